@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace doduvadiv::app {
+
+inline QString versionString() { return QStringLiteral(DODUVADIV_VERSION); }
+
+} // namespace doduvadiv::app

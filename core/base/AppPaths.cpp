@@ -1,0 +1,138 @@
+#include "base/AppPaths.h"
+
+#include "base/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QReadWriteLock>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace doduvadiv {
+
+namespace {
+QReadWriteLock g_lock;
+bool g_loaded = false;
+std::optional<QString> g_active;
+
+std::optional<QString> loadedActive() {
+    {
+        QReadLocker read(&g_lock);
+        if (g_loaded)
+            return g_active;
+    }
+    QWriteLocker write(&g_lock);
+    if (!g_loaded) {
+        g_active = AppPaths::validWorkspace(Settings::optionalString(QStringLiteral("activeWorkspace")));
+        g_loaded = true;
+    }
+    return g_active;
+}
+} // namespace
+
+void AppPaths::makeOwnerOnlyDirectory(const QString &path) {
+    // Create each missing level owner-only, so no folder of ours is ever readable by others.
+    QStringList missing;
+    QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo::exists(probe)) {
+        missing.prepend(probe);
+        const QString parent = QFileInfo(probe).path();
+        if (parent == probe)
+            break;
+        probe = parent;
+    }
+    for (const QString &p : missing) {
+        if (QDir().mkdir(p))
+            QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+QString AppPaths::rootDirectory() {
+    QString root;
+    if (qEnvironmentVariableIsSet("DODUVADIV_DATA_DIR")) {
+        root = QFileInfo(qEnvironmentVariable("DODUVADIV_DATA_DIR")).absoluteFilePath();
+    } else {
+        QString base = qEnvironmentVariable("XDG_DATA_HOME");
+        if (base.isEmpty() || !QDir::isAbsolutePath(base))
+            base = QDir::homePath() + QStringLiteral("/.local/share");
+        root = base + QStringLiteral("/Doduvadiv");
+    }
+    makeOwnerOnlyDirectory(root);
+    return QDir::cleanPath(root);
+}
+
+QString AppPaths::workspaceDirectory(const QString &id) {
+    QString dir = rootDirectory() + QStringLiteral("/workspaces/") + id;
+    makeOwnerOnlyDirectory(dir);
+    return dir;
+}
+
+std::optional<QString> AppPaths::activeWorkspace() { return loadedActive(); }
+
+void AppPaths::setActiveWorkspace(std::optional<QString> id) {
+    QWriteLocker write(&g_lock);
+    g_active = validWorkspace(id);
+    g_loaded = true;
+}
+
+std::optional<QString> AppPaths::validWorkspace(const std::optional<QString> &id) {
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{16}")));
+    if (id && re.match(*id).hasMatch())
+        return id;
+    return std::nullopt;
+}
+
+QString AppPaths::supportDirectory() {
+    auto active = activeWorkspace();
+    return active ? workspaceDirectory(*active) : rootDirectory();
+}
+
+QString AppPaths::file(const QString &name) { return supportDirectory() + QLatin1Char('/') + name; }
+QString AppPaths::profileFile() { return file(QStringLiteral("profile.json")); }
+QString AppPaths::contextPackFile() { return file(QStringLiteral("context-pack.json")); }
+QString AppPaths::backgroundFile() { return file(QStringLiteral("background.txt")); }
+QString AppPaths::sourcesFile() { return file(QStringLiteral("sources.json")); }
+
+QString AppPaths::meetingsDirectory() {
+    QString dir = file(QStringLiteral("meetings"));
+    makeOwnerOnlyDirectory(dir);
+    return dir;
+}
+
+QString AppPaths::sessionsDirectory() {
+    QString dir = file(QStringLiteral("sessions"));
+    makeOwnerOnlyDirectory(dir);
+    return dir;
+}
+
+void AppPaths::resetForTesting() {
+    QWriteLocker write(&g_lock);
+    g_loaded = false;
+    g_active.reset();
+}
+
+QString AppPaths::privateTempDirectory() {
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        base = QDir::tempPath();
+    QString dir = base + QStringLiteral("/doduvadiv-") + QString::number(::getuid());
+    makeOwnerOnlyDirectory(dir);
+    QFileInfo info(dir);
+    // A folder someone else made under a guessable name is never used.
+    if (!info.isDir() || info.isSymLink() || info.ownerId() != ::getuid()
+        || (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther))) {
+        static const QString fallback = [] {
+            QByteArray tmpl = (QDir::tempPath() + QStringLiteral("/doduvadiv-XXXXXX")).toLocal8Bit();
+            const char *made = ::mkdtemp(tmpl.data());
+            return made ? QString::fromLocal8Bit(made) : QString();
+        }();
+        return fallback;
+    }
+    return dir;
+}
+
+} // namespace doduvadiv

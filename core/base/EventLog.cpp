@@ -1,0 +1,91 @@
+#include "base/EventLog.h"
+
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/Json.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QThreadPool>
+
+namespace doduvadiv {
+
+namespace {
+QMutex g_mutex;
+std::function<void(const QString &)> g_forwarder;
+std::shared_ptr<EventLog> g_shared;
+
+constexpr auto ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+void writeWhole(const QString &url, const QByteArray &line) {
+    QFile f(url);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        f.setPermissions(ownerReadWrite);
+        f.write(line);
+    }
+}
+
+void append(const QString &url, const QByteArray &line) {
+    QFile f(url);
+    if (!f.exists() || !f.open(QIODevice::ReadWrite)) {
+        writeWhole(url, line);
+        return;
+    }
+    const qint64 size = f.size();
+    if (size > EventLog::rotationBytes) {
+        f.close();
+        const QString older = url + QStringLiteral(".1");
+        QFile::remove(older);
+        QFile::rename(url, older);
+        writeWhole(url, line);
+        return;
+    }
+    f.seek(size);
+    f.write(line);
+}
+} // namespace
+
+EventLog::EventLog() : EventLog(AppPaths::supportDirectory()) {}
+
+EventLog::EventLog(const QString &folder)
+    : m_url(folder + QStringLiteral("/events.log")), m_queue(std::make_unique<QThreadPool>()) {
+    m_queue->setMaxThreadCount(1);
+    m_queue->setObjectName(QStringLiteral("Doduvadiv.log"));
+}
+
+EventLog::~EventLog() { m_queue->waitForDone(); }
+
+void EventLog::write(const QString &text) {
+    const QString stamp = Json::formatDate(Clock::shared()->now());
+    std::function<void(const QString &)> forward;
+    {
+        QMutexLocker lock(&g_mutex);
+        forward = g_forwarder;
+    }
+    if (forward)
+        forward(text);
+    QByteArray line = (stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
+    QString url = m_url;
+    m_queue->start([url, line] { append(url, line); });
+}
+
+void EventLog::flush() { m_queue->waitForDone(); }
+
+void EventLog::setForwarder(std::function<void(const QString &)> forwarder) {
+    QMutexLocker lock(&g_mutex);
+    g_forwarder = std::move(forwarder);
+}
+
+std::shared_ptr<EventLog> EventLog::shared() {
+    QMutexLocker lock(&g_mutex);
+    if (!g_shared)
+        g_shared = std::make_shared<EventLog>();
+    return g_shared;
+}
+
+void EventLog::setShared(std::shared_ptr<EventLog> log) {
+    QMutexLocker lock(&g_mutex);
+    g_shared = std::move(log);
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QThreadPool;
+
+namespace doduvadiv {
+
+// The workspace's diary, "events.log": one line per event, appended off the
+// caller's thread in call order. Above 5,000,000 bytes the file moves to
+// "events.log.1" (replacing the older copy) and a new file begins.
+class EventLog {
+public:
+    static constexpr qint64 rotationBytes = 5'000'000;
+
+    // The log of the active workspace folder at the time of construction.
+    EventLog();
+    explicit EventLog(const QString &folder);
+    ~EventLog();
+    EventLog(const EventLog &) = delete;
+    EventLog &operator=(const EventLog &) = delete;
+
+    const QString &url() const { return m_url; }
+
+    // Never fails and never waits for the disk.
+    void write(const QString &text);
+    // Waits until every line handed over so far is on disk (tests, quitting).
+    void flush();
+
+    // Where each line (without stamp) is offered to the remote diagnostics log.
+    static void setForwarder(std::function<void(const QString &)> forwarder);
+
+    // The log that code without an app model writes to (stores keeping an
+    // unreadable file aside). The app model installs its own.
+    static std::shared_ptr<EventLog> shared();
+    static void setShared(std::shared_ptr<EventLog> log);
+
+private:
+    QString m_url;
+    std::unique_ptr<QThreadPool> m_queue;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,395 @@
+#include "base/Json.h"
+
+#include "base/EventLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <cmath>
+
+namespace doduvadiv::Json {
+
+QString formatDate(const QDateTime &date) {
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+std::optional<QDateTime> parseDate(const QString &text, Fractions fractions) {
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|[+-]\d{2}:?\d{2}))")));
+    auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    if (!m.captured(7).isEmpty() && fractions == Fractions::Reject)
+        return std::nullopt;
+    QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    int msec = 0;
+    if (!m.captured(7).isEmpty())
+        msec = int(std::lround(m.captured(7).toDouble() * 1000.0));
+    QDateTime dt(d, t, Qt::UTC);
+    dt = dt.addMSecs(msec);
+    const QString zone = m.captured(8);
+    if (zone != QLatin1String("Z")) {
+        QString digits = zone.mid(1).remove(QLatin1Char(':'));
+        int offset = digits.left(2).toInt() * 3600 + digits.mid(2).toInt() * 60;
+        if (zone.startsWith(QLatin1Char('-')))
+            offset = -offset;
+        dt = dt.addSecs(-offset);
+    }
+    return dt;
+}
+
+static const QDateTime &referenceDate() {
+    static const QDateTime ref(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return ref;
+}
+
+double referenceSeconds(const QDateTime &date) { return double(referenceDate().msecsTo(date)) / 1000.0; }
+
+QDateTime fromReferenceSeconds(double seconds) {
+    return referenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
+}
+
+QString newUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+bool isUUID(const QString &text) { return normalizedUUID(text).has_value(); }
+
+std::optional<QString> normalizedUUID(const QString &text) {
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
+    if (!re.match(text).hasMatch())
+        return std::nullopt;
+    return text.toUpper();
+}
+
+// ---- Reader -----------------------------------------------------------------
+
+Reader Reader::of(const QJsonValue &value, const QString &typeName, DateEncoding dates) {
+    if (!value.isObject())
+        throw DecodeError(typeName + QStringLiteral(": not an object"));
+    return Reader(value.toObject(), typeName, dates);
+}
+
+bool Reader::has(const QString &key) const {
+    auto it = m_object.constFind(key);
+    return it != m_object.constEnd() && !it->isNull() && !it->isUndefined();
+}
+
+void Reader::fail(const QString &key, const QString &problem) const {
+    throw DecodeError(m_type + QStringLiteral(": ") + key + QLatin1Char(' ') + problem);
+}
+
+QJsonValue Reader::required(const QString &key) const {
+    if (!has(key))
+        fail(key, QStringLiteral("is missing"));
+    return m_object.value(key);
+}
+
+std::optional<QJsonValue> Reader::optional(const QString &key) const {
+    if (!has(key))
+        return std::nullopt;
+    return m_object.value(key);
+}
+
+QString Reader::string(const QString &key) const {
+    QJsonValue v = required(key);
+    if (!v.isString())
+        fail(key, QStringLiteral("is not a string"));
+    return v.toString();
+}
+
+std::optional<QString> Reader::optionalString(const QString &key) const {
+    auto v = optional(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isString())
+        fail(key, QStringLiteral("is not a string"));
+    return v->toString();
+}
+
+double Reader::number(const QString &key) const {
+    QJsonValue v = required(key);
+    if (!v.isDouble())
+        fail(key, QStringLiteral("is not a number"));
+    return v.toDouble();
+}
+
+std::optional<double> Reader::optionalNumber(const QString &key) const {
+    auto v = optional(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isDouble())
+        fail(key, QStringLiteral("is not a number"));
+    return v->toDouble();
+}
+
+static bool isWhole(double d) { return std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.0e15; }
+
+qint64 Reader::integer(const QString &key) const {
+    double d = number(key);
+    if (!isWhole(d))
+        fail(key, QStringLiteral("is not an integer"));
+    return qint64(d);
+}
+
+std::optional<qint64> Reader::optionalInteger(const QString &key) const {
+    auto d = optionalNumber(key);
+    if (!d)
+        return std::nullopt;
+    if (!isWhole(*d))
+        fail(key, QStringLiteral("is not an integer"));
+    return qint64(*d);
+}
+
+bool Reader::boolean(const QString &key) const {
+    QJsonValue v = required(key);
+    if (!v.isBool())
+        fail(key, QStringLiteral("is not a boolean"));
+    return v.toBool();
+}
+
+std::optional<bool> Reader::optionalBoolean(const QString &key) const {
+    auto v = optional(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isBool())
+        fail(key, QStringLiteral("is not a boolean"));
+    return v->toBool();
+}
+
+QDateTime Reader::toDate(const QString &key, const QJsonValue &v) const {
+    if (m_dates == DateEncoding::ReferenceSeconds) {
+        if (!v.isDouble())
+            fail(key, QStringLiteral("is not a date"));
+        return fromReferenceSeconds(v.toDouble());
+    }
+    if (!v.isString())
+        fail(key, QStringLiteral("is not a date"));
+    auto d = parseDate(v.toString());
+    if (!d)
+        fail(key, QStringLiteral("is not a date"));
+    return *d;
+}
+
+QDateTime Reader::date(const QString &key) const { return toDate(key, required(key)); }
+
+std::optional<QDateTime> Reader::optionalDate(const QString &key) const {
+    auto v = optional(key);
+    if (!v)
+        return std::nullopt;
+    return toDate(key, *v);
+}
+
+QJsonArray Reader::array(const QString &key) const {
+    QJsonValue v = required(key);
+    if (!v.isArray())
+        fail(key, QStringLiteral("is not an array"));
+    return v.toArray();
+}
+
+std::optional<QJsonArray> Reader::optionalArray(const QString &key) const {
+    auto v = optional(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isArray())
+        fail(key, QStringLiteral("is not an array"));
+    return v->toArray();
+}
+
+QJsonObject Reader::object(const QString &key) const {
+    QJsonValue v = required(key);
+    if (!v.isObject())
+        fail(key, QStringLiteral("is not an object"));
+    return v.toObject();
+}
+
+std::optional<QJsonObject> Reader::optionalObject(const QString &key) const {
+    auto v = optional(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isObject())
+        fail(key, QStringLiteral("is not an object"));
+    return v->toObject();
+}
+
+static QStringList strings(const Reader &r, const QString &key, const QJsonArray &a) {
+    QStringList out;
+    out.reserve(a.size());
+    for (const QJsonValue &v : a) {
+        if (!v.isString())
+            r.fail(key, QStringLiteral("holds a non-string"));
+        out.append(v.toString());
+    }
+    return out;
+}
+
+QStringList Reader::stringList(const QString &key) const { return strings(*this, key, array(key)); }
+
+std::optional<QStringList> Reader::optionalStringList(const QString &key) const {
+    auto a = optionalArray(key);
+    if (!a)
+        return std::nullopt;
+    return strings(*this, key, *a);
+}
+
+// ---- lenient -----------------------------------------------------------------
+
+QString lenientString(const QJsonObject &o, const QString &key, const QString &fallback) {
+    QJsonValue v = o.value(key);
+    return v.isString() ? v.toString() : fallback;
+}
+
+std::optional<QString> lenientOptionalString(const QJsonObject &o, const QString &key) {
+    QJsonValue v = o.value(key);
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<double> lenientOptionalNumber(const QJsonObject &o, const QString &key) {
+    QJsonValue v = o.value(key);
+    if (v.isDouble() && std::isfinite(v.toDouble()))
+        return v.toDouble();
+    if (v.isString()) {
+        bool ok = false;
+        double d = v.toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d))
+            return d;
+    }
+    return std::nullopt;
+}
+
+double lenientNumber(const QJsonObject &o, const QString &key, double fallback) {
+    return lenientOptionalNumber(o, key).value_or(fallback);
+}
+
+qint64 lenientInteger(const QJsonObject &o, const QString &key, qint64 fallback) {
+    auto d = lenientOptionalNumber(o, key);
+    if (!d || std::fabs(*d) > 9.0e15)
+        return fallback;
+    return qint64(std::llround(*d));
+}
+
+bool lenientBool(const QJsonObject &o, const QString &key, bool fallback) {
+    QJsonValue v = o.value(key);
+    if (v.isBool())
+        return v.toBool();
+    if (v.isDouble())
+        return v.toDouble() != 0;
+    if (v.isString()) {
+        const QString s = v.toString().trimmed().toLower();
+        if (s == QLatin1String("true") || s == QLatin1String("yes"))
+            return true;
+        if (s == QLatin1String("false") || s == QLatin1String("no"))
+            return false;
+    }
+    return fallback;
+}
+
+QStringList lenientStringList(const QJsonObject &o, const QString &key) {
+    QStringList out;
+    QJsonValue v = o.value(key);
+    if (v.isString()) {
+        out.append(v.toString());
+        return out;
+    }
+    for (const QJsonValue &e : v.toArray())
+        if (e.isString())
+            out.append(e.toString());
+    return out;
+}
+
+std::optional<QDateTime> lenientDate(const QJsonObject &o, const QString &key) {
+    QJsonValue v = o.value(key);
+    if (v.isString())
+        return parseDate(v.toString());
+    return std::nullopt;
+}
+
+// ---- files ---------------------------------------------------------------------
+
+FileRead readFile(const QString &path) {
+    FileRead r;
+    QFile f(path);
+    if (!f.exists()) {
+        r.status = ReadStatus::Missing;
+        return r;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.status = ReadStatus::Unreadable;
+        r.error = f.errorString();
+        return r;
+    }
+    QJsonParseError pe;
+    r.document = QJsonDocument::fromJson(f.readAll(), &pe);
+    if (pe.error != QJsonParseError::NoError) {
+        r.status = ReadStatus::Unreadable;
+        r.error = pe.errorString();
+        r.document = {};
+        return r;
+    }
+    r.status = ReadStatus::Ok;
+    return r;
+}
+
+std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) {
+    QFileInfo info(path);
+    QDir dir = info.dir();
+    if (!dir.exists()) {
+        if (!QDir().mkpath(dir.absolutePath()))
+            return QStringLiteral("couldn't create folder ") + dir.absolutePath();
+        QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString();
+    if (f.write(bytes) != bytes.size()) {
+        QString e = f.errorString();
+        f.cancelWriting();
+        return e;
+    }
+    if (!f.commit())
+        return f.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> writeFile(const QString &path, const QJsonDocument &document, Format format) {
+    return writeBytes(path, document.toJson(format == Format::Pretty ? QJsonDocument::Indented : QJsonDocument::Compact));
+}
+
+std::optional<QString> keepAside(const QString &path) {
+    QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString newName = info.fileName() + QStringLiteral(".unreadable-") + stamp;
+    QString target = info.dir().filePath(newName);
+    for (int n = 2; QFileInfo::exists(target); ++n) {
+        newName = info.fileName() + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+        target = info.dir().filePath(newName);
+    }
+    if (!QFile::rename(path, target)) {
+        EventLog::shared()->write(QStringLiteral("error: couldn't keep unreadable %1 aside").arg(info.fileName()));
+        return std::nullopt;
+    }
+    EventLog::shared()->write(QStringLiteral("error: %1 was unreadable, kept as %2").arg(info.fileName(), newName));
+    return newName;
+}
+
+bool UnreadableGuard::beforeSave(const QString &path) {
+    if (!m_unreadable)
+        return true;
+    if (QFileInfo::exists(path) && !keepAside(path))
+        return false;
+    m_unreadable = false;
+    return true;
+}
+
+} // namespace doduvadiv::Json

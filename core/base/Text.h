@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace doduvadiv::Text {
+
+// Lengths and cuts in user-perceived characters (grapheme clusters).
+qsizetype characterCount(const QString &text);
+// The first n characters; the whole text when it is shorter.
+QString prefix(const QString &text, qsizetype n);
+// The last n characters.
+QString suffix(const QString &text, qsizetype n);
+// The first n characters followed by `ellipsis` when the text was longer.
+QString truncated(const QString &text, qsizetype n, const QString &ellipsis = QStringLiteral("…"));
+// Splits into grapheme clusters.
+QStringList characters(const QString &text);
+
+// Trims white space and line breaks at both ends (Unicode white space).
+QString trimmed(const QString &text);
+// True when the text holds nothing but white space.
+bool isBlank(const QString &text);
+// Collapses runs of white space into one blank and trims.
+QString collapsedWhitespace(const QString &text);
+
+} // namespace doduvadiv::Text

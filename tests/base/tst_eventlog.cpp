@@ -1,0 +1,95 @@
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/EventLog.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace doduvadiv;
+
+class TestEventLog : public QObject {
+    Q_OBJECT
+    static QByteArray read(const QString &p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void fill(const QString &p, qint64 size) {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+    }
+private Q_SLOTS:
+    void firstLineCreatesTheFileOwnerOnly() {
+        test::TestEnv env;
+        auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 15, 7), Qt::UTC));
+        Clock::setShared(clock);
+        EventLog log(AppPaths::rootDirectory());
+        log.write("session started: Weekly sync");
+        log.write("");
+        log.write("heard: one\ntwo");
+        log.flush();
+        QCOMPARE(read(log.url()), QByteArray("2026-03-02T09:15:07Z session started: Weekly sync\n"
+                                             "2026-03-02T09:15:07Z \n"
+                                             "2026-03-02T09:15:07Z heard: one\ntwo\n"));
+        QCOMPARE(QFileInfo(log.url()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    void linesKeepCallOrder() {
+        test::TestEnv env;
+        EventLog log(AppPaths::rootDirectory());
+        for (int i = 0; i < 500; ++i)
+            log.write(QStringLiteral("n: %1").arg(i));
+        log.flush();
+        const QList<QByteArray> lines = read(log.url()).split('\n');
+        QCOMPARE(lines.size(), 501);
+        for (int i = 0; i < 500; ++i)
+            QVERIFY(lines[i].endsWith("n: " + QByteArray::number(i)));
+    }
+
+    void rotatesOnlyAboveTheLimit() {
+        test::TestEnv env;
+        EventLog log(AppPaths::rootDirectory());
+        fill(log.url(), EventLog::rotationBytes);
+        log.write("a: appended");
+        log.flush();
+        QVERIFY(!QFileInfo::exists(log.url() + ".1"));
+        const qint64 grown = QFileInfo(log.url()).size();
+        QVERIFY(grown > EventLog::rotationBytes);
+
+        log.write("b: rotates");
+        log.flush();
+        QCOMPARE(QFileInfo(log.url() + ".1").size(), grown);
+        QVERIFY(read(log.url()).endsWith(" b: rotates\n"));
+        QCOMPARE(read(log.url()).count('\n'), 1);
+
+        // A second rotation replaces the older copy.
+        fill(log.url(), EventLog::rotationBytes + 10);
+        log.write("c: again");
+        log.flush();
+        QCOMPARE(QFileInfo(log.url() + ".1").size(), EventLog::rotationBytes + 10);
+        QVERIFY(read(log.url()).endsWith(" c: again\n"));
+    }
+
+    void missingFolderLosesTheLineQuietly() {
+        test::TestEnv env;
+        EventLog log(env.root() + "/does/not/exist");
+        log.write("x: y");
+        log.flush();
+        QVERIFY(!QFileInfo::exists(log.url()));
+    }
+
+    void linesAreForwarded() {
+        test::TestEnv env;
+        QStringList seen;
+        EventLog::setForwarder([&](const QString &t) { seen << t; });
+        EventLog log(AppPaths::rootDirectory());
+        log.write("error: x");
+        EventLog::setForwarder(nullptr);
+        QCOMPARE(seen, QStringList{"error: x"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEventLog)
+#include "tst_eventlog.moc"

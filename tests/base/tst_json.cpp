@@ -1,0 +1,139 @@
+#include "base/EventLog.h"
+#include "base/Json.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace doduvadiv;
+
+class TestJson : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void dates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rejectFractions");
+        QTest::addColumn<QString>("expected"); // empty = absent
+        QTest::newRow("utc") << "2026-03-02T09:15:07Z" << false << "2026-03-02T09:15:07Z";
+        QTest::newRow("offset") << "2026-03-02T10:15:07+01:00" << false << "2026-03-02T09:15:07Z";
+        QTest::newRow("fraction accepted") << "2026-03-02T09:15:07.250Z" << false << "2026-03-02T09:15:07Z";
+        QTest::newRow("fraction rejected") << "2026-03-02T09:15:07.250Z" << true << "";
+        QTest::newRow("no zone") << "2026-03-02T09:15:07" << false << "";
+        QTest::newRow("bad month") << "2026-13-02T09:15:07Z" << false << "";
+        QTest::newRow("garbage") << "yesterday" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void dates() {
+        QFETCH(QString, text);
+        QFETCH(bool, rejectFractions);
+        QFETCH(QString, expected);
+        auto d = Json::parseDate(text, rejectFractions ? Json::Fractions::Reject : Json::Fractions::Accept);
+        if (expected.isEmpty()) {
+            QVERIFY(!d);
+        } else {
+            QVERIFY(d);
+            QCOMPARE(Json::formatDate(*d), expected);
+        }
+    }
+
+    void referenceSecondsRoundTrip() {
+        QDateTime d(QDate(2001, 1, 1), QTime(0, 1), Qt::UTC);
+        QCOMPARE(Json::referenceSeconds(d), 60.0);
+        QCOMPARE(Json::fromReferenceSeconds(789.5), QDateTime(QDate(2001, 1, 1), QTime(0, 13, 9, 500), Qt::UTC));
+    }
+
+    void uuids() {
+        const QString u = Json::newUUID();
+        QCOMPARE(u, u.toUpper());
+        QVERIFY(!u.contains(QLatin1Char('{')));
+        QVERIFY(Json::isUUID(u));
+        QCOMPARE(*Json::normalizedUUID(u.toLower()), u);
+        QVERIFY(!Json::isUUID(QStringLiteral("../../etc/passwd")));
+        QVERIFY(!Json::isUUID(u + QLatin1Char('0')));
+    }
+
+    void strictReaderFailsOnShape_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QByteArray(R"({})") << "Thing: title is missing";
+        QTest::newRow("null") << QByteArray(R"({"title":null})") << "Thing: title is missing";
+        QTest::newRow("wrong type") << QByteArray(R"({"title":3})") << "Thing: title is not a string";
+        QTest::newRow("bad date") << QByteArray(R"({"title":"a","at":"soon"})") << "Thing: at is not a date";
+        QTest::newRow("fractional count") << QByteArray(R"({"title":"a","count":1.5})") << "Thing: count is not an integer";
+    }
+    void strictReaderFailsOnShape() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        Json::Reader r(QJsonDocument::fromJson(json).object(), QStringLiteral("Thing"));
+        try {
+            r.string(QStringLiteral("title"));
+            r.optionalDate(QStringLiteral("at"));
+            r.optionalInteger(QStringLiteral("count"));
+            QFAIL("no error");
+        } catch (const DecodeError &e) {
+            QCOMPARE(e.description(), message);
+        }
+    }
+
+    void lenientReadsEachFieldOnItsOwn() {
+        auto o = QJsonDocument::fromJson(R"({"a":"x","n":"42","b":"yes","l":["p",3,"q"],"w":{"z":1}})").object();
+        QCOMPARE(Json::lenientString(o, "a"), QStringLiteral("x"));
+        QCOMPARE(Json::lenientString(o, "n"), QStringLiteral("42"));
+        QCOMPARE(Json::lenientString(o, "w", "dflt"), QStringLiteral("dflt"));
+        QCOMPARE(Json::lenientNumber(o, "n"), 42.0);
+        QCOMPARE(Json::lenientNumber(o, "a", 7), 7.0);
+        QCOMPARE(Json::lenientBool(o, "b"), true);
+        QCOMPARE(Json::lenientStringList(o, "l"), (QStringList{"p", "q"}));
+        QCOMPARE(Json::lenientStringList(o, "missing"), QStringList());
+    }
+
+    void optionalsAreOmitted() {
+        QJsonObject o;
+        Json::insertOptional(o, "absent", std::optional<QString>());
+        Json::insertOptional(o, "present", std::optional<QString>(QStringLiteral("v")));
+        Json::insertOptional(o, "when", std::optional<QDateTime>(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 600), Qt::UTC)));
+        QVERIFY(!o.contains("absent"));
+        QCOMPARE(o.value("present").toString(), QStringLiteral("v"));
+        QCOMPARE(o.value("when").toString(), QStringLiteral("2026-01-02T03:04:05Z"));
+    }
+
+    void filesReadAsMissingOkOrUnreadable() {
+        test::TestEnv env;
+        const QString p = env.path("x.json");
+        QCOMPARE(Json::readFile(p).status, Json::ReadStatus::Missing);
+        env.writeFile("x.json", "{\"a\":");
+        auto r = Json::readFile(p);
+        QCOMPARE(r.status, Json::ReadStatus::Unreadable);
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!Json::writeFile(p, QJsonDocument(QJsonObject{{"b", 1}, {"a", 2}})));
+        r = Json::readFile(p);
+        QCOMPARE(r.status, Json::ReadStatus::Ok);
+        // Pretty and sorted.
+        QCOMPARE(env.readFile("x.json"), QByteArray("{\n    \"a\": 2,\n    \"b\": 1\n}\n"));
+    }
+
+    void unreadableFileIsKeptAsideBeforeSave() {
+        test::TestEnv env;
+        env.writeFile("list.json", "not json");
+        const QString p = env.path("list.json");
+        Json::UnreadableGuard guard;
+        guard.noteLoad(Json::readFile(p));
+        QVERIFY(guard.unreadable());
+        QVERIFY(guard.beforeSave(p));
+        QVERIFY(!Json::writeFile(p, QJsonDocument(QJsonArray())));
+        const QStringList kept = QDir(env.root()).entryList({"list.json.unreadable-*"});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(env.readFile(kept.first()), QByteArray("not json"));
+        EventLog::shared()->flush();
+        const QByteArray log = env.readFile("events.log");
+        QVERIFY2(log.contains("error: list.json was unreadable, kept as " + kept.first().toUtf8()), log.constData());
+        // Second save just overwrites.
+        QVERIFY(guard.beforeSave(p));
+        QCOMPARE(QDir(env.root()).entryList({"list.json.unreadable-*"}).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJson)
+#include "tst_json.moc"

@@ -1,0 +1,48 @@
+#include "base/Text.h"
+
+#include <QTest>
+
+using namespace doduvadiv;
+
+class TestText : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void graphemes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("ascii") << "hello" << 5 << 3 << "hel";
+        QTest::newRow("empty") << "" << 0 << 3 << "";
+        QTest::newRow("shorter") << "hi" << 2 << 5 << "hi";
+        // Family emoji: one character of many code units.
+        QTest::newRow("zwj family") << QString::fromUtf8("a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7" "b") << 3 << 2
+                                    << QString::fromUtf8("a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        QTest::newRow("combining accent") << QString::fromUtf8("e\xCC\x81te") << 3 << 1 << QString::fromUtf8("e\xCC\x81");
+        QTest::newRow("flag") << QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAAx") << 2 << 1 << QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+        QTest::newRow("zero") << "abc" << 3 << 0 << "";
+    }
+    void graphemes() {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(int, n);
+        QFETCH(QString, prefix);
+        QCOMPARE(Text::characterCount(text), count);
+        QCOMPARE(Text::prefix(text, n), prefix);
+        QCOMPARE(Text::characters(text).join(QString()), text);
+        QCOMPARE(Text::characters(text).size(), count);
+    }
+    void truncatedAddsEllipsisOnlyWhenCut() {
+        QCOMPARE(Text::truncated("abcdef", 3), QString::fromUtf8("abc…"));
+        QCOMPARE(Text::truncated("abc", 3), QStringLiteral("abc"));
+        QCOMPARE(Text::suffix("abcdef", 2), QStringLiteral("ef"));
+    }
+    void trims() {
+        QCOMPARE(Text::trimmed(QString::fromUtf8(" \n\t x y \u00A0\n")), QStringLiteral("x y"));
+        QVERIFY(Text::isBlank(" \n "));
+        QCOMPARE(Text::collapsedWhitespace(" a \n\n b "), QStringLiteral("a b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestText)
+#include "tst_text.moc"

@@ -1,0 +1,146 @@
+#include "support/LoopbackServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace doduvadiv::test {
+
+ScriptedResponse ScriptedResponse::json(const QByteArray &body, int status) {
+    return text(body, status, "application/json");
+}
+
+ScriptedResponse ScriptedResponse::text(const QByteArray &body, int status, const QByteArray &type) {
+    ScriptedResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), type));
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::events(const QList<QByteArray> &chunks, int delayMs) {
+    ScriptedResponse r;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/event-stream")));
+    for (const QByteArray &c : chunks)
+        r.chunks.push_back({delayMs, c});
+    return r;
+}
+
+LoopbackServer::LoopbackServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this)) {
+    m_server->listen(QHostAddress::LocalHost, 0);
+    connect(m_server, &QTcpServer::newConnection, this, &LoopbackServer::onNewConnection);
+}
+
+LoopbackServer::~LoopbackServer() = default;
+
+QUrl LoopbackServer::url(const QString &path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server->serverPort()).arg(path));
+}
+
+quint16 LoopbackServer::port() const { return m_server->serverPort(); }
+
+void LoopbackServer::enqueue(ScriptedResponse response) { m_queue.append(std::move(response)); }
+
+void LoopbackServer::setHandler(std::function<ScriptedResponse(const ReceivedRequest &)> handler) {
+    m_handler = std::move(handler);
+}
+
+bool LoopbackServer::waitForRequests(int n, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_requests.size() < n && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return m_requests.size() >= n;
+}
+
+void LoopbackServer::onNewConnection() {
+    while (QTcpSocket *s = m_server->nextPendingConnection()) {
+        s->setParent(this);
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            m_buffers.remove(s);
+            s->deleteLater();
+        });
+    }
+}
+
+void LoopbackServer::onReadyRead(QTcpSocket *socket) {
+    QByteArray &buf = m_buffers[socket];
+    buf.append(socket->readAll());
+    while (true) {
+        const qsizetype headerEnd = buf.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        ReceivedRequest req;
+        const QList<QByteArray> lines = buf.left(headerEnd).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        req.method = first.value(0);
+        req.path = first.value(1);
+        for (int i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype length = req.headers.value("content-length", "0").toLongLong();
+        if (buf.size() < headerEnd + 4 + length)
+            return;
+        req.body = buf.mid(headerEnd + 4, length);
+        buf.remove(0, headerEnd + 4 + length);
+        m_requests.append(req);
+        Q_EMIT requestReceived();
+        respond(socket, req);
+    }
+}
+
+void LoopbackServer::respond(QTcpSocket *socket, const ReceivedRequest &request) {
+    ScriptedResponse r;
+    if (!m_queue.isEmpty())
+        r = m_queue.takeFirst();
+    else if (m_handler)
+        r = m_handler(request);
+    else
+        r = ScriptedResponse::text("no scripted reply", 500);
+
+    if (r.dropConnection) {
+        socket->abort();
+        return;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + " Status\r\n";
+    for (const auto &[name, value] : r.headers)
+        head += name + ": " + value + "\r\n";
+    if (r.chunks.empty()) {
+        head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n\r\n";
+        socket->write(head + r.body);
+        return;
+    }
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    sendChunks(socket, r.chunks, 0, r.stallAfterChunks);
+}
+
+void LoopbackServer::sendChunks(QPointer<QTcpSocket> socket, std::vector<ScriptedResponse::Chunk> chunks, size_t index,
+                                bool stall) {
+    if (!socket)
+        return;
+    if (index >= chunks.size()) {
+        if (!stall)
+            socket->disconnectFromHost();
+        return;
+    }
+    const int delay = chunks[index].delayMs;
+    auto send = [this, socket, chunks = std::move(chunks), index, stall]() mutable {
+        if (!socket)
+            return;
+        socket->write(chunks[index].bytes);
+        socket->flush();
+        sendChunks(socket, std::move(chunks), index + 1, stall);
+    };
+    if (delay <= 0)
+        send();
+    else
+        QTimer::singleShot(delay, this, std::move(send));
+}
+
+} // namespace doduvadiv::test

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace doduvadiv::test {
+
+// One HTTP request as the server received it.
+struct ReceivedRequest {
+    QByteArray method;
+    QByteArray path;   // with the query
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+};
+
+// One scripted reply. With chunks, the body is sent piece by piece, each
+// after its delay, without a Content-Length, and the connection is closed
+// at the end (unless `stallAfterChunks`, which keeps it open and silent).
+struct ScriptedResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    struct Chunk {
+        int delayMs = 0;
+        QByteArray bytes;
+    };
+    std::vector<Chunk> chunks;
+    bool stallAfterChunks = false;
+    bool dropConnection = false; // close without answering
+
+    static ScriptedResponse json(const QByteArray &body, int status = 200);
+    static ScriptedResponse text(const QByteArray &body, int status = 200, const QByteArray &type = "text/plain");
+    // Server-sent events: each event's bytes are sent as one chunk after delayMs.
+    static ScriptedResponse events(const QList<QByteArray> &chunks, int delayMs = 0);
+};
+
+// A loopback HTTP/1.1 server for tests: answers requests from a queue of
+// scripted replies, or from a handler, and records what it received.
+class LoopbackServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LoopbackServer(QObject *parent = nullptr);
+    ~LoopbackServer() override;
+
+    QUrl url(const QString &path = QStringLiteral("/")) const;
+    quint16 port() const;
+
+    void enqueue(ScriptedResponse response);
+    // Used when the queue is empty.
+    void setHandler(std::function<ScriptedResponse(const ReceivedRequest &)> handler);
+
+    const QList<ReceivedRequest> &requests() const { return m_requests; }
+    // Waits (running the event loop) until n requests arrived.
+    bool waitForRequests(int n, int timeoutMs = 5000);
+
+Q_SIGNALS:
+    void requestReceived();
+
+private:
+    struct Connection;
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void respond(QTcpSocket *socket, const ReceivedRequest &request);
+    void sendChunks(QPointer<QTcpSocket> socket, std::vector<ScriptedResponse::Chunk> chunks, size_t index, bool stall);
+
+    QTcpServer *m_server;
+    QList<ScriptedResponse> m_queue;
+    std::function<ScriptedResponse(const ReceivedRequest &)> m_handler;
+    QList<ReceivedRequest> m_requests;
+    QMap<QTcpSocket *, QByteArray> m_buffers;
+};
+
+} // namespace doduvadiv::test

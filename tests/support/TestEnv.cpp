@@ -1,0 +1,67 @@
+#include "support/TestEnv.h"
+
+#include "base/AppPaths.h"
+#include "base/EventLog.h"
+#include "base/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace doduvadiv::test {
+
+namespace {
+const char *const kVars[4] = {"DODUVADIV_DATA_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "DODUVADIV_KEYCHAIN_SERVICE"};
+}
+
+TestEnv::TestEnv() {
+    for (int i = 0; i < 4; ++i) {
+        m_had[i] = qEnvironmentVariableIsSet(kVars[i]);
+        m_saved[i] = qgetenv(kVars[i]);
+    }
+    m_service = QStringLiteral("doduvadiv-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    qputenv("DODUVADIV_DATA_DIR", (m_dir.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/share")).toUtf8());
+    qputenv("DODUVADIV_KEYCHAIN_SERVICE", m_service.toUtf8());
+    AppPaths::resetForTesting();
+    EventLog::setShared(nullptr);
+    Clock::setShared(nullptr);
+}
+
+TestEnv::~TestEnv() {
+    if (auto log = EventLog::shared())
+        log->flush();
+    EventLog::setShared(nullptr);
+    Clock::setShared(nullptr);
+    for (int i = 0; i < 4; ++i) {
+        if (m_had[i])
+            qputenv(kVars[i], m_saved[i]);
+        else
+            qunsetenv(kVars[i]);
+    }
+    AppPaths::resetForTesting();
+}
+
+QString TestEnv::root() const { return m_dir.path() + QStringLiteral("/data"); }
+QString TestEnv::configHome() const { return m_dir.path() + QStringLiteral("/config"); }
+QString TestEnv::path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
+
+void TestEnv::writeFile(const QString &relative, const QByteArray &bytes) const {
+    const QString p = path(relative);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+QByteArray TestEnv::readFile(const QString &relative) const {
+    QFile f(path(relative));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString fakeProgram(const QString &name) { return QStringLiteral(DODUVADIV_TEST_FAKES_DIR) + QLatin1Char('/') + name; }
+QString appProgram() { return QStringLiteral(DODUVADIV_TEST_BIN_DIR) + QStringLiteral("/doduvadiv"); }
+
+} // namespace doduvadiv::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace doduvadiv::test {
+
+// A private data root, private settings and a private Keychain service for
+// one test, restored when it goes out of scope.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+    TestEnv(const TestEnv &) = delete;
+    TestEnv &operator=(const TestEnv &) = delete;
+
+    QString root() const;          // DODUVADIV_DATA_DIR
+    QString configHome() const;    // XDG_CONFIG_HOME
+    QString path(const QString &relative) const; // inside the data root
+    QString keychainService() const { return m_service; }
+    QString tempDir() const { return m_dir.path(); }
+
+    // Writes bytes to a file of the data root (creating folders).
+    void writeFile(const QString &relative, const QByteArray &bytes) const;
+    QByteArray readFile(const QString &relative) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_service;
+    QByteArray m_saved[4];
+    bool m_had[4];
+};
+
+// Path of a fake command-line tool built with the tests.
+QString fakeProgram(const QString &name);
+// Path of the doduvadiv executable.
+QString appProgram();
+
+} // namespace doduvadiv::test
