@@ -1,0 +1,32 @@
+#include "llm/LLMRunner.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace doduvadiv {
+
+QString LLMRunner::promptNamingImages(const QString &prompt, const ImageInputs &images)
+{
+    if (images.isEmpty())
+        return prompt;
+    QStringList names;
+    for (const ImageInput &image : images)
+        names << QFileInfo(image.path.isLocalFile() ? image.path.toLocalFile() : image.path.path()).fileName();
+    return prompt + QStringLiteral("\n\n(The user attached images you can't see: ") + names.join(QStringLiteral(", "))
+        + QStringLiteral(")");
+}
+
+QCoro::Task<QString> LLMRunner::run(QString prompt, LLMMode mode, ImageInputs images) const
+{
+    co_return co_await run(promptNamingImages(prompt, images), mode);
+}
+
+QCoro::Task<QString> LLMRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const
+{
+    QString reply = co_await run(std::move(prompt), mode, std::move(images));
+    if (onEvent)
+        onEvent(StreamEvent::text(reply));
+    co_return reply;
+}
+
+} // namespace doduvadiv
