@@ -1,0 +1,73 @@
+#include "records/HintResearch.h"
+
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/Json.h"
+#include "records/RecordJson.h"
+
+namespace doduvadiv {
+
+HintResearch::Link HintResearch::Link::fromJson(const QJsonValue &value) {
+    if (!value.isObject())
+        throw DecodeError(QStringLiteral("HintResearch.Link: not an object"));
+    return fromJson(value.toObject());
+}
+
+HintResearch::Link HintResearch::Link::fromJson(const QJsonObject &o) {
+    Link l;
+    l.title = Json::lenientString(o, QStringLiteral("title"));
+    l.url = Json::lenientOptionalString(o, QStringLiteral("url"));
+    if (l.url && !l.url->startsWith(QLatin1String("http")))
+        l.url.reset();
+    l.source = Json::lenientOptionalString(o, QStringLiteral("source"));
+    return l;
+}
+
+QJsonObject HintResearch::Link::toJson() const {
+    QJsonObject o;
+    o.insert(QStringLiteral("title"), title);
+    Json::insertOptional(o, QStringLiteral("url"), url);
+    Json::insertOptional(o, QStringLiteral("source"), source);
+    return o;
+}
+
+HintResearch HintResearch::fromJson(const QJsonValue &value) {
+    if (!value.isObject())
+        throw DecodeError(QStringLiteral("HintResearch: not an object"));
+    return fromJson(value.toObject());
+}
+
+HintResearch HintResearch::fromJson(const QJsonObject &o) {
+    HintResearch r;
+    r.summary = Json::lenientString(o, QStringLiteral("summary"));
+    r.details = RecordJson::textListOrEmpty(o, QStringLiteral("details"));
+    const QJsonValue links = o.value(QStringLiteral("links"));
+    if (links.isArray()) {
+        // One element that is not an object spoils the whole list.
+        for (const QJsonValue &v : links.toArray()) {
+            if (!v.isObject()) {
+                r.links.clear();
+                break;
+            }
+            r.links.push_back(Link::fromJson(v.toObject()));
+        }
+    }
+    r.people = RecordJson::textListOrEmpty(o, QStringLiteral("people"));
+    if (auto at = Json::lenientDate(o, QStringLiteral("researchedAt")))
+        r.researchedAt = *at;
+    else
+        r.researchedAt = Clock::shared()->now();
+    return r;
+}
+
+QJsonObject HintResearch::toJson() const {
+    QJsonObject o;
+    o.insert(QStringLiteral("summary"), summary);
+    o.insert(QStringLiteral("details"), QJsonArray::fromStringList(details));
+    o.insert(QStringLiteral("links"), Json::toValue(links));
+    o.insert(QStringLiteral("people"), QJsonArray::fromStringList(people));
+    o.insert(QStringLiteral("researchedAt"), Json::formatDate(researchedAt));
+    return o;
+}
+
+} // namespace doduvadiv

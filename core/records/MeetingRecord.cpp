@@ -1,0 +1,274 @@
+#include "records/MeetingRecord.h"
+
+#include "base/Clock.h"
+#include "base/Error.h"
+#include "base/Json.h"
+#include "base/Text.h"
+#include "records/RecordJson.h"
+
+#include <QCollator>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace doduvadiv {
+
+// ---- Line ------------------------------------------------------------------------
+
+namespace {
+[[noreturn]] void lineFails(const char *key, const char *problem) {
+    throw DecodeError(QStringLiteral("MeetingRecord.Line: %1 %2").arg(QLatin1String(key), QLatin1String(problem)));
+}
+
+std::optional<QString> optionalLineText(const QJsonObject &o, QLatin1StringView key) {
+    auto it = o.constFind(key);
+    if (it == o.constEnd() || it->isNull())
+        return std::nullopt;
+    if (!it->isString())
+        lineFails(key.data(), "is not a string");
+    return it->toString();
+}
+} // namespace
+
+// Written by hand rather than through Json::Reader: transcripts hold most of
+// a meeting file and this is the hot path of loading every meeting.
+MeetingRecord::Line MeetingRecord::Line::fromJson(const QJsonObject &o) {
+    Line l;
+    auto time = o.constFind(QLatin1StringView("time"));
+    if (time == o.constEnd() || time->isNull())
+        lineFails("time", "is missing");
+    if (!time->isDouble())
+        lineFails("time", "is not a number");
+    l.time = time->toDouble();
+    auto text = o.constFind(QLatin1StringView("text"));
+    if (text == o.constEnd() || text->isNull())
+        lineFails("text", "is missing");
+    if (!text->isString())
+        lineFails("text", "is not a string");
+    l.text = text->toString();
+    if (o.size() > 2) {
+        l.speaker = optionalLineText(o, QLatin1StringView("speaker"));
+        l.guess = optionalLineText(o, QLatin1StringView("guess"));
+    }
+    return l;
+}
+
+QJsonObject MeetingRecord::Line::toJson() const {
+    QJsonObject o;
+    o.insert(QLatin1StringView("time"), time);
+    o.insert(QLatin1StringView("text"), text);
+    if (speaker)
+        o.insert(QLatin1StringView("speaker"), *speaker);
+    if (guess)
+        o.insert(QLatin1StringView("guess"), *guess);
+    return o;
+}
+
+// ---- MeetingRecord -----------------------------------------------------------------
+
+MeetingRecord::MeetingRecord(QString id_, QString title_, QString app_, QDateTime startedAt_,
+                             std::optional<QDateTime> endedAt_, QStringList attendees_, std::vector<Line> transcript_,
+                             std::vector<Hint> hints_, std::optional<MeetingSummary> summary_,
+                             std::optional<QString> endReason_)
+    : id(std::move(id_)), title(std::move(title_)), app(std::move(app_)), startedAt(std::move(startedAt_)),
+      endedAt(std::move(endedAt_)), attendees(std::move(attendees_)), transcript(std::move(transcript_)),
+      hints(std::move(hints_)), summary(std::move(summary_)), endReason(std::move(endReason_)) {}
+
+QString MeetingRecord::displayTitle() const {
+    if (!title.isEmpty())
+        return title;
+    if (app == QLatin1String("manual") || app == QLatin1String("replay"))
+        return QStringLiteral("Untitled meeting");
+    return app + QStringLiteral(" call");
+}
+
+QString MeetingRecord::transcriptText() const {
+    QStringList lines;
+    lines.reserve(qsizetype(transcript.size()));
+    for (const Line &l : transcript) {
+        if (l.isYou())
+            lines.append(QStringLiteral("You: ") + l.text);
+        else if (l.guess)
+            lines.append(*l.guess + QStringLiteral(" (probably): ") + l.text);
+        else
+            lines.append(l.text);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+double MeetingRecord::duration() const {
+    const QDateTime end = endedAt ? *endedAt : Clock::shared()->now();
+    return double(startedAt.msecsTo(end)) / 1000.0;
+}
+
+qint64 MeetingRecord::wordCount() const {
+    qint64 count = 0;
+    for (const Line &l : transcript) {
+        bool inWord = false;
+        for (QChar c : l.text) {
+            if (c == QLatin1Char(' ')) {
+                inWord = false;
+            } else if (!inWord) {
+                inWord = true;
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+bool MeetingRecord::hasYourVoice() const {
+    return std::any_of(transcript.begin(), transcript.end(), [](const Line &l) { return l.isYou(); });
+}
+
+QString MeetingRecord::context(const Hint &around, double seconds) const {
+    QStringList texts;
+    for (const Line &l : transcript)
+        if (std::abs(l.time - around.time) <= seconds)
+            texts.append(l.text);
+    return texts.join(QLatin1Char(' '));
+}
+
+namespace {
+using WordSet = QSet<QString>;
+
+WordSet wordSet(const QString &text) {
+    static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    WordSet words;
+    const QStringList pieces = text.toLower().split(separators, Qt::SkipEmptyParts);
+    for (const QString &p : pieces)
+        if (Text::characterCount(p) >= 3)
+            words.insert(p);
+    return words;
+}
+
+double overlap(const WordSet &a, const WordSet &b) {
+    const WordSet &small = a.size() <= b.size() ? a : b;
+    const WordSet &large = a.size() <= b.size() ? b : a;
+    qsizetype common = 0;
+    for (const QString &w : small)
+        if (large.contains(w))
+            ++common;
+    return double(common) / double(std::max<qsizetype>(1, small.size()));
+}
+} // namespace
+
+QStringList MeetingRecord::yourReply(const SuggestedAnswer &to) const {
+    const double t = to.time;
+    double bound = std::numeric_limits<double>::infinity();
+    if (answers)
+        for (const SuggestedAnswer &a : *answers)
+            if (a.time > t + 1)
+                bound = std::min(bound, a.time);
+    const double windowEnd = std::min(t + 180, bound);
+
+    std::vector<const Line *> window;
+    std::vector<WordSet> otherSide;
+    for (const Line &l : transcript) {
+        if (l.time < t - 1 || l.time >= windowEnd)
+            continue;
+        window.push_back(&l);
+        if (!l.isYou())
+            otherSide.push_back(wordSet(l.text));
+    }
+
+    QStringList result;
+    std::vector<WordSet> taken;
+    for (const Line *l : window) {
+        if (!l->isYou())
+            continue;
+        const WordSet words = wordSet(l->text);
+        if (words.size() < 2)
+            continue;
+        auto echoes = [&](const std::vector<WordSet> &sets) {
+            return std::any_of(sets.begin(), sets.end(), [&](const WordSet &s) { return overlap(words, s) >= 0.6; });
+        };
+        if (echoes(otherSide) || echoes(taken))
+            continue;
+        taken.push_back(words);
+        result.append(Text::trimmed(l->text));
+    }
+    return result;
+}
+
+bool MeetingRecord::shouldContinue(const MeetingRecord &last, const QDateTime &now,
+                                   const std::optional<QString> &eventTitle) {
+    if (!last.endedAt)
+        return false;
+    const double sinceEnd = double(last.endedAt->msecsTo(now)) / 1000.0;
+    if (sinceEnd < 0 || sinceEnd >= continuationWindow)
+        return false;
+    if (last.interrupted.value_or(false))
+        return true;
+    if (!eventTitle || eventTitle->isEmpty())
+        return false;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator.compare(*eventTitle, last.title) == 0;
+}
+
+// ---- JSON ------------------------------------------------------------------------------
+
+MeetingRecord MeetingRecord::fromJson(const QJsonDocument &document) {
+    if (!document.isObject())
+        throw DecodeError(QStringLiteral("MeetingRecord: not an object"));
+    return fromJson(document.object());
+}
+
+MeetingRecord MeetingRecord::fromJson(const QJsonObject &object) {
+    Json::Reader r(object, QStringLiteral("MeetingRecord"));
+    MeetingRecord m;
+    m.id = RecordJson::uuid(r, QStringLiteral("id"));
+    m.title = r.string(QStringLiteral("title"));
+    m.app = r.string(QStringLiteral("app"));
+    m.startedAt = r.date(QStringLiteral("startedAt"));
+    m.endedAt = r.optionalDate(QStringLiteral("endedAt"));
+    m.attendees = r.stringList(QStringLiteral("attendees"));
+    m.transcript = r.list<Line>(QStringLiteral("transcript"));
+    m.hints = r.list<Hint>(QStringLiteral("hints"));
+    m.summary = RecordJson::optionalRecord<MeetingSummary>(r, QStringLiteral("summary"));
+    m.answers = r.optionalList<SuggestedAnswer>(QStringLiteral("answers"));
+    m.endReason = r.optionalString(QStringLiteral("endReason"));
+    m.interrupted = r.optionalBoolean(QStringLiteral("interrupted"));
+    m.spaceID = RecordJson::optionalUUID(r, QStringLiteral("spaceID"));
+    m.personal = r.optionalBoolean(QStringLiteral("personal"));
+    m.reviews = r.optionalList<AnswerReview>(QStringLiteral("reviews"));
+    m.answerScore = RecordJson::optionalRecord<AnswerScore>(r, QStringLiteral("answerScore"));
+    m.liveChat = r.optionalList<ChatLine>(QStringLiteral("liveChat"));
+    m.followUp = RecordJson::optionalRecord<FollowUpDraft>(r, QStringLiteral("followUp"));
+    m.suggestedWorkspace = r.optionalString(QStringLiteral("suggestedWorkspace"));
+    return m;
+}
+
+QJsonObject MeetingRecord::toJson() const {
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), id);
+    o.insert(QStringLiteral("title"), title);
+    o.insert(QStringLiteral("app"), app);
+    o.insert(QStringLiteral("startedAt"), Json::formatDate(startedAt));
+    Json::insertOptional(o, QStringLiteral("endedAt"), endedAt);
+    o.insert(QStringLiteral("attendees"), QJsonArray::fromStringList(attendees));
+    o.insert(QStringLiteral("transcript"), Json::toValue(transcript));
+    o.insert(QStringLiteral("hints"), Json::toValue(hints));
+    if (summary)
+        o.insert(QStringLiteral("summary"), summary->toJson());
+    Json::insertOptional(o, QStringLiteral("answers"), answers);
+    Json::insertOptional(o, QStringLiteral("endReason"), endReason);
+    Json::insertOptional(o, QStringLiteral("interrupted"), interrupted);
+    Json::insertOptional(o, QStringLiteral("spaceID"), spaceID);
+    Json::insertOptional(o, QStringLiteral("personal"), personal);
+    Json::insertOptional(o, QStringLiteral("reviews"), reviews);
+    if (answerScore)
+        o.insert(QStringLiteral("answerScore"), answerScore->toJson());
+    Json::insertOptional(o, QStringLiteral("liveChat"), liveChat);
+    if (followUp)
+        o.insert(QStringLiteral("followUp"), followUp->toJson());
+    Json::insertOptional(o, QStringLiteral("suggestedWorkspace"), suggestedWorkspace);
+    return o;
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,48 @@
+#include "records/MeetingSummary.h"
+
+#include "base/Error.h"
+#include "base/Json.h"
+#include "records/RecordJson.h"
+
+namespace doduvadiv {
+
+MeetingSummary MeetingSummary::fromJson(const QJsonValue &value) {
+    if (!value.isObject())
+        throw DecodeError(QStringLiteral("MeetingSummary: not an object"));
+    return fromJson(value.toObject());
+}
+
+MeetingSummary MeetingSummary::fromJson(const QJsonObject &o) {
+    MeetingSummary s;
+    s.summary = Json::lenientString(o, QStringLiteral("summary"));
+    s.keyPoints = RecordJson::textListOrEmpty(o, QStringLiteral("keyPoints"));
+    s.actionItems = RecordJson::textListOrEmpty(o, QStringLiteral("actionItems"));
+    s.topics = RecordJson::textListOrEmpty(o, QStringLiteral("topics"));
+    const QJsonValue deadlines = o.value(QStringLiteral("deadlines"));
+    if (deadlines.isArray()) {
+        std::vector<Deadline> list;
+        bool readable = true;
+        for (const QJsonValue &v : deadlines.toArray()) {
+            if (!v.isObject()) {
+                readable = false;
+                break;
+            }
+            list.push_back(Deadline::fromJson(v.toObject()));
+        }
+        if (readable)
+            s.deadlines = std::move(list);
+    }
+    return s;
+}
+
+QJsonObject MeetingSummary::toJson() const {
+    QJsonObject o;
+    o.insert(QStringLiteral("summary"), summary);
+    o.insert(QStringLiteral("keyPoints"), QJsonArray::fromStringList(keyPoints));
+    o.insert(QStringLiteral("actionItems"), QJsonArray::fromStringList(actionItems));
+    o.insert(QStringLiteral("topics"), QJsonArray::fromStringList(topics));
+    Json::insertOptional(o, QStringLiteral("deadlines"), deadlines);
+    return o;
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "base/Json.h"
+#include "records/MeetingRecord.h"
+
+#include <QJsonDocument>
+
+namespace doduvadiv::test {
+
+inline QDateTime at(int hour, int minute = 0, int second = 0) {
+    return QDateTime(QDate(2026, 3, 2), QTime(hour, minute, second), Qt::UTC);
+}
+
+inline MeetingRecord::Line line(double time, const QString &text, std::optional<QString> speaker = std::nullopt,
+                                std::optional<QString> guess = std::nullopt) {
+    return MeetingRecord::Line{time, text, std::move(speaker), std::move(guess)};
+}
+
+inline Hint hint(const QString &term, double time) {
+    return Hint{Json::newUUID(), term, term + QStringLiteral(" explained"), 70, QStringLiteral("new here"),
+                std::nullopt, Hint::Status::ready, time, std::nullopt, std::nullopt};
+}
+
+inline SuggestedAnswer answer(const QString &question, double time) {
+    return SuggestedAnswer(Json::newUUID(), question, QStringLiteral("Opener"), {QStringLiteral("a point")},
+                           {QStringLiteral("notes")}, SuggestedAnswer::Status::ready, time);
+}
+
+inline MeetingRecord minimalRecord(const QDateTime &start = at(9)) {
+    return MeetingRecord(Json::newUUID(), QStringLiteral("Weekly sync"), QStringLiteral("zoom"), start, std::nullopt,
+                         {}, {}, {}, std::nullopt, std::nullopt);
+}
+
+// A record with every optional field and every nested record filled in.
+inline MeetingRecord fullRecord() {
+    MeetingRecord m = minimalRecord();
+    m.endedAt = at(10, 0, 5);
+    m.attendees = {QStringLiteral("Ana <ana@example.com>"), QStringLiteral("Bo")};
+    m.transcript = {line(1.5, QStringLiteral("Hello all")), line(3.25, QStringLiteral("Hi, it's me"), MeetingRecord::Line::you),
+                    line(7, QStringLiteral("The cutover is Friday"), std::nullopt, QStringLiteral("Ana"))};
+    Hint h = hint(QStringLiteral("cutover"), 7);
+    h.source = QStringLiteral("Wiki");
+    h.heardAs = QStringLiteral("cut over");
+    h.status = Hint::Status::workspace;
+    h.research = HintResearch{QStringLiteral("It is the switch."), {QStringLiteral("Friday")},
+                              {HintResearch::Link{QStringLiteral("Plan"), QStringLiteral("https://example.com/p"),
+                                                  QStringLiteral("Wiki")},
+                               HintResearch::Link{QStringLiteral("Bare"), std::nullopt, std::nullopt}},
+                              {QStringLiteral("Ana — owner")}, at(10, 5)};
+    m.hints = {h, hint(QStringLiteral("SLA"), 20)};
+    m.summary = MeetingSummary{QStringLiteral("We met."), {QStringLiteral("Cutover Friday")},
+                               {QStringLiteral("Bo: send plan")}, {QStringLiteral("migration")},
+                               std::vector<Deadline>{Deadline{QStringLiteral("Cutover"), QStringLiteral("2026-03-06"),
+                                                              QStringLiteral("project"), std::nullopt}}};
+    SuggestedAnswer a = answer(QStringLiteral("When is the cutover?"), 8);
+    a.askedTo = SuggestedAnswer::Addressee::you;
+    a.askedName = QStringLiteral("Me");
+    a.progress = AgentProgress{2, 4, {QStringLiteral("Jira")}};
+    a.trail = QStringList{QStringLiteral("Jira · cutover")};
+    m.answers = std::vector<SuggestedAnswer>{a, answer(QStringLiteral("Anything else?"), 30)};
+    m.endReason = QStringLiteral("Call ended");
+    m.interrupted = false;
+    m.spaceID = Json::newUUID();
+    m.personal = true;
+    m.reviews = std::vector<AnswerReview>{AnswerReview{Json::newUUID(), QStringLiteral("When?"), QStringLiteral("00:08"),
+                                                       QStringLiteral("Friday"), AnswerReview::Verdict::strong,
+                                                       {QStringLiteral("clear")}, {}, QStringLiteral("Friday at 9.")}};
+    m.answerScore = AnswerScore(88, true, AnswerScore::Outlook::likely, QStringLiteral("Good"), {QStringLiteral("pace")});
+    ChatLine c;
+    c.id = Json::newUUID();
+    c.role = ChatLine::Role::assistant;
+    c.text = QStringLiteral("Sure");
+    c.date = at(9, 30);
+    c.attachments = std::vector<ChatAttachment>{ChatAttachment{Json::newUUID(), QStringLiteral("notes.txt"),
+                                                               ChatAttachment::Kind::text, QStringLiteral("/x/notes.txt"),
+                                                               QStringLiteral("body"), ChatAttachment::Status::ready,
+                                                               std::nullopt}};
+    c.rating = QStringLiteral("up");
+    c.canvasID = Json::newUUID();
+    m.liveChat = std::vector<ChatLine>{c};
+    m.followUp = FollowUpDraft{FollowUpDraft::Style::slack, QStringLiteral("Thanks all"), at(10, 10)};
+    m.suggestedWorkspace = QStringLiteral("0123456789abcdef");
+    return m;
+}
+
+inline QJsonObject jsonObject(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
+
+} // namespace doduvadiv::test
