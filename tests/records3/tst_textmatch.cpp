@@ -86,15 +86,15 @@ private Q_SLOTS:
 
     void indexOfTheWorkedExample() {
         TextMatch index(budgetAndHiring());
-        QCOMPARE(index.docs().size(), size_t(2));
+        QCOMPARE(index.size(), size_t(2));
         QHash<QString, int> first{{"review", 3}, {"budget", 3}, {"hir", 1}, {"plan", 1}};
         QHash<QString, int> second{{"interview", 1}, {"hir", 3}, {"plan", 1}, {"start", 1}, {"monday", 1}};
-        QCOMPARE(index.docs()[0], first);
-        QCOMPARE(index.docs()[1], second);
+        QCOMPARE(index.counts(0), first);
+        QCOMPARE(index.counts(1), second);
         QCOMPARE(index.lengths(), (std::vector<double>{8, 7}));
         QCOMPARE(index.averageLength(), 7.5);
-        QCOMPARE(index.documentFrequency().value("hir"), 2);
-        QCOMPARE(index.documentFrequency().value("budget"), 1);
+        QCOMPARE(index.documentFrequency("hir"), 2);
+        QCOMPARE(index.documentFrequency("budget"), 1);
     }
 
     void scores_data() {
@@ -130,7 +130,7 @@ private Q_SLOTS:
     void titleOnlyDocumentCountsTwice() {
         TextMatch index({{QStringLiteral("Budget"), QString()}});
         QCOMPARE(index.lengths(), std::vector<double>{2});
-        QCOMPARE(index.docs()[0].value("budget"), 2);
+        QCOMPARE(index.counts(0).value("budget"), 2);
     }
 
     void idfAboveAndAtTheFloor() {
