@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/Deadline.h"
+#include "memory/Deadline.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/AgentProgress.h"
+#include "agent/AgentProgress.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -63,22 +63,22 @@ inline MeetingRecord fullRecord() {
     m.spaceID = Json::newUUID();
     m.personal = true;
     m.reviews = std::vector<AnswerReview>{AnswerReview{Json::newUUID(), QStringLiteral("When?"), QStringLiteral("00:08"),
-                                                       QStringLiteral("Friday"), AnswerReview::Verdict::strong,
+                                                       QStringLiteral("Friday"), AnswerReview::Verdict::Strong,
                                                        {QStringLiteral("clear")}, {}, QStringLiteral("Friday at 9.")}};
-    m.answerScore = AnswerScore(88, true, AnswerScore::Outlook::likely, QStringLiteral("Good"), {QStringLiteral("pace")});
+    m.answerScore = AnswerScore(88, true, AnswerScore::Outlook::Likely, QStringLiteral("Good"), {QStringLiteral("pace")});
     ChatLine c;
     c.id = Json::newUUID();
-    c.role = ChatLine::Role::assistant;
+    c.role = ChatLine::Role::Assistant;
     c.text = QStringLiteral("Sure");
     c.date = at(9, 30);
     c.attachments = std::vector<ChatAttachment>{ChatAttachment{Json::newUUID(), QStringLiteral("notes.txt"),
-                                                               ChatAttachment::Kind::text, QStringLiteral("/x/notes.txt"),
-                                                               QStringLiteral("body"), ChatAttachment::Status::ready,
+                                                               ChatAttachment::Kind::Text, QStringLiteral("/x/notes.txt"),
+                                                               QStringLiteral("body"), ChatAttachment::Status::Ready,
                                                                std::nullopt}};
-    c.rating = QStringLiteral("up");
+    c.rating = ChatLine::Rating::Up;
     c.canvasID = Json::newUUID();
     m.liveChat = std::vector<ChatLine>{c};
-    m.followUp = FollowUpDraft{FollowUpDraft::Style::slack, QStringLiteral("Thanks all"), at(10, 10)};
+    m.followUp = FollowUpDraft{FollowUpDraft::Style::Slack, QStringLiteral("Thanks all"), at(10, 10)};
     m.suggestedWorkspace = QStringLiteral("0123456789abcdef");
     return m;
 }

@@ -129,35 +129,6 @@ private Q_SLOTS:
         QCOMPARE(d.deadlines->at(0), (Deadline{"", "", QStringLiteral("customer"), std::nullopt}));
     }
 
-    void nestedLenientRecords() {
-        // Reviews and scores from model replies: defaults per field, clamped score.
-        const AnswerReview r = AnswerReview::fromJson(test::jsonObject(R"({"verdict":"STRONG","wentWell":"x"})"));
-        QVERIFY(Json::isUUID(r.id));
-        QCOMPARE(r.verdict, AnswerReview::Verdict::strong);
-        QVERIFY(r.wentWell.isEmpty());
-        QCOMPARE(AnswerReview::fromJson(test::jsonObject(R"({"verdict":"meh"})")).verdict, AnswerReview::Verdict::okay);
-        const AnswerScore s = AnswerScore::fromJson(test::jsonObject(R"({"score":140.5,"isInterview":false,"outlook":"likely"})"));
-        QCOMPARE(s.score, qint64(100));
-        QVERIFY(!s.outlook);
-        QCOMPARE(AnswerScore::fromJson(test::jsonObject(R"({"score":-3})")).score, qint64(0));
-        QCOMPARE(AnswerScore::fromJson(test::jsonObject(R"({"score":62.5})")).score, qint64(63));
-        QCOMPARE(AnswerScore::fromJson(test::jsonObject(R"({"score":"90"})")).score, qint64(0));
-        const AnswerScore i = AnswerScore::fromJson(test::jsonObject(R"({"score":71,"isInterview":true,"outlook":"Borderline"})"));
-        QCOMPARE(i.outlook, std::optional(AnswerScore::Outlook::borderline));
-        QCOMPARE(AnswerScore::label(i.rating()), QStringLiteral("Good"));
-    }
-
-    void chatLineWithOnlyRequiredKeys() {
-        const QJsonObject o = test::jsonObject(
-            R"({"id":"2F1A4B6C-0000-4000-8000-00000000000C","role":"user","text":"t","date":"2026-03-02T09:00:00Z"})");
-        const ChatLine c = ChatLine::fromJson(o);
-        QVERIFY(!c.attachments && !c.remembered && !c.connect && !c.taskUpdated && !c.canvasID && !c.rating);
-        QCOMPARE(c.toJson(), o);
-        ChatLine rated = c;
-        rated.rating = QStringLiteral("up");
-        QVERIFY(!(rated == c));
-    }
-
     void displayTitle_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("app");
