@@ -1,42 +1,12 @@
 #include "records/Space.h"
 
 #include "base/Json.h"
+#include "records/RecordText.h"
 
 #include <QHashFunctions>
 
 namespace doduvadiv {
 
-namespace {
-
-bool isTrimmable(char32_t c) {
-    if (QChar::isSpace(c))
-        return true;
-    switch (QChar::category(c)) {
-    case QChar::Punctuation_Connector:
-    case QChar::Punctuation_Dash:
-    case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_InitialQuote:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Trims white space, line breaks and punctuation at both ends, then lower-cases.
-QString normalized(const QString &name) {
-    const QList<uint> points = name.toUcs4();
-    qsizetype first = 0, last = points.size();
-    while (first < last && isTrimmable(points[first]))
-        ++first;
-    while (last > first && isTrimmable(points[last - 1]))
-        --last;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()) + first, last - first).toLower();
-}
-
-} // namespace
 
 const QStringList &Space::colors() {
     static const QStringList palette = {
@@ -52,14 +22,14 @@ Space Space::makeNew() { return Space{Json::newUUID(), QString(), QString(), QSt
 std::optional<Space> Space::match(const std::optional<QString> &wanted, const std::vector<Space> &spaces) {
     if (!wanted)
         return std::nullopt;
-    const QString key = normalized(*wanted);
+    const QString key = RecordText::normalizedKey(*wanted);
     for (const Space &s : spaces)
-        if (normalized(s.name) == key)
+        if (RecordText::normalizedKey(s.name) == key)
             return s;
     if (key.isEmpty())
         return std::nullopt;
     for (const Space &s : spaces)
-        if (normalized(s.name).contains(key))
+        if (RecordText::normalizedKey(s.name).contains(key))
             return s;
     return std::nullopt;
 }
