@@ -1,0 +1,73 @@
+#include "records/UserProfile.h"
+
+#include "base/Json.h"
+#include "records/RecordText.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace doduvadiv {
+
+QString UserProfile::normalize(const QString &term) { return RecordText::trimPunctuation(term).toLower(); }
+
+QString UserProfile::termKey(const QString &term) {
+    QString out;
+    const QString lower = term.toLower();
+    for (char32_t c : lower.toUcs4()) {
+        if (QChar::isLetterOrNumber(c) || QChar::isMark(c))
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+void UserProfile::markKnown(const QString &term) { knownTerms.insert(normalize(term)); }
+
+bool UserProfile::knows(const QString &term) const {
+    if (knownTerms.contains(normalize(term)))
+        return true;
+    const QString key = termKey(term);
+    if (key.isEmpty())
+        return false;
+    return std::any_of(knownTerms.cbegin(), knownTerms.cend(), [&](const QString &known) { return termKey(known) == key; });
+}
+
+QString UserProfile::lessonsBlock() const {
+    if (!lessons || lessons->isEmpty())
+        return {};
+    QStringList lines;
+    for (const QString &lesson : *lessons)
+        lines.append(QStringLiteral("- ") + lesson);
+    return QStringLiteral("WHAT YOU'VE LEARNED ABOUT HELPING THIS USER (follow it):\n") + lines.join(QLatin1Char('\n')) +
+           QLatin1Char('\n');
+}
+
+UserProfile UserProfile::fromJson(const QJsonObject &object) {
+    Json::Reader r(object, QStringLiteral("UserProfile"));
+    UserProfile p;
+    p.name = r.string(QStringLiteral("name"));
+    p.role = r.string(QStringLiteral("role"));
+    const QStringList known = r.stringList(QStringLiteral("knownTerms"));
+    p.knownTerms = QSet<QString>(known.begin(), known.end());
+    if (auto emails = r.optionalStringList(QStringLiteral("emails")))
+        p.emails = QSet<QString>(emails->begin(), emails->end());
+    p.lessons = r.optionalStringList(QStringLiteral("lessons"));
+    return p;
+}
+
+QJsonObject UserProfile::toJson() const {
+    // Sets are written sorted so the file does not churn between saves.
+    auto sorted = [](const QSet<QString> &set) {
+        QStringList list(set.begin(), set.end());
+        list.sort();
+        return QJsonArray::fromStringList(list);
+    };
+    QJsonObject o{{QStringLiteral("name"), name},
+                  {QStringLiteral("role"), role},
+                  {QStringLiteral("knownTerms"), sorted(knownTerms)}};
+    if (emails)
+        o.insert(QStringLiteral("emails"), sorted(*emails));
+    Json::insertOptional(o, QStringLiteral("lessons"), lessons);
+    return o;
+}
+
+} // namespace doduvadiv

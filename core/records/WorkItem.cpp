@@ -1,0 +1,146 @@
+#include "records/WorkItem.h"
+
+#include "base/Clock.h"
+#include "base/Json.h"
+
+#include <algorithm>
+#include <array>
+
+namespace doduvadiv {
+
+namespace {
+const std::array<const char *, 4> kStatuses{"todo", "inProgress", "inReview", "done"};
+const std::array<const char *, 4> kLabels{"To do", "In progress", "In review", "Done"};
+
+std::optional<QString> optionalUUID(const Json::Reader &r, const QString &key) {
+    auto text = r.optionalString(key);
+    if (!text)
+        return std::nullopt;
+    auto id = Json::normalizedUUID(*text);
+    if (!id)
+        r.fail(key, QStringLiteral("is not a UUID"));
+    return id;
+}
+
+int stageRank(const WorkItem &w) {
+    if (w.stage == WorkItem::Status::InProgress)
+        return 0;
+    if (w.stage == WorkItem::Status::InReview)
+        return 1;
+    return 2;
+}
+} // namespace
+
+QString WorkItem::rawValue(Priority priority) {
+    return priority == Priority::High ? QStringLiteral("high") : QStringLiteral("normal");
+}
+
+std::optional<WorkItem::Priority> WorkItem::priorityFrom(const QString &raw) {
+    if (raw == QLatin1String("high"))
+        return Priority::High;
+    if (raw == QLatin1String("normal"))
+        return Priority::Normal;
+    return std::nullopt;
+}
+
+QString WorkItem::rawValue(Status status) { return QString::fromLatin1(kStatuses[size_t(status)]); }
+
+std::optional<WorkItem::Status> WorkItem::statusFrom(const QString &raw) {
+    for (size_t i = 0; i < kStatuses.size(); ++i)
+        if (raw == QLatin1String(kStatuses[i]))
+            return Status(i);
+    return std::nullopt;
+}
+
+QString WorkItem::label(Status status) { return QString::fromLatin1(kLabels[size_t(status)]); }
+
+WorkItem::Status WorkItem::status() const {
+    if (done)
+        return Status::Done;
+    return stage.value_or(Status::Todo);
+}
+
+void WorkItem::setStatus(Status s) {
+    stage = s;
+    if (s == Status::Done && !done)
+        doneAt = Clock::shared()->now();
+    if (s != Status::Done)
+        doneAt.reset();
+    done = s == Status::Done;
+}
+
+std::optional<QDateTime> WorkItem::dueDate(const DueDate::Calendar &calendar) const {
+    return DueDate::parse(due, createdAt, calendar);
+}
+
+bool WorkItem::isOverdue(const QDateTime &now, const DueDate::Calendar &calendar) const {
+    if (done)
+        return false;
+    auto day = dueDate(calendar);
+    return day && *day < calendar.startOfDay(now);
+}
+
+std::vector<WorkItem> WorkItem::ordered(const std::vector<WorkItem> &items) {
+    std::vector<WorkItem> out = items;
+    std::stable_sort(out.begin(), out.end(), [](const WorkItem &a, const WorkItem &b) {
+        if (a.done != b.done)
+            return !a.done;
+        if (a.done)
+            return a.doneAt.value_or(a.createdAt) > b.doneAt.value_or(b.createdAt);
+        if (a.priority != b.priority)
+            return a.priority == Priority::High;
+        if (stageRank(a) != stageRank(b))
+            return stageRank(a) < stageRank(b);
+        if (a.due.has_value() != b.due.has_value())
+            return a.due.has_value();
+        return a.createdAt > b.createdAt;
+    });
+    return out;
+}
+
+WorkItem WorkItem::fromJson(const QJsonObject &object) {
+    Json::Reader r(object, QStringLiteral("WorkItem"));
+    WorkItem w;
+    auto id = Json::normalizedUUID(r.string(QStringLiteral("id")));
+    if (!id)
+        r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
+    w.id = *id;
+    w.title = r.string(QStringLiteral("title"));
+    w.context = r.string(QStringLiteral("context"));
+    w.due = r.optionalString(QStringLiteral("due"));
+    auto priority = priorityFrom(r.string(QStringLiteral("priority")));
+    if (!priority)
+        r.fail(QStringLiteral("priority"), QStringLiteral("is not a known priority"));
+    w.priority = *priority;
+    w.meetingID = optionalUUID(r, QStringLiteral("meetingID"));
+    w.meetingTitle = r.optionalString(QStringLiteral("meetingTitle"));
+    w.spaceID = optionalUUID(r, QStringLiteral("spaceID"));
+    w.createdAt = r.date(QStringLiteral("createdAt"));
+    w.done = r.boolean(QStringLiteral("done"));
+    w.doneAt = r.optionalDate(QStringLiteral("doneAt"));
+    if (auto stage = r.optionalString(QStringLiteral("stage"))) {
+        w.stage = statusFrom(*stage);
+        if (!w.stage)
+            r.fail(QStringLiteral("stage"), QStringLiteral("is not a known stage"));
+    }
+    return w;
+}
+
+QJsonObject WorkItem::toJson() const {
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("title"), title},
+                  {QStringLiteral("context"), context},
+                  {QStringLiteral("priority"), rawValue(priority)},
+                  {QStringLiteral("createdAt"), Json::formatDate(createdAt)},
+                  {QStringLiteral("done"), done}};
+    Json::insertOptional(o, QStringLiteral("due"), due);
+    Json::insertOptional(o, QStringLiteral("meetingID"), meetingID);
+    Json::insertOptional(o, QStringLiteral("meetingTitle"), meetingTitle);
+    Json::insertOptional(o, QStringLiteral("spaceID"), spaceID);
+    Json::insertOptional(o, QStringLiteral("doneAt"), doneAt);
+    if (stage)
+        o.insert(QStringLiteral("stage"), rawValue(*stage));
+    return o;
+}
+
+} // namespace doduvadiv
