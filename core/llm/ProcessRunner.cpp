@@ -1,0 +1,222 @@
+#include "llm/ProcessRunner.h"
+
+#include "base/AppPaths.h"
+#include "base/Async.h"
+#include "llm/LLMError.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace doduvadiv {
+
+int ProcessRunner::killGraceMs = 3000;
+
+QString ProcessRunner::searchPathTail()
+{
+    // The tools' usual places; /usr/local/bin is where Linux installs them.
+    return QStringLiteral(":/usr/bin:/bin:/opt/homebrew/bin:/usr/local/bin");
+}
+
+void ProcessRunner::LineBuffer::append(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return;
+    QList<QString> lines;
+    {
+        QMutexLocker locker(&m_lock);
+        m_all.append(data);
+        qsizetype newline;
+        while ((newline = m_all.indexOf('\n', m_scanFrom)) >= 0) {
+            lines << QString::fromUtf8(m_all.constData() + m_lineStart, newline - m_lineStart);
+            m_lineStart = newline + 1;
+            m_scanFrom = m_lineStart;
+        }
+        m_scanFrom = m_all.size();
+    }
+    if (m_onLine)
+        for (QString &line : lines)
+            m_onLine(std::move(line));
+}
+
+QString ProcessRunner::LineBuffer::finish()
+{
+    std::optional<QString> last;
+    QString all;
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_lineStart < m_all.size())
+            last = QString::fromUtf8(m_all.constData() + m_lineStart, m_all.size() - m_lineStart);
+        m_lineStart = m_scanFrom = m_all.size();
+        all = QString::fromUtf8(m_all);
+    }
+    if (last && m_onLine)
+        m_onLine(std::move(*last));
+    return all;
+}
+
+namespace {
+
+// One child process and its race against the clock. Lives on the caller's
+// thread; deletes itself once the child has ended (or been killed).
+class ChildCall : public QObject {
+    Q_OBJECT
+public:
+    QProcess process;
+    QTimer clock;
+    QByteArray output;
+    QByteArray errorOutput;
+    std::unique_ptr<ProcessRunner::LineBuffer> lines;
+    bool done = false;
+    using Outcome = std::variant<std::monostate, QString, LLMError, Error>;
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+    // Owned by the waiting coroutine; the call may outlive it after a time-out.
+    QPointer<detail::Race> waiter;
+
+    void settle(Outcome result)
+    {
+        if (done)
+            return;
+        done = true;
+        clock.stop();
+        *outcome = std::move(result);
+        if (waiter)
+            waiter->finish(false);
+    }
+};
+
+QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QString, QString> extraEnvironment,
+                              double timeout, std::optional<LineHandler> onLine)
+{
+    const QFileInfo info(executable);
+    if (!info.isFile() || !info.isExecutable())
+        throw LLMError::notFound(executable);
+
+    auto *call = new ChildCall;
+    QProcess &process = call->process;
+    process.setProgram(executable);
+    process.setArguments(arguments);
+    const QString folder = AppPaths::supportDirectory();
+    AppPaths::makeOwnerOnlyDirectory(folder);
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), info.absolutePath() + ProcessRunner::searchPathTail());
+    for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+
+    const bool streaming = onLine.has_value();
+    if (streaming) {
+        call->lines = std::make_unique<ProcessRunner::LineBuffer>(std::move(*onLine));
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, call,
+                         [call] {
+                             // After a time-out nobody listens any more.
+                             const QByteArray data = call->process.readAllStandardOutput();
+                             if (!call->done)
+                                 call->lines->append(data);
+                         });
+        QObject::connect(&process, &QProcess::readyReadStandardError, call,
+                         [call] { call->errorOutput.append(call->process.readAllStandardError()); });
+    } else {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, call,
+                         [call] { call->output.append(call->process.readAllStandardOutput()); });
+    }
+
+    QObject::connect(&process, &QProcess::finished, call, [call, streaming](int exitCode, QProcess::ExitStatus status) {
+        if (call->done) {
+            call->deleteLater();
+            return;
+        }
+        QProcess &p = call->process;
+        // A child killed by a signal never counts as success.
+        const int code = status == QProcess::CrashExit && exitCode == 0 ? 1 : exitCode;
+        if (streaming) {
+            call->lines->append(p.readAllStandardOutput());
+            const QString out = call->lines->finish();
+            call->errorOutput.append(p.readAllStandardError());
+            const QString err = QString::fromUtf8(call->errorOutput);
+            if (code == 0 && status == QProcess::NormalExit)
+                call->settle(out);
+            else
+                call->settle(LLMError::failed(code, err.isEmpty() ? out : err));
+        } else {
+            call->output.append(p.readAllStandardOutput());
+            const QString out = QString::fromUtf8(call->output);
+            if (code == 0 && status == QProcess::NormalExit)
+                call->settle(out);
+            else
+                call->settle(LLMError::failed(code, out));
+        }
+    });
+    QObject::connect(&process, &QProcess::errorOccurred, call, [call, executable](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        call->settle(Error(QStringLiteral("Couldn't start %1: %2").arg(executable, call->process.errorString())));
+    });
+
+    call->clock.setSingleShot(true);
+    QObject::connect(&call->clock, &QTimer::timeout, call, [call] {
+        if (call->process.state() != QProcess::NotRunning) {
+            call->process.terminate();
+            // Best effort: a child that ignores the request is killed later;
+            // the call itself ends now.
+            QPointer<ChildCall> guard(call);
+            QTimer::singleShot(ProcessRunner::killGraceMs, call, [guard] {
+                if (guard && guard->process.state() != QProcess::NotRunning)
+                    guard->process.kill();
+            });
+        }
+        call->settle(LLMError::timedOut());
+    });
+    call->clock.start(std::chrono::milliseconds(qint64(qMax(0.0, timeout) * 1000.0)));
+
+    auto *waiter = new detail::Race;
+    call->waiter = waiter;
+    auto result = call->outcome;
+    QPointer<ChildCall> guard(call);
+    process.start(QIODevice::ReadOnly);
+    if (!call->done)
+        co_await qCoro(waiter, &detail::Race::done);
+    waiter->deleteLater();
+    // A timed-out child still running deletes itself when it ends.
+    if (guard && guard->process.state() == QProcess::NotRunning)
+        guard->deleteLater();
+    ChildCall::Outcome outcome = std::move(*result);
+    if (auto *text = std::get_if<QString>(&outcome))
+        co_return std::move(*text);
+    if (auto *error = std::get_if<LLMError>(&outcome))
+        throw *error;
+    if (auto *error = std::get_if<Error>(&outcome))
+        throw *error;
+    throw Error(QStringLiteral("The program ended without a result"));
+}
+
+} // namespace
+
+QCoro::Task<QString> ProcessRunner::run(QString executable, QStringList arguments,
+                                        QMap<QString, QString> extraEnvironment, double timeout)
+{
+    co_return co_await runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
+                                std::nullopt);
+}
+
+QCoro::Task<QString> ProcessRunner::stream(QString executable, QStringList arguments,
+                                           QMap<QString, QString> extraEnvironment, double timeout, LineHandler onLine)
+{
+    co_return co_await runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
+                                std::optional<LineHandler>(std::move(onLine)));
+}
+
+} // namespace doduvadiv
+
+#include "ProcessRunner.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace doduvadiv {
+
+using LineHandler = std::function<void(QString)>;
+
+// The one place that starts command-line programs: argument vector (no shell),
+// the active workspace folder, a controlled search path, standard input at end
+// of file, and a time-out. Failures are LLMError (notFound, failed, timedOut);
+// a child that cannot be launched gives an Error with the platform's reason.
+class ProcessRunner {
+public:
+    // Cuts a child's standard output into lines as it arrives.
+    class LineBuffer {
+    public:
+        explicit LineBuffer(LineHandler onLine) : m_onLine(std::move(onLine)) {}
+        // Delivers every line completed by `data` (outside the lock).
+        void append(const QByteArray &data);
+        // Delivers an unterminated last line; returns all output as text.
+        QString finish();
+
+    private:
+        QMutex m_lock;
+        QByteArray m_all;          // every byte received
+        qsizetype m_lineStart = 0; // start of the pending (unterminated) bytes in m_all
+        qsizetype m_scanFrom = 0;  // pending bytes before this hold no line feed
+        LineHandler m_onLine;
+    };
+
+    // Standard output and standard error together, in the order written.
+    static QCoro::Task<QString> run(QString executable, QStringList arguments, QMap<QString, QString> extraEnvironment,
+                                    double timeout);
+    // Calls onLine with every standard-output line while the child runs;
+    // returns the whole standard output.
+    static QCoro::Task<QString> stream(QString executable, QStringList arguments,
+                                       QMap<QString, QString> extraEnvironment, double timeout, LineHandler onLine);
+
+    // A timed-out child that ignores the termination request is killed after this.
+    static int killGraceMs;
+    // Appended after the executable's own folder as the child's search path.
+    static QString searchPathTail();
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,40 @@
+#pragma once
+// Environment for the fake command-line tools, restored afterwards.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QtGlobal>
+
+class FakeEnv {
+public:
+    FakeEnv() = default;
+    FakeEnv(const FakeEnv &) = delete;
+    FakeEnv &operator=(const FakeEnv &) = delete;
+    ~FakeEnv()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), value);
+        }
+    }
+    FakeEnv &set(const char *name, const QByteArray &value)
+    {
+        m_saved.append({QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
+        qputenv(name, value);
+        return *this;
+    }
+    // Chunks written one after another by the "raw" scenario.
+    FakeEnv &stdoutChunks(const QList<QByteArray> &chunks)
+    {
+        QByteArray joined;
+        for (const QByteArray &c : chunks)
+            joined += (joined.isEmpty() && &c == &chunks.first() ? QByteArray() : QByteArray(",")) + c.toPercentEncoding();
+        return set("FAKE_STDOUT", joined);
+    }
+
+private:
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};

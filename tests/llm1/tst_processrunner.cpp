@@ -1,0 +1,214 @@
+#include "FakeSetup.h"
+
+#include "base/AppPaths.h"
+#include "base/Async.h"
+#include "llm/LLMError.h"
+#include "llm/ProcessRunner.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace doduvadiv;
+
+namespace {
+QString fake() { return test::fakeProgram(QStringLiteral("claude")); }
+
+QJsonObject readRecord(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+LLMError expectLLMError(QCoro::Task<QString> task)
+{
+    try {
+        doduvadiv::waitFor(std::move(task));
+    } catch (const LLMError &e) {
+        return e;
+    }
+    qFatal("expected an LLMError");
+}
+} // namespace
+
+class TestProcessRunner : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void missingExecutable()
+    {
+        test::TestEnv env;
+        const QString path = env.tempDir() + QStringLiteral("/nope/claude");
+        LLMError e = expectLLMError(ProcessRunner::run(path, {}, {}, 5));
+        QCOMPARE(e.kind(), LLMError::Kind::notFound);
+        QCOMPARE(e.description(), QStringLiteral("claude CLI not found at ") + path);
+        // A file that is there but not executable counts as missing.
+        env.writeFile(QStringLiteral("plain"), "x");
+        e = expectLLMError(ProcessRunner::stream(env.path(QStringLiteral("plain")), {}, {}, 5, {}));
+        QCOMPARE(e.kind(), LLMError::Kind::notFound);
+    }
+
+    void environmentFolderAndInput()
+    {
+        test::TestEnv env;
+        FakeEnv fe;
+        const QString record = env.tempDir() + QStringLiteral("/record.json");
+        fe.set("FAKE_SCENARIO", "raw").set("FAKE_RECORD", record.toUtf8()).set("PATH", "/somewhere/else");
+        fe.set("FAKE_EXTRA", "inherited");
+        const QStringList args{QStringLiteral("--flag"), QStringLiteral("two words"), QStringLiteral("$(touch x)"), QString()};
+        doduvadiv::waitFor(ProcessRunner::run(fake(), args, {{QStringLiteral("FAKE_EXTRA"), QStringLiteral("override")}}, 10));
+        QJsonObject r = readRecord(record);
+        QCOMPARE(r.value("args").toVariant().toStringList(), args);
+        QCOMPARE(r.value("path").toString(), QFileInfo(fake()).absolutePath() + ProcessRunner::searchPathTail());
+        QVERIFY(r.value("path").toString().startsWith(QFileInfo(fake()).absolutePath() + ":/usr/bin:/bin:/opt/homebrew/bin"));
+        QCOMPARE(QFileInfo(r.value("cwd").toString()).canonicalFilePath(), QFileInfo(AppPaths::supportDirectory()).canonicalFilePath());
+        QCOMPARE(r.value("env").toObject().value("FAKE_EXTRA").toString(), QStringLiteral("override"));
+        QCOMPARE(r.value("stdin").toString(), QString());
+
+        doduvadiv::waitFor(ProcessRunner::stream(fake(), {}, {{QStringLiteral("PATH"), QStringLiteral("/only/this")}}, 10, {}));
+        QCOMPARE(readRecord(record).value("path").toString(), QStringLiteral("/only/this"));
+    }
+
+    void streamLines_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("whole");
+        QTest::newRow("unterminated last") << QList<QByteArray>{"a\nb"} << QStringList{"a", "b"} << "a\nb";
+        QTest::newRow("split mid-line") << QList<QByteArray>{"hel", "lo\nwor", "ld\n"} << QStringList{"hello", "world"} << "hello\nworld\n";
+        QTest::newRow("crlf") << QList<QByteArray>{"x\r\ny\r\n"} << QStringList{"x\r", "y\r"} << "x\r\ny\r\n";
+        QTest::newRow("empty lines") << QList<QByteArray>{"\n\nz\n"} << QStringList{"", "", "z"} << "\n\nz\n";
+        QTest::newRow("invalid utf8") << QList<QByteArray>{"ok\xff\xfe!\n"} << QStringList{QString::fromUtf8("ok\xff\xfe!")}
+                                      << QString::fromUtf8("ok\xff\xfe!\n");
+        QTest::newRow("utf8 split inside a character") << QList<QByteArray>{"caf\xc3", "\xa9\n"} << QStringList{QStringLiteral("café")} << QStringLiteral("café\n");
+        QTest::newRow("nothing") << QList<QByteArray>{""} << QStringList{} << "";
+    }
+    void streamLines()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, whole);
+        test::TestEnv env;
+        FakeEnv fe;
+        fe.set("FAKE_SCENARIO", "raw").set("FAKE_DELAY_MS", "30").stdoutChunks(chunks).set("FAKE_STDERR", "noise on stderr");
+        QStringList got;
+        const QString out = doduvadiv::waitFor(ProcessRunner::stream(fake(), {}, {}, 10, [&](QString line) { got << line; }));
+        QCOMPARE(got, lines);
+        QCOMPARE(out, whole);
+        QVERIFY(got.join("").count(QChar::ReplacementCharacter) == whole.count(QChar::ReplacementCharacter));
+    }
+
+    void runCollectsBothStreams()
+    {
+        test::TestEnv env;
+        FakeEnv fe;
+        fe.set("FAKE_SCENARIO", "raw").stdoutChunks({"out line\n"}).set("FAKE_STDERR", "err line\n");
+        QCOMPARE(doduvadiv::waitFor(ProcessRunner::run(fake(), {}, {}, 10)), QStringLiteral("out line\nerr line\n"));
+        fe.stdoutChunks({""}).set("FAKE_STDERR", "");
+        QCOMPARE(doduvadiv::waitFor(ProcessRunner::run(fake(), {}, {}, 10)), QString());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<bool>("streaming");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("run: both streams") << false << QByteArray("") << QByteArray("bad thing\n") << 2 << "bad thing\n";
+        QTest::newRow("stream: error output") << true << QByteArray("some out\n") << QByteArray("bad thing\n") << 2 << "bad thing\n";
+        QTest::newRow("stream: no error output") << true << QByteArray("only out") << QByteArray("") << 1 << "only out";
+    }
+    void failures()
+    {
+        QFETCH(bool, streaming);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        test::TestEnv env;
+        FakeEnv fe;
+        fe.set("FAKE_SCENARIO", "raw").stdoutChunks({out}).set("FAKE_STDERR", err.toPercentEncoding()).set("FAKE_EXIT", QByteArray::number(status));
+        QStringList lines;
+        LLMError e = streaming ? expectLLMError(ProcessRunner::stream(fake(), {}, {}, 10, [&](QString l) { lines << l; }))
+                               : expectLLMError(ProcessRunner::run(fake(), {}, {}, 10));
+        QCOMPARE(e.kind(), LLMError::Kind::failed);
+        QCOMPARE(e.status(), status);
+        QCOMPARE(e.payload(), text);
+        if (streaming && !out.isEmpty())
+            QCOMPARE(lines.size(), 1); // delivered lines stay delivered
+    }
+
+    void timeout_data()
+    {
+        QTest::addColumn<bool>("streaming");
+        QTest::addColumn<bool>("ignoreTerm");
+        QTest::newRow("run") << false << false;
+        QTest::newRow("stream") << true << false;
+        QTest::newRow("child ignores SIGTERM") << true << true;
+    }
+    void timeout()
+    {
+        QFETCH(bool, streaming);
+        QFETCH(bool, ignoreTerm);
+        test::TestEnv env;
+        FakeEnv fe;
+        fe.set("FAKE_SCENARIO", "raw").stdoutChunks({"started\n"}).set("FAKE_SLEEP_MS", "20000");
+        fe.set("FAKE_IGNORE_TERM", ignoreTerm ? "1" : "0");
+        const int grace = ProcessRunner::killGraceMs;
+        ProcessRunner::killGraceMs = 200;
+        QElapsedTimer clock;
+        clock.start();
+        QStringList lines;
+        LLMError e = streaming ? expectLLMError(ProcessRunner::stream(fake(), {}, {}, 0.5, [&](QString l) { lines << l; }))
+                               : expectLLMError(ProcessRunner::run(fake(), {}, {}, 0.5));
+        QCOMPARE(e.description(), QStringLiteral("claude timed out"));
+        QVERIFY2(clock.elapsed() < 5000, "the call must end at its time-out");
+        if (streaming)
+            QCOMPARE(lines, QStringList{"started"});
+        // Nothing is delivered after the call has ended, even when the child goes on.
+        QTest::qWait(400);
+        ProcessRunner::killGraceMs = grace;
+    }
+
+    void hugeOutput()
+    {
+        test::TestEnv env;
+        FakeEnv fe;
+        fe.set("FAKE_SCENARIO", "huge");
+        const QStringList args{"-p", "--no-session-persistence", "--model", "m", "--", "hi"};
+        const QString out = doduvadiv::waitFor(ProcessRunner::run(fake(), args, {}, 30));
+        QCOMPARE(out.size(), 2 * 1024 * 1024 + 1);
+        qsizetype total = 0;
+        int count = 0;
+        const QString whole = doduvadiv::waitFor(ProcessRunner::stream(fake(), args, {}, 30, [&](QString l) { total += l.size(); ++count; }));
+        QCOMPARE(whole.size(), out.size());
+        QCOMPARE(count, 1);
+        QCOMPARE(total, qsizetype(2 * 1024 * 1024));
+    }
+
+    void lineBufferAnyChunking()
+    {
+        const QByteArray text = "first line\r\n\nthird \xe2\x80\xa6 line\nlast";
+        for (int size : {1, 2, 3, 5, 64}) {
+            QStringList lines;
+            ProcessRunner::LineBuffer buffer([&](QString l) { lines << l; });
+            for (int i = 0; i < text.size(); i += size)
+                buffer.append(text.mid(i, size));
+            buffer.append(QByteArray());
+            QCOMPARE(buffer.finish(), QString::fromUtf8(text));
+            QCOMPARE(lines, (QStringList{"first line\r", "", QStringLiteral("third … line"), "last"}));
+            // Finishing again delivers nothing new.
+            buffer.finish();
+            QCOMPARE(lines.size(), 4);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProcessRunner)
+#include "tst_processrunner.moc"
