@@ -1,6 +1,7 @@
 #include "records/QuestionDetector.h"
 
 #include "base/Text.h"
+#include "records/RecordText.h"
 
 #include <QStringList>
 #include <array>
@@ -146,6 +147,42 @@ bool callsUserForUpdate(const QString &line, const QString &userName) {
             return false;
     }
     return true;
+}
+
+std::optional<SuggestedAnswer::Addressee> addressee(const std::optional<QString> &askedTo,
+                                                    const std::optional<QString> &askedName,
+                                                    const std::optional<bool> &directedAtUser, const QString &latest,
+                                                    const QString &userName, bool userActive) {
+    using Addressee = SuggestedAnswer::Addressee;
+    const QString first = firstName(userName);
+    const bool usable = Text::characterCount(first) >= 2;
+    const bool named = usable && (latest.toLower().contains(first) || mentions(first, latest));
+    bool elsewhere = false;
+    if (askedName) {
+        const QString other = RecordText::trimSpacesTabs(*askedName).toLower();
+        elsewhere = !other.isEmpty() && (!usable || !other.contains(first));
+    }
+    auto finalRule = [&]() -> Addressee {
+        if (elsewhere && !named)
+            return Addressee::other;
+        if (userActive || named)
+            return Addressee::you;
+        return Addressee::unclear;
+    };
+    const QString to = askedTo ? askedTo->toLower() : QString();
+    if (askedTo) {
+        if (to == QLatin1String("someone else") || to == QLatin1String("other"))
+            return Addressee::other;
+        if (to == QLatin1String("everyone") || to == QLatin1String("group") || to == QLatin1String("room"))
+            return named ? Addressee::you : Addressee::everyone;
+        if (to == QLatin1String("unclear"))
+            return named ? Addressee::you : Addressee::unclear;
+        if (to == QLatin1String("you") || to == QLatin1String("user"))
+            return finalRule();
+    }
+    if (directedAtUser.value_or(false))
+        return finalRule();
+    return std::nullopt;
 }
 
 } // namespace doduvadiv::QuestionDetector

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "records/SuggestedAnswer.h"
+
 #include <QSet>
 #include <QString>
+#include <optional>
 
 namespace doduvadiv {
 
@@ -22,6 +25,13 @@ bool mightBeQuestion(const QString &line, const QString &userName);
 bool namesUser(const QString &line, const QString &userName);
 // True when the line only hands the floor to the user for an update.
 bool callsUserForUpdate(const QString &line, const QString &userName);
+
+// To whom a detected question was put, from what the detection model reported
+// and the newest line; absent when it is not treated as put to anyone.
+std::optional<SuggestedAnswer::Addressee> addressee(const std::optional<QString> &askedTo,
+                                                    const std::optional<QString> &askedName,
+                                                    const std::optional<bool> &directedAtUser, const QString &latest,
+                                                    const QString &userName, bool userActive);
 
 } // namespace QuestionDetector
 } // namespace doduvadiv

@@ -2,6 +2,10 @@
 
 #include "base/Clock.h"
 #include "base/Json.h"
+#include "records/MeetingRecord.h"
+#include "records/RecordText.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -95,6 +99,31 @@ std::vector<WorkItem> WorkItem::ordered(const std::vector<WorkItem> &items) {
             return a.due.has_value();
         return a.createdAt > b.createdAt;
     });
+    return out;
+}
+
+std::vector<WorkItem> WorkItem::merge(const std::vector<ExtractedTask> &extracted, const MeetingRecord &meeting,
+                                      const std::vector<WorkItem> &items) {
+    QSet<QString> known;
+    for (const WorkItem &w : items)
+        if (w.meetingID && *w.meetingID == meeting.id)
+            known.insert(RecordText::normalizedKey(w.title));
+    std::vector<WorkItem> out = items;
+    for (const ExtractedTask &e : extracted) {
+        const QString title = RecordText::trimWhitespace(e.task);
+        if (title.isEmpty() || known.contains(RecordText::normalizedKey(title)))
+            continue;
+        std::optional<QString> due;
+        if (e.due) {
+            const QString d = RecordText::trimSpacesTabs(*e.due);
+            if (!d.isEmpty())
+                due = d;
+        }
+        const Priority priority = e.priority && e.priority->toLower() == QLatin1String("high") ? Priority::High : Priority::Normal;
+        out.emplace_back(Json::newUUID(), title, e.why.value_or(QString()), due, priority, meeting.id,
+                         meeting.displayTitle(), meeting.spaceID, meeting.endedAt.value_or(meeting.startedAt), false,
+                         std::nullopt);
+    }
     return out;
 }
 

@@ -11,6 +11,8 @@
 
 namespace doduvadiv {
 
+struct MeetingRecord;
+
 // A task: typed in by hand or taken from a meeting's recap ("tasks.json").
 struct WorkItem {
     enum class Priority { High, Normal };
@@ -52,6 +54,11 @@ struct WorkItem {
 
     // Display order: open before done, then priority, stage, due presence, newest.
     static std::vector<WorkItem> ordered(const std::vector<WorkItem> &items);
+
+    // `items` followed by the meeting's new tasks, skipping titles that
+    // meeting already gave.
+    static std::vector<WorkItem> merge(const std::vector<ExtractedTask> &extracted, const MeetingRecord &meeting,
+                                       const std::vector<WorkItem> &items);
 
     // Strict; throws DecodeError.
     static WorkItem fromJson(const QJsonObject &object);
