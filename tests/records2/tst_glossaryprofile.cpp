@@ -5,6 +5,7 @@
 #include "base/Json.h"
 #include "hints/ProfileStore.h"
 #include "records/ContextPack.h"
+#include "records/ExtractedTask.h"
 #include "records/TermCandidate.h"
 #include "records/UserProfile.h"
 #include "support/TestEnv.h"
@@ -179,6 +180,41 @@ private Q_SLOTS:
                 TermCandidate::fromJson(e.toObject());
             } catch (const DecodeError &) {
             }
+        }
+    }
+
+    // Model replies: every lenient decoder survives anything and fails only on the term.
+    void hostileReplies_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("empty object") << QByteArray("{}") << false;
+        QTest::newRow("wrong types") << QByteArray(R"({"term":"t","task":"t","unfamiliarity":[],"reason":{},"explanation":1,
+            "needsWorkspaceLookup":"true","source":[],"heard":false,"meaning":null,"userKnows":"yes","due":3,"priority":{},"why":[]})") << true;
+        QTest::newRow("term is object") << QByteArray(R"({"term":{"x":1},"task":["t"]})") << false;
+        QTest::newRow("huge") << (QByteArray(R"({"term":")") + QByteArray(500000, 'x') + QByteArray(R"(","task":"t","unfamiliarity":-1e308})")) << true;
+        QTest::newRow("invalid utf8") << QByteArray("{\"term\":\"\xff\xfe\",\"task\":\"\xc3\",\"heard\":\"\xed\xa0\x80\"}") << false; // the JSON parser refuses it
+        QTest::newRow("lone surrogates") << QByteArray(R"({"term":"\ud800x","task":"\udfff","heard":"\ud800"})") << true;
+        QTest::newRow("negative zero and exponent") << QByteArray(R"({"term":"t","task":"t","unfamiliarity":-0.0e5})") << true;
+    }
+    void hostileReplies() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, readable);
+        const QJsonObject o = obj(json);
+        auto attempt = [&](auto decode) {
+            try {
+                decode();
+                return true;
+            } catch (const DecodeError &) {
+                return false;
+            }
+        };
+        QCOMPARE(attempt([&] { TermCandidate::fromJson(o).toJson(); }), readable);
+        QCOMPARE(attempt([&] { GlossaryEntry::fromJson(o).toJson(); }), readable);
+        QCOMPARE(attempt([&] { ExtractedTask::fromJson(o).toJson(); }), readable);
+        if (readable) {
+            const auto c = TermCandidate::fromJson(o);
+            QVERIFY(c.unfamiliarity == 50 || c.unfamiliarity == 0);
+            QVERIFY(!ExtractedTask::fromJson(o).due);
         }
     }
 

@@ -92,6 +92,17 @@ private Q_SLOTS:
         QFETCH(bool, expected);
         QCOMPARE(QuestionDetector::callsUserForUpdate(line, user), expected);
     }
+
+    void hostileLines() {
+        const QStringList lines{QString(), QString(QChar(0xD800)) + "Nora" + QChar(0xDC00), QString(50000, QChar('a')) + " nora?",
+                                QString::fromUtf8("N\u0301ora, you\u2019re up"), QString(QChar(0xDFFF))};
+        for (const QString &l : lines) {
+            QuestionDetector::mightBeQuestion(l, kLong);
+            QuestionDetector::callsUserForUpdate(l, kShort);
+            QuestionDetector::addressee(QString("you"), l, true, l, l, false);
+        }
+        QVERIFY(QuestionDetector::mightBeQuestion(lines[2], kShort));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQuestionDetector)
