@@ -1,11 +1,14 @@
 // Full-text ranking over a large meeting corpus: index build, one ranked
-// query, and the glossary fold over all hints, beside the time grep needs to
-// count the same word in the same files.
+// query, and the glossary fold over all hints, beside the time grep (or rg)
+// needs to count the same word in the same files.
 //
 // Goals: a ranked query answers in under 50 ms once the index is built, and
 // the build costs at most 3x the raw JSON parse of the meeting files.
 
+#include "records/MeetingRecord.h"
+#include "records/TermIndex.h"
 #include "records/TextMatch.h"
+#include "records/UserProfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,15 +132,22 @@ int main(int argc, char **argv) {
         }
     });
 
+    std::vector<MeetingRecord> meetings;
+    const double decodeMs = bestOf(3, [&] {
+        meetings.clear();
+        for (const QJsonObject &r : records)
+            meetings.push_back(MeetingRecord::fromJson(r));
+    });
+
     // One document per meeting: its title, and its transcript as the body.
     std::vector<TextMatch::Document> documents;
     const double extractMs = bestOf(3, [&] {
         documents.clear();
-        for (const QJsonObject &r : records) {
+        for (const MeetingRecord &m : meetings) {
             QStringList lines;
-            for (const QJsonValue &l : r.value("transcript").toArray())
-                lines << l.toObject().value("text").toString();
-            documents.push_back({r.value("title").toString(), lines.join(QLatin1Char('\n'))});
+            for (const MeetingRecord::Line &l : m.transcript)
+                lines << l.text;
+            documents.push_back({m.displayTitle(), lines.join(QLatin1Char('\n'))});
         }
     });
 
@@ -153,6 +163,15 @@ int main(int argc, char **argv) {
         queryTimes.push_back(t.nsecsElapsed() / 1e6);
     }
     const auto hits = std::count_if(scores.begin(), scores.end(), [](double s) { return s > 0; });
+
+    size_t hintCount = 0;
+    for (const MeetingRecord &m : meetings)
+        hintCount += m.hints.size();
+    UserProfile profile;
+    for (int i = 0; i < 200; ++i)
+        profile.markKnown(QStringLiteral("known term %1").arg(i));
+    std::vector<TermEntry> glossary;
+    const double termIndexMs = bestOf(3, [&] { glossary = TermIndex::build(meetings, profile); });
 
     // The reference: counting one word in the same files.
     QString tool = QStandardPaths::findExecutable(QStringLiteral("rg"));
@@ -172,6 +191,7 @@ int main(int argc, char **argv) {
 
     std::printf("corpus: %d meetings, %.1f MB of meeting files\n", int(files.size()), bytes / 1e6);
     std::printf("JSON parse (read + parse all files): %8.1f ms\n", parseMs);
+    std::printf("MeetingRecord decode of the parsed files: %8.1f ms\n", decodeMs);
     std::printf("documents from records (title + transcript): %8.1f ms\n", extractMs);
     std::printf("TextMatch build:                     %8.1f ms  (%.2fx JSON parse; goal <= 3x)\n", buildMs, buildMs / parseMs);
     std::printf("TextMatch query '%s': median %.2f ms, worst %.2f ms over %d runs, %lld of %d documents match (goal < 50 ms)\n",
@@ -179,5 +199,7 @@ int main(int argc, char **argv) {
                 int(queryTimes.size()), (long long)hits, int(scores.size()));
     std::printf("%s -c -i '%s' over the same files:   %8.1f ms  (build is %.2fx of it)\n",
                 qPrintable(QFileInfo(tool).fileName()), qPrintable(grepWord), grepMs, buildMs / grepMs);
+    std::printf("TermIndex.build over %zu hints of %d meetings (200 known terms): %.1f ms, %zu terms\n", hintCount,
+                int(meetings.size()), termIndexMs, glossary.size());
     return 0;
 }
