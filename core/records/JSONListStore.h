@@ -1,0 +1,97 @@
+#pragma once
+
+#include "base/AppPaths.h"
+#include "base/EventLog.h"
+#include "base/Json.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMutex>
+#include <memory>
+#include <vector>
+
+namespace doduvadiv {
+
+// One JSON array of T per file. T provides `static T fromJson(const QJsonObject &)`
+// (throws DecodeError) and `QJsonObject toJson() const`.
+// The owners hold the list; the store only loads and saves it whole. A file
+// that cannot be read loads as an empty list and is kept aside (renamed)
+// before the first save would replace it.
+template <typename T> class JSONListStore {
+public:
+    // A file of the active workspace folder, fixed at construction.
+    explicit JSONListStore(const QString &name) : JSONListStore(Path{AppPaths::file(name)}) {}
+    // A store on that exact file.
+    static JSONListStore onFile(const QString &path) { return JSONListStore(Path{path}); }
+
+    const QString &url() const { return m_url; }
+
+    // Empty when the file is missing, not JSON, not an array, or any element
+    // does not decode. Never creates the file.
+    std::vector<T> load() const {
+        const Json::FileRead read = Json::readFile(m_url);
+        std::optional<std::vector<T>> items = decode(read);
+        QMutexLocker lock(&m_state->mutex);
+        m_state->known = items ? Known::Good : Known::Unreadable;
+        return items ? std::move(*items) : std::vector<T>();
+    }
+
+    // Writes the whole list atomically, pretty-printed with sorted keys. False
+    // (and an event-log line) when nothing was written.
+    bool save(const std::vector<T> &items) const {
+        QMutexLocker lock(&m_state->mutex);
+        const QString name = QFileInfo(m_url).fileName();
+        if (m_state->known == Known::Unknown)
+            m_state->known = decode(Json::readFile(m_url)) ? Known::Good : Known::Unreadable;
+        if (m_state->known == Known::Unreadable && QFileInfo::exists(m_url) && !Json::keepAside(m_url)) {
+            log(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside").arg(name));
+            return false;
+        }
+        QJsonArray array;
+        for (const T &item : items)
+            array.append(item.toJson());
+        if (const std::optional<QString> failure = Json::writeFile(m_url, QJsonDocument(array))) {
+            // The old file, if any, is still in place.
+            m_state->known = Known::Unknown;
+            log(QStringLiteral("error: couldn't save %1: %2").arg(name, *failure));
+            return false;
+        }
+        m_state->known = Known::Good;
+        return true;
+    }
+
+private:
+    struct Path {
+        QString path;
+    };
+    enum class Known { Unknown, Good, Unreadable };
+    struct State {
+        QMutex mutex;
+        Known known = Known::Unknown;
+    };
+
+    explicit JSONListStore(Path path) : m_url(std::move(path.path)), m_state(std::make_shared<State>()) {}
+
+    // A missing file is an empty list; absent means the file is unreadable.
+    static std::optional<std::vector<T>> decode(const Json::FileRead &read) {
+        if (read.status == Json::ReadStatus::Missing)
+            return std::vector<T>();
+        if (read.status != Json::ReadStatus::Ok || !read.document.isArray())
+            return std::nullopt;
+        try {
+            return Json::Reader::decodeArray<T>(read.document.array(), QStringLiteral("list"));
+        } catch (const DecodeError &) {
+            return std::nullopt;
+        }
+    }
+
+    static void log(const QString &text) {
+        if (auto shared = EventLog::shared())
+            shared->write(text);
+    }
+
+    QString m_url;
+    std::shared_ptr<State> m_state; // shared by copies of one store
+};
+
+} // namespace doduvadiv

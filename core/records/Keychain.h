@@ -1,0 +1,37 @@
+#pragma once
+
+#include "records/SecretStore.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace doduvadiv {
+
+// Secrets (API keys, session and server tokens) kept in the system keyring,
+// one item per account under one service name per local workspace. Nothing
+// ever falls back to a file: without a keyring, reads are absent and writes fail.
+class Keychain {
+public:
+    static inline const QString apiKeyAccount = QStringLiteral("anthropic-api-key");
+    // Fixed across versions so stored keys survive updates.
+    static inline const QString defaultService = QStringLiteral("app.doduvadiv.Doduvadiv");
+
+    // DODUVADIV_KEYCHAIN_SERVICE when set (even empty), else the default;
+    // ".ws.<id>" appended while a local workspace is active.
+    static QString serviceName();
+
+    // The stored text; absent when there is no item, the bytes are not
+    // UTF-8, or the keyring cannot be reached.
+    static std::optional<QString> get(const QString &account);
+    // Replaces the item with `value`; absent or empty deletes it. False when
+    // the keyring could not do it, with the reason in `error`.
+    static bool set(const std::optional<QString> &value, const QString &account, QString *error = nullptr);
+
+    // The keyring implementation; the application and the tests install the
+    // platform's one at start-up. Without one every operation fails.
+    static void setBackend(std::shared_ptr<SecretStore> backend);
+    static std::shared_ptr<SecretStore> backend();
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,209 @@
+#include "records/MeetingStore.h"
+
+#include "base/AppPaths.h"
+#include "base/EventLog.h"
+#include "base/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cmath>
+
+namespace doduvadiv {
+
+namespace {
+const QString kJsonSuffix = QStringLiteral(".json");
+const QString kImportedSuffix = QStringLiteral(".imported");
+
+void logError(const QString &text) {
+    if (auto log = EventLog::shared())
+        log->write(QStringLiteral("error: ") + text);
+}
+
+// Names whose extension is exactly "json" (".json" alone is a hidden file without one).
+bool isJsonName(const QString &name) { return name.size() > kJsonSuffix.size() && name.endsWith(kJsonSuffix); }
+
+QStringList jsonEntries(const QString &folder) {
+    QDir dir(folder);
+    if (!dir.exists())
+        return {};
+    QStringList names;
+    const QStringList entries =
+        dir.entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &name : entries)
+        if (isJsonName(name))
+            names.append(dir.filePath(name));
+    return names;
+}
+
+std::optional<QByteArray> readAll(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+// Decoding runs on a pool of its own so a caller already on the global pool
+// never waits for itself.
+QThreadPool &decodePool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        p->setExpiryTimeout(5000);
+        return p;
+    }();
+    return *pool;
+}
+
+// The earlier session format, read strictly.
+struct LegacySession {
+    QDateTime startedAt;
+    QString session;
+    std::optional<QString> meeting;
+    std::vector<MeetingRecord::Line> transcript;
+    std::vector<Hint> hints;
+
+    static LegacySession fromJson(const QJsonObject &object) {
+        Json::Reader r(object, QStringLiteral("LegacySession"));
+        LegacySession s;
+        s.startedAt = r.date(QStringLiteral("startedAt"));
+        s.session = r.string(QStringLiteral("session"));
+        s.meeting = r.optionalString(QStringLiteral("meeting"));
+        s.transcript = r.list<MeetingRecord::Line>(QStringLiteral("transcript"));
+        s.hints = r.list<Hint>(QStringLiteral("hints"));
+        return s;
+    }
+};
+
+QString legacyApp(const QString &session) {
+    if (session.contains(QLatin1String("replay")))
+        return QStringLiteral("replay");
+    const QStringList pieces = session.split(QLatin1Char('"'));
+    if (pieces.size() > 1)
+        return pieces.at(1);
+    return QStringLiteral("manual");
+}
+
+// "<file>.imported", or with a counter when an older import took that name.
+QString importedName(const QString &path) {
+    QString target = path + kImportedSuffix;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + kImportedSuffix + QLatin1Char('-') + QString::number(n);
+    return target;
+}
+} // namespace
+
+MeetingStore::MeetingStore(QString directory) : m_directory(QDir::cleanPath(std::move(directory))) {
+    AppPaths::makeOwnerOnlyDirectory(m_directory);
+}
+
+MeetingStore MeetingStore::forActiveWorkspace() { return MeetingStore(AppPaths::meetingsDirectory()); }
+
+QString MeetingStore::url(const QString &id) const {
+    const std::optional<QString> uuid = Json::normalizedUUID(id);
+    if (!uuid)
+        return {};
+    return m_directory + QLatin1Char('/') + *uuid + kJsonSuffix;
+}
+
+QByteArray MeetingStore::encode(const MeetingRecord &record) {
+    return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
+}
+
+std::optional<MeetingRecord> MeetingStore::decode(const QByteArray &bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    try {
+        return MeetingRecord::fromJson(document.object());
+    } catch (const DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+bool MeetingStore::save(const MeetingRecord &record) const {
+    const QString path = url(record.id);
+    const QString name = record.id + kJsonSuffix;
+    if (path.isEmpty()) {
+        logError(QStringLiteral("couldn't save meeting %1: the identifier is not a UUID").arg(record.id));
+        return false;
+    }
+    // A file of that name we cannot read may hold something we don't know;
+    // it is set aside rather than replaced.
+    if (QFileInfo::exists(path)) {
+        const std::optional<QByteArray> old = readAll(path);
+        if (!old || !decode(*old)) {
+            if (!Json::keepAside(path)) {
+                logError(QStringLiteral("couldn't save %1: the unreadable file could not be kept aside").arg(name));
+                return false;
+            }
+        }
+    }
+    AppPaths::makeOwnerOnlyDirectory(m_directory);
+    if (const std::optional<QString> failure = Json::writeBytes(path, encode(record))) {
+        logError(QStringLiteral("couldn't save %1: %2").arg(name, *failure));
+        return false;
+    }
+    return true;
+}
+
+bool MeetingStore::remove(const QString &id) const {
+    const QString path = url(id);
+    if (path.isEmpty())
+        return false;
+    QFile f(path);
+    if (!f.exists())
+        return true;
+    return f.remove();
+}
+
+std::vector<MeetingRecord> MeetingStore::all() const {
+    const QStringList files = jsonEntries(m_directory);
+    const QList<std::optional<MeetingRecord>> decoded =
+        QtConcurrent::blockingMapped<QList<std::optional<MeetingRecord>>>(
+            &decodePool(), files, [](const QString &path) -> std::optional<MeetingRecord> {
+                const std::optional<QByteArray> bytes = readAll(path);
+                return bytes ? decode(*bytes) : std::nullopt;
+            });
+    std::vector<MeetingRecord> records;
+    records.reserve(size_t(decoded.size()));
+    for (const std::optional<MeetingRecord> &m : decoded)
+        if (m)
+            records.push_back(std::move(*m));
+    std::stable_sort(records.begin(), records.end(),
+                     [](const MeetingRecord &a, const MeetingRecord &b) { return a.startedAt > b.startedAt; });
+    return records;
+}
+
+void MeetingStore::importLegacySessions(const QString &folder) const {
+    for (const QString &path : jsonEntries(folder)) {
+        const std::optional<QByteArray> bytes = readAll(path);
+        if (!bytes)
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+        if (!document.isObject())
+            continue;
+        LegacySession session;
+        try {
+            session = LegacySession::fromJson(document.object());
+        } catch (const DecodeError &) {
+            continue;
+        }
+        const double lastTime = session.transcript.empty() ? 0.0 : session.transcript.back().time;
+        MeetingRecord record(Json::newUUID(), session.meeting.value_or(QString()), legacyApp(session.session),
+                             session.startedAt, session.startedAt.addMSecs(qint64(std::llround(lastTime * 1000.0))), {},
+                             std::move(session.transcript), std::move(session.hints), std::nullopt, std::nullopt);
+        save(record);
+        const QString target = importedName(path);
+        if (!QFile::rename(path, target))
+            logError(QStringLiteral("couldn't mark %1 as imported").arg(QFileInfo(path).fileName()));
+    }
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "records/MeetingRecord.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+// Keeps meetings as one JSON file per record, named by the record's UUID.
+// Holds no records in memory; every call works on the folder as it is.
+class MeetingStore {
+public:
+    // Creates the folder (owner-only) when it is missing.
+    explicit MeetingStore(QString directory);
+    // The store on the active workspace's "meetings" folder.
+    static MeetingStore forActiveWorkspace();
+
+    const QString &directory() const { return m_directory; }
+
+    // The record's file; empty for an identifier that is not a UUID, which
+    // never reaches a path.
+    QString url(const QString &id) const;
+
+    // Writes the record's file atomically, replacing an older version. A file
+    // of that name that cannot be read as a meeting is kept aside first.
+    // False (and an event-log line) when nothing was written.
+    bool save(const MeetingRecord &record) const;
+    // Removes the record's file; a missing file is not a failure.
+    bool remove(const QString &id) const;
+    // Every readable record of the folder, newest start first; files that are
+    // not meetings are skipped. Files are decoded in parallel.
+    std::vector<MeetingRecord> all() const;
+    // Turns session files of the earlier format into records, once each: an
+    // imported file gets ".imported" appended to its name.
+    void importLegacySessions(const QString &folder) const;
+
+    // The file form: pretty-printed, keys sorted, ISO-8601 dates.
+    static QByteArray encode(const MeetingRecord &record);
+    // Absent when the bytes are not a readable meeting record.
+    static std::optional<MeetingRecord> decode(const QByteArray &bytes);
+
+private:
+    QString m_directory;
+};
+
+} // namespace doduvadiv

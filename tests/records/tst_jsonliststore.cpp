@@ -1,0 +1,131 @@
+#include "base/AppPaths.h"
+#include "base/EventLog.h"
+#include "base/Json.h"
+#include "records/JSONListStore.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace doduvadiv;
+
+namespace {
+// A small record with a time point, read strictly.
+struct Item {
+    QString id;
+    QString name;
+    QDateTime when;
+
+    bool operator==(const Item &) const = default;
+
+    static Item fromJson(const QJsonObject &o) {
+        Json::Reader r(o, QStringLiteral("Item"));
+        return Item{r.string("id"), r.string("name"), r.date("when")};
+    }
+    QJsonObject toJson() const {
+        return QJsonObject{{"id", id}, {"name", name}, {"when", Json::formatDate(when)}};
+    }
+};
+
+QByteArray fixture(const QString &name) {
+    QFile f(QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/records/fixtures/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+QString eventLog(const test::TestEnv &env) {
+    EventLog::shared()->flush();
+    return QString::fromUtf8(env.readFile("events.log"));
+}
+
+const QDateTime kWhen(QDate(2026, 3, 2), QTime(9, 15, 7), Qt::UTC);
+} // namespace
+
+class TestJSONListStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void missingFileIsEmptyAndStaysMissing() {
+        test::TestEnv env;
+        JSONListStore<Item> store("items.json");
+        QCOMPARE(store.url(), env.path("items.json"));
+        QVERIFY(store.load().empty());
+        QVERIFY(!QFile::exists(store.url()));
+    }
+
+    void roundTripInFileOrder() {
+        test::TestEnv env;
+        JSONListStore<Item> store("items.json");
+        const std::vector<Item> items{{"B", "second", kWhen}, {"A", "first", kWhen.addDays(1)}};
+        QVERIFY(store.save(items));
+        QCOMPARE(JSONListStore<Item>("items.json").load(), items);
+        const QByteArray bytes = env.readFile("items.json");
+        QVERIFY(bytes.startsWith("[\n    {\n        \"id\": \"B\",\n        \"name\""));
+        QVERIFY(bytes.contains("\"when\": \"2026-03-02T09:15:07Z\""));
+        // Fractions of a second are not kept.
+        QVERIFY(store.save({{"C", "c", kWhen.addMSecs(250)}}));
+        QCOMPARE(store.load().at(0).when, kWhen);
+    }
+
+    void emptyListWritesAnEmptyArray() {
+        test::TestEnv env;
+        JSONListStore<Item> store("items.json");
+        QVERIFY(store.save({{"A", "a", kWhen}}));
+        QVERIFY(store.save({}));
+        QCOMPARE(QJsonDocument::fromJson(env.readFile("items.json")), QJsonDocument(QJsonArray()));
+    }
+
+    void damagedFileLoadsEmptyAndIsKeptAside_data() {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::addColumn<bool>("loadFirst");
+        QTest::newRow("truncated") << "list-truncated.json" << true;
+        QTest::newRow("object, not array") << "list-object.json" << true;
+        QTest::newRow("one element of the wrong type") << "list-wrong-type.json" << true;
+        QTest::newRow("not json") << "list-not-json.json" << true;
+        QTest::newRow("saved without loading") << "list-truncated.json" << false;
+    }
+    void damagedFileLoadsEmptyAndIsKeptAside() {
+        QFETCH(QString, fixtureName);
+        QFETCH(bool, loadFirst);
+        test::TestEnv env;
+        const QByteArray damaged = fixture(fixtureName);
+        env.writeFile("tasks.json", damaged);
+        JSONListStore<Item> store("tasks.json");
+        if (loadFirst)
+            QVERIFY(store.load().empty());
+        QVERIFY(store.save({{"N", "new", kWhen}}));
+        QStringList names = QDir(env.root()).entryList({"tasks.json*"}, QDir::Files, QDir::Name);
+        QCOMPARE(names.size(), 2);
+        QVERIFY(names[1].startsWith("tasks.json.unreadable-"));
+        QCOMPARE(env.readFile(names[1]), damaged);
+        QCOMPARE(store.load(), (std::vector<Item>{{"N", "new", kWhen}}));
+        QVERIFY(eventLog(env).contains(QStringLiteral("error: tasks.json was unreadable, kept as %1").arg(names[1])));
+        // Later saves replace the good file as usual.
+        QVERIFY(store.save({}));
+        QCOMPARE(QDir(env.root()).entryList({"tasks.json*"}, QDir::Files).size(), 2);
+    }
+
+    void storeKeepsItsWorkspaceFolder() {
+        test::TestEnv env;
+        AppPaths::setActiveWorkspace(QStringLiteral("00000000000000aa"));
+        JSONListStore<Item> store("items.json");
+        AppPaths::setActiveWorkspace(std::nullopt);
+        QVERIFY(store.save({{"A", "a", kWhen}}));
+        QVERIFY(QFile::exists(env.path("workspaces/00000000000000aa/items.json")));
+        QVERIFY(!QFile::exists(env.path("items.json")));
+        const auto other = JSONListStore<Item>::onFile(env.path("workspaces/00000000000000aa/items.json"));
+        QCOMPARE(other.load().size(), size_t(1));
+    }
+
+    void failedSaveIsLoggedAndKeepsNothingHalfWritten() {
+        test::TestEnv env;
+        env.writeFile("blocker", "a file where a folder should be");
+        const auto store = JSONListStore<Item>::onFile(env.path("blocker/items.json"));
+        QVERIFY(!store.save({{"A", "a", kWhen}}));
+        QVERIFY(eventLog(env).contains("error: couldn't save items.json: "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJSONListStore)
+#include "tst_jsonliststore.moc"

@@ -1,0 +1,175 @@
+#include "SecretServiceStore.h"
+#include "base/AppPaths.h"
+#include "records/Keychain.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTest>
+
+#include <libsecret/secret.h>
+
+using namespace doduvadiv;
+
+namespace {
+// Number of keyring items with these attributes, straight from the Secret Service.
+int itemCount(const QString &service, const QString &account) {
+    static const SecretSchema schema = {"any",
+                                        SECRET_SCHEMA_DONT_MATCH_NAME,
+                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    GError *error = nullptr;
+    GList *items = secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, &error, "service",
+                                               service.toUtf8().constData(), "account", account.toUtf8().constData(),
+                                               nullptr);
+    if (error) {
+        g_error_free(error);
+        return -1;
+    }
+    const int n = int(g_list_length(items));
+    g_list_free_full(items, g_object_unref);
+    return n;
+}
+
+// Child mode: the keychain with a session bus that is not there.
+int childWithoutSecretService() {
+    platform::SecretServiceStore::install();
+    QTextStream out(stdout);
+    QString error;
+    const bool stored = Keychain::set(QStringLiteral("sk-secret-value"), QStringLiteral("api-key-openai"), &error);
+    out << "stored=" << (stored ? "yes" : "no") << "\n";
+    out << "error=" << error << "\n";
+    out << "read=" << (Keychain::get(QStringLiteral("api-key-openai")) ? "present" : "absent") << "\n";
+    return 0;
+}
+} // namespace
+
+class TestKeychain : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        platform::SecretServiceStore::install();
+        test::TestEnv env;
+        QString error;
+        if (!Keychain::set(QStringLiteral("probe"), QStringLiteral("probe"), &error)) {
+            if (qEnvironmentVariableIsSet("DODUVADIV_IN_SERVICES"))
+                QFAIL(qPrintable("The Secret Service started by scripts/with-services refused an item: " + error));
+            QSKIP("No Secret Service on this bus; run under scripts/with-services");
+        }
+        Keychain::set(std::nullopt, QStringLiteral("probe"));
+    }
+
+    void setGetAndReplace() {
+        test::TestEnv env;
+        const QString account = QStringLiteral("api-key-openai");
+        QVERIFY(!Keychain::get(account));
+        QVERIFY(Keychain::set(QStringLiteral("first ключ"), account));
+        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("first ключ")));
+        QVERIFY(Keychain::set(QStringLiteral("second"), account));
+        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("second")));
+        QCOMPARE(itemCount(env.keychainService(), account), 1);
+        // Other accounts are separate items.
+        QVERIFY(!Keychain::get(Keychain::apiKeyAccount));
+    }
+
+    void emptyOrAbsentDeletes_data() {
+        QTest::addColumn<bool>("absent");
+        QTest::newRow("empty text") << false;
+        QTest::newRow("absent") << true;
+    }
+    void emptyOrAbsentDeletes() {
+        QFETCH(bool, absent);
+        test::TestEnv env;
+        const QString account = QStringLiteral("mcp-token-7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A01");
+        QVERIFY(Keychain::set(QStringLiteral("token"), account));
+        QVERIFY(Keychain::set(absent ? std::nullopt : std::optional<QString>(QString()), account));
+        QVERIFY(!Keychain::get(account));
+        QCOMPARE(itemCount(env.keychainService(), account), 0);
+        QVERIFY(Keychain::set(std::nullopt, account)); // nothing left to delete
+    }
+
+    void serviceNameFollowsEnvironmentAndWorkspace() {
+        test::TestEnv env;
+        QCOMPARE(Keychain::serviceName(), env.keychainService());
+        AppPaths::setActiveWorkspace(QStringLiteral("0123456789abcdef"));
+        QCOMPARE(Keychain::serviceName(), env.keychainService() + ".ws.0123456789abcdef");
+        qputenv("DODUVADIV_KEYCHAIN_SERVICE", "");
+        QCOMPARE(Keychain::serviceName(), QStringLiteral(".ws.0123456789abcdef"));
+        qunsetenv("DODUVADIV_KEYCHAIN_SERVICE");
+        AppPaths::setActiveWorkspace(std::nullopt);
+        QCOMPARE(Keychain::serviceName(), Keychain::defaultService);
+    }
+
+    void workspacesHaveTheirOwnItems() {
+        test::TestEnv env;
+        const QString account = QStringLiteral("api-key-gemini");
+        QVERIFY(Keychain::set(QStringLiteral("default-key"), account));
+        AppPaths::setActiveWorkspace(QStringLiteral("0123456789abcdef"));
+        QVERIFY(!Keychain::get(account));
+        QVERIFY(Keychain::set(QStringLiteral("workspace-key"), account));
+        QCOMPARE(itemCount(env.keychainService() + ".ws.0123456789abcdef", account), 1);
+        AppPaths::setActiveWorkspace(std::nullopt);
+        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("default-key")));
+        AppPaths::setActiveWorkspace(QStringLiteral("0123456789abcdef"));
+        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("workspace-key")));
+        QVERIFY(Keychain::set(std::nullopt, account));
+        AppPaths::setActiveWorkspace(std::nullopt);
+    }
+
+    void dataThatIsNotUTF8ReadsAbsent() {
+        test::TestEnv env;
+        platform::SecretServiceStore store;
+        QVERIFY(store.write(env.keychainService(), "vcohe-lpddt-gfx", QByteArray("\xff\xfe key", 6), "test", nullptr));
+        QVERIFY(store.read(env.keychainService(), "vcohe-lpddt-gfx", nullptr));
+        QVERIFY(!Keychain::get(QStringLiteral("vcohe-lpddt-gfx")));
+    }
+
+    void withoutABackendNothingIsStored() {
+        test::TestEnv env;
+        const auto saved = Keychain::backend();
+        Keychain::setBackend(nullptr);
+        QString error;
+        QVERIFY(!Keychain::set(QStringLiteral("v"), QStringLiteral("api-key-openai"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!Keychain::get(QStringLiteral("api-key-openai")));
+        Keychain::setBackend(saved);
+    }
+
+    // With no Secret Service on the bus: reads are absent, writes fail with a
+    // clear text, and nothing lands in a file instead.
+    void withoutSecretServiceWritesFail() {
+        test::TestEnv env;
+        QProcess child;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.tempDir() + "/no-bus-here");
+        e.remove("DISPLAY");
+        child.setProcessEnvironment(e);
+        child.start(QCoreApplication::applicationFilePath(), {"--without-secret-service"});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(out.contains("stored=no\n"), qPrintable(out));
+        QVERIFY2(out.contains("error=The system keyring (Secret Service) is not available: "), qPrintable(out));
+        QVERIFY(out.contains("read=absent\n"));
+        QDirIterator files(env.tempDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(!f.readAll().contains("sk-secret-value"), qPrintable(path));
+        }
+    }
+};
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--without-secret-service") == 0)
+        return childWithoutSecretService();
+    TestKeychain tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+#include "tst_keychain.moc"

@@ -1,0 +1,314 @@
+#include "base/EventLog.h"
+#include "base/Json.h"
+#include "records/MeetingStore.h"
+#include "records/TestRecords.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <csignal>
+
+using namespace doduvadiv;
+using test::at;
+using test::line;
+
+namespace {
+QByteArray fixture(const QString &name) {
+    QFile f(QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/records/fixtures/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+void writeTo(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList entries(const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+QString eventLog(const test::TestEnv &env) {
+    EventLog::shared()->flush();
+    return QString::fromUtf8(env.readFile("events.log"));
+}
+
+// A meeting of about `lines` transcript lines; `marker` changes every line so
+// two versions never share a prefix long enough to pass as the other.
+MeetingRecord bigRecord(const QString &id, int lines, int marker) {
+    MeetingRecord m = test::minimalRecord();
+    m.id = id;
+    for (int i = 0; i < lines; ++i)
+        m.transcript.push_back(line(i * 4.0, QStringLiteral("Version %1 line %2: the rollout plan needs another review of the "
+                                                             "database cutover before Friday")
+                                                 .arg(marker)
+                                                 .arg(i)));
+    m.hints = {test::hint(QStringLiteral("cutover"), 5)};
+    return m;
+}
+
+// Child mode: saves a large meeting over and over until killed.
+int writeLoop(const QString &dir, const QString &id) {
+    MeetingStore store(dir);
+    for (int n = 0;; ++n) {
+        const MeetingRecord m = bigRecord(id, 4000 + (n % 7) * 500, n);
+        if (!store.save(m))
+            return 3;
+        if (n == 0)
+            QFile(dir + QStringLiteral("/started")).open(QIODevice::WriteOnly);
+    }
+}
+} // namespace
+
+class TestMeetingStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyOrMissingFolder() {
+        test::TestEnv env;
+        const QString dir = env.path("a/b/meetings");
+        MeetingStore store(dir);
+        QVERIFY(QFileInfo(dir).isDir());
+        QCOMPARE(QFileInfo(dir).permissions() & 0x0077, QFileDevice::Permissions());
+        QVERIFY(store.all().empty());
+        QDir(dir).removeRecursively();
+        QVERIFY(store.all().empty());
+        QCOMPARE(MeetingStore::forActiveWorkspace().directory(), env.path("meetings"));
+    }
+
+    void allSkipsWhatIsNotAMeeting() {
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        const QString dir = store.directory();
+        writeTo(dir + "/7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A01.json", fixture("meeting-valid.json"));
+        writeTo(dir + "/notes.txt", "plain text");
+        writeTo(dir + "/EE0C1E52-3F0A-4C43-9E53-6E4A0D9B1A01.json", fixture("meeting-not-json.json"));
+        writeTo(dir + "/EE0C1E52-3F0A-4C43-9E53-6E4A0D9B1A02.json", fixture("meeting-truncated.json"));
+        writeTo(dir + "/EE0C1E52-3F0A-4C43-9E53-6E4A0D9B1A03.json", fixture("meeting-wrong-type.json"));
+        writeTo(dir + "/EE0C1E52-3F0A-4C43-9E53-6E4A0D9B1A04.json", fixture("meeting-missing-field.json"));
+        writeTo(dir + "/EE0C1E52-3F0A-4C43-9E53-6E4A0D9B1A05.json", "[]");
+        writeTo(dir + "/EE0C1E52-3F0A-4C43-9E53-6E4A0D9B1A06.json", "");
+        writeTo(dir + "/old.json.imported", fixture("meeting-valid.json"));
+        writeTo(dir + "/UPPER.JSON", fixture("meeting-valid.json"));
+        const QStringList before = entries(dir);
+        const std::vector<MeetingRecord> all = store.all();
+        QCOMPARE(all.size(), size_t(1));
+        QCOMPARE(all[0].title, QStringLiteral("Fixture meeting"));
+        QCOMPARE(all[0].transcript, std::vector<MeetingRecord::Line>{line(1.5, "Hello")});
+        // Nothing is moved or deleted by reading.
+        QCOMPARE(entries(dir), before);
+    }
+
+    void hiddenFilesAndForeignNamesAreListedUnderTheirOwnId() {
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        writeTo(store.directory() + "/.synced-copy.json", fixture("meeting-valid.json"));
+        const std::vector<MeetingRecord> all = store.all();
+        QCOMPARE(all.size(), size_t(1));
+        QCOMPARE(all[0].id, QStringLiteral("7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A01"));
+    }
+
+    void newestFirstAndStable() {
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        for (int hour : {9, 11, 10}) {
+            MeetingRecord m = test::minimalRecord(at(hour));
+            m.title = QString::number(hour);
+            QVERIFY(store.save(m));
+        }
+        QStringList titles;
+        for (const MeetingRecord &m : store.all())
+            titles << m.title;
+        QCOMPARE(titles, QStringList({"11", "10", "9"}));
+    }
+
+    void saveReplacesAndDeleteForgets() {
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        MeetingRecord m = test::fullRecord();
+        QVERIFY(store.save(m));
+        m.title = QStringLiteral("Second version");
+        QVERIFY(store.save(m));
+        QCOMPARE(entries(store.directory()), QStringList{m.id + ".json"});
+        QCOMPARE(store.all(), std::vector<MeetingRecord>{m});
+        QCOMPARE(store.url(m.id.toLower()), store.directory() + "/" + m.id + ".json");
+
+        const MeetingRecord other = test::minimalRecord(at(8));
+        QVERIFY(store.save(other));
+        QCOMPARE(store.all().size(), size_t(2));
+        QVERIFY(store.remove(other.id));
+        QVERIFY(store.remove(other.id)); // already gone: nothing to do
+        QCOMPARE(store.all(), std::vector<MeetingRecord>{m});
+
+        // The file is pretty-printed with sorted keys and ISO-8601 dates.
+        const QByteArray bytes = env.readFile("meetings/" + m.id + ".json");
+        QVERIFY(bytes.contains("\n    \"answerScore\": {"));
+        QVERIFY(bytes.indexOf("\"answerScore\"") < bytes.indexOf("\"app\""));
+        QVERIFY(bytes.contains("\"startedAt\": \"2026-03-02T09:00:00Z\""));
+    }
+
+    void identifiersReachPathsOnlyAsUUIDs_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("traversal") << "../profile";
+        QTest::newRow("absolute") << "/tmp/x";
+        QTest::newRow("empty") << "";
+        QTest::newRow("uuid with suffix") << "7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A01/../../x";
+    }
+    void identifiersReachPathsOnlyAsUUIDs() {
+        QFETCH(QString, id);
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        QCOMPARE(store.url(id), QString());
+        MeetingRecord m = test::minimalRecord();
+        m.id = id;
+        QVERIFY(!store.save(m));
+        QVERIFY(!store.remove(id));
+        QVERIFY(entries(store.directory()).isEmpty());
+        QVERIFY(eventLog(env).contains("the identifier is not a UUID"));
+        QCOMPARE(QDir(env.root()).entryList(QDir::Files), QStringList{"events.log"});
+    }
+
+    void unreadableFileIsKeptAsideBeforeSaving_data() {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::newRow("truncated") << "meeting-truncated.json";
+        QTest::newRow("not json") << "meeting-not-json.json";
+        QTest::newRow("wrong type") << "meeting-wrong-type.json";
+    }
+    void unreadableFileIsKeptAsideBeforeSaving() {
+        QFETCH(QString, fixtureName);
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        MeetingRecord m = test::minimalRecord();
+        const QString name = m.id + ".json";
+        const QByteArray damaged = fixture(fixtureName);
+        writeTo(store.url(m.id), damaged);
+        QVERIFY(store.all().empty());
+        QVERIFY(store.save(m));
+        const QStringList files = entries(store.directory());
+        QCOMPARE(files.size(), 2);
+        QCOMPARE(files[0], name);
+        QVERIFY(files[1].startsWith(name + ".unreadable-"));
+        QCOMPARE(env.readFile("meetings/" + files[1]), damaged);
+        QCOMPARE(store.all(), std::vector<MeetingRecord>{m});
+        QVERIFY(eventLog(env).contains(QStringLiteral("error: %1 was unreadable, kept as %2").arg(name, files[1])));
+    }
+
+    void failedSaveIsLogged() {
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        QDir(store.directory()).removeRecursively();
+        writeTo(store.directory(), "a file where the folder was");
+        const MeetingRecord m = test::minimalRecord();
+        QVERIFY(!store.save(m));
+        QVERIFY(eventLog(env).contains(QStringLiteral("error: couldn't save %1.json: ").arg(m.id)));
+    }
+
+    void legacyImport() {
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        const QString legacy = env.path("sessions");
+        QDir().mkpath(legacy);
+        QByteArray session = fixture("legacy-session.json");
+        writeTo(legacy + "/teams.json", session);
+        writeTo(legacy + "/replay.json", QByteArray(session).replace("Session in \\\"Microsoft Teams\\\" started", "replay of a.txt"));
+        writeTo(legacy + "/manual.json",
+                QByteArray(session)
+                    .replace("Session in \\\"Microsoft Teams\\\" started", "Listening by hand")
+                    .replace(R"([{"time": 4, "text": "Morning"}, {"time": 1800, "text": "Bye", "speaker": "You"}])", "[]")
+                    .replace(R"("meeting": "Old standup",)", ""));
+        const QByteArray noHints = QByteArray(session).replace(R"("hints")", R"("clues")");
+        writeTo(legacy + "/no-hints.json", noHints);
+        writeTo(legacy + "/broken.json", "{");
+
+        store.importLegacySessions(legacy);
+        QCOMPARE(entries(legacy), QStringList({"broken.json", "manual.json.imported", "no-hints.json",
+                                               "replay.json.imported", "teams.json.imported"}));
+        QCOMPARE(env.readFile("sessions/no-hints.json"), noHints);
+        QCOMPARE(env.readFile("sessions/teams.json.imported"), session);
+
+        std::vector<MeetingRecord> all = store.all();
+        QCOMPARE(all.size(), size_t(3));
+        std::map<QString, MeetingRecord> byApp;
+        for (const MeetingRecord &m : all)
+            byApp[m.app] = m;
+        QCOMPARE(QStringList({byApp.begin()->first, std::next(byApp.begin())->first, byApp.rbegin()->first}),
+                 QStringList({"Microsoft Teams", "manual", "replay"}));
+        const MeetingRecord &teams = byApp["Microsoft Teams"];
+        QCOMPARE(teams.title, QStringLiteral("Old standup"));
+        QCOMPARE(teams.startedAt, QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC));
+        QCOMPARE(teams.endedAt, std::optional(teams.startedAt.addSecs(1800)));
+        QCOMPARE(teams.transcript.size(), size_t(2));
+        QCOMPARE(teams.transcript[1], line(1800, "Bye", MeetingRecord::Line::you));
+        QCOMPARE(teams.hints.size(), size_t(1));
+        QVERIFY(teams.attendees.isEmpty() && !teams.summary && !teams.answers && !teams.endReason);
+        const MeetingRecord &manual = byApp["manual"];
+        QCOMPARE(manual.title, QString());
+        QCOMPARE(manual.endedAt, std::optional(manual.startedAt));
+
+        // A second run finds nothing left to import.
+        store.importLegacySessions(legacy);
+        QCOMPARE(store.all().size(), size_t(3));
+        store.importLegacySessions(env.path("no-such-folder"));
+    }
+
+    void legacyAppNames_data() {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("app");
+        QTest::newRow("replay wins") << "replay of \"Zoom\"" << "replay";
+        QTest::newRow("Replay is not replay") << "Replay" << "manual";
+        QTest::newRow("quoted name") << "Call in \"Slack\" now" << "Slack";
+        QTest::newRow("quote at start") << "\"Zoom\" call" << "Zoom";
+        QTest::newRow("one quote") << "Call in \"Webex" << "Webex";
+        QTest::newRow("no quote") << "Listening" << "manual";
+    }
+    void legacyAppNames() {
+        QFETCH(QString, session);
+        QFETCH(QString, app);
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        QJsonObject o = QJsonDocument::fromJson(fixture("legacy-session.json")).object();
+        o.insert("session", session);
+        writeTo(env.path("s.json"), QJsonDocument(o).toJson());
+        store.importLegacySessions(env.root());
+        QCOMPARE(store.all().at(0).app, app);
+    }
+
+    // A killed writer never leaves a half-written meeting behind.
+    void killedWhileSavingLeavesAWholeFile() {
+        test::TestEnv env;
+        const QString dir = env.path("meetings");
+        const QString id = Json::newUUID();
+        MeetingStore store(dir);
+        for (int round = 0; round < 6; ++round) {
+            QFile::remove(dir + "/started");
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--write-loop", dir, id});
+            QVERIFY(child.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir + "/started"), 20000);
+            QTest::qWait(20 + int(QRandomGenerator::global()->bounded(150)));
+            QCOMPARE(child.state(), QProcess::Running);
+            ::kill(pid_t(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished());
+            const std::vector<MeetingRecord> all = store.all();
+            QCOMPARE(all.size(), size_t(1));
+            QCOMPARE(all[0].id, id);
+            QVERIFY(all[0].transcript.size() >= 4000);
+            // Every line belongs to the same version.
+            const QString version = all[0].transcript.front().text.section(' ', 1, 1);
+            QVERIFY(all[0].transcript.back().text.startsWith("Version " + version + " "));
+        }
+    }
+};
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--write-loop") == 0)
+        return writeLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestMeetingStore tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+#include "tst_meetingstore.moc"
