@@ -7,6 +7,7 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cmath>
 
 namespace doduvadiv::DueDate {
@@ -109,6 +110,29 @@ Months monthsFor(const QLocale &locale) {
     return m;
 }
 
+// Month-name patterns per language, built once per thread and locale.
+struct MonthPatterns {
+    Months months;
+    QRegularExpression monthFirst; // March 5, Mar. 5th, 2026
+    QRegularExpression dayFirst;   // 5 March, the 5th of March 2026
+};
+
+const MonthPatterns &monthPatternsFor(const QLocale &locale) {
+    thread_local QHash<QString, std::shared_ptr<MonthPatterns>> cache;
+    const QString key = locale.name();
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return **it;
+    auto p = std::make_shared<MonthPatterns>();
+    p->months = monthsFor(locale);
+    const QString monthAlt = QStringLiteral("(") + p->months.names.join(QLatin1Char('|')) + QStringLiteral(")");
+    p->monthFirst = insensitive(QStringLiteral("(?<![\\p{L}\\p{N}])") + monthAlt +
+                                QStringLiteral("\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?(?![\\p{L}\\p{N}])(?:,?\\s+(\\d{4})(?!\\d))?"));
+    p->dayFirst = insensitive(QStringLiteral("(?<![\\p{L}\\p{N}])(\\d{1,2})(?:st|nd|rd|th)?\\.?\\s+(?:of\\s+)?") + monthAlt +
+                              QStringLiteral("(?![\\p{L}\\p{N}])\\.?(?:,?\\s+(\\d{4})(?!\\d))?"));
+    cache.insert(key, p);
+    return *p;
+}
+
 int yearFrom(const QString &digits, int fallback) {
     if (digits.isEmpty())
         return fallback;
@@ -161,24 +185,17 @@ std::optional<QDateTime> detectDate(const QString &text, const QDateTime &refere
     }
 
     // March 5, Mar. 5th, 2026 / 5 March / the 5th of March 2026
-    static const Months englishOnly = monthsFor(QLocale(QLocale::English));
-    const Months months = calendar.locale.language() == QLocale::English ? englishOnly : monthsFor(calendar.locale);
-    const QString monthAlt = QStringLiteral("(") + months.names.join(QLatin1Char('|')) + QStringLiteral(")");
-    const QRegularExpression monthFirst = insensitive(
-        QStringLiteral("(?<![\\p{L}\\p{N}])") + monthAlt +
-        QStringLiteral("\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?(?![\\p{L}\\p{N}])(?:,?\\s+(\\d{4})(?!\\d))?"));
-    for (auto it = monthFirst.globalMatch(text); it.hasNext();) {
+    const MonthPatterns &months = monthPatternsFor(calendar.locale);
+    for (auto it = months.monthFirst.globalMatch(text); it.hasNext();) {
         auto m = it.next();
-        const int month = months.numberOfName.value(m.captured(1).toLower());
+        const int month = months.months.numberOfName.value(m.captured(1).toLower());
         consider(best, m.capturedStart(), m.capturedLength(),
                  QDate(yearFrom(m.captured(3), thisYear), month, m.captured(2).toInt()));
     }
-    const QRegularExpression dayFirstForm = insensitive(
-        QStringLiteral("(?<![\\p{L}\\p{N}])(\\d{1,2})(?:st|nd|rd|th)?\\.?\\s+(?:of\\s+)?") + monthAlt +
-        QStringLiteral("(?![\\p{L}\\p{N}])\\.?(?:,?\\s+(\\d{4})(?!\\d))?"));
+    const QRegularExpression &dayFirstForm = months.dayFirst;
     for (auto it = dayFirstForm.globalMatch(text); it.hasNext();) {
         auto m = it.next();
-        const int month = months.numberOfName.value(m.captured(2).toLower());
+        const int month = months.months.numberOfName.value(m.captured(2).toLower());
         consider(best, m.capturedStart(), m.capturedLength(),
                  QDate(yearFrom(m.captured(3), thisYear), month, m.captured(1).toInt()));
     }
