@@ -3,8 +3,12 @@
 #include "base/Error.h"
 #include "base/Json.h"
 #include "records/ConnectTags.h"
+#include "records/JSONListStore.h"
 #include "records/WorkItem.h"
 
+#include "support/TestEnv.h"
+
+#include <QDir>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -34,6 +38,7 @@ DueDate::Calendar utcCalendar() {
 
 class TestWorkItem : public QObject {
     Q_OBJECT
+    test::TestEnv env;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(utc(10));
 
 private Q_SLOTS:
@@ -140,6 +145,25 @@ private Q_SLOTS:
         w.done = false;
         QVERIFY(!w.dueDate(cal));
         QVERIFY(!w.isOverdue(utc(30), cal));
+    }
+
+    void tasksFile() {
+        auto store = JSONListStore<WorkItem>::onFile(env.path("tasks.json"));
+        WorkItem a = task("a", utc(1));
+        a.setStatus(WorkItem::Status::Done);
+        const std::vector<WorkItem> items{a, task("b", utc(2), WorkItem::Priority::High)};
+        QVERIFY(store.save(items));
+        QCOMPARE(store.load(), items);
+
+        // One entry with an unknown stage makes the whole file unreadable; it is kept, not overwritten.
+        QByteArray bytes = env.readFile("tasks.json");
+        bytes.replace("\"stage\": \"done\"", "\"stage\": \"blocked\"");
+        QVERIFY(bytes.contains("blocked"));
+        env.writeFile("tasks.json", bytes);
+        auto again = JSONListStore<WorkItem>::onFile(env.path("tasks.json"));
+        QVERIFY(again.load().empty());
+        QVERIFY(again.save({}));
+        QCOMPARE(QDir(env.root()).entryList({"tasks.json.unreadable-*"}).size(), 1);
     }
 
     void connectTags_data() {
