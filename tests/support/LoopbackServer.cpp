@@ -115,27 +115,45 @@ void LoopbackServer::respond(QTcpSocket *socket, const ReceivedRequest &request)
         socket->write(head + r.body);
         return;
     }
+    if (r.chunkedEncoding)
+        head += "Transfer-Encoding: chunked\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
-    sendChunks(socket, r.chunks, 0, r.stallAfterChunks);
+    auto plan = std::make_shared<ChunkPlan>();
+    plan->chunks = std::move(r.chunks);
+    plan->stall = r.stallAfterChunks;
+    plan->chunked = r.chunkedEncoding;
+    plan->drop = r.dropAfterChunks;
+    sendChunks(socket, std::move(plan), 0);
 }
 
-void LoopbackServer::sendChunks(QPointer<QTcpSocket> socket, std::vector<ScriptedResponse::Chunk> chunks, size_t index,
-                                bool stall) {
+void LoopbackServer::sendChunks(QPointer<QTcpSocket> socket, std::shared_ptr<ChunkPlan> plan, size_t index) {
     if (!socket)
         return;
-    if (index >= chunks.size()) {
-        if (!stall)
+    if (index >= plan->chunks.size()) {
+        if (plan->drop) {
+            socket->flush();
+            socket->abort();
+        } else if (!plan->stall) {
+            if (plan->chunked)
+                socket->write("0\r\n\r\n");
             socket->disconnectFromHost();
+        }
         return;
     }
-    const int delay = chunks[index].delayMs;
-    auto send = [this, socket, chunks = std::move(chunks), index, stall]() mutable {
+    const int delay = plan->chunks[index].delayMs;
+    auto send = [this, socket, plan, index]() {
         if (!socket)
             return;
-        socket->write(chunks[index].bytes);
+        const QByteArray &bytes = plan->chunks[index].bytes;
+        if (plan->chunked) {
+            if (!bytes.isEmpty())
+                socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+        } else {
+            socket->write(bytes);
+        }
         socket->flush();
-        sendChunks(socket, std::move(chunks), index + 1, stall);
+        sendChunks(socket, plan, index + 1);
     };
     if (delay <= 0)
         send();

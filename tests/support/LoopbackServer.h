@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTcpServer;
@@ -39,6 +40,11 @@ struct ScriptedResponse {
     std::vector<Chunk> chunks;
     bool stallAfterChunks = false;
     bool dropConnection = false; // close without answering
+    // With chunks: send them with "Transfer-Encoding: chunked" (so a cut-off
+    // body is visible to the client) instead of closing to end the body.
+    bool chunkedEncoding = false;
+    // With chunks: abort the connection after the last chunk instead of ending the body.
+    bool dropAfterChunks = false;
 
     static ScriptedResponse json(const QByteArray &body, int status = 200);
     static ScriptedResponse text(const QByteArray &body, int status = 200, const QByteArray &type = "text/plain");
@@ -73,7 +79,13 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const ReceivedRequest &request);
-    void sendChunks(QPointer<QTcpSocket> socket, std::vector<ScriptedResponse::Chunk> chunks, size_t index, bool stall);
+    struct ChunkPlan {
+        std::vector<ScriptedResponse::Chunk> chunks;
+        bool stall = false;
+        bool chunked = false;
+        bool drop = false;
+    };
+    void sendChunks(QPointer<QTcpSocket> socket, std::shared_ptr<ChunkPlan> plan, size_t index);
 
     QTcpServer *m_server;
     QList<ScriptedResponse> m_queue;

@@ -1,0 +1,133 @@
+#include "llm/AnthropicAPI.h"
+
+#include "llm/APIError.h"
+#include "llm/http/HTTPCalls.h"
+#include "llm/http/ServiceAddresses.h"
+#include "llm/http/TransferError.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace doduvadiv {
+
+const QString AnthropicAPI::apiVersion = QStringLiteral("2026-10-21");
+const QString AnthropicAPI::mcpBeta = QStringLiteral("mcp-client-2025-11-20");
+const QString AnthropicAPI::noToolsNote = QStringLiteral(
+    "NOTE: You have no search tools in this conversation. Use only the information in this prompt and general "
+    "knowledge. Never claim a source, page, ticket, link or person you did not actually see in this prompt; where a "
+    "\"source\" is asked for and you have none, use \"general knowledge\", and leave lists of links and people "
+    "empty.\n\n");
+
+QString AnthropicAPI::endpoint() {
+    return ServiceAddresses::address(ServiceAddresses::Service::anthropic) + QStringLiteral("/v1/messages");
+}
+
+QUrl AnthropicAPI::endpointURL() {
+    const QUrl url = HTTPCalls::formURL(endpoint());
+    if (!url.isValid())
+        throw TransferError::badURL();
+    return url;
+}
+
+QList<RemoteMCPServer> AnthropicAPI::activeServers(LLMMode mode) const {
+    QList<RemoteMCPServer> out;
+    if (mode != LLMMode::workspace)
+        return out;
+    for (const RemoteMCPServer &server : servers)
+        if (server.enabled && !server.tools.isEmpty())
+            out.append(server);
+    return out;
+}
+
+QJsonObject AnthropicAPI::requestBody(LLMMode mode) const {
+    const QString model = mode == LLMMode::workspace ? workspaceModel : fastModel;
+    QJsonObject body{{"model", model},
+                     {"max_tokens", 8000},
+                     {"output_config",
+                      QJsonObject{{"effort", model.contains(u"haiku") ? QStringLiteral("low") : QStringLiteral("medium")}}}};
+    const QList<RemoteMCPServer> active = activeServers(mode);
+    if (active.isEmpty())
+        return body;
+    QJsonArray connectors, toolsets;
+    for (const RemoteMCPServer &server : active) {
+        QJsonObject connector{{"type", "url"}, {"url", server.url}, {"name", server.connectorName()}};
+        if (const auto token = server.token(); token && !token->isEmpty())
+            connector.insert("authorization_token", *token);
+        connectors.append(connector);
+        QJsonObject configs;
+        for (const QString &tool : server.tools)
+            configs.insert(tool, QJsonObject{{"enabled", true}});
+        toolsets.append(QJsonObject{{"type", "mcp_toolset"},
+                                    {"mcp_server_name", server.connectorName()},
+                                    {"default_config", QJsonObject{{"enabled", false}}},
+                                    {"configs", configs}});
+    }
+    body.insert("mcp_servers", connectors);
+    body.insert("tools", toolsets);
+    return body;
+}
+
+QCoro::Task<QJsonObject> AnthropicAPI::send(QJsonObject body, std::optional<QString> beta, double timeout) const {
+    HTTPHeaders headers{{QStringLiteral("content-type"), QStringLiteral("application/json")},
+                        {QStringLiteral("x-api-key"), apiKey},
+                        {QStringLiteral("anthropic-version"), apiVersion}};
+    if (beta)
+        headers.insert(QStringLiteral("anthropic-beta"), *beta);
+    const HTTPCalls::Response response =
+        co_await HTTPCalls::post(endpointURL(), headers, QJsonDocument(body).toJson(QJsonDocument::Compact), timeout);
+    if (response.status != 200)
+        throw APIError::http(response.status, QString::fromUtf8(response.body));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodeError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+    co_return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+QCoro::Task<QString> AnthropicAPI::run(QString prompt, LLMMode mode) const {
+    if (apiKey.isEmpty())
+        throw APIError::noKey();
+    const QList<RemoteMCPServer> active = activeServers(mode);
+    QJsonObject body = requestBody(mode);
+    if (mode == LLMMode::workspace && active.isEmpty())
+        prompt = noToolsNote + prompt;
+    QJsonArray messages{QJsonObject{{"role", "user"}, {"content", prompt}}};
+    const std::optional<QString> beta = active.isEmpty() ? std::nullopt : std::optional<QString>(mcpBeta);
+    const double timeout = mode == LLMMode::workspace ? workspaceTimeout : fastTimeout;
+    QString text;
+    for (int continuation = 0;; ++continuation) {
+        body.insert("messages", messages);
+        const QJsonObject reply = co_await send(body, beta, timeout);
+        const QJsonArray content = reply.value("content").toArray();
+        for (const QJsonValue &block : content) {
+            const QJsonObject b = block.toObject();
+            if (b.value("type") == QJsonValue(QStringLiteral("text")))
+                text += b.value("text").toString();
+        }
+        const QString stop = reply.value("stop_reason").toString();
+        if (stop == u"refusal") {
+            const QJsonValue category = reply.value("stop_details").toObject().value("category");
+            throw APIError::refused(category.isString() ? category.toString() : QStringLiteral("refusal"));
+        }
+        if (stop != u"pause_turn" || continuation == 4)
+            break;
+        messages.append(QJsonObject{{"role", "assistant"}, {"content", content}});
+    }
+    if (text.isEmpty())
+        throw APIError::empty();
+    co_return text;
+}
+
+QCoro::Task<std::optional<QString>> AnthropicAPI::verify(QString key) {
+    const AnthropicAPI api(key, QStringLiteral("claude-haiku-5-5"), QStringLiteral("claude-haiku-5-5"), {}, 30, 240);
+    try {
+        co_await api.run(QStringLiteral("Reply with just: ok"), LLMMode::fast);
+    } catch (const Error &e) {
+        co_return e.description();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace doduvadiv {
+
+// A remote MCP server handed to the Messages interface as a connector; the
+// entries of the legacy "remote-servers.json".
+struct RemoteMCPServer {
+    QString id; // canonical upper-case UUID
+    QString name;
+    QString url; // streamable-HTTP address
+    bool enabled = true;
+    QStringList tools;
+
+    // Keychain account of the server's token: "mcp-token-<id>".
+    QString tokenAccount() const { return QStringLiteral("mcp-token-") + id; }
+    std::optional<QString> token() const;
+    // An absent or empty value removes the item. False when the store failed.
+    bool setToken(const std::optional<QString> &token) const;
+
+    // Lower-cased name words joined by "-", or "server-" and the first 8
+    // characters of the id.
+    QString connectorName() const;
+
+    QJsonObject toJson() const;
+    // Every key required; throws DecodeError.
+    static RemoteMCPServer fromJson(const QJsonObject &object);
+
+    // Where tokens live. The app wires the Keychain here; until then there
+    // is no token and setting one fails.
+    struct TokenAccess {
+        std::function<std::optional<QString>(const QString &account)> read;
+        std::function<bool(const QString &account, const std::optional<QString> &value)> write;
+    };
+    static void setTokenAccess(TokenAccess access);
+
+    friend bool operator==(const RemoteMCPServer &, const RemoteMCPServer &) = default;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,115 @@
+#include "llm/RemoteServerStore.h"
+
+#include "base/EventLog.h"
+#include "base/Json.h"
+#include "mcp/MCPServer.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMutex>
+
+namespace doduvadiv {
+
+namespace {
+QMutex tokenMutex;
+RemoteMCPServer::TokenAccess &tokenAccess() {
+    static RemoteMCPServer::TokenAccess access;
+    return access;
+}
+
+std::optional<QList<RemoteMCPServer>> decode(const QJsonDocument &document) {
+    if (!document.isArray())
+        return std::nullopt;
+    QList<RemoteMCPServer> out;
+    try {
+        for (const QJsonValue &value : document.array()) {
+            if (!value.isObject())
+                return std::nullopt;
+            out.append(RemoteMCPServer::fromJson(value.toObject()));
+        }
+    } catch (const DecodeError &) {
+        return std::nullopt;
+    }
+    return out;
+}
+} // namespace
+
+void RemoteMCPServer::setTokenAccess(TokenAccess access) {
+    QMutexLocker lock(&tokenMutex);
+    tokenAccess() = std::move(access);
+}
+
+std::optional<QString> RemoteMCPServer::token() const {
+    TokenAccess access;
+    {
+        QMutexLocker lock(&tokenMutex);
+        access = tokenAccess();
+    }
+    if (!access.read)
+        return std::nullopt;
+    return access.read(tokenAccount());
+}
+
+bool RemoteMCPServer::setToken(const std::optional<QString> &token) const {
+    TokenAccess access;
+    {
+        QMutexLocker lock(&tokenMutex);
+        access = tokenAccess();
+    }
+    if (!access.write)
+        return false;
+    return access.write(tokenAccount(), token && !token->isEmpty() ? token : std::nullopt);
+}
+
+QString RemoteMCPServer::connectorName() const { return MCPServer::connectorName(name, id); }
+
+QJsonObject RemoteMCPServer::toJson() const {
+    return QJsonObject{{"id", id}, {"name", name}, {"url", url}, {"enabled", enabled},
+                       {"tools", QJsonArray::fromStringList(tools)}};
+}
+
+RemoteMCPServer RemoteMCPServer::fromJson(const QJsonObject &o) {
+    const auto need = [&](const char *key, bool ok) {
+        if (!ok)
+            throw DecodeError(QStringLiteral("remote server: missing or wrong \"%1\"").arg(QLatin1String(key)));
+    };
+    need("id", o.value("id").isString());
+    const std::optional<QString> id = Json::normalizedUUID(o.value("id").toString());
+    need("id", id.has_value());
+    need("name", o.value("name").isString());
+    need("url", o.value("url").isString());
+    need("enabled", o.value("enabled").isBool());
+    need("tools", o.value("tools").isArray());
+    QStringList tools;
+    for (const QJsonValue &t : o.value("tools").toArray()) {
+        need("tools", t.isString());
+        tools.append(t.toString());
+    }
+    return {*id, o.value("name").toString(), o.value("url").toString(), o.value("enabled").toBool(), tools};
+}
+
+QList<RemoteMCPServer> RemoteServerStore::load() const {
+    const Json::FileRead read = Json::readFile(url);
+    if (read.status != Json::ReadStatus::Ok)
+        return {};
+    return decode(read.document).value_or(QList<RemoteMCPServer>());
+}
+
+void RemoteServerStore::save(const QList<RemoteMCPServer> &servers) const {
+    const QString name = QFileInfo(url).fileName();
+    const Json::FileRead current = Json::readFile(url);
+    if (current.status == Json::ReadStatus::Unreadable ||
+        (current.status == Json::ReadStatus::Ok && !decode(current.document))) {
+        if (!Json::keepAside(url)) {
+            EventLog::shared()->write(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside").arg(name));
+            return;
+        }
+    }
+    QJsonArray list;
+    for (const RemoteMCPServer &server : servers)
+        list.append(server.toJson());
+    if (const auto error = Json::writeFile(url, QJsonDocument(list)))
+        EventLog::shared()->write(QStringLiteral("error: couldn't save %1: %2").arg(name, *error));
+}
+
+} // namespace doduvadiv

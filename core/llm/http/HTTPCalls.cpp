@@ -1,0 +1,251 @@
+#include "llm/http/HTTPCalls.h"
+
+#include "base/Error.h"
+#include "llm/APIError.h"
+#include "llm/http/ReplyPump.h"
+#include "llm/http/SSELineReader.h"
+#include "llm/http/TransferError.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+
+#include <cmath>
+#include <memory>
+
+namespace doduvadiv::HTTPCalls {
+
+namespace {
+
+// Header names that carry a credential.
+bool isCredentialHeader(const QString &lowerName) {
+    return lowerName == u"authorization" || lowerName == u"proxy-authorization" || lowerName == u"x-api-key" ||
+           lowerName == u"x-goog-api-key";
+}
+
+// Owns a running reply: aborts it when the awaiting coroutine goes away.
+struct ReplyHolder {
+    QPointer<QNetworkReply> reply;
+    std::unique_ptr<ReplyPump> pump;
+    bool abortedByUs = false;
+
+    explicit ReplyHolder(QNetworkReply *r) : reply(r), pump(std::make_unique<ReplyPump>(r)) {}
+    ~ReplyHolder() {
+        pump.reset();
+        if (reply) {
+            if (!reply->isFinished()) {
+                abortedByUs = true;
+                reply->abort();
+            }
+            reply->deleteLater();
+        }
+    }
+    ReplyHolder(const ReplyHolder &) = delete;
+    ReplyHolder &operator=(const ReplyHolder &) = delete;
+
+    ReplyPump::Awaiter next() { return pump->next(); }
+};
+
+int statusOf(QNetworkReply *reply) {
+    const QVariant v = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+bool hasStatus(QNetworkReply *reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+TransferError transferErrorOf(QNetworkReply *reply) {
+    using E = QNetworkReply::NetworkError;
+    switch (reply->error()) {
+    case E::TimeoutError:
+    case E::OperationCanceledError:
+        return TransferError::timedOut();
+    case E::ProtocolUnknownError:
+    case E::ProtocolInvalidOperationError:
+        return TransferError::badURL();
+    case E::ConnectionRefusedError:
+    case E::HostNotFoundError:
+    case E::UnknownNetworkError:
+        return {TransferError::Code::cannotConnect, QStringLiteral("Could not connect to the server.")};
+    case E::RemoteHostClosedError:
+    case E::NetworkSessionFailedError:
+    case E::TemporaryNetworkFailureError:
+        return {TransferError::Code::connectionLost, QStringLiteral("The network connection was lost.")};
+    default:
+        return {TransferError::Code::other, reply->errorString()};
+    }
+}
+
+QNetworkRequest makeRequest(const QUrl &url, const HTTPHeaders &fixed, const HTTPHeaders &callers, double timeout) {
+    if (!url.isValid() || url.scheme().isEmpty())
+        throw TransferError::badURL();
+    QMap<QString, QPair<QString, QString>> merged; // lower-case name → (name, value)
+    for (auto it = fixed.cbegin(); it != fixed.cend(); ++it)
+        merged.insert(it.key().toLower(), {it.key(), it.value()});
+    for (auto it = callers.cbegin(); it != callers.cend(); ++it)
+        merged.insert(it.key().toLower(), {it.key(), it.value()});
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+        if (isCredentialHeader(it.key()) && !isSafeForCredentials(url))
+            throw APIError::http(0, QStringLiteral("Keys are sent only over https or to this computer; refused to send one to ") +
+                                        url.host());
+    }
+    QNetworkRequest request(url);
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        request.setRawHeader(it.value().first.toUtf8(), it.value().second.toUtf8());
+    // The platform's meaning of a request time-out: idle time, reset by every byte.
+    const double seconds = (timeout > 0 && std::isfinite(timeout)) ? timeout : 60.0;
+    request.setTransferTimeout(int(std::min(seconds * 1000.0, 2147483647.0)));
+    return request;
+}
+
+QString bodyText(const QByteArray &bytes) { return QString::fromUtf8(bytes); } // invalid sequences become U+FFFD
+
+QJsonObject parseReply(const QByteArray &bytes) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || doc.isNull())
+        throw DecodeError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+// Sends and waits for the whole reply.
+QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByteArray body) {
+    QNetworkReply *raw = verb == "GET" ? network().get(request) : network().post(request, body);
+    ReplyHolder holder(raw);
+    while (!holder.reply->isFinished())
+        co_await holder.next();
+    QNetworkReply *reply = holder.reply;
+    if (!hasStatus(reply))
+        throw transferErrorOf(reply);
+    const int status = statusOf(reply);
+    const QByteArray bytes = reply->readAll();
+    if (status < 200 || status > 299)
+        throw APIError::http(status, bodyText(bytes));
+    if (reply->error() != QNetworkReply::NoError)
+        throw transferErrorOf(reply);
+    co_return parseReply(bytes);
+}
+
+} // namespace
+
+bool isSafeForCredentials(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https")
+        return true;
+    if (scheme != u"http")
+        return false;
+    const QString host = url.host().toLower();
+    if (host == u"localhost")
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(host))
+        return false;
+    return address.isLoopback();
+}
+
+QUrl formURL(const QString &text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return QUrl();
+    return url;
+}
+
+QNetworkAccessManager &network() {
+    static thread_local QNetworkAccessManager *manager = nullptr;
+    if (!manager) {
+        manager = new QNetworkAccessManager;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread())
+            manager->setParent(app);
+        else
+            QObject::connect(QThread::currentThread(), &QThread::finished, manager, &QObject::deleteLater);
+    }
+    return *manager;
+}
+
+QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, double timeout) {
+    const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
+    co_return co_await exchange(request, "GET", {});
+}
+
+QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout) {
+    const QNetworkRequest request =
+        makeRequest(url, {{QStringLiteral("content-type"), QStringLiteral("application/json")}}, headers, timeout);
+    co_return co_await exchange(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout) {
+    const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
+    ReplyHolder holder(network().post(request, body));
+    while (!holder.reply->isFinished())
+        co_await holder.next();
+    QNetworkReply *reply = holder.reply;
+    if (!hasStatus(reply))
+        throw transferErrorOf(reply);
+    const int status = statusOf(reply);
+    const QByteArray bytes = reply->readAll();
+    if (status >= 200 && status <= 299 && reply->error() != QNetworkReply::NoError)
+        throw transferErrorOf(reply);
+    co_return Response{status, bytes};
+}
+
+QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent) {
+    const QNetworkRequest request = makeRequest(url,
+                                                {{QStringLiteral("content-type"), QStringLiteral("application/json")},
+                                                 {QStringLiteral("accept"), QStringLiteral("text/event-stream")}},
+                                                headers, timeout);
+    ReplyHolder holder(network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+
+    // Wait for the reply head.
+    while (!hasStatus(holder.reply) && !holder.reply->isFinished())
+        co_await holder.next();
+    QNetworkReply *reply = holder.reply;
+    const int status = statusOf(reply);
+
+    if (status < 200 || status > 299) {
+        if (!hasStatus(reply))
+            throw transferErrorOf(reply);
+        // A failed reply: its body is read whole.
+        while (!reply->isFinished())
+            co_await holder.next();
+        throw APIError::http(status, bodyText(reply->readAll()));
+    }
+
+    SSELineReader reader;
+    const auto onLine = [&onEvent](QByteArrayView line) {
+        const QByteArrayView payload = SSELineReader::dataPayload(line);
+        if (payload.isEmpty())
+            return;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(payload.toByteArray(), &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            onEvent(doc.object());
+    };
+    while (true) {
+        const bool finished = reply->isFinished();
+        // Read what has arrived; `finished` was taken first, so nothing that
+        // arrives later is lost.
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(std::max<qint64>(reply->bytesAvailable(), 1));
+            if (!reader.append(chunk, onLine))
+                throw APIError::http(0, QStringLiteral("The event stream sent a line longer than 16 MB"));
+        }
+        if (finished)
+            break;
+        co_await holder.next();
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        throw transferErrorOf(reply);
+    reader.finish(onLine);
+}
+
+} // namespace doduvadiv::HTTPCalls
+

@@ -1,0 +1,40 @@
+#include "mcp/ScriptedMCPPool.h"
+
+#include "base/Async.h"
+
+namespace doduvadiv {
+
+class ScriptedMCPConnection : public MCPConnection {
+public:
+    ScriptedMCPConnection(ScriptedMCPPool *pool, QString serverID) : m_pool(pool), m_serverID(std::move(serverID)) {}
+
+    QCoro::Task<QString> callTool(QString name, QString argumentsJSON) override {
+        m_pool->m_calls.append({m_serverID, name, argumentsJSON});
+        const auto delay = m_pool->m_delays.value(m_serverID, std::chrono::milliseconds(0));
+        ScriptedMCPPool::CallHandler handler = m_pool->m_handlers.value(m_serverID);
+        if (delay.count() > 0)
+            co_await sleepFor(delay);
+        if (!handler)
+            throw MCPError(QStringLiteral("No such tool: ") + name);
+        co_return handler(name, argumentsJSON);
+    }
+
+private:
+    ScriptedMCPPool *m_pool;
+    QString m_serverID;
+};
+
+QCoro::Task<std::shared_ptr<MCPConnection>> ScriptedMCPPool::connection(MCPServer server) {
+    if (m_connectErrors.contains(server.id))
+        throw MCPError(m_connectErrors.value(server.id));
+    co_return std::make_shared<ScriptedMCPConnection>(this, server.id);
+}
+
+QCoro::Task<QList<MCPConnection::Tool>> ScriptedMCPPool::tools(MCPServer server) {
+    m_listed.append(server.id);
+    if (m_listingErrors.contains(server.id))
+        throw MCPError(m_listingErrors.value(server.id));
+    co_return m_tools.value(server.id);
+}
+
+} // namespace doduvadiv

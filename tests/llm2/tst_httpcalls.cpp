@@ -1,0 +1,262 @@
+#include "base/Async.h"
+#include "llm/APIError.h"
+#include "llm/http/HTTPCalls.h"
+#include "llm/http/SSELineReader.h"
+#include "llm/http/TransferError.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace doduvadiv;
+using namespace doduvadiv::test;
+
+namespace {
+QList<QByteArray> linesOf(const QList<QByteArray> &chunks) {
+    SSELineReader reader;
+    QList<QByteArray> lines;
+    const auto onLine = [&](QByteArrayView line) { lines.append(line.toByteArray()); };
+    for (const QByteArray &c : chunks)
+        reader.append(c, onLine);
+    reader.finish(onLine);
+    return lines;
+}
+
+QList<QJsonObject> collect(LoopbackServer &server, double timeout = 5) {
+    QList<QJsonObject> events;
+    doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/stream"), {}, QJsonObject{{"a", 1}}, timeout,
+                               [&](const QJsonObject &e) { events.append(e); }));
+    return events;
+}
+} // namespace
+
+class TestHTTPCalls : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lineSplitting_data() {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        using L = QList<QByteArray>;
+        QTest::newRow("lf") << L{"a\nb\n"} << L{"a", "b"};
+        QTest::newRow("crlf") << L{"a\r\nb\r\n"} << L{"a", "b"};
+        QTest::newRow("cr") << L{"a\rb\r"} << L{"a", "b"};
+        QTest::newRow("crlf split between chunks") << L{"a\r", "\nb\r", "\n"} << L{"a", "b"};
+        QTest::newRow("blank lines kept") << L{"a\n\n\r\n"} << L{"a", "", ""};
+        QTest::newRow("line across three chunks") << L{"da", "ta: ", "{}\nx"} << L{"data: {}", "x"};
+        QTest::newRow("cr then cr") << L{"a\r", "\r", "b"} << L{"a", "", "b"};
+    }
+    void lineSplitting() {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QList<QByteArray>, lines);
+        QCOMPARE(linesOf(chunks), lines);
+    }
+
+    void giantLineIsRefused() {
+        SSELineReader reader(1000);
+        const auto ignore = [](QByteArrayView) {};
+        QVERIFY(reader.append(QByteArray(900, 'x'), ignore));
+        QVERIFY(!reader.append(QByteArray(200, 'x'), ignore));
+    }
+
+    void dataPayload_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("space") << QByteArray("data: {\"a\":1}") << QByteArray("{\"a\":1}");
+        QTest::newRow("no space") << QByteArray("data:{\"a\":1}") << QByteArray("{\"a\":1}");
+        QTest::newRow("tabs") << QByteArray("data:\t {\"a\":1} \t") << QByteArray("{\"a\":1}");
+        QTest::newRow("done") << QByteArray("data: [DONE]") << QByteArray();
+        QTest::newRow("event line") << QByteArray("event: message_start") << QByteArray();
+        QTest::newRow("comment") << QByteArray(": keep-alive") << QByteArray();
+        QTest::newRow("upper case") << QByteArray("DATA: {}") << QByteArray();
+    }
+    void dataPayload() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, payload);
+        QCOMPARE(SSELineReader::dataPayload(line).toByteArray(), payload);
+    }
+
+    void streamDeliversEventsAndSkipsTheRest() {
+        TestEnv env;
+        LoopbackServer server;
+        server.enqueue(ScriptedResponse::events({": comment\r\nevent: x\r\n", "data: {\"n\":1}\r\n\r\n",
+                                                 "data: not json\n", "data: [1,2]\n", "data: [DONE]\n",
+                                                 "data:{\"n\":2}\n", "id: 7\nretry: 10\ndata: {\"n\"", ":3}"},
+                                                2));
+        const QList<QJsonObject> events = collect(server);
+        QCOMPARE(events.size(), 3);
+        QCOMPARE(events[0].value("n").toInt(), 1);
+        QCOMPARE(events[1].value("n").toInt(), 2);
+        QCOMPARE(events[2].value("n").toInt(), 3); // last line without a break still counts
+        const ReceivedRequest &request = server.requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(request.header("accept"), QByteArray("text/event-stream"));
+        QCOMPARE(QJsonDocument::fromJson(request.body).object().value("a").toInt(), 1);
+    }
+
+    void eventsArriveBeforeTheStreamEnds() {
+        TestEnv env;
+        LoopbackServer server;
+        ScriptedResponse r = ScriptedResponse::events({"data: {\"n\":1}\n"});
+        r.stallAfterChunks = true;
+        server.enqueue(r);
+        QList<QJsonObject> events;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 firstEventAt = -1;
+        try {
+            doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, 0.6, [&](const QJsonObject &e) {
+                events.append(e);
+                firstEventAt = clock.elapsed();
+            }));
+            QFAIL("a stalled stream must fail");
+        } catch (const TransferError &e) {
+            QCOMPARE(e.code(), TransferError::Code::timedOut);
+            QCOMPARE(e.description(), QStringLiteral("The request timed out."));
+        }
+        QCOMPARE(events.size(), 1);
+        QVERIFY(firstEventAt >= 0 && firstEventAt < 500);
+        QVERIFY(clock.elapsed() < 3000);
+    }
+
+    void streamWithoutDataLinesReturns() {
+        TestEnv env;
+        LoopbackServer server;
+        server.enqueue(ScriptedResponse::events({"event: ping\n\n"}));
+        QVERIFY(collect(server).isEmpty());
+    }
+
+    void failedStreamCarriesStatusAndBody() {
+        TestEnv env;
+        LoopbackServer server;
+        server.enqueue(ScriptedResponse::text("no such thing", 404));
+        try {
+            collect(server);
+            QFAIL("expected an error");
+        } catch (const APIError &e) {
+            QCOMPARE(e.kind(), APIError::Kind::http);
+            QCOMPARE(e.status(), 404);
+            QCOMPARE(e.body(), QStringLiteral("no such thing"));
+        }
+    }
+
+    void throwingHandlerStopsTheStream() {
+        TestEnv env;
+        LoopbackServer server;
+        server.enqueue(ScriptedResponse::events({"data: {\"n\":1}\ndata: {\"n\":2}\n"}));
+        int seen = 0;
+        try {
+            doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, 5, [&](const QJsonObject &) {
+                ++seen;
+                throw APIError::refused("stop");
+            }));
+            QFAIL("expected the handler's error");
+        } catch (const APIError &e) {
+            QCOMPARE(e.kind(), APIError::Kind::refused);
+        }
+        QCOMPARE(seen, 1);
+    }
+
+    void droppedStreamFails() {
+        TestEnv env;
+        LoopbackServer server;
+        ScriptedResponse r = ScriptedResponse::events({"data: {\"n\":1}\n", "data: {\"n\""}, 5);
+        r.chunkedEncoding = true;
+        r.dropAfterChunks = true;
+        server.enqueue(r);
+        int seen = 0;
+        QVERIFY_THROWS_EXCEPTION(TransferError,
+                                 doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, 5,
+                                                            [&](const QJsonObject &) { ++seen; })));
+        QCOMPARE(seen, 1);
+    }
+
+    void connectionDroppedBeforeAnswer() {
+        TestEnv env;
+        LoopbackServer server;
+        ScriptedResponse r;
+        r.dropConnection = true;
+        // The network layer tries a request once more when the first
+        // connection closes before any answer.
+        server.enqueue(r);
+        server.enqueue(r);
+        QVERIFY_THROWS_EXCEPTION(TransferError, doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/x"), {}, {}, 5)));
+    }
+
+    void getJSONBodies_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("object") << QByteArray("{\"a\":1}") << 200 << "ok:1";
+        QTest::newRow("list gives empty map") << QByteArray("[1,2]") << 200 << "ok:0";
+        QTest::newRow("empty body") << QByteArray("") << 200 << "decode";
+        QTest::newRow("html with 200") << QByteArray("<html><body>Gateway</body></html>") << 200 << "decode";
+        QTest::newRow("server error") << QByteArray("{\"error\":{\"message\":\"Overloaded\"}}") << 529 << "http";
+    }
+    void getJSONBodies() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        TestEnv env;
+        LoopbackServer server;
+        server.enqueue(ScriptedResponse::text(body, status, "text/html"));
+        try {
+            const QJsonObject o = doduvadiv::waitFor(HTTPCalls::getJSON(server.url("/m"), {}));
+            QCOMPARE(QStringLiteral("ok:%1").arg(o.size()), outcome);
+        } catch (const DecodeError &) {
+            QCOMPARE(outcome, QStringLiteral("decode"));
+        } catch (const APIError &e) {
+            QCOMPARE(outcome, QStringLiteral("http"));
+            QCOMPARE(e.status(), status);
+            QCOMPARE(e.description(), QStringLiteral("API error 529: Overloaded"));
+        }
+        QCOMPARE(server.requests().first().method, QByteArray("GET"));
+    }
+
+    void callersHeadersReplaceFixedOnes() {
+        TestEnv env;
+        LoopbackServer server;
+        server.enqueue(ScriptedResponse::json("{}"));
+        doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/x"), {{"Content-Type", "text/plain"}, {"x-api-key", "k"}}, {}, 5));
+        const ReceivedRequest &r = server.requests().first();
+        QCOMPARE(r.header("content-type"), QByteArray("text/plain"));
+        QCOMPARE(r.header("x-api-key"), QByteArray("k"));
+        QCOMPARE(r.body, QByteArray("{}"));
+    }
+
+    void credentialsOnlyToSafeAddresses_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("https") << "https://api.example.com/v1" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:8080/v1" << true;
+        QTest::newRow("http loopback range") << "http://127.4.5.6/v1" << true;
+        QTest::newRow("http localhost") << "http://localhost:11434/v1" << true;
+        QTest::newRow("http ipv6 loopback") << "http://[::1]:1234/v1" << true;
+        QTest::newRow("http remote") << "http://api.example.com/v1" << false;
+        QTest::newRow("http private range") << "http://192.168.1.2/v1" << false;
+        QTest::newRow("localhost lookalike") << "http://localhost.example.com/v1" << false;
+    }
+    void credentialsOnlyToSafeAddresses() {
+        QFETCH(QString, url);
+        QFETCH(bool, safe);
+        QCOMPARE(HTTPCalls::isSafeForCredentials(QUrl(url)), safe);
+    }
+
+    void keyIsNotSentOverPlainHTTP() {
+        TestEnv env;
+        // Refused before any connection is made: the address is never contacted.
+        try {
+            doduvadiv::waitFor(HTTPCalls::getJSON(QUrl("http://api.example.invalid/v1/models"), {{"authorization", "Bearer k"}}));
+            QFAIL("expected a refusal");
+        } catch (const APIError &e) {
+            QCOMPARE(e.status(), 0);
+            QVERIFY(e.description().contains("https"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHTTPCalls)
+#include "tst_httpcalls.moc"
