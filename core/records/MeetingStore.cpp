@@ -164,18 +164,24 @@ bool MeetingStore::remove(const QString &id) const {
 }
 
 std::vector<MeetingRecord> MeetingStore::all() const {
-    const QStringList files = jsonEntries(m_directory);
-    const QList<std::optional<MeetingRecord>> decoded =
-        QtConcurrent::blockingMapped<QList<std::optional<MeetingRecord>>>(
-            &decodePool(), files, [](const QString &path) -> std::optional<MeetingRecord> {
-                const std::optional<QByteArray> bytes = readAll(path);
-                return bytes ? decode(*bytes) : std::nullopt;
-            });
+    struct Slot {
+        QString path;
+        std::optional<MeetingRecord> record;
+    };
+    std::vector<Slot> slots;
+    for (const QString &path : jsonEntries(m_directory))
+        slots.push_back(Slot{path, std::nullopt});
+    // Each file is decoded in place into its own slot: records are never
+    // copied between threads.
+    QtConcurrent::blockingMap(&decodePool(), slots, [](Slot &slot) {
+        if (const std::optional<QByteArray> bytes = readAll(slot.path))
+            slot.record = decode(*bytes);
+    });
     std::vector<MeetingRecord> records;
-    records.reserve(size_t(decoded.size()));
-    for (const std::optional<MeetingRecord> &m : decoded)
-        if (m)
-            records.push_back(std::move(*m));
+    records.reserve(slots.size());
+    for (Slot &slot : slots)
+        if (slot.record)
+            records.push_back(std::move(*slot.record));
     std::stable_sort(records.begin(), records.end(),
                      [](const MeetingRecord &a, const MeetingRecord &b) { return a.startedAt > b.startedAt; });
     return records;
