@@ -1,7 +1,10 @@
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/Json.h"
+#include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
+#include "records/Space.h"
+#include "records/WorkItem.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -104,6 +107,14 @@ private Q_SLOTS:
         // Later saves replace the good file as usual.
         QVERIFY(store.save({}));
         QCOMPARE(QDir(env.root()).entryList({"tasks.json*"}, QDir::Files).size(), 2);
+    }
+
+    void storesTheSystemsOwnLists() {
+        test::TestEnv env;
+        env.writeFile("spaces.json", "[]");
+        QVERIFY(JSONListStore<Space>("spaces.json").load().empty());
+        QVERIFY(JSONListStore<WorkItem>("tasks.json").save({}));
+        QVERIFY(JSONListStore<ArchiveItem>("archive.json").load().empty());
     }
 
     void storeKeepsItsWorkspaceFolder() {

@@ -3,6 +3,8 @@
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/Clock.h"
+#include "records/Keychain.h"
+#include "SecretServiceStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,9 @@ TestEnv::TestEnv() {
     AppPaths::resetForTesting();
     EventLog::setShared(nullptr);
     Clock::setShared(nullptr);
+    // Keychain items go to the real Secret Service, under this test's own service name.
+    if (!Keychain::backend())
+        platform::SecretServiceStore::install();
 }
 
 TestEnv::~TestEnv() {
