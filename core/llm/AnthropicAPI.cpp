@@ -73,8 +73,10 @@ QCoro::Task<QJsonObject> AnthropicAPI::send(QJsonObject body, std::optional<QStr
                         {QStringLiteral("anthropic-version"), apiVersion}};
     if (beta)
         headers.insert(QStringLiteral("anthropic-beta"), *beta);
-    const HTTPCalls::Response response =
-        co_await HTTPCalls::post(endpointURL(), headers, QJsonDocument(body).toJson(QJsonDocument::Compact), timeout);
+    // Tasks are built in their own statement: GCC 12 mishandles temporaries
+    // that live across a co_await.
+    auto task = HTTPCalls::post(endpointURL(), headers, QJsonDocument(body).toJson(QJsonDocument::Compact), timeout);
+    const HTTPCalls::Response response = co_await std::move(task);
     if (response.status != 200)
         throw APIError::http(response.status, QString::fromUtf8(response.body));
     QJsonParseError error{};
@@ -97,7 +99,8 @@ QCoro::Task<QString> AnthropicAPI::run(QString prompt, LLMMode mode) const {
     QString text;
     for (int continuation = 0;; ++continuation) {
         body.insert("messages", messages);
-        const QJsonObject reply = co_await send(body, beta, timeout);
+        auto task = send(body, beta, timeout);
+        const QJsonObject reply = co_await std::move(task);
         const QJsonArray content = reply.value("content").toArray();
         for (const QJsonValue &block : content) {
             const QJsonObject b = block.toObject();
@@ -121,7 +124,8 @@ QCoro::Task<QString> AnthropicAPI::run(QString prompt, LLMMode mode) const {
 QCoro::Task<std::optional<QString>> AnthropicAPI::verify(QString key) {
     const AnthropicAPI api(key, QStringLiteral("claude-haiku-5-5"), QStringLiteral("claude-haiku-5-5"), {}, 30, 240);
     try {
-        co_await api.run(QStringLiteral("Reply with just: ok"), LLMMode::fast);
+        auto task = api.run(QStringLiteral("Reply with just: ok"), LLMMode::fast);
+        co_await std::move(task);
     } catch (const Error &e) {
         co_return e.description();
     } catch (const std::exception &e) {

@@ -93,8 +93,10 @@ ChatReply AnthropicChat::reply(const QJsonObject &message) {
 
 QCoro::Task<ChatReply> AnthropicChat::complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
                                                double timeout) const {
-    const QJsonObject response =
-        co_await HTTPCalls::postJSON(AnthropicAPI::endpointURL(), headers(), body(model, turns, tools), timeout);
+    // Tasks are built in their own statement: GCC 12 mishandles temporaries
+    // that live across a co_await.
+    auto task = HTTPCalls::postJSON(AnthropicAPI::endpointURL(), headers(), body(model, turns, tools), timeout);
+    const QJsonObject response = co_await std::move(task);
     co_return reply(response);
 }
 
@@ -164,7 +166,7 @@ QCoro::Task<ChatReply> AnthropicChat::stream(QString model, QList<ChatTurn> turn
         return std::nullopt;
     };
 
-    co_await HTTPCalls::postSSE(AnthropicAPI::endpointURL(), headers(), request, timeout, [&](const QJsonObject &event) {
+    auto task = HTTPCalls::postSSE(AnthropicAPI::endpointURL(), headers(), request, timeout, [&](const QJsonObject &event) {
         const QJsonValue indexValue = event.value("index");
         const double d = indexValue.toDouble();
         const qint64 index = (indexValue.isDouble() && d == double(qint64(d))) ? qint64(d) : 0;
@@ -216,6 +218,7 @@ QCoro::Task<ChatReply> AnthropicChat::stream(QString model, QList<ChatTurn> turn
             throw APIError::http(0, renderError(event));
         }
     });
+    co_await std::move(task);
 
     QJsonArray content;
     for (const auto &[index, block] : blocks) {
@@ -238,7 +241,8 @@ QCoro::Task<ChatReply> AnthropicChat::stream(QString model, QList<ChatTurn> turn
 }
 
 QCoro::Task<QStringList> AnthropicChat::listModels() const {
-    co_return co_await ModelCatalog::list(AIProvider::anthropic, m_apiKey, QString());
+    auto task = ModelCatalog::list(AIProvider::anthropic, m_apiKey, QString());
+    co_return co_await std::move(task);
 }
 
 } // namespace doduvadiv

@@ -7,10 +7,16 @@ namespace doduvadiv {
 
 QCoro::Task<ChatReply> ChatBackend::stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
                                            TextHandler onText) const {
-    ChatReply reply = co_await complete(std::move(model), std::move(turns), std::move(tools), timeout);
+    // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
+    auto task = complete(std::move(model), std::move(turns), std::move(tools), timeout);
+    ChatReply reply = co_await std::move(task);
     if (onText && !reply.text.isEmpty())
         onText(reply.text);
     co_return reply;
+}
+
+QByteArray ChatBackend::textReplyRaw(const QString &text) const {
+    return ChatJSON::compact(QJsonObject{{"role", "assistant"}, {"content", text}});
 }
 
 namespace ChatJSON {

@@ -86,6 +86,11 @@ public:
     virtual QCoro::Task<ChatReply> stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
                                           TextHandler onText) const;
     virtual QCoro::Task<QStringList> listModels() const = 0;
+
+    // The assistant message to send back for a reply whose text the loop
+    // read as a tool call: {"role":"assistant","content":text}, or the
+    // provider's own form of a plain text reply. Empty bytes on failure.
+    virtual QByteArray textReplyRaw(const QString &text) const;
 };
 
 using ChatBackendPtr = std::shared_ptr<const ChatBackend>;

@@ -121,7 +121,10 @@ bool GeminiChat::shouldRetryWithoutThinking(const std::exception_ptr &error) con
 QCoro::Task<ChatReply> GeminiChat::completeOnce(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
                                                 double timeout) const {
     const QUrl address = url(model, QStringLiteral("generateContent"));
-    const QJsonObject response = co_await HTTPCalls::postJSON(address, headers(), body(turns, tools), timeout);
+    // Tasks are built in their own statement: GCC 12 mishandles temporaries
+    // that live across a co_await.
+    auto task = HTTPCalls::postJSON(address, headers(), body(turns, tools), timeout);
+    const QJsonObject response = co_await std::move(task);
     co_return reply(response);
 }
 
@@ -129,14 +132,16 @@ QCoro::Task<ChatReply> GeminiChat::complete(QString model, QList<ChatTurn> turns
                                             double timeout) const {
     std::exception_ptr failure;
     try {
-        co_return co_await completeOnce(model, turns, tools, timeout);
+        auto task = completeOnce(model, turns, tools, timeout);
+        co_return co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!shouldRetryWithoutThinking(failure))
         std::rethrow_exception(failure);
     const GeminiChat plain = withoutThinking();
-    co_return co_await plain.completeOnce(model, turns, tools, timeout);
+    auto task = plain.completeOnce(model, turns, tools, timeout);
+    co_return co_await std::move(task);
 }
 
 namespace {
@@ -164,7 +169,7 @@ QCoro::Task<ChatReply> GeminiChat::streamOnce(QString model, QList<ChatTurn> tur
     std::optional<QString> blockReason;
     QString visible;
 
-    co_await HTTPCalls::postSSE(address, headers(), body(turns, tools), timeout, [&](const QJsonObject &event) {
+    auto task = HTTPCalls::postSSE(address, headers(), body(turns, tools), timeout, [&](const QJsonObject &event) {
         const QJsonValue reason = event.value("promptFeedback").toObject().value("blockReason");
         if (reason.isString())
             blockReason = reason.toString();
@@ -202,6 +207,7 @@ QCoro::Task<ChatReply> GeminiChat::streamOnce(QString model, QList<ChatTurn> tur
         if (!visible.isEmpty() && onText)
             onText(visible);
     });
+    co_await std::move(task);
 
     if (stored.isEmpty() && blockReason)
         throw APIError::refused(*blockReason);
@@ -219,14 +225,20 @@ QCoro::Task<ChatReply> GeminiChat::stream(QString model, QList<ChatTurn> turns, 
                                           TextHandler onText) const {
     std::exception_ptr failure;
     try {
-        co_return co_await streamOnce(model, turns, tools, timeout, onText);
+        auto task = streamOnce(model, turns, tools, timeout, onText);
+        co_return co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!shouldRetryWithoutThinking(failure))
         std::rethrow_exception(failure);
     const GeminiChat plain = withoutThinking();
-    co_return co_await plain.streamOnce(model, turns, tools, timeout, onText);
+    auto task = plain.streamOnce(model, turns, tools, timeout, onText);
+    co_return co_await std::move(task);
+}
+
+QByteArray GeminiChat::textReplyRaw(const QString &text) const {
+    return ChatJSON::compact(QJsonObject{{"role", "model"}, {"parts", QJsonArray{QJsonObject{{"text", text}}}}});
 }
 
 QCoro::Task<QStringList> GeminiChat::listModels() const {
@@ -242,7 +254,8 @@ QCoro::Task<QStringList> GeminiChat::listModels() const {
         if (pageToken)
             query.addQueryItem(QStringLiteral("pageToken"), QString::fromLatin1(QUrl::toPercentEncoding(*pageToken)));
         address.setQuery(query);
-        const QJsonObject page = co_await HTTPCalls::getJSON(address, headers());
+        auto task = HTTPCalls::getJSON(address, headers());
+        const QJsonObject page = co_await std::move(task);
         for (const QJsonValue &entry : page.value("models").toArray()) {
             const QJsonObject model = entry.toObject();
             const QJsonValue name = model.value("name");

@@ -35,6 +35,8 @@ public:
     QCoro::Task<ChatReply> stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
                                   TextHandler onText) const override;
     QCoro::Task<QStringList> listModels() const override;
+    // A "model" turn with one text part: the form the provider accepts back.
+    QByteArray textReplyRaw(const QString &text) const override;
 
     // The header naming the asking feature, sent only to other bases.
     static QString featureHeader() { return QStringLiteral("x-doduvadiv-feature"); }

@@ -51,7 +51,8 @@ QCoro::Task<QStringList> list(AIProvider provider, QString apiKey, QString baseU
         HTTPHeaders headers;
         headers.insert(QStringLiteral("x-api-key"), apiKey);
         headers.insert(QStringLiteral("anthropic-version"), AnthropicAPI::apiVersion);
-        const QJsonObject reply = co_await HTTPCalls::getJSON(url, headers);
+        auto task = HTTPCalls::getJSON(url, headers);
+        const QJsonObject reply = co_await std::move(task);
         QStringList ids;
         for (const QJsonValue &entry : reply.value("data").toArray())
             if (entry.toObject().value("id").isString())
@@ -60,20 +61,24 @@ QCoro::Task<QStringList> list(AIProvider provider, QString apiKey, QString baseU
     }
     case AIProvider::openai: {
         const OpenAIChat chat(OpenAIChat::openAIBase(), apiKey);
-        co_return co_await chat.listModels();
+        auto task = chat.listModels();
+        co_return co_await std::move(task);
     }
     case AIProvider::openaiCompatible: {
         const OpenAIChat chat(baseURL, apiKey);
-        co_return co_await chat.listModels();
+        auto task = chat.listModels();
+        co_return co_await std::move(task);
     }
     case AIProvider::gemini: {
         const GeminiChat chat(apiKey);
-        co_return co_await chat.listModels();
+        auto task = chat.listModels();
+        co_return co_await std::move(task);
     }
     case AIProvider::hosted: {
         const GeminiChat chat(apiKey, std::nullopt,
                               ServiceAddresses::address(ServiceAddresses::Service::accountServer) + QStringLiteral("/v1beta"));
-        co_return co_await chat.listModels();
+        auto task = chat.listModels();
+        co_return co_await std::move(task);
     }
     case AIProvider::claudeCode:
     case AIProvider::cursor:

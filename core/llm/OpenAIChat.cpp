@@ -104,7 +104,10 @@ ChatReply OpenAIChat::reply(const QJsonObject &message) {
 QCoro::Task<ChatReply> OpenAIChat::complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
                                             double timeout) const {
     const QUrl url = address(QStringLiteral("/chat/completions"));
-    const QJsonObject response = co_await HTTPCalls::postJSON(url, headers(), body(model, turns, tools), timeout);
+    // Tasks are built in their own statement: GCC 12 mishandles temporaries
+    // that live across a co_await.
+    auto task = HTTPCalls::postJSON(url, headers(), body(model, turns, tools), timeout);
+    const QJsonObject response = co_await std::move(task);
     const QJsonValue choices = response.value("choices");
     const QJsonValue first = choices.toArray().first();
     if (!choices.isArray() || choices.toArray().isEmpty() || !first.isObject() ||
@@ -128,7 +131,7 @@ QCoro::Task<ChatReply> OpenAIChat::stream(QString model, QList<ChatTurn> turns, 
     };
     std::map<qint64, Parts> parts;
 
-    co_await HTTPCalls::postSSE(url, headers(), request, timeout, [&](const QJsonObject &event) {
+    auto task = HTTPCalls::postSSE(url, headers(), request, timeout, [&](const QJsonObject &event) {
         const QJsonValue choices = event.value("choices");
         if (!choices.isArray() || choices.toArray().isEmpty())
             return;
@@ -161,22 +164,27 @@ QCoro::Task<ChatReply> OpenAIChat::stream(QString model, QList<ChatTurn> turns, 
             }
         }
     });
+    co_await std::move(task);
 
     QJsonObject message{{"role", "assistant"}, {"content", text}};
-    if (!pieces.empty()) {
-        QJsonArray calls;
-        for (auto &[index, entry] : pieces) {
-            entry.insert("function", QJsonObject{{"name", parts[index].name}, {"arguments", parts[index].arguments}});
-            calls.append(entry);
-        }
-        message.insert("tool_calls", calls);
+    // A call that never got an id is dropped entirely, from the calls and
+    // from the echo: the provider would reject an echoed call without one.
+    QJsonArray calls;
+    for (auto &[index, entry] : pieces) {
+        if (!entry.contains("id"))
+            continue;
+        entry.insert("function", QJsonObject{{"name", parts[index].name}, {"arguments", parts[index].arguments}});
+        calls.append(entry);
     }
+    if (!calls.isEmpty())
+        message.insert("tool_calls", calls);
     co_return reply(message);
 }
 
 QCoro::Task<QStringList> OpenAIChat::listModels() const {
     const QUrl url = address(QStringLiteral("/models"));
-    const QJsonObject response = co_await HTTPCalls::getJSON(url, headers());
+    auto task = HTTPCalls::getJSON(url, headers());
+    const QJsonObject response = co_await std::move(task);
     QStringList ids;
     for (const QJsonValue &entry : response.value("data").toArray()) {
         const QJsonValue id = entry.toObject().value("id");

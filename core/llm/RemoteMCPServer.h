@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace doduvadiv {
@@ -20,8 +19,9 @@ struct RemoteMCPServer {
 
     // Keychain account of the server's token: "mcp-token-<id>".
     QString tokenAccount() const { return QStringLiteral("mcp-token-") + id; }
+    // The token in the Keychain, if any.
     std::optional<QString> token() const;
-    // An absent or empty value removes the item. False when the store failed.
+    // An absent or empty value removes the item. False when the Keychain failed.
     bool setToken(const std::optional<QString> &token) const;
 
     // Lower-cased name words joined by "-", or "server-" and the first 8
@@ -31,14 +31,6 @@ struct RemoteMCPServer {
     QJsonObject toJson() const;
     // Every key required; throws DecodeError.
     static RemoteMCPServer fromJson(const QJsonObject &object);
-
-    // Where tokens live. The app wires the Keychain here; until then there
-    // is no token and setting one fails.
-    struct TokenAccess {
-        std::function<std::optional<QString>(const QString &account)> read;
-        std::function<bool(const QString &account, const std::optional<QString> &value)> write;
-    };
-    static void setTokenAccess(TokenAccess access);
 
     friend bool operator==(const RemoteMCPServer &, const RemoteMCPServer &) = default;
 };

@@ -3,20 +3,14 @@
 #include "base/EventLog.h"
 #include "base/Json.h"
 #include "mcp/MCPServer.h"
+#include "records/Keychain.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QMutex>
 
 namespace doduvadiv {
 
 namespace {
-QMutex tokenMutex;
-RemoteMCPServer::TokenAccess &tokenAccess() {
-    static RemoteMCPServer::TokenAccess access;
-    return access;
-}
-
 std::optional<QList<RemoteMCPServer>> decode(const QJsonDocument &document) {
     if (!document.isArray())
         return std::nullopt;
@@ -34,32 +28,9 @@ std::optional<QList<RemoteMCPServer>> decode(const QJsonDocument &document) {
 }
 } // namespace
 
-void RemoteMCPServer::setTokenAccess(TokenAccess access) {
-    QMutexLocker lock(&tokenMutex);
-    tokenAccess() = std::move(access);
-}
+std::optional<QString> RemoteMCPServer::token() const { return Keychain::get(tokenAccount()); }
 
-std::optional<QString> RemoteMCPServer::token() const {
-    TokenAccess access;
-    {
-        QMutexLocker lock(&tokenMutex);
-        access = tokenAccess();
-    }
-    if (!access.read)
-        return std::nullopt;
-    return access.read(tokenAccount());
-}
-
-bool RemoteMCPServer::setToken(const std::optional<QString> &token) const {
-    TokenAccess access;
-    {
-        QMutexLocker lock(&tokenMutex);
-        access = tokenAccess();
-    }
-    if (!access.write)
-        return false;
-    return access.write(tokenAccount(), token && !token->isEmpty() ? token : std::nullopt);
-}
+bool RemoteMCPServer::setToken(const std::optional<QString> &token) const { return Keychain::set(token, tokenAccount()); }
 
 QString RemoteMCPServer::connectorName() const { return MCPServer::connectorName(name, id); }
 

@@ -12,8 +12,10 @@ public:
         m_pool->m_calls.append({m_serverID, name, argumentsJSON});
         const auto delay = m_pool->m_delays.value(m_serverID, std::chrono::milliseconds(0));
         ScriptedMCPPool::CallHandler handler = m_pool->m_handlers.value(m_serverID);
-        if (delay.count() > 0)
-            co_await sleepFor(delay);
+        if (delay.count() > 0) {
+            auto pause = doduvadiv::sleepFor(delay);
+            co_await std::move(pause);
+        }
         if (!handler)
             throw MCPError(QStringLiteral("No such tool: ") + name);
         co_return handler(name, argumentsJSON);

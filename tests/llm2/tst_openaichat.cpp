@@ -178,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(reply.calls[0], (ChatToolCall{"call_A", "one", "{\"q\":\"x/y\"}"}));
         QCOMPARE(reply.calls[1], (ChatToolCall{"call_B", "two", ""}));
         const QJsonObject raw = QJsonDocument::fromJson(reply.raw).object();
-        QCOMPARE(raw.value("tool_calls").toArray().size(), 3); // the id-less piece stays in raw
+        QCOMPARE(raw.value("tool_calls").toArray().size(), 2); // the id-less piece is dropped from the echo too
         QCOMPARE(bodyOf(server.requests().first()).value("stream"), QJsonValue(true));
     }
 

@@ -173,13 +173,16 @@ QNetworkAccessManager &network() {
 
 QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, double timeout) {
     const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
-    co_return co_await exchange(request, "GET", {});
+    // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
+    auto task = exchange(request, "GET", {});
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout) {
     const QNetworkRequest request =
         makeRequest(url, {{QStringLiteral("content-type"), QStringLiteral("application/json")}}, headers, timeout);
-    co_return co_await exchange(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    auto task = exchange(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout) {
