@@ -18,12 +18,15 @@ QString LLMRunner::promptNamingImages(const QString &prompt, const ImageInputs &
 
 QCoro::Task<QString> LLMRunner::run(QString prompt, LLMMode mode, ImageInputs images) const
 {
-    co_return co_await run(promptNamingImages(prompt, images), mode);
+    // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
+    auto task = run(promptNamingImages(prompt, images), mode);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<QString> LLMRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const
 {
-    QString reply = co_await run(std::move(prompt), mode, std::move(images));
+    auto task = run(std::move(prompt), mode, std::move(images));
+    QString reply = co_await std::move(task);
     if (onEvent)
         onEvent(StreamEvent::text(reply));
     co_return reply;

@@ -206,15 +206,18 @@ QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QS
 QCoro::Task<QString> ProcessRunner::run(QString executable, QStringList arguments,
                                         QMap<QString, QString> extraEnvironment, double timeout)
 {
-    co_return co_await runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
-                                std::nullopt);
+    // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
+    auto task = runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout, std::nullopt);
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<QString> ProcessRunner::stream(QString executable, QStringList arguments,
                                            QMap<QString, QString> extraEnvironment, double timeout, LineHandler onLine)
 {
-    co_return co_await runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
-                                std::optional<LineHandler>(std::move(onLine)));
+    std::optional<LineHandler> handler(std::move(onLine));
+    auto task = runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
+                         std::move(handler));
+    co_return co_await std::move(task);
 }
 
 } // namespace doduvadiv

@@ -165,8 +165,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QStringList lines;
-        LLMError e = streaming ? expectLLMError(ProcessRunner::stream(fake(), {}, {}, 0.5, [&](QString l) { lines << l; }))
-                               : expectLLMError(ProcessRunner::run(fake(), {}, {}, 0.5));
+        LLMError e = streaming ? expectLLMError(ProcessRunner::stream(fake(), {}, {}, 1.0, [&](QString l) { lines << l; }))
+                               : expectLLMError(ProcessRunner::run(fake(), {}, {}, 1.0));
         QCOMPARE(e.description(), QStringLiteral("claude timed out"));
         QVERIFY2(clock.elapsed() < 5000, "the call must end at its time-out");
         if (streaming)

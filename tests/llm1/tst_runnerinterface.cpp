@@ -97,10 +97,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("error object") << R"({"error":{"message":"Rate limited"}})" << "Rate limited";
-        QTest::newRow("error string") << R"({"error":"Bad key"})" << "Bad key";
-        QTest::newRow("top message") << R"({"message":"Nope"})" << "Nope";
-        const QString numeric = R"({"error":{"message":42}})";
+        QTest::newRow("error object") << "{\"error\":{\"message\":\"Rate limited\"}}" << "Rate limited";
+        QTest::newRow("error string") << "{\"error\":\"Bad key\"}" << "Bad key";
+        QTest::newRow("top message") << "{\"message\":\"Nope\"}" << "Nope";
+        const QString numeric = "{\"error\":{\"message\":42}}";
         QTest::newRow("numeric message") << numeric << numeric;
         const QString html = QStringLiteral("<html>") + QString(1994, QLatin1Char('y'));
         QTest::newRow("html") << html << html.left(300);
@@ -115,7 +115,7 @@ private Q_SLOTS:
 
     void apiErrorDescriptions()
     {
-        QCOMPARE(APIError::http(429, R"({"error":{"message":"Slow down"}})").description(), QStringLiteral("API error 429: Slow down"));
+        QCOMPARE(APIError::http(429, "{\"error\":{\"message\":\"Slow down\"}}").description(), QStringLiteral("API error 429: Slow down"));
         QCOMPARE(APIError::http(0, QStringLiteral("Could not connect.")).description(), QStringLiteral("API error 0: Could not connect."));
         QCOMPARE(APIError::refused(QStringLiteral("safety")).description(), QStringLiteral("Claude declined this request (safety)"));
         QCOMPARE(APIError::noKey().description(), QStringLiteral("No Anthropic API key. Add one in Settings › AI."));

@@ -146,7 +146,7 @@ int main(int argc, char **argv)
     }
     if (scenario == "garbage") {
         out += "not json at all\n";
-        out += QByteArray("\xff\xfe\x00binary\x80\n", 12);
+        out += QByteArray("\xff\xfe\x00" "binary\x80\n", 12);
         out += "{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_de\n";
         out += "[1,2,3]\n";
         out += "{\"type\":\"stream_event\",\"event\":\"oops\"}\n";

@@ -1,0 +1,163 @@
+#include "llm/ClaudeCLI.h"
+
+#include "llm/ClaudeStreamParser.h"
+#include "llm/ProcessRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <memory>
+
+namespace doduvadiv {
+
+namespace {
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+QString imagePath(const ImageInput &image)
+{
+    return image.path.isLocalFile() ? image.path.toLocalFile() : image.path.path();
+}
+} // namespace
+
+const QStringList &ClaudeCLI::workspaceTools()
+{
+    static const QStringList tools{
+        QStringLiteral("mcp__claude_ai_Granola__query_granola_meetings"),
+        QStringLiteral("mcp__claude_ai_Granola__search_meetings"),
+        QStringLiteral("mcp__claude_ai_Granola__list_meetings"),
+        QStringLiteral("mcp__claude_ai_Granola__get_meetings"),
+        QStringLiteral("mcp__claude_ai_Slack__slack_search_public_and_private"),
+        QStringLiteral("mcp__claude_ai_Slack__slack_search_public"),
+        QStringLiteral("mcp__claude_ai_Slack__slack_read_thread"),
+        QStringLiteral("mcp__claude_ai_Slack__slack_search_users"),
+        QStringLiteral("mcp__claude_ai_Notion__notion-search"),
+        QStringLiteral("mcp__claude_ai_Notion__notion-fetch"),
+        QStringLiteral("mcp__claude_ai_Atlassian__search"),
+        QStringLiteral("mcp__claude_ai_Atlassian__searchConfluenceUsingCql"),
+        QStringLiteral("mcp__claude_ai_Atlassian__searchJiraIssuesUsingJql"),
+        QStringLiteral("mcp__claude_ai_Google_Calendar__list_events"),
+        QStringLiteral("mcp__claude_ai_Google_Calendar__search_events"),
+        QStringLiteral("mcp__claude_ai_Google_Calendar__get_event"),
+    };
+    return tools;
+}
+
+QString ClaudeCLI::defaultExecutable()
+{
+    const QString home = QDir::homePath();
+    QStringList candidates;
+    const QString fromEnvironment = qEnvironmentVariable("CLAUDE_CLI");
+    if (qEnvironmentVariableIsSet("CLAUDE_CLI"))
+        candidates << fromEnvironment;
+    candidates << home + QStringLiteral("/.local/bin/claude") << home + QStringLiteral("/.claude/local/claude")
+               << QStringLiteral("/opt/homebrew/bin/claude") << QStringLiteral("/usr/local/bin/claude")
+               // Where Linux package managers and a user-level npm put it.
+               << QStringLiteral("/usr/bin/claude") << home + QStringLiteral("/.npm-global/bin/claude");
+    for (const QString &candidate : candidates)
+        if (isExecutableFile(candidate))
+            return candidate;
+    return candidates.at(1);
+}
+
+ClaudeCLI::ClaudeCLI(QString executable, QString fastModel, QString workspaceModel, double fastTimeout,
+                     double workspaceTimeout)
+    : executable(std::move(executable)), allowedTools(workspaceTools()), fastModel(std::move(fastModel)),
+      workspaceModel(std::move(workspaceModel)), fastTimeout(fastTimeout), workspaceTimeout(workspaceTimeout)
+{
+}
+
+QStringList ClaudeCLI::arguments(const QString &prompt, LLMMode mode) const
+{
+    QStringList args{QStringLiteral("-p"), QStringLiteral("--no-session-persistence")};
+    if (mode == LLMMode::fast) {
+        args << QStringLiteral("--model") << fastModel << QStringLiteral("--strict-mcp-config") << QStringLiteral("--tools")
+             << QString() << QStringLiteral("--setting-sources") << QString();
+    } else {
+        args << QStringLiteral("--model") << workspaceModel << QStringLiteral("--permission-mode")
+             << QStringLiteral("default") << QStringLiteral("--setting-sources") << QString()
+             << QStringLiteral("--disallowedTools") << QStringLiteral("Bash") << QStringLiteral("Write")
+             << QStringLiteral("Edit") << QStringLiteral("NotebookEdit") << QStringLiteral("Agent")
+             << QStringLiteral("WebFetch") << QStringLiteral("--allowedTools") << allowedTools;
+    }
+    args << QStringLiteral("--") << prompt;
+    return args;
+}
+
+QStringList ClaudeCLI::imageArguments(const QString &prompt, const ImageInputs &images) const
+{
+    ClaudeCLI copy = *this;
+    copy.allowedTools << QStringLiteral("Read");
+    QStringList paths;
+    for (const ImageInput &image : images)
+        paths << imagePath(image);
+    const QString withImages =
+        prompt + QStringLiteral("\n\nAttached images (open each with the Read tool and look at it):\n") + paths.join(QLatin1Char('\n'));
+    QStringList args = copy.arguments(withImages, LLMMode::workspace);
+    QStringList folders;
+    for (const QString &path : paths) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    int at = 1;
+    for (const QString &folder : folders) {
+        args.insert(at++, QStringLiteral("--add-dir"));
+        args.insert(at++, folder);
+    }
+    return args;
+}
+
+QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode) const
+{
+    // Each task is built in its own statement: GCC 12 mishandles temporaries
+    // that live across a co_await.
+    auto task = ProcessRunner::run(executable, arguments(prompt, mode), {},
+                                   mode == LLMMode::workspace ? workspaceTimeout : fastTimeout);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, ImageInputs images) const
+{
+    auto task = images.isEmpty() ? run(std::move(prompt), mode)
+                                 : ProcessRunner::run(executable, imageArguments(prompt, images), {}, workspaceTimeout);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const
+{
+    QStringList args = images.isEmpty() ? arguments(prompt, mode) : imageArguments(prompt, images);
+    // After "-p" and any "--add-dir" pairs.
+    int at = 1;
+    while (args.value(at) == QLatin1String("--add-dir"))
+        at += 2;
+    const QStringList streaming{QStringLiteral("--output-format"), QStringLiteral("stream-json"), QStringLiteral("--verbose"),
+                                QStringLiteral("--include-partial-messages")};
+    for (const QString &arg : streaming)
+        args.insert(at++, arg);
+    const double timeout = mode == LLMMode::workspace || !images.isEmpty() ? workspaceTimeout : fastTimeout;
+
+    auto parser = std::make_shared<ClaudeStreamParser>();
+    LineHandler onLine = [parser, onEvent](QString line) {
+        for (const StreamEvent &event : parser->feed(line))
+            if (onEvent)
+                onEvent(event);
+    };
+    auto task = ProcessRunner::stream(executable, args, {}, timeout, std::move(onLine));
+    const QString output = co_await std::move(task);
+    if (auto result = parser->result())
+        co_return *result;
+    co_return ClaudeStreamParser::lastText(output);
+}
+
+QCoro::Task<QString> ClaudeCLI::execute(QStringList arguments, double timeout) const
+{
+    auto task = ProcessRunner::run(executable, std::move(arguments), {}, timeout);
+    co_return co_await std::move(task);
+}
+
+} // namespace doduvadiv

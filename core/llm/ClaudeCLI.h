@@ -1,0 +1,45 @@
+#pragma once
+
+#include "llm/LLMRunner.h"
+
+#include <QStringList>
+
+namespace doduvadiv {
+
+// The coding-assistant command-line tool "claude" as a language-model back
+// end, run once per request in print mode. `fast` offers no tools at all;
+// `workspace` pre-approves `allowedTools` and forbids every tool that could
+// change files, run commands, fetch pages or start sub-agents.
+class ClaudeCLI : public LLMRunner {
+public:
+    QString executable; // path of the tool
+    QStringList allowedTools;
+    QString fastModel;
+    QString workspaceModel;
+    double fastTimeout;
+    double workspaceTimeout; // also every request with images
+
+    // Read-only search tools of the connectors users commonly connect.
+    static const QStringList &workspaceTools();
+    // CLAUDE_CLI, then the usual install places.
+    static QString defaultExecutable();
+
+    ClaudeCLI(QString executable, QString fastModel, QString workspaceModel, double fastTimeout, double workspaceTimeout);
+
+    QStringList arguments(const QString &prompt, LLMMode mode) const;
+
+    using LLMRunner::run;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images) const override;
+    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const override;
+
+    // Runs the tool with exactly these arguments; returns its output unchanged.
+    QCoro::Task<QString> execute(QStringList arguments, double timeout) const;
+
+private:
+    // Arguments of a request with images: workspace mode, "Read" allowed,
+    // each image folder added right after "-p".
+    QStringList imageArguments(const QString &prompt, const ImageInputs &images) const;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "llm/LLMRunner.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <optional>
+
+namespace doduvadiv {
+
+// The agent command-line tool "cursor-agent" as a language-model back end,
+// run once per request in print mode and its read-only ask mode.
+class CursorCLI : public LLMRunner {
+public:
+    QString executable; // path of the tool
+    std::optional<QString> apiKey;
+    QString model; // empty or "auto": the tool chooses
+    double fastTimeout = 90;
+    double workspaceTimeout = 240;
+
+    static QString defaultExecutable();
+    // Names of the MCP servers set up for the tool (~/.cursor/mcp.json), sorted.
+    static QStringList configuredServers();
+
+    CursorCLI(QString executable, std::optional<QString> apiKey, QString model);
+
+    QStringList arguments(const QString &prompt, LLMMode mode) const;
+
+    using LLMRunner::run;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images) const override;
+    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const override;
+
+private:
+    QMap<QString, QString> environment() const;
+    static QString withImages(const QString &prompt, const ImageInputs &images);
+};
+
+} // namespace doduvadiv
