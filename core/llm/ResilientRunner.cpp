@@ -1,0 +1,157 @@
+#include "llm/ResilientRunner.h"
+
+#include "base/Async.h"
+#include "llm/APIError.h"
+
+#include <QMutex>
+#include <QTimer>
+
+namespace doduvadiv {
+
+namespace {
+
+// Shared by one attempt's event forwarder and its watchdog.
+struct Progress {
+    QMutex lock;
+    bool seen = false;
+    // Set when the attempt was given up: the abandoned runner may still be
+    // working, but its events no longer reach the caller.
+    bool abandoned = false;
+};
+
+bool isProgress(const StreamEvent &event) { return event.isSearching() || !event.value.isEmpty(); }
+
+// Holds the runner for as long as its request runs.
+QCoro::Task<QString> streamHolding(LLMRunnerPtr runner, QString prompt, LLMMode mode, ImageInputs images,
+                                   StreamHandler onEvent)
+{
+    auto task = runner->stream(std::move(prompt), mode, std::move(images), std::move(onEvent));
+    co_return co_await std::move(task);
+}
+
+enum class Next { done, retry, handOver };
+
+bool isEmptyReply(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        return e.kind() == APIError::Kind::empty;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isStall(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ResilientRunner::Stalled &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+QCoro::Task<QString> ResilientRunner::attempt(LLMRunnerPtr runner, QString prompt, LLMMode mode, ImageInputs images,
+                                              StreamHandler onEvent, std::optional<double> within)
+{
+    auto progress = std::make_shared<Progress>();
+    StreamHandler forward = [progress, onEvent](StreamEvent event) {
+        {
+            QMutexLocker locker(&progress->lock);
+            if (isProgress(event))
+                progress->seen = true;
+            if (progress->abandoned)
+                return;
+        }
+        if (onEvent)
+            onEvent(std::move(event));
+    };
+
+    auto *race = new detail::Race;
+    auto outcome = std::make_shared<detail::Outcome<QString>>();
+    if (within) {
+        auto *watchdog = new QTimer(race);
+        watchdog->setSingleShot(true);
+        QObject::connect(watchdog, &QTimer::timeout, race, [race, progress] {
+            QMutexLocker locker(&progress->lock);
+            if (!progress->seen) {
+                progress->abandoned = true;
+                locker.unlock();
+                race->finish(true);
+            }
+        });
+        watchdog->start(std::chrono::milliseconds(qint64(qMax(0.0, *within) * 1000.0)));
+    }
+    detail::runInto<QString>(streamHolding(std::move(runner), std::move(prompt), mode, std::move(images), std::move(forward)),
+                             outcome, QPointer<detail::Race>(race));
+    if (!race->finished)
+        co_await qCoro(race, &detail::Race::done);
+    const bool stalled = race->timedOut;
+    race->deleteLater();
+    if (stalled)
+        throw Stalled();
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
+}
+
+QCoro::Task<QString> ResilientRunner::run(QString prompt, LLMMode mode) const
+{
+    auto task = stream(std::move(prompt), mode, ImageInputs{}, StreamHandler{});
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> ResilientRunner::run(QString prompt, LLMMode mode, ImageInputs images) const
+{
+    auto task = stream(std::move(prompt), mode, std::move(images), StreamHandler{});
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> ResilientRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const
+{
+    // Copies: the request must not depend on this wrapper staying alive.
+    const LLMRunnerPtr first = primary;
+    const LLMRunnerPtr second = fallback;
+    const std::optional<double> within = second ? std::optional<double>(firstWordsWithin) : std::nullopt;
+
+    Next next = Next::done;
+    std::exception_ptr failure;
+    try {
+        auto task = attempt(first, prompt, mode, images, onEvent, within);
+        co_return co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (isEmptyReply(failure)) {
+        next = Next::retry;
+    } else if (isStall(failure)) {
+        if (onEvent)
+            onEvent(StreamEvent::text(QString()));
+        next = Next::handOver;
+    } else {
+        std::rethrow_exception(failure);
+    }
+
+    if (next == Next::retry) {
+        try {
+            auto task = attempt(first, prompt, mode, images, onEvent, within);
+            co_return co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A stall or any other failure of the second try reaches the caller.
+        if (!isEmptyReply(failure))
+            std::rethrow_exception(failure);
+    }
+
+    if (!second)
+        throw APIError::empty();
+    auto task = streamHolding(second, std::move(prompt), mode, std::move(images), std::move(onEvent));
+    co_return co_await std::move(task);
+}
+
+} // namespace doduvadiv
