@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+
+namespace doduvadiv::app {
+
+// The process entry: decides once, from the arguments, whether this process
+// is the read-only MCP server or the desktop application.
+class Launcher {
+public:
+    Launcher() = delete;
+
+    // Runs the chosen mode and returns the process's exit status.
+    static int main(int argc, char **argv);
+
+    // True when any argument (program path included) is exactly "--mcp".
+    static bool wantsMCP(const QStringList &arguments);
+
+    // The version reported to MCP clients: the build's version, "1.0" when it has none.
+    static QString mcpVersion();
+
+private:
+    static int runMCP();
+    static int runApp(int argc, char **argv);
+};
+
+} // namespace doduvadiv::app

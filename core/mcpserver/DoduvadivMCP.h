@@ -1,0 +1,84 @@
+#pragma once
+
+#include "base/Error.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+struct MeetingRecord;
+struct WorkItem;
+struct ArchiveItem;
+struct Space;
+struct UserProfile;
+
+// The read-only MCP server that other AI applications start as
+// "doduvadiv --mcp": JSON-RPC 2.0 over standard input and output, one message
+// per line. It keeps nothing between messages; every tool call runs the
+// loaders afresh, so what the running application saved is seen next call.
+class DoduvadivMCP {
+public:
+    using MeetingsLoader = std::function<std::vector<MeetingRecord>()>;
+    using TasksLoader = std::function<std::vector<WorkItem>()>;
+    using DocumentsLoader = std::function<std::vector<ArchiveItem>()>;
+    using SpacesLoader = std::function<std::vector<Space>()>;
+    using ProfileLoader = std::function<UserProfile()>;
+
+    // A bad argument or a missing item; the client sees "Error: " + description.
+    class ToolError : public Error {
+    public:
+        using Error::Error;
+    };
+
+    static constexpr const char *protocolVersion = "2025-06-18";
+    // Lines longer than this are answered with the parse error and skipped.
+    static constexpr qsizetype maxLineBytes = 64 * 1024 * 1024;
+
+    // Loaders left empty get the default ones: the stores of the active
+    // workspace's data folder. Building the server reads no file.
+    explicit DoduvadivMCP(QString version, MeetingsLoader meetings = {}, TasksLoader tasks = {},
+                          DocumentsLoader documents = {}, SpacesLoader spaces = {}, ProfileLoader profile = {});
+
+    // Reads lines from `inFd` until end of input and writes each reply with a
+    // line feed to `outFd`. Returns at end of input, or when the output is gone.
+    void serve(int inFd = 0, int outFd = 1) const;
+
+    // One incoming line (without its terminator) to the reply text, or
+    // nothing when the message needs no reply.
+    std::optional<QByteArray> handle(const QByteArray &line) const;
+
+    // Runs one tool; throws ToolError.
+    QString call(const QString &name, const QJsonObject &arguments) const;
+
+    // The tool descriptors "tools/list" returns, built once.
+    static const QJsonArray &tools();
+
+    const QString &version() const { return m_version; }
+
+private:
+    static QByteArray encode(const QJsonObject &object);
+
+    QString listMeetings(const QJsonObject &arguments) const;
+    QString getMeeting(const QJsonObject &arguments) const;
+    QString searchMeetings(const QJsonObject &arguments) const;
+    QString listTasks(const QJsonObject &arguments) const;
+    QString getGlossary(const QJsonObject &arguments) const;
+    QString listDocuments() const;
+    QString getDocument(const QJsonObject &arguments) const;
+    QString listSpaces() const;
+
+    QString m_version;
+    MeetingsLoader m_meetings;
+    TasksLoader m_tasks;
+    DocumentsLoader m_documents;
+    SpacesLoader m_spaces;
+    ProfileLoader m_profile;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,364 @@
+// The eight read-only tools of the MCP server and its default loaders.
+#include "mcpserver/DoduvadivMCP.h"
+
+#include "agent/ChatContext.h"
+#include "base/AppPaths.h"
+#include "base/Clock.h"
+#include "base/Json.h"
+#include "base/Text.h"
+#include "hints/ProfileStore.h"
+#include "records/ArchiveItem.h"
+#include "records/JSONListStore.h"
+#include "records/MeetingRecord.h"
+#include "records/MeetingStore.h"
+#include "records/Space.h"
+#include "records/TermIndex.h"
+#include "records/UserProfile.h"
+#include "records/WorkItem.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace doduvadiv {
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" · ");
+constexpr qsizetype kTranscriptCharacters = 60000;
+
+// ---- arguments -------------------------------------------------------------
+// A value of the wrong type counts as missing.
+
+std::optional<QString> stringArgument(const QJsonObject &arguments, const QString &key) {
+    const QJsonValue v = arguments.value(key);
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+std::optional<qint64> integerArgument(const QJsonObject &arguments, const QString &key) {
+    const QJsonValue v = arguments.value(key);
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    // Only a number that converts exactly (3 and 3.0, not 3.5 or 1e300).
+    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9.0e15)
+        return std::nullopt;
+    return qint64(d);
+}
+
+bool isTrue(const QJsonObject &arguments, const QString &key) {
+    const QJsonValue v = arguments.value(key);
+    return v.isBool() && v.toBool();
+}
+
+qint64 limitArgument(const QJsonObject &arguments, qint64 fallback, qint64 maximum) {
+    return std::clamp(integerArgument(arguments, QStringLiteral("limit")).value_or(fallback), qint64(1), maximum);
+}
+
+// ---- text pieces -------------------------------------------------------------
+
+// The platform's abbreviated date and short time in the user's locale and time zone.
+QString dateTime(const QDateTime &date) {
+    const QLocale locale = QLocale::system();
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|[,\\s]*d{4}"));
+    QString pattern = locale.dateFormat(QLocale::LongFormat);
+    pattern.remove(weekday);
+    pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), pattern.trimmed()) + QStringLiteral(", ") +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+qint64 lengthInMinutes(const MeetingRecord &m) {
+    const QDateTime end = m.endedAt.value_or(Clock::shared()->now());
+    return qint64(double(m.startedAt.msecsTo(end)) / 60000.0);
+}
+
+std::optional<QString> parsedIdentifier(const QJsonObject &arguments) {
+    const auto text = stringArgument(arguments, QStringLiteral("id"));
+    return text ? Json::normalizedUUID(*text) : std::nullopt;
+}
+
+// The space filter of list_meetings and list_tasks: nothing when no space is
+// named; the matched space's id; or "no space" when the name matches none.
+struct SpaceFilter {
+    bool active = false;
+    std::optional<QString> spaceID;
+    bool keeps(const std::optional<QString> &itemSpace) const {
+        if (!active)
+            return true;
+        if (!spaceID)
+            return !itemSpace.has_value();
+        return itemSpace && itemSpace->compare(*spaceID, Qt::CaseInsensitive) == 0;
+    }
+};
+
+} // namespace
+
+// ---- default loaders -------------------------------------------------------------
+
+DoduvadivMCP::DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader tasks, DocumentsLoader documents,
+                           SpacesLoader spaces, ProfileLoader profile)
+    : m_version(std::move(version)), m_meetings(std::move(meetings)), m_tasks(std::move(tasks)),
+      m_documents(std::move(documents)), m_spaces(std::move(spaces)), m_profile(std::move(profile)) {
+    if (!m_meetings)
+        m_meetings = [] { return MeetingStore(AppPaths::meetingsDirectory()).all(); };
+    if (!m_tasks)
+        m_tasks = [] { return JSONListStore<WorkItem>(QStringLiteral("tasks.json")).load(); };
+    if (!m_documents)
+        m_documents = [] { return JSONListStore<ArchiveItem>(QStringLiteral("archive.json")).load(); };
+    if (!m_spaces)
+        m_spaces = [] { return JSONListStore<Space>(QStringLiteral("spaces.json")).load(); };
+    if (!m_profile)
+        m_profile = [] { return ProfileStore(AppPaths::profileFile()).load(); };
+}
+
+// ---- dispatch ------------------------------------------------------------------
+
+QString DoduvadivMCP::call(const QString &name, const QJsonObject &arguments) const {
+    if (name == QLatin1String("list_meetings"))
+        return listMeetings(arguments);
+    if (name == QLatin1String("get_meeting"))
+        return getMeeting(arguments);
+    if (name == QLatin1String("search_meetings"))
+        return searchMeetings(arguments);
+    if (name == QLatin1String("list_tasks"))
+        return listTasks(arguments);
+    if (name == QLatin1String("get_glossary"))
+        return getGlossary(arguments);
+    if (name == QLatin1String("list_documents"))
+        return listDocuments();
+    if (name == QLatin1String("get_document"))
+        return getDocument(arguments);
+    if (name == QLatin1String("list_spaces"))
+        return listSpaces();
+    throw ToolError(QStringLiteral("Unknown tool ") + name);
+}
+
+namespace {
+SpaceFilter spaceFilter(const QJsonObject &arguments, const std::function<std::vector<Space>()> &loadSpaces) {
+    const auto name = stringArgument(arguments, QStringLiteral("space"));
+    if (!name || name->isEmpty())
+        return {};
+    SpaceFilter filter;
+    filter.active = true;
+    if (auto space = Space::match(name, loadSpaces()))
+        filter.spaceID = space->id;
+    return filter;
+}
+} // namespace
+
+QString DoduvadivMCP::listMeetings(const QJsonObject &arguments) const {
+    std::vector<MeetingRecord> meetings = m_meetings();
+    const SpaceFilter filter = spaceFilter(arguments, m_spaces);
+    const QString query = stringArgument(arguments, QStringLiteral("query")).value_or(QString()).toLower();
+
+    const qint64 limit = limitArgument(arguments, 20, 100);
+    QStringList lines;
+    qint64 taken = 0;
+    for (const MeetingRecord &m : meetings) {
+        if (taken >= limit)
+            break;
+        if (!filter.keeps(m.spaceID))
+            continue;
+        const QString recap = m.summary ? m.summary->summary : QString();
+        if (!query.isEmpty()) {
+            const QString searchText =
+                (m.displayTitle() + QLatin1Char(' ') + recap + QLatin1Char(' ') + m.attendees.join(QLatin1Char(' ')))
+                    .toLower();
+            if (!searchText.contains(query))
+                continue;
+        }
+        ++taken;
+        QString line = QStringLiteral("- ") + m.displayTitle() + kSeparator + dateTime(m.startedAt) + kSeparator +
+                       QString::number(lengthInMinutes(m)) + QStringLiteral(" min · id: ") + m.id;
+        if (m.summary) {
+            const QStringList pieces = recap.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+            if (!pieces.isEmpty())
+                line += QStringLiteral("\n  ") + pieces.first() + QLatin1Char('.');
+        }
+        lines.append(line);
+    }
+    if (lines.isEmpty())
+        return QStringLiteral("No meetings found.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString DoduvadivMCP::getMeeting(const QJsonObject &arguments) const {
+    const auto id = parsedIdentifier(arguments);
+    std::optional<MeetingRecord> found;
+    if (id) {
+        for (MeetingRecord &m : m_meetings()) {
+            if (m.id.compare(*id, Qt::CaseInsensitive) == 0) {
+                found = std::move(m);
+                break;
+            }
+        }
+    }
+    if (!found)
+        throw ToolError(QStringLiteral("No meeting with that id. Use list_meetings or search_meetings."));
+    const MeetingRecord &m = *found;
+
+    auto bullets = [](const QStringList &items) {
+        QStringList out;
+        for (const QString &i : items)
+            out.append(QStringLiteral("- ") + i);
+        return out.join(QLatin1Char('\n'));
+    };
+
+    QStringList parts;
+    parts.append(QStringLiteral("# ") + m.displayTitle());
+    parts.append(dateTime(m.startedAt) + QStringLiteral(", ") + QString::number(lengthInMinutes(m)) +
+                 QStringLiteral(" min, ") + m.app);
+    if (!m.attendees.isEmpty())
+        parts.append(QStringLiteral("Attendees: ") + m.attendees.join(QStringLiteral(", ")));
+    if (m.summary) {
+        QString recap = QStringLiteral("\n## Recap\n") + m.summary->summary;
+        if (!m.summary->keyPoints.isEmpty())
+            recap += QStringLiteral("\n## Key points\n") + bullets(m.summary->keyPoints);
+        if (!m.summary->actionItems.isEmpty())
+            recap += QStringLiteral("\n## Action items\n") + bullets(m.summary->actionItems);
+        parts.append(recap);
+    }
+    QStringList asked;
+    for (const SuggestedAnswer &a : m.answers.value_or(std::vector<SuggestedAnswer>())) {
+        if (a.status != SuggestedAnswer::Status::ready)
+            continue;
+        QString entry = QStringLiteral("- ") + a.question + QStringLiteral("\n  Suggested: ") + a.opener;
+        for (const QString &point : a.points)
+            entry += QStringLiteral("\n    - ") + point;
+        asked.append(entry);
+    }
+    if (!asked.isEmpty())
+        parts.append(QStringLiteral("\n## Questions the user was asked\n") + asked.join(QLatin1Char('\n')));
+    if (!m.hints.empty()) {
+        QStringList terms;
+        for (const Hint &h : m.hints)
+            terms.append(QStringLiteral("- ") + h.term + QStringLiteral(": ") + h.explanation);
+        parts.append(QStringLiteral("\n## Terms explained\n") + terms.join(QLatin1Char('\n')));
+    }
+    if (isTrue(arguments, QStringLiteral("include_transcript")))
+        parts.append(QStringLiteral("\n## Transcript\n") + Text::prefix(m.transcriptText(), kTranscriptCharacters));
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
+    const auto query = stringArgument(arguments, QStringLiteral("query"));
+    if (!query || query->isEmpty())
+        throw ToolError(QStringLiteral("query is required"));
+    const qint64 limit = limitArgument(arguments, 5, 20);
+    const std::vector<MeetingRecord> ranked = ChatContext::relevant(*query, m_meetings(), int(limit));
+    if (ranked.empty())
+        return QStringLiteral("No meetings matched.");
+    QStringList blocks;
+    for (const MeetingRecord &m : ranked) {
+        QString block = QStringLiteral("## ") + m.displayTitle() + kSeparator + dateTime(m.startedAt) +
+                        QStringLiteral(" · id: ") + m.id + QLatin1Char('\n');
+        if (m.summary)
+            block += QStringLiteral("Recap: ") + m.summary->summary + QLatin1Char('\n');
+        block += QStringLiteral("Matching lines:\n") + ChatContext::transcript(m, *query, false);
+        blocks.append(block);
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+QString DoduvadivMCP::listTasks(const QJsonObject &arguments) const {
+    const bool includeDone = isTrue(arguments, QStringLiteral("include_done"));
+    const SpaceFilter filter = spaceFilter(arguments, m_spaces);
+    QStringList entries;
+    for (const WorkItem &t : WorkItem::ordered(m_tasks())) {
+        if ((t.done && !includeDone) || !filter.keeps(t.spaceID))
+            continue;
+        QString status;
+        if (t.done) {
+            status = QStringLiteral("Done");
+        } else {
+            switch (t.stage.value_or(WorkItem::Status::Todo)) {
+            case WorkItem::Status::Todo:
+                status = QStringLiteral("To do");
+                break;
+            case WorkItem::Status::InProgress:
+                status = QStringLiteral("In progress");
+                break;
+            case WorkItem::Status::InReview:
+                status = QStringLiteral("In review");
+                break;
+            case WorkItem::Status::Done:
+                status = QStringLiteral("Done");
+                break;
+            }
+        }
+        QString entry = QStringLiteral("- [") + status + QStringLiteral("] ") + t.title;
+        if (t.priority == WorkItem::Priority::High)
+            entry += QStringLiteral(" (high priority)");
+        if (t.due)
+            entry += QStringLiteral(" · due ") + *t.due;
+        if (t.meetingTitle)
+            entry += QStringLiteral(" · from “") + *t.meetingTitle + QStringLiteral("”");
+        if (!t.context.isEmpty())
+            entry += QStringLiteral("\n  ") + t.context;
+        entries.append(entry);
+    }
+    if (entries.isEmpty())
+        return QStringLiteral("No tasks.");
+    return entries.join(QLatin1Char('\n'));
+}
+
+QString DoduvadivMCP::getGlossary(const QJsonObject &arguments) const {
+    const std::vector<TermEntry> glossary = TermIndex::build(m_meetings(), m_profile());
+    const QString query = stringArgument(arguments, QStringLiteral("query")).value_or(QString()).toLower();
+    const qint64 limit = limitArgument(arguments, 50, 200);
+    QStringList lines;
+    for (const TermEntry &e : glossary) {
+        if (qint64(lines.size()) >= limit)
+            break;
+        if (!query.isEmpty() && !e.term.toLower().contains(query) && !e.explanation.toLower().contains(query))
+            continue;
+        QString line = QStringLiteral("- ") + e.term + QStringLiteral(": ") + e.explanation;
+        if (e.source)
+            line += QStringLiteral(" (source: ") + *e.source + QLatin1Char(')');
+        line += QStringLiteral(" · seen ") + QString::number(e.timesSeen) + QStringLiteral("×");
+        if (e.known)
+            line += QStringLiteral(" · known");
+        lines.append(line);
+    }
+    if (lines.isEmpty())
+        return QStringLiteral("No terms found.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString DoduvadivMCP::listDocuments() const {
+    std::vector<ArchiveItem> documents = m_documents();
+    if (documents.empty())
+        return QStringLiteral("No documents yet.");
+    std::stable_sort(documents.begin(), documents.end(),
+                     [](const ArchiveItem &a, const ArchiveItem &b) { return a.createdAt > b.createdAt; });
+    QStringList lines;
+    for (const ArchiveItem &d : documents)
+        lines.append(QStringLiteral("- ") + d.title + QStringLiteral(" (") + ArchiveItem::rawValue(d.kind) +
+                     QStringLiteral(", ") + dateTime(d.createdAt) + QStringLiteral(") id: ") + d.id);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString DoduvadivMCP::getDocument(const QJsonObject &arguments) const {
+    if (const auto id = parsedIdentifier(arguments)) {
+        for (const ArchiveItem &d : m_documents()) {
+            if (d.id.compare(*id, Qt::CaseInsensitive) == 0)
+                return d.markdown;
+        }
+    }
+    throw ToolError(QStringLiteral("No document with that id. Use list_documents."));
+}
+
+QString DoduvadivMCP::listSpaces() const {
+    const std::vector<Space> spaces = m_spaces();
+    if (spaces.empty())
+        return QStringLiteral("No spaces yet.");
+    QStringList lines;
+    for (const Space &s : spaces)
+        lines.append(QStringLiteral("- ") + s.name + (s.about.isEmpty() ? QString() : QStringLiteral(": ") + s.about));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,171 @@
+#include "mcpserver/MCPInstall.h"
+
+#include "base/Error.h"
+#include "base/Json.h"
+#include "llm/ClaudeCLI.h"
+#include "llm/ProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace doduvadiv::MCPInstall {
+
+namespace {
+
+constexpr int kCommandTimeoutSeconds = 30;
+
+QString configHome() {
+    // Where desktop applications keep their settings (the XDG default when unset).
+    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!base.isEmpty() && QDir::isAbsolutePath(base))
+        return base;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+// Reads a configuration file's top-level object. Only a file that does not
+// exist counts as empty: anything else that stops us reading it is an error,
+// so a file we could not see is never replaced.
+std::optional<QJsonObject> readConfig(const QString &path, QByteArray *bytes) {
+    QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    if (info.isDir())
+        throw Error(QStringLiteral("it is a folder"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(file.errorString());
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(file.errorString());
+    if (bytes->isEmpty())
+        return std::nullopt;
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw Error(QStringLiteral("The file isn't valid JSON (%1 at byte %2).")
+                        .arg(parseError.errorString())
+                        .arg(parseError.offset));
+    if (!document.isObject())
+        throw Error(QStringLiteral("The file isn't in the correct format (its top level is not a JSON object)."));
+    return document.object();
+}
+
+} // namespace
+
+QString id(App app) {
+    switch (app) {
+    case App::claudeDesktop:
+        return QStringLiteral("Claude Desktop");
+    case App::claudeCode:
+        return QStringLiteral("Claude Code");
+    case App::cursor:
+        return QStringLiteral("Cursor");
+    }
+    return {};
+}
+
+std::optional<App> appFromRawValue(const QString &raw) {
+    for (App app : allCases) {
+        if (id(app) == raw)
+            return app;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> configFile(App app) {
+    switch (app) {
+    case App::claudeDesktop:
+        return configHome() + QStringLiteral("/Claude/claude_desktop_config.json");
+    case App::claudeCode:
+        return std::nullopt;
+    case App::cursor:
+        return QDir::homePath() + QStringLiteral("/.cursor/mcp.json");
+    }
+    return std::nullopt;
+}
+
+QJsonObject entry(const QString &command) {
+    return QJsonObject{{QStringLiteral("command"), command}, {QStringLiteral("args"), QJsonArray{QStringLiteral("--mcp")}}};
+}
+
+QString snippet(const QString &command) {
+    const QJsonObject servers{{serverName, entry(command)}};
+    QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("mcpServers"), servers}}).toJson(QJsonDocument::Indented);
+    while (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return QString::fromUtf8(bytes);
+}
+
+bool isAdded(App app) {
+    const auto path = configFile(app);
+    if (!path)
+        return false;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return false;
+    const QJsonValue servers = document.object().value(QStringLiteral("mcpServers"));
+    return servers.isObject() && servers.toObject().contains(serverName);
+}
+
+void add(const QString &command, const QString &path) {
+    QByteArray bytes;
+    QJsonObject top;
+    if (auto existing = readConfig(path, &bytes)) {
+        top = *existing;
+        // Keep the user's file as it was; a failed backup does not stop the merge.
+        Json::writeBytes(path + QLatin1Char('.') + backupExtension, bytes);
+    }
+    const QJsonValue serversValue = top.value(QStringLiteral("mcpServers"));
+    QJsonObject servers = serversValue.isObject() ? serversValue.toObject() : QJsonObject();
+    servers.insert(serverName, entry(command));
+    top.insert(QStringLiteral("mcpServers"), servers);
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Couldn't create the folder ") + folder + QLatin1Char('.'));
+    if (auto problem = Json::writeFile(path, QJsonDocument(top), Json::Format::Pretty))
+        throw Error(*problem);
+}
+
+QCoro::Task<std::optional<QString>> add(App app, QString command) {
+    if (auto path = configFile(app)) {
+        try {
+            add(command, *path);
+        } catch (const Error &e) {
+            co_return QStringLiteral("Couldn't update ") + QFileInfo(*path).fileName() + QStringLiteral(": ") + e.description();
+        }
+        co_return std::nullopt;
+    }
+    const QString executable = ClaudeCLI::defaultExecutable();
+    const QStringList removeArguments{QStringLiteral("mcp"), QStringLiteral("remove"), QStringLiteral("--scope"),
+                                      QStringLiteral("user"), serverName};
+    const QStringList addArguments{QStringLiteral("mcp"), QStringLiteral("add"), QStringLiteral("--scope"),
+                                   QStringLiteral("user"), serverName, QStringLiteral("--"), command,
+                                   QStringLiteral("--mcp")};
+    // Remove an earlier registration first so a repeated install replaces it;
+    // this fails when there is nothing to remove, which is fine.
+    // Each task is built in its own statement: GCC 12 mishandles temporaries
+    // that live across a co_await.
+    try {
+        auto removal = ProcessRunner::run(executable, removeArguments, {}, kCommandTimeoutSeconds);
+        co_await std::move(removal);
+    } catch (const std::exception &) {
+    }
+    std::optional<QString> problem;
+    try {
+        auto addition = ProcessRunner::run(executable, addArguments, {}, kCommandTimeoutSeconds);
+        co_await std::move(addition);
+    } catch (const Error &e) {
+        problem = QStringLiteral("Couldn't add it to Claude Code: ") + e.description();
+    }
+    co_return problem;
+}
+
+} // namespace doduvadiv::MCPInstall

@@ -1,0 +1,153 @@
+// "doduvadiv --mcp" on real data folders: the default loaders, damaged files,
+// data saved while the server runs, and the workspace it keeps serving.
+#include "McpTestSupport.h"
+
+#include "base/AppPaths.h"
+#include "base/Json.h"
+#include "base/Settings.h"
+#include "records/ArchiveItem.h"
+#include "records/JSONListStore.h"
+#include "records/MeetingRecord.h"
+#include "records/MeetingStore.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+using namespace doduvadiv;
+using namespace doduvadiv::test;
+
+namespace {
+
+MeetingRecord meeting(const QString &title, const QDateTime &start) {
+    return MeetingRecord(Json::newUUID(), title, QStringLiteral("zoom"), start, start.addSecs(1800), {}, {},
+                         {}, std::nullopt, std::nullopt);
+}
+
+// A running server that is asked one thing at a time.
+class LiveServer {
+public:
+    LiveServer() {
+        m_process.setProcessEnvironment(mcpEnvironment());
+        m_process.start(appProgram(), {QStringLiteral("--mcp")});
+        m_process.waitForStarted();
+    }
+    ~LiveServer() {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(10000);
+    }
+    QString call(const QString &tool, const QJsonObject &arguments = {}) {
+        m_process.write(toolCall(++m_id, tool, arguments));
+        QByteArray line;
+        while (!line.endsWith('\n')) {
+            if (m_process.bytesAvailable() == 0 && !m_process.waitForReadyRead(20000))
+                return QStringLiteral("(no reply)");
+            line += m_process.readLine();
+        }
+        return toolText(QJsonDocument::fromJson(line).object());
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    int m_id = 0;
+};
+
+QStringList filesUnder(const QString &root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next().mid(root.size()));
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestMcpDataFolder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void damagedFilesServeWhatIsReadable();
+    void seesDataSavedWhileRunning();
+    void keepsServingTheWorkspaceItStartedOn();
+};
+
+void TestMcpDataFolder::damagedFilesServeWhatIsReadable() {
+    TestEnv env;
+    const MeetingRecord good = meeting(QStringLiteral("Good meeting"), QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC));
+    MeetingStore(AppPaths::meetingsDirectory()).save(good);
+    env.writeFile(QStringLiteral("meetings/0B0E1C2D-3A4B-4C5D-8E6F-708192A3B4C5.json"), "{\"id\": \"0B0E1C2D");
+    env.writeFile(QStringLiteral("meetings/1C1F2D3E-4B5C-4D6E-9F70-8192A3B4C5D6.json"), R"({"id":42,"title":[]})");
+    env.writeFile(QStringLiteral("meetings/notes.txt"), "not a meeting");
+    env.writeFile(QStringLiteral("tasks.json"), "[{\"title\": \"half a task\"");
+    env.writeFile(QStringLiteral("profile.json"), "\xff\xfe garbage");
+    env.writeFile(QStringLiteral("spaces.json"), R"({"not":"a list"})");
+    ArchiveItem doc;
+    doc.id = Json::newUUID();
+    doc.title = QStringLiteral("Readable doc");
+    doc.markdown = QStringLiteral("# Readable");
+    doc.createdAt = QDateTime(QDate(2026, 5, 5), QTime(9, 30), Qt::UTC);
+    JSONListStore<ArchiveItem>(QStringLiteral("archive.json")).save({doc});
+    const QStringList before = filesUnder(env.root());
+
+    LiveServer server;
+    QCOMPARE(server.call(QStringLiteral("list_meetings")),
+             QStringLiteral("- Good meeting · May 4, 2026, 8:00 AM · 30 min · id: ") + good.id);
+    QCOMPARE(server.call(QStringLiteral("list_tasks")), QStringLiteral("No tasks."));
+    QCOMPARE(server.call(QStringLiteral("list_spaces")), QStringLiteral("No spaces yet."));
+    QCOMPARE(server.call(QStringLiteral("get_glossary")), QStringLiteral("No terms found."));
+    QCOMPARE(server.call(QStringLiteral("list_documents")),
+             QStringLiteral("- Readable doc (document, May 5, 2026, 9:30 AM) id: ") + doc.id);
+    QCOMPARE(server.call(QStringLiteral("get_document"), {{"id", doc.id}}), QStringLiteral("# Readable"));
+    QCOMPARE(server.call(QStringLiteral("search_meetings"), {{"query", "good"}}).section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("## Good meeting · May 4, 2026, 8:00 AM · id: ") + good.id);
+    server.process().closeWriteChannel();
+    QVERIFY(server.process().waitForFinished(10000));
+    QCOMPARE(server.process().exitCode(), 0);
+    QCOMPARE(server.process().readAllStandardError(), QByteArray());
+    // The server only reads: damaged files are neither moved aside nor rewritten.
+    QCOMPARE(filesUnder(env.root()), before);
+    QCOMPARE(env.readFile(QStringLiteral("tasks.json")), QByteArray("[{\"title\": \"half a task\""));
+}
+
+void TestMcpDataFolder::seesDataSavedWhileRunning() {
+    TestEnv env;
+    LiveServer server;
+    QCOMPARE(server.call(QStringLiteral("list_meetings")), QStringLiteral("No meetings found."));
+    const MeetingRecord later = meeting(QStringLiteral("Saved later"), QDateTime(QDate(2026, 6, 1), QTime(13, 0), Qt::UTC));
+    QVERIFY(MeetingStore(AppPaths::meetingsDirectory()).save(later));
+    QCOMPARE(server.call(QStringLiteral("list_meetings")),
+             QStringLiteral("- Saved later · Jun 1, 2026, 1:00 PM · 30 min · id: ") + later.id);
+}
+
+void TestMcpDataFolder::keepsServingTheWorkspaceItStartedOn() {
+    TestEnv env;
+    const QString a = QStringLiteral("00112233445566aa");
+    const QString b = QStringLiteral("00112233445566bb");
+    MeetingStore(AppPaths::workspaceDirectory(a) + QStringLiteral("/meetings"))
+        .save(meeting(QStringLiteral("In A"), QDateTime(QDate(2026, 6, 2), QTime(9, 0), Qt::UTC)));
+    MeetingStore(AppPaths::workspaceDirectory(b) + QStringLiteral("/meetings"))
+        .save(meeting(QStringLiteral("In B"), QDateTime(QDate(2026, 6, 3), QTime(9, 0), Qt::UTC)));
+    MeetingStore(AppPaths::rootDirectory() + QStringLiteral("/meetings"))
+        .save(meeting(QStringLiteral("In default"), QDateTime(QDate(2026, 6, 4), QTime(9, 0), Qt::UTC)));
+    Settings::setValue(QStringLiteral("activeWorkspace"), a);
+    Settings::sync();
+
+    LiveServer server;
+    QVERIFY(server.call(QStringLiteral("list_meetings")).startsWith(QStringLiteral("- In A · ")));
+    Settings::setValue(QStringLiteral("activeWorkspace"), b);
+    Settings::sync();
+    QVERIFY(server.call(QStringLiteral("list_meetings")).startsWith(QStringLiteral("- In A · ")));
+
+    // A new server reads the workspace that is active now; an identifier that
+    // is not 16 hexadecimal digits means the default workspace.
+    LiveServer second;
+    QVERIFY(second.call(QStringLiteral("list_meetings")).startsWith(QStringLiteral("- In B · ")));
+    Settings::setValue(QStringLiteral("activeWorkspace"), QStringLiteral("../../etc"));
+    Settings::sync();
+    LiveServer third;
+    QVERIFY(third.call(QStringLiteral("list_meetings")).startsWith(QStringLiteral("- In default · ")));
+}
+
+QTEST_GUILESS_MAIN(TestMcpDataFolder)
+#include "tst_mcpdatafolder.moc"

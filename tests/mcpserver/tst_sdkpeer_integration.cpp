@@ -1,0 +1,193 @@
+// A real MCP client that no one here wrote, the TypeScript SDK's, starts
+// "doduvadiv --mcp" over stdio on a fixture data folder, lists the tools and
+// calls each one. The SDK is installed with npm from tests/peers (version and
+// lock file pinned); without npm or the registry this test fails, it never skips.
+#include "McpTestSupport.h"
+
+#include "base/AppPaths.h"
+#include "base/Json.h"
+#include "records/ArchiveItem.h"
+#include "records/JSONListStore.h"
+#include "records/MeetingRecord.h"
+#include "records/MeetingStore.h"
+#include "records/Space.h"
+#include "records/WorkItem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace doduvadiv;
+using namespace doduvadiv::test;
+
+namespace {
+
+const QString kMeetingID = QStringLiteral("5E0F2A1B-3C4D-4E5F-8A9B-0C1D2E3F4A5B");
+const QString kDocumentID = QStringLiteral("6F1A2B3C-4D5E-4F60-9A1B-2C3D4E5F6A7B");
+
+QString peersSource() { return QStringLiteral(DODUVADIV_TEST_SOURCE_DIR) + QStringLiteral("/peers"); }
+QString peersBuild() { return QStringLiteral(DODUVADIV_TEST_BIN_DIR) + QStringLiteral("/../peers"); }
+
+QByteArray fileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool copyFresh(const QString &from, const QString &to) {
+    if (fileBytes(from) == fileBytes(to) && QFile::exists(to))
+        return true;
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// Installs the pinned SDK into the build folder (once; again when the lock changes).
+QString installPeers(QString *problem) {
+    const QString dir = QDir::cleanPath(peersBuild());
+    QDir().mkpath(dir);
+    const QString stamp = dir + QStringLiteral("/node_modules/.installed-lock.json");
+    const QByteArray lock = fileBytes(peersSource() + QStringLiteral("/package-lock.json"));
+    bool ok = copyFresh(peersSource() + QStringLiteral("/package.json"), dir + QStringLiteral("/package.json")) &&
+              copyFresh(peersSource() + QStringLiteral("/package-lock.json"), dir + QStringLiteral("/package-lock.json")) &&
+              copyFresh(peersSource() + QStringLiteral("/mcp-sdk-client.mjs"), dir + QStringLiteral("/mcp-sdk-client.mjs"));
+    if (!ok) {
+        *problem = QStringLiteral("could not copy tests/peers into ") + dir;
+        return {};
+    }
+    if (fileBytes(stamp) == lock && QFile::exists(dir + QStringLiteral("/node_modules/@modelcontextprotocol/sdk/package.json")))
+        return dir;
+    const QString npm = QStandardPaths::findExecutable(QStringLiteral("npm"));
+    if (npm.isEmpty()) {
+        *problem = QStringLiteral("npm is not installed (scripts/install-deps installs it)");
+        return {};
+    }
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(npm, {QStringLiteral("ci"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund"),
+                  QStringLiteral("--ignore-scripts")});
+    if (!p.waitForFinished(8 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *problem = QStringLiteral("npm ci failed (is the npm registry reachable?):\n") + QString::fromUtf8(p.readAll());
+        return {};
+    }
+    QFile f(stamp);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(lock);
+    return dir;
+}
+
+void writeFixture() {
+    MeetingRecord m(kMeetingID, QStringLiteral("Pricing sync"), QStringLiteral("zoom"),
+                    QDateTime(QDate(2026, 4, 7), QTime(15, 30), Qt::UTC), QDateTime(QDate(2026, 4, 7), QTime(16, 0), Qt::UTC),
+                    {QStringLiteral("Priya")},
+                    {{12, QStringLiteral("The enterprise pricing tier needs a discount floor"), std::nullopt, std::nullopt},
+                     {40, QStringLiteral("Send the pricing sheet by Friday"), QStringLiteral("You"), std::nullopt}},
+                    {}, MeetingSummary{QStringLiteral("Agreed a discount floor. Sheet due Friday."), {}, {}, {}, std::nullopt},
+                    std::nullopt);
+    Hint h;
+    h.id = Json::newUUID();
+    h.term = QStringLiteral("MSRP");
+    h.explanation = QStringLiteral("List price before discounts");
+    m.hints.push_back(h);
+    MeetingStore(AppPaths::meetingsDirectory()).save(m);
+
+    const WorkItem task(Json::newUUID(), QStringLiteral("Send the pricing sheet"), QStringLiteral("Promised to Priya"),
+                        QStringLiteral("Friday"), WorkItem::Priority::Normal, kMeetingID, QStringLiteral("Pricing sync"),
+                        std::nullopt, QDateTime(QDate(2026, 4, 7), QTime(16, 0), Qt::UTC), false, std::nullopt);
+    JSONListStore<WorkItem>(QStringLiteral("tasks.json")).save({task});
+
+    ArchiveItem doc;
+    doc.id = kDocumentID;
+    doc.title = QStringLiteral("Pricing brief");
+    doc.kind = ArchiveItem::Kind::Document;
+    doc.markdown = QStringLiteral("# Pricing brief\nFloor at 20% / tier");
+    doc.createdAt = QDateTime(QDate(2026, 4, 8), QTime(9, 0), Qt::UTC);
+    JSONListStore<ArchiveItem>(QStringLiteral("archive.json")).save({doc});
+
+    JSONListStore<Space>(QStringLiteral("spaces.json"))
+        .save({Space{Json::newUUID(), QStringLiteral("Sales"), QStringLiteral("Deals and pricing"), QStringLiteral("blue")}});
+}
+
+} // namespace
+
+class TestSdkPeer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sdkClientUsesEveryTool();
+};
+
+void TestSdkPeer::sdkClientUsesEveryTool() {
+    QString problem;
+    const QString peers = installPeers(&problem);
+    if (peers.isEmpty())
+        QFAIL(qPrintable(problem));
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    QVERIFY2(!node.isEmpty(), "node is not installed");
+
+    TestEnv env;
+    writeFixture();
+
+    const QJsonArray calls{
+        QJsonObject{{"name", "list_meetings"}},
+        QJsonObject{{"name", "get_meeting"}, {"arguments", QJsonObject{{"id", kMeetingID.toLower()}, {"include_transcript", true}}}},
+        QJsonObject{{"name", "search_meetings"}, {"arguments", QJsonObject{{"query", "pricing sheet"}}}},
+        QJsonObject{{"name", "list_tasks"}},
+        QJsonObject{{"name", "get_glossary"}},
+        QJsonObject{{"name", "list_documents"}},
+        QJsonObject{{"name", "get_document"}, {"arguments", QJsonObject{{"id", kDocumentID}}}},
+        QJsonObject{{"name", "list_spaces"}},
+        QJsonObject{{"name", "get_document"}, {"arguments", QJsonObject{{"id", "not-an-id"}}}},
+    };
+    const QString callsFile = env.tempDir() + QStringLiteral("/calls.json");
+    {
+        QFile f(callsFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(calls).toJson());
+    }
+
+    QProcess client;
+    client.setProcessEnvironment(mcpEnvironment());
+    client.setWorkingDirectory(peers);
+    client.start(node, {peers + QStringLiteral("/mcp-sdk-client.mjs"), callsFile, appProgram(), QStringLiteral("--mcp")});
+    QVERIFY(client.waitForFinished(60000));
+    const QByteArray err = client.readAllStandardError();
+    QVERIFY2(client.exitCode() == 0, err.constData());
+    const QJsonObject out = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
+
+    QCOMPARE(out.value("serverVersion").toObject(),
+             QJsonObject({{"name", "doduvadiv"}, {"title", "Doduvadiv"}, {"version", DODUVADIV_VERSION}}));
+    QVERIFY(out.value("capabilities").toObject().contains("tools"));
+    QVERIFY(out.value("instructions").toString().endsWith("Read-only."));
+    QCOMPARE(out.value("serverStderr").toString(), QString());
+    QStringList names;
+    for (const QJsonValue &t : out.value("tools").toArray()) {
+        names.append(t.toObject().value("name").toString());
+        QCOMPARE(t.toObject().value("annotations").toObject().value("readOnlyHint"), QJsonValue(true));
+    }
+    QCOMPARE(names, QStringList({"list_meetings", "get_meeting", "search_meetings", "list_tasks", "get_glossary",
+                                 "list_documents", "get_document", "list_spaces"}));
+
+    const QJsonArray results = out.value("results").toArray();
+    QCOMPARE(results.size(), calls.size());
+    auto text = [&](int i) { return results.at(i).toObject().value("content").toArray().at(0).toObject().value("text").toString(); };
+    auto failed = [&](int i) { return results.at(i).toObject().value("isError").toBool(); };
+    for (int i = 0; i < 8; ++i)
+        QVERIFY2(!failed(i), qPrintable(text(i)));
+    QCOMPARE(text(0), QStringLiteral("- Pricing sync · Apr 7, 2026, 3:30 PM · 30 min · id: %1\n  Agreed a discount floor.").arg(kMeetingID));
+    QVERIFY(text(1).startsWith(QStringLiteral("# Pricing sync\nApr 7, 2026, 3:30 PM, 30 min, zoom\nAttendees: Priya\n")));
+    QVERIFY(text(1).endsWith(QStringLiteral("\n## Transcript\nThe enterprise pricing tier needs a discount floor\nYou: Send the pricing sheet by Friday")));
+    QVERIFY(text(2).startsWith(QStringLiteral("## Pricing sync · Apr 7, 2026, 3:30 PM · id: ") + kMeetingID));
+    QVERIFY(text(2).endsWith(QStringLiteral("Matching lines:\n[0:12] The enterprise pricing tier needs a discount floor\n[0:40] Send the pricing sheet by Friday")));
+    QCOMPARE(text(3), QStringLiteral("- [To do] Send the pricing sheet · due Friday · from “Pricing sync”\n  Promised to Priya"));
+    QVERIFY2(text(4).startsWith(QStringLiteral("- MSRP: List price before discounts")), qPrintable(text(4)));
+    QCOMPARE(text(5), QStringLiteral("- Pricing brief (document, Apr 8, 2026, 9:00 AM) id: ") + kDocumentID);
+    QCOMPARE(text(6), QStringLiteral("# Pricing brief\nFloor at 20% / tier"));
+    QCOMPARE(text(7), QStringLiteral("- Sales: Deals and pricing"));
+    QVERIFY(failed(8));
+    QCOMPARE(text(8), QStringLiteral("Error: No document with that id. Use list_documents."));
+}
+
+QTEST_GUILESS_MAIN(TestSdkPeer)
+#include "tst_sdkpeer_integration.moc"
