@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace doduvadiv {
+
+// One program that currently runs audio in one direction, as the sound system
+// names it. Any identity field may be empty.
+struct AudioProcess {
+    QString bundleID;        // application id (reverse-DNS, Flatpak id or macOS bundle id)
+    QString binary;          // executable name
+    QString applicationName; // name the program gives its audio client
+    qint64 pid = 0;
+
+    friend bool operator==(const AudioProcess &, const AudioProcess &) = default;
+};
+
+// What the call detector asks the sound system on every poll. Reads never
+// report errors: a failed read gives an empty list.
+class AudioProcessList {
+public:
+    enum class Direction { Input, Output };
+    virtual ~AudioProcessList() = default;
+    // Programs recording (Input) or playing (Output) right now, in the sound
+    // system's order; several entries for one program are possible.
+    virtual std::vector<AudioProcess> running(Direction direction) = 0;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,200 @@
+#include "PocketsphinxRecognizer.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <pocketsphinx.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace doduvadiv {
+
+namespace {
+constexpr int sampleRate = 16000;
+constexpr int framesPerSecond = 100; // pocketsphinx's default frame rate
+
+const char *const digitWords[10] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+
+bool isFiller(const char *word) {
+    return !word || word[0] == '<' || word[0] == '[' || word[0] == '\0';
+}
+} // namespace
+
+PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
+    const QByteArray hmm = model.acoustic.toLocal8Bit();
+    const QByteArray lm = model.languageModel.toLocal8Bit();
+    const QByteArray dict = model.dictionary.toLocal8Bit();
+    m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+                           dict.constData(), "-samprate", "16000", "-logfn", "/dev/null", nullptr);
+    if (m_config)
+        m_ps = ps_init(m_config);
+    if (!m_ps) {
+        if (m_config)
+            cmd_ln_free_r(m_config);
+        m_config = nullptr;
+        throw Error(QStringLiteral("Couldn't load the speech model from ") + model.acoustic);
+    }
+}
+
+PocketsphinxRecognizer::~PocketsphinxRecognizer() {
+    if (m_ps) {
+        if (m_inUtterance)
+            ps_end_utt(m_ps);
+        ps_free(m_ps);
+    }
+    if (m_config)
+        cmd_ln_free_r(m_config);
+}
+
+AudioFormat PocketsphinxRecognizer::audioFormat() const {
+    return AudioFormat{double(sampleRate), 1, AudioFormat::Sample::Int16};
+}
+
+std::optional<QString> PocketsphinxRecognizer::spelledPhones(const QString &word) const {
+    static const QRegularExpression acronym(QStringLiteral("^[A-Z][A-Z0-9]{1,7}$"));
+    if (!acronym.match(word).hasMatch())
+        return std::nullopt;
+    QStringList phones;
+    for (QChar c : word) {
+        QByteArray key;
+        if (c.isDigit())
+            key = digitWords[c.digitValue()];
+        else
+            key = QByteArray(1, char(c.toLower().toLatin1())) + '.';
+        char *p = ps_lookup_word(m_ps, key.constData());
+        if (!p)
+            return std::nullopt;
+        phones.append(QString::fromLatin1(p));
+        std::free(p);
+    }
+    return phones.join(QLatin1Char(' '));
+}
+
+void PocketsphinxRecognizer::setContextualStrings(const QStringList &strings) {
+    m_written.clear();
+    m_pendingWords.clear();
+    for (const QString &phrase : strings) {
+        for (const QString &word : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString lower = word.toLower();
+            const QByteArray key = lower.toUtf8();
+            if (char *known = ps_lookup_word(m_ps, key.constData())) {
+                std::free(known);
+                continue;
+            }
+            if (auto phones = spelledPhones(word)) {
+                m_pendingWords.insert(lower, *phones);
+                m_written.insert(lower, word);
+            }
+        }
+    }
+    if (!m_inUtterance)
+        applyPendingWords();
+}
+
+void PocketsphinxRecognizer::applyPendingWords() {
+    if (m_pendingWords.isEmpty())
+        return;
+    int left = int(m_pendingWords.size());
+    for (auto it = m_pendingWords.cbegin(); it != m_pendingWords.cend(); ++it) {
+        --left;
+        const QByteArray word = it.key().toUtf8();
+        const QByteArray phones = it.value().toLatin1();
+        ps_add_word(m_ps, word.constData(), phones.constData(), left == 0 ? TRUE : FALSE);
+    }
+    m_pendingWords.clear();
+}
+
+void PocketsphinxRecognizer::beginUtterance() {
+    applyPendingWords();
+    if (ps_start_utt(m_ps) < 0)
+        throw RecognitionError(QStringLiteral("the recogniser could not start listening"));
+    m_inUtterance = true;
+    m_speaking = false;
+    m_utteranceStart = m_samplesFed;
+    m_lastPartial.clear();
+    m_lastPartialAt = m_samplesFed;
+}
+
+QString PocketsphinxRecognizer::hypothesis() const {
+    int32 score = 0;
+    const char *hyp = ps_get_hyp(m_ps, &score);
+    return hyp ? QString::fromUtf8(hyp) : QString();
+}
+
+QString PocketsphinxRecognizer::written(const QString &hyp) const {
+    if (m_written.isEmpty())
+        return hyp;
+    QStringList words = hyp.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString &w : words)
+        w = m_written.value(w, w);
+    return words.join(QLatin1Char(' '));
+}
+
+void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
+    if (!m_inUtterance)
+        return;
+    ps_end_utt(m_ps);
+    m_inUtterance = false;
+    const QString text = written(hypothesis());
+    if (text.trimmed().isEmpty())
+        return;
+    SpeechResult result;
+    result.text = text;
+    result.isFinal = true;
+    // Word timings: frames counted from the start of the utterance.
+    const double base = double(m_utteranceStart) / sampleRate;
+    int first = -1, last = -1;
+    for (ps_seg_t *seg = ps_seg_iter(m_ps); seg; seg = ps_seg_next(seg)) {
+        if (isFiller(ps_seg_word(seg)))
+            continue;
+        int sf = 0, ef = 0;
+        ps_seg_frames(seg, &sf, &ef);
+        if (first < 0)
+            first = sf;
+        last = ef;
+    }
+    result.start = first >= 0 ? base + double(first) / framesPerSecond : base;
+    result.end = last >= 0 ? base + double(last + 1) / framesPerSecond : double(m_samplesFed) / sampleRate;
+    handler(result);
+}
+
+void PocketsphinxRecognizer::process(const AudioBuffer &buffer, const ResultHandler &handler) {
+    if (buffer.format != audioFormat())
+        throw RecognitionError(QStringLiteral("audio in the wrong format"));
+    const qint64 samples = buffer.frameCount();
+    if (samples == 0)
+        return;
+    if (!m_inUtterance)
+        beginUtterance();
+    if (ps_process_raw(m_ps, reinterpret_cast<const int16 *>(buffer.data.constData()), size_t(samples), FALSE,
+                       FALSE) < 0)
+        throw RecognitionError(QStringLiteral("the recogniser rejected the audio"));
+    m_samplesFed += samples;
+
+    const bool inSpeech = ps_get_in_speech(m_ps) != 0;
+    if (inSpeech && !m_speaking) {
+        m_speaking = true;
+        return;
+    }
+    if (!inSpeech && m_speaking) {
+        endUtterance(handler);
+        return; // the next buffer begins the next utterance
+    }
+    if (m_speaking && m_samplesFed - m_lastPartialAt >= qint64(partialInterval * sampleRate)) {
+        m_lastPartialAt = m_samplesFed;
+        const QString text = written(hypothesis());
+        if (!text.trimmed().isEmpty() && text != m_lastPartial) {
+            m_lastPartial = text;
+            SpeechResult partial;
+            partial.text = text;
+            partial.start = double(m_utteranceStart) / sampleRate;
+            partial.end = double(m_samplesFed) / sampleRate;
+            handler(partial);
+        }
+    }
+}
+
+void PocketsphinxRecognizer::finish(const ResultHandler &handler) { endUtterance(handler); }
+
+} // namespace doduvadiv
