@@ -1,0 +1,29 @@
+#pragma once
+
+#include "records/MeetingRecord.h"
+
+#include <QSet>
+#include <QString>
+#include <vector>
+
+namespace doduvadiv {
+
+// Recognises microphone text that only repeats what the call audio said
+// (the loudspeakers heard by the microphone).
+namespace EchoFilter {
+
+constexpr double window = 20.0;
+
+// Lower-cased runs of letters and digits, as a set.
+QSet<QString> words(const QString &text);
+
+// Whether microphone text spoken at `time` repeats call lines near it; lines
+// spoken by "You" in `call` are ignored. Text without words counts as echo.
+bool isEcho(const QString &text, double time, const std::vector<MeetingRecord::Line> &call);
+
+// A copy of the record without its echoed "You" lines; when most of them are
+// echoes (at least 8 lines, 70 %), short "You" lines go as well.
+MeetingRecord removingEchoes(const MeetingRecord &record);
+
+} // namespace EchoFilter
+} // namespace doduvadiv

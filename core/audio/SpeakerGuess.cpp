@@ -1,0 +1,122 @@
+#include "audio/SpeakerGuess.h"
+
+#include "audio/EchoFilter.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace doduvadiv::SpeakerGuess {
+
+const QString nameFirstPattern = QStringLiteral(
+    "\\b(\\p{Lu}[\\p{L}'-]+),? (?:uh,? |um,? )?(?:take it away|you(?:'re| are) up|go ahead|you can "
+    "(?:go|take|start|share|kick)|(?:if|do) you want to (?:go|get started|start|kick|share|take)|i don't know if you "
+    "want to)");
+const QString nameLastPattern = QStringLiteral(
+    "\\b(?:over to|pass(?:ing)? it (?:over )?to|hand(?:ing)? (?:it )?(?:over )?to|let'?s (?:go|start) with|let'?s "
+    "hear from|next up(?: is)?,?) (\\p{Lu}[\\p{L}'-]+)");
+const QString unnamedPattern = QStringLiteral(
+    "(?i)\\b(?:take it away|you(?:'re| are) up|you can (?:go on|go ahead|take it|start|share)|over to you)\\b");
+const QStringList stopWords = {QStringLiteral("So"),   QStringLiteral("If"),   QStringLiteral("And"),
+                               QStringLiteral("Then"), QStringLiteral("Okay"), QStringLiteral("Yeah"),
+                               QStringLiteral("Yes"),  QStringLiteral("All"),  QStringLiteral("The")};
+
+namespace {
+// The name patterns run case-insensitively, so a name position may hold a
+// lower-case word too (the upper-case test below then skips it). PCRE keeps
+// \p{Lu} upper-case only even then, so the name's first letter is any letter.
+QRegularExpression namePattern(const QString &text) {
+    QString p = text;
+    p.replace(QStringLiteral("(\\p{Lu}"), QStringLiteral("(\\p{L}"));
+    return QRegularExpression(p, QRegularExpression::CaseInsensitiveOption |
+                                     QRegularExpression::UseUnicodePropertiesOption);
+}
+
+const QRegularExpression &nameFirst() {
+    static const QRegularExpression re = namePattern(nameFirstPattern);
+    return re;
+}
+const QRegularExpression &nameLast() {
+    static const QRegularExpression re = namePattern(nameLastPattern);
+    return re;
+}
+const QRegularExpression &unnamed() {
+    static const QRegularExpression re(unnamedPattern, QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+} // namespace
+
+Handoff handoff(const QString &text) {
+    for (const QRegularExpression *re : {&nameFirst(), &nameLast()}) {
+        if (!re->isValid())
+            continue;
+        auto it = re->globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            const QString name = m.captured(1);
+            if (name.isEmpty())
+                continue;
+            if (!name.at(0).isUpper())
+                continue;
+            if (stopWords.contains(name))
+                continue;
+            return {Handoff::Kind::Named, name};
+        }
+    }
+    if (unnamed().isValid() && unnamed().match(text).hasMatch())
+        return {Handoff::Kind::Unnamed, {}};
+    return {};
+}
+
+std::vector<MeetingRecord::Line> apply(const std::vector<MeetingRecord::Line> &lines, const QStringList &names) {
+    // First name → first piece as written; a first name standing for two
+    // different full names is dropped. A one-word entry or a repeat of the
+    // same full name does not make it ambiguous.
+    QHash<QString, QString> firstNames;
+    QHash<QString, QSet<QString>> fullNames;
+    for (const QString &name : names) {
+        const QStringList pieces = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (pieces.isEmpty())
+            continue;
+        const QString key = pieces.first().toLower();
+        if (key.size() < 2)
+            continue;
+        firstNames.insert(key, pieces.first());
+        if (pieces.size() > 1)
+            fullNames[key].insert(pieces.join(QLatin1Char(' ')).toLower());
+    }
+    for (auto it = fullNames.cbegin(); it != fullNames.cend(); ++it)
+        if (it.value().size() > 1)
+            firstNames.remove(it.key());
+
+    std::vector<MeetingRecord::Line> out;
+    out.reserve(lines.size());
+    std::optional<QString> pending;
+    for (const MeetingRecord::Line &line : lines) {
+        MeetingRecord::Line copy = line;
+        if (line.isYou()) {
+            out.push_back(copy);
+            continue;
+        }
+        const Handoff h = handoff(line.text);
+        switch (h.kind) {
+        case Handoff::Kind::Named: {
+            const auto found = firstNames.constFind(h.name.toLower());
+            pending = found != firstNames.cend() ? std::optional<QString>(*found) : std::nullopt;
+            copy.guess.reset();
+            break;
+        }
+        case Handoff::Kind::Unnamed:
+            pending.reset();
+            copy.guess.reset();
+            break;
+        case Handoff::Kind::None:
+            copy.guess = EchoFilter::words(line.text).size() > 4 ? pending : std::nullopt;
+            break;
+        }
+        out.push_back(copy);
+    }
+    return out;
+}
+
+} // namespace doduvadiv::SpeakerGuess
