@@ -12,12 +12,6 @@ namespace doduvadiv {
 
 const QString AnthropicAPI::apiVersion = QStringLiteral("2026-10-21");
 const QString AnthropicAPI::mcpBeta = QStringLiteral("mcp-client-2025-11-20");
-const QString AnthropicAPI::noToolsNote = QStringLiteral(
-    "NOTE: You have no search tools in this conversation. Use only the information in this prompt and general "
-    "knowledge. Never claim a source, page, ticket, link or person you did not actually see in this prompt; where a "
-    "\"source\" is asked for and you have none, use \"general knowledge\", and leave lists of links and people "
-    "empty.\n\n");
-
 QString AnthropicAPI::endpoint() {
     return ServiceAddresses::address(ServiceAddresses::Service::anthropic) + QStringLiteral("/v1/messages");
 }

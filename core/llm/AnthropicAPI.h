@@ -44,7 +44,12 @@ public:
     // Absent when the key works, else the failure's description. Never throws.
     static QCoro::Task<std::optional<QString>> verify(QString key);
 
-    static const QString noToolsNote;
+    // Put before the prompt in workspace mode when the model has no tools.
+    inline static const QString noToolsNote = QStringLiteral(
+        "NOTE: You have no search tools in this conversation. Use only the information in this prompt and general "
+        "knowledge. Never claim a source, page, ticket, link or person you did not actually see in this prompt; where "
+        "a \"source\" is asked for and you have none, use \"general knowledge\", and leave lists of links and people "
+        "empty.\n\n");
 };
 
 } // namespace doduvadiv

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "base/Async.h"
+#include "llm/AnthropicAPI.h"
+#include "llm/ChatBackend.h"
+#include "llm/ConnectorBridge.h"
+#include "llm/LLMRunner.h"
+#include "llm/WebSearch.h"
+#include "mcp/MCPServer.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+
+namespace doduvadiv {
+
+// The runner over a hosted chat back end: in workspace mode the model may
+// call tools (the user's MCP servers, the connector bridge, web search); the
+// loop runs the calls, feeds the results back and asks again, at most
+// `maxSteps` times, then forces a final answer without tools.
+class ToolLoopRunner : public LLMRunner {
+public:
+    // Where an offered MCP tool is carried out.
+    struct Route {
+        MCPServer server;
+        QString tool; // the tool's own name on that server
+    };
+    struct Toolbox {
+        QList<ChatTool> tools;
+        QHash<QString, Route> routes; // by function name
+    };
+    // What one call of stream offers and allows, built once per call.
+    struct ToolSet {
+        QList<ChatTool> offered;
+        QHash<QString, Route> routes;
+        QSet<QString> allowed;
+    };
+
+    ToolLoopRunner(ChatBackendPtr backend, QString fastModel, QString workspaceModel, QList<MCPServer> servers)
+        : backend(std::move(backend)), fastModel(std::move(fastModel)), workspaceModel(std::move(workspaceModel)),
+          servers(std::move(servers)) {}
+
+    ChatBackendPtr backend;
+    QString fastModel;
+    QString workspaceModel;
+    QList<MCPServer> servers;
+    std::optional<ConnectorBridge> bridge;
+    std::optional<WebSearch> web;
+    int maxSteps = 8;
+    double timeout = 120.0;
+    double toolTimeout = 25.0;
+    int maxTools = 16;
+
+    // The same note as the Messages runner's (defined after it in every file, so set after it).
+    inline static const QString noToolsNote = AnthropicAPI::noToolsNote;
+    static const QString stopInstruction;
+
+    using LLMRunner::run;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images) const override;
+    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const override;
+
+    // The usable servers' saved tools, from the MCP pool; failing servers are left out.
+    QCoro::Task<Toolbox> toolbox() const;
+    // Builds the toolbox and drops it: opens connections and fills the pool's cache.
+    QCoro::Task<void> warmUp() const;
+    // Offered tools, their routes and the allowed names for one prompt.
+    QCoro::Task<ToolSet> toolSet(QString prompt) const;
+    // Carries out one call under `toolTimeout`; always yields a result text.
+    QCoro::Task<QString> runCall(ChatToolCall call, ToolSet set, StreamHandler onEvent) const;
+
+    static QString functionName(const QString &server, const QString &tool);
+    static QList<ChatTool> relevantTools(const QList<ChatTool> &tools, const QString &prompt, int limit);
+    static std::optional<ChatToolCall> embeddedCall(const QString &text, const QSet<QString> &allowed);
+
+    // Races the operation against a timer: its value, or nothing when the time
+    // ran out first. The operation's token is cancelled then; work that cannot
+    // stop goes on in the background and its result is dropped.
+    static QCoro::Task<std::optional<QString>> withTimeout(double seconds, QCoro::Task<QString> operation,
+                                                           CancelToken token = CancelToken());
+
+    // Result texts the model reads.
+    static const QString timeoutText;
+    static const QString noWebResultsText;
+};
+
+} // namespace doduvadiv
