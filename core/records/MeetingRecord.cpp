@@ -51,6 +51,9 @@ MeetingRecord::Line MeetingRecord::Line::fromJson(const QJsonObject &o) {
     l.text = text->toString();
     if (o.size() > 2) {
         l.speaker = optionalLineText(o, QLatin1StringView("speaker"));
+        // Most speakers are "You": share the one constant instead of a copy per line.
+        if (l.speaker && *l.speaker == you)
+            l.speaker = you;
         l.guess = optionalLineText(o, QLatin1StringView("guess"));
     }
     return l;
