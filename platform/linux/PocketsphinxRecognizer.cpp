@@ -13,6 +13,10 @@ namespace doduvadiv {
 namespace {
 constexpr int sampleRate = 16000;
 constexpr int framesPerSecond = 100; // pocketsphinx's default frame rate
+// Silence before speech is dropped by the voice detector except for its
+// pre-speech window, widened from 20 frames so a soft first word is kept.
+constexpr int prespeechFrames = 50;
+constexpr qint64 prespeechSamples = sampleRate / framesPerSecond * prespeechFrames;
 
 const char *const digitWords[10] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
 
@@ -26,7 +30,8 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
     const QByteArray lm = model.languageModel.toLocal8Bit();
     const QByteArray dict = model.dictionary.toLocal8Bit();
     m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                           dict.constData(), "-samprate", "16000", "-logfn", "/dev/null", nullptr);
+                           dict.constData(), "-samprate", "16000", "-vad_prespeech",
+                           QByteArray::number(prespeechFrames).constData(), "-logfn", "/dev/null", nullptr);
     if (m_config)
         m_ps = ps_init(m_config);
     if (!m_ps) {
@@ -112,6 +117,7 @@ void PocketsphinxRecognizer::beginUtterance() {
     m_inUtterance = true;
     m_speaking = false;
     m_utteranceStart = m_samplesFed;
+    m_speechStart = m_samplesFed;
     m_lastPartial.clear();
     m_lastPartialAt = m_samplesFed;
 }
@@ -143,7 +149,7 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
     result.text = text;
     result.isFinal = true;
     // Word timings: frames counted from the start of the utterance.
-    const double base = double(m_utteranceStart) / sampleRate;
+    const double base = double(m_speaking ? m_speechStart : m_utteranceStart) / sampleRate;
     int first = -1, last = -1;
     for (ps_seg_t *seg = ps_seg_iter(m_ps); seg; seg = ps_seg_next(seg)) {
         if (isFiller(ps_seg_word(seg)))
@@ -165,6 +171,7 @@ void PocketsphinxRecognizer::process(const AudioBuffer &buffer, const ResultHand
     const qint64 samples = buffer.frameCount();
     if (samples == 0)
         return;
+    const qint64 before = m_samplesFed;
     if (!m_inUtterance)
         beginUtterance();
     if (ps_process_raw(m_ps, reinterpret_cast<const int16 *>(buffer.data.constData()), size_t(samples), FALSE,
@@ -175,6 +182,8 @@ void PocketsphinxRecognizer::process(const AudioBuffer &buffer, const ResultHand
     const bool inSpeech = ps_get_in_speech(m_ps) != 0;
     if (inSpeech && !m_speaking) {
         m_speaking = true;
+        // The utterance's frames count from here (its leading silence was dropped).
+        m_speechStart = qMax(m_utteranceStart, before - prespeechSamples);
         return;
     }
     if (!inSpeech && m_speaking) {
@@ -188,7 +197,7 @@ void PocketsphinxRecognizer::process(const AudioBuffer &buffer, const ResultHand
             m_lastPartial = text;
             SpeechResult partial;
             partial.text = text;
-            partial.start = double(m_utteranceStart) / sampleRate;
+            partial.start = double(m_speechStart) / sampleRate;
             partial.end = double(m_samplesFed) / sampleRate;
             handler(partial);
         }

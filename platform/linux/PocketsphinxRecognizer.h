@@ -60,6 +60,7 @@ private:
     bool m_speaking = false;
     qint64 m_samplesFed = 0;
     qint64 m_utteranceStart = 0;
+    qint64 m_speechStart = 0;
     qint64 m_lastPartialAt = 0;
     QString m_lastPartial;
     QHash<QString, QString> m_written;

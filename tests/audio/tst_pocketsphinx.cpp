@@ -52,7 +52,7 @@ private Q_SLOTS:
     // sentence must come out mostly right, not word for word.
     void fileTranscriptionHearsMostWords() {
         test::TestEnv env;
-        const QString said = QStringLiteral("the project is on schedule");
+        const QString said = QStringLiteral("the project is on schedule and the project is on schedule");
         const QString wav = speak(env.tempDir(), QStringLiteral("s.wav"), said, 100);
         QVERIFY(!wav.isEmpty());
         LiveTranscriber transcriber(std::make_shared<PocketsphinxEngine>(), QStringLiteral("en-US"));
@@ -73,7 +73,7 @@ private Q_SLOTS:
             lastEnd = u.end;
         }
         QVERIFY2(wordsRight(heard, said) >= 0.6, qPrintable(heard));
-        QVERIFY(lastEnd <= 5.0); // the recording is about 3 s long
+        QVERIFY(lastEnd <= 9.0); // the recording is about 6 s long
     }
 
     void localesWithAnInstalledModel_data() {
