@@ -5,6 +5,7 @@
 #include "records/MeetingRecord.h"
 
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <numeric>
 
@@ -15,12 +16,98 @@ namespace {
 constexpr qsizetype kFullTranscriptCharacters = 40000;
 constexpr qsizetype kMatchingLinesCharacters = 5000;
 
-qsizetype sharedCount(const QSet<QString> &question, const QSet<QString> &words) {
-    qsizetype n = 0;
-    for (const QString &w : question)
-        n += words.contains(w) ? 1 : 0;
-    return n;
+bool isLetterOrNumber(char16_t c) {
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z');
+    return QChar::isLetterOrNumber(char32_t(c));
 }
+
+char16_t lower(char16_t c) {
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    return char16_t(QChar::toLower(char32_t(c)));
+}
+
+// Which of a question's words occur among the words of some texts, cut as
+// LearnedMemory::words cuts them, without building the texts' word sets:
+// transcripts are long and every meeting is scored on each search.
+class WordMatcher {
+public:
+    explicit WordMatcher(QStringList words) : m_words(std::move(words)), m_found(size_t(m_words.size()), false) {}
+
+    qsizetype count() const { return m_count; }
+    bool complete() const { return m_count == m_words.size(); }
+
+    void scan(QStringView text) {
+        if (complete())
+            return;
+        // Below U+0300 every code point is a user-perceived character of its
+        // own (CR LF aside, which holds no letter) and lower-cases to one code
+        // unit (U+0130 aside), so cutting by code units gives the same words.
+        const bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() < 0x300 && c.unicode() != 0x130;
+        });
+        if (!simple) {
+            const QSet<QString> words = LearnedMemory::words(text.toString());
+            for (qsizetype i = 0; i < m_words.size(); ++i) {
+                if (words.contains(m_words.at(i)))
+                    mark(i);
+            }
+            return;
+        }
+        const char16_t *p = text.utf16();
+        const char16_t *end = p + text.size();
+        while (p < end) {
+            while (p < end && !isLetterOrNumber(*p))
+                ++p;
+            const char16_t *start = p;
+            while (p < end && isLetterOrNumber(*p))
+                ++p;
+            const qsizetype length = p - start;
+            if (length < 3)
+                continue;
+            for (qsizetype i = 0; i < m_words.size(); ++i) {
+                const QString &w = m_words.at(i);
+                if (m_found[size_t(i)] || w.size() != length)
+                    continue;
+                const char16_t *wp = reinterpret_cast<const char16_t *>(w.utf16());
+                if (std::equal(start, p, wp, [](char16_t a, char16_t b) { return lower(a) == b; })) {
+                    mark(i);
+                    if (complete())
+                        return;
+                }
+            }
+        }
+    }
+
+    // The words of MeetingRecord::transcriptText without joining it: lines
+    // are separated by line feeds, so no word spans two of them.
+    void scanTranscript(const MeetingRecord &m) {
+        for (const MeetingRecord::Line &line : m.transcript) {
+            if (complete())
+                return;
+            if (line.isYou()) {
+                scan(u"You");
+            } else if (line.guess) {
+                scan(*line.guess);
+                scan(u"probably");
+            }
+            scan(line.text);
+        }
+    }
+
+private:
+    void mark(qsizetype i) {
+        if (!m_found[size_t(i)]) {
+            m_found[size_t(i)] = true;
+            ++m_count;
+        }
+    }
+
+    QStringList m_words;
+    std::vector<bool> m_found;
+    qsizetype m_count = 0;
+};
 
 QString description(const MeetingRecord &m) {
     QStringList terms;
@@ -62,16 +149,22 @@ std::vector<MeetingRecord> ChatContext::relevant(const QString &question, const 
         }
     }
 
-    const QSet<QString> words = LearnedMemory::words(question);
+    const QStringList words = LearnedMemory::words(question).values();
     if (words.isEmpty())
         return collect(take);
 
     std::vector<qsizetype> score(meetings.size(), 0);
-    for (size_t i = 0; i < meetings.size(); ++i) {
+    std::vector<size_t> all(meetings.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    // Meetings are scored independently, each into its own slot.
+    QtConcurrent::blockingMap(all, [&](size_t i) {
         const MeetingRecord &m = meetings[i];
-        score[i] = 3 * sharedCount(words, LearnedMemory::words(description(m))) +
-                   sharedCount(words, LearnedMemory::words(m.transcriptText()));
-    }
+        WordMatcher inDescription(words);
+        inDescription.scan(description(m));
+        WordMatcher inTranscript(words);
+        inTranscript.scanTranscript(m);
+        score[i] = 3 * inDescription.count() + inTranscript.count();
+    });
     order.erase(std::remove_if(order.begin(), order.end(), [&](size_t i) { return score[i] == 0; }), order.end());
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (score[a] != score[b])
@@ -89,12 +182,14 @@ QString ChatContext::transcript(const MeetingRecord &meeting, const QString &que
             all.append(stamped(line));
         return Text::prefix(all.join(QLatin1Char('\n')), kFullTranscriptCharacters);
     }
-    const QSet<QString> words = LearnedMemory::words(question);
+    const QStringList words = LearnedMemory::words(question).values();
     std::vector<bool> selected(lines.size(), false);
     bool any = false;
     if (!words.isEmpty()) {
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (!LearnedMemory::words(lines[i].text).intersects(words))
+            WordMatcher matcher(words);
+            matcher.scan(lines[i].text);
+            if (matcher.count() == 0)
                 continue;
             any = true;
             selected[i] = true;
