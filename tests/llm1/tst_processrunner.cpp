@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace doduvadiv;
 
 namespace {
@@ -158,8 +161,9 @@ private Q_SLOTS:
         QFETCH(bool, ignoreTerm);
         test::TestEnv env;
         FakeEnv fe;
+        const QString record = env.tempDir() + QStringLiteral("/record.json");
         fe.set("FAKE_SCENARIO", "raw").stdoutChunks({"started\n"}).set("FAKE_SLEEP_MS", "20000");
-        fe.set("FAKE_IGNORE_TERM", ignoreTerm ? "1" : "0");
+        fe.set("FAKE_IGNORE_TERM", ignoreTerm ? "1" : "0").set("FAKE_RECORD", record.toUtf8());
         const int grace = ProcessRunner::killGraceMs;
         ProcessRunner::killGraceMs = 200;
         QElapsedTimer clock;
@@ -171,8 +175,13 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 5000, "the call must end at its time-out");
         if (streaming)
             QCOMPARE(lines, QStringList{"started"});
-        // Nothing is delivered after the call has ended, even when the child goes on.
-        QTest::qWait(400);
+        // Nothing is delivered after the call has ended, and the child does
+        // not outlive it (a child ignoring the request is killed).
+        const qint64 pid = readRecord(record).value("pid").toInteger();
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 3000);
+        if (streaming)
+            QCOMPARE(lines, QStringList{"started"});
         ProcessRunner::killGraceMs = grace;
     }
 

@@ -285,6 +285,7 @@ private Q_SLOTS:
         ResilientRunner runner(primary, fallback, 0.1);
         expectError<ResilientRunner::Stalled>(runner.run("q", LLMMode::fast));
         QCOMPARE(fallback->prompts.size(), 0);
+        QTest::qWait(500); // the abandoned attempt runs to its end in the background
     }
 };
 

@@ -63,7 +63,8 @@ inline void setup(const QStringList &args)
                   {"cwd", QDir::currentPath()},
                   {"path", QString::fromUtf8(qgetenv("PATH"))},
                   {"env", e},
-                  {"stdin", QString::fromUtf8(in)}};
+                  {"stdin", QString::fromUtf8(in)},
+                  {"pid", QCoreApplication::applicationPid()}};
     QFile f(QString::fromUtf8(record));
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
