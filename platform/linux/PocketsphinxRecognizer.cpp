@@ -31,7 +31,9 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
     const QByteArray dict = model.dictionary.toLocal8Bit();
     m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
                            dict.constData(), "-samprate", "16000", "-vad_prespeech",
-                           QByteArray::number(prespeechFrames).constData(), "-logfn", "/dev/null", nullptr);
+                           QByteArray::number(prespeechFrames).constData(),
+                           // fewer active models per frame: about twice as fast
+                           "-maxhmmpf", "3000", "-logfn", "/dev/null", nullptr);
     if (m_config)
         m_ps = ps_init(m_config);
     if (!m_ps) {
