@@ -6,6 +6,7 @@
 // Goal: p95 under 300 ms per call.
 
 #include "corpus.h"
+#include "records/MeetingStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,6 +149,19 @@ int main(int argc, char **argv) {
                     percentile(times, 0.95) < 300 ? "" : "   ABOVE THE 300 ms GOAL");
     }
     std::printf("  server peak memory (VmHWM): %.1f MiB\n", double(peakMemoryKiB(server.processId())) / 1024.0);
+
+    // The floor under every call: reading all meeting files once, in this process.
+    std::vector<double> loads;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto all = doduvadiv::MeetingStore(data + QStringLiteral("/meetings")).all();
+        loads.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (int(all.size()) != meetings)
+            std::fprintf(stderr, "bench_mcp_server: read %zu of %d meetings\n", all.size(), meetings);
+    }
+    std::printf("  MeetingStore::all() alone: p50 %7.1f ms (the part of each call spent reading the files)\n",
+                percentile(loads, 0.5));
     server.closeWriteChannel();
     server.waitForFinished(10000);
     return 0;
