@@ -129,6 +129,29 @@ private Q_SLOTS:
         QVERIFY(collect(server).isEmpty());
     }
 
+    void htmlPageInsteadOfAStream() {
+        TestEnv env;
+        LoopbackServer server;
+        server.enqueue(ScriptedResponse::text("<!DOCTYPE html>\n<html><body>Sign in to the proxy</body></html>\n", 200, "text/html"));
+        QVERIFY(collect(server).isEmpty());
+    }
+
+    void giantLineEndsTheStream() {
+        TestEnv env;
+        LoopbackServer server;
+        const QByteArray giant = "data: {\"t\":\"" + QByteArray(SSELineReader::defaultMaxLine + 1024, 'x');
+        // A line that never ends is given up once it outgrows the limit.
+        ScriptedResponse r = ScriptedResponse::events({"data: {\"n\":1}\n", giant.left(giant.size() / 2), giant.mid(giant.size() / 2)}, 5);
+        r.stallAfterChunks = true;
+        server.enqueue(r);
+        try {
+            collect(server);
+            QFAIL("expected the stream to be given up");
+        } catch (const APIError &e) {
+            QCOMPARE(e.status(), 0);
+        }
+    }
+
     void failedStreamCarriesStatusAndBody() {
         TestEnv env;
         LoopbackServer server;

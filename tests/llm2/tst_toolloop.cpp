@@ -57,6 +57,14 @@ public:
     QCoro::Task<QStringList> listModels() const override { co_return QStringList(); }
 };
 
+// Implements only complete: stream comes from the interface.
+class CompleteOnly : public ChatBackend {
+public:
+    ChatReply reply;
+    QCoro::Task<ChatReply> complete(QString, QList<ChatTurn>, QList<ChatTool>, double) const override { co_return reply; }
+    QCoro::Task<QStringList> listModels() const override { co_return QStringList(); }
+};
+
 MCPServer server(const QString &id, const QString &name, QStringList tools, bool enabled = true,
                  MCPServer::Status status = MCPServer::Status::connected) {
     return {id, name, enabled, tools, status};
@@ -95,6 +103,18 @@ private Q_SLOTS:
         m_backend = std::make_shared<ScriptedBackend>();
     }
     void cleanup() { MCPPool::setShared(nullptr); }
+
+    void defaultStreamReportsTheTextOnce() {
+        CompleteOnly backend;
+        backend.reply = {"Whole text", {}, "{}"};
+        QStringList texts;
+        const auto onText = [&](const QString &t) { texts.append(t); };
+        QCOMPARE(doduvadiv::waitFor(backend.stream("m", {}, {}, 5, onText)).text, QStringLiteral("Whole text"));
+        QCOMPARE(texts, QStringList{"Whole text"});
+        backend.reply = {"", {{"c", "t", "{}"}}, "{}"};
+        QCOMPARE(doduvadiv::waitFor(backend.stream("m", {}, {}, 5, onText)).calls.size(), 1);
+        QCOMPARE(texts.size(), 1);
+    }
 
     // ---- the loop ----------------------------------------------------------
 
