@@ -1,0 +1,245 @@
+// Investigations of answers and the checks that keep the panel from saying
+// the same thing twice.
+#include "hints/HintEngine.h"
+
+#include "base/Json.h"
+#include "base/TermMatch.h"
+#include "base/Text.h"
+#include "hints/PartialDraft.h"
+
+#include <algorithm>
+
+namespace doduvadiv {
+
+namespace {
+enum class Runs { lettersAndNumbers, lettersOnly };
+
+// Lower-cased runs of letters (and numbers) longer than 3 characters, as a set.
+QSet<QString> wordSet(const QString &text, Runs kind) {
+    QSet<QString> words;
+    const QString lowered = text.toLower();
+    QString run;
+    auto close = [&] {
+        if (!run.isEmpty()) {
+            if (run.size() > 3 && Text::characterCount(run) > 3)
+                words.insert(run);
+            run.clear();
+        }
+    };
+    for (qsizetype i = 0; i < lowered.size();) {
+        const char32_t cp = lowered.at(i).isHighSurrogate() && i + 1 < lowered.size()
+                                ? QChar::surrogateToUcs4(lowered.at(i), lowered.at(i + 1))
+                                : char32_t(lowered.at(i).unicode());
+        const qsizetype width = cp > 0xFFFF ? 2 : 1;
+        const bool inRun = QChar::isLetter(cp) || (kind == Runs::lettersAndNumbers && QChar::isNumber(cp));
+        // A combining mark stays with the character it belongs to.
+        const bool mark = QChar::isMark(cp) && !run.isEmpty();
+        if (inRun || mark)
+            run += lowered.mid(i, width);
+        else
+            close();
+        i += width;
+    }
+    close();
+    return words;
+}
+
+qsizetype common(const QSet<QString> &a, const QSet<QString> &b) {
+    const QSet<QString> &small = a.size() <= b.size() ? a : b;
+    const QSet<QString> &large = a.size() <= b.size() ? b : a;
+    qsizetype n = 0;
+    for (const QString &w : small)
+        n += large.contains(w) ? 1 : 0;
+    return n;
+}
+
+double overlap(const QSet<QString> &a, const QSet<QString> &b) {
+    return double(common(a, b)) / double(std::max<qsizetype>(1, std::min(a.size(), b.size())));
+}
+
+const QStringList &meaningPhrases() {
+    static const QStringList phrases{QStringLiteral("what is"),   QStringLiteral("what's"),
+                                     QStringLiteral("what are"),  QStringLiteral("what does"),
+                                     QStringLiteral("what do"),   QStringLiteral("meaning of"),
+                                     QStringLiteral("stand for")};
+    return phrases;
+}
+
+QString describe(const std::exception &e) {
+    if (const auto *err = dynamic_cast<const Error *>(&e))
+        return err->description();
+    return QString::fromUtf8(e.what());
+}
+} // namespace
+
+QSet<QString> HintEngine::keywords(const QString &text) { return wordSet(text, Runs::lettersAndNumbers); }
+
+QSet<QString> HintEngine::letterWords(const QString &text) { return wordSet(text, Runs::lettersOnly); }
+
+bool HintEngine::startInvestigation(const QString &question, double now) {
+    if (m_runningInvestigations >= m_config.maxInvestigations)
+        return false;
+    const QSet<QString> words = keywords(question);
+    const double dedupe = m_config.investigationDedupe;
+    m_investigated.removeIf([now, dedupe](const Investigated &e) { return now - e.time > dedupe; });
+    for (const Investigated &e : std::as_const(m_investigated)) {
+        if (overlap(words, e.words) >= investigatedOverlap)
+            return false;
+    }
+    m_investigated.append(Investigated{words, now});
+    ++m_runningInvestigations;
+    return true;
+}
+
+SuggestedAnswer HintEngine::dropRepeats(SuggestedAnswer card, const QStringList &shown) {
+    if (shown.isEmpty())
+        return card;
+    std::vector<QSet<QString>> shownWords;
+    shownWords.reserve(size_t(shown.size()));
+    for (const QString &line : shown)
+        shownWords.push_back(keywords(line));
+    auto isRepeat = [&](const QString &line) {
+        const QSet<QString> words = keywords(line);
+        if (words.size() < repeatMinWords)
+            return false;
+        for (const QSet<QString> &s : shownWords) {
+            if (double(common(words, s)) / double(words.size()) >= investigatedOverlap)
+                return true;
+        }
+        return false;
+    };
+    QStringList kept;
+    for (const QString &point : std::as_const(card.points)) {
+        if (!isRepeat(point))
+            kept.append(point);
+    }
+    card.points = kept;
+    if (!card.points.isEmpty() && isRepeat(card.opener))
+        card.opener = card.points.takeFirst();
+    return card;
+}
+
+void HintEngine::noteShown(const SuggestedAnswer &card) {
+    if (!card.opener.isEmpty())
+        m_shownNotes.append(card.opener);
+    for (const QString &point : card.points) {
+        if (!point.isEmpty())
+            m_shownNotes.append(point);
+    }
+    if (m_shownNotes.size() > shownKept)
+        m_shownNotes.remove(0, m_shownNotes.size() - shownKept);
+}
+
+bool HintEngine::alreadyAnswered(const QString &question) const {
+    const QSet<QString> q = letterWords(question);
+    const qsizetype from = std::max<qsizetype>(0, m_answeredQuestions.size() - answeredCompared);
+    for (qsizetype i = from; i < m_answeredQuestions.size(); ++i) {
+        if (overlap(q, letterWords(m_answeredQuestions.at(i))) >= answeredOverlap)
+            return true;
+    }
+    return false;
+}
+
+bool HintEngine::asksForATermShown(const QString &question, const QStringList &hints) {
+    const QString lowered = question.toLower();
+    const bool aboutMeaning = std::any_of(meaningPhrases().cbegin(), meaningPhrases().cend(),
+                                          [&](const QString &p) { return lowered.contains(p); });
+    if (!aboutMeaning)
+        return false;
+    for (const QString &term : hints) {
+        const QString t = term.toLower();
+        if (Text::characterCount(t) < 2)
+            continue;
+        if (TermMatch::pattern(t).match(lowered).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> HintEngine::investigationTask(SuggestedAnswer card, Config config, QStringList shown,
+                                                QString prompt) {
+    QPointer<HintEngine> self(this);
+    const EventsPtr events = m_events;
+    const LLMRunnerPtr llm = m_llm;
+    const QString givenOpener = card.opener;
+
+    if (config.investigate) {
+        SuggestedAnswer starting = card;
+        starting.progress = AgentProgress{1, 4, {}};
+        yield(HintEvent::makeAnswerUpdated(starting));
+
+        SuggestedAnswer base = card;
+        base.progress.reset();
+        ProgressCallback onProgress = [events, base](AgentProgress progress) {
+            SuggestedAnswer copy = base;
+            copy.progress = progress;
+            events->yield(HintEvent::makeAnswerUpdated(copy));
+        };
+        TextCallback onText = [events, base](QString text) {
+            SuggestedAnswer copy = base;
+            copy.progress.reset();
+            PartialDraft::apply(text, copy);
+            if (copy.opener != base.opener && Text::characterCount(copy.opener) >= streamedOpenerMin)
+                events->yield(HintEvent::makeAnswerUpdated(copy));
+        };
+
+        std::optional<Investigation> result;
+        QString failure;
+        try {
+            auto investigation = config.investigate(prompt, onProgress, onText);
+            result = co_await std::move(investigation);
+        } catch (const std::exception &e) {
+            failure = describe(e);
+        } catch (...) {
+            failure = QStringLiteral("Unknown error");
+        }
+        if (!self)
+            co_return;
+        if (result) {
+            try {
+                const Draft d = decodeReply<Draft>(result->text);
+                if (d.opener && !d.opener->isEmpty()) {
+                    card.opener = *d.opener;
+                    card.points = d.points.value_or(card.points);
+                    card.sources = d.sources.value_or(QStringList());
+                }
+            } catch (const std::exception &) {
+                // the card keeps its first draft
+            }
+            if (!result->trail.isEmpty())
+                card.trail = result->trail;
+            else
+                card.trail.reset();
+        } else {
+            yield(HintEvent::makeError(QStringLiteral("Investigation failed: ") + failure));
+        }
+        card.progress.reset();
+        card = dropRepeats(card, shown);
+        yield(HintEvent::makeAnswerUpdated(card));
+        if (card.opener != givenOpener)
+            noteShown(card);
+    } else {
+        try {
+            auto call = llm->run(prompt, LLMMode::workspace);
+            auto bounded =
+                withTimeout(std::move(call), std::chrono::milliseconds(qint64(config.workspaceCallLimit * 1000)));
+            const QString reply = co_await std::move(bounded);
+            if (self) {
+                const Draft d = decodeReply<Draft>(reply);
+                if (d.opener && !d.opener->isEmpty()) {
+                    card.opener = *d.opener;
+                    card.points = d.points.value_or(card.points);
+                    card.sources = d.sources.value_or(QStringList());
+                    yield(HintEvent::makeAnswerUpdated(card));
+                }
+            }
+        } catch (...) {
+            // a failed search leaves the card as first drafted, unreported
+        }
+        if (!self)
+            co_return;
+    }
+    m_runningInvestigations = std::max(0, m_runningInvestigations - 1);
+}
+
+} // namespace doduvadiv
