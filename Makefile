@@ -1,6 +1,6 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD_DIR ?= build
-BUILD_TYPE ?= RelWithDebInfo
+BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Objects are shared between clones of the tree (CI builds a fresh clone).
