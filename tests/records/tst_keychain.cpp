@@ -165,6 +165,10 @@ private Q_SLOTS:
     }
 };
 
+// GLib keeps a few one-time allocations of its D-Bus machinery to the end of
+// the process; they are not ours to free.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libgio-2.0.so\n"; }
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--without-secret-service") == 0)
