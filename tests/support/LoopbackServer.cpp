@@ -67,9 +67,10 @@ void LoopbackServer::onNewConnection() {
 }
 
 void LoopbackServer::onReadyRead(QTcpSocket *socket) {
-    QByteArray &buf = m_buffers[socket];
-    buf.append(socket->readAll());
-    while (true) {
+    m_buffers[socket].append(socket->readAll());
+    // Answering can close the connection, which drops its buffer: look it up anew each round.
+    while (m_buffers.contains(socket)) {
+        QByteArray &buf = m_buffers[socket];
         const qsizetype headerEnd = buf.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;
