@@ -20,7 +20,7 @@ struct ServerNames {
 struct DeviceInfo {
     bool found = false;
     bool done = false;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleFormat{};
     QString monitor; // sinks only
 };
 
@@ -165,7 +165,7 @@ void PulseCapture::start() {
                 auto *d = static_cast<DeviceInfo *>(w->target);
                 if (info && eol == 0) {
                     d->found = true;
-                    d->spec = info->sample_spec;
+                    d->sampleFormat = info->sample_spec;
                 } else {
                     d->done = true;
                 }
@@ -184,7 +184,7 @@ void PulseCapture::start() {
                 auto *d = static_cast<DeviceInfo *>(w->target);
                 if (info && eol == 0) {
                     d->found = true;
-                    d->spec = info->sample_spec;
+                    d->sampleFormat = info->sample_spec;
                     d->monitor = QString::fromUtf8(info->monitor_source_name ? info->monitor_source_name : "");
                 } else {
                     d->done = true;
@@ -200,7 +200,7 @@ void PulseCapture::start() {
         pa_operation_unref(op);
     }
     if (m_kind == Kind::Microphone) {
-        if (!device.found || device.spec.rate == 0 || device.spec.channels == 0)
+        if (!device.found || device.sampleFormat.rate == 0 || device.sampleFormat.channels == 0)
             bail(QStringLiteral("No microphone input"));
     } else {
         if (!device.found)
@@ -211,19 +211,19 @@ void PulseCapture::start() {
     }
 
     // Record as floats at the device's rate; call audio mixed to one channel.
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = device.spec.rate > 0 ? device.spec.rate : 48000;
-    spec.channels = m_kind == Kind::SystemAudio ? 1 : (device.spec.channels > 0 ? device.spec.channels : 1);
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = PA_SAMPLE_FLOAT32LE;
+    sampleFormat.rate = device.sampleFormat.rate > 0 ? device.sampleFormat.rate : 48000;
+    sampleFormat.channels = m_kind == Kind::SystemAudio ? 1 : (device.sampleFormat.channels > 0 ? device.sampleFormat.channels : 1);
     {
         std::lock_guard lock(m_infoMutex);
-        m_sourceFormat = AudioFormat{double(spec.rate), int(spec.channels), AudioFormat::Sample::Float32};
+        m_sourceFormat = AudioFormat{double(sampleFormat.rate), int(sampleFormat.channels), AudioFormat::Sample::Float32};
         m_device = recordFrom;
     }
 
     pa_proplist *streamProps = pulse::clientProperties(m_kind == Kind::Microphone ? "phone" : nullptr);
     m_stream = pa_stream_new_with_proplist(
-        m_context, m_kind == Kind::Microphone ? "Doduvadiv microphone" : "Doduvadiv call audio", &spec, nullptr,
+        m_context, m_kind == Kind::Microphone ? "Doduvadiv microphone" : "Doduvadiv call audio", &sampleFormat, nullptr,
         streamProps);
     pa_proplist_free(streamProps);
     if (!m_stream)
@@ -262,7 +262,7 @@ void PulseCapture::start() {
     attr.tlength = uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
-    attr.fragsize = uint32_t(framesPerBuffer * pa_frame_size(&spec));
+    attr.fragsize = uint32_t(framesPerBuffer * pa_frame_size(&sampleFormat));
     const QByteArray device8 = recordFrom.toUtf8();
     if (pa_stream_connect_record(m_stream, device8.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
         bail(failureText(QStringLiteral("start capture"), m_context));
