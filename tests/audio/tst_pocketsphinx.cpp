@@ -2,6 +2,7 @@
 #include "PocketsphinxRecognizer.h"
 #include "audio/LiveTranscriber.h"
 #include "base/Async.h"
+#include "audio/SpokenSamples.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -12,30 +13,11 @@
 
 using namespace doduvadiv;
 
-namespace {
-// Speaks a sentence into a WAV file with espeak-ng.
-QString speak(const QString &dir, const QString &name, const QString &text, int wordsPerMinute = 120) {
-    const QString path = dir + QLatin1Char('/') + name;
-    QProcess p;
-    p.start(QStringLiteral("espeak-ng"), {QStringLiteral("-s"), QString::number(wordsPerMinute), QStringLiteral("-w"), path, QStringLiteral("--"), text});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    return path;
-}
+using doduvadiv::test::speak;
+using doduvadiv::test::wordsRight;
 
-double wordsRight(const QString &heard, const QString &said) {
-    const QStringList want = said.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QStringList got = heard.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    int right = 0;
-    for (const QString &w : want) {
-        const int i = got.indexOf(w);
-        if (i >= 0) {
-            ++right;
-            got.removeAt(i);
-        }
-    }
-    return double(right) / double(want.size());
-}
+namespace {
+
 } // namespace
 
 class TestPocketsphinx : public QObject {

@@ -5,6 +5,7 @@
 #include "audio/LiveTranscriber.h"
 #include "audio/MeetingDetector.h"
 #include "base/Async.h"
+#include "audio/SpokenSamples.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,9 @@
 #include <mutex>
 
 using namespace doduvadiv;
+
+using doduvadiv::test::speak;
+using doduvadiv::test::wordsRight;
 
 namespace {
 // The name Zoom's audio client gives itself: a row of the meeting-app table.
@@ -54,15 +58,6 @@ void stopProcess(QProcess &p) {
     }
 }
 
-QString speak(const QString &dir, const QString &name, const QString &text, int wordsPerMinute) {
-    const QString path = dir + QLatin1Char('/') + name;
-    QProcess p;
-    p.start(QStringLiteral("espeak-ng"),
-            {QStringLiteral("-s"), QString::number(wordsPerMinute), QStringLiteral("-w"), path, QStringLiteral("--"), text});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    return path;
-}
 
 QString tone(const QString &dir, double seconds) {
     const QString path = dir + "/tone.wav";
@@ -73,19 +68,6 @@ QString tone(const QString &dir, double seconds) {
     return path;
 }
 
-double wordsRight(const QString &heard, const QString &said) {
-    const QStringList want = said.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QStringList got = heard.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    int right = 0;
-    for (const QString &w : want) {
-        const int i = got.indexOf(w);
-        if (i >= 0) {
-            ++right;
-            got.removeAt(i);
-        }
-    }
-    return double(right) / double(want.size());
-}
 
 bool listed(const std::vector<AudioProcess> &list, qint64 pid, const QString &name) {
     for (const auto &p : list)
