@@ -23,6 +23,17 @@ AudioProcess processOf(const pa_proplist *props) {
     p.pid = pulse::property(props, PA_PROP_APPLICATION_PROCESS_ID).toLongLong();
     return p;
 }
+
+// Source-outputs (recording) and sink-inputs (playing) are listed alike; paused streams don't count.
+template <typename Info> void collectStreams(pa_context *, const Info *info, int eol, void *userdata) {
+    auto *l = static_cast<Listing *>(userdata);
+    if (eol != 0) {
+        l->done = true;
+        return;
+    }
+    if (info && !info->corked)
+        l->processes.push_back(processOf(info->proplist));
+}
 } // namespace
 
 PulseAudioProcessList::PulseAudioProcessList() = default;
@@ -76,33 +87,10 @@ std::vector<AudioProcess> PulseAudioProcessList::running(Direction direction) {
         return {};
     Listing listing;
     pa_operation *op = nullptr;
-    if (direction == Direction::Input) {
-        op = pa_context_get_source_output_info_list(
-            m_context,
-            [](pa_context *, const pa_source_output_info *info, int eol, void *userdata) {
-                auto *l = static_cast<Listing *>(userdata);
-                if (eol != 0) {
-                    l->done = true;
-                    return;
-                }
-                if (info && !info->corked)
-                    l->processes.push_back(processOf(info->proplist));
-            },
-            &listing);
-    } else {
-        op = pa_context_get_sink_input_info_list(
-            m_context,
-            [](pa_context *, const pa_sink_input_info *info, int eol, void *userdata) {
-                auto *l = static_cast<Listing *>(userdata);
-                if (eol != 0) {
-                    l->done = true;
-                    return;
-                }
-                if (info && !info->corked)
-                    l->processes.push_back(processOf(info->proplist));
-            },
-            &listing);
-    }
+    if (direction == Direction::Input)
+        op = pa_context_get_source_output_info_list(m_context, &collectStreams<pa_source_output_info>, &listing);
+    else
+        op = pa_context_get_sink_input_info_list(m_context, &collectStreams<pa_sink_input_info>, &listing);
     if (!op) {
         disconnect();
         return {};
