@@ -3,6 +3,8 @@
 #include "AppInfo.h"
 #include "mcpserver/DoduvadivMCP.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -70,19 +72,27 @@ int Launcher::runApp(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationVersion(versionString());
 
+    // The mode was chosen from the raw arguments already; here only the
+    // options of this build are read.
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this text"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("print the version"));
+    parser.addOption(help);
+    parser.addOption(version);
+    const bool parsed = parser.parse(app.arguments());
+
     QTextStream out(stdout);
-    const QStringList args = app.arguments().mid(1);
-    if (args.contains(QStringLiteral("--version"))) {
+    if (parser.isSet(version)) {
         out << "doduvadiv " << versionString() << "\n";
         return 0;
     }
-    for (const QString &a : args) {
-        if (a != QStringLiteral("--help") && a != QStringLiteral("-h")) {
-            QTextStream err(stderr);
-            err << "doduvadiv: unknown option " << a << "\n";
-            printUsage(err);
-            return 2;
-        }
+    if (!parsed || !parser.positionalArguments().isEmpty()) {
+        QTextStream err(stderr);
+        const QString problem = !parsed ? parser.errorText()
+                                        : QStringLiteral("unknown argument '%1'.").arg(parser.positionalArguments().first());
+        err << "doduvadiv: " << problem << "\n";
+        printUsage(err);
+        return 2;
     }
     printUsage(out);
     return 0;

@@ -8,7 +8,7 @@
 //     const bench::CorpusStats stats = bench::writeCorpus(dir.path());
 // or bench::makeMeeting(i) for one record without touching the disk.
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/MeetingRecord.h"
 #include "records/MeetingStore.h"
 
@@ -133,7 +133,7 @@ inline MeetingRecord makeMeeting(int index, const CorpusOptions &options = {}) {
     const int hints = w.number(8, 25);
     for (int i = 0; i < hints; ++i) {
         Hint h{w.uuid(), w.pick(corpus_detail::topicWords()), w.sentence(w.number(10, 22)), w.number(40, 95),
-               QStringLiteral("Not in your glossary"), std::nullopt, Hint::Status::ready, w.number(0, int(t)),
+               QStringLiteral("Not in your glossary"), std::nullopt, Hint::Status::Ready, w.number(0, int(t)),
                std::nullopt, std::nullopt};
         if (w.chance(30))
             h.source = QStringLiteral("Confluence");
@@ -147,7 +147,7 @@ inline MeetingRecord makeMeeting(int index, const CorpusOptions &options = {}) {
             r.people << w.pick(corpus_detail::names()) + QStringLiteral(" — owner");
             r.researchedAt = *m.endedAt;
             h.research = r;
-            h.status = Hint::Status::workspace;
+            h.status = Hint::Status::Workspace;
         }
         m.hints.push_back(std::move(h));
     }
@@ -156,9 +156,9 @@ inline MeetingRecord makeMeeting(int index, const CorpusOptions &options = {}) {
     const int answerCount = w.number(0, 5);
     for (int i = 0; i < answerCount; ++i) {
         SuggestedAnswer a(w.uuid(), w.sentence(12), w.sentence(10), {w.sentence(12), w.sentence(9), w.sentence(14)},
-                          {QStringLiteral("Jira"), QStringLiteral("Notes")}, SuggestedAnswer::Status::ready,
+                          {QStringLiteral("Jira"), QStringLiteral("Notes")}, SuggestedAnswer::Status::Ready,
                           w.number(0, int(t)));
-        a.askedTo = SuggestedAnswer::Addressee::you;
+        a.askedTo = SuggestedAnswer::Addressee::You;
         answers.push_back(std::move(a));
     }
     if (!answers.empty())

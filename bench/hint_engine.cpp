@@ -39,7 +39,7 @@ public:
 
     QCoro::Task<QString> run(QString, LLMMode mode) const override {
         const int n = ++calls;
-        if (mode == LLMMode::workspace)
+        if (mode == LLMMode::Workspace)
             co_return QStringLiteral("{\"explanation\": \"Found in the wiki\", \"found\": true, \"source\": \"Wiki\"}");
         co_return QStringLiteral("[{\"term\": \"Spotted%1\", \"unfamiliarity\": 90, \"explanation\": \"e\", "
                                  "\"needsWorkspaceLookup\": %2, \"askedTo\": \"you\", \"question\": \"How is %3 "
@@ -88,9 +88,9 @@ Run meeting(const QString &folder) {
 
     Run run;
     QObject::connect(engine.events(), &HintEventStream::event, [&](const HintEvent &e) {
-        run.hints += e.kind == HintEvent::Kind::hint ? 1 : 0;
-        run.answers += e.kind == HintEvent::Kind::answer ? 1 : 0;
-        run.errors += e.kind == HintEvent::Kind::error ? 1 : 0;
+        run.hints += e.kind == HintEvent::Kind::Hint ? 1 : 0;
+        run.answers += e.kind == HintEvent::Kind::Answer ? 1 : 0;
+        run.errors += e.kind == HintEvent::Kind::Error ? 1 : 0;
     });
 
     const int segments = 1200;

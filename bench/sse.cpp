@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
     serverThread.start();
     QMetaObject::invokeMethod(&server, [&server] { server.start(); }, Qt::BlockingQueuedConnection);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port);
-    ServiceAddresses::setOverride(ServiceAddresses::Service::anthropic, base);
+    ServiceAddresses::setOverride(ServiceAddresses::Service::Anthropic, base);
 
     const OpenAIChat openAI(base + "/v1", "bench-key");
     const GeminiChat gemini("bench-key", std::nullopt, base + "/v1beta");

@@ -6,6 +6,7 @@
 // the build costs at most 3x the raw JSON parse of the meeting files.
 
 #include "corpus.h"
+#include "base/Keywords.h"
 #include "records/MeetingRecord.h"
 #include "records/TermIndex.h"
 #include "records/TextMatch.h"
@@ -124,6 +125,18 @@ int main(int argc, char **argv) {
         p.waitForFinished(-1);
     });
 
+    // The shared keyword tokenizer over every document's text (search and
+    // memory cut questions and transcripts with it).
+    qsizetype keywordChars = 0;
+    for (const TextMatch::Document &d : documents)
+        keywordChars += d.body.size();
+    size_t keywordCount = 0;
+    const double keywordsMs = bestOf(3, [&] {
+        keywordCount = 0;
+        for (const TextMatch::Document &d : documents)
+            keywordCount += size_t(Keywords::words(d.body).size());
+    });
+
     std::printf("corpus: %d meetings, %lld transcript words, %.1f MB of meeting files\n", corpus.meetings,
                 (long long)corpus.words, bytes / 1e6);
     std::printf("JSON parse (read + parse all files): %8.1f ms\n", parseMs);
@@ -137,5 +150,7 @@ int main(int argc, char **argv) {
                 qPrintable(QFileInfo(tool).fileName()), qPrintable(grepWord), grepMs, buildMs / grepMs);
     std::printf("TermIndex.build over %zu hints of %d meetings (200 known terms): %.1f ms, %zu terms\n", hintCount,
                 int(meetings.size()), termIndexMs, glossary.size());
+    std::printf("Keywords::words over every transcript (%.1f M characters): %.1f ms, %.1f M characters/s, %zu words\n",
+                keywordChars / 1e6, keywordsMs, keywordChars / 1e3 / keywordsMs, keywordCount);
     return 0;
 }

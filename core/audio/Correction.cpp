@@ -1,6 +1,6 @@
 #include "audio/Correction.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/TermMatch.h"
 #include "base/Text.h"
 
@@ -9,12 +9,12 @@
 namespace doduvadiv {
 
 Correction Correction::fromJson(const QJsonObject &object) {
-    const Json::Reader r(object, QStringLiteral("Correction"));
+    const JSON::Reader r(object, QStringLiteral("Correction"));
     Correction c;
     c.id = r.string(QStringLiteral("id"));
-    if (!Json::isUUID(c.id))
+    if (!JSON::isUUID(c.id))
         r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
-    c.id = *Json::normalizedUUID(c.id);
+    c.id = *JSON::normalizedUUID(c.id);
     c.heard = r.string(QStringLiteral("heard"));
     c.correct = r.string(QStringLiteral("correct"));
     c.createdAt = r.date(QStringLiteral("createdAt"));
@@ -26,7 +26,7 @@ QJsonObject Correction::toJson() const {
     o.insert(QStringLiteral("id"), id);
     o.insert(QStringLiteral("heard"), heard);
     o.insert(QStringLiteral("correct"), correct);
-    o.insert(QStringLiteral("createdAt"), Json::formatDate(createdAt));
+    o.insert(QStringLiteral("createdAt"), JSON::formatDate(createdAt));
     return o;
 }
 

@@ -18,6 +18,13 @@ private:
     std::string m_utf8;
 };
 
+// The text to show for any exception: an Error's description, else what().
+inline QString describe(const std::exception &e) {
+    if (const auto *error = dynamic_cast<const Error *>(&e))
+        return error->description();
+    return QString::fromUtf8(e.what());
+}
+
 // A record or file that does not have the shape we expect.
 class DecodeError : public Error {
 public:

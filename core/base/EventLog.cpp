@@ -2,7 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/Clock.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <QFile>
 #include <QMutex>
@@ -17,27 +17,27 @@ std::shared_ptr<EventLog> g_shared;
 
 constexpr auto ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-void writeWhole(const QString &url, const QByteArray &line) {
-    QFile f(url);
+void writeWhole(const QString &path, const QByteArray &line) {
+    QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         f.setPermissions(ownerReadWrite);
         f.write(line);
     }
 }
 
-void append(const QString &url, const QByteArray &line) {
-    QFile f(url);
+void append(const QString &path, const QByteArray &line) {
+    QFile f(path);
     if (!f.exists() || !f.open(QIODevice::ReadWrite)) {
-        writeWhole(url, line);
+        writeWhole(path, line);
         return;
     }
     const qint64 size = f.size();
     if (size > EventLog::rotationBytes) {
         f.close();
-        const QString older = url + QStringLiteral(".1");
+        const QString older = path + QStringLiteral(".1");
         QFile::remove(older);
-        QFile::rename(url, older);
-        writeWhole(url, line);
+        QFile::rename(path, older);
+        writeWhole(path, line);
         return;
     }
     f.seek(size);
@@ -48,7 +48,7 @@ void append(const QString &url, const QByteArray &line) {
 EventLog::EventLog() : EventLog(AppPaths::supportDirectory()) {}
 
 EventLog::EventLog(const QString &folder)
-    : m_url(folder + QStringLiteral("/events.log")), m_queue(std::make_unique<QThreadPool>()) {
+    : m_path(folder + QStringLiteral("/events.log")), m_queue(std::make_unique<QThreadPool>()) {
     m_queue->setMaxThreadCount(1);
     m_queue->setObjectName(QStringLiteral("Doduvadiv.log"));
 }
@@ -56,7 +56,7 @@ EventLog::EventLog(const QString &folder)
 EventLog::~EventLog() { m_queue->waitForDone(); }
 
 void EventLog::write(const QString &text) {
-    const QString stamp = Json::formatDate(Clock::shared()->now());
+    const QString stamp = JSON::formatDate(Clock::shared()->now());
     std::function<void(const QString &)> forward;
     {
         QMutexLocker lock(&g_mutex);
@@ -65,8 +65,8 @@ void EventLog::write(const QString &text) {
     if (forward)
         forward(text);
     QByteArray line = (stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
-    QString url = m_url;
-    m_queue->start([url, line] { append(url, line); });
+    QString path = m_path;
+    m_queue->start([path, line] { append(path, line); });
 }
 
 void EventLog::flush() { m_queue->waitForDone(); }

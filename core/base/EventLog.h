@@ -22,7 +22,7 @@ public:
     EventLog(const EventLog &) = delete;
     EventLog &operator=(const EventLog &) = delete;
 
-    const QString &url() const { return m_url; }
+    const QString &path() const { return m_path; }
 
     // Never fails and never waits for the disk.
     void write(const QString &text);
@@ -38,7 +38,7 @@ public:
     static void setShared(std::shared_ptr<EventLog> log);
 
 private:
-    QString m_url;
+    QString m_path;
     std::unique_ptr<QThreadPool> m_queue;
 };
 

@@ -1,6 +1,6 @@
 #include "calendar/UpcomingMeeting.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 namespace doduvadiv {
 
@@ -65,7 +65,7 @@ std::optional<QString> UpcomingMeeting::owner(const std::vector<WorkspaceAddress
 }
 
 UpcomingMeeting UpcomingMeeting::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("UpcomingMeeting"), Json::DateEncoding::ReferenceSeconds);
+    JSON::Reader r(object, QStringLiteral("UpcomingMeeting"), JSON::DateEncoding::ReferenceSeconds);
     UpcomingMeeting m;
     m.id = r.string(QStringLiteral("id"));
     m.title = r.string(QStringLiteral("title"));
@@ -84,15 +84,15 @@ UpcomingMeeting UpcomingMeeting::fromJson(const QJsonObject &object) {
 QJsonObject UpcomingMeeting::toJson() const {
     QJsonObject o{{QStringLiteral("id"), id},
                   {QStringLiteral("title"), title},
-                  {QStringLiteral("start"), Json::referenceSeconds(start)},
-                  {QStringLiteral("end"), Json::referenceSeconds(end)},
+                  {QStringLiteral("start"), JSON::referenceSeconds(start)},
+                  {QStringLiteral("end"), JSON::referenceSeconds(end)},
                   {QStringLiteral("attendees"), QJsonArray::fromStringList(attendees)},
                   {QStringLiteral("calendar"), calendar}};
-    Json::insertOptional(o, QStringLiteral("joinURL"), joinURL);
-    Json::insertOptional(o, QStringLiteral("account"), account);
-    Json::insertOptional(o, QStringLiteral("calendarID"), calendarID);
-    Json::insertOptional(o, QStringLiteral("organizedByMe"), organizedByMe);
-    Json::insertOptional(o, QStringLiteral("notes"), notes);
+    JSON::insertOptional(o, QStringLiteral("joinURL"), joinURL);
+    JSON::insertOptional(o, QStringLiteral("account"), account);
+    JSON::insertOptional(o, QStringLiteral("calendarID"), calendarID);
+    JSON::insertOptional(o, QStringLiteral("organizedByMe"), organizedByMe);
+    JSON::insertOptional(o, QStringLiteral("notes"), notes);
     return o;
 }
 

@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/EventLog.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "llm/JSONExtract.h"
 #include "llm/Prompts.h"
 
@@ -55,19 +55,19 @@ QByteArray ContextPackBuilder::encode(const ContextPack &pack) {
         out += "    ]";
     }
     out += ",\n";
-    out += "    \"builtAt\": " + quoted(Json::formatDate(pack.builtAt)) + "\n";
+    out += "    \"builtAt\": " + quoted(JSON::formatDate(pack.builtAt)) + "\n";
     out += "}\n";
     return out;
 }
 
 std::optional<ContextPack> ContextPackBuilder::cached() const {
-    const Json::FileRead read = Json::readFile(cacheURL);
-    if (read.status != Json::ReadStatus::Ok || !read.document.isObject())
+    const JSON::FileRead read = JSON::readFile(cacheURL);
+    if (read.status != JSON::ReadStatus::Ok || !read.document.isObject())
         return std::nullopt;
     const QJsonObject object = read.document.object();
     // The reader falls back to "now" for a missing or odd date; a cache
     // without a real build time is not trusted.
-    const auto builtAt = Json::parseDate(object.value(QStringLiteral("builtAt")).toString(), Json::Fractions::Reject);
+    const auto builtAt = JSON::parseDate(object.value(QStringLiteral("builtAt")).toString(), JSON::Fractions::Reject);
     if (!builtAt)
         return std::nullopt;
     ContextPack pack;
@@ -87,7 +87,7 @@ QCoro::Task<ContextPack> ContextPackBuilder::build(std::optional<QString> meetin
     const LLMRunnerPtr runner = llm;
     const QString cache = cacheURL;
     // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto call = runner->run(Prompts::contextPack(meetingHint, profile), LLMMode::workspace);
+    auto call = runner->run(Prompts::contextPack(meetingHint, profile), LLMMode::Workspace);
     const QString reply = co_await std::move(call);
     ContextPack pack = JSONExtract::decode<ContextPack>(reply, QStringLiteral("ContextPack"),
                                                         [](const QJsonValue &value) {
@@ -96,9 +96,9 @@ QCoro::Task<ContextPack> ContextPackBuilder::build(std::optional<QString> meetin
                                                             return ContextPack::fromJson(value);
                                                         });
     pack.builtAt = Clock::shared()->now();
-    if (Json::readFile(cache).status == Json::ReadStatus::Unreadable && !Json::keepAside(cache))
+    if (JSON::readFile(cache).status == JSON::ReadStatus::Unreadable && !JSON::keepAside(cache))
         co_return pack; // an unreadable file is never overwritten
-    if (auto problem = Json::writeBytes(cache, encode(pack)))
+    if (auto problem = JSON::writeBytes(cache, encode(pack)))
         EventLog::shared()->write(
             QStringLiteral("error: couldn't save %1: %2").arg(QFileInfo(cache).fileName(), *problem));
     co_return pack;

@@ -2,7 +2,7 @@
 // answer draft and the user's own speech as a sign of who was asked.
 #include "hints/HintEngine.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/Text.h"
 #include "hints/PartialDraft.h"
 #include "llm/Prompts.h"
@@ -15,11 +15,6 @@ namespace doduvadiv {
 namespace {
 std::chrono::milliseconds limit(double seconds) { return std::chrono::milliseconds(qint64(seconds * 1000)); }
 
-QString describe(const std::exception &e) {
-    if (const auto *err = dynamic_cast<const Error *>(&e))
-        return err->description();
-    return QString::fromUtf8(e.what());
-}
 
 // The outcome of the draft stream, shared with the task that streams it.
 struct DraftOutcome {
@@ -31,7 +26,7 @@ struct DraftOutcome {
 // ---- reply records -----------------------------------------------------
 
 HintEngine::Detection HintEngine::Detection::fromJson(const QJsonObject &o) {
-    const Json::Reader r(o, typeName());
+    const JSON::Reader r(o, typeName());
     Detection d;
     d.directedAtUser = r.optionalBoolean(QStringLiteral("directedAtUser"));
     d.askedTo = r.optionalString(QStringLiteral("askedTo"));
@@ -44,7 +39,7 @@ HintEngine::Detection HintEngine::Detection::fromJson(const QJsonObject &o) {
 }
 
 HintEngine::Draft HintEngine::Draft::fromJson(const QJsonObject &o) {
-    const Json::Reader r(o, typeName());
+    const JSON::Reader r(o, typeName());
     Draft d;
     d.opener = r.optionalString(QStringLiteral("opener"));
     d.points = r.optionalStringList(QStringLiteral("points"));
@@ -142,7 +137,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
                     if (e.isText())
                         draft->store(e.value);
                 };
-                auto call = llm->stream(prompt, LLMMode::fast, {}, onEvent);
+                auto call = llm->stream(prompt, LLMMode::Fast, {}, onEvent);
                 auto bounded = withTimeout(std::move(call), limit(fastLimit));
                 outcome->reply = co_await std::move(bounded);
             } catch (const std::exception &e) {
@@ -168,7 +163,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
         std::optional<Detection> decoded;
         QString failure;
         try {
-            auto call = llm->run(job.detectionPrompt, LLMMode::fast);
+            auto call = llm->run(job.detectionPrompt, LLMMode::Fast);
             auto bounded = withTimeout(std::move(call), limit(job.config.fastCallLimit));
             const QString reply = co_await std::move(bounded);
             if (self && !token.isCancelled())
@@ -213,7 +208,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
     const bool rejected = !detection.question || !addressee || decided.isEmpty() || alreadyAnswered(decided) ||
                           (detection.smallTalk.value_or(false) && !named) ||
                           (detection.handover.value_or(false) && !named) ||
-                          (*addressee != SuggestedAnswer::Addressee::you && asksForATermShown(decided, shownHintTerms()));
+                          (*addressee != SuggestedAnswer::Addressee::You && asksForATermShown(decided, shownHintTerms()));
     if (rejected) {
         draftTask.cancel();
         endQuestion();
@@ -224,12 +219,12 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
     m_lastAnswerTime = job.now;
     m_answeredQuestions.append(decided);
     SuggestedAnswer card;
-    card.id = Json::newUUID();
+    card.id = JSON::newUUID();
     card.question = decided;
-    card.status = SuggestedAnswer::Status::drafting;
+    card.status = SuggestedAnswer::Status::Drafting;
     card.time = job.now;
     card.askedTo = addressee;
-    if (*addressee == SuggestedAnswer::Addressee::other)
+    if (*addressee == SuggestedAnswer::Addressee::Other)
         card.askedName = detection.askedName;
     if (m_recentAnswers.size() >= recentAnswersKept)
         m_recentAnswers.removeFirst();
@@ -258,7 +253,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
     bool decodedDraft = false;
     bool settled = false;
     if (!outcome->reply) {
-        card.status = SuggestedAnswer::Status::failed;
+        card.status = SuggestedAnswer::Status::Failed;
         card.opener = QStringLiteral("Couldn't draft an answer: ") + outcome->failure;
     } else {
         try {
@@ -266,11 +261,11 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
             card.opener = d.opener.value_or(QString());
             card.points = d.points.value_or(QStringList());
             card.sources = d.sources.value_or(QStringList());
-            card.status = SuggestedAnswer::Status::ready;
+            card.status = SuggestedAnswer::Status::Ready;
             settled = d.complete.value_or(false) && !prepared.isEmpty();
             decodedDraft = true;
         } catch (const std::exception &e) {
-            card.status = SuggestedAnswer::Status::failed;
+            card.status = SuggestedAnswer::Status::Failed;
             card.opener = QStringLiteral("Couldn't draft an answer: ") + describe(e);
         }
     }
@@ -285,7 +280,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
         noteShown(card);
     }
 
-    if (card.status == SuggestedAnswer::Status::ready && detection.needsWorkspace.value_or(false) &&
+    if (card.status == SuggestedAnswer::Status::Ready && detection.needsWorkspace.value_or(false) &&
         job.config.workspaceLookups && job.config.answerSearch && !settled && startInvestigation(decided, job.now)) {
         const QString prompt = Prompts::answer(decided, job.context, job.config.background, *job.pack, job.profile,
                                                true, prepared, job.shownNotes);
@@ -328,9 +323,9 @@ void HintEngine::userSpoke(double time, int words) {
 
     for (RecentAnswer &entry : m_recentAnswers) {
         const double ago = time - entry.time;
-        if ((entry.to == SuggestedAnswer::Addressee::unclear || entry.to == SuggestedAnswer::Addressee::everyone) &&
+        if ((entry.to == SuggestedAnswer::Addressee::Unclear || entry.to == SuggestedAnswer::Addressee::Everyone) &&
             ago > 0 && ago < forYouWindow) {
-            entry.to = SuggestedAnswer::Addressee::you;
+            entry.to = SuggestedAnswer::Addressee::You;
             yield(HintEvent::makeAnswerForYou(entry.id));
         }
     }

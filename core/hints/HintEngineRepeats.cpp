@@ -2,7 +2,7 @@
 // the same thing twice.
 #include "hints/HintEngine.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/TermMatch.h"
 #include "base/Text.h"
 #include "hints/PartialDraft.h"
@@ -12,7 +12,7 @@
 namespace doduvadiv {
 
 namespace {
-enum class Runs { lettersAndNumbers, lettersOnly };
+enum class Runs { LettersAndNumbers, LettersOnly };
 
 // Lower-cased runs of letters (and numbers) longer than 3 characters, as a set.
 QSet<QString> wordSet(const QString &text, Runs kind) {
@@ -31,7 +31,7 @@ QSet<QString> wordSet(const QString &text, Runs kind) {
                                 ? QChar::surrogateToUcs4(lowered.at(i), lowered.at(i + 1))
                                 : char32_t(lowered.at(i).unicode());
         const qsizetype width = cp > 0xFFFF ? 2 : 1;
-        const bool inRun = QChar::isLetter(cp) || (kind == Runs::lettersAndNumbers && QChar::isNumber(cp));
+        const bool inRun = QChar::isLetter(cp) || (kind == Runs::LettersAndNumbers && QChar::isNumber(cp));
         // A combining mark stays with the character it belongs to.
         const bool mark = QChar::isMark(cp) && !run.isEmpty();
         if (inRun || mark)
@@ -65,16 +65,11 @@ const QStringList &meaningPhrases() {
     return phrases;
 }
 
-QString describe(const std::exception &e) {
-    if (const auto *err = dynamic_cast<const Error *>(&e))
-        return err->description();
-    return QString::fromUtf8(e.what());
-}
 } // namespace
 
-QSet<QString> HintEngine::keywords(const QString &text) { return wordSet(text, Runs::lettersAndNumbers); }
+QSet<QString> HintEngine::keywords(const QString &text) { return wordSet(text, Runs::LettersAndNumbers); }
 
-QSet<QString> HintEngine::letterWords(const QString &text) { return wordSet(text, Runs::lettersOnly); }
+QSet<QString> HintEngine::letterWords(const QString &text) { return wordSet(text, Runs::LettersOnly); }
 
 bool HintEngine::startInvestigation(const QString &question, double now) {
     if (m_runningInvestigations >= m_config.maxInvestigations)
@@ -220,7 +215,7 @@ QCoro::Task<void> HintEngine::investigationTask(SuggestedAnswer card, Config con
             noteShown(card);
     } else {
         try {
-            auto call = llm->run(prompt, LLMMode::workspace);
+            auto call = llm->run(prompt, LLMMode::Workspace);
             auto bounded =
                 withTimeout(std::move(call), std::chrono::milliseconds(qint64(config.workspaceCallLimit * 1000)));
             const QString reply = co_await std::move(bounded);

@@ -2,7 +2,7 @@
 // in the user's sources.
 #include "hints/HintEngine.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/TermMatch.h"
 #include "base/Text.h"
 #include "llm/JSONExtract.h"
@@ -15,11 +15,6 @@ namespace doduvadiv {
 namespace {
 std::chrono::milliseconds limit(double seconds) { return std::chrono::milliseconds(qint64(seconds * 1000)); }
 
-QString describe(const std::exception &e) {
-    if (const auto *err = dynamic_cast<const Error *>(&e))
-        return err->description();
-    return QString::fromUtf8(e.what());
-}
 
 const QRegularExpression &aboutTheTranscript() {
     static const QRegularExpression re(
@@ -35,7 +30,7 @@ constexpr int instantMinLength = 3;
 // ---- reply records -----------------------------------------------------
 
 HintEngine::LookupResult HintEngine::LookupResult::fromJson(const QJsonObject &o) {
-    const Json::Reader r(o, typeName());
+    const JSON::Reader r(o, typeName());
     LookupResult result;
     result.term = r.optionalString(QStringLiteral("term"));
     result.explanation = r.string(QStringLiteral("explanation"));
@@ -91,7 +86,7 @@ QCoro::Task<void> HintEngine::spotTask(QString prompt, QString newText, double n
     bool cancelled = false;
     try {
         // Tasks are built in their own statement: GCC 12 mishandles temporaries across a co_await.
-        auto call = llm->run(prompt, LLMMode::fast);
+        auto call = llm->run(prompt, LLMMode::Fast);
         auto bounded = withTimeout(std::move(call), limit(callLimit));
         const QString reply = co_await std::move(bounded);
         if (!self)
@@ -139,14 +134,14 @@ void HintEngine::handle(const std::vector<TermCandidate> &candidates, const QStr
         const bool lookup = m_config.workspaceLookups && (c.needsWorkspaceLookup || (pick.score >= 80 && !fromGlossary));
 
         Hint hint;
-        hint.id = Json::newUUID();
+        hint.id = JSON::newUUID();
         hint.term = c.term;
         hint.explanation = c.explanation;
         hint.reason = c.reason;
         hint.unfamiliarity = pick.score;
         if (fromGlossary)
             hint.source = QStringLiteral("Workspace");
-        hint.status = lookup ? Hint::Status::checking : Hint::Status::ready;
+        hint.status = lookup ? Hint::Status::Checking : Hint::Status::Ready;
         hint.time = now;
         if (c.heard && UserProfile::termKey(*c.heard) != UserProfile::termKey(c.term))
             hint.heardAs = c.heard;
@@ -196,13 +191,13 @@ void HintEngine::instantHint(const QString &text, double now) {
         if (m_config.policy.threshold > instantUnfamiliarity)
             return;
         Hint hint;
-        hint.id = Json::newUUID();
+        hint.id = JSON::newUUID();
         hint.term = entry.term;
         hint.explanation = entry.meaning;
         hint.unfamiliarity = instantUnfamiliarity;
         hint.reason = QStringLiteral("In your meeting notes");
         hint.source = entry.source ? entry.source : std::optional<QString>(QStringLiteral("Workspace"));
-        hint.status = Hint::Status::ready;
+        hint.status = Hint::Status::Ready;
         hint.time = now;
         m_hinted.insert(UserProfile::termKey(entry.term), hint);
         m_lastHintTime = now;
@@ -228,7 +223,7 @@ QCoro::Task<void> HintEngine::lookupTask(Hint hint, QString prompt, bool company
     std::optional<LookupResult> result;
     QString failure;
     try {
-        auto call = llm->run(prompt, LLMMode::workspace);
+        auto call = llm->run(prompt, LLMMode::Workspace);
         auto bounded = withTimeout(std::move(call), limit(callLimit));
         const QString reply = co_await std::move(bounded);
         if (!self || token.isCancelled())
@@ -272,7 +267,7 @@ QCoro::Task<void> HintEngine::lookupTask(Hint hint, QString prompt, bool company
             hint.reason = QStringLiteral("You've discussed this before");
         }
     }
-    hint.status = Hint::Status::workspace;
+    hint.status = Hint::Status::Workspace;
     finishLookup(hint);
 }
 
@@ -297,7 +292,7 @@ std::vector<TermCandidate> HintEngine::decodeCandidates(const QString &reply) {
         reply, QStringLiteral("Array<TermCandidate>"), [](const QJsonValue &value) {
             if (!value.isArray())
                 throw DecodeError(QStringLiteral("not a list"));
-            return Json::Reader::decodeArray<TermCandidate>(value.toArray(), QStringLiteral("Array<TermCandidate>"));
+            return JSON::Reader::decodeArray<TermCandidate>(value.toArray(), QStringLiteral("Array<TermCandidate>"));
         });
 }
 

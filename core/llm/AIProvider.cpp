@@ -4,7 +4,7 @@ namespace doduvadiv {
 
 QList<AIProvider> AIProvider::allCases()
 {
-    return {anthropic, openai, gemini, openaiCompatible, claudeCode, cursor, hosted};
+    return {Anthropic, OpenAI, Gemini, OpenAICompatible, ClaudeCode, Cursor, Hosted};
 }
 
 std::optional<AIProvider> AIProvider::fromRawValue(const QString &raw)
@@ -18,13 +18,13 @@ std::optional<AIProvider> AIProvider::fromRawValue(const QString &raw)
 QString AIProvider::rawValue() const
 {
     switch (m_value) {
-    case anthropic: return QStringLiteral("apiKey");
-    case openai: return QStringLiteral("openai");
-    case gemini: return QStringLiteral("gemini");
-    case openaiCompatible: return QStringLiteral("openaiCompatible");
-    case claudeCode: return QStringLiteral("claudeCode");
-    case cursor: return QStringLiteral("cursor");
-    case hosted: return QStringLiteral("hosted");
+    case Anthropic: return QStringLiteral("apiKey");
+    case OpenAI: return QStringLiteral("openai");
+    case Gemini: return QStringLiteral("gemini");
+    case OpenAICompatible: return QStringLiteral("openaiCompatible");
+    case ClaudeCode: return QStringLiteral("claudeCode");
+    case Cursor: return QStringLiteral("cursor");
+    case Hosted: return QStringLiteral("hosted");
     }
     return {};
 }
@@ -32,20 +32,20 @@ QString AIProvider::rawValue() const
 QString AIProvider::displayName() const
 {
     switch (m_value) {
-    case anthropic: return QStringLiteral("Anthropic");
-    case openai: return QStringLiteral("OpenAI");
-    case gemini: return QStringLiteral("Google Gemini");
-    case openaiCompatible: return QStringLiteral("Other (OpenAI-compatible)");
-    case claudeCode: return QStringLiteral("Claude Code");
-    case cursor: return QStringLiteral("Cursor");
-    case hosted: return QStringLiteral("Doduvadiv AI");
+    case Anthropic: return QStringLiteral("Anthropic");
+    case OpenAI: return QStringLiteral("OpenAI");
+    case Gemini: return QStringLiteral("Google Gemini");
+    case OpenAICompatible: return QStringLiteral("Other (OpenAI-compatible)");
+    case ClaudeCode: return QStringLiteral("Claude Code");
+    case Cursor: return QStringLiteral("Cursor");
+    case Hosted: return QStringLiteral("Doduvadiv AI");
     }
     return {};
 }
 
 QString AIProvider::keyAccount() const
 {
-    if (m_value == anthropic)
+    if (m_value == Anthropic)
         return QStringLiteral("anthropic-api-key");
     return QStringLiteral("api-key-") + rawValue();
 }
@@ -53,13 +53,13 @@ QString AIProvider::keyAccount() const
 AIProvider::Models AIProvider::defaultModels() const
 {
     switch (m_value) {
-    case anthropic: return {QStringLiteral("claude-haiku-5-5"), QStringLiteral("claude-sonnet-5-5")};
-    case openai: return {QStringLiteral("gpt-5-mini"), QStringLiteral("gpt-5")};
-    case gemini:
-    case hosted: return {QStringLiteral("gemini-flash-latest"), QStringLiteral("gemini-pro-latest")};
-    case openaiCompatible: return {QString(), QString()};
-    case claudeCode: return {QStringLiteral("haiku"), QStringLiteral("sonnet")};
-    case cursor: return {QStringLiteral("auto"), QStringLiteral("auto")};
+    case Anthropic: return {QStringLiteral("claude-haiku-5-5"), QStringLiteral("claude-sonnet-5-5")};
+    case OpenAI: return {QStringLiteral("gpt-5-mini"), QStringLiteral("gpt-5")};
+    case Gemini:
+    case Hosted: return {QStringLiteral("gemini-flash-latest"), QStringLiteral("gemini-pro-latest")};
+    case OpenAICompatible: return {QString(), QString()};
+    case ClaudeCode: return {QStringLiteral("haiku"), QStringLiteral("sonnet")};
+    case Cursor: return {QStringLiteral("auto"), QStringLiteral("auto")};
     }
     return {};
 }

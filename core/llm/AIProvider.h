@@ -11,7 +11,7 @@ namespace doduvadiv {
 // Stored under its raw value; an unknown stored text gives no provider.
 class AIProvider {
 public:
-    enum Value { anthropic, openai, gemini, openaiCompatible, claudeCode, cursor, hosted };
+    enum Value { Anthropic, OpenAI, Gemini, OpenAICompatible, ClaudeCode, Cursor, Hosted };
 
     struct Models {
         QString fast;
@@ -30,7 +30,7 @@ public:
     QString id() const { return rawValue(); }
     QString displayName() const;
     // False exactly for the two command-line tools run as child processes.
-    bool usesAPI() const { return m_value != claudeCode && m_value != cursor; }
+    bool usesAPI() const { return m_value != ClaudeCode && m_value != Cursor; }
     // Keychain account holding the provider's secret.
     QString keyAccount() const;
     Models defaultModels() const;

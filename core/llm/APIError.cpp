@@ -9,22 +9,22 @@ namespace doduvadiv {
 
 APIError APIError::http(int status, const QString &body)
 {
-    return APIError(Kind::http, status, body, QStringLiteral("API error %1: %2").arg(status).arg(readable(body)));
+    return APIError(Kind::HTTP, status, body, QStringLiteral("API error %1: %2").arg(status).arg(readable(body)));
 }
 
 APIError APIError::refused(const QString &reason)
 {
-    return APIError(Kind::refused, 0, reason, QStringLiteral("Claude declined this request (") + reason + QStringLiteral(")"));
+    return APIError(Kind::Refused, 0, reason, QStringLiteral("Claude declined this request (") + reason + QStringLiteral(")"));
 }
 
 APIError APIError::noKey()
 {
-    return APIError(Kind::noKey, 0, QString(), QStringLiteral("No Anthropic API key. Add one in Settings › AI."));
+    return APIError(Kind::NoKey, 0, QString(), QStringLiteral("No Anthropic API key. Add one in Settings › AI."));
 }
 
 APIError APIError::empty()
 {
-    return APIError(Kind::empty, 0, QString(), QStringLiteral("The model returned no text"));
+    return APIError(Kind::Empty, 0, QString(), QStringLiteral("The model returned no text"));
 }
 
 QString APIError::readable(const QString &body)
@@ -45,7 +45,7 @@ QString APIError::readable(const QString &body)
 
 bool APIError::isModelProblem() const
 {
-    if (m_kind != Kind::http)
+    if (m_kind != Kind::HTTP)
         return false;
     const QString body = m_body.toLower();
     if (m_status == 404)

@@ -9,7 +9,7 @@ namespace doduvadiv {
 // Failure of an HTTP back end; description() is the text the user sees.
 class APIError : public Error {
 public:
-    enum class Kind { http, refused, noKey, empty };
+    enum class Kind { HTTP, Refused, NoKey, Empty };
 
     // status 0: no response status (the request could not be made, or the
     // service reported an error inside a stream).

@@ -13,7 +13,7 @@ namespace doduvadiv {
 const QString AnthropicAPI::apiVersion = QStringLiteral("2026-10-21");
 const QString AnthropicAPI::mcpBeta = QStringLiteral("mcp-client-2025-11-20");
 QString AnthropicAPI::endpoint() {
-    return ServiceAddresses::address(ServiceAddresses::Service::anthropic) + QStringLiteral("/v1/messages");
+    return ServiceAddresses::address(ServiceAddresses::Service::Anthropic) + QStringLiteral("/v1/messages");
 }
 
 QUrl AnthropicAPI::endpointURL() {
@@ -25,7 +25,7 @@ QUrl AnthropicAPI::endpointURL() {
 
 QList<RemoteMCPServer> AnthropicAPI::activeServers(LLMMode mode) const {
     QList<RemoteMCPServer> out;
-    if (mode != LLMMode::workspace)
+    if (mode != LLMMode::Workspace)
         return out;
     for (const RemoteMCPServer &server : servers)
         if (server.enabled && !server.tools.isEmpty())
@@ -34,7 +34,7 @@ QList<RemoteMCPServer> AnthropicAPI::activeServers(LLMMode mode) const {
 }
 
 QJsonObject AnthropicAPI::requestBody(LLMMode mode) const {
-    const QString model = mode == LLMMode::workspace ? workspaceModel : fastModel;
+    const QString model = mode == LLMMode::Workspace ? workspaceModel : fastModel;
     QJsonObject body{{"model", model},
                      {"max_tokens", 8000},
                      {"output_config",
@@ -85,11 +85,11 @@ QCoro::Task<QString> AnthropicAPI::run(QString prompt, LLMMode mode) const {
         throw APIError::noKey();
     const QList<RemoteMCPServer> active = activeServers(mode);
     QJsonObject body = requestBody(mode);
-    if (mode == LLMMode::workspace && active.isEmpty())
+    if (mode == LLMMode::Workspace && active.isEmpty())
         prompt = noToolsNote + prompt;
     QJsonArray messages{QJsonObject{{"role", "user"}, {"content", prompt}}};
     const std::optional<QString> beta = active.isEmpty() ? std::nullopt : std::optional<QString>(mcpBeta);
-    const double timeout = mode == LLMMode::workspace ? workspaceTimeout : fastTimeout;
+    const double timeout = mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout;
     QString text;
     for (int continuation = 0;; ++continuation) {
         body.insert("messages", messages);
@@ -118,7 +118,7 @@ QCoro::Task<QString> AnthropicAPI::run(QString prompt, LLMMode mode) const {
 QCoro::Task<std::optional<QString>> AnthropicAPI::verify(QString key) {
     const AnthropicAPI api(key, QStringLiteral("claude-haiku-5-5"), QStringLiteral("claude-haiku-5-5"), {}, 30, 240);
     try {
-        auto task = api.run(QStringLiteral("Reply with just: ok"), LLMMode::fast);
+        auto task = api.run(QStringLiteral("Reply with just: ok"), LLMMode::Fast);
         co_await std::move(task);
     } catch (const Error &e) {
         co_return e.description();

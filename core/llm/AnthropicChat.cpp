@@ -241,7 +241,7 @@ QCoro::Task<ChatReply> AnthropicChat::stream(QString model, QList<ChatTurn> turn
 }
 
 QCoro::Task<QStringList> AnthropicChat::listModels() const {
-    auto task = ModelCatalog::list(AIProvider::anthropic, m_apiKey, QString());
+    auto task = ModelCatalog::list(AIProvider::Anthropic, m_apiKey, QString());
     co_return co_await std::move(task);
 }
 

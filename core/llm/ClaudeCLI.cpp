@@ -74,7 +74,7 @@ ClaudeCLI::ClaudeCLI(QString executable, QString fastModel, QString workspaceMod
 QStringList ClaudeCLI::arguments(const QString &prompt, LLMMode mode) const
 {
     QStringList args{QStringLiteral("-p"), QStringLiteral("--no-session-persistence")};
-    if (mode == LLMMode::fast) {
+    if (mode == LLMMode::Fast) {
         args << QStringLiteral("--model") << fastModel << QStringLiteral("--strict-mcp-config") << QStringLiteral("--tools")
              << QString() << QStringLiteral("--setting-sources") << QString();
     } else {
@@ -97,7 +97,7 @@ QStringList ClaudeCLI::imageArguments(const QString &prompt, const ImageInputs &
         paths << imagePath(image);
     const QString withImages =
         prompt + QStringLiteral("\n\nAttached images (open each with the Read tool and look at it):\n") + paths.join(QLatin1Char('\n'));
-    QStringList args = copy.arguments(withImages, LLMMode::workspace);
+    QStringList args = copy.arguments(withImages, LLMMode::Workspace);
     QStringList folders;
     for (const QString &path : paths) {
         const QString folder = QFileInfo(path).absolutePath();
@@ -117,7 +117,7 @@ QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode) const
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
     auto task = ProcessRunner::run(executable, arguments(prompt, mode), {},
-                                   mode == LLMMode::workspace ? workspaceTimeout : fastTimeout);
+                                   mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout);
     co_return co_await std::move(task);
 }
 
@@ -139,7 +139,7 @@ QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs
                                 QStringLiteral("--include-partial-messages")};
     for (const QString &arg : streaming)
         args.insert(at++, arg);
-    const double timeout = mode == LLMMode::workspace || !images.isEmpty() ? workspaceTimeout : fastTimeout;
+    const double timeout = mode == LLMMode::Workspace || !images.isEmpty() ? workspaceTimeout : fastTimeout;
 
     auto parser = std::make_shared<ClaudeStreamParser>();
     LineHandler onLine = [parser, onEvent](QString line) {

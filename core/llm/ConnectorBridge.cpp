@@ -30,7 +30,7 @@ QCoro::Task<QString> ConnectorBridge::ask(QString argumentsJSON) const {
     QString question = argumentsJSON;
     if (const auto object = ChatJSON::objectFrom(argumentsJSON.toUtf8()); object && object->value("question").isString())
         question = object->value("question").toString();
-    const QStringList arguments = cli.arguments(prompt(question), LLMMode::workspace);
+    const QStringList arguments = cli.arguments(prompt(question), LLMMode::Workspace);
     try {
         // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
         auto task = ProcessRunner::run(cli.executable, arguments, {}, cli.workspaceTimeout);

@@ -53,7 +53,7 @@ QStringList CursorCLI::arguments(const QString &prompt, LLMMode mode) const
                      QStringLiteral("ask"), QStringLiteral("--trust")};
     if (!model.isEmpty() && model != QLatin1String("auto"))
         args << QStringLiteral("--model") << model;
-    if (mode == LLMMode::workspace)
+    if (mode == LLMMode::Workspace)
         args << QStringLiteral("--approve-mcps");
     // The tool takes no "--": a prompt starting with a hyphen would read as
     // an option, so it gets a leading blank.
@@ -83,7 +83,7 @@ QCoro::Task<QString> CursorCLI::run(QString prompt, LLMMode mode) const
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
     auto task = ProcessRunner::run(executable, arguments(prompt, mode), environment(),
-                                   mode == LLMMode::workspace ? workspaceTimeout : fastTimeout);
+                                   mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout);
     co_return co_await std::move(task);
 }
 
@@ -108,7 +108,7 @@ QCoro::Task<QString> CursorCLI::stream(QString prompt, LLMMode mode, ImageInputs
                 onEvent(event);
     };
     auto task = ProcessRunner::stream(executable, args, environment(),
-                                      mode == LLMMode::workspace ? workspaceTimeout : fastTimeout, std::move(onLine));
+                                      mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(onLine));
     co_await std::move(task);
     if (auto result = parser->result())
         co_return *result;

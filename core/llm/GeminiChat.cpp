@@ -11,7 +11,7 @@
 
 namespace doduvadiv {
 
-QString GeminiChat::base() { return ServiceAddresses::address(ServiceAddresses::Service::gemini); }
+QString GeminiChat::base() { return ServiceAddresses::address(ServiceAddresses::Service::Gemini); }
 
 GeminiChat::GeminiChat(QString apiKey, std::optional<QString> thinkingLevel, QString baseURL,
                        std::optional<QString> feature)
@@ -111,7 +111,7 @@ bool GeminiChat::shouldRetryWithoutThinking(const std::exception_ptr &error) con
     try {
         std::rethrow_exception(error);
     } catch (const APIError &e) {
-        return e.kind() == APIError::Kind::http && e.status() == 400 &&
+        return e.kind() == APIError::Kind::HTTP && e.status() == 400 &&
                e.body().toLower().contains(u"thinking");
     } catch (...) {
         return false;

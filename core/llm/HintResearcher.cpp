@@ -51,7 +51,7 @@ QCoro::Task<HintResearch> HintResearcher::research(Hint hint, QString context, Q
 {
     LLMRunnerPtr runner = llm;
     const QString text = prompt(hint, context, meetingTitle);
-    auto task = runner->run(text, generalOnly ? LLMMode::fast : LLMMode::workspace);
+    auto task = runner->run(text, generalOnly ? LLMMode::Fast : LLMMode::Workspace);
     const QString reply = co_await std::move(task);
     co_return read(reply);
 }

@@ -10,7 +10,7 @@ namespace doduvadiv {
 // name the coding-assistant tool whichever program failed.
 class LLMError : public Error {
 public:
-    enum class Kind { notFound, failed, timedOut };
+    enum class Kind { NotFound, Failed, TimedOut };
 
     static LLMError notFound(const QString &path);
     static LLMError failed(int status, const QString &output);

@@ -199,7 +199,7 @@ QCoro::Task<MeetingSummarizer::Result> MeetingSummarizer::summarize(MeetingRecor
 {
     LLMRunnerPtr runner = llm;
     const QString text = prompt(meeting, profile, spaces);
-    auto task = runner->run(text, LLMMode::fast);
+    auto task = runner->run(text, LLMMode::Fast);
     const QString reply = co_await std::move(task);
     co_return result(meeting, reply);
 }

@@ -43,8 +43,8 @@ namespace ModelCatalog {
 
 QCoro::Task<QStringList> list(AIProvider provider, QString apiKey, QString baseURL) {
     switch (provider.value()) {
-    case AIProvider::anthropic: {
-        QUrl url = HTTPCalls::formURL(ServiceAddresses::address(ServiceAddresses::Service::anthropic) +
+    case AIProvider::Anthropic: {
+        QUrl url = HTTPCalls::formURL(ServiceAddresses::address(ServiceAddresses::Service::Anthropic) +
                                       QStringLiteral("/v1/models?limit=100"));
         if (!url.isValid())
             throw TransferError::badURL();
@@ -59,29 +59,29 @@ QCoro::Task<QStringList> list(AIProvider provider, QString apiKey, QString baseU
                 ids.append(entry.toObject().value("id").toString());
         co_return ids;
     }
-    case AIProvider::openai: {
+    case AIProvider::OpenAI: {
         const OpenAIChat chat(OpenAIChat::openAIBase(), apiKey);
         auto task = chat.listModels();
         co_return co_await std::move(task);
     }
-    case AIProvider::openaiCompatible: {
+    case AIProvider::OpenAICompatible: {
         const OpenAIChat chat(baseURL, apiKey);
         auto task = chat.listModels();
         co_return co_await std::move(task);
     }
-    case AIProvider::gemini: {
+    case AIProvider::Gemini: {
         const GeminiChat chat(apiKey);
         auto task = chat.listModels();
         co_return co_await std::move(task);
     }
-    case AIProvider::hosted: {
+    case AIProvider::Hosted: {
         const GeminiChat chat(apiKey, std::nullopt,
-                              ServiceAddresses::address(ServiceAddresses::Service::accountServer) + QStringLiteral("/v1beta"));
+                              ServiceAddresses::address(ServiceAddresses::Service::AccountServer) + QStringLiteral("/v1beta"));
         auto task = chat.listModels();
         co_return co_await std::move(task);
     }
-    case AIProvider::claudeCode:
-    case AIProvider::cursor:
+    case AIProvider::ClaudeCode:
+    case AIProvider::Cursor:
         break;
     }
     co_return QStringList();
@@ -156,11 +156,11 @@ QStringList rankedStable(QStringList ids) {
 
 Candidates candidates(AIProvider provider, const QStringList &ids) {
     const AIProvider::Models defaults = provider.defaultModels();
-    if (ids.isEmpty() || provider == AIProvider::claudeCode || provider == AIProvider::cursor ||
-        provider == AIProvider::hosted)
+    if (ids.isEmpty() || provider == AIProvider::ClaudeCode || provider == AIProvider::Cursor ||
+        provider == AIProvider::Hosted)
         return {{defaults.fast}, {defaults.smart}};
     Candidates out;
-    if (provider == AIProvider::openaiCompatible) {
+    if (provider == AIProvider::OpenAICompatible) {
         for (const QString &id : ids)
             if (isChatModel(id))
                 out.fast.append(id);
@@ -172,15 +172,15 @@ Candidates candidates(AIProvider provider, const QStringList &ids) {
             continue;
         bool fast = false, smart = false;
         switch (provider.value()) {
-        case AIProvider::anthropic:
+        case AIProvider::Anthropic:
             fast = id.contains(u"haiku");
             smart = id.contains(u"sonnet");
             break;
-        case AIProvider::openai:
+        case AIProvider::OpenAI:
             fast = id.startsWith(u"gpt") && id.contains(u"mini");
             smart = id.startsWith(u"gpt") && !id.contains(u"mini") && !id.contains(u"nano");
             break;
-        case AIProvider::gemini:
+        case AIProvider::Gemini:
             fast = id.contains(u"flash") && !id.contains(u"lite");
             smart = id.contains(u"pro");
             break;

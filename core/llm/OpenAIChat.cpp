@@ -11,7 +11,7 @@
 
 namespace doduvadiv {
 
-QString OpenAIChat::openAIBase() { return ServiceAddresses::address(ServiceAddresses::Service::openAI); }
+QString OpenAIChat::openAIBase() { return ServiceAddresses::address(ServiceAddresses::Service::OpenAI); }
 
 OpenAIChat::OpenAIChat(QString baseURL, QString apiKey) : m_baseURL(std::move(baseURL)), m_apiKey(std::move(apiKey)) {
     if (m_baseURL.endsWith(u'/'))

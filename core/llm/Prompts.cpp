@@ -1,7 +1,7 @@
 #include "llm/Prompts.h"
 
 #include "base/Clock.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/Text.h"
 
 #include <QLocale>
@@ -255,7 +255,7 @@ QString Prompts::contextPack(const std::optional<QString> &meetingHint, const Us
         "{\"meetingTitle\":\"...\",\"attendees\":[\"...\"],\"summary\":\"2-3 sentences on what this meeting is about\",\n"
         " \"glossary\":[{\"term\":\"...\",\"meaning\":\"one sentence\",\"source\":\"Slack/Granola/Notion/...\",\"userKnows\":false}],\n"
         " \"builtAt\":\"");
-    p += Json::formatDate(Clock::shared()->now());
+    p += JSON::formatDate(Clock::shared()->now());
     p += QStringLiteral(
         "\"}\nGlossary: up to 25 company-specific or specialised terms likely to come up (code names, partners, products,\n"
         "acronyms, internal tools). Set userKnows true when the user themself has written about it or used it.\n"
@@ -399,8 +399,8 @@ QString Prompts::translate(const QString &text, const QString &language)
 
 QString Prompts::upcomingEvents(const QDateTime &from, const QDateTime &to)
 {
-    return QStringLiteral("Use the user's Google Calendar tools (read-only) to list their events between ") + Json::formatDate(from)
-        + QStringLiteral(" and\n") + Json::formatDate(to)
+    return QStringLiteral("Use the user's Google Calendar tools (read-only) to list their events between ") + JSON::formatDate(from)
+        + QStringLiteral(" and\n") + JSON::formatDate(to)
         + QStringLiteral(
                ". Skip all-day events and declined events. Never create, edit or respond to anything.\n\"account\" is the email "
                "address of the Google account whose primary calendar you read.\nReply with ONLY this JSON: "

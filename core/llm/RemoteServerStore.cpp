@@ -1,7 +1,7 @@
 #include "llm/RemoteServerStore.h"
 
 #include "base/EventLog.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "mcp/MCPServer.h"
 #include "records/Keychain.h"
 
@@ -45,7 +45,7 @@ RemoteMCPServer RemoteMCPServer::fromJson(const QJsonObject &o) {
             throw DecodeError(QStringLiteral("remote server: missing or wrong \"%1\"").arg(QLatin1String(key)));
     };
     need("id", o.value("id").isString());
-    const std::optional<QString> id = Json::normalizedUUID(o.value("id").toString());
+    const std::optional<QString> id = JSON::normalizedUUID(o.value("id").toString());
     need("id", id.has_value());
     need("name", o.value("name").isString());
     need("url", o.value("url").isString());
@@ -60,18 +60,18 @@ RemoteMCPServer RemoteMCPServer::fromJson(const QJsonObject &o) {
 }
 
 QList<RemoteMCPServer> RemoteServerStore::load() const {
-    const Json::FileRead read = Json::readFile(url);
-    if (read.status != Json::ReadStatus::Ok)
+    const JSON::FileRead read = JSON::readFile(path);
+    if (read.status != JSON::ReadStatus::Ok)
         return {};
     return decode(read.document).value_or(QList<RemoteMCPServer>());
 }
 
 void RemoteServerStore::save(const QList<RemoteMCPServer> &servers) const {
-    const QString name = QFileInfo(url).fileName();
-    const Json::FileRead current = Json::readFile(url);
-    if (current.status == Json::ReadStatus::Unreadable ||
-        (current.status == Json::ReadStatus::Ok && !decode(current.document))) {
-        if (!Json::keepAside(url)) {
+    const QString name = QFileInfo(path).fileName();
+    const JSON::FileRead current = JSON::readFile(path);
+    if (current.status == JSON::ReadStatus::Unreadable ||
+        (current.status == JSON::ReadStatus::Ok && !decode(current.document))) {
+        if (!JSON::keepAside(path)) {
             EventLog::shared()->write(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside").arg(name));
             return;
         }
@@ -79,7 +79,7 @@ void RemoteServerStore::save(const QList<RemoteMCPServer> &servers) const {
     QJsonArray list;
     for (const RemoteMCPServer &server : servers)
         list.append(server.toJson());
-    if (const auto error = Json::writeFile(url, QJsonDocument(list)))
+    if (const auto error = JSON::writeFile(path, QJsonDocument(list)))
         EventLog::shared()->write(QStringLiteral("error: couldn't save %1: %2").arg(name, *error));
 }
 

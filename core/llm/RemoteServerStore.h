@@ -9,7 +9,7 @@ namespace doduvadiv {
 
 // The JSON file of a list of remote MCP servers ("remote-servers.json").
 struct RemoteServerStore {
-    QString url; // the file's path
+    QString path; // the file
 
     // Any failure (no file, unreadable, bad JSON, one bad element): empty.
     QList<RemoteMCPServer> load() const;

@@ -29,14 +29,14 @@ QCoro::Task<QString> streamHolding(LLMRunnerPtr runner, QString prompt, LLMMode 
     co_return co_await std::move(task);
 }
 
-enum class Next { done, retry, handOver };
+enum class Next { Done, Retry, HandOver };
 
 bool isEmptyReply(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const APIError &e) {
-        return e.kind() == APIError::Kind::empty;
+        return e.kind() == APIError::Kind::Empty;
     } catch (...) {
         return false;
     }
@@ -118,7 +118,7 @@ QCoro::Task<QString> ResilientRunner::stream(QString prompt, LLMMode mode, Image
     const LLMRunnerPtr second = fallback;
     const std::optional<double> within = second ? std::optional<double>(firstWordsWithin) : std::nullopt;
 
-    Next next = Next::done;
+    Next next = Next::Done;
     std::exception_ptr failure;
     try {
         auto task = attempt(first, prompt, mode, images, onEvent, within);
@@ -127,16 +127,16 @@ QCoro::Task<QString> ResilientRunner::stream(QString prompt, LLMMode mode, Image
         failure = std::current_exception();
     }
     if (isEmptyReply(failure)) {
-        next = Next::retry;
+        next = Next::Retry;
     } else if (isStall(failure)) {
         if (onEvent)
             onEvent(StreamEvent::text(QString()));
-        next = Next::handOver;
+        next = Next::HandOver;
     } else {
         std::rethrow_exception(failure);
     }
 
-    if (next == Next::retry) {
+    if (next == Next::Retry) {
         try {
             auto task = attempt(first, prompt, mode, images, onEvent, within);
             co_return co_await std::move(task);

@@ -8,16 +8,16 @@ namespace doduvadiv {
 // One update of a streamed answer.
 struct StreamEvent {
     enum class Kind {
-        text,      // the whole reply so far; empty clears what was shown
-        searching, // display name of a source the model is consulting now
+        Text,      // the whole reply so far; empty clears what was shown
+        Searching, // display name of a source the model is consulting now
     };
-    Kind kind = Kind::text;
+    Kind kind = Kind::Text;
     QString value;
 
-    static StreamEvent text(QString value) { return {Kind::text, std::move(value)}; }
-    static StreamEvent searching(QString value) { return {Kind::searching, std::move(value)}; }
-    bool isText() const { return kind == Kind::text; }
-    bool isSearching() const { return kind == Kind::searching; }
+    static StreamEvent text(QString value) { return {Kind::Text, std::move(value)}; }
+    static StreamEvent searching(QString value) { return {Kind::Searching, std::move(value)}; }
+    bool isText() const { return kind == Kind::Text; }
+    bool isSearching() const { return kind == Kind::Searching; }
 
     friend bool operator==(const StreamEvent &, const StreamEvent &) = default;
 };

@@ -1,6 +1,6 @@
 #include "llm/ToolLoopRunner.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "llm/APIError.h"
 #include "llm/AnthropicAPI.h"
 
@@ -54,7 +54,7 @@ std::optional<ChatToolCall> ToolLoopRunner::embeddedCall(const QString &text, co
         arguments = object->value("arguments");
     else if (object->contains("parameters"))
         arguments = object->value("parameters");
-    return ChatToolCall{textCallPrefix + Json::newUUID().left(8), name.toString(), ChatJSON::argumentsText(arguments)};
+    return ChatToolCall{textCallPrefix + JSON::newUUID().left(8), name.toString(), ChatJSON::argumentsText(arguments)};
 }
 
 QCoro::Task<QString> ToolLoopRunner::run(QString prompt, LLMMode mode) const {
@@ -69,16 +69,16 @@ QCoro::Task<QString> ToolLoopRunner::run(QString prompt, LLMMode mode, ImageInpu
 
 QCoro::Task<QString> ToolLoopRunner::stream(QString prompt, LLMMode mode, ImageInputs images,
                                             StreamHandler onEvent) const {
-    const QString model = mode == LLMMode::workspace ? workspaceModel : fastModel;
+    const QString model = mode == LLMMode::Workspace ? workspaceModel : fastModel;
     if (model.isEmpty())
         throw APIError::http(0, QStringLiteral("No model chosen. Pick one in Settings › AI."));
 
     ToolSet set;
-    if (mode == LLMMode::workspace) {
+    if (mode == LLMMode::Workspace) {
         auto building = toolSet(prompt);
         set = co_await std::move(building);
     }
-    const bool noTools = mode == LLMMode::workspace && set.offered.isEmpty();
+    const bool noTools = mode == LLMMode::Workspace && set.offered.isEmpty();
     QList<ChatTurn> turns{ChatTurn::user(noTools ? noToolsNote + prompt : prompt, images)};
 
     const ChatBackend::TextHandler onText = [onEvent](const QString &text) {

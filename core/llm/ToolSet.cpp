@@ -19,12 +19,6 @@ bool isWordCharacter(const QString &cluster) {
     return QChar::isLetterOrNumber(first);
 }
 
-QString errorText(const std::exception &e) {
-    if (const auto *error = dynamic_cast<const Error *>(&e))
-        return error->description();
-    return QString::fromUtf8(e.what());
-}
-
 // The work of one call, with everything it needs copied in: after a time-out
 // it may go on alone, so it must not touch the runner.
 QCoro::Task<QString> callWork(ChatToolCall call, std::optional<ConnectorBridge> bridge, std::optional<WebSearch> web,
@@ -46,7 +40,7 @@ QCoro::Task<QString> callWork(ChatToolCall call, std::optional<ConnectorBridge> 
             const QString text = co_await std::move(task);
             co_return text.isEmpty() ? ToolLoopRunner::noWebResultsText : text;
         } catch (const std::exception &e) {
-            failure = errorText(e);
+            failure = describe(e);
         }
         co_return QStringLiteral("Error: the web search failed (") + failure + u')';
     }
@@ -60,7 +54,7 @@ QCoro::Task<QString> callWork(ChatToolCall call, std::optional<ConnectorBridge> 
             auto calling = connection->callTool(route->tool, call.argumentsJSON);
             co_return co_await std::move(calling);
         } catch (const std::exception &e) {
-            failure = errorText(e);
+            failure = describe(e);
         }
         co_return QStringLiteral("Error: the tool call failed (") + failure + u')';
     }

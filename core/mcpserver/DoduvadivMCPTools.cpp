@@ -4,7 +4,7 @@
 #include "records/ChatContext.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/Text.h"
 #include "records/ProfileStore.h"
 #include "records/ArchiveItem.h"
@@ -77,7 +77,7 @@ qint64 lengthInMinutes(const MeetingRecord &m) {
 
 std::optional<QString> parsedIdentifier(const QJsonObject &arguments) {
     const auto text = stringArgument(arguments, QStringLiteral("id"));
-    return text ? Json::normalizedUUID(*text) : std::nullopt;
+    return text ? JSON::normalizedUUID(*text) : std::nullopt;
 }
 
 // The space filter of list_meetings and list_tasks: nothing when no space is
@@ -223,7 +223,7 @@ QString DoduvadivMCP::getMeeting(const QJsonObject &arguments) const {
     }
     QStringList asked;
     for (const SuggestedAnswer &a : m.answers.value_or(std::vector<SuggestedAnswer>())) {
-        if (a.status != SuggestedAnswer::Status::ready)
+        if (a.status != SuggestedAnswer::Status::Ready)
             continue;
         QString entry = QStringLiteral("- ") + a.question + QStringLiteral("\n  Suggested: ") + a.opener;
         for (const QString &point : a.points)

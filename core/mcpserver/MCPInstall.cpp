@@ -1,7 +1,7 @@
 #include "mcpserver/MCPInstall.h"
 
 #include "base/Error.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "llm/ClaudeCLI.h"
 #include "llm/ProcessRunner.h"
 
@@ -58,11 +58,11 @@ std::optional<QJsonObject> readConfig(const QString &path, QByteArray *bytes) {
 
 QString id(App app) {
     switch (app) {
-    case App::claudeDesktop:
+    case App::ClaudeDesktop:
         return QStringLiteral("Claude Desktop");
-    case App::claudeCode:
+    case App::ClaudeCode:
         return QStringLiteral("Claude Code");
-    case App::cursor:
+    case App::Cursor:
         return QStringLiteral("Cursor");
     }
     return {};
@@ -78,11 +78,11 @@ std::optional<App> appFromRawValue(const QString &raw) {
 
 std::optional<QString> configFile(App app) {
     switch (app) {
-    case App::claudeDesktop:
+    case App::ClaudeDesktop:
         return configHome() + QStringLiteral("/Claude/claude_desktop_config.json");
-    case App::claudeCode:
+    case App::ClaudeCode:
         return std::nullopt;
-    case App::cursor:
+    case App::Cursor:
         return QDir::homePath() + QStringLiteral("/.cursor/mcp.json");
     }
     return std::nullopt;
@@ -120,7 +120,7 @@ void add(const QString &command, const QString &path) {
     if (auto existing = readConfig(path, &bytes)) {
         top = *existing;
         // Keep the user's file as it was; a failed backup does not stop the merge.
-        Json::writeBytes(path + QLatin1Char('.') + backupExtension, bytes);
+        JSON::writeBytes(path + QLatin1Char('.') + backupExtension, bytes);
     }
     const QJsonValue serversValue = top.value(QStringLiteral("mcpServers"));
     QJsonObject servers = serversValue.isObject() ? serversValue.toObject() : QJsonObject();
@@ -130,7 +130,7 @@ void add(const QString &command, const QString &path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Couldn't create the folder ") + folder + QLatin1Char('.'));
-    if (auto problem = Json::writeFile(path, QJsonDocument(top), Json::Format::Pretty))
+    if (auto problem = JSON::writeFile(path, QJsonDocument(top), JSON::Format::Pretty))
         throw Error(*problem);
 }
 

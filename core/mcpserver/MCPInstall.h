@@ -9,8 +9,8 @@
 namespace doduvadiv::MCPInstall {
 
 // The applications the program can register itself in as an MCP server.
-enum class App { claudeDesktop, claudeCode, cursor };
-inline constexpr std::array<App, 3> allCases = {App::claudeDesktop, App::claudeCode, App::cursor};
+enum class App { ClaudeDesktop, ClaudeCode, Cursor };
+inline constexpr std::array<App, 3> allCases = {App::ClaudeDesktop, App::ClaudeCode, App::Cursor};
 
 // "Claude Desktop", "Claude Code", "Cursor".
 QString id(App app);

@@ -1,6 +1,6 @@
 #include "memory/SampleAccounts.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <algorithm>
 
@@ -99,7 +99,7 @@ std::vector<CustomerCalls::Company> SampleAccounts::companies(const QDateTime &n
             c.people.push_back(CustomerCalls::Contact{QString::fromUtf8(p.name), QString::fromLatin1(p.local) + QLatin1Char('@') + c.domain});
         for (const Meeting &m : r.meetings) {
             c.meetingDates.push_back(now.addSecs(-qint64(m.daysAgo) * 86400));
-            c.meetingIDs.push_back(Json::newUUID());
+            c.meetingIDs.push_back(JSON::newUUID());
         }
         c.lastMeeting = c.meetingDates.front();
         out.push_back(std::move(c));

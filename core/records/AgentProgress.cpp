@@ -1,11 +1,11 @@
 #include "records/AgentProgress.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 namespace doduvadiv {
 
 AgentProgress AgentProgress::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("AgentProgress"));
+    JSON::Reader r(object, QStringLiteral("AgentProgress"));
     AgentProgress p;
     p.step = r.integer(QStringLiteral("step"));
     p.maxSteps = r.integer(QStringLiteral("maxSteps"));

@@ -1,6 +1,6 @@
 #include "records/AnswerReview.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <array>
 
@@ -37,18 +37,18 @@ std::optional<AnswerReview::Verdict> AnswerReview::verdictFrom(const QString &te
 AnswerReview AnswerReview::fromJson(const QJsonObject &o) {
     AnswerReview r;
     const QJsonValue id = o.value(QStringLiteral("id"));
-    if (id.isString() && Json::isUUID(id.toString()))
+    if (id.isString() && JSON::isUUID(id.toString()))
         r.id = id.toString().toUpper();
     else
-        r.id = Json::newUUID();
-    r.question = Json::lenientString(o, QStringLiteral("question"));
-    r.at = Json::lenientString(o, QStringLiteral("at"));
-    r.yourAnswer = Json::lenientString(o, QStringLiteral("yourAnswer"));
+        r.id = JSON::newUUID();
+    r.question = JSON::lenientString(o, QStringLiteral("question"));
+    r.at = JSON::lenientString(o, QStringLiteral("at"));
+    r.yourAnswer = JSON::lenientString(o, QStringLiteral("yourAnswer"));
     const QJsonValue verdict = o.value(QStringLiteral("verdict"));
     r.verdict = verdict.isString() ? verdictFrom(verdict.toString()).value_or(Verdict::Okay) : Verdict::Okay;
     r.wentWell = strictStrings(o, QStringLiteral("wentWell"));
     r.improve = strictStrings(o, QStringLiteral("improve"));
-    r.betterAnswer = Json::lenientString(o, QStringLiteral("betterAnswer"));
+    r.betterAnswer = JSON::lenientString(o, QStringLiteral("betterAnswer"));
     return r;
 }
 

@@ -1,6 +1,6 @@
 #include "records/AnswerScore.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <algorithm>
 #include <array>
@@ -70,7 +70,7 @@ AnswerScore AnswerScore::fromJson(const QJsonObject &o) {
             focus.append(e.toString());
         }
     }
-    return AnswerScore(score, isInterview, outlook, Json::lenientString(o, QStringLiteral("summary")), focus);
+    return AnswerScore(score, isInterview, outlook, JSON::lenientString(o, QStringLiteral("summary")), focus);
 }
 
 QJsonObject AnswerScore::toJson() const {

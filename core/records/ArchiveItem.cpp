@@ -1,6 +1,6 @@
 #include "records/ArchiveItem.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 namespace doduvadiv {
 
@@ -17,8 +17,8 @@ QStringView trimSpacesAndTabs(QStringView line) {
     return line.mid(first, last - first);
 }
 
-QString uuidOrFail(const Json::Reader &r, const QString &key, const QString &text) {
-    auto id = Json::normalizedUUID(text);
+QString uuidOrFail(const JSON::Reader &r, const QString &key, const QString &text) {
+    auto id = JSON::normalizedUUID(text);
     if (!id)
         r.fail(key, QStringLiteral("is not a UUID"));
     return *id;
@@ -120,7 +120,7 @@ std::optional<ArchiveItem::Kind> ArchiveItem::looksLikeDocumentRequest(const QSt
 }
 
 ArchiveItem ArchiveItem::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("ArchiveItem"));
+    JSON::Reader r(object, QStringLiteral("ArchiveItem"));
     ArchiveItem item;
     item.id = uuidOrFail(r, QStringLiteral("id"), r.string(QStringLiteral("id")));
     item.title = r.string(QStringLiteral("title"));
@@ -147,11 +147,11 @@ QJsonObject ArchiveItem::toJson() const {
         {QStringLiteral("kind"), rawValue(kind)},
         {QStringLiteral("markdown"), markdown},
         {QStringLiteral("request"), request},
-        {QStringLiteral("createdAt"), Json::formatDate(createdAt)},
+        {QStringLiteral("createdAt"), JSON::formatDate(createdAt)},
         {QStringLiteral("meetingIDs"), QJsonArray::fromStringList(meetingIDs)},
     };
-    Json::insertOptional(o, QStringLiteral("spaceID"), spaceID);
-    Json::insertOptional(o, QStringLiteral("html"), html);
+    JSON::insertOptional(o, QStringLiteral("spaceID"), spaceID);
+    JSON::insertOptional(o, QStringLiteral("html"), html);
     return o;
 }
 

@@ -1,6 +1,6 @@
 #include "records/ChatAttachment.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <array>
 
@@ -30,10 +30,10 @@ std::optional<ChatAttachment::Status> ChatAttachment::statusFrom(const QString &
 }
 
 ChatAttachment ChatAttachment::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("ChatAttachment"));
+    JSON::Reader r(object, QStringLiteral("ChatAttachment"));
     ChatAttachment a;
     a.id = r.string(QStringLiteral("id"));
-    if (!Json::isUUID(a.id))
+    if (!JSON::isUUID(a.id))
         r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
     a.id = a.id.toUpper();
     a.name = r.string(QStringLiteral("name"));
@@ -58,7 +58,7 @@ QJsonObject ChatAttachment::toJson() const {
                   {QStringLiteral("path"), path},
                   {QStringLiteral("text"), text},
                   {QStringLiteral("status"), rawValue(status)}};
-    Json::insertOptional(o, QStringLiteral("error"), error);
+    JSON::insertOptional(o, QStringLiteral("error"), error);
     return o;
 }
 

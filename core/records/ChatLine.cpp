@@ -1,6 +1,6 @@
 #include "records/ChatLine.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 namespace doduvadiv {
 
@@ -27,10 +27,10 @@ std::optional<ChatLine::Rating> ChatLine::ratingFrom(const QString &raw) {
 }
 
 ChatLine ChatLine::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("ChatLine"));
+    JSON::Reader r(object, QStringLiteral("ChatLine"));
     ChatLine l;
     l.id = r.string(QStringLiteral("id"));
-    if (!Json::isUUID(l.id))
+    if (!JSON::isUUID(l.id))
         r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
     l.id = l.id.toUpper();
     auto role = roleFrom(r.string(QStringLiteral("role")));
@@ -45,7 +45,7 @@ ChatLine ChatLine::fromJson(const QJsonObject &object) {
     l.taskUpdated = r.optionalString(QStringLiteral("taskUpdated"));
     l.canvasID = r.optionalString(QStringLiteral("canvasID"));
     if (l.canvasID) {
-        if (!Json::isUUID(*l.canvasID))
+        if (!JSON::isUUID(*l.canvasID))
             r.fail(QStringLiteral("canvasID"), QStringLiteral("is not a UUID"));
         l.canvasID = l.canvasID->toUpper();
     }
@@ -61,13 +61,13 @@ QJsonObject ChatLine::toJson() const {
     QJsonObject o{{QStringLiteral("id"), id},
                   {QStringLiteral("role"), rawValue(role)},
                   {QStringLiteral("text"), text},
-                  {QStringLiteral("date"), Json::formatDate(date)}};
+                  {QStringLiteral("date"), JSON::formatDate(date)}};
     if (attachments)
-        o.insert(QStringLiteral("attachments"), Json::toValue(*attachments));
-    Json::insertOptional(o, QStringLiteral("remembered"), remembered);
-    Json::insertOptional(o, QStringLiteral("connect"), connect);
-    Json::insertOptional(o, QStringLiteral("taskUpdated"), taskUpdated);
-    Json::insertOptional(o, QStringLiteral("canvasID"), canvasID);
+        o.insert(QStringLiteral("attachments"), JSON::toValue(*attachments));
+    JSON::insertOptional(o, QStringLiteral("remembered"), remembered);
+    JSON::insertOptional(o, QStringLiteral("connect"), connect);
+    JSON::insertOptional(o, QStringLiteral("taskUpdated"), taskUpdated);
+    JSON::insertOptional(o, QStringLiteral("canvasID"), canvasID);
     if (rating)
         o.insert(QStringLiteral("rating"), rawValue(*rating));
     return o;

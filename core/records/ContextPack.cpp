@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Error.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 
 namespace doduvadiv {
 
@@ -16,7 +16,7 @@ ContextPack ContextPack::fromJson(const QJsonValue &value) {
         throw DecodeError(QStringLiteral("ContextPack: not an object"));
     const QJsonObject o = value.toObject();
     ContextPack p;
-    p.meetingTitle = Json::lenientString(o, QStringLiteral("meetingTitle"));
+    p.meetingTitle = JSON::lenientString(o, QStringLiteral("meetingTitle"));
     const QJsonValue attendees = o.value(QStringLiteral("attendees"));
     if (attendees.isArray()) {
         for (const QJsonValue &a : attendees.toArray()) {
@@ -27,7 +27,7 @@ ContextPack ContextPack::fromJson(const QJsonValue &value) {
             p.attendees.append(a.toString());
         }
     }
-    p.summary = Json::lenientString(o, QStringLiteral("summary"));
+    p.summary = JSON::lenientString(o, QStringLiteral("summary"));
     const QJsonValue glossary = o.value(QStringLiteral("glossary"));
     if (glossary.isArray()) {
         // One unreadable entry makes the whole glossary unreadable.
@@ -41,7 +41,7 @@ ContextPack ContextPack::fromJson(const QJsonValue &value) {
             p.glossary.clear();
         }
     }
-    p.builtAt = Json::lenientDate(o, QStringLiteral("builtAt")).value_or(Clock::shared()->now());
+    p.builtAt = JSON::lenientDate(o, QStringLiteral("builtAt")).value_or(Clock::shared()->now());
     return p;
 }
 
@@ -49,8 +49,8 @@ QJsonObject ContextPack::toJson() const {
     return QJsonObject{{QStringLiteral("meetingTitle"), meetingTitle},
                        {QStringLiteral("attendees"), QJsonArray::fromStringList(attendees)},
                        {QStringLiteral("summary"), summary},
-                       {QStringLiteral("glossary"), Json::toValue(glossary)},
-                       {QStringLiteral("builtAt"), Json::formatDate(builtAt)}};
+                       {QStringLiteral("glossary"), JSON::toValue(glossary)},
+                       {QStringLiteral("builtAt"), JSON::formatDate(builtAt)}};
 }
 
 } // namespace doduvadiv

@@ -1,6 +1,6 @@
 #include "records/Deadline.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/RecordText.h"
 
 #include <QRegularExpression>
@@ -53,17 +53,17 @@ std::vector<Deadline> Deadline::clean(const std::vector<Deadline> &deadlines) {
 
 Deadline Deadline::fromJson(const QJsonObject &o) {
     Deadline d;
-    d.what = Json::lenientString(o, QStringLiteral("what"));
-    d.date = Json::lenientString(o, QStringLiteral("date"));
-    d.kind = Json::lenientOptionalString(o, QStringLiteral("kind"));
-    d.who = Json::lenientOptionalString(o, QStringLiteral("who"));
+    d.what = JSON::lenientString(o, QStringLiteral("what"));
+    d.date = JSON::lenientString(o, QStringLiteral("date"));
+    d.kind = JSON::lenientOptionalString(o, QStringLiteral("kind"));
+    d.who = JSON::lenientOptionalString(o, QStringLiteral("who"));
     return d;
 }
 
 QJsonObject Deadline::toJson() const {
     QJsonObject o{{QStringLiteral("what"), what}, {QStringLiteral("date"), date}};
-    Json::insertOptional(o, QStringLiteral("kind"), kind);
-    Json::insertOptional(o, QStringLiteral("who"), who);
+    JSON::insertOptional(o, QStringLiteral("kind"), kind);
+    JSON::insertOptional(o, QStringLiteral("who"), who);
     return o;
 }
 

@@ -1,7 +1,7 @@
 #include "records/ExtractedTask.h"
 
 #include "base/Error.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 
 namespace doduvadiv {
 
@@ -9,16 +9,16 @@ ExtractedTask ExtractedTask::fromJson(const QJsonObject &o) {
     const QJsonValue task = o.value(QStringLiteral("task"));
     if (!task.isString())
         throw DecodeError(QStringLiteral("ExtractedTask: task is missing or not text"));
-    return ExtractedTask(task.toString(), Json::lenientOptionalString(o, QStringLiteral("due")),
-                         Json::lenientOptionalString(o, QStringLiteral("priority")),
-                         Json::lenientOptionalString(o, QStringLiteral("why")));
+    return ExtractedTask(task.toString(), JSON::lenientOptionalString(o, QStringLiteral("due")),
+                         JSON::lenientOptionalString(o, QStringLiteral("priority")),
+                         JSON::lenientOptionalString(o, QStringLiteral("why")));
 }
 
 QJsonObject ExtractedTask::toJson() const {
     QJsonObject o{{QStringLiteral("task"), task}};
-    Json::insertOptional(o, QStringLiteral("due"), due);
-    Json::insertOptional(o, QStringLiteral("priority"), priority);
-    Json::insertOptional(o, QStringLiteral("why"), why);
+    JSON::insertOptional(o, QStringLiteral("due"), due);
+    JSON::insertOptional(o, QStringLiteral("priority"), priority);
+    JSON::insertOptional(o, QStringLiteral("why"), why);
     return o;
 }
 

@@ -1,6 +1,6 @@
 #include "records/FollowUpDraft.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 namespace doduvadiv {
 
@@ -17,7 +17,7 @@ std::optional<FollowUpDraft::Style> FollowUpDraft::styleFrom(const QString &raw)
 }
 
 FollowUpDraft FollowUpDraft::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("FollowUpDraft"));
+    JSON::Reader r(object, QStringLiteral("FollowUpDraft"));
     FollowUpDraft d;
     auto style = styleFrom(r.string(QStringLiteral("style")));
     if (!style)
@@ -31,7 +31,7 @@ FollowUpDraft FollowUpDraft::fromJson(const QJsonObject &object) {
 QJsonObject FollowUpDraft::toJson() const {
     return QJsonObject{{QStringLiteral("style"), rawValue(style)},
                        {QStringLiteral("text"), text},
-                       {QStringLiteral("createdAt"), Json::formatDate(createdAt)}};
+                       {QStringLiteral("createdAt"), JSON::formatDate(createdAt)}};
 }
 
 } // namespace doduvadiv

@@ -1,7 +1,7 @@
 #include "records/GlossaryEntry.h"
 
 #include "base/Error.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 
 namespace doduvadiv {
 
@@ -11,8 +11,8 @@ GlossaryEntry GlossaryEntry::fromJson(const QJsonObject &o) {
         throw DecodeError(QStringLiteral("GlossaryEntry: term is missing or not text"));
     GlossaryEntry e;
     e.term = term.toString();
-    e.meaning = Json::lenientString(o, QStringLiteral("meaning"));
-    e.source = Json::lenientOptionalString(o, QStringLiteral("source"));
+    e.meaning = JSON::lenientString(o, QStringLiteral("meaning"));
+    e.source = JSON::lenientOptionalString(o, QStringLiteral("source"));
     const QJsonValue knows = o.value(QStringLiteral("userKnows"));
     e.userKnows = knows.isBool() && knows.toBool();
     return e;
@@ -20,7 +20,7 @@ GlossaryEntry GlossaryEntry::fromJson(const QJsonObject &o) {
 
 QJsonObject GlossaryEntry::toJson() const {
     QJsonObject o{{QStringLiteral("term"), term}, {QStringLiteral("meaning"), meaning}};
-    Json::insertOptional(o, QStringLiteral("source"), source);
+    JSON::insertOptional(o, QStringLiteral("source"), source);
     o.insert(QStringLiteral("userKnows"), userKnows);
     return o;
 }

@@ -1,7 +1,7 @@
 #include "records/Hint.h"
 
-#include "base/Json.h"
-#include "records/RecordJson.h"
+#include "base/JSON.h"
+#include "records/RecordJSON.h"
 
 #include <QRegularExpression>
 
@@ -9,19 +9,19 @@ namespace doduvadiv {
 
 Hint::Rating Hint::ratingFor(qint64 unfamiliarity) {
     if (unfamiliarity >= 80)
-        return Rating::likelyNew;
+        return Rating::LikelyNew;
     if (unfamiliarity <= 59)
-        return Rating::probablyKnown;
-    return Rating::maybeNew;
+        return Rating::ProbablyKnown;
+    return Rating::MaybeNew;
 }
 
 QString Hint::label(Rating rating) {
     switch (rating) {
-    case Rating::likelyNew:
+    case Rating::LikelyNew:
         return QStringLiteral("Likely new");
-    case Rating::maybeNew:
+    case Rating::MaybeNew:
         return QStringLiteral("Maybe new");
-    case Rating::probablyKnown:
+    case Rating::ProbablyKnown:
         return QStringLiteral("Probably known");
     }
     return {};
@@ -29,18 +29,18 @@ QString Hint::label(Rating rating) {
 
 QString Hint::rawValue(Status status) {
     switch (status) {
-    case Status::ready:
+    case Status::Ready:
         return QStringLiteral("ready");
-    case Status::checking:
+    case Status::Checking:
         return QStringLiteral("checking");
-    case Status::workspace:
+    case Status::Workspace:
         return QStringLiteral("workspace");
     }
     return {};
 }
 
 std::optional<Hint::Status> Hint::statusFromRaw(const QString &raw) {
-    for (Status s : {Status::ready, Status::checking, Status::workspace})
+    for (Status s : {Status::Ready, Status::Checking, Status::Workspace})
         if (rawValue(s) == raw)
             return s;
     return std::nullopt;
@@ -54,18 +54,18 @@ bool Hint::isAboutTranscript(const QString &text) {
 }
 
 Hint Hint::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("Hint"));
+    JSON::Reader r(object, QStringLiteral("Hint"));
     Hint h;
-    h.id = RecordJson::uuid(r, QStringLiteral("id"));
+    h.id = RecordJSON::uuid(r, QStringLiteral("id"));
     h.term = r.string(QStringLiteral("term"));
     h.explanation = r.string(QStringLiteral("explanation"));
     h.unfamiliarity = r.integer(QStringLiteral("unfamiliarity"));
     h.reason = r.string(QStringLiteral("reason"));
     h.source = r.optionalString(QStringLiteral("source"));
-    h.status = RecordJson::enumeration<Status>(r, QStringLiteral("status"), &statusFromRaw);
+    h.status = RecordJSON::enumeration<Status>(r, QStringLiteral("status"), &statusFromRaw);
     h.time = r.number(QStringLiteral("time"));
     h.heardAs = r.optionalString(QStringLiteral("heardAs"));
-    h.research = RecordJson::optionalRecord<HintResearch>(r, QStringLiteral("research"));
+    h.research = RecordJSON::optionalRecord<HintResearch>(r, QStringLiteral("research"));
     return h;
 }
 
@@ -76,10 +76,10 @@ QJsonObject Hint::toJson() const {
     o.insert(QStringLiteral("explanation"), explanation);
     o.insert(QStringLiteral("unfamiliarity"), unfamiliarity);
     o.insert(QStringLiteral("reason"), reason);
-    Json::insertOptional(o, QStringLiteral("source"), source);
+    JSON::insertOptional(o, QStringLiteral("source"), source);
     o.insert(QStringLiteral("status"), rawValue(status));
     o.insert(QStringLiteral("time"), time);
-    Json::insertOptional(o, QStringLiteral("heardAs"), heardAs);
+    JSON::insertOptional(o, QStringLiteral("heardAs"), heardAs);
     if (research)
         o.insert(QStringLiteral("research"), research->toJson());
     return o;

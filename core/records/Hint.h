@@ -10,9 +10,9 @@ namespace doduvadiv {
 
 // One explained term shown while a meeting runs.
 struct Hint {
-    enum class Status { ready, checking, workspace };
+    enum class Status { Ready, Checking, Workspace };
     // A grading of `unfamiliarity` for labels and filters; never stored.
-    enum class Rating { likelyNew, maybeNew, probablyKnown };
+    enum class Rating { LikelyNew, MaybeNew, ProbablyKnown };
 
     QString id; // upper-case UUID text
     QString term;
@@ -20,7 +20,7 @@ struct Hint {
     qint64 unfamiliarity = 0; // 0-100 by convention
     QString reason;
     std::optional<QString> source;
-    Status status = Status::ready;
+    Status status = Status::Ready;
     double time = 0; // seconds since the meeting's start
     std::optional<QString> heardAs;
     std::optional<HintResearch> research;

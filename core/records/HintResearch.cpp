@@ -2,8 +2,8 @@
 
 #include "base/Clock.h"
 #include "base/Error.h"
-#include "base/Json.h"
-#include "records/RecordJson.h"
+#include "base/JSON.h"
+#include "records/RecordJSON.h"
 
 namespace doduvadiv {
 
@@ -15,19 +15,19 @@ HintResearch::Link HintResearch::Link::fromJson(const QJsonValue &value) {
 
 HintResearch::Link HintResearch::Link::fromJson(const QJsonObject &o) {
     Link l;
-    l.title = Json::lenientString(o, QStringLiteral("title"));
-    l.url = Json::lenientOptionalString(o, QStringLiteral("url"));
+    l.title = JSON::lenientString(o, QStringLiteral("title"));
+    l.url = JSON::lenientOptionalString(o, QStringLiteral("url"));
     if (l.url && !l.url->startsWith(QLatin1String("http")))
         l.url.reset();
-    l.source = Json::lenientOptionalString(o, QStringLiteral("source"));
+    l.source = JSON::lenientOptionalString(o, QStringLiteral("source"));
     return l;
 }
 
 QJsonObject HintResearch::Link::toJson() const {
     QJsonObject o;
     o.insert(QStringLiteral("title"), title);
-    Json::insertOptional(o, QStringLiteral("url"), url);
-    Json::insertOptional(o, QStringLiteral("source"), source);
+    JSON::insertOptional(o, QStringLiteral("url"), url);
+    JSON::insertOptional(o, QStringLiteral("source"), source);
     return o;
 }
 
@@ -39,8 +39,8 @@ HintResearch HintResearch::fromJson(const QJsonValue &value) {
 
 HintResearch HintResearch::fromJson(const QJsonObject &o) {
     HintResearch r;
-    r.summary = Json::lenientString(o, QStringLiteral("summary"));
-    r.details = RecordJson::textListOrEmpty(o, QStringLiteral("details"));
+    r.summary = JSON::lenientString(o, QStringLiteral("summary"));
+    r.details = RecordJSON::textListOrEmpty(o, QStringLiteral("details"));
     const QJsonValue links = o.value(QStringLiteral("links"));
     if (links.isArray()) {
         // One element that is not an object spoils the whole list.
@@ -52,8 +52,8 @@ HintResearch HintResearch::fromJson(const QJsonObject &o) {
             r.links.push_back(Link::fromJson(v.toObject()));
         }
     }
-    r.people = RecordJson::textListOrEmpty(o, QStringLiteral("people"));
-    if (auto at = Json::lenientDate(o, QStringLiteral("researchedAt")))
+    r.people = RecordJSON::textListOrEmpty(o, QStringLiteral("people"));
+    if (auto at = JSON::lenientDate(o, QStringLiteral("researchedAt")))
         r.researchedAt = *at;
     else
         r.researchedAt = Clock::shared()->now();
@@ -64,9 +64,9 @@ QJsonObject HintResearch::toJson() const {
     QJsonObject o;
     o.insert(QStringLiteral("summary"), summary);
     o.insert(QStringLiteral("details"), QJsonArray::fromStringList(details));
-    o.insert(QStringLiteral("links"), Json::toValue(links));
+    o.insert(QStringLiteral("links"), JSON::toValue(links));
     o.insert(QStringLiteral("people"), QJsonArray::fromStringList(people));
-    o.insert(QStringLiteral("researchedAt"), Json::formatDate(researchedAt));
+    o.insert(QStringLiteral("researchedAt"), JSON::formatDate(researchedAt));
     return o;
 }
 

@@ -2,7 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -24,12 +24,12 @@ public:
     // A store on that exact file.
     static JSONListStore onFile(const QString &path) { return JSONListStore(Path{path}); }
 
-    const QString &url() const { return m_url; }
+    const QString &path() const { return m_path; }
 
     // Empty when the file is missing, not JSON, not an array, or any element
     // does not decode. Never creates the file.
     std::vector<T> load() const {
-        const Json::FileRead read = Json::readFile(m_url);
+        const JSON::FileRead read = JSON::readFile(m_path);
         std::optional<std::vector<T>> items = decode(read);
         QMutexLocker lock(&m_state->mutex);
         m_state->known = items ? Known::Good : Known::Unreadable;
@@ -40,17 +40,17 @@ public:
     // (and an event-log line) when nothing was written.
     bool save(const std::vector<T> &items) const {
         QMutexLocker lock(&m_state->mutex);
-        const QString name = QFileInfo(m_url).fileName();
+        const QString name = QFileInfo(m_path).fileName();
         if (m_state->known == Known::Unknown)
-            m_state->known = decode(Json::readFile(m_url)) ? Known::Good : Known::Unreadable;
-        if (m_state->known == Known::Unreadable && QFileInfo::exists(m_url) && !Json::keepAside(m_url)) {
+            m_state->known = decode(JSON::readFile(m_path)) ? Known::Good : Known::Unreadable;
+        if (m_state->known == Known::Unreadable && QFileInfo::exists(m_path) && !JSON::keepAside(m_path)) {
             log(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside").arg(name));
             return false;
         }
         QJsonArray array;
         for (const T &item : items)
             array.append(item.toJson());
-        if (const std::optional<QString> failure = Json::writeFile(m_url, QJsonDocument(array))) {
+        if (const std::optional<QString> failure = JSON::writeFile(m_path, QJsonDocument(array))) {
             // The old file, if any, is still in place.
             m_state->known = Known::Unknown;
             log(QStringLiteral("error: couldn't save %1: %2").arg(name, *failure));
@@ -70,16 +70,16 @@ private:
         Known known = Known::Unknown;
     };
 
-    explicit JSONListStore(Path path) : m_url(std::move(path.path)), m_state(std::make_shared<State>()) {}
+    explicit JSONListStore(Path path) : m_path(std::move(path.path)), m_state(std::make_shared<State>()) {}
 
     // A missing file is an empty list; absent means the file is unreadable.
-    static std::optional<std::vector<T>> decode(const Json::FileRead &read) {
-        if (read.status == Json::ReadStatus::Missing)
+    static std::optional<std::vector<T>> decode(const JSON::FileRead &read) {
+        if (read.status == JSON::ReadStatus::Missing)
             return std::vector<T>();
-        if (read.status != Json::ReadStatus::Ok || !read.document.isArray())
+        if (read.status != JSON::ReadStatus::Ok || !read.document.isArray())
             return std::nullopt;
         try {
-            return Json::Reader::decodeArray<T>(read.document.array(), QStringLiteral("list"));
+            return JSON::Reader::decodeArray<T>(read.document.array(), QStringLiteral("list"));
         } catch (const DecodeError &) {
             return std::nullopt;
         }
@@ -90,7 +90,7 @@ private:
             shared->write(text);
     }
 
-    QString m_url;
+    QString m_path;
     std::shared_ptr<State> m_state; // shared by copies of one store
 };
 

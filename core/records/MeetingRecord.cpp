@@ -2,9 +2,9 @@
 
 #include "base/Clock.h"
 #include "base/Error.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/Text.h"
-#include "records/RecordJson.h"
+#include "records/RecordJSON.h"
 
 #include <QCollator>
 #include <QRegularExpression>
@@ -33,7 +33,7 @@ std::optional<QString> optionalLineText(const QJsonObject &o, QLatin1StringView 
 }
 } // namespace
 
-// Written by hand rather than through Json::Reader: transcripts hold most of
+// Written by hand rather than through JSON::Reader: transcripts hold most of
 // a meeting file and this is the hot path of loading every meeting.
 MeetingRecord::Line MeetingRecord::Line::fromJson(const QJsonObject &o) {
     Line l;
@@ -223,9 +223,9 @@ MeetingRecord MeetingRecord::fromJson(const QJsonDocument &document) {
 }
 
 MeetingRecord MeetingRecord::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("MeetingRecord"));
+    JSON::Reader r(object, QStringLiteral("MeetingRecord"));
     MeetingRecord m;
-    m.id = RecordJson::uuid(r, QStringLiteral("id"));
+    m.id = RecordJSON::uuid(r, QStringLiteral("id"));
     m.title = r.string(QStringLiteral("title"));
     m.app = r.string(QStringLiteral("app"));
     m.startedAt = r.date(QStringLiteral("startedAt"));
@@ -233,16 +233,16 @@ MeetingRecord MeetingRecord::fromJson(const QJsonObject &object) {
     m.attendees = r.stringList(QStringLiteral("attendees"));
     m.transcript = r.list<Line>(QStringLiteral("transcript"));
     m.hints = r.list<Hint>(QStringLiteral("hints"));
-    m.summary = RecordJson::optionalRecord<MeetingSummary>(r, QStringLiteral("summary"));
+    m.summary = RecordJSON::optionalRecord<MeetingSummary>(r, QStringLiteral("summary"));
     m.answers = r.optionalList<SuggestedAnswer>(QStringLiteral("answers"));
     m.endReason = r.optionalString(QStringLiteral("endReason"));
     m.interrupted = r.optionalBoolean(QStringLiteral("interrupted"));
-    m.spaceID = RecordJson::optionalUUID(r, QStringLiteral("spaceID"));
+    m.spaceID = RecordJSON::optionalUUID(r, QStringLiteral("spaceID"));
     m.personal = r.optionalBoolean(QStringLiteral("personal"));
     m.reviews = r.optionalList<AnswerReview>(QStringLiteral("reviews"));
-    m.answerScore = RecordJson::optionalRecord<AnswerScore>(r, QStringLiteral("answerScore"));
+    m.answerScore = RecordJSON::optionalRecord<AnswerScore>(r, QStringLiteral("answerScore"));
     m.liveChat = r.optionalList<ChatLine>(QStringLiteral("liveChat"));
-    m.followUp = RecordJson::optionalRecord<FollowUpDraft>(r, QStringLiteral("followUp"));
+    m.followUp = RecordJSON::optionalRecord<FollowUpDraft>(r, QStringLiteral("followUp"));
     m.suggestedWorkspace = r.optionalString(QStringLiteral("suggestedWorkspace"));
     return m;
 }
@@ -252,25 +252,25 @@ QJsonObject MeetingRecord::toJson() const {
     o.insert(QStringLiteral("id"), id);
     o.insert(QStringLiteral("title"), title);
     o.insert(QStringLiteral("app"), app);
-    o.insert(QStringLiteral("startedAt"), Json::formatDate(startedAt));
-    Json::insertOptional(o, QStringLiteral("endedAt"), endedAt);
+    o.insert(QStringLiteral("startedAt"), JSON::formatDate(startedAt));
+    JSON::insertOptional(o, QStringLiteral("endedAt"), endedAt);
     o.insert(QStringLiteral("attendees"), QJsonArray::fromStringList(attendees));
-    o.insert(QStringLiteral("transcript"), Json::toValue(transcript));
-    o.insert(QStringLiteral("hints"), Json::toValue(hints));
+    o.insert(QStringLiteral("transcript"), JSON::toValue(transcript));
+    o.insert(QStringLiteral("hints"), JSON::toValue(hints));
     if (summary)
         o.insert(QStringLiteral("summary"), summary->toJson());
-    Json::insertOptional(o, QStringLiteral("answers"), answers);
-    Json::insertOptional(o, QStringLiteral("endReason"), endReason);
-    Json::insertOptional(o, QStringLiteral("interrupted"), interrupted);
-    Json::insertOptional(o, QStringLiteral("spaceID"), spaceID);
-    Json::insertOptional(o, QStringLiteral("personal"), personal);
-    Json::insertOptional(o, QStringLiteral("reviews"), reviews);
+    JSON::insertOptional(o, QStringLiteral("answers"), answers);
+    JSON::insertOptional(o, QStringLiteral("endReason"), endReason);
+    JSON::insertOptional(o, QStringLiteral("interrupted"), interrupted);
+    JSON::insertOptional(o, QStringLiteral("spaceID"), spaceID);
+    JSON::insertOptional(o, QStringLiteral("personal"), personal);
+    JSON::insertOptional(o, QStringLiteral("reviews"), reviews);
     if (answerScore)
         o.insert(QStringLiteral("answerScore"), answerScore->toJson());
-    Json::insertOptional(o, QStringLiteral("liveChat"), liveChat);
+    JSON::insertOptional(o, QStringLiteral("liveChat"), liveChat);
     if (followUp)
         o.insert(QStringLiteral("followUp"), followUp->toJson());
-    Json::insertOptional(o, QStringLiteral("suggestedWorkspace"), suggestedWorkspace);
+    JSON::insertOptional(o, QStringLiteral("suggestedWorkspace"), suggestedWorkspace);
     return o;
 }
 

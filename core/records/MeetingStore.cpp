@@ -2,7 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +69,7 @@ struct LegacySession {
     std::vector<Hint> hints;
 
     static LegacySession fromJson(const QJsonObject &object) {
-        Json::Reader r(object, QStringLiteral("LegacySession"));
+        JSON::Reader r(object, QStringLiteral("LegacySession"));
         LegacySession s;
         s.startedAt = r.date(QStringLiteral("startedAt"));
         s.session = r.string(QStringLiteral("session"));
@@ -104,8 +104,8 @@ MeetingStore::MeetingStore(QString directory) : m_directory(QDir::cleanPath(std:
 
 MeetingStore MeetingStore::forActiveWorkspace() { return MeetingStore(AppPaths::meetingsDirectory()); }
 
-QString MeetingStore::url(const QString &id) const {
-    const std::optional<QString> uuid = Json::normalizedUUID(id);
+QString MeetingStore::path(const QString &id) const {
+    const std::optional<QString> uuid = JSON::normalizedUUID(id);
     if (!uuid)
         return {};
     return m_directory + QLatin1Char('/') + *uuid + kJsonSuffix;
@@ -128,7 +128,7 @@ std::optional<MeetingRecord> MeetingStore::decode(const QByteArray &bytes) {
 }
 
 bool MeetingStore::save(const MeetingRecord &record) const {
-    const QString path = url(record.id);
+    const QString path = this->path(record.id);
     const QString name = record.id + kJsonSuffix;
     if (path.isEmpty()) {
         logError(QStringLiteral("couldn't save meeting %1: the identifier is not a UUID").arg(record.id));
@@ -139,14 +139,14 @@ bool MeetingStore::save(const MeetingRecord &record) const {
     if (QFileInfo::exists(path)) {
         const std::optional<QByteArray> old = readAll(path);
         if (!old || !decode(*old)) {
-            if (!Json::keepAside(path)) {
+            if (!JSON::keepAside(path)) {
                 logError(QStringLiteral("couldn't save %1: the unreadable file could not be kept aside").arg(name));
                 return false;
             }
         }
     }
     AppPaths::makeOwnerOnlyDirectory(m_directory);
-    if (const std::optional<QString> failure = Json::writeBytes(path, encode(record))) {
+    if (const std::optional<QString> failure = JSON::writeBytes(path, encode(record))) {
         logError(QStringLiteral("couldn't save %1: %2").arg(name, *failure));
         return false;
     }
@@ -154,7 +154,7 @@ bool MeetingStore::save(const MeetingRecord &record) const {
 }
 
 bool MeetingStore::remove(const QString &id) const {
-    const QString path = url(id);
+    const QString path = this->path(id);
     if (path.isEmpty())
         return false;
     QFile f(path);
@@ -202,7 +202,7 @@ void MeetingStore::importLegacySessions(const QString &folder) const {
             continue;
         }
         const double lastTime = session.transcript.empty() ? 0.0 : session.transcript.back().time;
-        MeetingRecord record(Json::newUUID(), session.meeting.value_or(QString()), legacyApp(session.session),
+        MeetingRecord record(JSON::newUUID(), session.meeting.value_or(QString()), legacyApp(session.session),
                              session.startedAt, session.startedAt.addMSecs(qint64(std::llround(lastTime * 1000.0))), {},
                              std::move(session.transcript), std::move(session.hints), std::nullopt, std::nullopt);
         save(record);

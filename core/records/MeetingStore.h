@@ -22,7 +22,7 @@ public:
 
     // The record's file; empty for an identifier that is not a UUID, which
     // never reaches a path.
-    QString url(const QString &id) const;
+    QString path(const QString &id) const;
 
     // Writes the record's file atomically, replacing an older version. A file
     // of that name that cannot be read as a meeting is kept aside first.

@@ -1,8 +1,8 @@
 #include "records/MeetingSummary.h"
 
 #include "base/Error.h"
-#include "base/Json.h"
-#include "records/RecordJson.h"
+#include "base/JSON.h"
+#include "records/RecordJSON.h"
 
 namespace doduvadiv {
 
@@ -14,10 +14,10 @@ MeetingSummary MeetingSummary::fromJson(const QJsonValue &value) {
 
 MeetingSummary MeetingSummary::fromJson(const QJsonObject &o) {
     MeetingSummary s;
-    s.summary = Json::lenientString(o, QStringLiteral("summary"));
-    s.keyPoints = RecordJson::textListOrEmpty(o, QStringLiteral("keyPoints"));
-    s.actionItems = RecordJson::textListOrEmpty(o, QStringLiteral("actionItems"));
-    s.topics = RecordJson::textListOrEmpty(o, QStringLiteral("topics"));
+    s.summary = JSON::lenientString(o, QStringLiteral("summary"));
+    s.keyPoints = RecordJSON::textListOrEmpty(o, QStringLiteral("keyPoints"));
+    s.actionItems = RecordJSON::textListOrEmpty(o, QStringLiteral("actionItems"));
+    s.topics = RecordJSON::textListOrEmpty(o, QStringLiteral("topics"));
     const QJsonValue deadlines = o.value(QStringLiteral("deadlines"));
     if (deadlines.isArray()) {
         std::vector<Deadline> list;
@@ -41,7 +41,7 @@ QJsonObject MeetingSummary::toJson() const {
     o.insert(QStringLiteral("keyPoints"), QJsonArray::fromStringList(keyPoints));
     o.insert(QStringLiteral("actionItems"), QJsonArray::fromStringList(actionItems));
     o.insert(QStringLiteral("topics"), QJsonArray::fromStringList(topics));
-    Json::insertOptional(o, QStringLiteral("deadlines"), deadlines);
+    JSON::insertOptional(o, QStringLiteral("deadlines"), deadlines);
     return o;
 }
 

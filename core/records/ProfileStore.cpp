@@ -1,19 +1,19 @@
 #include "records/ProfileStore.h"
 
 #include "base/EventLog.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <QFileInfo>
 
 namespace doduvadiv {
 
 namespace {
-// Whether the file at `url` exists but holds no readable profile.
-bool unreadable(const QString &url) {
-    const Json::FileRead read = Json::readFile(url);
-    if (read.status == Json::ReadStatus::Missing)
+// Whether the file at `path` exists but holds no readable profile.
+bool unreadable(const QString &path) {
+    const JSON::FileRead read = JSON::readFile(path);
+    if (read.status == JSON::ReadStatus::Missing)
         return false;
-    if (read.status == Json::ReadStatus::Unreadable)
+    if (read.status == JSON::ReadStatus::Unreadable)
         return true;
     if (!read.document.isObject())
         return true;
@@ -27,8 +27,8 @@ bool unreadable(const QString &url) {
 } // namespace
 
 UserProfile ProfileStore::load() const {
-    const Json::FileRead read = Json::readFile(url);
-    if (read.status != Json::ReadStatus::Ok || !read.document.isObject())
+    const JSON::FileRead read = JSON::readFile(path);
+    if (read.status != JSON::ReadStatus::Ok || !read.document.isObject())
         return {};
     try {
         return UserProfile::fromJson(read.document.object());
@@ -38,13 +38,13 @@ UserProfile ProfileStore::load() const {
 }
 
 void ProfileStore::save(const UserProfile &profile) const {
-    const QString name = QFileInfo(url).fileName();
-    if (unreadable(url) && !Json::keepAside(url)) {
+    const QString name = QFileInfo(path).fileName();
+    if (unreadable(path) && !JSON::keepAside(path)) {
         EventLog::shared()->write(QStringLiteral("error: couldn't save ") + name +
                                   QStringLiteral(": the unreadable file could not be kept aside"));
         return;
     }
-    if (auto problem = Json::writeFile(url, QJsonDocument(profile.toJson()), Json::Format::Pretty))
+    if (auto problem = JSON::writeFile(path, QJsonDocument(profile.toJson()), JSON::Format::Pretty))
         EventLog::shared()->write(QStringLiteral("error: couldn't save ") + name + QStringLiteral(": ") + *problem);
 }
 

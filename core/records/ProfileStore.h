@@ -8,9 +8,9 @@ namespace doduvadiv {
 
 // Reads and writes "profile.json". Holds no state: every call goes to the file.
 struct ProfileStore {
-    QString url;
+    QString path;
 
-    explicit ProfileStore(QString url) : url(std::move(url)) {}
+    explicit ProfileStore(QString path) : path(std::move(path)) {}
 
     // The stored profile, or the empty profile when the file is missing or
     // does not decode. Never fails.

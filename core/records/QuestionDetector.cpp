@@ -164,19 +164,19 @@ std::optional<SuggestedAnswer::Addressee> addressee(const std::optional<QString>
     }
     auto finalRule = [&]() -> Addressee {
         if (elsewhere && !named)
-            return Addressee::other;
+            return Addressee::Other;
         if (userActive || named)
-            return Addressee::you;
-        return Addressee::unclear;
+            return Addressee::You;
+        return Addressee::Unclear;
     };
     const QString to = askedTo ? askedTo->toLower() : QString();
     if (askedTo) {
         if (to == QLatin1String("someone else") || to == QLatin1String("other"))
-            return Addressee::other;
+            return Addressee::Other;
         if (to == QLatin1String("everyone") || to == QLatin1String("group") || to == QLatin1String("room"))
-            return named ? Addressee::you : Addressee::everyone;
+            return named ? Addressee::You : Addressee::Everyone;
         if (to == QLatin1String("unclear"))
-            return named ? Addressee::you : Addressee::unclear;
+            return named ? Addressee::You : Addressee::Unclear;
         if (to == QLatin1String("you") || to == QLatin1String("user"))
             return finalRule();
     }

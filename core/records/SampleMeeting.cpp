@@ -1,6 +1,6 @@
 #include "records/SampleMeeting.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 namespace doduvadiv {
 
@@ -104,13 +104,13 @@ MeetingRecord SampleMeeting::record(const QString &title, const QDateTime &now) 
     std::vector<Hint> sampleHints;
     for (const SampleHint &h : hints) {
         Hint hint;
-        hint.id = Json::newUUID();
+        hint.id = JSON::newUUID();
         hint.term = QString::fromUtf8(h.term);
         hint.explanation = QString::fromUtf8(h.explanation);
         hint.unfamiliarity = h.unfamiliarity;
         hint.reason = QStringLiteral("Sample meeting");
         hint.source = QStringLiteral("Sample");
-        hint.status = Hint::Status::ready;
+        hint.status = Hint::Status::Ready;
         hint.time = h.time;
         sampleHints.push_back(std::move(hint));
     }

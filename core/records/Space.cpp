@@ -1,6 +1,6 @@
 #include "records/Space.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/RecordText.h"
 
 #include <QHashFunctions>
@@ -17,7 +17,7 @@ const QStringList &Space::colors() {
     return palette;
 }
 
-Space Space::makeNew() { return Space{Json::newUUID(), QString(), QString(), QString::fromLatin1(defaultColor)}; }
+Space Space::makeNew() { return Space{JSON::newUUID(), QString(), QString(), QString::fromLatin1(defaultColor)}; }
 
 std::optional<Space> Space::match(const std::optional<QString> &wanted, const std::vector<Space> &spaces) {
     if (!wanted)
@@ -35,10 +35,10 @@ std::optional<Space> Space::match(const std::optional<QString> &wanted, const st
 }
 
 Space Space::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("Space"));
+    JSON::Reader r(object, QStringLiteral("Space"));
     Space s;
     s.id = r.string(QStringLiteral("id"));
-    auto id = Json::normalizedUUID(s.id);
+    auto id = JSON::normalizedUUID(s.id);
     if (!id)
         r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
     s.id = *id;

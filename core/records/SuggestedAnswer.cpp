@@ -1,17 +1,17 @@
 #include "records/SuggestedAnswer.h"
 
-#include "base/Json.h"
-#include "records/RecordJson.h"
+#include "base/JSON.h"
+#include "records/RecordJSON.h"
 
 namespace doduvadiv {
 
 QString SuggestedAnswer::rawValue(Status status) {
     switch (status) {
-    case Status::drafting:
+    case Status::Drafting:
         return QStringLiteral("drafting");
-    case Status::ready:
+    case Status::Ready:
         return QStringLiteral("ready");
-    case Status::failed:
+    case Status::Failed:
         return QStringLiteral("failed");
     }
     return {};
@@ -19,45 +19,45 @@ QString SuggestedAnswer::rawValue(Status status) {
 
 QString SuggestedAnswer::rawValue(Addressee addressee) {
     switch (addressee) {
-    case Addressee::you:
+    case Addressee::You:
         return QStringLiteral("you");
-    case Addressee::other:
+    case Addressee::Other:
         return QStringLiteral("other");
-    case Addressee::everyone:
+    case Addressee::Everyone:
         return QStringLiteral("everyone");
-    case Addressee::unclear:
+    case Addressee::Unclear:
         return QStringLiteral("unclear");
     }
     return {};
 }
 
 std::optional<SuggestedAnswer::Status> SuggestedAnswer::statusFromRaw(const QString &raw) {
-    for (Status s : {Status::drafting, Status::ready, Status::failed})
+    for (Status s : {Status::Drafting, Status::Ready, Status::Failed})
         if (rawValue(s) == raw)
             return s;
     return std::nullopt;
 }
 
 std::optional<SuggestedAnswer::Addressee> SuggestedAnswer::addresseeFromRaw(const QString &raw) {
-    for (Addressee a : {Addressee::you, Addressee::other, Addressee::everyone, Addressee::unclear})
+    for (Addressee a : {Addressee::You, Addressee::Other, Addressee::Everyone, Addressee::Unclear})
         if (rawValue(a) == raw)
             return a;
     return std::nullopt;
 }
 
 SuggestedAnswer SuggestedAnswer::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("SuggestedAnswer"));
+    JSON::Reader r(object, QStringLiteral("SuggestedAnswer"));
     SuggestedAnswer a;
-    a.id = RecordJson::uuid(r, QStringLiteral("id"));
+    a.id = RecordJSON::uuid(r, QStringLiteral("id"));
     a.question = r.string(QStringLiteral("question"));
     a.opener = r.string(QStringLiteral("opener"));
     a.points = r.stringList(QStringLiteral("points"));
     a.sources = r.stringList(QStringLiteral("sources"));
-    a.status = RecordJson::enumeration<Status>(r, QStringLiteral("status"), &statusFromRaw);
+    a.status = RecordJSON::enumeration<Status>(r, QStringLiteral("status"), &statusFromRaw);
     a.time = r.number(QStringLiteral("time"));
-    a.askedTo = RecordJson::optionalEnumeration<Addressee>(r, QStringLiteral("askedTo"), &addresseeFromRaw);
+    a.askedTo = RecordJSON::optionalEnumeration<Addressee>(r, QStringLiteral("askedTo"), &addresseeFromRaw);
     a.askedName = r.optionalString(QStringLiteral("askedName"));
-    a.progress = RecordJson::optionalRecord<AgentProgress>(r, QStringLiteral("progress"));
+    a.progress = RecordJSON::optionalRecord<AgentProgress>(r, QStringLiteral("progress"));
     a.trail = r.optionalStringList(QStringLiteral("trail"));
     return a;
 }
@@ -73,10 +73,10 @@ QJsonObject SuggestedAnswer::toJson() const {
     o.insert(QStringLiteral("time"), time);
     if (askedTo)
         o.insert(QStringLiteral("askedTo"), rawValue(*askedTo));
-    Json::insertOptional(o, QStringLiteral("askedName"), askedName);
+    JSON::insertOptional(o, QStringLiteral("askedName"), askedName);
     if (progress)
         o.insert(QStringLiteral("progress"), progress->toJson());
-    Json::insertOptional(o, QStringLiteral("trail"), trail);
+    JSON::insertOptional(o, QStringLiteral("trail"), trail);
     return o;
 }
 

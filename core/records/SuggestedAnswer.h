@@ -10,15 +10,15 @@ namespace doduvadiv {
 
 // The card drafted for a question put to the user during a meeting.
 struct SuggestedAnswer {
-    enum class Status { drafting, ready, failed };
-    enum class Addressee { you, other, everyone, unclear };
+    enum class Status { Drafting, Ready, Failed };
+    enum class Addressee { You, Other, Everyone, Unclear };
 
     QString id; // upper-case UUID text
     QString question;
     QString opener;
     QStringList points;
     QStringList sources;
-    Status status = Status::drafting;
+    Status status = Status::Drafting;
     double time = 0; // seconds since the meeting's start
     std::optional<Addressee> askedTo;
     std::optional<QString> askedName;
@@ -34,7 +34,7 @@ struct SuggestedAnswer {
     bool operator==(const SuggestedAnswer &) const = default;
 
     // True unless the question was put to someone else, the room, or nobody clear.
-    bool forYou() const { return !askedTo || *askedTo == Addressee::you; }
+    bool forYou() const { return !askedTo || *askedTo == Addressee::You; }
 
     static QString rawValue(Status status);
     static QString rawValue(Addressee addressee);

@@ -1,7 +1,7 @@
 #include "records/TermCandidate.h"
 
 #include "base/Error.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <cmath>
 
@@ -26,12 +26,12 @@ TermCandidate TermCandidate::fromJson(const QJsonObject &o) {
     TermCandidate c;
     c.term = term.toString();
     c.unfamiliarity = wholeNumber(o.value(QStringLiteral("unfamiliarity"))).value_or(50);
-    c.reason = Json::lenientString(o, QStringLiteral("reason"));
-    c.explanation = Json::lenientString(o, QStringLiteral("explanation"));
+    c.reason = JSON::lenientString(o, QStringLiteral("reason"));
+    c.explanation = JSON::lenientString(o, QStringLiteral("explanation"));
     const QJsonValue lookup = o.value(QStringLiteral("needsWorkspaceLookup"));
     c.needsWorkspaceLookup = lookup.isBool() && lookup.toBool();
-    c.source = Json::lenientOptionalString(o, QStringLiteral("source"));
-    c.heard = Json::lenientOptionalString(o, QStringLiteral("heard"));
+    c.source = JSON::lenientOptionalString(o, QStringLiteral("source"));
+    c.heard = JSON::lenientOptionalString(o, QStringLiteral("heard"));
     if (c.heard && c.heard->isEmpty())
         c.heard.reset();
     return c;
@@ -43,8 +43,8 @@ QJsonObject TermCandidate::toJson() const {
                   {QStringLiteral("reason"), reason},
                   {QStringLiteral("explanation"), explanation},
                   {QStringLiteral("needsWorkspaceLookup"), needsWorkspaceLookup}};
-    Json::insertOptional(o, QStringLiteral("source"), source);
-    Json::insertOptional(o, QStringLiteral("heard"), heard);
+    JSON::insertOptional(o, QStringLiteral("source"), source);
+    JSON::insertOptional(o, QStringLiteral("heard"), heard);
     return o;
 }
 

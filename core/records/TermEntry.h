@@ -18,7 +18,7 @@ struct TermEntry {
     QString explanation; // the most recent non-empty one
     std::optional<HintResearch> research;
     qint64 unfamiliarity = 0; // the highest of its hints
-    Hint::Rating rating = Hint::Rating::probablyKnown;
+    Hint::Rating rating = Hint::Rating::ProbablyKnown;
     std::optional<QString> source;
     std::optional<QString> heardAs;
     QStringList meetingIDs; // distinct, oldest meeting first

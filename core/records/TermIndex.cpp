@@ -88,7 +88,7 @@ std::vector<TermEntry> TermIndex::toLearn(const std::vector<TermEntry> &entries,
     };
     std::vector<Scored> kept;
     for (const TermEntry &e : entries) {
-        if (e.known || e.rating == Hint::Rating::probablyKnown)
+        if (e.known || e.rating == Hint::Rating::ProbablyKnown)
             continue;
         const double days = std::max(0.0, double(e.lastSeen.msecsTo(now)) / 86400000.0);
         const double score = std::min(e.timesSeen, maxMeetingsCounted) * pointsPerMeeting + double(e.unfamiliarity) -

@@ -1,6 +1,6 @@
 #include "records/UserProfile.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/RecordText.h"
 
 #include <QStringList>
@@ -42,7 +42,7 @@ QString UserProfile::lessonsBlock() const {
 }
 
 UserProfile UserProfile::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("UserProfile"));
+    JSON::Reader r(object, QStringLiteral("UserProfile"));
     UserProfile p;
     p.name = r.string(QStringLiteral("name"));
     p.role = r.string(QStringLiteral("role"));
@@ -66,7 +66,7 @@ QJsonObject UserProfile::toJson() const {
                   {QStringLiteral("knownTerms"), sorted(knownTerms)}};
     if (emails)
         o.insert(QStringLiteral("emails"), sorted(*emails));
-    Json::insertOptional(o, QStringLiteral("lessons"), lessons);
+    JSON::insertOptional(o, QStringLiteral("lessons"), lessons);
     return o;
 }
 

@@ -1,7 +1,7 @@
 #include "records/WorkItem.h"
 
 #include "base/Clock.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/MeetingRecord.h"
 #include "records/RecordText.h"
 
@@ -16,11 +16,11 @@ namespace {
 const std::array<const char *, 4> kStatuses{"todo", "inProgress", "inReview", "done"};
 const std::array<const char *, 4> kLabels{"To do", "In progress", "In review", "Done"};
 
-std::optional<QString> optionalUUID(const Json::Reader &r, const QString &key) {
+std::optional<QString> optionalUUID(const JSON::Reader &r, const QString &key) {
     auto text = r.optionalString(key);
     if (!text)
         return std::nullopt;
-    auto id = Json::normalizedUUID(*text);
+    auto id = JSON::normalizedUUID(*text);
     if (!id)
         r.fail(key, QStringLiteral("is not a UUID"));
     return id;
@@ -120,7 +120,7 @@ std::vector<WorkItem> WorkItem::merge(const std::vector<ExtractedTask> &extracte
                 due = d;
         }
         const Priority priority = e.priority && e.priority->toLower() == QLatin1String("high") ? Priority::High : Priority::Normal;
-        out.emplace_back(Json::newUUID(), title, e.why.value_or(QString()), due, priority, meeting.id,
+        out.emplace_back(JSON::newUUID(), title, e.why.value_or(QString()), due, priority, meeting.id,
                          meeting.displayTitle(), meeting.spaceID, meeting.endedAt.value_or(meeting.startedAt), false,
                          std::nullopt);
     }
@@ -128,9 +128,9 @@ std::vector<WorkItem> WorkItem::merge(const std::vector<ExtractedTask> &extracte
 }
 
 WorkItem WorkItem::fromJson(const QJsonObject &object) {
-    Json::Reader r(object, QStringLiteral("WorkItem"));
+    JSON::Reader r(object, QStringLiteral("WorkItem"));
     WorkItem w;
-    auto id = Json::normalizedUUID(r.string(QStringLiteral("id")));
+    auto id = JSON::normalizedUUID(r.string(QStringLiteral("id")));
     if (!id)
         r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
     w.id = *id;
@@ -160,13 +160,13 @@ QJsonObject WorkItem::toJson() const {
                   {QStringLiteral("title"), title},
                   {QStringLiteral("context"), context},
                   {QStringLiteral("priority"), rawValue(priority)},
-                  {QStringLiteral("createdAt"), Json::formatDate(createdAt)},
+                  {QStringLiteral("createdAt"), JSON::formatDate(createdAt)},
                   {QStringLiteral("done"), done}};
-    Json::insertOptional(o, QStringLiteral("due"), due);
-    Json::insertOptional(o, QStringLiteral("meetingID"), meetingID);
-    Json::insertOptional(o, QStringLiteral("meetingTitle"), meetingTitle);
-    Json::insertOptional(o, QStringLiteral("spaceID"), spaceID);
-    Json::insertOptional(o, QStringLiteral("doneAt"), doneAt);
+    JSON::insertOptional(o, QStringLiteral("due"), due);
+    JSON::insertOptional(o, QStringLiteral("meetingID"), meetingID);
+    JSON::insertOptional(o, QStringLiteral("meetingTitle"), meetingTitle);
+    JSON::insertOptional(o, QStringLiteral("spaceID"), spaceID);
+    JSON::insertOptional(o, QStringLiteral("doneAt"), doneAt);
     if (stage)
         o.insert(QStringLiteral("stage"), rawValue(*stage));
     return o;

@@ -2,7 +2,7 @@
 #include "audio/EchoFilter.h"
 #include "audio/SpeakerGuess.h"
 #include "audio/TranscriptFile.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/JSONListStore.h"
 #include "support/TestEnv.h"
 
@@ -16,7 +16,7 @@ Line call(double t, const QString &text) { return Line{t, text, std::nullopt, st
 Line you(double t, const QString &text) { return Line{t, text, Line::you, std::nullopt}; }
 
 Correction fix(const QString &heard, const QString &correct) {
-    return Correction{Json::newUUID(), heard, correct, QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    return Correction{JSON::newUUID(), heard, correct, QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
 }
 
 QString guessesOf(const std::vector<Line> &lines) {

@@ -30,10 +30,10 @@ private Q_SLOTS:
         log.write("");
         log.write("heard: one\ntwo");
         log.flush();
-        QCOMPARE(read(log.url()), QByteArray("2026-03-02T09:15:07Z session started: Weekly sync\n"
+        QCOMPARE(read(log.path()), QByteArray("2026-03-02T09:15:07Z session started: Weekly sync\n"
                                              "2026-03-02T09:15:07Z \n"
                                              "2026-03-02T09:15:07Z heard: one\ntwo\n"));
-        QCOMPARE(QFileInfo(log.url()).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(log.path()).permissions() & 0x0077, QFileDevice::Permissions());
     }
 
     void linesKeepCallOrder() {
@@ -42,7 +42,7 @@ private Q_SLOTS:
         for (int i = 0; i < 500; ++i)
             log.write(QStringLiteral("n: %1").arg(i));
         log.flush();
-        const QList<QByteArray> lines = read(log.url()).split('\n');
+        const QList<QByteArray> lines = read(log.path()).split('\n');
         QCOMPARE(lines.size(), 501);
         for (int i = 0; i < 500; ++i)
             QVERIFY(lines[i].endsWith("n: " + QByteArray::number(i)));
@@ -51,25 +51,25 @@ private Q_SLOTS:
     void rotatesOnlyAboveTheLimit() {
         test::TestEnv env;
         EventLog log(AppPaths::rootDirectory());
-        fill(log.url(), EventLog::rotationBytes);
+        fill(log.path(), EventLog::rotationBytes);
         log.write("a: appended");
         log.flush();
-        QVERIFY(!QFileInfo::exists(log.url() + ".1"));
-        const qint64 grown = QFileInfo(log.url()).size();
+        QVERIFY(!QFileInfo::exists(log.path() + ".1"));
+        const qint64 grown = QFileInfo(log.path()).size();
         QVERIFY(grown > EventLog::rotationBytes);
 
         log.write("b: rotates");
         log.flush();
-        QCOMPARE(QFileInfo(log.url() + ".1").size(), grown);
-        QVERIFY(read(log.url()).endsWith(" b: rotates\n"));
-        QCOMPARE(read(log.url()).count('\n'), 1);
+        QCOMPARE(QFileInfo(log.path() + ".1").size(), grown);
+        QVERIFY(read(log.path()).endsWith(" b: rotates\n"));
+        QCOMPARE(read(log.path()).count('\n'), 1);
 
         // A second rotation replaces the older copy.
-        fill(log.url(), EventLog::rotationBytes + 10);
+        fill(log.path(), EventLog::rotationBytes + 10);
         log.write("c: again");
         log.flush();
-        QCOMPARE(QFileInfo(log.url() + ".1").size(), EventLog::rotationBytes + 10);
-        QVERIFY(read(log.url()).endsWith(" c: again\n"));
+        QCOMPARE(QFileInfo(log.path() + ".1").size(), EventLog::rotationBytes + 10);
+        QVERIFY(read(log.path()).endsWith(" c: again\n"));
     }
 
     void missingFolderLosesTheLineQuietly() {
@@ -77,7 +77,7 @@ private Q_SLOTS:
         EventLog log(env.root() + "/does/not/exist");
         log.write("x: y");
         log.flush();
-        QVERIFY(!QFileInfo::exists(log.url()));
+        QVERIFY(!QFileInfo::exists(log.path()));
     }
 
     void linesAreForwarded() {

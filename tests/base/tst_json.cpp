@@ -1,5 +1,5 @@
 #include "base/EventLog.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -29,29 +29,29 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, rejectFractions);
         QFETCH(QString, expected);
-        auto d = Json::parseDate(text, rejectFractions ? Json::Fractions::Reject : Json::Fractions::Accept);
+        auto d = JSON::parseDate(text, rejectFractions ? JSON::Fractions::Reject : JSON::Fractions::Accept);
         if (expected.isEmpty()) {
             QVERIFY(!d);
         } else {
             QVERIFY(d);
-            QCOMPARE(Json::formatDate(*d), expected);
+            QCOMPARE(JSON::formatDate(*d), expected);
         }
     }
 
     void referenceSecondsRoundTrip() {
         QDateTime d(QDate(2001, 1, 1), QTime(0, 1), Qt::UTC);
-        QCOMPARE(Json::referenceSeconds(d), 60.0);
-        QCOMPARE(Json::fromReferenceSeconds(789.5), QDateTime(QDate(2001, 1, 1), QTime(0, 13, 9, 500), Qt::UTC));
+        QCOMPARE(JSON::referenceSeconds(d), 60.0);
+        QCOMPARE(JSON::fromReferenceSeconds(789.5), QDateTime(QDate(2001, 1, 1), QTime(0, 13, 9, 500), Qt::UTC));
     }
 
     void uuids() {
-        const QString u = Json::newUUID();
+        const QString u = JSON::newUUID();
         QCOMPARE(u, u.toUpper());
         QVERIFY(!u.contains(QLatin1Char('{')));
-        QVERIFY(Json::isUUID(u));
-        QCOMPARE(*Json::normalizedUUID(u.toLower()), u);
-        QVERIFY(!Json::isUUID(QStringLiteral("../../etc/passwd")));
-        QVERIFY(!Json::isUUID(u + QLatin1Char('0')));
+        QVERIFY(JSON::isUUID(u));
+        QCOMPARE(*JSON::normalizedUUID(u.toLower()), u);
+        QVERIFY(!JSON::isUUID(QStringLiteral("../../etc/passwd")));
+        QVERIFY(!JSON::isUUID(u + QLatin1Char('0')));
     }
 
     void strictReaderFailsOnShape_data() {
@@ -66,7 +66,7 @@ private Q_SLOTS:
     void strictReaderFailsOnShape() {
         QFETCH(QByteArray, json);
         QFETCH(QString, message);
-        Json::Reader r(QJsonDocument::fromJson(json).object(), QStringLiteral("Thing"));
+        JSON::Reader r(QJsonDocument::fromJson(json).object(), QStringLiteral("Thing"));
         try {
             r.string(QStringLiteral("title"));
             r.optionalDate(QStringLiteral("at"));
@@ -79,21 +79,21 @@ private Q_SLOTS:
 
     void lenientReadsEachFieldOnItsOwn() {
         auto o = QJsonDocument::fromJson(R"({"a":"x","n":"42","b":"yes","l":["p",3,"q"],"w":{"z":1}})").object();
-        QCOMPARE(Json::lenientString(o, "a"), QStringLiteral("x"));
-        QCOMPARE(Json::lenientString(o, "n"), QStringLiteral("42"));
-        QCOMPARE(Json::lenientString(o, "w", "dflt"), QStringLiteral("dflt"));
-        QCOMPARE(Json::lenientNumber(o, "n"), 42.0);
-        QCOMPARE(Json::lenientNumber(o, "a", 7), 7.0);
-        QCOMPARE(Json::lenientBool(o, "b"), true);
-        QCOMPARE(Json::lenientStringList(o, "l"), (QStringList{"p", "q"}));
-        QCOMPARE(Json::lenientStringList(o, "missing"), QStringList());
+        QCOMPARE(JSON::lenientString(o, "a"), QStringLiteral("x"));
+        QCOMPARE(JSON::lenientString(o, "n"), QStringLiteral("42"));
+        QCOMPARE(JSON::lenientString(o, "w", "dflt"), QStringLiteral("dflt"));
+        QCOMPARE(JSON::lenientNumber(o, "n"), 42.0);
+        QCOMPARE(JSON::lenientNumber(o, "a", 7), 7.0);
+        QCOMPARE(JSON::lenientBool(o, "b"), true);
+        QCOMPARE(JSON::lenientStringList(o, "l"), (QStringList{"p", "q"}));
+        QCOMPARE(JSON::lenientStringList(o, "missing"), QStringList());
     }
 
     void optionalsAreOmitted() {
         QJsonObject o;
-        Json::insertOptional(o, "absent", std::optional<QString>());
-        Json::insertOptional(o, "present", std::optional<QString>(QStringLiteral("v")));
-        Json::insertOptional(o, "when", std::optional<QDateTime>(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 600), Qt::UTC)));
+        JSON::insertOptional(o, "absent", std::optional<QString>());
+        JSON::insertOptional(o, "present", std::optional<QString>(QStringLiteral("v")));
+        JSON::insertOptional(o, "when", std::optional<QDateTime>(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 600), Qt::UTC)));
         QVERIFY(!o.contains("absent"));
         QCOMPARE(o.value("present").toString(), QStringLiteral("v"));
         QCOMPARE(o.value("when").toString(), QStringLiteral("2026-01-02T03:04:05Z"));
@@ -102,14 +102,14 @@ private Q_SLOTS:
     void filesReadAsMissingOkOrUnreadable() {
         test::TestEnv env;
         const QString p = env.path("x.json");
-        QCOMPARE(Json::readFile(p).status, Json::ReadStatus::Missing);
+        QCOMPARE(JSON::readFile(p).status, JSON::ReadStatus::Missing);
         env.writeFile("x.json", "{\"a\":");
-        auto r = Json::readFile(p);
-        QCOMPARE(r.status, Json::ReadStatus::Unreadable);
+        auto r = JSON::readFile(p);
+        QCOMPARE(r.status, JSON::ReadStatus::Unreadable);
         QVERIFY(!r.error.isEmpty());
-        QVERIFY(!Json::writeFile(p, QJsonDocument(QJsonObject{{"b", 1}, {"a", 2}})));
-        r = Json::readFile(p);
-        QCOMPARE(r.status, Json::ReadStatus::Ok);
+        QVERIFY(!JSON::writeFile(p, QJsonDocument(QJsonObject{{"b", 1}, {"a", 2}})));
+        r = JSON::readFile(p);
+        QCOMPARE(r.status, JSON::ReadStatus::Ok);
         // Pretty and sorted.
         QCOMPARE(env.readFile("x.json"), QByteArray("{\n    \"a\": 2,\n    \"b\": 1\n}\n"));
     }
@@ -118,11 +118,11 @@ private Q_SLOTS:
         test::TestEnv env;
         env.writeFile("list.json", "not json");
         const QString p = env.path("list.json");
-        Json::UnreadableGuard guard;
-        guard.noteLoad(Json::readFile(p));
+        JSON::UnreadableGuard guard;
+        guard.noteLoad(JSON::readFile(p));
         QVERIFY(guard.unreadable());
         QVERIFY(guard.beforeSave(p));
-        QVERIFY(!Json::writeFile(p, QJsonDocument(QJsonArray())));
+        QVERIFY(!JSON::writeFile(p, QJsonDocument(QJsonArray())));
         const QStringList kept = QDir(env.root()).entryList({"list.json.unreadable-*"});
         QCOMPARE(kept.size(), 1);
         QCOMPARE(env.readFile(kept.first()), QByteArray("not json"));

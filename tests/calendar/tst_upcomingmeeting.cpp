@@ -1,6 +1,6 @@
 // A calendar event as the calendar rules read it, and the workspace that owns it.
 #include "base/Error.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "calendar/UpcomingMeeting.h"
 #include "support/TestEnv.h"
 
@@ -25,7 +25,7 @@ private Q_SLOTS:
                           std::nullopt, QString("me@corp.com"), std::nullopt, std::nullopt, std::nullopt};
         const QJsonObject o = m.toJson();
         QVERIFY(!o.contains("organizedByMe"));
-        QCOMPARE(o.value("start").toDouble(), Json::referenceSeconds(m.start));
+        QCOMPARE(o.value("start").toDouble(), JSON::referenceSeconds(m.start));
         QCOMPARE(UpcomingMeeting::fromJson(o), m);
         QJsonObject bad = o;
         bad.insert("notes", 3);

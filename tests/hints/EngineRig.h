@@ -80,15 +80,15 @@ struct EngineRig {
             return s;
         };
         switch (e.kind) {
-        case K::hint: return QStringLiteral("hint ") + hintText(*e.hint());
-        case K::updated: return QStringLiteral("updated ") + hintText(*e.hint());
-        case K::withdrawn: return QStringLiteral("withdrawn ") + hintText(*e.hint());
-        case K::answer: return QStringLiteral("answer ") + e.answer()->question;
-        case K::answerForYou: return QStringLiteral("forYou");
-        case K::answerUpdated: return QStringLiteral("answerUpdated ") + answerText(*e.answer());
-        case K::status: return QStringLiteral("status ") + e.text();
-        case K::error: return QStringLiteral("error ") + e.text();
-        case K::note: return QStringLiteral("note ") + e.text();
+        case K::Hint: return QStringLiteral("hint ") + hintText(*e.hint());
+        case K::Updated: return QStringLiteral("updated ") + hintText(*e.hint());
+        case K::Withdrawn: return QStringLiteral("withdrawn ") + hintText(*e.hint());
+        case K::Answer: return QStringLiteral("answer ") + e.answer()->question;
+        case K::AnswerForYou: return QStringLiteral("forYou");
+        case K::AnswerUpdated: return QStringLiteral("answerUpdated ") + answerText(*e.answer());
+        case K::Status: return QStringLiteral("status ") + e.text();
+        case K::Error: return QStringLiteral("error ") + e.text();
+        case K::Note: return QStringLiteral("note ") + e.text();
         }
         return {};
     }

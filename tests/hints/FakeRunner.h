@@ -54,7 +54,7 @@ public:
     QCoro::Task<QString> run(QString prompt, LLMMode mode) const override {
         auto s = state;
         Reply r;
-        if (mode == LLMMode::fast) {
+        if (mode == LLMMode::Fast) {
             s->fastPrompts.append(prompt);
             r = take(s->fast, QStringLiteral("[]"));
         } else {

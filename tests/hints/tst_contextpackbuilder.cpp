@@ -1,6 +1,6 @@
 #include "FakeRunner.h"
 #include "base/Clock.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "hints/ContextPackBuilder.h"
 #include "support/TestEnv.h"
 
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(!builder.cached()); // an older build's number date is ignored
         env.writeFile(QStringLiteral("context-pack.json"), "{\"meetingTitle\": \"x\"}");
         QVERIFY(!builder.cached());
-        const QString future = Json::formatDate(clock->now().addSecs(3600));
+        const QString future = JSON::formatDate(clock->now().addSecs(3600));
         env.writeFile(QStringLiteral("context-pack.json"),
                       QStringLiteral("{\"meetingTitle\": \"x\", \"builtAt\": \"%1\"}").arg(future).toUtf8());
         QVERIFY(builder.cached()); // built in the future counts as fresh

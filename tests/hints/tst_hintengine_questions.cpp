@@ -1,6 +1,6 @@
 #include "EngineRig.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <thread>
 
@@ -79,10 +79,10 @@ private Q_SLOTS:
         QCOMPARE(card.sources, QStringList{QStringLiteral("Jira")});
         QCOMPARE(card.time, 42.0);
         // Asked "you" but not named, and the user has not spoken yet: unclear.
-        QCOMPARE(card.askedTo, std::optional(SuggestedAnswer::Addressee::unclear));
+        QCOMPARE(card.askedTo, std::optional(SuggestedAnswer::Addressee::Unclear));
         QCOMPARE(card.askedName, std::nullopt);
         QCOMPARE(card.id, rig.events.first().answer()->id);
-        QVERIFY(Json::isUUID(card.id));
+        QVERIFY(JSON::isUUID(card.id));
         // The draft started before the check was decided, with the segment's own text.
         QVERIFY(rig.script().streamPrompts[0].contains(QStringLiteral("Can you tell us where billing is?")));
     }
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(rig.log(), expected);
         if (!expected.isEmpty() && expected.first().startsWith(QStringLiteral("answer "))) {
             const SuggestedAnswer card = *rig.events.first().answer();
-            if (card.askedTo == SuggestedAnswer::Addressee::other)
+            if (card.askedTo == SuggestedAnswer::Addressee::Other)
                 QCOMPARE(card.askedName, std::optional<QString>(QStringLiteral("Bob")));
         }
     }
@@ -324,7 +324,7 @@ private Q_SLOTS:
         rig.script().fast.push_back(Reply::ok(detection(QStringLiteral("everyone"), QStringLiteral("Ideas?"))));
         rig.say(QStringLiteral("Any ideas from you all?"), 10);
         rig.waitIdle();
-        QCOMPARE(rig.events.first().answer()->askedTo, std::optional(SuggestedAnswer::Addressee::everyone));
+        QCOMPARE(rig.events.first().answer()->askedTo, std::optional(SuggestedAnswer::Addressee::Everyone));
         const QString id = rig.events.first().answer()->id;
         rig.events.clear();
         rig.engine->userSpoke(12, 3); // too short

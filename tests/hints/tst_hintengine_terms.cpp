@@ -1,6 +1,6 @@
 #include "EngineRig.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/ProfileStore.h"
 
 #include <QFile>
@@ -95,7 +95,7 @@ private Q_SLOTS:
         rig.flush();
         QCOMPARE(rig.log(), (QStringList{"hint Zanzibar(ready,90)", "hint Kafka(ready,70)"}));
         QCOMPARE(rig.events[0].hint()->time, 3.0);
-        QVERIFY(Json::isUUID(rig.events[0].hint()->id));
+        QVERIFY(JSON::isUUID(rig.events[0].hint()->id));
     }
 
     void badRepliesReportAndKeepGoing_data() {

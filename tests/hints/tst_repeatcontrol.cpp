@@ -5,7 +5,7 @@ using namespace doduvadiv::test;
 
 namespace {
 SuggestedAnswer card(const QString &opener, const QStringList &points) {
-    return SuggestedAnswer(QStringLiteral("ID"), QStringLiteral("q"), opener, points, {}, SuggestedAnswer::Status::ready, 1);
+    return SuggestedAnswer(QStringLiteral("ID"), QStringLiteral("q"), opener, points, {}, SuggestedAnswer::Status::Ready, 1);
 }
 QSet<QString> set(const QStringList &l) { return QSet<QString>(l.begin(), l.end()); }
 } // namespace

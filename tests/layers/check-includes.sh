@@ -18,8 +18,6 @@ declare -A allowed=(
   [hints]="base records llm"
   [memory]="base records"
   [calendar]="base records"
-  [briefing]="base records"
-  [agent]="base records memory"
   [mcpserver]="base records"
 )
 # Single files that reach one step further than their folder, and why.

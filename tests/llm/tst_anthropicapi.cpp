@@ -1,6 +1,6 @@
 #include "SecretServiceStore.h"
 #include "base/Async.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "llm/APIError.h"
 #include "llm/AnthropicAPI.h"
 #include "llm/RemoteServerStore.h"
@@ -40,10 +40,10 @@ private Q_SLOTS:
     void initTestCase() { platform::SecretServiceStore::install(); }
     void init() {
         m_server = new LoopbackServer(this);
-        ServiceAddresses::setOverride(ServiceAddresses::Service::anthropic, m_server->url("").toString());
+        ServiceAddresses::setOverride(ServiceAddresses::Service::Anthropic, m_server->url("").toString());
     }
     void cleanup() {
-        ServiceAddresses::setOverride(ServiceAddresses::Service::anthropic, {});
+        ServiceAddresses::setOverride(ServiceAddresses::Service::Anthropic, {});
         delete m_server;
     }
 
@@ -54,7 +54,7 @@ private Q_SLOTS:
         QVERIFY(wiki.setToken(QStringLiteral("tok-123")));
         m_server->enqueue(ScriptedResponse::json(message("Answer", "end_turn")));
         const AnthropicAPI api("sk", "claude-haiku-5-5", "claude-sonnet-5-5", {wiki, off}, 30, 240);
-        QCOMPARE(doduvadiv::waitFor(api.run("Question", LLMMode::workspace)), QStringLiteral("Answer"));
+        QCOMPARE(doduvadiv::waitFor(api.run("Question", LLMMode::Workspace)), QStringLiteral("Answer"));
 
         const ReceivedRequest &r = m_server->requests().first();
         QCOMPARE(r.path, QByteArray("/v1/messages"));
@@ -90,7 +90,7 @@ private Q_SLOTS:
         m_server->enqueue(ScriptedResponse::json(message("ok", "end_turn")));
         const AnthropicAPI api("sk", "claude-haiku-5-5", "claude-sonnet-5-5",
                                workspace ? QList<RemoteMCPServer>{empty} : QList<RemoteMCPServer>{empty, usable}, 30, 240);
-        doduvadiv::waitFor(api.run("Q", workspace ? LLMMode::workspace : LLMMode::fast));
+        doduvadiv::waitFor(api.run("Q", workspace ? LLMMode::Workspace : LLMMode::Fast));
         const ReceivedRequest &r = m_server->requests().first();
         const QJsonObject body = bodyOf(r);
         QVERIFY(!r.headers.contains("anthropic-beta"));
@@ -107,7 +107,7 @@ private Q_SLOTS:
         m_server->enqueue(ScriptedResponse::json(message("", "pause_turn")));
         m_server->enqueue(ScriptedResponse::json(message("Three", "end_turn")));
         const AnthropicAPI api("sk", "f", "w", {{id1, "S", "https://s.example", true, {"t"}}}, 30, 240);
-        QCOMPARE(doduvadiv::waitFor(api.run("Q", LLMMode::workspace)), QStringLiteral("One Three"));
+        QCOMPARE(doduvadiv::waitFor(api.run("Q", LLMMode::Workspace)), QStringLiteral("One Three"));
         QCOMPARE(m_server->requests().size(), 3);
         const QJsonArray third = bodyOf(m_server->requests()[2]).value("messages").toArray();
         QCOMPARE(third.size(), 3);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         TestEnv env;
         m_server->setHandler([](const ReceivedRequest &) { return ScriptedResponse::json(message("x", "pause_turn")); });
         const AnthropicAPI api("sk", "f", "w", {}, 30, 240);
-        QCOMPARE(doduvadiv::waitFor(api.run("Q", LLMMode::fast)), QStringLiteral("xxxxx"));
+        QCOMPARE(doduvadiv::waitFor(api.run("Q", LLMMode::Fast)), QStringLiteral("xxxxx"));
         QCOMPARE(m_server->requests().size(), 5);
     }
 
@@ -145,7 +145,7 @@ private Q_SLOTS:
         m_server->enqueue(ScriptedResponse::json(body, status));
         const AnthropicAPI api("sk", "f", "w", {}, 30, 240);
         try {
-            doduvadiv::waitFor(api.run("Q", LLMMode::fast));
+            doduvadiv::waitFor(api.run("Q", LLMMode::Fast));
             QFAIL("expected a failure");
         } catch (const Error &e) {
             QVERIFY2(e.description().startsWith(description), qPrintable(e.description()));

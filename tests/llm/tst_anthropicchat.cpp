@@ -38,10 +38,10 @@ class TestAnthropicChat : public QObject {
 private Q_SLOTS:
     void init() {
         m_server = new LoopbackServer(this);
-        ServiceAddresses::setOverride(ServiceAddresses::Service::anthropic, m_server->url("").toString().chopped(0));
+        ServiceAddresses::setOverride(ServiceAddresses::Service::Anthropic, m_server->url("").toString().chopped(0));
     }
     void cleanup() {
-        ServiceAddresses::setOverride(ServiceAddresses::Service::anthropic, {});
+        ServiceAddresses::setOverride(ServiceAddresses::Service::Anthropic, {});
         delete m_server;
     }
 

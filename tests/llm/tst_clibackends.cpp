@@ -65,14 +65,14 @@ private Q_SLOTS:
     void claudeArguments()
     {
         ClaudeCLI cli(QStringLiteral("/x/claude"), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 120);
-        QCOMPARE(cli.arguments(QStringLiteral("-rf question"), LLMMode::fast),
+        QCOMPARE(cli.arguments(QStringLiteral("-rf question"), LLMMode::Fast),
                  (QStringList{"-p", "--no-session-persistence", "--model", "haiku", "--strict-mcp-config", "--tools", "",
                               "--setting-sources", "", "--", "-rf question"}));
         QStringList expected{"-p", "--no-session-persistence", "--model", "sonnet", "--permission-mode", "default",
                              "--setting-sources", "", "--disallowedTools", "Bash", "Write", "Edit", "NotebookEdit", "Agent",
                              "WebFetch", "--allowedTools"};
         expected << ClaudeCLI::workspaceTools() << "--" << "p";
-        QCOMPARE(cli.arguments(QStringLiteral("p"), LLMMode::workspace), expected);
+        QCOMPARE(cli.arguments(QStringLiteral("p"), LLMMode::Workspace), expected);
         QCOMPARE(ClaudeCLI::workspaceTools().size(), 16);
     }
 
@@ -84,11 +84,11 @@ private Q_SLOTS:
         fe.set("FAKE_RECORD", record.toUtf8()).set("FAKE_SCENARIO", "echo");
         ClaudeCLI cli(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 60);
         // A prompt that looks like an option stays the prompt.
-        QCOMPARE(doduvadiv::waitFor(cli.run(QStringLiteral("--help me"), LLMMode::fast)), QStringLiteral("--help me\n"));
+        QCOMPARE(doduvadiv::waitFor(cli.run(QStringLiteral("--help me"), LLMMode::Fast)), QStringLiteral("--help me\n"));
 
         QDir(env.tempDir()).mkpath(QStringLiteral("shots"));
         const QString a = env.tempDir() + QStringLiteral("/shots/a.png"), b = env.tempDir() + QStringLiteral("/shots/b.png");
-        const QString reply = doduvadiv::waitFor(cli.run(QStringLiteral("Look"), LLMMode::fast, ImageInputs{image(a), image(b)}));
+        const QString reply = doduvadiv::waitFor(cli.run(QStringLiteral("Look"), LLMMode::Fast, ImageInputs{image(a), image(b)}));
         QCOMPARE(reply, QStringLiteral("Look\n\nAttached images (open each with the Read tool and look at it):\n") + a + "\n" + b + "\n");
         const QStringList args = readRecord(record).value("args").toVariant().toStringList();
         QCOMPARE(args.mid(0, 4), (QStringList{"-p", "--add-dir", QFileInfo(a).absolutePath(), "--no-session-persistence"}));
@@ -101,7 +101,7 @@ private Q_SLOTS:
         ClaudeCLI slow(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 60, 0.3);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(expectLLMError(slow.run(QStringLiteral("x"), LLMMode::fast, ImageInputs{image(a)})).kind(), LLMError::Kind::timedOut);
+        QCOMPARE(expectLLMError(slow.run(QStringLiteral("x"), LLMMode::Fast, ImageInputs{image(a)})).kind(), LLMError::Kind::TimedOut);
         QVERIFY(clock.elapsed() < 5000);
     }
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
         fe.set("FAKE_SCENARIO", scenario).set("FAKE_REPLY", "Hello there").set("FAKE_RECORD", record.toUtf8()).set("FAKE_DELAY_MS", "2");
         ClaudeCLI cli(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 60);
         Events got;
-        QCOMPARE(doduvadiv::waitFor(cli.stream(QStringLiteral("hi"), LLMMode::fast, {}, got.handler())), reply);
+        QCOMPARE(doduvadiv::waitFor(cli.stream(QStringLiteral("hi"), LLMMode::Fast, {}, got.handler())), reply);
         QCOMPARE(texts(got.list), events);
         QCOMPARE(readRecord(record).value("args").toVariant().toStringList().mid(0, 7),
                  (QStringList{"-p", "--output-format", "stream-json", "--verbose", "--include-partial-messages",
@@ -144,7 +144,7 @@ private Q_SLOTS:
         fe.set("FAKE_RECORD", record.toUtf8());
         ClaudeCLI cli(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 60);
         const QString a = env.tempDir() + QStringLiteral("/a.png");
-        doduvadiv::waitFor(cli.stream(QStringLiteral("hi"), LLMMode::fast, ImageInputs{image(a)}, {}));
+        doduvadiv::waitFor(cli.stream(QStringLiteral("hi"), LLMMode::Fast, ImageInputs{image(a)}, {}));
         QCOMPARE(readRecord(record).value("args").toVariant().toStringList().mid(0, 8),
                  (QStringList{"-p", "--add-dir", env.tempDir(), "--output-format", "stream-json", "--verbose",
                               "--include-partial-messages", "--no-session-persistence"}));
@@ -156,16 +156,16 @@ private Q_SLOTS:
         FakeEnv fe;
         ClaudeCLI cli(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 30);
         fe.set("FAKE_SCENARIO", "fail");
-        LLMError e = expectLLMError(cli.stream(QStringLiteral("hi"), LLMMode::fast, {}, {}));
+        LLMError e = expectLLMError(cli.stream(QStringLiteral("hi"), LLMMode::Fast, {}, {}));
         QCOMPARE(e.description(), QStringLiteral("claude exited 1: Error: not signed in. Run claude and log in.\n"));
-        e = expectLLMError(cli.run(QStringLiteral("hi"), LLMMode::workspace));
+        e = expectLLMError(cli.run(QStringLiteral("hi"), LLMMode::Workspace));
         QCOMPARE(e.status(), 1);
         QVERIFY(e.payload().contains("partial output"));
         fe.set("FAKE_SCENARIO", "hang");
         cli.workspaceTimeout = 0.3;
-        QCOMPARE(expectLLMError(cli.stream(QStringLiteral("hi"), LLMMode::workspace, {}, {})).kind(), LLMError::Kind::timedOut);
+        QCOMPARE(expectLLMError(cli.stream(QStringLiteral("hi"), LLMMode::Workspace, {}, {})).kind(), LLMError::Kind::TimedOut);
         cli.executable = env.tempDir() + QStringLiteral("/missing");
-        QCOMPARE(expectLLMError(cli.run(QStringLiteral("hi"), LLMMode::fast)).description(),
+        QCOMPARE(expectLLMError(cli.run(QStringLiteral("hi"), LLMMode::Fast)).description(),
                  QStringLiteral("claude CLI not found at ") + cli.executable);
     }
 
@@ -223,11 +223,11 @@ private Q_SLOTS:
     void cursorArguments()
     {
         CursorCLI cli(QStringLiteral("/x/cursor-agent"), std::nullopt, QStringLiteral("auto"));
-        QCOMPARE(cli.arguments("q", LLMMode::fast), (QStringList{"-p", "--output-format", "text", "--mode", "ask", "--trust", "q"}));
+        QCOMPARE(cli.arguments("q", LLMMode::Fast), (QStringList{"-p", "--output-format", "text", "--mode", "ask", "--trust", "q"}));
         cli.model = QStringLiteral("gpt-5");
-        QCOMPARE(cli.arguments("q", LLMMode::workspace),
+        QCOMPARE(cli.arguments("q", LLMMode::Workspace),
                  (QStringList{"-p", "--output-format", "text", "--mode", "ask", "--trust", "--model", "gpt-5", "--approve-mcps", "q"}));
-        QCOMPARE(cli.arguments("-v", LLMMode::fast).last(), QStringLiteral(" -v"));
+        QCOMPARE(cli.arguments("-v", LLMMode::Fast).last(), QStringLiteral(" -v"));
         QCOMPARE(cli.fastTimeout, 90.0);
         QCOMPARE(cli.workspaceTimeout, 240.0);
     }
@@ -240,23 +240,23 @@ private Q_SLOTS:
         fe.set("FAKE_RECORD", record.toUtf8()).set("FAKE_SCENARIO", "echo");
         qunsetenv("CURSOR_API_KEY");
         CursorCLI cli(cursorFake(), QString(), QStringLiteral("auto"));
-        QCOMPARE(doduvadiv::waitFor(cli.run(QStringLiteral("--version"), LLMMode::fast)), QStringLiteral(" --version\n"));
+        QCOMPARE(doduvadiv::waitFor(cli.run(QStringLiteral("--version"), LLMMode::Fast)), QStringLiteral(" --version\n"));
         QVERIFY(!readRecord(record).value("env").toObject().contains("CURSOR_API_KEY"));
         cli.apiKey = QStringLiteral("key-123");
         const QString a = env.tempDir() + QStringLiteral("/a.png");
-        QCOMPARE(doduvadiv::waitFor(cli.run(QStringLiteral("See"), LLMMode::workspace, ImageInputs{image(a)})),
+        QCOMPARE(doduvadiv::waitFor(cli.run(QStringLiteral("See"), LLMMode::Workspace, ImageInputs{image(a)})),
                  QStringLiteral("See\n\nAttached images (open and look at them):\n") + a + "\n");
         QCOMPARE(readRecord(record).value("env").toObject().value("CURSOR_API_KEY").toString(), QStringLiteral("key-123"));
 
         fe.set("FAKE_SCENARIO", "fail");
-        QCOMPARE(expectLLMError(cli.run(QStringLiteral("x"), LLMMode::fast)).payload(), QStringLiteral("Error: authentication required\n"));
+        QCOMPARE(expectLLMError(cli.run(QStringLiteral("x"), LLMMode::Fast)).payload(), QStringLiteral("Error: authentication required\n"));
         // Images keep the fast time-out.
         fe.set("FAKE_SCENARIO", "hang");
         cli.fastTimeout = 0.3;
         cli.workspaceTimeout = 60;
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(expectLLMError(cli.stream(QStringLiteral("x"), LLMMode::fast, ImageInputs{image(a)}, {})).kind(), LLMError::Kind::timedOut);
+        QCOMPARE(expectLLMError(cli.stream(QStringLiteral("x"), LLMMode::Fast, ImageInputs{image(a)}, {})).kind(), LLMError::Kind::TimedOut);
         QVERIFY(clock.elapsed() < 5000);
     }
 
@@ -282,7 +282,7 @@ private Q_SLOTS:
         fe.set("FAKE_SCENARIO", scenario).set("FAKE_REPLY", "Hello there").set("FAKE_RECORD", record.toUtf8());
         CursorCLI cli(cursorFake(), std::nullopt, QStringLiteral("auto"));
         Events got;
-        QCOMPARE(doduvadiv::waitFor(cli.stream(QStringLiteral("hi"), LLMMode::workspace, {}, got.handler())), QStringLiteral("Hello there"));
+        QCOMPARE(doduvadiv::waitFor(cli.stream(QStringLiteral("hi"), LLMMode::Workspace, {}, got.handler())), QStringLiteral("Hello there"));
         QCOMPARE(texts(got.list), events);
         QCOMPARE(readRecord(record).value("args").toVariant().toStringList().mid(0, 7),
                  (QStringList{"-p", "--stream-partial-output", "--output-format", "stream-json", "--mode", "ask", "--trust"}));

@@ -95,7 +95,7 @@ private Q_SLOTS:
             GeminiChat::reply(QJsonDocument::fromJson(R"({"promptFeedback":{"blockReason":"SAFETY"}})").object());
             QFAIL("expected refusal");
         } catch (const APIError &e) {
-            QCOMPARE(e.kind(), APIError::Kind::refused);
+            QCOMPARE(e.kind(), APIError::Kind::Refused);
             QCOMPARE(e.body(), QStringLiteral("SAFETY"));
         }
         QVERIFY_THROWS_EXCEPTION(APIError, GeminiChat::reply(QJsonObject{{"candidates", QJsonArray{}}}));

@@ -114,7 +114,7 @@ private Q_SLOTS:
             }));
             QFAIL("a stalled stream must fail");
         } catch (const TransferError &e) {
-            QCOMPARE(e.code(), TransferError::Code::timedOut);
+            QCOMPARE(e.code(), TransferError::Code::TimedOut);
             QCOMPARE(e.description(), QStringLiteral("The request timed out."));
         }
         QCOMPARE(events.size(), 1);
@@ -160,7 +160,7 @@ private Q_SLOTS:
             collect(server);
             QFAIL("expected an error");
         } catch (const APIError &e) {
-            QCOMPARE(e.kind(), APIError::Kind::http);
+            QCOMPARE(e.kind(), APIError::Kind::HTTP);
             QCOMPARE(e.status(), 404);
             QCOMPARE(e.body(), QStringLiteral("no such thing"));
         }
@@ -178,7 +178,7 @@ private Q_SLOTS:
             }));
             QFAIL("expected the handler's error");
         } catch (const APIError &e) {
-            QCOMPARE(e.kind(), APIError::Kind::refused);
+            QCOMPARE(e.kind(), APIError::Kind::Refused);
         }
         QCOMPARE(seen, 1);
     }

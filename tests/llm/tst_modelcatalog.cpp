@@ -59,30 +59,30 @@ private Q_SLOTS:
 
     void candidatesAndChoice() {
         const QStringList anthropic{"claude-haiku-4-5", "claude-sonnet-4-5", "claude-haiku-5", "claude-sonnet-latest", "claude-opus-5"};
-        const auto a = ModelCatalog::choose(AIProvider::anthropic, anthropic);
+        const auto a = ModelCatalog::choose(AIProvider::Anthropic, anthropic);
         QCOMPARE(a.fast, QStringLiteral("claude-haiku-5"));
         QCOMPARE(a.smart, QStringLiteral("claude-sonnet-latest"));
 
-        const auto o = ModelCatalog::candidates(AIProvider::openai, {"gpt-5-nano", "gpt-5-mini", "gpt-5", "o3", "gpt-4.1"});
+        const auto o = ModelCatalog::candidates(AIProvider::OpenAI, {"gpt-5-nano", "gpt-5-mini", "gpt-5", "o3", "gpt-4.1"});
         QCOMPARE(o.fast, QStringList{"gpt-5-mini"});
         QCOMPARE(o.smart, (QStringList{"gpt-5", "gpt-4.1"}));
 
-        const auto g = ModelCatalog::candidates(AIProvider::gemini,
+        const auto g = ModelCatalog::candidates(AIProvider::Gemini,
                                                 {"gemini-2.5-flash-lite", "gemini-2.5-flash", "gemini-2.5-pro", "gemini-pro-vision"});
         QCOMPARE(g.fast, QStringList{"gemini-2.5-flash"});
         QCOMPARE(g.smart, QStringList{"gemini-2.5-pro"});
 
-        const auto c = ModelCatalog::choose(AIProvider::openaiCompatible, {"llama-3", "x-embed", "qwen-latest"});
+        const auto c = ModelCatalog::choose(AIProvider::OpenAICompatible, {"llama-3", "x-embed", "qwen-latest"});
         QCOMPARE(c.fast, QStringLiteral("llama-3"));
         QCOMPARE(c.smart, QStringLiteral("llama-3"));
 
-        QCOMPARE(ModelCatalog::choose(AIProvider::openai, {}), AIProvider(AIProvider::openai).defaultModels());
-        QCOMPARE(ModelCatalog::choose(AIProvider::claudeCode, {"x"}), AIProvider(AIProvider::claudeCode).defaultModels());
+        QCOMPARE(ModelCatalog::choose(AIProvider::OpenAI, {}), AIProvider(AIProvider::OpenAI).defaultModels());
+        QCOMPARE(ModelCatalog::choose(AIProvider::ClaudeCode, {"x"}), AIProvider(AIProvider::ClaudeCode).defaultModels());
         // A vendor list where nothing passes: per list, the default.
-        const auto fallback = ModelCatalog::choose(AIProvider::anthropic, {"claude-haiku-9"});
+        const auto fallback = ModelCatalog::choose(AIProvider::Anthropic, {"claude-haiku-9"});
         QCOMPARE(fallback.fast, QStringLiteral("claude-haiku-9"));
-        QCOMPARE(fallback.smart, AIProvider(AIProvider::anthropic).defaultModels().smart);
-        QVERIFY(ModelCatalog::candidates(AIProvider::anthropic, {"claude-opus-5"}).fast.isEmpty());
+        QCOMPARE(fallback.smart, AIProvider(AIProvider::Anthropic).defaultModels().smart);
+        QVERIFY(ModelCatalog::candidates(AIProvider::Anthropic, {"claude-opus-5"}).fast.isEmpty());
     }
 
     void presets() {
@@ -106,17 +106,17 @@ private Q_SLOTS:
     void listing() {
         TestEnv env;
         LoopbackServer server;
-        ServiceAddresses::setOverride(ServiceAddresses::Service::openAI, server.url("/v1").toString());
+        ServiceAddresses::setOverride(ServiceAddresses::Service::OpenAI, server.url("/v1").toString());
         server.enqueue(ScriptedResponse::json(R"({"data":[{"id":"b"},{"id":"a"}]})"));
         server.enqueue(ScriptedResponse::json(R"({"data":[{"id":"local"}]})"));
-        QCOMPARE(doduvadiv::waitFor(ModelCatalog::list(AIProvider::openai, "k", "ignored")), (QStringList{"a", "b"}));
-        QCOMPARE(doduvadiv::waitFor(ModelCatalog::list(AIProvider::openaiCompatible, "", server.url("/compat//").toString())),
+        QCOMPARE(doduvadiv::waitFor(ModelCatalog::list(AIProvider::OpenAI, "k", "ignored")), (QStringList{"a", "b"}));
+        QCOMPARE(doduvadiv::waitFor(ModelCatalog::list(AIProvider::OpenAICompatible, "", server.url("/compat//").toString())),
                  QStringList{"local"});
         // Of two trailing slashes only one is removed.
         QCOMPARE(server.requests()[1].path, QByteArray("/compat//models"));
-        QCOMPARE(doduvadiv::waitFor(ModelCatalog::list(AIProvider::claudeCode, "k", "")), QStringList());
+        QCOMPARE(doduvadiv::waitFor(ModelCatalog::list(AIProvider::ClaudeCode, "k", "")), QStringList());
         QCOMPARE(server.requests().size(), 2);
-        ServiceAddresses::setOverride(ServiceAddresses::Service::openAI, {});
+        ServiceAddresses::setOverride(ServiceAddresses::Service::OpenAI, {});
     }
 };
 

@@ -121,7 +121,7 @@ private Q_SLOTS:
             doduvadiv::waitFor(chat.complete("m", {ChatTurn::user("hi")}, {}, 5));
             QFAIL("expected empty");
         } catch (const APIError &e) {
-            QCOMPARE(e.kind(), APIError::Kind::empty);
+            QCOMPARE(e.kind(), APIError::Kind::Empty);
         }
         QVERIFY(!server.requests().first().headers.contains("authorization"));
     }

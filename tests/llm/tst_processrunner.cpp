@@ -48,12 +48,12 @@ private Q_SLOTS:
         test::TestEnv env;
         const QString path = env.tempDir() + QStringLiteral("/nope/claude");
         LLMError e = expectLLMError(ProcessRunner::run(path, {}, {}, 5));
-        QCOMPARE(e.kind(), LLMError::Kind::notFound);
+        QCOMPARE(e.kind(), LLMError::Kind::NotFound);
         QCOMPARE(e.description(), QStringLiteral("claude CLI not found at ") + path);
         // A file that is there but not executable counts as missing.
         env.writeFile(QStringLiteral("plain"), "x");
         e = expectLLMError(ProcessRunner::stream(env.path(QStringLiteral("plain")), {}, {}, 5, {}));
-        QCOMPARE(e.kind(), LLMError::Kind::notFound);
+        QCOMPARE(e.kind(), LLMError::Kind::NotFound);
     }
 
     void environmentFolderAndInput()
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QStringList lines;
         LLMError e = streaming ? expectLLMError(ProcessRunner::stream(fake(), {}, {}, 10, [&](QString l) { lines << l; }))
                                : expectLLMError(ProcessRunner::run(fake(), {}, {}, 10));
-        QCOMPARE(e.kind(), LLMError::Kind::failed);
+        QCOMPARE(e.kind(), LLMError::Kind::Failed);
         QCOMPARE(e.status(), status);
         QCOMPARE(e.payload(), text);
         if (streaming && !out.isEmpty())

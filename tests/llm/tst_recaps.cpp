@@ -74,9 +74,9 @@ private Q_SLOTS:
 
         m = meeting(QStringLiteral("Launch"), 12001);
         m.hints = {hint("Orbit"), hint("LumenDesk")};
-        SuggestedAnswer mine("A", "When do we ship?", "", {}, {}, SuggestedAnswer::Status::ready, 1);
-        SuggestedAnswer theirs("B", "Bo, your update?", "", {}, {}, SuggestedAnswer::Status::ready, 2);
-        theirs.askedTo = SuggestedAnswer::Addressee::other;
+        SuggestedAnswer mine("A", "When do we ship?", "", {}, {}, SuggestedAnswer::Status::Ready, 1);
+        SuggestedAnswer theirs("B", "Bo, your update?", "", {}, {}, SuggestedAnswer::Status::Ready, 2);
+        theirs.askedTo = SuggestedAnswer::Addressee::Other;
         m.answers = std::vector<SuggestedAnswer>{mine, theirs};
         Space space;
         space.name = QStringLiteral("Growth");
@@ -100,7 +100,7 @@ private Q_SLOTS:
             "\"myTasks\":[{\"task\":\"  \\t \",\"due\":\"\"},{\"task\":\" Send deck \",\"priority\":\"high\"}],\"space\":\"  Growth \"}\n```");
         MeetingSummarizer summarizer(runner);
         auto r = doduvadiv::waitFor(summarizer.summarize(meeting(QString(), 10), UserProfile(), {}));
-        QCOMPARE(runner->mode, std::optional<LLMMode>(LLMMode::fast));
+        QCOMPARE(runner->mode, std::optional<LLMMode>(LLMMode::Fast));
         QCOMPARE(r.summary.summary, QStringLiteral("We agreed."));
         QCOMPARE(r.summary.topics, QStringList());
         QVERIFY(r.summary.deadlines && r.summary.deadlines->empty());
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
         runner->reply = QStringLiteral("  Orbit is the billing rewrite.\n\n");
         HintResearch r = doduvadiv::waitFor(researcher.research(hint("Orbit"), "ctx", "Sync"));
-        QCOMPARE(runner->mode, std::optional<LLMMode>(LLMMode::workspace));
+        QCOMPARE(runner->mode, std::optional<LLMMode>(LLMMode::Workspace));
         QCOMPARE(r.summary, QStringLiteral("Orbit is the billing rewrite."));
         QVERIFY(r.details.isEmpty() && r.links.empty() && r.people.isEmpty());
         QCOMPARE(r.researchedAt, now);
@@ -170,13 +170,13 @@ private Q_SLOTS:
                 doduvadiv::waitFor(researcher.research(hint("Orbit"), "ctx", "Sync"));
                 QFAIL("no error");
             } catch (const APIError &e) {
-                QCOMPARE(e.kind(), APIError::Kind::empty);
+                QCOMPARE(e.kind(), APIError::Kind::Empty);
             }
         }
         HintResearcher general(runner, UserProfile(), true);
         runner->reply = QStringLiteral("fine");
         doduvadiv::waitFor(general.research(hint("Orbit"), "ctx", ""));
-        QCOMPARE(runner->mode, std::optional<LLMMode>(LLMMode::fast));
+        QCOMPARE(runner->mode, std::optional<LLMMode>(LLMMode::Fast));
     }
 };
 

@@ -32,7 +32,7 @@ private Q_SLOTS:
     void defaultRunWithoutImagesSendsPromptUnchanged()
     {
         RecordingRunner runner;
-        QCOMPARE(doduvadiv::waitFor(runner.run(QStringLiteral("hello"), LLMMode::fast, ImageInputs{})), QStringLiteral("reply to hello"));
+        QCOMPARE(doduvadiv::waitFor(runner.run(QStringLiteral("hello"), LLMMode::Fast, ImageInputs{})), QStringLiteral("reply to hello"));
         QCOMPARE(runner.prompts, QStringList{QStringLiteral("hello")});
     }
 
@@ -41,7 +41,7 @@ private Q_SLOTS:
         RecordingRunner runner;
         ImageInputs images{{QByteArray("a"), QStringLiteral("image/png"), QUrl::fromLocalFile(QStringLiteral("/one/dir/shot.png"))},
                            {QByteArray("b"), QStringLiteral("image/jpeg"), QUrl::fromLocalFile(QStringLiteral("/other/photo.jpg"))}};
-        doduvadiv::waitFor(runner.run(QStringLiteral("Look"), LLMMode::workspace, images));
+        doduvadiv::waitFor(runner.run(QStringLiteral("Look"), LLMMode::Workspace, images));
         QCOMPARE(runner.prompts.value(0),
                  QStringLiteral("Look\n\n(The user attached images you can't see: shot.png, photo.jpg)"));
     }
@@ -50,12 +50,12 @@ private Q_SLOTS:
     {
         RecordingRunner runner;
         QList<StreamEvent> events;
-        const QString reply = doduvadiv::waitFor(runner.stream(QStringLiteral("x"), LLMMode::fast, {}, [&](StreamEvent e) { events << e; }));
+        const QString reply = doduvadiv::waitFor(runner.stream(QStringLiteral("x"), LLMMode::Fast, {}, [&](StreamEvent e) { events << e; }));
         QCOMPARE(events, QList<StreamEvent>{StreamEvent::text(reply)});
 
         runner.fail = true;
         events.clear();
-        QVERIFY_THROWS_EXCEPTION(LLMError, doduvadiv::waitFor(runner.stream(QStringLiteral("x"), LLMMode::fast, {}, [&](StreamEvent e) { events << e; })));
+        QVERIFY_THROWS_EXCEPTION(LLMError, doduvadiv::waitFor(runner.stream(QStringLiteral("x"), LLMMode::Fast, {}, [&](StreamEvent e) { events << e; })));
         QVERIFY(events.isEmpty());
     }
 
@@ -79,18 +79,18 @@ private Q_SLOTS:
     void providerRawValues()
     {
         QVERIFY(!AIProvider::fromRawValue(QStringLiteral("anthropic")));
-        QCOMPARE(AIProvider::fromRawValue(QStringLiteral("apiKey"))->value(), AIProvider::anthropic);
+        QCOMPARE(AIProvider::fromRawValue(QStringLiteral("apiKey"))->value(), AIProvider::Anthropic);
         QCOMPARE(AIProvider::allCases().size(), 7);
         for (AIProvider p : AIProvider::allCases())
             QCOMPARE(AIProvider::fromRawValue(p.rawValue())->value(), p.value());
-        QCOMPARE(AIProvider(AIProvider::anthropic).keyAccount(), QStringLiteral("anthropic-api-key"));
-        QCOMPARE(AIProvider(AIProvider::hosted).keyAccount(), QStringLiteral("api-key-hosted"));
-        QCOMPARE(AIProvider(AIProvider::cursor).keyAccount(), QStringLiteral("api-key-cursor"));
-        QVERIFY(!AIProvider(AIProvider::claudeCode).usesAPI());
-        QVERIFY(!AIProvider(AIProvider::cursor).usesAPI());
-        QVERIFY(AIProvider(AIProvider::hosted).usesAPI());
-        QCOMPARE(AIProvider(AIProvider::hosted).defaultModels(), AIProvider(AIProvider::gemini).defaultModels());
-        QCOMPARE(AIProvider(AIProvider::openaiCompatible).defaultModels().fast, QString());
+        QCOMPARE(AIProvider(AIProvider::Anthropic).keyAccount(), QStringLiteral("anthropic-api-key"));
+        QCOMPARE(AIProvider(AIProvider::Hosted).keyAccount(), QStringLiteral("api-key-hosted"));
+        QCOMPARE(AIProvider(AIProvider::Cursor).keyAccount(), QStringLiteral("api-key-cursor"));
+        QVERIFY(!AIProvider(AIProvider::ClaudeCode).usesAPI());
+        QVERIFY(!AIProvider(AIProvider::Cursor).usesAPI());
+        QVERIFY(AIProvider(AIProvider::Hosted).usesAPI());
+        QCOMPARE(AIProvider(AIProvider::Hosted).defaultModels(), AIProvider(AIProvider::Gemini).defaultModels());
+        QCOMPARE(AIProvider(AIProvider::OpenAICompatible).defaultModels().fast, QString());
     }
 
     void readable_data()

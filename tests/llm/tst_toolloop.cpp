@@ -66,7 +66,7 @@ public:
 };
 
 MCPServer server(const QString &id, const QString &name, QStringList tools, bool enabled = true,
-                 MCPServer::Status status = MCPServer::Status::connected) {
+                 MCPServer::Status status = MCPServer::Status::Connected) {
     return {id, name, enabled, tools, status};
 }
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
     void emptyModelFailsBeforeAnyRequest() {
         ToolLoopRunner r(m_backend, "", "smart", {});
         try {
-            run(r, LLMMode::fast);
+            run(r, LLMMode::Fast);
             QFAIL("expected a failure");
         } catch (const APIError &e) {
             QCOMPARE(e.description(), QStringLiteral("API error 0: No model chosen. Pick one in Settings › AI."));
@@ -135,7 +135,7 @@ private Q_SLOTS:
         r.web = WebSearch(WebSearch::OpenAI{"k", "m"});
         const ImageInput image{"IMG", "image/png", {}};
         QList<StreamEvent> events;
-        const QString answer = doduvadiv::waitFor(r.stream("Q", LLMMode::fast, {image}, [&](StreamEvent e) { events.append(e); }));
+        const QString answer = doduvadiv::waitFor(r.stream("Q", LLMMode::Fast, {image}, [&](StreamEvent e) { events.append(e); }));
         QCOMPARE(answer, QStringLiteral("Answer"));
         QCOMPARE(m_backend->requests.size(), 1);
         const auto &request = m_backend->requests.first();
@@ -149,7 +149,7 @@ private Q_SLOTS:
 
     void workspaceWithoutToolsGetsTheNote() {
         m_backend->script = {{"Answer"}};
-        QCOMPARE(run(runner(), LLMMode::workspace), QStringLiteral("Answer"));
+        QCOMPARE(run(runner(), LLMMode::Workspace), QStringLiteral("Answer"));
         const auto &request = m_backend->requests.first();
         QCOMPARE(request.model, QStringLiteral("smart-model"));
         QVERIFY(request.tools.isEmpty());
@@ -162,7 +162,7 @@ private Q_SLOTS:
         m_pool->setTools(idA, {mcpTool("search")});
         m_pool->setHandler(idA, [](const QString &, const QString &) { return QStringLiteral("found"); });
         m_backend->repeat = ScriptedBackend::Step{"", {{"c", "wiki__search", "{}"}}};
-        QCOMPARE(run(runner({server(idA, "Wiki", {"search"})}), LLMMode::workspace), QString());
+        QCOMPARE(run(runner({server(idA, "Wiki", {"search"})}), LLMMode::Workspace), QString());
         QCOMPARE(m_backend->requests.size(), 9);
         for (int i = 0; i < 8; ++i)
             QCOMPARE(m_backend->requests[i].tools.size(), 1);
@@ -177,7 +177,7 @@ private Q_SLOTS:
         m_backend->script = {{"Final"}};
         ToolLoopRunner r = runner();
         r.maxSteps = 0;
-        QCOMPARE(run(r, LLMMode::workspace), QStringLiteral("Final"));
+        QCOMPARE(run(r, LLMMode::Workspace), QStringLiteral("Final"));
         QCOMPARE(m_backend->requests.size(), 1);
         QCOMPARE(m_backend->requests[0].turns.size(), 2);
         QCOMPARE(userText(m_backend->requests[0].turns[1]), ToolLoopRunner::stopInstruction);
@@ -185,11 +185,11 @@ private Q_SLOTS:
 
     void emptyReplies() {
         m_backend->script = {{""}};
-        QVERIFY_THROWS_EXCEPTION(APIError, run(runner(), LLMMode::fast));
+        QVERIFY_THROWS_EXCEPTION(APIError, run(runner(), LLMMode::Fast));
         m_backend->script = {{""}};
         ToolLoopRunner r = runner();
         r.maxSteps = 0;
-        QCOMPARE(run(r, LLMMode::fast), QString());
+        QCOMPARE(run(r, LLMMode::Fast), QString());
     }
 
     void narrationIsWithdrawn() {
@@ -198,7 +198,7 @@ private Q_SLOTS:
         ToolLoopRunner r = runner();
         r.web = WebSearch(WebSearch::OpenAI{"k", "m"});
         QList<StreamEvent> events;
-        QCOMPARE(run(r, LLMMode::workspace, &events), QStringLiteral("Done"));
+        QCOMPARE(run(r, LLMMode::Workspace, &events), QStringLiteral("Done"));
         QCOMPARE(events, (QList<StreamEvent>{StreamEvent::text("Let me"), StreamEvent::text("Let me check."),
                                              StreamEvent::text(""), StreamEvent::searching("the web"),
                                              StreamEvent::text("Done")}));
@@ -212,7 +212,7 @@ private Q_SLOTS:
         m_pool->setHandler(idA, [](const QString &, const QString &args) { return "result for " + args; });
         const QString written = R"(I'll search: {"name":"wiki__search","arguments":{"q":"x"}} now)";
         m_backend->script = {{written}, {"Final"}};
-        QCOMPARE(run(runner({server(idA, "Wiki", {"search"})}), LLMMode::workspace), QStringLiteral("Final"));
+        QCOMPARE(run(runner({server(idA, "Wiki", {"search"})}), LLMMode::Workspace), QStringLiteral("Final"));
         const auto &second = m_backend->requests[1].turns;
         QCOMPARE(std::get<ChatTurn::Assistant>(second[1].value).raw,
                  QJsonDocument(QJsonObject{{"role", "assistant"}, {"content", written}}).toJson(QJsonDocument::Compact));
@@ -222,7 +222,7 @@ private Q_SLOTS:
 
         // Not allowed (fast mode has no tools): the text is the answer.
         m_backend->script = {{written}};
-        QCOMPARE(run(runner({server(idA, "Wiki", {"search"})}), LLMMode::fast), written);
+        QCOMPARE(run(runner({server(idA, "Wiki", {"search"})}), LLMMode::Fast), written);
     }
 
     void resultsKeepTheOrderOfTheCalls() {
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QList<StreamEvent> events;
         QElapsedTimer clock;
         clock.start();
-        run(runner({server(idA, "A", {"slow"}), server(idB, "B", {"quick"})}), LLMMode::workspace, &events);
+        run(runner({server(idA, "A", {"slow"}), server(idB, "B", {"quick"})}), LLMMode::Workspace, &events);
         const auto &results = std::get<ChatTurn::ToolResults>(m_backend->requests[1].turns[2].value);
         QCOMPARE(results, (ChatTurn::ToolResults{{"1", "a__slow", "slow result"}, {"2", "b__quick", "quick result"}}));
         QVERIFY(events.contains(StreamEvent::searching("A")) && events.contains(StreamEvent::searching("B")));
@@ -247,7 +247,7 @@ private Q_SLOTS:
         const ScriptedBackend::Step call{"", {{"c", "a__search", "{}"}}};
         m_backend->script = {call, call, {"", {}, {}, true}};
         try {
-            run(runner({server(idA, "A", {"search"})}), LLMMode::workspace);
+            run(runner({server(idA, "A", {"search"})}), LLMMode::Workspace);
             QFAIL("expected the back end's error");
         } catch (const APIError &e) {
             QCOMPARE(e.status(), 503);
@@ -264,7 +264,7 @@ private Q_SLOTS:
         m_pool->setTools(idC, {mcpTool("x")});
         m_pool->setTools(idD, {mcpTool("y")});
         const QList<MCPServer> servers{server(idA, "Team Wiki", {"search"}), server(idB, "Broken", {"z"}),
-                                       server(idC, "Off", {"x"}, false), server(idD, "Unsigned", {"y"}, true, MCPServer::Status::needsSignIn),
+                                       server(idC, "Off", {"x"}, false), server(idD, "Unsigned", {"y"}, true, MCPServer::Status::NeedsSignIn),
                                        server("EEEEEEEE-0000-4000-8000-000000000005", "Nothing saved", {})};
         const ToolLoopRunner r = runner(servers);
         const ToolLoopRunner::Toolbox box = doduvadiv::waitFor(r.toolbox());
@@ -400,7 +400,7 @@ private Q_SLOTS:
         r.toolTimeout = 0.2;
         QElapsedTimer clock;
         clock.start();
-        run(r, LLMMode::workspace);
+        run(r, LLMMode::Workspace);
         QVERIFY(clock.elapsed() < 1500);
         const auto &results = std::get<ChatTurn::ToolResults>(m_backend->requests[1].turns[2].value);
         QCOMPARE(results[0].content, ToolLoopRunner::timeoutText);
@@ -493,7 +493,7 @@ private Q_SLOTS:
         m_pool->setTools(idA, {mcpTool("search")});
         m_pool->setHandler(idA, [](const QString &, const QString &args) { return "page for " + args; });
         ToolLoopRunner r(std::make_shared<OpenAIChat>(http.url("/v1").toString(), "k"), "f", "s", {server(idA, "Wiki", {"search"})});
-        QCOMPARE(run(r, LLMMode::workspace), QStringLiteral("The roadmap is in Q3."));
+        QCOMPARE(run(r, LLMMode::Workspace), QStringLiteral("The roadmap is in Q3."));
         const QJsonArray messages = QJsonDocument::fromJson(http.requests()[1].body).object().value("messages").toArray();
         QCOMPARE(messages.size(), 3);
         QCOMPARE(messages[1].toObject().value("tool_calls").toArray()[0].toObject().value("id").toString(), QStringLiteral("call_1"));
@@ -513,7 +513,7 @@ private Q_SLOTS:
         m_pool->setHandler(idA, [](const QString &, const QString &) { return QStringLiteral("hit"); });
         ToolLoopRunner r(std::make_shared<GeminiChat>("k", std::nullopt, http.url("/v1beta").toString()), "f", "s",
                          {server(idA, "Wiki", {"search"})});
-        QCOMPARE(run(r, LLMMode::workspace), QStringLiteral("Done"));
+        QCOMPARE(run(r, LLMMode::Workspace), QStringLiteral("Done"));
         const QJsonArray contents = QJsonDocument::fromJson(http.requests()[1].body).object().value("contents").toArray();
         QCOMPARE(contents[1].toObject(), (QJsonObject{{"role", "model"}, {"parts", QJsonArray{QJsonObject{{"text", written}}}}}));
         const QJsonObject response = contents[2].toObject().value("parts").toArray()[0].toObject().value("functionResponse").toObject();

@@ -25,12 +25,12 @@ class TestWebSearch : public QObject {
 private Q_SLOTS:
     void init() {
         m_server = new LoopbackServer(this);
-        ServiceAddresses::setOverride(ServiceAddresses::Service::anthropic, m_server->url("").toString());
-        ServiceAddresses::setOverride(ServiceAddresses::Service::openAI, m_server->url("/v1").toString());
-        ServiceAddresses::setOverride(ServiceAddresses::Service::gemini, m_server->url("/v1beta").toString());
+        ServiceAddresses::setOverride(ServiceAddresses::Service::Anthropic, m_server->url("").toString());
+        ServiceAddresses::setOverride(ServiceAddresses::Service::OpenAI, m_server->url("/v1").toString());
+        ServiceAddresses::setOverride(ServiceAddresses::Service::Gemini, m_server->url("/v1beta").toString());
     }
     void cleanup() {
-        for (auto s : {ServiceAddresses::Service::anthropic, ServiceAddresses::Service::openAI, ServiceAddresses::Service::gemini})
+        for (auto s : {ServiceAddresses::Service::Anthropic, ServiceAddresses::Service::OpenAI, ServiceAddresses::Service::Gemini})
             ServiceAddresses::setOverride(s, {});
         delete m_server;
     }

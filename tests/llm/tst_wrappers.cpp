@@ -178,25 +178,25 @@ private Q_SLOTS:
             "Prompt\n\nLANGUAGE: Write everything the user will read in German. Keep JSON keys and field names, markers like "
             "[[SEARCH]], code, product names, people's names, ticket IDs and terms quoted from the meeting exactly as they are; "
             "explain those terms in German.");
-        QCOMPARE(doduvadiv::waitFor(runner.run("Prompt", LLMMode::workspace)), QStringLiteral("one"));
+        QCOMPARE(doduvadiv::waitFor(runner.run("Prompt", LLMMode::Workspace)), QStringLiteral("one"));
         QCOMPARE(base->prompts.last(), expected);
-        QCOMPARE(base->modes.last(), LLMMode::workspace);
+        QCOMPARE(base->modes.last(), LLMMode::Workspace);
         ImageInputs imgs{{QByteArray("x"), "image/png", QUrl::fromLocalFile("/tmp/a.png")}};
-        doduvadiv::waitFor(runner.run("Prompt", LLMMode::fast, imgs));
+        doduvadiv::waitFor(runner.run("Prompt", LLMMode::Fast, imgs));
         QCOMPARE(base->images.last(), imgs);
         Collected got;
-        QCOMPARE(doduvadiv::waitFor(runner.stream("Prompt", LLMMode::fast, {}, got.handler())), QStringLiteral("Hallo"));
+        QCOMPARE(doduvadiv::waitFor(runner.stream("Prompt", LLMMode::Fast, {}, got.handler())), QStringLiteral("Hallo"));
         QCOMPARE(got.list, (QList<StreamEvent>{StreamEvent::text("Ha"), StreamEvent::searching("Docs")}));
 
         // A base without its own image handling adds its note after the instruction.
         base->ownImages = false;
         LanguageRunner empty(base, QString());
-        doduvadiv::waitFor(empty.run("P", LLMMode::fast, imgs));
+        doduvadiv::waitFor(empty.run("P", LLMMode::Fast, imgs));
         QVERIFY(base->prompts.last().startsWith("P\n\nLANGUAGE: Write everything the user will read in . Keep"));
         QVERIFY(base->prompts.last().endsWith("explain those terms in .\n\n(The user attached images you can't see: a.png)"));
 
         base->scripts = {Script{{}, 0, APIError::http(500, "boom")}};
-        QCOMPARE(expectError<APIError>(runner.run("x", LLMMode::fast)).status(), 500);
+        QCOMPARE(expectError<APIError>(runner.run("x", LLMMode::Fast)).status(), 500);
     }
 
     // ---- resilient runner ----
@@ -207,7 +207,7 @@ private Q_SLOTS:
         primary->scripts = {Script{{{10, StreamEvent::text("")}, {10, StreamEvent::searching("Notes")}}, 400, QString("slow answer")}};
         ResilientRunner runner(primary, fallback, 0.1);
         Collected got;
-        QCOMPARE(doduvadiv::waitFor(runner.stream("q", LLMMode::fast, {}, got.handler())), QStringLiteral("slow answer"));
+        QCOMPARE(doduvadiv::waitFor(runner.stream("q", LLMMode::Fast, {}, got.handler())), QStringLiteral("slow answer"));
         QCOMPARE(fallback->prompts.size(), 0);
         QCOMPARE(got.list, (QList<StreamEvent>{StreamEvent::text(""), StreamEvent::searching("Notes")}));
     }
@@ -222,10 +222,10 @@ private Q_SLOTS:
         ResilientRunner runner(primary, fallback, 0.1);
         Collected got;
         ImageInputs imgs{{QByteArray("x"), "image/png", QUrl::fromLocalFile("/tmp/a.png")}};
-        QCOMPARE(doduvadiv::waitFor(runner.stream("q", LLMMode::workspace, imgs, got.handler())), QStringLiteral("Fallback"));
+        QCOMPARE(doduvadiv::waitFor(runner.stream("q", LLMMode::Workspace, imgs, got.handler())), QStringLiteral("Fallback"));
         QCOMPARE(got.list, (QList<StreamEvent>{StreamEvent::text(""), StreamEvent::text(""), StreamEvent::text("Fb")}));
         QCOMPARE(fallback->prompts, QStringList{"q"});
-        QCOMPARE(fallback->modes.value(0), LLMMode::workspace);
+        QCOMPARE(fallback->modes.value(0), LLMMode::Workspace);
         QCOMPARE(fallback->images.value(0), imgs);
         QTest::qWait(500); // the abandoned primary's late events stay away
         QCOMPARE(got.list.size(), 3);
@@ -236,9 +236,9 @@ private Q_SLOTS:
         auto primary = std::make_shared<ScriptedRunner>();
         primary->scripts = {text("eventually", 300)};
         ResilientRunner runner(primary, nullptr, 0.05);
-        QCOMPARE(doduvadiv::waitFor(runner.run("q", LLMMode::fast)), QStringLiteral("eventually"));
+        QCOMPARE(doduvadiv::waitFor(runner.run("q", LLMMode::Fast)), QStringLiteral("eventually"));
         primary->scripts = {emptyReply(), emptyReply()};
-        QCOMPARE(expectError<APIError>(runner.run("q", LLMMode::fast)).kind(), APIError::Kind::empty);
+        QCOMPARE(expectError<APIError>(runner.run("q", LLMMode::Fast)).kind(), APIError::Kind::Empty);
         QCOMPARE(primary->prompts.size(), 3);
     }
 
@@ -269,7 +269,7 @@ private Q_SLOTS:
         fallback->scripts = fallbackScripts;
         ResilientRunner runner(primary, fallback, 5);
         try {
-            QCOMPARE(doduvadiv::waitFor(runner.run("q", LLMMode::fast, ImageInputs{})), result);
+            QCOMPARE(doduvadiv::waitFor(runner.run("q", LLMMode::Fast, ImageInputs{})), result);
         } catch (const Error &e) {
             QVERIFY2(result.isEmpty(), qPrintable(e.description()));
         }
@@ -283,7 +283,7 @@ private Q_SLOTS:
         auto fallback = std::make_shared<ScriptedRunner>();
         primary->scripts = {emptyReply(), text("too late", 400)};
         ResilientRunner runner(primary, fallback, 0.1);
-        expectError<ResilientRunner::Stalled>(runner.run("q", LLMMode::fast));
+        expectError<ResilientRunner::Stalled>(runner.run("q", LLMMode::Fast));
         QCOMPARE(fallback->prompts.size(), 0);
         QTest::qWait(500); // the abandoned attempt runs to its end in the background
     }

@@ -3,7 +3,7 @@
 #include "McpTestSupport.h"
 
 #include "base/AppPaths.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/Settings.h"
 #include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
@@ -19,7 +19,7 @@ using namespace doduvadiv::test;
 namespace {
 
 MeetingRecord meeting(const QString &title, const QDateTime &start) {
-    return MeetingRecord(Json::newUUID(), title, QStringLiteral("zoom"), start, start.addSecs(1800), {}, {},
+    return MeetingRecord(JSON::newUUID(), title, QStringLiteral("zoom"), start, start.addSecs(1800), {}, {},
                          {}, std::nullopt, std::nullopt);
 }
 
@@ -83,7 +83,7 @@ void TestMcpDataFolder::damagedFilesServeWhatIsReadable() {
     env.writeFile(QStringLiteral("profile.json"), "\xff\xfe garbage");
     env.writeFile(QStringLiteral("spaces.json"), R"({"not":"a list"})");
     ArchiveItem doc;
-    doc.id = Json::newUUID();
+    doc.id = JSON::newUUID();
     doc.title = QStringLiteral("Readable doc");
     doc.markdown = QStringLiteral("# Readable");
     doc.createdAt = QDateTime(QDate(2026, 5, 5), QTime(9, 30), Qt::UTC);

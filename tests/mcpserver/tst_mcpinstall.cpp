@@ -96,11 +96,11 @@ void TestMcpInstall::appsAndPaths() {
     }
     QCOMPARE(ids, QStringList({"Claude Desktop", "Claude Code", "Cursor"}));
     QCOMPARE(MCPInstall::appFromRawValue(QStringLiteral("cursor")), std::nullopt);
-    QCOMPARE(MCPInstall::configFile(MCPInstall::App::claudeDesktop),
+    QCOMPARE(MCPInstall::configFile(MCPInstall::App::ClaudeDesktop),
              std::optional(env.configHome() + QStringLiteral("/Claude/claude_desktop_config.json")));
-    QCOMPARE(MCPInstall::configFile(MCPInstall::App::cursor),
+    QCOMPARE(MCPInstall::configFile(MCPInstall::App::Cursor),
              std::optional(env.tempDir() + QStringLiteral("/home/.cursor/mcp.json")));
-    QCOMPARE(MCPInstall::configFile(MCPInstall::App::claudeCode), std::nullopt);
+    QCOMPARE(MCPInstall::configFile(MCPInstall::App::ClaudeCode), std::nullopt);
 }
 
 void TestMcpInstall::entryAndSnippet() {
@@ -116,14 +116,14 @@ void TestMcpInstall::entryAndSnippet() {
 void TestMcpInstall::missingFileIsCreated() {
     TestEnv env;
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
-    const QString path = *MCPInstall::configFile(MCPInstall::App::cursor);
-    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::cursor, kCommand)), std::nullopt);
+    const QString path = *MCPInstall::configFile(MCPInstall::App::Cursor);
+    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand)), std::nullopt);
     const QByteArray bytes = readAll(path);
     QCOMPARE(object(bytes), QJsonObject({{"mcpServers", QJsonObject{{"doduvadiv", expectedEntry()}}}}));
     QVERIFY(bytes.contains("\"/opt/doduvadiv/bin/doduvadiv\"")); // slashes not escaped
     QVERIFY(!QFile::exists(path + QStringLiteral(".doduvadiv-backup")));
-    QVERIFY(MCPInstall::isAdded(MCPInstall::App::cursor));
-    QVERIFY(!MCPInstall::isAdded(MCPInstall::App::claudeDesktop));
+    QVERIFY(MCPInstall::isAdded(MCPInstall::App::Cursor));
+    QVERIFY(!MCPInstall::isAdded(MCPInstall::App::ClaudeDesktop));
 }
 
 void TestMcpInstall::mergeKeepsEverythingElse() {
@@ -173,9 +173,9 @@ void TestMcpInstall::badConfigurationsAreLeftAlone() {
     QFETCH(QByteArray, bytes);
     TestEnv env;
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
-    const QString path = *MCPInstall::configFile(MCPInstall::App::cursor);
+    const QString path = *MCPInstall::configFile(MCPInstall::App::Cursor);
     write(path, bytes);
-    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::cursor, kCommand));
+    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand));
     QVERIFY(problem.has_value());
     QVERIFY2(problem->startsWith(QStringLiteral("Couldn't update mcp.json: ")), qPrintable(*problem));
     QVERIFY(problem->size() > QStringLiteral("Couldn't update mcp.json: ").size());
@@ -198,11 +198,11 @@ void TestMcpInstall::writeFailureIsReported() {
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
     // "~/.cursor" is a file, so the folder cannot be made.
     write(env.tempDir() + QStringLiteral("/home/.cursor"), "not a folder");
-    auto problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::cursor, kCommand));
+    auto problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand));
     QVERIFY(problem && problem->startsWith(QStringLiteral("Couldn't update mcp.json: ")));
     // The configuration path is a folder: it cannot be read, so it is not replaced.
     QDir().mkpath(env.configHome() + QStringLiteral("/Claude/claude_desktop_config.json"));
-    problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::claudeDesktop, kCommand));
+    problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeDesktop, kCommand));
     QVERIFY(problem && problem->startsWith(QStringLiteral("Couldn't update claude_desktop_config.json: ")));
     QVERIFY(QFileInfo(env.configHome() + QStringLiteral("/Claude/claude_desktop_config.json")).isDir());
 }
@@ -224,8 +224,8 @@ void TestMcpInstall::isAdded() {
     QFETCH(bool, added);
     TestEnv env;
     if (!bytes.isEmpty())
-        write(*MCPInstall::configFile(MCPInstall::App::claudeDesktop), bytes);
-    QCOMPARE(MCPInstall::isAdded(MCPInstall::App::claudeDesktop), added);
+        write(*MCPInstall::configFile(MCPInstall::App::ClaudeDesktop), bytes);
+    QCOMPARE(MCPInstall::isAdded(MCPInstall::App::ClaudeDesktop), added);
 }
 
 void TestMcpInstall::claudeCodeRegistration() {
@@ -235,7 +235,7 @@ void TestMcpInstall::claudeCodeRegistration() {
     qputenv("CLAUDE_CLI", fakeProgram(QStringLiteral("claude-mcp")).toUtf8());
     qputenv("FAKE_CLAUDE_MCP_LOG", log.toUtf8());
     // "remove" fails (nothing registered yet); that does not matter.
-    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::claudeCode, kCommand)), std::nullopt);
+    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand)), std::nullopt);
     QList<QByteArray> runs = readAll(log).split('\n');
     runs.removeAll(QByteArray());
     QCOMPARE(runs.size(), 2);
@@ -244,7 +244,7 @@ void TestMcpInstall::claudeCodeRegistration() {
     QCOMPARE(QJsonDocument::fromJson(runs.at(1)).array(),
              QJsonArray({"mcp", "add", "--scope", "user", "doduvadiv", "--", kCommand, "--mcp"}));
     // Its registration cannot be read back.
-    QVERIFY(!MCPInstall::isAdded(MCPInstall::App::claudeCode));
+    QVERIFY(!MCPInstall::isAdded(MCPInstall::App::ClaudeCode));
     QVERIFY(!QFile::exists(env.tempDir() + QStringLiteral("/home/.cursor/mcp.json")));
 }
 
@@ -252,7 +252,7 @@ void TestMcpInstall::claudeCodeFailures() {
     TestEnv env;
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
     // No tool anywhere: the message names where it was looked for.
-    std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::claudeCode, kCommand));
+    std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand));
     QVERIFY(problem);
     QVERIFY2(problem->startsWith(QStringLiteral("Couldn't add it to Claude Code: claude CLI not found at ") + env.tempDir() +
                                  QStringLiteral("/home/")),
@@ -261,7 +261,7 @@ void TestMcpInstall::claudeCodeFailures() {
     qputenv("CLAUDE_CLI", fakeProgram(QStringLiteral("claude-mcp")).toUtf8());
     qputenv("FAKE_CLAUDE_MCP_ADD_EXIT", "3");
     qputenv("FAKE_CLAUDE_MCP_MESSAGE", "MCP server doduvadiv already exists");
-    problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::claudeCode, kCommand));
+    problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand));
     QVERIFY(problem);
     QCOMPARE(*problem, QStringLiteral("Couldn't add it to Claude Code: claude exited 3: MCP server doduvadiv already exists"));
 }

@@ -2,7 +2,7 @@
 // end through the real "doduvadiv --mcp" process.
 #include "McpTestSupport.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "mcpserver/DoduvadivMCP.h"
 #include "records/ArchiveItem.h"
 #include "records/MeetingRecord.h"
@@ -26,7 +26,7 @@ DoduvadivMCP emptyServer(const QString &tool = {}) {
             // A space whose text has a slash and line breaks, to see how replies carry them.
             std::vector<Space> spaces;
             if (!tool.isEmpty())
-                spaces.push_back(Space{Json::newUUID(), tool, QString(), QStringLiteral("blue")});
+                spaces.push_back(Space{JSON::newUUID(), tool, QString(), QStringLiteral("blue")});
             return spaces;
         },
         [] { return UserProfile(); });

@@ -3,7 +3,7 @@
 #include "McpTestSupport.h"
 
 #include "base/Clock.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "mcpserver/DoduvadivMCP.h"
 #include "records/ArchiveItem.h"
 #include "records/MeetingRecord.h"
@@ -31,7 +31,7 @@ const QString kSpaceB = QStringLiteral("BBBBBBBB-0000-4000-8000-000000000002");
 
 Hint hint(const QString &term, const QString &explanation) {
     Hint h;
-    h.id = Json::newUUID();
+    h.id = JSON::newUUID();
     h.term = term;
     h.explanation = explanation;
     return h;
@@ -54,13 +54,13 @@ MeetingRecord budgetReview() {
                     std::nullopt);
     m.spaceID = kSpaceA;
     m.answers = std::vector<SuggestedAnswer>{
-        SuggestedAnswer(Json::newUUID(), QStringLiteral("Can we cut the travel budget?"), QStringLiteral("Yes, by a third."),
+        SuggestedAnswer(JSON::newUUID(), QStringLiteral("Can we cut the travel budget?"), QStringLiteral("Yes, by a third."),
                         {QStringLiteral("Flights are 40%"), QStringLiteral("Hotels are flat")}, {},
-                        SuggestedAnswer::Status::ready, 90),
-        SuggestedAnswer(Json::newUUID(), QStringLiteral("Still drafting?"), QStringLiteral("…"), {}, {},
-                        SuggestedAnswer::Status::drafting, 100),
-        SuggestedAnswer(Json::newUUID(), QStringLiteral("Failed one?"), QString(), {}, {},
-                        SuggestedAnswer::Status::failed, 110)};
+                        SuggestedAnswer::Status::Ready, 90),
+        SuggestedAnswer(JSON::newUUID(), QStringLiteral("Still drafting?"), QStringLiteral("…"), {}, {},
+                        SuggestedAnswer::Status::Drafting, 100),
+        SuggestedAnswer(JSON::newUUID(), QStringLiteral("Failed one?"), QString(), {}, {},
+                        SuggestedAnswer::Status::Failed, 110)};
     return m;
 }
 
@@ -121,7 +121,7 @@ QString toolError(const Fixture &f, const QString &name, const QJsonObject &argu
 std::vector<MeetingRecord> manyMeetings(int count, const QString &word) {
     std::vector<MeetingRecord> out;
     for (int i = 0; i < count; ++i) {
-        out.emplace_back(Json::newUUID(), word + QStringLiteral(" sync %1").arg(i), QStringLiteral("zoom"),
+        out.emplace_back(JSON::newUUID(), word + QStringLiteral(" sync %1").arg(i), QStringLiteral("zoom"),
                          at(1, 1, 0).addSecs(qint64(count - i) * 3600), at(1, 1, 0).addSecs(qint64(count - i) * 3600 + 600),
                          QStringList(), std::vector<MeetingRecord::Line>{{1, word + QStringLiteral(" talk"), std::nullopt, std::nullopt}},
                          std::vector<Hint>{}, std::nullopt, std::nullopt);
@@ -280,7 +280,7 @@ void TestMcpTools::getMeetingMinimal() {
     withPeople.attendees = {QStringLiteral("Ann"), QStringLiteral("Bo")};
     // Answers that are all drafting or failed give no questions section.
     withPeople.answers = std::vector<SuggestedAnswer>{
-        SuggestedAnswer(Json::newUUID(), QStringLiteral("Q?"), QString(), {}, {}, SuggestedAnswer::Status::failed, 1)};
+        SuggestedAnswer(JSON::newUUID(), QStringLiteral("Q?"), QString(), {}, {}, SuggestedAnswer::Status::Failed, 1)};
     f.meetings = {withPeople};
     QCOMPARE(f.call(QStringLiteral("get_meeting"), {{"id", kBareID}}),
              QStringLiteral("# Vendor call\nFeb 20, 2026, 2:00 PM, 30 min, teams\nAttendees: Ann, Bo"));
@@ -355,7 +355,7 @@ namespace {
 WorkItem task(const QString &title, const QString &context, std::optional<QString> due, WorkItem::Priority priority,
               std::optional<QString> meetingTitle, std::optional<QString> spaceID, const QDateTime &created, bool done,
               std::optional<WorkItem::Status> stage) {
-    WorkItem t(Json::newUUID(), title, context, std::move(due), priority, std::nullopt, std::move(meetingTitle),
+    WorkItem t(JSON::newUUID(), title, context, std::move(due), priority, std::nullopt, std::move(meetingTitle),
                std::move(spaceID), created, done, done ? std::optional<QDateTime>(created.addDays(1)) : std::nullopt);
     t.stage = stage;
     return t;
@@ -457,9 +457,9 @@ void TestMcpTools::getGlossaryLimits() {
 void TestMcpTools::listDocumentsAndGetDocument() {
     Fixture f;
     QCOMPARE(f.call(QStringLiteral("list_documents")), QStringLiteral("No documents yet."));
-    const QString canvasID = Json::newUUID();
-    const QString reportID = Json::newUUID();
-    const QString deckID = Json::newUUID();
+    const QString canvasID = JSON::newUUID();
+    const QString reportID = JSON::newUUID();
+    const QString deckID = JSON::newUUID();
     f.documents = {document(reportID, QStringLiteral("Status report"), ArchiveItem::Kind::Document, at(3, 1, 8),
                             QStringLiteral("# Status\nAll green")),
                    document(canvasID, QStringLiteral("Plan board"), ArchiveItem::Kind::Canvas, at(3, 5, 16, 45),

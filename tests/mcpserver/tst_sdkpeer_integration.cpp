@@ -5,7 +5,7 @@
 #include "McpTestSupport.h"
 
 #include "base/AppPaths.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
 #include "records/MeetingRecord.h"
@@ -86,13 +86,13 @@ void writeFixture() {
                     {}, MeetingSummary{QStringLiteral("Agreed a discount floor. Sheet due Friday."), {}, {}, {}, std::nullopt},
                     std::nullopt);
     Hint h;
-    h.id = Json::newUUID();
+    h.id = JSON::newUUID();
     h.term = QStringLiteral("MSRP");
     h.explanation = QStringLiteral("List price before discounts");
     m.hints.push_back(h);
     MeetingStore(AppPaths::meetingsDirectory()).save(m);
 
-    const WorkItem task(Json::newUUID(), QStringLiteral("Send the pricing sheet"), QStringLiteral("Promised to Priya"),
+    const WorkItem task(JSON::newUUID(), QStringLiteral("Send the pricing sheet"), QStringLiteral("Promised to Priya"),
                         QStringLiteral("Friday"), WorkItem::Priority::Normal, kMeetingID, QStringLiteral("Pricing sync"),
                         std::nullopt, QDateTime(QDate(2026, 4, 7), QTime(16, 0), Qt::UTC), false, std::nullopt);
     JSONListStore<WorkItem>(QStringLiteral("tasks.json")).save({task});
@@ -106,7 +106,7 @@ void writeFixture() {
     JSONListStore<ArchiveItem>(QStringLiteral("archive.json")).save({doc});
 
     JSONListStore<Space>(QStringLiteral("spaces.json"))
-        .save({Space{Json::newUUID(), QStringLiteral("Sales"), QStringLiteral("Deals and pricing"), QStringLiteral("blue")}});
+        .save({Space{JSON::newUUID(), QStringLiteral("Sales"), QStringLiteral("Deals and pricing"), QStringLiteral("blue")}});
 }
 
 } // namespace

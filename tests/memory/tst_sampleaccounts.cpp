@@ -1,6 +1,6 @@
 #include "memory/SampleAccounts.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
@@ -47,7 +47,7 @@ private Q_SLOTS:
             QCOMPARE(c.lastMeeting, dates.first());
             QCOMPARE(c.meetingIDs.size(), dates.size());
             for (const QString &id : c.meetingIDs) {
-                QVERIFY(Json::isUUID(id));
+                QVERIFY(JSON::isUUID(id));
                 ids.insert(id);
             }
         }

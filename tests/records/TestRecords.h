@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/MeetingRecord.h"
 
 #include <QJsonDocument>
@@ -17,17 +17,17 @@ inline MeetingRecord::Line line(double time, const QString &text, std::optional<
 }
 
 inline Hint hint(const QString &term, double time) {
-    return Hint{Json::newUUID(), term, term + QStringLiteral(" explained"), 70, QStringLiteral("new here"),
-                std::nullopt, Hint::Status::ready, time, std::nullopt, std::nullopt};
+    return Hint{JSON::newUUID(), term, term + QStringLiteral(" explained"), 70, QStringLiteral("new here"),
+                std::nullopt, Hint::Status::Ready, time, std::nullopt, std::nullopt};
 }
 
 inline SuggestedAnswer answer(const QString &question, double time) {
-    return SuggestedAnswer(Json::newUUID(), question, QStringLiteral("Opener"), {QStringLiteral("a point")},
-                           {QStringLiteral("notes")}, SuggestedAnswer::Status::ready, time);
+    return SuggestedAnswer(JSON::newUUID(), question, QStringLiteral("Opener"), {QStringLiteral("a point")},
+                           {QStringLiteral("notes")}, SuggestedAnswer::Status::Ready, time);
 }
 
 inline MeetingRecord minimalRecord(const QDateTime &start = at(9)) {
-    return MeetingRecord(Json::newUUID(), QStringLiteral("Weekly sync"), QStringLiteral("zoom"), start, std::nullopt,
+    return MeetingRecord(JSON::newUUID(), QStringLiteral("Weekly sync"), QStringLiteral("zoom"), start, std::nullopt,
                          {}, {}, {}, std::nullopt, std::nullopt);
 }
 
@@ -41,7 +41,7 @@ inline MeetingRecord fullRecord() {
     Hint h = hint(QStringLiteral("cutover"), 7);
     h.source = QStringLiteral("Wiki");
     h.heardAs = QStringLiteral("cut over");
-    h.status = Hint::Status::workspace;
+    h.status = Hint::Status::Workspace;
     h.research = HintResearch{QStringLiteral("It is the switch."), {QStringLiteral("Friday")},
                               {HintResearch::Link{QStringLiteral("Plan"), QStringLiteral("https://example.com/p"),
                                                   QStringLiteral("Wiki")},
@@ -53,30 +53,30 @@ inline MeetingRecord fullRecord() {
                                std::vector<Deadline>{Deadline{QStringLiteral("Cutover"), QStringLiteral("2026-03-06"),
                                                               QStringLiteral("project"), std::nullopt}}};
     SuggestedAnswer a = answer(QStringLiteral("When is the cutover?"), 8);
-    a.askedTo = SuggestedAnswer::Addressee::you;
+    a.askedTo = SuggestedAnswer::Addressee::You;
     a.askedName = QStringLiteral("Me");
     a.progress = AgentProgress{2, 4, {QStringLiteral("Jira")}};
     a.trail = QStringList{QStringLiteral("Jira · cutover")};
     m.answers = std::vector<SuggestedAnswer>{a, answer(QStringLiteral("Anything else?"), 30)};
     m.endReason = QStringLiteral("Call ended");
     m.interrupted = false;
-    m.spaceID = Json::newUUID();
+    m.spaceID = JSON::newUUID();
     m.personal = true;
-    m.reviews = std::vector<AnswerReview>{AnswerReview{Json::newUUID(), QStringLiteral("When?"), QStringLiteral("00:08"),
+    m.reviews = std::vector<AnswerReview>{AnswerReview{JSON::newUUID(), QStringLiteral("When?"), QStringLiteral("00:08"),
                                                        QStringLiteral("Friday"), AnswerReview::Verdict::Strong,
                                                        {QStringLiteral("clear")}, {}, QStringLiteral("Friday at 9.")}};
     m.answerScore = AnswerScore(88, true, AnswerScore::Outlook::Likely, QStringLiteral("Good"), {QStringLiteral("pace")});
     ChatLine c;
-    c.id = Json::newUUID();
+    c.id = JSON::newUUID();
     c.role = ChatLine::Role::Assistant;
     c.text = QStringLiteral("Sure");
     c.date = at(9, 30);
-    c.attachments = std::vector<ChatAttachment>{ChatAttachment{Json::newUUID(), QStringLiteral("notes.txt"),
+    c.attachments = std::vector<ChatAttachment>{ChatAttachment{JSON::newUUID(), QStringLiteral("notes.txt"),
                                                                ChatAttachment::Kind::Text, QStringLiteral("/x/notes.txt"),
                                                                QStringLiteral("body"), ChatAttachment::Status::Ready,
                                                                std::nullopt}};
     c.rating = ChatLine::Rating::Up;
-    c.canvasID = Json::newUUID();
+    c.canvasID = JSON::newUUID();
     m.liveChat = std::vector<ChatLine>{c};
     m.followUp = FollowUpDraft{FollowUpDraft::Style::Slack, QStringLiteral("Thanks all"), at(10, 10)};
     m.suggestedWorkspace = QStringLiteral("0123456789abcdef");

@@ -1,6 +1,6 @@
 #include "records/ArchiveItem.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "support/TestEnv.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // Meeting ranking and transcript quoting shared by the MCP search tool and Ask.
 #include "records/ChatContext.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/Keywords.h"
 #include "records/MeetingRecord.h"
 
@@ -20,7 +20,7 @@ MeetingRecord meeting(const QString &title, int d, const QStringList &lines = {}
     std::optional<MeetingSummary> summary;
     if (recap)
         summary = MeetingSummary{*recap, {}, {}, {}, std::nullopt};
-    return MeetingRecord(Json::newUUID(), title, QStringLiteral("zoom"), day(d), day(d).addSecs(600), {}, transcript, {},
+    return MeetingRecord(JSON::newUUID(), title, QStringLiteral("zoom"), day(d), day(d).addSecs(600), {}, transcript, {},
                          summary, std::nullopt);
 }
 

@@ -2,7 +2,7 @@
 #include "base/Clock.h"
 #include "base/Error.h"
 #include "base/EventLog.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/ProfileStore.h"
 #include "records/ContextPack.h"
 #include "records/ExtractedTask.h"

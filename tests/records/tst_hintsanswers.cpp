@@ -88,7 +88,7 @@ private Q_SLOTS:
         Hint h = test::hint(QStringLiteral("SLA"), 12.25);
         QCOMPARE(Hint::fromJson(h.toJson()), h);
         h.research = HintResearch{"s", {}, {}, {}, test::at(10)};
-        h.status = Hint::Status::checking;
+        h.status = Hint::Status::Checking;
         QCOMPARE(Hint::fromJson(h.toJson()), h);
         QCOMPARE(h.toJson().value("status").toString(), QStringLiteral("checking"));
     }
@@ -97,10 +97,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("addressee"); // -1 absent
         QTest::addColumn<bool>("expected");
         QTest::newRow("absent") << -1 << true;
-        QTest::newRow("you") << int(SuggestedAnswer::Addressee::you) << true;
-        QTest::newRow("other") << int(SuggestedAnswer::Addressee::other) << false;
-        QTest::newRow("everyone") << int(SuggestedAnswer::Addressee::everyone) << false;
-        QTest::newRow("unclear") << int(SuggestedAnswer::Addressee::unclear) << false;
+        QTest::newRow("you") << int(SuggestedAnswer::Addressee::You) << true;
+        QTest::newRow("other") << int(SuggestedAnswer::Addressee::Other) << false;
+        QTest::newRow("everyone") << int(SuggestedAnswer::Addressee::Everyone) << false;
+        QTest::newRow("unclear") << int(SuggestedAnswer::Addressee::Unclear) << false;
     }
     void forYou() {
         QFETCH(int, addressee);

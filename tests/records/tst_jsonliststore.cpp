@@ -1,6 +1,6 @@
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
 #include "records/Space.h"
@@ -23,11 +23,11 @@ struct Item {
     bool operator==(const Item &) const = default;
 
     static Item fromJson(const QJsonObject &o) {
-        Json::Reader r(o, QStringLiteral("Item"));
+        JSON::Reader r(o, QStringLiteral("Item"));
         return Item{r.string("id"), r.string("name"), r.date("when")};
     }
     QJsonObject toJson() const {
-        return QJsonObject{{"id", id}, {"name", name}, {"when", Json::formatDate(when)}};
+        return QJsonObject{{"id", id}, {"name", name}, {"when", JSON::formatDate(when)}};
     }
 };
 
@@ -52,9 +52,9 @@ private Q_SLOTS:
     void missingFileIsEmptyAndStaysMissing() {
         test::TestEnv env;
         JSONListStore<Item> store("items.json");
-        QCOMPARE(store.url(), env.path("items.json"));
+        QCOMPARE(store.path(), env.path("items.json"));
         QVERIFY(store.load().empty());
-        QVERIFY(!QFile::exists(store.url()));
+        QVERIFY(!QFile::exists(store.path()));
     }
 
     void roundTripInFileOrder() {

@@ -1,5 +1,5 @@
 #include "base/EventLog.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/MeetingStore.h"
 #include "records/TestRecords.h"
 #include "support/TestEnv.h"
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(store.save(m));
         QCOMPARE(entries(store.directory()), QStringList{m.id + ".json"});
         QCOMPARE(store.all(), std::vector<MeetingRecord>{m});
-        QCOMPARE(store.url(m.id.toLower()), store.directory() + "/" + m.id + ".json");
+        QCOMPARE(store.path(m.id.toLower()), store.directory() + "/" + m.id + ".json");
 
         const MeetingRecord other = test::minimalRecord(at(8));
         QVERIFY(store.save(other));
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         test::TestEnv env;
         MeetingStore store(env.path("meetings"));
-        QCOMPARE(store.url(id), QString());
+        QCOMPARE(store.path(id), QString());
         MeetingRecord m = test::minimalRecord();
         m.id = id;
         QVERIFY(!store.save(m));
@@ -185,7 +185,7 @@ private Q_SLOTS:
         MeetingRecord m = test::minimalRecord();
         const QString name = m.id + ".json";
         const QByteArray damaged = fixture(fixtureName);
-        writeTo(store.url(m.id), damaged);
+        writeTo(store.path(m.id), damaged);
         QVERIFY(store.all().empty());
         QVERIFY(store.save(m));
         const QStringList files = entries(store.directory());
@@ -281,7 +281,7 @@ private Q_SLOTS:
     void killedWhileSavingLeavesAWholeFile() {
         test::TestEnv env;
         const QString dir = env.path("meetings");
-        const QString id = Json::newUUID();
+        const QString id = JSON::newUUID();
         MeetingStore store(dir);
         for (int round = 0; round < 6; ++round) {
             QFile::remove(dir + "/started");

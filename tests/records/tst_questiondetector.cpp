@@ -121,21 +121,21 @@ private Q_SLOTS:
         QTest::addColumn<OptAddressee>("expected");
         const OptText none;
         const OptBool unknown;
-        QTest::newRow("YOU named") << OptText("YOU") << none << unknown << "Nora, thoughts?" << false << OptAddressee(Addressee::you);
-        QTest::newRow("you not named, idle") << OptText("you") << none << unknown << "thoughts?" << false << OptAddressee(Addressee::unclear);
-        QTest::newRow("you not named, active") << OptText("you") << none << unknown << "thoughts?" << true << OptAddressee(Addressee::you);
-        QTest::newRow("everyone") << OptText("everyone") << none << unknown << "thoughts?" << true << OptAddressee(Addressee::everyone);
-        QTest::newRow("room, named") << OptText("room") << none << unknown << "nora?" << false << OptAddressee(Addressee::you);
-        QTest::newRow("someone else, named") << OptText("someone else") << none << unknown << "Nora and Tim?" << false << OptAddressee(Addressee::other);
-        QTest::newRow("unclear") << OptText("unclear") << none << unknown << "hm?" << false << OptAddressee(Addressee::unclear);
-        QTest::newRow("asked another person") << OptText("you") << OptText(" Tim ") << unknown << "Tim?" << true << OptAddressee(Addressee::other);
-        QTest::newRow("asked another, latest names user") << OptText("you") << OptText("Tim") << unknown << "Tim, Nora?" << false << OptAddressee(Addressee::you);
-        QTest::newRow("asked name is the user") << OptText("user") << OptText("nora lind") << unknown << "so?" << false << OptAddressee(Addressee::unclear);
+        QTest::newRow("YOU named") << OptText("YOU") << none << unknown << "Nora, thoughts?" << false << OptAddressee(Addressee::You);
+        QTest::newRow("you not named, idle") << OptText("you") << none << unknown << "thoughts?" << false << OptAddressee(Addressee::Unclear);
+        QTest::newRow("you not named, active") << OptText("you") << none << unknown << "thoughts?" << true << OptAddressee(Addressee::You);
+        QTest::newRow("everyone") << OptText("everyone") << none << unknown << "thoughts?" << true << OptAddressee(Addressee::Everyone);
+        QTest::newRow("room, named") << OptText("room") << none << unknown << "nora?" << false << OptAddressee(Addressee::You);
+        QTest::newRow("someone else, named") << OptText("someone else") << none << unknown << "Nora and Tim?" << false << OptAddressee(Addressee::Other);
+        QTest::newRow("unclear") << OptText("unclear") << none << unknown << "hm?" << false << OptAddressee(Addressee::Unclear);
+        QTest::newRow("asked another person") << OptText("you") << OptText(" Tim ") << unknown << "Tim?" << true << OptAddressee(Addressee::Other);
+        QTest::newRow("asked another, latest names user") << OptText("you") << OptText("Tim") << unknown << "Tim, Nora?" << false << OptAddressee(Addressee::You);
+        QTest::newRow("asked name is the user") << OptText("user") << OptText("nora lind") << unknown << "so?" << false << OptAddressee(Addressee::Unclear);
         QTest::newRow("absent, not directed") << none << none << unknown << "Nora?" << true << OptAddressee();
         QTest::newRow("absent, directed false") << none << none << OptBool(false) << "Nora?" << true << OptAddressee();
-        QTest::newRow("absent, directed") << none << none << OptBool(true) << "so?" << false << OptAddressee(Addressee::unclear);
+        QTest::newRow("absent, directed") << none << none << OptBool(true) << "so?" << false << OptAddressee(Addressee::Unclear);
         QTest::newRow("blank before you") << OptText(" you") << none << OptBool(false) << "Nora?" << true << OptAddressee();
-        QTest::newRow("blank before you, directed") << OptText(" you") << none << OptBool(true) << "Nora?" << false << OptAddressee(Addressee::you);
+        QTest::newRow("blank before you, directed") << OptText(" you") << none << OptBool(true) << "Nora?" << false << OptAddressee(Addressee::You);
     }
     void addressee() {
         QFETCH(OptText, askedTo);

@@ -1,7 +1,7 @@
 // What a recap adds to a meeting: deadlines, the answer score and review,
 // follow-up drafts.
 #include "base/Error.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/AnswerReview.h"
 #include "records/AnswerScore.h"
 #include "records/FollowUpDraft.h"
@@ -70,7 +70,7 @@ private Q_SLOTS:
 
     void answerReviewLenient() {
         auto r = AnswerReview::fromJson(obj(R"({"verdict":"STRONG","wentWell":["a",2],"improve":"x"})"));
-        QVERIFY(Json::isUUID(r.id));
+        QVERIFY(JSON::isUUID(r.id));
         QCOMPARE(r.verdict, AnswerReview::Verdict::Strong);
         QVERIFY(r.wentWell.isEmpty() && r.improve.isEmpty());
         QCOMPARE(AnswerReview::fromJson(obj(R"({"verdict":"great"})")).verdict, AnswerReview::Verdict::Okay);

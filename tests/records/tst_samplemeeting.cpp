@@ -1,6 +1,6 @@
 #include "records/SampleMeeting.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "base/Text.h"
 #include "support/TestEnv.h"
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
     void fixedShape() {
         MeetingRecord r = SampleMeeting::record(QStringLiteral("Platform standup"), justAfterMidnight);
         QCOMPARE(r.id, QStringLiteral("5A3B1E00-0000-4000-8000-00000000F11E"));
-        QVERIFY(Json::isUUID(r.id));
+        QVERIFY(JSON::isUUID(r.id));
         QCOMPARE(r.title, QStringLiteral("Platform standup"));
         QCOMPARE(r.app, QStringLiteral("sample"));
         QVERIFY(r.attendees.isEmpty());
@@ -85,7 +85,7 @@ private Q_SLOTS:
                 QCOMPARE(h.term, fixedTerms[int(i)]);
             QCOMPARE(h.reason, QStringLiteral("Sample meeting"));
             QCOMPARE(h.source, std::optional<QString>("Sample"));
-            QCOMPARE(h.status, Hint::Status::ready);
+            QCOMPARE(h.status, Hint::Status::Ready);
             QVERIFY(!h.heardAs && !h.research);
             QVERIFY(!h.explanation.isEmpty());
             // Each hint's time is the second of the line that mentions its term.

@@ -1,6 +1,6 @@
 #include "records/Space.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "support/TestEnv.h"
 
 #include <QJsonDocument>
@@ -9,7 +9,7 @@
 using namespace doduvadiv;
 
 namespace {
-Space space(const QString &name) { return Space{Json::newUUID(), name, QString(), QStringLiteral("blue")}; }
+Space space(const QString &name) { return Space{JSON::newUUID(), name, QString(), QStringLiteral("blue")}; }
 
 QJsonObject spaceJson() {
     return QJsonObject{{"id", "5A3B1E00-0000-4000-8000-0000000000AA"}, {"name", "Payments"}, {"about", "billing"}, {"color", "teal"}};
@@ -60,7 +60,7 @@ private Q_SLOTS:
     void paletteAndNewSpace() {
         QCOMPARE(Space::colors(), (QStringList{"blue", "purple", "pink", "orange", "green", "teal", "indigo", "red", "yellow", "gray"}));
         Space a = Space::makeNew(), b = Space::makeNew();
-        QVERIFY(Json::isUUID(a.id));
+        QVERIFY(JSON::isUUID(a.id));
         QCOMPARE(a.id, a.id.toUpper());
         QVERIFY(a.id != b.id);
         QVERIFY(a.name.isEmpty() && a.about.isEmpty());
@@ -108,8 +108,8 @@ private Q_SLOTS:
         QJsonObject bad = spaceJson();
         bad.remove("about");
         QJsonArray list{spaceJson(), bad};
-        QVERIFY_THROWS_EXCEPTION(DecodeError, Json::Reader::decodeArray<Space>(list, "spaces"));
-        QCOMPARE(Json::Reader::decodeArray<Space>(QJsonArray{spaceJson()}, "spaces").size(), size_t(1));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, JSON::Reader::decodeArray<Space>(list, "spaces"));
+        QCOMPARE(JSON::Reader::decodeArray<Space>(QJsonArray{spaceJson()}, "spaces").size(), size_t(1));
     }
 };
 

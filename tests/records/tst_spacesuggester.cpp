@@ -1,6 +1,6 @@
 #include "records/SpaceSuggester.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
@@ -10,7 +10,7 @@ using namespace doduvadiv;
 namespace {
 
 Space makeSpace(const QString &name, const QString &about = {}) {
-    return Space{Json::newUUID(), name, about, QStringLiteral("blue")};
+    return Space{JSON::newUUID(), name, about, QStringLiteral("blue")};
 }
 
 MeetingRecord meeting(const QString &title, const QStringList &attendees = {}, const QStringList &terms = {},
@@ -18,12 +18,12 @@ MeetingRecord meeting(const QString &title, const QStringList &attendees = {}, c
     std::vector<Hint> hints;
     for (const QString &t : terms) {
         Hint h;
-        h.id = Json::newUUID();
+        h.id = JSON::newUUID();
         h.term = t;
         h.explanation = QStringLiteral("x");
         hints.push_back(h);
     }
-    MeetingRecord m(Json::newUUID(), title, QStringLiteral("zoom"), QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC),
+    MeetingRecord m(JSON::newUUID(), title, QStringLiteral("zoom"), QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC),
                     std::nullopt, attendees, {}, hints, std::nullopt, std::nullopt);
     m.spaceID = spaceID;
     return m;

@@ -1,5 +1,5 @@
 // The request that asks the assistant to get a task done.
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/MeetingRecord.h"
 #include "records/TaskWork.h"
 
@@ -25,7 +25,7 @@ class TestTaskWork : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void taskWorkMinimal() {
-        WorkItem w(Json::newUUID(), "Draft the plan", "", std::nullopt, WorkItem::Priority::Normal, std::nullopt,
+        WorkItem w(JSON::newUUID(), "Draft the plan", "", std::nullopt, WorkItem::Priority::Normal, std::nullopt,
                    std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc(), false, std::nullopt);
         const QString text = TaskWork::request(w, std::nullopt, {}, {});
         QCOMPARE(text, QString::fromUtf8(
@@ -40,7 +40,7 @@ private Q_SLOTS:
     }
 
     void taskWorkFull() {
-        WorkItem w(Json::newUUID(), "Send deck", "Ann asked", QString("friday"), WorkItem::Priority::High, kMeetingA,
+        WorkItem w(JSON::newUUID(), "Send deck", "Ann asked", QString("friday"), WorkItem::Priority::High, kMeetingA,
                    std::nullopt, std::nullopt, QDateTime::currentDateTimeUtc(), false, std::nullopt);
         QStringList available;
         for (int i = 1; i <= 45; ++i)

@@ -1,6 +1,6 @@
 #include "records/TermIndex.h"
 
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
@@ -13,7 +13,7 @@ const QDateTime day0(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
 
 Hint hint(const QString &term, qint64 unfamiliarity = 70, const QString &explanation = QStringLiteral("meaning")) {
     Hint h;
-    h.id = Json::newUUID();
+    h.id = JSON::newUUID();
     h.term = term;
     h.explanation = explanation;
     h.unfamiliarity = unfamiliarity;
@@ -22,7 +22,7 @@ Hint hint(const QString &term, qint64 unfamiliarity = 70, const QString &explana
 }
 
 MeetingRecord meeting(int day, std::vector<Hint> hints) {
-    return MeetingRecord(Json::newUUID(), QStringLiteral("m"), QStringLiteral("zoom"), day0.addDays(day), std::nullopt, {}, {},
+    return MeetingRecord(JSON::newUUID(), QStringLiteral("m"), QStringLiteral("zoom"), day0.addDays(day), std::nullopt, {}, {},
                          std::move(hints), std::nullopt, std::nullopt);
 }
 
@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(e.latestHint, newer.hints[0]);
         // The highest unfamiliarity and the last non-empty explanation stay.
         QCOMPARE(e.unfamiliarity, qint64(85));
-        QCOMPARE(e.rating, Hint::Rating::likelyNew);
+        QCOMPARE(e.rating, Hint::Rating::LikelyNew);
         QCOMPARE(e.explanation, QStringLiteral("meaning"));
     }
 
@@ -122,10 +122,10 @@ private Q_SLOTS:
     void rating_data() {
         QTest::addColumn<qint64>("unfamiliarity");
         QTest::addColumn<int>("rating");
-        QTest::newRow("80") << qint64(80) << int(Hint::Rating::likelyNew);
-        QTest::newRow("79") << qint64(79) << int(Hint::Rating::maybeNew);
-        QTest::newRow("60") << qint64(60) << int(Hint::Rating::maybeNew);
-        QTest::newRow("59") << qint64(59) << int(Hint::Rating::probablyKnown);
+        QTest::newRow("80") << qint64(80) << int(Hint::Rating::LikelyNew);
+        QTest::newRow("79") << qint64(79) << int(Hint::Rating::MaybeNew);
+        QTest::newRow("60") << qint64(60) << int(Hint::Rating::MaybeNew);
+        QTest::newRow("59") << qint64(59) << int(Hint::Rating::ProbablyKnown);
     }
     void rating() {
         QFETCH(qint64, unfamiliarity);

@@ -1,7 +1,7 @@
 // Tasks: JSON form, status and done flag, display order, overdue; connect tags.
 #include "base/Clock.h"
 #include "base/Error.h"
-#include "base/Json.h"
+#include "base/JSON.h"
 #include "records/ConnectTags.h"
 #include "records/JSONListStore.h"
 #include "records/MeetingRecord.h"
@@ -34,7 +34,7 @@ MeetingRecord meeting(const QString &id, const QStringList &lines = {}) {
 QDateTime utc(int d, int h = 12) { return QDateTime(QDate(2026, 12, d), QTime(h, 0), Qt::UTC); }
 
 WorkItem task(QString title, QDateTime created, WorkItem::Priority p = WorkItem::Priority::Normal) {
-    return WorkItem(Json::newUUID(), std::move(title), "", std::nullopt, p, std::nullopt, std::nullopt, std::nullopt,
+    return WorkItem(JSON::newUUID(), std::move(title), "", std::nullopt, p, std::nullopt, std::nullopt, std::nullopt,
                     std::move(created), false, std::nullopt);
 }
 
@@ -64,7 +64,7 @@ private Q_SLOTS:
     void jsonRoundTrip() {
         WorkItem w = task("Send deck", utc(1));
         w.due = "friday";
-        w.meetingID = Json::newUUID();
+        w.meetingID = JSON::newUUID();
         w.setStatus(WorkItem::Status::InReview);
         const QJsonObject o = w.toJson();
         QVERIFY(!o.contains("doneAt") && !o.contains("spaceID"));
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(w.meetingTitle, std::optional<QString>("Weekly sync"));
         QCOMPARE(w.spaceID, a.spaceID);
         QCOMPARE(w.createdAt, *a.endedAt);
-        QVERIFY(!w.done && !w.stage && !w.doneAt && Json::isUUID(w.id));
+        QVERIFY(!w.done && !w.stage && !w.doneAt && JSON::isUUID(w.id));
 
         items = WorkItem::merge({ExtractedTask("send the deck.", std::nullopt, std::nullopt, std::nullopt)}, a, items);
         QCOMPARE(items.size(), size_t(1));

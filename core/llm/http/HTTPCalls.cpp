@@ -75,13 +75,13 @@ TransferError transferErrorOf(QNetworkReply *reply) {
     case E::ConnectionRefusedError:
     case E::HostNotFoundError:
     case E::UnknownNetworkError:
-        return {TransferError::Code::cannotConnect, QStringLiteral("Could not connect to the server.")};
+        return {TransferError::Code::CannotConnect, QStringLiteral("Could not connect to the server.")};
     case E::RemoteHostClosedError:
     case E::NetworkSessionFailedError:
     case E::TemporaryNetworkFailureError:
-        return {TransferError::Code::connectionLost, QStringLiteral("The network connection was lost.")};
+        return {TransferError::Code::ConnectionLost, QStringLiteral("The network connection was lost.")};
     default:
-        return {TransferError::Code::other, reply->errorString()};
+        return {TransferError::Code::Other, reply->errorString()};
     }
 }
 

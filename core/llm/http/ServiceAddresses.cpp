@@ -13,13 +13,13 @@ QHash<int, QString> &overrides() {
 }
 QString publicAddress(Service service) {
     switch (service) {
-    case Service::openAI:
+    case Service::OpenAI:
         return QStringLiteral("https://api.openai.com/v1");
-    case Service::gemini:
+    case Service::Gemini:
         return QStringLiteral("https://generativelanguage.googleapis.com/v1beta");
-    case Service::anthropic:
+    case Service::Anthropic:
         return QStringLiteral("https://api.anthropic.com");
-    case Service::accountServer:
+    case Service::AccountServer:
         // Set by the account client once it is configured.
         return QString();
     }

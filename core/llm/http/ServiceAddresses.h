@@ -9,7 +9,7 @@ namespace doduvadiv {
 // this computer, whatever the address.
 namespace ServiceAddresses {
 
-enum class Service { openAI, gemini, anthropic, accountServer };
+enum class Service { OpenAI, Gemini, Anthropic, AccountServer };
 
 // The address in force: the override when one is set, else the public one.
 QString address(Service service);

@@ -9,14 +9,14 @@ namespace doduvadiv {
 // server answered with a status.
 class TransferError : public Error {
 public:
-    enum class Code { badURL, timedOut, cancelled, cannotConnect, connectionLost, other };
+    enum class Code { BadURL, TimedOut, Cancelled, CannotConnect, ConnectionLost, Other };
 
     TransferError(Code code, QString description) : Error(std::move(description)), m_code(code) {}
     Code code() const { return m_code; }
 
-    static TransferError badURL() { return {Code::badURL, QStringLiteral("unsupported URL")}; }
-    static TransferError timedOut() { return {Code::timedOut, QStringLiteral("The request timed out.")}; }
-    static TransferError cancelled() { return {Code::cancelled, QStringLiteral("cancelled")}; }
+    static TransferError badURL() { return {Code::BadURL, QStringLiteral("unsupported URL")}; }
+    static TransferError timedOut() { return {Code::TimedOut, QStringLiteral("The request timed out.")}; }
+    static TransferError cancelled() { return {Code::Cancelled, QStringLiteral("cancelled")}; }
 
 private:
     Code m_code;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -8,7 +8,7 @@
 #include <optional>
 
 // Small field readers shared by the stored records.
-namespace doduvadiv::RecordJson {
+namespace doduvadiv::RecordJSON {
 
 // An array made only of texts; absent for anything else (one non-text
 // element spoils the whole list).
@@ -17,11 +17,11 @@ std::optional<QStringList> textList(const QJsonValue &value);
 QStringList textListOrEmpty(const QJsonObject &object, const QString &key);
 
 // Required / optional UUID text, returned upper-case; anything else fails.
-QString uuid(const Json::Reader &reader, const QString &key);
-std::optional<QString> optionalUUID(const Json::Reader &reader, const QString &key);
+QString uuid(const JSON::Reader &reader, const QString &key);
+std::optional<QString> optionalUUID(const JSON::Reader &reader, const QString &key);
 
 // Required / optional enumeration stored as its raw text, matched exactly.
-template <typename E, typename Parse> E enumeration(const Json::Reader &reader, const QString &key, Parse parse) {
+template <typename E, typename Parse> E enumeration(const JSON::Reader &reader, const QString &key, Parse parse) {
     const QString raw = reader.string(key);
     std::optional<E> value = parse(raw);
     if (!value)
@@ -29,7 +29,7 @@ template <typename E, typename Parse> E enumeration(const Json::Reader &reader, 
     return *value;
 }
 template <typename E, typename Parse>
-std::optional<E> optionalEnumeration(const Json::Reader &reader, const QString &key, Parse parse) {
+std::optional<E> optionalEnumeration(const JSON::Reader &reader, const QString &key, Parse parse) {
     const std::optional<QString> raw = reader.optionalString(key);
     if (!raw)
         return std::nullopt;
@@ -40,11 +40,11 @@ std::optional<E> optionalEnumeration(const Json::Reader &reader, const QString &
 }
 
 // A nested record under `key` read through T::fromJson; absent when missing or null.
-template <typename T> std::optional<T> optionalRecord(const Json::Reader &reader, const QString &key) {
+template <typename T> std::optional<T> optionalRecord(const JSON::Reader &reader, const QString &key) {
     std::optional<QJsonObject> o = reader.optionalObject(key);
     if (!o)
         return std::nullopt;
     return T::fromJson(*o);
 }
 
-} // namespace doduvadiv::RecordJson
+} // namespace doduvadiv::RecordJSON

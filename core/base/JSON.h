@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace doduvadiv::Json {
+namespace doduvadiv::JSON {
 
 // ---- shared formats -------------------------------------------------------
 
@@ -188,4 +188,4 @@ private:
     bool m_unreadable = false;
 };
 
-} // namespace doduvadiv::Json
+} // namespace doduvadiv::JSON

@@ -1,4 +1,4 @@
-#include "base/Json.h"
+#include "base/JSON.h"
 
 #include "base/EventLog.h"
 
@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace doduvadiv::Json {
+namespace doduvadiv::JSON {
 
 QString formatDate(const QDateTime &date) {
     return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
@@ -392,4 +392,4 @@ bool UnreadableGuard::beforeSave(const QString &path) {
     return true;
 }
 
-} // namespace doduvadiv::Json
+} // namespace doduvadiv::JSON

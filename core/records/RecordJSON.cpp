@@ -1,6 +1,6 @@
-#include "records/RecordJson.h"
+#include "records/RecordJSON.h"
 
-namespace doduvadiv::RecordJson {
+namespace doduvadiv::RecordJSON {
 
 std::optional<QStringList> textList(const QJsonValue &value) {
     if (!value.isArray())
@@ -20,21 +20,21 @@ QStringList textListOrEmpty(const QJsonObject &object, const QString &key) {
     return textList(object.value(key)).value_or(QStringList());
 }
 
-QString uuid(const Json::Reader &reader, const QString &key) {
-    std::optional<QString> id = Json::normalizedUUID(reader.string(key));
+QString uuid(const JSON::Reader &reader, const QString &key) {
+    std::optional<QString> id = JSON::normalizedUUID(reader.string(key));
     if (!id)
         reader.fail(key, QStringLiteral("is not a UUID"));
     return *id;
 }
 
-std::optional<QString> optionalUUID(const Json::Reader &reader, const QString &key) {
+std::optional<QString> optionalUUID(const JSON::Reader &reader, const QString &key) {
     std::optional<QString> text = reader.optionalString(key);
     if (!text)
         return std::nullopt;
-    std::optional<QString> id = Json::normalizedUUID(*text);
+    std::optional<QString> id = JSON::normalizedUUID(*text);
     if (!id)
         reader.fail(key, QStringLiteral("is not a UUID"));
     return id;
 }
 
-} // namespace doduvadiv::RecordJson
+} // namespace doduvadiv::RecordJSON
