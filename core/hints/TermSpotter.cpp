@@ -1,0 +1,364 @@
+#include "hints/TermSpotter.h"
+
+#include "base/Json.h"
+#include "base/TermMatch.h"
+#include "base/Text.h"
+#include "hints/ModelReplies.h"
+#include "llm/Prompts.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace doduvadiv {
+
+using ModelReplies::describe;
+using ModelReplies::limit;
+
+namespace {
+int spaceSeparatedWords(const QString &text) {
+    // Only the space character separates; tabs and line breaks do not.
+    return int(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+}
+
+QCoro::Task<void> nothing() { co_return; }
+
+const QRegularExpression &aboutTheTranscript() {
+    static const QRegularExpression re(
+        QStringLiteral("transcription error|mis-?heard|mis-?transcri|speech-to-text|transcript(ion)? (glitch|mistake)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+} // namespace
+
+TermSpotter::TermSpotter(const HintEngineShared &shared, QObject *parent) : QObject(parent), m_shared(shared) {
+    rebuildGlossaryPatterns();
+}
+
+TermSpotter::~TermSpotter() { cancel(); }
+
+void TermSpotter::cancel() {
+    for (const TaskHandle &t : std::as_const(m_lookups))
+        t.cancel();
+    if (m_spotTask)
+        m_spotTask->cancel();
+}
+
+void TermSpotter::packChanged() { rebuildGlossaryPatterns(); }
+
+void TermSpotter::segmentAdded(double now) {
+    const QString &text = m_shared.segments.at(m_shared.segments.size() - 1).text;
+    m_unspentWords += spaceSeparatedWords(text);
+    instantHint(text, now);
+    if (shouldSpot(now))
+        startSpot(now);
+}
+
+// Tasks are built in their own statement throughout: GCC 12 mishandles
+// temporaries that live across a co_await.
+QCoro::Task<void> TermSpotter::flush() {
+    QPointer<TermSpotter> self(this);
+    if (m_spotTask) {
+        const TaskHandle spot = *m_spotTask;
+        auto waiting = spot.wait();
+        co_await std::move(waiting);
+        if (!self)
+            co_return;
+    }
+    while (m_spotting || m_unspentFrom < m_shared.segments.size()) {
+        if (!m_spotting)
+            startSpot(m_shared.segments.lastTime());
+        if (!m_spotTask)
+            break;
+        const TaskHandle spot = *m_spotTask;
+        auto waiting = spot.wait();
+        co_await std::move(waiting);
+        if (!self)
+            co_return;
+    }
+    while (!m_lookups.isEmpty()) {
+        const TaskHandle lookup = m_lookups.takeFirst();
+        auto waiting = lookup.wait();
+        co_await std::move(waiting);
+        if (!self)
+            co_return;
+    }
+}
+
+QStringList TermSpotter::shownTerms() const {
+    QStringList terms;
+    QSet<QString> ids;
+    for (auto it = m_hinted.cbegin(); it != m_hinted.cend(); ++it) {
+        if (!ids.contains(it.value().id)) {
+            ids.insert(it.value().id);
+            terms.append(it.value().term);
+        }
+    }
+    return terms;
+}
+
+// ---- reply records -----------------------------------------------------
+
+TermSpotter::LookupResult TermSpotter::LookupResult::fromJson(const QJsonObject &o) {
+    const Json::Reader r(o, typeName());
+    LookupResult result;
+    result.term = r.optionalString(QStringLiteral("term"));
+    result.explanation = r.string(QStringLiteral("explanation"));
+    result.source = r.optionalString(QStringLiteral("source"));
+    result.userKnows = r.optionalBoolean(QStringLiteral("userKnows"));
+    result.found = r.optionalBoolean(QStringLiteral("found"));
+    result.mishearing = r.optionalBoolean(QStringLiteral("mishearing"));
+    return result;
+}
+
+// ---- spotting ----------------------------------------------------------
+
+bool TermSpotter::shouldSpot(double now) const {
+    if (m_spotting || m_unspentFrom >= m_shared.segments.size())
+        return false;
+    return m_unspentWords >= m_shared.config.spotAfterWords || now - m_lastSpotTime >= m_shared.config.spotAfterSeconds;
+}
+
+void TermSpotter::startSpot(double now) {
+    const SegmentList &segments = m_shared.segments;
+    if (m_spotting || m_unspentFrom >= segments.size())
+        return;
+    m_spotting = true;
+
+    QStringList fresh;
+    for (qsizetype i = m_unspentFrom; i < segments.size(); ++i)
+        fresh.append(segments.at(i).text);
+    const QStringList context = segments.texts(now - m_shared.config.contextSeconds, m_unspentFrom);
+
+    m_unspentFrom = segments.size();
+    m_unspentWords = 0;
+    m_lastSpotTime = now;
+
+    const QString recent = context.join(QLatin1Char(' '));
+    const QString newText = fresh.join(QLatin1Char(' '));
+    QStringList alreadyHinted;
+    alreadyHinted.reserve(m_hinted.size());
+    for (auto it = m_hinted.cbegin(); it != m_hinted.cend(); ++it)
+        alreadyHinted.append(it.value().term);
+    const QString prompt = Prompts::spot(recent, newText, *m_shared.pack, m_shared.profile, alreadyHinted);
+
+    QPointer<TermSpotter> self(this);
+    m_spotTask = TaskHandle::start([self, prompt, newText, now](CancelToken token) {
+        return self ? self->spotTask(prompt, newText, now, token) : nothing();
+    });
+}
+
+QCoro::Task<void> TermSpotter::spotTask(QString prompt, QString newText, double now, CancelToken token) {
+    QPointer<TermSpotter> self(this);
+    const LLMRunnerPtr llm = m_shared.llm;
+    const double callLimit = m_shared.config.fastCallLimit;
+    std::optional<std::vector<TermCandidate>> candidates;
+    QString failure;
+    bool cancelled = false;
+    try {
+        // Tasks are built in their own statement: GCC 12 mishandles temporaries across a co_await.
+        auto call = llm->run(prompt, LLMMode::fast);
+        auto bounded = withTimeout(std::move(call), limit(callLimit));
+        const QString reply = co_await std::move(bounded);
+        if (!self)
+            co_return;
+        candidates = decodeCandidates(reply);
+    } catch (const CancelledError &) {
+        cancelled = true;
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    if (!self)
+        co_return;
+    if (token.isCancelled() || cancelled) {
+        m_spotting = false;
+        co_return;
+    }
+    if (candidates)
+        handle(*candidates, newText, now);
+    else
+        m_shared.yield(HintEvent::makeError(QStringLiteral("Spotting failed: ") + failure));
+    spotDone(m_shared.segments.lastTime(now));
+}
+
+void TermSpotter::spotDone(double now) {
+    m_spotting = false;
+    if (shouldSpot(now))
+        startSpot(now);
+}
+
+void TermSpotter::handle(const std::vector<TermCandidate> &candidates, const QString &context, double now) {
+    QSet<QString> keys;
+    keys.reserve(m_hinted.size());
+    for (auto it = m_hinted.cbegin(); it != m_hinted.cend(); ++it)
+        keys.insert(it.key());
+    const HintEngineConfig &config = m_shared.config;
+    const auto chosen =
+        config.policy.select(candidates, m_shared.profile, *m_shared.pack, keys, m_lastHintTime, now, &m_glossaryIndex);
+
+    for (const HintPolicy::Scored &pick : chosen) {
+        const TermCandidate &c = pick.candidate;
+        if (aboutTheTranscript().match(c.explanation).hasMatch())
+            continue;
+        const bool fromGlossary = c.source && *c.source == QStringLiteral("glossary");
+        const bool lookup =
+            config.workspaceLookups && (c.needsWorkspaceLookup || (pick.score >= lookupScore && !fromGlossary));
+
+        Hint hint;
+        hint.id = Json::newUUID();
+        hint.term = c.term;
+        hint.explanation = c.explanation;
+        hint.reason = c.reason;
+        hint.unfamiliarity = pick.score;
+        if (fromGlossary)
+            hint.source = QStringLiteral("Workspace");
+        hint.status = lookup ? Hint::Status::checking : Hint::Status::ready;
+        hint.time = now;
+        if (c.heard && UserProfile::termKey(*c.heard) != UserProfile::termKey(c.term))
+            hint.heardAs = c.heard;
+
+        m_hinted.insert(UserProfile::termKey(hint.term), hint);
+        if (hint.heardAs)
+            m_hinted.insert(UserProfile::termKey(*hint.heardAs), hint);
+        m_lastHintTime = now;
+        m_shared.yield(HintEvent::makeHint(hint));
+        if (lookup)
+            startLookup(hint, context, c.needsWorkspaceLookup);
+    }
+}
+
+// ---- instant hints -----------------------------------------------------
+
+void TermSpotter::rebuildGlossaryPatterns() {
+    m_glossaryPatterns.clear();
+    const ContextPack &pack = *m_shared.pack;
+    m_glossaryIndex = HintPolicy::GlossaryIndex(pack);
+    m_glossaryPatterns.reserve(pack.glossary.size());
+    for (const GlossaryEntry &entry : pack.glossary) {
+        if (entry.userKnows || Text::characterCount(entry.term) < instantMinLength) {
+            m_glossaryPatterns.emplace_back(std::nullopt);
+            continue;
+        }
+        m_glossaryPatterns.emplace_back(GlossaryPattern{entry.term.toLower(), UserProfile::termKey(entry.term), TermMatch::pattern(entry.term.toLower())});
+    }
+}
+
+void TermSpotter::instantHint(const QString &text, double now) {
+    const ContextPack &pack = *m_shared.pack;
+    if (pack.glossary.empty())
+        return;
+    const QString lowered = text.toLower();
+    for (size_t i = 0; i < pack.glossary.size(); ++i) {
+        const GlossaryEntry &entry = pack.glossary[i];
+        const auto &pattern = m_glossaryPatterns[i];
+        if (!pattern)
+            continue; // known to the user, or too short
+        // A plain search first: most segments hold none of the terms.
+        if (!lowered.contains(pattern->lowered))
+            continue;
+        if (m_hinted.contains(pattern->key) || m_shared.profile.knows(entry.term))
+            continue;
+        if (!pattern->regex.match(lowered).hasMatch())
+            continue;
+        if (m_shared.config.policy.threshold > instantUnfamiliarity)
+            return;
+        Hint hint;
+        hint.id = Json::newUUID();
+        hint.term = entry.term;
+        hint.explanation = entry.meaning;
+        hint.unfamiliarity = instantUnfamiliarity;
+        hint.reason = QStringLiteral("In your meeting notes");
+        hint.source = entry.source ? entry.source : std::optional<QString>(QStringLiteral("Workspace"));
+        hint.status = Hint::Status::ready;
+        hint.time = now;
+        m_hinted.insert(UserProfile::termKey(entry.term), hint);
+        m_lastHintTime = now;
+        m_shared.yield(HintEvent::makeHint(hint));
+        return;
+    }
+}
+
+// ---- look-ups ----------------------------------------------------------
+
+void TermSpotter::startLookup(Hint hint, QString context, bool companySpecific) {
+    const QString prompt = Prompts::lookup(hint.term, context, m_shared.profile);
+    QPointer<TermSpotter> self(this);
+    m_lookups.append(TaskHandle::start([self, hint, prompt, companySpecific](CancelToken token) {
+        return self ? self->lookupTask(hint, prompt, companySpecific, token) : nothing();
+    }));
+}
+
+QCoro::Task<void> TermSpotter::lookupTask(Hint hint, QString prompt, bool companySpecific, CancelToken token) {
+    QPointer<TermSpotter> self(this);
+    const LLMRunnerPtr llm = m_shared.llm;
+    const double callLimit = m_shared.config.workspaceCallLimit;
+    std::optional<LookupResult> result;
+    QString failure;
+    try {
+        auto call = llm->run(prompt, LLMMode::workspace);
+        auto bounded = withTimeout(std::move(call), limit(callLimit));
+        const QString reply = co_await std::move(bounded);
+        if (!self || token.isCancelled())
+            co_return;
+        result = ModelReplies::decode<LookupResult>(reply);
+    } catch (const CancelledError &) {
+        co_return;
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    if (!self || token.isCancelled())
+        co_return;
+
+    if (!result) {
+        m_shared.yield(HintEvent::makeError(QStringLiteral("Lookup for ") + hint.term + QStringLiteral(" failed: ") + failure));
+    } else {
+        const LookupResult &r = *result;
+        const bool sameTerm = !r.term || UserProfile::normalize(*r.term) == UserProfile::normalize(hint.term);
+        const bool found = r.found.value_or(false);
+        if (!found && (r.mishearing.value_or(false) || (sameTerm && companySpecific))) {
+            m_shared.yield(HintEvent::makeWithdrawn(hint));
+            co_return;
+        }
+        if (!r.found || *r.found) {
+            hint.explanation = r.explanation;
+            hint.source = r.source;
+        }
+        if (r.term) {
+            const QString corrected = Text::trimmed(*r.term);
+            if (!corrected.isEmpty() && UserProfile::normalize(corrected) != UserProfile::normalize(hint.term)) {
+                hint.heardAs = hint.term;
+                hint.term = corrected;
+                if (m_shared.profile.knows(corrected))
+                    hint.unfamiliarity = 0;
+            }
+        }
+        if (r.userKnows.value_or(false)) {
+            hint.unfamiliarity = std::max(0, int(hint.unfamiliarity) - m_shared.config.policy.knownInWorkspacePenalty);
+            hint.reason = QStringLiteral("You've discussed this before");
+        }
+    }
+    hint.status = Hint::Status::workspace;
+    finishLookup(hint);
+}
+
+void TermSpotter::finishLookup(const Hint &hint) {
+    m_hinted.insert(UserProfile::termKey(hint.heardAs ? *hint.heardAs : hint.term), hint);
+    m_hinted.insert(UserProfile::termKey(hint.term), hint);
+    m_shared.yield(HintEvent::makeUpdated(hint));
+}
+
+// ---- reply decoding ----------------------------------------------------
+
+std::vector<TermCandidate> TermSpotter::decodeCandidates(const QString &reply) {
+    return JSONExtract::decode<std::vector<TermCandidate>>(
+        reply, QStringLiteral("Array<TermCandidate>"), [](const QJsonValue &value) {
+            if (!value.isArray())
+                throw DecodeError(QStringLiteral("not a list"));
+            return Json::Reader::decodeArray<TermCandidate>(value.toArray(), QStringLiteral("Array<TermCandidate>"));
+        });
+}
+
+} // namespace doduvadiv
