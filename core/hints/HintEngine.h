@@ -4,12 +4,12 @@
 #include "hints/HintEngineShared.h"
 #include "hints/HintEvent.h"
 #include "hints/HintEventStream.h"
-#include "hints/ProfileStore.h"
 #include "hints/QuestionAnswerer.h"
 #include "hints/RepeatControl.h"
 #include "hints/TermSpotter.h"
 #include "llm/LLMRunner.h"
 #include "records/ContextPack.h"
+#include "records/ProfileStore.h"
 #include "records/TranscriptSegment.h"
 #include "records/UserProfile.h"
 

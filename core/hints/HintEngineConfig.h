@@ -2,7 +2,7 @@
 
 #include "base/Async.h"
 #include "hints/HintPolicy.h"
-#include "agent/AgentProgress.h"
+#include "records/AgentProgress.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
