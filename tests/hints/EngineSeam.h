@@ -16,9 +16,6 @@ public:
     static bool shouldSpot(const TermSpotter &t, double now) { return t.shouldSpot(now); }
 
     static constexpr int shownKept = RepeatControl::shownKept;
-    static constexpr int answeredCompared = RepeatControl::answeredCompared;
-    static constexpr int userSpeechKept = QuestionAnswerer::userSpeechKept;
-    static constexpr double userActiveWindow = QuestionAnswerer::userActiveWindow;
 };
 
 } // namespace doduvadiv
