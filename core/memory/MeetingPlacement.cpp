@@ -1,0 +1,104 @@
+#include "memory/MeetingPlacement.h"
+
+#include "base/Text.h"
+#include "records/RecordText.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+
+namespace doduvadiv::MeetingPlacement {
+
+namespace {
+// Words split at every character that is neither a letter nor a digit, joined by single spaces.
+QString normalized(const QString &text) {
+    QStringList words;
+    QString word;
+    for (char32_t c : text.toUcs4()) {
+        if (QChar::isLetter(c) || QChar::isDigit(c)) {
+            word += QString::fromUcs4(&c, 1);
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        words << word;
+    return words.join(QLatin1Char(' '));
+}
+
+bool startsUpper(const QString &word) {
+    const QList<uint> scalars = word.toUcs4();
+    return !scalars.isEmpty() && QChar::isUpper(char32_t(scalars.first()));
+}
+} // namespace
+
+Signals::Signals(const QString &workspace, const LearnedMemory &memory, const QString &userName) : id(workspace) {
+    const QStringList nameParts = userName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString me = nameParts.isEmpty() ? QString() : nameParts.first().toLower();
+    for (auto it = memory.terms.keyBegin(); it != memory.terms.keyEnd(); ++it)
+        if (Text::characterCount(*it) >= 3)
+            terms.insert(*it);
+    static const QRegularExpression separators(QStringLiteral("[ @.]"));
+    for (auto it = memory.people.keyBegin(); it != memory.people.keyEnd(); ++it) {
+        const QStringList beforeParen = it->split(QLatin1Char('('), Qt::SkipEmptyParts);
+        if (beforeParen.isEmpty())
+            continue;
+        const QString s = RecordText::trimSpacesTabs(it->startsWith(QLatin1Char('(')) ? beforeParen.first()
+                                                                                       : it->section(QLatin1Char('('), 0, 0));
+        const QStringList pieces = s.split(separators, Qt::SkipEmptyParts);
+        if (pieces.isEmpty())
+            continue;
+        const QString f = pieces.first();
+        if (Text::characterCount(f) < 3)
+            continue;
+        if (s.contains(QLatin1Char('@')) || startsUpper(f))
+            people.insert(f.toLower());
+    }
+    people.remove(me);
+}
+
+int score(const MeetingRecord &record, const Signals &signals) {
+    QStringList parts;
+    for (const auto &line : record.transcript)
+        parts << line.text;
+    for (const auto &hint : record.hints)
+        parts << hint.term;
+    if (record.summary) {
+        parts << record.summary->summary;
+        parts << record.summary->keyPoints;
+    }
+    const QString text = QLatin1Char(' ') + normalized(parts.join(QLatin1Char(' ')).toLower()) + QLatin1Char(' ');
+    int hits = 0;
+    for (const QString &term : signals.terms) {
+        const QString form = normalized(term.toLower());
+        if (!form.isEmpty() && text.contains(QLatin1Char(' ') + form + QLatin1Char(' ')))
+            ++hits;
+    }
+    for (const QString &person : signals.people)
+        if (text.contains(QLatin1Char(' ') + person + QLatin1Char(' ')))
+            ++hits;
+    return hits;
+}
+
+std::optional<QString> better(const MeetingRecord &record, const Signals &current, const std::vector<Signals> &others) {
+    const int c = score(record, current);
+    std::vector<std::pair<QString, int>> candidates;
+    for (const Signals &s : others)
+        if (s.id != current.id)
+            candidates.emplace_back(s.id, score(record, s));
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    if (candidates.empty())
+        return std::nullopt;
+    const int b = candidates.front().second;
+    if (b < 4 || b < 2 * c + 2)
+        return std::nullopt;
+    if (candidates.size() == 1)
+        return candidates.front().first;
+    const int r = candidates[1].second;
+    if (3 * r < 2 * b)
+        return candidates.front().first;
+    return std::nullopt;
+}
+
+} // namespace doduvadiv::MeetingPlacement

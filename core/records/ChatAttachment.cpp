@@ -1,0 +1,65 @@
+#include "records/ChatAttachment.h"
+
+#include "base/Json.h"
+
+#include <array>
+
+namespace doduvadiv {
+
+namespace {
+const std::array<const char *, 5> kKinds{"text", "document", "image", "audio", "video"};
+const std::array<const char *, 3> kStatuses{"processing", "ready", "failed"};
+} // namespace
+
+QString ChatAttachment::rawValue(Kind kind) { return QString::fromLatin1(kKinds[size_t(kind)]); }
+
+std::optional<ChatAttachment::Kind> ChatAttachment::kindFrom(const QString &raw) {
+    for (size_t i = 0; i < kKinds.size(); ++i)
+        if (raw == QLatin1String(kKinds[i]))
+            return Kind(i);
+    return std::nullopt;
+}
+
+QString ChatAttachment::rawValue(Status status) { return QString::fromLatin1(kStatuses[size_t(status)]); }
+
+std::optional<ChatAttachment::Status> ChatAttachment::statusFrom(const QString &raw) {
+    for (size_t i = 0; i < kStatuses.size(); ++i)
+        if (raw == QLatin1String(kStatuses[i]))
+            return Status(i);
+    return std::nullopt;
+}
+
+ChatAttachment ChatAttachment::fromJson(const QJsonObject &object) {
+    Json::Reader r(object, QStringLiteral("ChatAttachment"));
+    ChatAttachment a;
+    a.id = r.string(QStringLiteral("id"));
+    if (!Json::isUUID(a.id))
+        r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
+    a.id = a.id.toUpper();
+    a.name = r.string(QStringLiteral("name"));
+    auto kind = kindFrom(r.string(QStringLiteral("kind")));
+    if (!kind)
+        r.fail(QStringLiteral("kind"), QStringLiteral("is not a known kind"));
+    a.kind = *kind;
+    a.path = r.string(QStringLiteral("path"));
+    a.text = r.string(QStringLiteral("text"));
+    auto status = statusFrom(r.string(QStringLiteral("status")));
+    if (!status)
+        r.fail(QStringLiteral("status"), QStringLiteral("is not a known status"));
+    a.status = *status;
+    a.error = r.optionalString(QStringLiteral("error"));
+    return a;
+}
+
+QJsonObject ChatAttachment::toJson() const {
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("name"), name},
+                  {QStringLiteral("kind"), rawValue(kind)},
+                  {QStringLiteral("path"), path},
+                  {QStringLiteral("text"), text},
+                  {QStringLiteral("status"), rawValue(status)}};
+    Json::insertOptional(o, QStringLiteral("error"), error);
+    return o;
+}
+
+} // namespace doduvadiv

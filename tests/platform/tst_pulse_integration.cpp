@@ -1,0 +1,355 @@
+#include "PocketsphinxEngine.h"
+#include "PulseAudioProcessList.h"
+#include "PulseCapture.h"
+#include "audio/CaptureFailure.h"
+#include "audio/LiveTranscriber.h"
+#include "audio/MeetingDetector.h"
+#include "base/Async.h"
+#include "platform/SpokenSamples.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <mutex>
+
+using namespace doduvadiv;
+
+using doduvadiv::test::speak;
+using doduvadiv::test::wordsRight;
+
+namespace {
+// The name Zoom's audio client gives itself: a row of the meeting-app table.
+const QString kMeetingClient = QStringLiteral("ZOOM VoiceEngine");
+
+bool serverReachable() {
+    PulseAudioProcessList list;
+    doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input));
+    return list.isConnected();
+}
+
+// A program recording from the default source under a meeting application's name.
+std::unique_ptr<QProcess> startRecorder(const QString &dir, const QString &clientName) {
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral("parecord"),
+             {QStringLiteral("--client-name=") + clientName, QStringLiteral("--file-format=wav"), dir + "/rec.wav"});
+    p->waitForStarted(5000);
+    return p;
+}
+
+std::unique_ptr<QProcess> startPlayer(const QString &file, const QString &clientName) {
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral("paplay"), {QStringLiteral("--client-name=") + clientName, file});
+    p->waitForStarted(5000);
+    return p;
+}
+
+void stopProcess(QProcess &p) {
+    if (p.state() != QProcess::NotRunning) {
+        p.terminate();
+        if (!p.waitForFinished(3000)) {
+            p.kill();
+            p.waitForFinished(3000);
+        }
+    }
+}
+
+
+QString tone(const QString &dir, double seconds) {
+    const QString path = dir + "/tone.wav";
+    QProcess p;
+    p.start(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", path, "synth", QString::number(seconds), "sine", "440", "vol", "0.1"});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    return path;
+}
+
+
+bool listed(const std::vector<AudioProcess> &list, qint64 pid, const QString &name) {
+    for (const auto &p : list)
+        if (p.pid == pid && p.applicationName == name)
+            return true;
+    return false;
+}
+
+// A second, private PulseAudio server the test may kill and bring back.
+class PrivateServer {
+public:
+    explicit PrivateServer(bool withSink) : m_withSink(withSink) {}
+    ~PrivateServer() { stop(); }
+    QString address() const { return "unix:" + m_dir.path() + "/native"; }
+    bool start() {
+        QStringList args = {"--daemonize=no", "--exit-idle-time=-1", "--system=false", "-n", "--log-level=error",
+                            "--load=module-native-protocol-unix socket=" + m_dir.path() + "/native auth-anonymous=1"};
+        if (m_withSink)
+            args << "--load=module-null-sink sink_name=private_speakers";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_dir.path());
+        env.insert("PULSE_RUNTIME_PATH", m_dir.path());
+        env.insert("PULSE_STATE_PATH", m_dir.path());
+        env.remove("PULSE_SERVER");
+        env.remove("DBUS_SESSION_BUS_ADDRESS"); // the shared server already owns PulseAudio's bus name
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start("pulseaudio", args);
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            QProcess info;
+            QProcessEnvironment ie = QProcessEnvironment::systemEnvironment();
+            ie.insert("PULSE_SERVER", address());
+            info.setProcessEnvironment(ie);
+            info.start("pactl", {"info"});
+            info.waitForFinished(3000);
+            if (info.exitCode() == 0 && info.exitStatus() == QProcess::NormalExit)
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    void stop() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    bool m_withSink;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+// Points this process's PulseAudio clients at another server for a while.
+struct ServerOverride {
+    QByteArray saved = qgetenv("PULSE_SERVER");
+    explicit ServerOverride(const QString &address) { qputenv("PULSE_SERVER", address.toUtf8()); }
+    ~ServerOverride() { qputenv("PULSE_SERVER", saved); }
+};
+} // namespace
+
+class TestPulseIntegration : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        for (const char *tool : {"parecord", "paplay", "pactl", "espeak-ng", "sox", "pulseaudio"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "a PulseAudio or audio tool is not installed (scripts/install-deps installs them)");
+        if (!serverReachable())
+            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "PulseAudio is not reachable: run the tests under scripts/with-services");
+    }
+
+    void processListSeesRecordersAndPlayers() {
+        test::TestEnv env;
+        PulseAudioProcessList list;
+        auto recorder = startRecorder(env.tempDir(), kMeetingClient);
+        const QString file = tone(env.tempDir(), 20);
+        QVERIFY(!file.isEmpty());
+        auto player = startPlayer(file, QStringLiteral("Doduvadiv test player"));
+        QTRY_VERIFY_WITH_TIMEOUT(listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)), recorder->processId(), kMeetingClient), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Output)), player->processId(), "Doduvadiv test player"), 10000);
+        for (const auto &p : doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)))
+            if (p.pid == recorder->processId())
+                QVERIFY(p.binary == "parecord" || p.binary == "pacat"); // parecord is pacat under another name
+        QVERIFY(!listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Output)), recorder->processId(), kMeetingClient));
+        stopProcess(*recorder);
+        stopProcess(*player);
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)), recorder->processId(), kMeetingClient), 10000);
+    }
+
+    void detectorReportsCallStartAndEnd() {
+        test::TestEnv env;
+        MeetingDetector detector(std::make_shared<PulseAudioProcessList>());
+        detector.setPollInterval(0.2);
+        detector.startDelay = 1.0;
+        detector.endDelay = 2.0;
+        QStringList starts;
+        int ends = 0;
+        connect(&detector, &MeetingDetector::callStarted, this, [&](const QString &app) { starts.append(app); });
+        connect(&detector, &MeetingDetector::callEnded, this, [&] { ++ends; });
+        detector.start();
+
+        auto recorder = startRecorder(env.tempDir(), kMeetingClient);
+        QTRY_COMPARE_WITH_TIMEOUT(starts, QStringList{"Zoom"}, 15000);
+        QVERIFY(!detector.listenOnly());
+        QCOMPARE(ends, 0);
+        stopProcess(*recorder);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 15000);
+        QVERIFY(!detector.activeApp());
+        detector.stop();
+    }
+
+    void systemAudioBecomesTimedFinalSegments() {
+        test::TestEnv env;
+        const QString said = QStringLiteral("the project is on schedule and the project is on schedule");
+        const QString wav = speak(env.tempDir(), "said.wav", said, 100);
+        QVERIFY(!wav.isEmpty());
+
+        auto engine = std::make_shared<PocketsphinxEngine>();
+        LiveTranscriber transcriber(engine, "en-US");
+        struct Arrival {
+            LiveTranscriber::Update update;
+            double at; // seconds since capture started
+        };
+        std::mutex mutex;
+        std::vector<Arrival> arrivals;
+        QElapsedTimer clock;
+        doduvadiv::waitFor(transcriber.start({}, [&](const LiveTranscriber::Update &u) {
+            std::lock_guard lock(mutex);
+            arrivals.push_back({u, clock.elapsed() / 1000.0});
+        }));
+        QVERIFY(transcriber.audioFormat());
+
+        PulseCapture capture(PulseCapture::Kind::SystemAudio, *transcriber.audioFormat());
+        std::atomic<qint64> frames{0};
+        capture.setOnBuffer([&](const AudioBuffer &b) {
+            frames += b.frameCount();
+            transcriber.append(b);
+        });
+        clock.start();
+        doduvadiv::waitFor(capture.start());
+        QVERIFY(capture.isRunning());
+        QVERIFY(capture.deviceName().endsWith(".monitor"));
+        QCOMPARE(capture.sourceFormat().channels, 1);
+
+        QTest::qWait(1000); // a second of silence first
+        // Segment times are on the audio clock: seconds of audio captured.
+        const double playedAt = clock.elapsed() / 1000.0;
+        const double playedAtAudio = frames / 16000.0;
+        auto player = startPlayer(wav, "Doduvadiv test speaker");
+        QVERIFY(player->waitForFinished(20000));
+        QTest::qWait(300); // what is still on its way from the monitor
+        const double playedUntilAudio = frames / 16000.0;
+        QTest::qWait(2500); // silence ends the utterance
+        capture.stop();
+        doduvadiv::waitFor(transcriber.stop());
+
+        // About as much audio as time went by, at 16 kHz.
+        const double seconds = clock.elapsed() / 1000.0;
+        QVERIFY2(frames > 0.7 * seconds * 16000, qPrintable(QString::number(frames.load())));
+
+        std::lock_guard lock(mutex);
+        QString heard;
+        int finals = 0;
+        for (const auto &a : arrivals) {
+            if (!a.update.isFinal())
+                continue;
+            ++finals;
+            heard += a.update.text + ' ';
+            QVERIFY(!a.update.text.isEmpty());
+            // heard while or after the sentence played, placed inside it on the audio clock
+            QVERIFY2(a.at >= playedAt, qPrintable(QString::number(a.at)));
+            QVERIFY2(a.update.start >= playedAtAudio - 0.5 && a.update.end <= playedUntilAudio + 0.5 &&
+                         a.update.end > a.update.start,
+                     qPrintable(QStringLiteral("%1-%2 outside %3-%4")
+                                    .arg(a.update.start)
+                                    .arg(a.update.end)
+                                    .arg(playedAtAudio)
+                                    .arg(playedUntilAudio)));
+        }
+        QVERIFY(finals >= 1);
+        qInfo() << "heard:" << heard;
+        // After two resamplings on the way through the sound server the result
+        // varies from run to run; at least half of the words always came through.
+        QVERIFY2(wordsRight(heard, said) >= 0.5, qPrintable(heard));
+    }
+
+    void captureFailsClearlyWithoutAServerAndStartsAgainLater() {
+        test::TestEnv env;
+        QTemporaryDir nowhere;
+        {
+            ServerOverride gone("unix:" + nowhere.path() + "/no-server");
+            PulseCapture mic(PulseCapture::Kind::Microphone, PocketsphinxEngine::recognizerFormat());
+            QElapsedTimer t;
+            t.start();
+            try {
+                doduvadiv::waitFor(mic.start());
+                QFAIL("started without a server");
+            } catch (const CaptureFailure &e) {
+                QVERIFY2(e.description().startsWith("Couldn't connect to the sound server (PulseAudio: "),
+                         qPrintable(e.description()));
+            }
+            QVERIFY(!mic.isRunning());
+            PulseAudioProcessList list;
+            QVERIFY(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)).empty());
+            QVERIFY(!doduvadiv::waitFor(PulseCapture::requestAccess()));
+            QVERIFY(t.elapsed() < 5000);
+        }
+        PulseCapture mic(PulseCapture::Kind::Microphone, PocketsphinxEngine::recognizerFormat());
+        doduvadiv::waitFor(mic.start());
+        QVERIFY(mic.isRunning());
+        QCOMPARE(mic.deviceName(), "microphone");
+        mic.stop();
+        mic.stop();
+        doduvadiv::waitFor(mic.start()); // a stopped capture starts again
+        QVERIFY(mic.isRunning());
+        mic.stop();
+        QVERIFY(doduvadiv::waitFor(PulseCapture::requestAccess()));
+    }
+
+    void serverWithoutDevices() {
+        test::TestEnv env;
+        PrivateServer server(false);
+        if (!server.start())
+            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "could not start a private PulseAudio server");
+        ServerOverride over(server.address());
+        PulseCapture mic(PulseCapture::Kind::Microphone, PocketsphinxEngine::recognizerFormat());
+        PulseCapture call(PulseCapture::Kind::SystemAudio, PocketsphinxEngine::recognizerFormat());
+        try {
+            doduvadiv::waitFor(mic.start());
+            QFAIL("a microphone without a source");
+        } catch (const CaptureFailure &e) {
+            QCOMPARE(e.description(), "No microphone input");
+        }
+        try {
+            doduvadiv::waitFor(call.start());
+            QFAIL("call audio without a sink");
+        } catch (const CaptureFailure &e) {
+            QCOMPARE(e.description(), "No default output device");
+        }
+    }
+
+    void serverGoingAwayMidCallIsReportedAndCaptureRecovers() {
+        test::TestEnv env;
+        PrivateServer server(true);
+        if (!server.start())
+            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "could not start a private PulseAudio server");
+        ServerOverride over(server.address());
+        PulseCapture call(PulseCapture::Kind::SystemAudio, PocketsphinxEngine::recognizerFormat());
+        std::mutex mutex;
+        QStringList errors;
+        std::atomic<int> buffers{0};
+        call.setOnBuffer([&](const AudioBuffer &) { ++buffers; });
+        call.setOnError([&](const QString &text) {
+            std::lock_guard lock(mutex);
+            errors.append(text);
+        });
+        doduvadiv::waitFor(call.start());
+        QTRY_VERIFY_WITH_TIMEOUT(buffers > 0, 5000);
+        server.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!call.isRunning(), 5000);
+        {
+            std::lock_guard lock(mutex);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].startsWith("Couldn't keep capturing (PulseAudio: "), qPrintable(errors[0]));
+        }
+        call.stop();
+        QVERIFY_THROWS_EXCEPTION(CaptureFailure, doduvadiv::waitFor(call.start()));
+        QVERIFY(server.start());
+        buffers = 0;
+        doduvadiv::waitFor(call.start());
+        QTRY_VERIFY_WITH_TIMEOUT(buffers > 0, 5000);
+        call.stop();
+        std::lock_guard lock(mutex);
+        QCOMPARE(errors.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPulseIntegration)
+#include "tst_pulse_integration.moc"

@@ -1,0 +1,159 @@
+// Meeting ranking and transcript quoting shared by the MCP search tool and Ask.
+#include "records/ChatContext.h"
+#include "base/Json.h"
+#include "base/Keywords.h"
+#include "records/MeetingRecord.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace doduvadiv;
+
+namespace {
+
+QDateTime day(int d) { return QDateTime(QDate(2026, 2, d), QTime(9, 0), Qt::UTC); }
+
+MeetingRecord meeting(const QString &title, int d, const QStringList &lines = {}, std::optional<QString> recap = {}) {
+    std::vector<MeetingRecord::Line> transcript;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        transcript.push_back({double(i * 10), lines.at(i), std::nullopt, std::nullopt});
+    std::optional<MeetingSummary> summary;
+    if (recap)
+        summary = MeetingSummary{*recap, {}, {}, {}, std::nullopt};
+    return MeetingRecord(Json::newUUID(), title, QStringLiteral("zoom"), day(d), day(d).addSecs(600), {}, transcript, {},
+                         summary, std::nullopt);
+}
+
+QStringList titles(const std::vector<MeetingRecord> &meetings) {
+    QStringList out;
+    for (const auto &m : meetings)
+        out.append(m.title);
+    return out;
+}
+
+} // namespace
+
+class TestChatContext : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void relevantRanking();
+    void transcriptCut();
+    void sameWordsAsTheMemoryTokenizer_data();
+    void sameWordsAsTheMemoryTokenizer();
+    void sameWordsOnRandomText();
+};
+
+void TestChatContext::relevantRanking() {
+    const std::vector<MeetingRecord> meetings{
+        meeting(QStringLiteral("Budget planning"), 3),
+        meeting(QStringLiteral("Weekly sync"), 5, {QStringLiteral("the budget and the hiring plan")}),
+        meeting(QStringLiteral("Hiring plan"), 1),
+        meeting(QStringLiteral("Retro"), 4, {QStringLiteral("nothing related")}),
+    };
+    // Title shares one word (3 points) beats a transcript sharing two (2 points).
+    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("budget hiring"), meetings, 5)),
+             QStringList({"Budget planning", "Hiring plan", "Weekly sync"}));
+    // Equal scores: newest first; meetings without a shared word are dropped.
+    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("plan"), meetings, 5)), QStringList({"Hiring plan", "Weekly sync"}));
+    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("hiring"), meetings, 5)), QStringList({"Hiring plan", "Weekly sync"}));
+    // Hiring plan 3 + 3; Weekly sync 1 + 1 + 1 ties with Budget planning 3 and is newer.
+    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("budget plan hiring"), meetings, 5)),
+             QStringList({"Hiring plan", "Weekly sync", "Budget planning"}));
+    // Recency words give the newest meetings whatever their words.
+    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("What happened YESTERDAY?"), meetings, 2)),
+             QStringList({"Weekly sync", "Retro"}));
+    // No usable words: the first meetings in the order given.
+    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("what is it to be?"), meetings, 2)),
+             QStringList({"Budget planning", "Weekly sync"}));
+    QVERIFY(ChatContext::relevant(QStringLiteral("kubernetes"), meetings, 5).empty());
+    // The transcript's "You: " prefix is part of its words.
+    MeetingRecord mine = meeting(QStringLiteral("Mine"), 2, {QStringLiteral("hello")});
+    mine.transcript[0].speaker = QStringLiteral("You");
+    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("you"), {mine}, 5)), QStringList({"Mine"}));
+}
+
+void TestChatContext::transcriptCut() {
+    MeetingRecord m = meeting(QStringLiteral("T"), 1,
+                              {QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("budget talk"), QStringLiteral("three"),
+                               QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("Budget again")});
+    m.transcript[2].time = 75.9;
+    m.transcript[6].time = 3725;
+    QCOMPARE(ChatContext::transcript(m, QStringLiteral("budget"), false),
+             QStringLiteral("[0:10] one\n[1:15] budget talk\n[0:30] three\n[0:50] five\n[62:05] Budget again"));
+    QCOMPARE(ChatContext::transcript(m, QStringLiteral("kubernetes"), false), QStringLiteral("(no matching lines)"));
+    QCOMPARE(ChatContext::transcript(m, QStringLiteral("the"), false), QStringLiteral("(no matching lines)"));
+    QVERIFY(ChatContext::transcript(m, QStringLiteral("x"), true).startsWith(QStringLiteral("[0:00] zero\n[0:10] one\n")));
+
+    MeetingRecord longOne = meeting(QStringLiteral("L"), 1);
+    for (int i = 0; i < 1000; ++i)
+        longOne.transcript.push_back({double(i), QStringLiteral("budget ") + QString(60, QLatin1Char('x')), std::nullopt, std::nullopt});
+    QCOMPARE(ChatContext::transcript(longOne, QStringLiteral("budget"), false).size(), 5000);
+    QCOMPARE(ChatContext::transcript(longOne, QStringLiteral("budget"), true).size(), 40000);
+}
+
+void TestChatContext::sameWordsAsTheMemoryTokenizer_data() {
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << "budget review" << "The BUDGET is tight";
+    QTest::newRow("hyphen cuts") << "follow" << "a follow-up call";
+    QTest::newRow("apostrophe cuts") << "didn" << "we didn't ship";
+    QTest::newRow("short words") << "is it ok" << "is it ok";
+    QTest::newRow("stop words") << "meeting about" << "meeting about nothing";
+    QTest::newRow("digits") << "2026 q3" << "plan for 2026";
+    QTest::newRow("latin-1") << "café" << "Le CAFÉ est fermé";
+    QTest::newRow("decomposed accent") << QString::fromUtf8("cafe\u0301") << QString::fromUtf8("un cafe\u0301 noir");
+    QTest::newRow("composed vs decomposed") << "café" << QString::fromUtf8("un cafe\u0301 noir");
+    QTest::newRow("dotted capital I") << "istanbul" << QString::fromUtf8("\u0130stanbul office");
+    QTest::newRow("greek") << "σοφία" << "ΣΟΦΊΑ λέει";
+    QTest::newRow("cjk") << "会議室" << "会議室で";
+    QTest::newRow("emoji") << "rocket" << "rocket🚀launch";
+    QTest::newRow("no match") << "kubernetes" << "budget";
+    QTest::newRow("prefix only") << "budgets" << "budget";
+    QTest::newRow("underscore") << "snake" << "snake_case name";
+}
+
+void TestChatContext::sameWordsAsTheMemoryTokenizer() {
+    QFETCH(QString, question);
+    QFETCH(QString, line);
+    const MeetingRecord m = meeting(QStringLiteral("T"), 1, {line});
+    const bool expected = Keywords::words(question).intersects(Keywords::words(line));
+    QCOMPARE(ChatContext::transcript(m, question, false) != QStringLiteral("(no matching lines)"), expected);
+    if (!Keywords::words(question).isEmpty())
+        QCOMPARE(!ChatContext::relevant(question, {m}, 1).empty(), expected);
+}
+
+void TestChatContext::sameWordsOnRandomText() {
+    // Random texts from a small alphabet of letters, digits, separators and
+    // marks: the line matches exactly when the shared tokenizer says so.
+    const QList<QString> pieces{"a", "b", "c", "A", "B", "1", " ", "-", "'", "é", "E", "\u0301", "ß", "İ", "_", ".", "ab", "abc", "bca", "you", "Prob", "ably"};
+    QRandomGenerator rng(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        auto text = [&](int n) {
+            QString s;
+            for (int i = 0; i < n; ++i)
+                s += pieces.at(int(rng.bounded(pieces.size())));
+            return s;
+        };
+        const QString question = text(6);
+        const QString line = text(12);
+        MeetingRecord m = meeting(QStringLiteral("T"), 1, {line, text(5)});
+        if (round % 3 == 1)
+            m.transcript[1].speaker = QStringLiteral("You");
+        else if (round % 3 == 2)
+            m.transcript[1].guess = text(4);
+        const QSet<QString> words = Keywords::words(question);
+        const bool expected = words.intersects(Keywords::words(line)) ||
+                              words.intersects(Keywords::words(m.transcript[1].text));
+        const bool matched = ChatContext::transcript(m, question, false) != QStringLiteral("(no matching lines)");
+        if (matched != expected)
+            QFAIL(qPrintable(QStringLiteral("question \"%1\", lines \"%2\"").arg(question, line + QStringLiteral("\" \"") + m.transcript[1].text)));
+        // Ranking reads the whole transcript text, speaker prefixes included.
+        const bool related = words.intersects(Keywords::words(m.transcriptText()));
+        if (!words.isEmpty() && related != !ChatContext::relevant(question, {m}, 1).empty())
+            QFAIL(qPrintable(QStringLiteral("question \"%1\", transcript \"%2\"").arg(question, m.transcriptText())));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestChatContext)
+#include "tst_chatcontext.moc"
