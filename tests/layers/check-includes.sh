@@ -19,6 +19,7 @@ declare -A allowed=(
   [memory]="base records"
   [calendar]="base records"
   [mcpserver]="base records"
+  [markup]="base"
 )
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(
