@@ -64,10 +64,10 @@ const QHash<QString, QString> &namedEntities() {
 
 // ---- the node tree ------------------------------------------------------------
 
-enum class NodeType { root, text, emphasis, strong, code, strike, link };
+enum class NodeType { Root, Text, Emphasis, Strong, Code, Strike, Link };
 
 struct Node {
-    NodeType type = NodeType::text;
+    NodeType type = NodeType::Text;
     QString text {}; // text and code
     QString destination {}; // link
     int first = -1, last = -1, prev = -1, next = -1;
@@ -113,7 +113,7 @@ private:
 class Parser {
 public:
     explicit Parser(const QString &text) : m_text(text) {
-        m_nodes.push_back({.type = NodeType::root});
+        m_nodes.push_back({.type = NodeType::Root});
         indexBackticks();
     }
 
@@ -203,7 +203,7 @@ void Parser::appendText(const QString &text) { m_pending += text; }
 void Parser::flushText() {
     if (m_pending.isEmpty())
         return;
-    append({.type = NodeType::text, .text = m_pending});
+    append({.type = NodeType::Text, .text = m_pending});
     m_pending.clear();
 }
 
@@ -298,7 +298,7 @@ bool Parser::codeSpan() {
         content.count(u' ') != content.size())
         content = content.mid(1, content.size() - 2);
     flushText();
-    append({.type = NodeType::code, .text = content});
+    append({.type = NodeType::Code, .text = content});
     m_pos = closer + length;
     return true;
 }
@@ -328,7 +328,7 @@ void Parser::delimiterRun(QChar c) {
         canClose = right && (!left || punctAfter);
     }
     flushText();
-    const int node = append({.type = NodeType::text, .text = m_text.mid(m_pos, length)});
+    const int node = append({.type = NodeType::Text, .text = m_text.mid(m_pos, length)});
     m_pos = end;
     const bool usable = c == u'~' ? (left || right) && length <= 2 : (canOpen || canClose);
     if (!usable)
@@ -463,7 +463,7 @@ bool Parser::closeBracket() {
     processEmphasis(opener.delimiterBottom);
     // The link takes the opener's place and everything after it.
     const int index = int(m_nodes.size());
-    m_nodes.push_back({.type = NodeType::link, .destination = destination});
+    m_nodes.push_back({.type = NodeType::Link, .destination = destination});
     Node &link = m_nodes.back();
     const Node &bracket = m_nodes[size_t(opener.node)];
     link.first = bracket.next;
@@ -576,9 +576,9 @@ bool Parser::angle() {
             if (at(e) == u'>') {
                 const QString uri = m_text.mid(p, e - p);
                 flushText();
-                const int link = append({.type = NodeType::link, .destination = uri});
+                const int link = append({.type = NodeType::Link, .destination = uri});
                 const int index = int(m_nodes.size());
-                m_nodes.push_back({.type = NodeType::text, .text = uri});
+                m_nodes.push_back({.type = NodeType::Text, .text = uri});
                 m_nodes[size_t(link)].first = m_nodes[size_t(link)].last = index;
                 m_pos = e + 1;
                 return true;
@@ -612,9 +612,9 @@ bool Parser::angle() {
             if (ok && at(d) == u'>') {
                 const QString address = m_text.mid(p, d - p);
                 flushText();
-                const int link = append({.type = NodeType::link, .destination = QStringLiteral("mailto:") + address});
+                const int link = append({.type = NodeType::Link, .destination = QStringLiteral("mailto:") + address});
                 const int index = int(m_nodes.size());
-                m_nodes.push_back({.type = NodeType::text, .text = address});
+                m_nodes.push_back({.type = NodeType::Text, .text = address});
                 m_nodes[size_t(link)].first = m_nodes[size_t(link)].last = index;
                 m_pos = d + 1;
                 return true;
@@ -692,7 +692,7 @@ int Parser::insertEmphasis(int openerIndex, int closerIndex) {
     closer.count -= use;
     m_nodes[size_t(opener.node)].text.chop(use);
     m_nodes[size_t(closer.node)].text.chop(use);
-    wrap(opener.node, closer.node, use == 1 ? NodeType::emphasis : NodeType::strong);
+    wrap(opener.node, closer.node, use == 1 ? NodeType::Emphasis : NodeType::Strong);
     // Delimiters between the two are plain text now.
     for (int d = opener.next; d >= 0 && d != closerIndex;) {
         const int next = m_delimiters[size_t(d)].next;
@@ -717,7 +717,7 @@ int Parser::insertStrike(int openerIndex, int closerIndex) {
     Delimiter &closer = m_delimiters[size_t(closerIndex)];
     const int next = closer.next;
     if (opener.length == closer.length) {
-        const int wrapper = wrap(opener.node, closer.node, NodeType::strike);
+        const int wrapper = wrap(opener.node, closer.node, NodeType::Strike);
         Q_UNUSED(wrapper);
         unlink(opener.node);
         unlink(closer.node);
@@ -798,7 +798,7 @@ QList<Run> Parser::parse(InlineMarkdown::Links links) {
             break;
         case u'[': {
             flushText();
-            const int node = append({.type = NodeType::text, .text = QStringLiteral("[")});
+            const int node = append({.type = NodeType::Text, .text = QStringLiteral("[")});
             m_brackets.push_back({.node = node, .delimiterBottom = m_delimiterPosition});
             ++m_pos;
             handled = true;
@@ -848,11 +848,11 @@ QList<Run> Parser::parse(InlineMarkdown::Links links) {
         const Node &node = m_nodes[size_t(frame.node)];
         Run format = frame.format;
         switch (node.type) {
-        case NodeType::text:
-        case NodeType::code: {
+        case NodeType::Text:
+        case NodeType::Code: {
             if (node.text.isEmpty())
                 continue;
-            format.code = format.code || node.type == NodeType::code;
+            format.code = format.code || node.type == NodeType::Code;
             format.text = node.text;
             if (!runs.isEmpty() && runs.last().sameFormat(format))
                 runs.last().text += format.text;
@@ -860,14 +860,14 @@ QList<Run> Parser::parse(InlineMarkdown::Links links) {
                 runs.append(format);
             continue;
         }
-        case NodeType::emphasis: format.emphasis = true; break;
-        case NodeType::strong: format.strong = true; break;
-        case NodeType::strike: format.strike = true; break;
-        case NodeType::link:
-            if (links == InlineMarkdown::Links::any || InlineMarkdown::isOpenable(node.destination))
+        case NodeType::Emphasis: format.emphasis = true; break;
+        case NodeType::Strong: format.strong = true; break;
+        case NodeType::Strike: format.strike = true; break;
+        case NodeType::Link:
+            if (links == InlineMarkdown::Links::Any || InlineMarkdown::isOpenable(node.destination))
                 format.link = node.destination;
             break;
-        case NodeType::root: break;
+        case NodeType::Root: break;
         }
         for (int child = node.last; child >= 0; child = m_nodes[size_t(child)].prev)
             stack.push_back({child, format});

@@ -28,12 +28,12 @@ public:
     };
 
     enum class Links {
-        openable, // links to anything but http, https and mailto keep their label as plain text
-        any,      // every destination kept as written
+        Openable, // links to anything but http, https and mailto keep their label as plain text
+        Any,      // every destination kept as written
     };
 
     // Adjacent runs of the same format are merged; no run is empty.
-    static QList<Run> runs(const QString &text, Links links = Links::openable);
+    static QList<Run> runs(const QString &text, Links links = Links::Openable);
     static QString plainText(const QString &text);
 
     // http, https and mailto, in any case.

@@ -9,26 +9,26 @@ namespace doduvadiv {
 using Block = Markdown::Block;
 using Segment = Markdown::Segment;
 
-Block Block::heading(int level, const QString &text) { return {.kind = Kind::heading, .level = level, .text = text}; }
-Block Block::label(const QString &text) { return {.kind = Kind::label, .text = text}; }
-Block Block::bullet(int level, const QString &text) { return {.kind = Kind::bullet, .level = level, .text = text}; }
+Block Block::heading(int level, const QString &text) { return {.kind = Kind::Heading, .level = level, .text = text}; }
+Block Block::label(const QString &text) { return {.kind = Kind::Label, .text = text}; }
+Block Block::bullet(int level, const QString &text) { return {.kind = Kind::Bullet, .level = level, .text = text}; }
 Block Block::task(int level, bool done, const QString &text) {
-    return {.kind = Kind::task, .level = level, .done = done, .text = text};
+    return {.kind = Kind::Task, .level = level, .done = done, .text = text};
 }
 Block Block::numbered(const QString &number, const QString &text) {
-    return {.kind = Kind::numbered, .number = number, .text = text};
+    return {.kind = Kind::Numbered, .number = number, .text = text};
 }
-Block Block::table(const QList<QStringList> &rows) { return {.kind = Kind::table, .rows = rows}; }
-Block Block::paragraph(const QString &text) { return {.kind = Kind::paragraph, .text = text}; }
+Block Block::table(const QList<QStringList> &rows) { return {.kind = Kind::Table, .rows = rows}; }
+Block Block::paragraph(const QString &text) { return {.kind = Kind::Paragraph, .text = text}; }
 Block Block::code(const QString &language, const QString &text) {
-    return {.kind = Kind::code, .language = language, .text = text};
+    return {.kind = Kind::Code, .language = language, .text = text};
 }
-Block Block::quote(const QString &text) { return {.kind = Kind::quote, .text = text}; }
-Block Block::rule() { return {.kind = Kind::rule}; }
+Block Block::quote(const QString &text) { return {.kind = Kind::Quote, .text = text}; }
+Block Block::rule() { return {.kind = Kind::Rule}; }
 
 bool Block::isText() const {
     switch (kind) {
-    case Kind::heading: case Kind::label: case Kind::bullet: case Kind::task: case Kind::numbered: case Kind::paragraph:
+    case Kind::Heading: case Kind::Label: case Kind::Bullet: case Kind::Task: case Kind::Numbered: case Kind::Paragraph:
         return true;
     default:
         return false;

@@ -13,9 +13,9 @@ namespace doduvadiv {
 class Markdown {
 public:
     struct Block {
-        enum class Kind { heading, label, bullet, task, numbered, table, paragraph, code, quote, rule };
+        enum class Kind { Heading, Label, Bullet, Task, Numbered, Table, Paragraph, Code, Quote, Rule };
 
-        Kind kind = Kind::paragraph;
+        Kind kind = Kind::Paragraph;
         int level = 0;            // heading 1–3; bullet and task list level
         bool done = false;        // task
         QString number {};           // numbered, always ending with "."
@@ -40,12 +40,12 @@ public:
     };
 
     struct Segment {
-        enum class Kind { text, other };
-        Kind kind = Kind::text;
+        enum class Kind { Text, Other };
+        Kind kind = Kind::Text;
         QList<Block> blocks; // text: one or more text blocks; other: exactly one block
 
-        static Segment text(const QList<Block> &blocks) { return {Kind::text, blocks}; }
-        static Segment other(const Block &block) { return {Kind::other, {block}}; }
+        static Segment text(const QList<Block> &blocks) { return {Kind::Text, blocks}; }
+        static Segment other(const Block &block) { return {Kind::Other, {block}}; }
         const Block &block() const { return blocks.first(); }
         bool operator==(const Segment &other) const = default;
     };

@@ -105,7 +105,7 @@ QString render(const QString &markdown) {
     QString out;
     bool listOpen = false;
     for (const Markdown::Block &block : Markdown::blocks(markdown, false)) {
-        const bool item = block.kind == Kind::bullet || block.kind == Kind::task || block.kind == Kind::numbered;
+        const bool item = block.kind == Kind::Bullet || block.kind == Kind::Task || block.kind == Kind::Numbered;
         if (!item && listOpen) {
             out += QStringLiteral("</ul>");
             listOpen = false;
@@ -115,23 +115,23 @@ QString render(const QString &markdown) {
             listOpen = true;
         }
         switch (block.kind) {
-        case Kind::heading: {
+        case Kind::Heading: {
             const QString level = QString::number(block.level);
             out += QStringLiteral("<h") + level + u'>' + MarkdownHTML::inlineHTML(block.text) + QStringLiteral("</h") + level + u'>';
             break;
         }
-        case Kind::label:
+        case Kind::Label:
             out += QStringLiteral("<p><strong>") + MarkdownHTML::inlineHTML(block.text) + QStringLiteral("</strong></p>");
             break;
-        case Kind::bullet:
-        case Kind::numbered:
+        case Kind::Bullet:
+        case Kind::Numbered:
             out += QStringLiteral("<li>") + MarkdownHTML::inlineHTML(block.text) + QStringLiteral("</li>");
             break;
-        case Kind::task:
+        case Kind::Task:
             out += QStringLiteral("<li>") + QString(block.done ? QStringLiteral("\u2611") : QStringLiteral("\u2610")) + u' ' + MarkdownHTML::inlineHTML(block.text) +
                    QStringLiteral("</li>");
             break;
-        case Kind::table:
+        case Kind::Table:
             out += QStringLiteral("<table>");
             for (qsizetype r = 0; r < block.rows.size(); ++r) {
                 out += QStringLiteral("<tr>");
@@ -141,17 +141,17 @@ QString render(const QString &markdown) {
             }
             out += QStringLiteral("</table>");
             break;
-        case Kind::paragraph:
+        case Kind::Paragraph:
             out += QStringLiteral("<p>") + MarkdownHTML::inlineHTML(block.text) + QStringLiteral("</p>");
             break;
-        case Kind::code:
+        case Kind::Code:
             out += QStringLiteral("<pre>") + MarkdownHTML::escaped(block.text) + QStringLiteral("</pre>");
             break;
-        case Kind::quote:
+        case Kind::Quote:
             out += QStringLiteral("<blockquote>") + MarkdownHTML::inlineHTML(block.text).replace(u'\n', QStringLiteral("<br>")) +
                    QStringLiteral("</blockquote>");
             break;
-        case Kind::rule:
+        case Kind::Rule:
             out += QStringLiteral("<hr>");
             break;
         }

@@ -173,7 +173,7 @@ private Q_SLOTS:
             for (int k = 0; k < length; ++k)
                 text += pieces[random.bounded(pieces.size())];
             text += QStringLiteral("z");
-            const Runs ours = InlineMarkdown::runs(text, InlineMarkdown::Links::any);
+            const Runs ours = InlineMarkdown::runs(text, InlineMarkdown::Links::Any);
             const Runs reference = referenceRuns(text);
             ++compared;
             if (ours != reference && mismatches.size() < 15)
