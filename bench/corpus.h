@@ -133,7 +133,7 @@ inline MeetingRecord makeMeeting(int index, const CorpusOptions &options = {}) {
     const int hints = w.number(8, 25);
     for (int i = 0; i < hints; ++i) {
         Hint h{w.uuid(), w.pick(corpus_detail::topicWords()), w.sentence(w.number(10, 22)), w.number(40, 95),
-               QStringLiteral("Not in your glossary"), std::nullopt, Hint::Status::Ready, w.number(0, int(t)),
+               QStringLiteral("Not in your glossary"), std::nullopt, Hint::Status::Ready, double(w.number(0, int(t))),
                std::nullopt, std::nullopt};
         if (w.chance(30))
             h.source = QStringLiteral("Confluence");

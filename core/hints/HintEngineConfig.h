@@ -35,10 +35,10 @@ struct HintEngineConfig {
     HintPolicy policy{.threshold = 60, .minGap = 8, .knownInWorkspacePenalty = 45};
     bool workspaceLookups = false;
     bool answerMode = false;
-    QString background;
+    QString background{};
     double answerCooldown = 6;
-    ContextLookup contextLookup;
-    Investigate investigate;
+    ContextLookup contextLookup{};
+    Investigate investigate{};
     bool answerSearch = true;
     int maxInvestigations = 2;
     double investigationDedupe = 180;

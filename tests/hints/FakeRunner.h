@@ -74,13 +74,18 @@ public:
     }
 
 private:
+// GCC 12 at -O3 sees the optional text of a reply copied into a coroutine
+// frame as maybe uninitialised; it is always built.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     static Reply take(std::deque<Reply> &queue, const QString &fallback) {
         if (queue.empty())
             return Reply::ok(fallback);
-        Reply r = queue.front();
+        Reply r = std::move(queue.front());
         queue.pop_front();
         return r;
     }
+#pragma GCC diagnostic pop
 
     static QCoro::Task<QString> answer(std::shared_ptr<State> s, Reply r, StreamHandler onEvent) {
         ++s->running;

@@ -23,9 +23,9 @@ namespace {
 class ScriptedBackend : public ChatBackend {
 public:
     struct Step {
-        QString text;
-        QList<ChatToolCall> calls;
-        QStringList streamed; // text reports before the reply
+        QString text{};
+        QList<ChatToolCall> calls{};
+        QStringList streamed{}; // text reports before the reply
         bool fail = false;
     };
     struct Request {

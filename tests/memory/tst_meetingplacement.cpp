@@ -40,7 +40,7 @@ class TestMeetingPlacement : public QObject {
 private Q_SLOTS:
     void signalsFromMemory() {
         LearnedMemory memory;
-        for (const QString &t : {"ok", "okr", "a/b testing"})
+        for (const QString t : {"ok", "okr", "a/b testing"})
             memory.terms.insert(t, {});
         for (const QString &p : QStringList{"nora", "Nora Lind", "tim.berg@corp.com", "Ann Lee (Acme Corp)", "Al", "(Acme) Bea", "zed",
                                  "Zoe", QString::fromUtf8("\u00c9mile Roy")})
