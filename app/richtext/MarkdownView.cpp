@@ -49,7 +49,7 @@ void MarkdownView::setSoftBreaks(bool softBreaks) {
 void MarkdownView::setSource(const TextSource &source) {
     m_source = source;
     for (qsizetype i = 0; i < m_widgets.size(); ++i) {
-        if (m_segments[i].kind == Segment::Kind::text)
+        if (m_segments[i].kind == Segment::Kind::Text)
             static_cast<RichSelectableText *>(m_widgets[i])->source = source;
     }
 }
@@ -62,14 +62,14 @@ void MarkdownView::refresh(bool rebuildAll) {
         const bool existing = i < m_segments.size();
         if (existing && !rebuildAll && m_segments[i] == segment)
             continue;
-        if (existing && segment.kind == Segment::Kind::text && m_segments[i].kind == Segment::Kind::text) {
+        if (existing && segment.kind == Segment::Kind::Text && m_segments[i].kind == Segment::Kind::Text) {
             // The growing text of a streamed reply: same view, new content.
             static_cast<RichSelectableText *>(m_widgets[i])
                 ->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::label));
             continue;
         }
         QWidget *widget = nullptr;
-        if (segment.kind == Segment::Kind::text) {
+        if (segment.kind == Segment::Kind::Text) {
             auto *text = new RichSelectableText(this);
             text->source = m_source;
             text->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::label));
@@ -93,9 +93,9 @@ void MarkdownView::refresh(bool rebuildAll) {
 
 QWidget *MarkdownView::makeOther(const Block &block) {
     switch (block.kind) {
-    case Kind::table: return makeTable(block);
-    case Kind::code: return new CodeCard(block.language, block.text, m_scale, this);
-    case Kind::quote: return makeQuote(block);
+    case Kind::Table: return makeTable(block);
+    case Kind::Code: return new CodeCard(block.language, block.text, m_scale, this);
+    case Kind::Quote: return makeQuote(block);
     default: {
         auto *rule = new QFrame(this);
         rule->setFrameShape(QFrame::HLine);

@@ -53,7 +53,7 @@ void buildBlocks(QTextCursor &cursor, const RichText::Content &content) {
             format.setBottomMargin(4 * s);
         };
         switch (block.kind) {
-        case Kind::heading: {
+        case Kind::Heading: {
             const qreal size = block.level == 1 ? 22 : block.level == 2 ? 17 : 15;
             format.setTopMargin(i == 0 ? 0 : 6 * s);
             format.setBottomMargin(4 * s);
@@ -61,38 +61,38 @@ void buildBlocks(QTextCursor &cursor, const RichText::Content &content) {
             RichText::insertInline(cursor, block.text, Fonts::system(size * s, QFont::DemiBold), color);
             break;
         }
-        case Kind::label:
+        case Kind::Label:
             format.setTopMargin(i == 0 ? 0 : 4 * s);
             format.setBottomMargin(4 * s);
             cursor.setBlockFormat(format);
             RichText::insertInline(cursor, block.text, Fonts::system(13.5 * s, QFont::DemiBold), secondary);
             break;
-        case Kind::bullet:
-        case Kind::task: {
-            const QString marker = block.kind == Kind::bullet ? QStringLiteral("\u2022")
+        case Kind::Bullet:
+        case Kind::Task: {
+            const QString marker = block.kind == Kind::Bullet ? QStringLiteral("\u2022")
                                    : block.done              ? QStringLiteral("\u2611")
                                                              : QStringLiteral("\u2610");
             listIndents(block.level * 16 * s, marker);
             cursor.setBlockFormat(format);
             cursor.insertText(marker + u'\t', charFormat(body, secondary));
             RichText::insertInline(cursor, block.text, body,
-                                   block.kind == Kind::task && block.done ? secondary : color);
+                                   block.kind == Kind::Task && block.done ? secondary : color);
             break;
         }
-        case Kind::numbered:
+        case Kind::Numbered:
             listIndents(0, block.number);
             cursor.setBlockFormat(format);
             cursor.insertText(block.number + u'\t', charFormat(body, secondary));
             RichText::insertInline(cursor, block.text, body, color);
             break;
-        case Kind::paragraph: {
+        case Kind::Paragraph: {
             cursor.setBlockFormat(format);
             QString text = block.text;
             text.replace(u'\n', QChar::LineSeparator);
             RichText::insertInline(cursor, text, body, color);
             break;
         }
-        case Kind::table: case Kind::code: case Kind::quote: case Kind::rule:
+        case Kind::Table: case Kind::Code: case Kind::Quote: case Kind::Rule:
             break;
         }
     }

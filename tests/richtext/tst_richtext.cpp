@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(parts.first().text.startsWith(marker));
         QCOMPARE(parts.first().format.foreground().color(), NamedColors::color(NamedColor::secondaryLabel));
         QCOMPARE(sizeOf(parts.first().format), 14 * scale);
-        const QColor itemColor = block.kind == Block::Kind::task && block.done ? NamedColors::color(NamedColor::secondaryLabel)
+        const QColor itemColor = block.kind == Block::Kind::Task && block.done ? NamedColors::color(NamedColor::secondaryLabel)
                                                                                : NamedColors::color(NamedColor::label);
         QCOMPARE(parts.last().format.foreground().color(), itemColor);
         QVERIFY(!parts.last().format.fontStrikeOut());
