@@ -3,6 +3,7 @@
 #include "base/Error.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -50,8 +51,9 @@ public:
     void serve(int inFd = 0, int outFd = 1) const;
 
     // One incoming line (without its terminator) to the reply text, or
-    // nothing when the message needs no reply.
-    std::optional<QByteArray> handle(const QByteArray &line) const;
+    // nothing when the message needs no reply. The line is read once, in
+    // place; its memory is the largest cost of a big message.
+    std::optional<QByteArray> handle(QByteArrayView line) const;
 
     // Runs one tool; throws ToolError.
     QString call(const QString &name, const QJsonObject &arguments) const;
@@ -61,17 +63,25 @@ public:
 
     const QString &version() const { return m_version; }
 
+    // Longest search_meetings query read; the rest of a longer one is
+    // dropped (far beyond any question, and what the search costs grows with it).
+    static constexpr qsizetype maxQueryCharacters = 10000;
+
 private:
-    static QByteArray encode(const QJsonObject &object);
+    // One tool: its descriptor and what runs it. Adding a tool is one entry
+    // of the table in DoduvadivMCPTools.cpp.
+    struct Tool;
+    static const std::vector<Tool> &toolTable();
+    static const Tool *findTool(QStringView name);
 
     QString listMeetings(const QJsonObject &arguments) const;
     QString getMeeting(const QJsonObject &arguments) const;
     QString searchMeetings(const QJsonObject &arguments) const;
     QString listTasks(const QJsonObject &arguments) const;
     QString getGlossary(const QJsonObject &arguments) const;
-    QString listDocuments() const;
+    QString listDocuments(const QJsonObject &arguments) const;
     QString getDocument(const QJsonObject &arguments) const;
-    QString listSpaces() const;
+    QString listSpaces(const QJsonObject &arguments) const;
 
     QString m_version;
     MeetingsLoader m_meetings;
@@ -79,6 +89,19 @@ private:
     DocumentsLoader m_documents;
     SpacesLoader m_spaces;
     ProfileLoader m_profile;
+};
+
+struct DoduvadivMCP::Tool {
+    struct Argument {
+        const char *name;
+        const char *type; // "string", "integer" or "boolean"
+        const char *description;
+    };
+    const char *name;
+    const char *description;
+    std::vector<Argument> arguments;
+    std::vector<const char *> required;
+    QString (DoduvadivMCP::*handler)(const QJsonObject &arguments) const;
 };
 
 } // namespace doduvadiv

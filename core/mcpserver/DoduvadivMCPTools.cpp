@@ -114,25 +114,89 @@ DoduvadivMCP::DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader
         m_profile = [] { return ProfileStore(AppPaths::profileFile()).load(); };
 }
 
-// ---- dispatch ------------------------------------------------------------------
+// ---- the tool table ---------------------------------------------------------------
+// "tools/list" answers these descriptors in this order; "tools/call" runs the handler.
+
+const std::vector<DoduvadivMCP::Tool> &DoduvadivMCP::toolTable() {
+    static const std::vector<Tool> table = {
+        {"list_meetings",
+         "Lists the user's recorded meetings, newest first, with date, length and a one-line recap. Filter by words in "
+         "the title or recap, or by space.",
+         {{"query", "string", "Words to match in the title, recap or attendees"},
+          {"space", "string", "Space name, e.g. a team or client"},
+          {"limit", "integer", "How many (default 20, max 100)"}},
+         {},
+         &DoduvadivMCP::listMeetings},
+        {"get_meeting",
+         "A meeting's recap, key points, action items, attendees, questions the user was asked (with suggested "
+         "answers), terms explained, and optionally the full transcript.",
+         {{"id", "string", "Meeting id from list_meetings or search_meetings"},
+          {"include_transcript", "boolean", "Include the full transcript (can be long)"}},
+         {"id"},
+         &DoduvadivMCP::getMeeting},
+        {"search_meetings",
+         "Finds the meetings most related to a question and the transcript lines that match it.",
+         {{"query", "string", "What to look for"}, {"limit", "integer", "How many meetings (default 5)"}},
+         {"query"},
+         &DoduvadivMCP::searchMeetings},
+        {"list_tasks",
+         "The user's tasks that Doduvadiv pulled from meetings (things they promised or were asked to do), with status "
+         "(To do, In progress, In review, Done), priority, due date and source meeting.",
+         {{"include_done", "boolean", "Also list completed tasks"}, {"space", "string", "Space name"}},
+         {},
+         &DoduvadivMCP::listTasks},
+        {"get_glossary",
+         "Terms from the user's meetings with what they mean at their company, how often they came up and whether the "
+         "user knows them.",
+         {{"query", "string", "Words to match in the term or meaning"}, {"limit", "integer", "How many (default 50)"}},
+         {},
+         &DoduvadivMCP::getGlossary},
+        {"list_documents", "Documents and presentations Doduvadiv wrote from meetings (status reports, briefs, decks).",
+         {}, {}, &DoduvadivMCP::listDocuments},
+        {"get_document", "A document or presentation from Artifacts, as Markdown.",
+         {{"id", "string", "Document id from list_documents"}}, {"id"}, &DoduvadivMCP::getDocument},
+        {"list_spaces", "The user's spaces (teams, clients or projects that meetings are filed under).", {}, {},
+         &DoduvadivMCP::listSpaces},
+    };
+    return table;
+}
+
+const DoduvadivMCP::Tool *DoduvadivMCP::findTool(QStringView name) {
+    for (const Tool &t : toolTable())
+        if (name == QLatin1StringView(t.name))
+            return &t;
+    return nullptr;
+}
+
+const QJsonArray &DoduvadivMCP::tools() {
+    static const QJsonArray list = [] {
+        const QJsonObject annotations{{QStringLiteral("readOnlyHint"), true}, {QStringLiteral("openWorldHint"), false}};
+        QJsonArray out;
+        for (const Tool &t : toolTable()) {
+            QJsonObject properties;
+            for (const Tool::Argument &a : t.arguments)
+                properties.insert(QLatin1StringView(a.name),
+                                  QJsonObject{{QStringLiteral("type"), QLatin1StringView(a.type)},
+                                              {QStringLiteral("description"), QString::fromUtf8(a.description)}});
+            QJsonArray required;
+            for (const char *r : t.required)
+                required.append(QLatin1StringView(r));
+            const QJsonObject schema{{QStringLiteral("type"), QStringLiteral("object")},
+                                     {QStringLiteral("properties"), properties},
+                                     {QStringLiteral("required"), required}};
+            out.append(QJsonObject{{QStringLiteral("name"), QLatin1StringView(t.name)},
+                                   {QStringLiteral("description"), QString::fromUtf8(t.description)},
+                                   {QStringLiteral("inputSchema"), schema},
+                                   {QStringLiteral("annotations"), annotations}});
+        }
+        return out;
+    }();
+    return list;
+}
 
 QString DoduvadivMCP::call(const QString &name, const QJsonObject &arguments) const {
-    if (name == QLatin1String("list_meetings"))
-        return listMeetings(arguments);
-    if (name == QLatin1String("get_meeting"))
-        return getMeeting(arguments);
-    if (name == QLatin1String("search_meetings"))
-        return searchMeetings(arguments);
-    if (name == QLatin1String("list_tasks"))
-        return listTasks(arguments);
-    if (name == QLatin1String("get_glossary"))
-        return getGlossary(arguments);
-    if (name == QLatin1String("list_documents"))
-        return listDocuments();
-    if (name == QLatin1String("get_document"))
-        return getDocument(arguments);
-    if (name == QLatin1String("list_spaces"))
-        return listSpaces();
+    if (const Tool *tool = findTool(name))
+        return (this->*tool->handler)(arguments);
     throw ToolError(QStringLiteral("Unknown tool ") + name);
 }
 
@@ -244,9 +308,10 @@ QString DoduvadivMCP::getMeeting(const QJsonObject &arguments) const {
 }
 
 QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
-    const auto query = stringArgument(arguments, QStringLiteral("query"));
+    auto query = stringArgument(arguments, QStringLiteral("query"));
     if (!query || query->isEmpty())
         throw ToolError(QStringLiteral("query is required"));
+    *query = Text::prefix(*query, maxQueryCharacters);
     const qint64 limit = limitArgument(arguments, 5, 20);
     const std::vector<MeetingRecord> ranked = ChatContext::relevant(*query, m_meetings(), int(limit));
     if (ranked.empty())
@@ -328,7 +393,7 @@ QString DoduvadivMCP::getGlossary(const QJsonObject &arguments) const {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString DoduvadivMCP::listDocuments() const {
+QString DoduvadivMCP::listDocuments(const QJsonObject &) const {
     std::vector<ArchiveItem> documents = m_documents();
     if (documents.empty())
         return QStringLiteral("No documents yet.");
@@ -351,7 +416,7 @@ QString DoduvadivMCP::getDocument(const QJsonObject &arguments) const {
     throw ToolError(QStringLiteral("No document with that id. Use list_documents."));
 }
 
-QString DoduvadivMCP::listSpaces() const {
+QString DoduvadivMCP::listSpaces(const QJsonObject &) const {
     const std::vector<Space> spaces = m_spaces();
     if (spaces.empty())
         return QStringLiteral("No spaces yet.");
