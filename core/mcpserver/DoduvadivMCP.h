@@ -8,12 +8,15 @@
 #include <QJsonObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace doduvadiv {
 
 struct MeetingRecord;
+struct MeetingDigest;
+class MeetingCache;
 struct WorkItem;
 struct ArchiveItem;
 struct Space;
@@ -21,8 +24,9 @@ struct UserProfile;
 
 // The read-only MCP server that other AI applications start as
 // "doduvadiv --mcp": JSON-RPC 2.0 over standard input and output, one message
-// per line. It keeps nothing between messages; every tool call runs the
-// loaders afresh, so what the running application saved is seen next call.
+// per line. Every tool call reads the data afresh, so what the running
+// application saved is seen next call; meetings are kept between calls only
+// as far as their files have not changed (MeetingCache).
 class DoduvadivMCP {
 public:
     using MeetingsLoader = std::function<std::vector<MeetingRecord>()>;
@@ -74,6 +78,10 @@ private:
     static const std::vector<Tool> &toolTable();
     static const Tool *findTool(QStringView name);
 
+    // Every meeting, newest first: from the loader when one was given, else
+    // from the meetings folder through the process's cache.
+    std::vector<std::shared_ptr<const MeetingDigest>> meetings() const;
+
     QString listMeetings(const QJsonObject &arguments) const;
     QString getMeeting(const QJsonObject &arguments) const;
     QString searchMeetings(const QJsonObject &arguments) const;
@@ -85,6 +93,7 @@ private:
 
     QString m_version;
     MeetingsLoader m_meetings;
+    std::shared_ptr<MeetingCache> m_cache;
     TasksLoader m_tasks;
     DocumentsLoader m_documents;
     SpacesLoader m_spaces;

@@ -1,6 +1,8 @@
 // The eight read-only tools of the MCP server and its default loaders.
 #include "mcpserver/DoduvadivMCP.h"
 
+#include "mcpserver/MeetingCache.h"
+
 #include "agent/ChatContext.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
@@ -103,7 +105,7 @@ DoduvadivMCP::DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader
     : m_version(std::move(version)), m_meetings(std::move(meetings)), m_tasks(std::move(tasks)),
       m_documents(std::move(documents)), m_spaces(std::move(spaces)), m_profile(std::move(profile)) {
     if (!m_meetings)
-        m_meetings = [] { return MeetingStore(AppPaths::meetingsDirectory()).all(); };
+        m_cache = std::make_shared<MeetingCache>(QString());
     if (!m_tasks)
         m_tasks = [] { return JSONListStore<WorkItem>(QStringLiteral("tasks.json")).load(); };
     if (!m_documents)
@@ -112,6 +114,23 @@ DoduvadivMCP::DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader
         m_spaces = [] { return JSONListStore<Space>(QStringLiteral("spaces.json")).load(); };
     if (!m_profile)
         m_profile = [] { return ProfileStore(AppPaths::profileFile()).load(); };
+}
+
+MeetingDigests DoduvadivMCP::meetings() const {
+    if (m_cache) {
+        // The folder is resolved on first use: building the server reads nothing.
+        if (m_cache->directory().isEmpty())
+            *m_cache = MeetingCache(MeetingStore::forActiveWorkspace().directory());
+        return m_cache->refresh();
+    }
+    MeetingDigests out;
+    for (MeetingRecord &m : m_meetings()) {
+        auto full = std::make_shared<const MeetingRecord>(std::move(m));
+        auto digest = std::make_shared<MeetingDigest>(MeetingDigest::of(*full, QString()));
+        digest->full = std::move(full);
+        out.push_back(std::move(digest));
+    }
+    return out;
 }
 
 // ---- the tool table ---------------------------------------------------------------
@@ -214,14 +233,15 @@ SpaceFilter spaceFilter(const QJsonObject &arguments, const std::function<std::v
 } // namespace
 
 QString DoduvadivMCP::listMeetings(const QJsonObject &arguments) const {
-    std::vector<MeetingRecord> meetings = m_meetings();
+    const MeetingDigests digests = meetings();
     const SpaceFilter filter = spaceFilter(arguments, m_spaces);
     const QString query = stringArgument(arguments, QStringLiteral("query")).value_or(QString()).toLower();
 
     const qint64 limit = limitArgument(arguments, 20, 100);
     QStringList lines;
     qint64 taken = 0;
-    for (const MeetingRecord &m : meetings) {
+    for (const auto &digest : digests) {
+        const MeetingRecord &m = digest->record;
         if (taken >= limit)
             break;
         if (!filter.keeps(m.spaceID))
@@ -253,9 +273,9 @@ QString DoduvadivMCP::getMeeting(const QJsonObject &arguments) const {
     const auto id = parsedIdentifier(arguments);
     std::optional<MeetingRecord> found;
     if (id) {
-        for (MeetingRecord &m : m_meetings()) {
-            if (m.id.compare(*id, Qt::CaseInsensitive) == 0) {
-                found = std::move(m);
+        for (const auto &digest : meetings()) {
+            if (digest->record.id.compare(*id, Qt::CaseInsensitive) == 0) {
+                found = digest->wholeRecord(); // its one file, read now
                 break;
             }
         }
@@ -313,11 +333,20 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
         throw ToolError(QStringLiteral("query is required"));
     *query = Text::prefix(*query, maxQueryCharacters);
     const qint64 limit = limitArgument(arguments, 5, 20);
-    const std::vector<MeetingRecord> ranked = ChatContext::relevant(*query, m_meetings(), int(limit));
+    const MeetingDigests digests = meetings();
+    std::vector<const MeetingRecord *> records;
+    std::vector<const ChatContext::MeetingWords *> words;
+    for (const auto &d : digests) {
+        records.push_back(&d->record);
+        words.push_back(&d->words);
+    }
+    const std::vector<size_t> ranked = ChatContext::relevantIndices(*query, records, words, int(limit));
     if (ranked.empty())
         return QStringLiteral("No meetings matched.");
     QStringList blocks;
-    for (const MeetingRecord &m : ranked) {
+    for (size_t index : ranked) {
+        // The matching lines need the transcript: this meeting's file, read now.
+        const MeetingRecord m = digests[index]->wholeRecord().value_or(digests[index]->record);
         QString block = QStringLiteral("## ") + m.displayTitle() + kSeparator + dateTime(m.startedAt) +
                         QStringLiteral(" · id: ") + m.id + QLatin1Char('\n');
         if (m.summary)
@@ -371,7 +400,10 @@ QString DoduvadivMCP::listTasks(const QJsonObject &arguments) const {
 }
 
 QString DoduvadivMCP::getGlossary(const QJsonObject &arguments) const {
-    const std::vector<TermEntry> glossary = TermIndex::build(m_meetings(), m_profile());
+    std::vector<MeetingRecord> records;
+    for (const auto &d : meetings())
+        records.push_back(d->record);
+    const std::vector<TermEntry> glossary = TermIndex::build(records, m_profile());
     const QString query = stringArgument(arguments, QStringLiteral("query")).value_or(QString()).toLower();
     const qint64 limit = limitArgument(arguments, 50, 200);
     QStringList lines;
