@@ -3,12 +3,12 @@
 
 #include "mcpserver/MeetingCache.h"
 
-#include "agent/ChatContext.h"
+#include "records/ChatContext.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/Json.h"
 #include "base/Text.h"
-#include "hints/ProfileStore.h"
+#include "records/ProfileStore.h"
 #include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
 #include "records/MeetingRecord.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/ChatContext.h"
+#include "records/ChatContext.h"
 #include "records/MeetingRecord.h"
 
 #include <QHash>
