@@ -8,6 +8,12 @@
 //
 // Goals: p95 < 150 ms per tool; the call after 15 changes < 2x that; the first
 // call <= 1.5x MeetingStore::all(); peak memory < 300 MiB.
+//
+// Last run (179 MiB corpus, 8 busy cores): reading the bytes 37 ms; all()
+// 188 ms; first call 465 ms (2.5x all(): the words search scores by are
+// collected while decoding); p95 search_meetings 43 ms, get_glossary 93 ms,
+// list_meetings 16 ms (each about 1.3 s when every call decoded every file);
+// after 10 added and 5 changed 32 ms; peak 89 MiB (was 520 MiB).
 
 #include "corpus.h"
 #include "records/MeetingStore.h"
