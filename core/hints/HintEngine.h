@@ -5,7 +5,7 @@
 #include "hints/HintPolicy.h"
 #include "hints/ProfileStore.h"
 #include "hints/StreamingDraft.h"
-#include "hints/TaskHandle.h"
+#include "base/TaskHandle.h"
 #include "llm/LLMRunner.h"
 #include "records/ContextPack.h"
 #include "records/Hint.h"

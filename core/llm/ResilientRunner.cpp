@@ -90,7 +90,7 @@ QCoro::Task<QString> ResilientRunner::attempt(LLMRunnerPtr runner, QString promp
                              outcome, QPointer<detail::Race>(race));
     if (!race->finished)
         co_await qCoro(race, &detail::Race::done);
-    const bool stalled = race->timedOut;
+    const bool stalled = race->interrupted;
     race->deleteLater();
     if (stalled)
         throw Stalled();

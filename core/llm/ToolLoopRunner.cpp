@@ -16,26 +16,6 @@ const QString ToolLoopRunner::timeoutText =
     QStringLiteral("Error: the search took too long and was skipped; answer with what you have.");
 const QString ToolLoopRunner::noWebResultsText = QStringLiteral("0 results on the web. Answer with what you have.");
 
-namespace {
-// Only the race below throws it, so it cannot be mistaken for the work's own error.
-class ToolTimedOut : public Error {
-public:
-    ToolTimedOut() : Error(QStringLiteral("timed out")) {}
-};
-} // namespace
-
-QCoro::Task<std::optional<QString>> ToolLoopRunner::withTimeout(double seconds, QCoro::Task<QString> operation,
-                                                                CancelToken token) {
-    const auto limit = std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000.0));
-    try {
-        auto race = doduvadiv::withTimeout(std::move(operation), limit, ToolTimedOut());
-        co_return co_await std::move(race);
-    } catch (const ToolTimedOut &) {
-    }
-    token.cancel();
-    co_return std::nullopt;
-}
-
 std::optional<ChatToolCall> ToolLoopRunner::embeddedCall(const QString &text, const QSet<QString> &allowed) {
     if (allowed.isEmpty())
         return std::nullopt;

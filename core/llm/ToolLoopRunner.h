@@ -68,17 +68,14 @@ public:
     // Offered tools, their routes and the allowed names for one prompt.
     QCoro::Task<ToolSet> toolSet(QString prompt) const;
     // Carries out one call under `toolTimeout`; always yields a result text.
-    QCoro::Task<QString> runCall(ChatToolCall call, ToolSet set, StreamHandler onEvent) const;
+    // A call that runs out of time is cancelled (its child process ended,
+    // its request aborted).
+    QCoro::Task<QString> runCall(ChatToolCall call, ToolSet set, StreamHandler onEvent,
+                                 CancelToken cancel = CancelToken()) const;
 
     static QString functionName(const QString &server, const QString &tool);
     static QList<ChatTool> relevantTools(const QList<ChatTool> &tools, const QString &prompt, int limit);
     static std::optional<ChatToolCall> embeddedCall(const QString &text, const QSet<QString> &allowed);
-
-    // Races the operation against a timer: its value, or nothing when the time
-    // ran out first. The operation's token is cancelled then; work that cannot
-    // stop goes on in the background and its result is dropped.
-    static QCoro::Task<std::optional<QString>> withTimeout(double seconds, QCoro::Task<QString> operation,
-                                                           CancelToken token = CancelToken());
 
     // Result texts the model reads.
     static const QString timeoutText;
