@@ -3,7 +3,7 @@
 #include "hints/HintEvent.h"
 #include "hints/HintEventStream.h"
 #include "hints/HintPolicy.h"
-#include "hints/ProfileStore.h"
+#include "records/ProfileStore.h"
 #include "hints/StreamingDraft.h"
 #include "base/TaskHandle.h"
 #include "llm/LLMRunner.h"

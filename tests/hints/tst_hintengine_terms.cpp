@@ -1,7 +1,7 @@
 #include "EngineRig.h"
 
 #include "base/Json.h"
-#include "hints/ProfileStore.h"
+#include "records/ProfileStore.h"
 
 #include <QFile>
 
