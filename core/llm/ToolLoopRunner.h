@@ -57,9 +57,11 @@ public:
     static const QString stopInstruction;
 
     using LLMRunner::run;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images) const override;
-    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, CancelToken cancel = CancelToken()) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images,
+                             CancelToken cancel = CancelToken()) const override;
+    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                CancelToken cancel = CancelToken()) const override;
 
     // The usable servers' saved tools, from the MCP pool; failing servers are left out.
     QCoro::Task<Toolbox> toolbox() const;
