@@ -36,6 +36,8 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
                            "-maxhmmpf", "3000", "-logfn", "/dev/null", nullptr);
     if (m_config)
         m_ps = ps_init(m_config);
+    if (m_ps)
+        ps_start_stream(m_ps); // frame numbers count from here
     if (!m_ps) {
         if (m_config)
             cmd_ln_free_r(m_config);
@@ -150,8 +152,9 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
     SpeechResult result;
     result.text = text;
     result.isFinal = true;
-    // Word timings: frames counted from the start of the utterance.
-    const double base = double(m_speaking ? m_speechStart : m_utteranceStart) / sampleRate;
+    // Word timings: this pocketsphinx counts frames from the start of the
+    // stream (the first sample this decoder was fed), silence dropped by the
+    // voice detector included, so they are already times in the recording.
     int first = -1, last = -1;
     for (ps_seg_t *seg = ps_seg_iter(m_ps); seg; seg = ps_seg_next(seg)) {
         if (isFiller(ps_seg_word(seg)))
@@ -162,8 +165,9 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
             first = sf;
         last = ef;
     }
-    result.start = first >= 0 ? base + double(first) / framesPerSecond : base;
-    result.end = last >= 0 ? base + double(last + 1) / framesPerSecond : double(m_samplesFed) / sampleRate;
+    const double speechStart = double(m_speaking ? m_speechStart : m_utteranceStart) / sampleRate;
+    result.start = first >= 0 ? double(first) / framesPerSecond : speechStart;
+    result.end = last >= 0 ? double(last + 1) / framesPerSecond : double(m_samplesFed) / sampleRate;
     handler(result);
 }
 

@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cmath>
+#include <mutex>
+
 using namespace doduvadiv;
 
 using doduvadiv::test::speak;
@@ -56,6 +59,57 @@ private Q_SLOTS:
         }
         QVERIFY2(wordsRight(heard, said) >= 0.6, qPrintable(heard));
         QVERIFY(lastEnd <= 9.0); // the recording is about 6 s long
+    }
+
+    // Every final segment is stamped where its words are in the recording,
+    // the later utterances as much as the first.
+    void segmentTimesFollowTheAudio() {
+        test::TestEnv env;
+        const QStringList sentences = {
+            QStringLiteral("the weather is very nice today"),
+            QStringLiteral("please send me the report by friday"),
+            QStringLiteral("we will meet again next week"),
+            QStringLiteral("thank you all for coming to the meeting"),
+        };
+        constexpr int rate = 16000;
+        QVector<qint16> all(rate, 0); // a second of silence first
+        QList<std::pair<double, double>> expected;
+        for (int i = 0; i < sentences.size(); ++i) {
+            const QString wav = speak(env.tempDir(), QStringLiteral("s%1.wav").arg(i), sentences[i], 140,
+                                      QStringLiteral("en-us"));
+            const QVector<qint16> samples = test::samples16k(wav);
+            QVERIFY(!samples.isEmpty());
+            const auto [first, last] = test::loudExtent(samples);
+            QVERIFY(first >= 0);
+            expected.append({double(all.size() + first) / rate, double(all.size() + last) / rate});
+            all += samples;
+            all += QVector<qint16>(rate * 5 / 2, 0); // a pause that ends the utterance
+        }
+        const QString file = env.tempDir() + QStringLiteral("/meeting.wav");
+        QVERIFY(test::writeWav16k(file, all));
+
+        LiveTranscriber transcriber(std::make_shared<PocketsphinxEngine>(), QStringLiteral("en-US"));
+        std::vector<LiveTranscriber::Update> finals;
+        std::mutex m;
+        doduvadiv::waitFor(transcriber.transcribe(file, {}, [&](const LiveTranscriber::Update &u) {
+            std::lock_guard lock(m);
+            if (u.isFinal())
+                finals.push_back(u);
+        }));
+        QString seen;
+        for (const auto &u : finals)
+            seen += QStringLiteral("[%1-%2] %3\n").arg(u.start, 0, 'f', 2).arg(u.end, 0, 'f', 2).arg(u.text);
+        QVERIFY2(finals.size() == size_t(expected.size()), qPrintable(seen));
+        for (int i = 0; i < expected.size(); ++i) {
+            const auto &u = finals[size_t(i)];
+            const QString where = QStringLiteral("segment %1 expected at %2-%3, got:\n%4")
+                                      .arg(i)
+                                      .arg(expected[i].first, 0, 'f', 2)
+                                      .arg(expected[i].second, 0, 'f', 2)
+                                      .arg(seen);
+            QVERIFY2(std::abs(u.start - expected[i].first) <= 0.3, qPrintable(where));
+            QVERIFY2(std::abs(u.end - expected[i].second) <= 0.3, qPrintable(where));
+        }
     }
 
     void localesWithAnInstalledModel_data() {
