@@ -81,11 +81,20 @@ std::optional<QString> PocketsphinxRecognizer::spelledPhones(const QString &word
 }
 
 void PocketsphinxRecognizer::setContextualStrings(const QStringList &strings) {
+    // Words added for an earlier list stay in the decoder's dictionary (this
+    // pocketsphinx cannot remove a word): they keep their written form while
+    // they are on the list and are reported as recognised once dropped.
     m_written.clear();
     m_pendingWords.clear();
     for (const QString &phrase : strings) {
         for (const QString &word : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString lower = word.toLower();
+            if (m_written.contains(lower))
+                continue; // the first written form wins
+            if (m_added.contains(lower)) {
+                m_written.insert(lower, word);
+                continue;
+            }
             const QByteArray key = lower.toUtf8();
             if (char *known = ps_lookup_word(m_ps, key.constData())) {
                 std::free(known);
@@ -109,7 +118,9 @@ void PocketsphinxRecognizer::applyPendingWords() {
         --left;
         const QByteArray word = it.key().toUtf8();
         const QByteArray phones = it.value().toLatin1();
-        ps_add_word(m_ps, word.constData(), phones.constData(), left == 0 ? TRUE : FALSE);
+        // The last word rebuilds the search for all of them at once.
+        if (ps_add_word(m_ps, word.constData(), phones.constData(), left == 0 ? TRUE : FALSE) >= 0)
+            m_added.insert(it.key());
     }
     m_pendingWords.clear();
 }

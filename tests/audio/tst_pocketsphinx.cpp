@@ -20,7 +20,11 @@ using doduvadiv::test::speak;
 using doduvadiv::test::wordsRight;
 
 namespace {
-
+PocketsphinxRecognizer::Model usModel() {
+    const QString root = PocketsphinxEngine::defaultModelRoot() + QStringLiteral("/en-us");
+    return {root + QStringLiteral("/en-us"), root + QStringLiteral("/en-us.lm.bin"),
+            root + QStringLiteral("/cmudict-en-us.dict")};
+}
 } // namespace
 
 class TestPocketsphinx : public QObject {
@@ -172,14 +176,41 @@ private Q_SLOTS:
     }
 
     void acronymsJoinTheDictionarySpelledOut() {
-        PocketsphinxRecognizer::Model model{PocketsphinxEngine::defaultModelRoot() + "/en-us/en-us",
-                                            PocketsphinxEngine::defaultModelRoot() + "/en-us/en-us.lm.bin",
-                                            PocketsphinxEngine::defaultModelRoot() + "/en-us/cmudict-en-us.dict"};
-        PocketsphinxRecognizer r(model);
+        PocketsphinxRecognizer r(usModel());
         QCOMPARE(r.spelledPhones("NRR").value_or(QString()), "EH N AA R AA R");
         QVERIFY(!r.spelledPhones("Kubernetes"));
         r.setContextualStrings({"net retention", "NRR", "Kubernetes", "meeting"});
         QCOMPARE(r.addedWords(), (QHash<QString, QString>{{"nrr", "NRR"}}));
+    }
+
+    // Vocabulary updates: every acronym on the newest list keeps its written
+    // form, however often the list changed; one dropped from it no longer maps.
+    void vocabularyUpdatesKeepWrittenForms_data() {
+        QTest::addColumn<QList<QStringList>>("lists");
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one list") << QList<QStringList>{{"NRR"}} << "our nrr grew" << "our NRR grew";
+        QTest::newRow("acronym added beside one kept")
+            << QList<QStringList>{{"NRR"}, {"NRR", "ARR"}} << "nrr and arr" << "NRR and ARR";
+        QTest::newRow("acronym dropped") << QList<QStringList>{{"NRR", "ARR"}, {"ARR"}} << "nrr and arr"
+                                         << "nrr and ARR";
+        QTest::newRow("list cleared") << QList<QStringList>{{"NRR"}, {}} << "nrr" << "nrr";
+        QTest::newRow("dropped and back") << QList<QStringList>{{"NRR"}, {"ARR"}, {"NRR"}} << "nrr and arr"
+                                          << "NRR and arr";
+        QTest::newRow("inside a phrase, three updates")
+            << QList<QStringList>{{"the Q3 plan"}, {"Q3 NRR"}, {"NRR target", "Q3"}} << "q3 nrr" << "Q3 NRR";
+    }
+    void vocabularyUpdatesKeepWrittenForms() {
+        QFETCH(QList<QStringList>, lists);
+        QFETCH(QString, heard);
+        QFETCH(QString, expected);
+        PocketsphinxRecognizer r(usModel());
+        for (const QStringList &list : lists)
+            r.setContextualStrings(list);
+        QCOMPARE(r.written(heard), expected);
+        for (const QString &word : lists.last())
+            if (r.spelledPhones(word)) // every acronym of the list can be heard
+                QVERIFY2(r.addedWords().contains(word.toLower()), qPrintable(word));
     }
 };
 
