@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace doduvadiv {
 
@@ -25,15 +26,27 @@ bool isFiller(const char *word) {
 }
 } // namespace
 
+QStringList PocketsphinxRecognizer::defaultSearchOptions() {
+    return {QStringLiteral("-beam"),       QStringLiteral("1e-48"), QStringLiteral("-wbeam"),        QStringLiteral("7e-29"),
+            QStringLiteral("-pbeam"),      QStringLiteral("1e-48"), QStringLiteral("-lpbeam"),       QStringLiteral("1e-40"),
+            QStringLiteral("-lponlybeam"), QStringLiteral("7e-29"), QStringLiteral("-fwdflatbeam"),  QStringLiteral("1e-64"),
+            QStringLiteral("-fwdflatwbeam"), QStringLiteral("7e-29"), QStringLiteral("-maxhmmpf"),   QStringLiteral("30000"),
+            QStringLiteral("-maxwpf"),     QStringLiteral("-1"),    QStringLiteral("-pl_window"),    QStringLiteral("5"),
+            QStringLiteral("-ds"),         QStringLiteral("1"),     QStringLiteral("-topn"),         QStringLiteral("4"),
+            QStringLiteral("-lw"),         QStringLiteral("6.5"),   QStringLiteral("-fwdflat"),      QStringLiteral("yes"),
+            QStringLiteral("-bestpath"),   QStringLiteral("yes")};
+}
+
 PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
-    const QByteArray hmm = model.acoustic.toLocal8Bit();
-    const QByteArray lm = model.languageModel.toLocal8Bit();
-    const QByteArray dict = model.dictionary.toLocal8Bit();
-    m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                           dict.constData(), "-samprate", "16000", "-vad_prespeech",
-                           QByteArray::number(prespeechFrames).constData(),
-                           // fewer active models per frame: about twice as fast
-                           "-maxhmmpf", "3000", "-logfn", "/dev/null", nullptr);
+    QList<QByteArray> args{"-hmm", model.acoustic.toLocal8Bit(), "-lm", model.languageModel.toLocal8Bit(),
+                           "-dict", model.dictionary.toLocal8Bit(), "-samprate", "16000", "-vad_prespeech",
+                           QByteArray::number(prespeechFrames), "-logfn", "/dev/null"};
+    for (const QString &option : model.options)
+        args.append(option.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    m_config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
     if (m_config)
         m_ps = ps_init(m_config);
     if (m_ps)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct ps_decoder_s;
@@ -31,7 +32,16 @@ public:
         QString acoustic;
         QString languageModel;
         QString dictionary;
+        // Extra decoder options as name, value, name, value… (benchmarks
+        // compare search settings with them). The product passes none: it
+        // searches as widely as pocketsphinx's defaults, since narrower
+        // searches lose words on real read speech.
+        QStringList options;
     };
+    // pocketsphinx's own search settings, stated outright: what the product's
+    // settings must be at least as accurate as.
+    static QStringList defaultSearchOptions();
+
     // Throws Error when the model cannot be loaded.
     explicit PocketsphinxRecognizer(const Model &model);
     ~PocketsphinxRecognizer() override;

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -80,6 +81,26 @@ inline std::pair<qsizetype, qsizetype> loudExtent(const QVector<qint16> &samples
         }
     }
     return {first, last};
+}
+
+// Substitutions, deletions and insertions that turn the said words into the
+// heard ones (lower-cased); 1 - errors / said words is the word accuracy.
+inline int wordErrors(const QString &said, const QString &heard) {
+    const QStringList a = said.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList b = heard.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QVector<int> row(b.size() + 1);
+    for (qsizetype j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int up = row[j];
+            row[j] = std::min({up + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
+            diagonal = up;
+        }
+    }
+    return row.back();
 }
 
 } // namespace doduvadiv::test

@@ -116,6 +116,56 @@ private Q_SLOTS:
         }
     }
 
+    // Real read speech (Debian's pocketsphinx-testdata): the product's search
+    // gets at least as many words right as pocketsphinx's own defaults.
+    void searchIsAtLeastAsAccurateAsTheDefaults() {
+        const QString data = QStringLiteral("/usr/share/pocketsphinx/test/data");
+        QList<std::pair<QVector<qint16>, QString>> recordings;
+        static const QRegularExpression line(QStringLiteral("^<s>(.*)</s>\\s*\\(([^)]+)\\)\\s*$"));
+        QFile transcripts(data + QStringLiteral("/librivox/transcription"));
+        if (!transcripts.open(QIODevice::ReadOnly))
+            QSKIP("pocketsphinx-testdata is not installed (scripts/install-deps installs it)");
+        for (const QString &text : QString::fromUtf8(transcripts.readAll()).split(QLatin1Char('\n'))) {
+            const auto m = line.match(text.trimmed());
+            if (!m.hasMatch())
+                continue;
+            const QString wav = data + QStringLiteral("/librivox/") + m.captured(2) + QStringLiteral(".wav");
+            recordings.append({test::samples16k(wav), m.captured(1).simplified()});
+            QVERIFY2(!recordings.last().first.isEmpty(), qPrintable(wav));
+        }
+        QCOMPARE(recordings.size(), 5); // five sentences read from a book, 25 s
+
+        auto wordsRightWith = [&](const QStringList &options) {
+            PocketsphinxRecognizer::Model model = usModel();
+            model.options = options;
+            int errors = 0, words = 0;
+            for (const auto &[samples, said] : recordings) {
+                PocketsphinxRecognizer r(model); // each sentence as a file of its own
+                QString heard;
+                const auto collect = [&](const SpeechResult &result) {
+                    if (result.isFinal)
+                        heard += result.text + QLatin1Char(' ');
+                };
+                for (qsizetype at = 0; at < samples.size(); at += 1600) {
+                    AudioBuffer buffer;
+                    buffer.format = r.audioFormat();
+                    const qsizetype n = qMin<qsizetype>(1600, samples.size() - at);
+                    buffer.data = QByteArray(reinterpret_cast<const char *>(samples.constData() + at), n * 2);
+                    r.process(buffer, collect);
+                }
+                r.finish(collect);
+                errors += test::wordErrors(said, heard);
+                words += int(said.split(QLatin1Char(' ')).size());
+            }
+            return 1.0 - double(errors) / words;
+        };
+        const double product = wordsRightWith({}); // the product passes no options
+        const double defaults = wordsRightWith(PocketsphinxRecognizer::defaultSearchOptions());
+        QVERIFY2(product >= defaults, qPrintable(QStringLiteral("word accuracy %1, pocketsphinx's defaults %2")
+                                                     .arg(product)
+                                                     .arg(defaults)));
+    }
+
     void localesWithAnInstalledModel_data() {
         QTest::addColumn<QString>("requested");
         QTest::addColumn<QString>("expected");
