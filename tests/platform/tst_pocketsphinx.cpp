@@ -2,7 +2,7 @@
 #include "PocketsphinxRecognizer.h"
 #include "audio/LiveTranscriber.h"
 #include "base/Async.h"
-#include "audio/SpokenSamples.h"
+#include "platform/SpokenSamples.h"
 #include "support/TestEnv.h"
 
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "base/Json.h"
 #include "records/ConnectTags.h"
 #include "records/JSONListStore.h"
+#include "records/MeetingRecord.h"
 #include "records/WorkItem.h"
 
 #include "support/TestEnv.h"
@@ -13,8 +14,23 @@
 #include <QTest>
 
 using namespace doduvadiv;
+using OptText = std::optional<QString>;
+Q_DECLARE_METATYPE(OptText)
 
 namespace {
+const QString kMeetingA = QStringLiteral("11111111-1111-1111-1111-111111111111");
+const QString kMeetingB = QStringLiteral("22222222-2222-2222-2222-222222222222");
+
+MeetingRecord meeting(const QString &id, const QStringList &lines = {}) {
+    std::vector<MeetingRecord::Line> transcript;
+    double t = 0;
+    for (const QString &l : lines)
+        transcript.push_back({t += 5, l, std::nullopt, std::nullopt});
+    return MeetingRecord(id, "Weekly sync", "zoom", QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC),
+                         QDateTime(QDate(2026, 12, 1), QTime(9, 45), Qt::UTC), {}, transcript, {}, std::nullopt,
+                         std::nullopt);
+}
+
 QDateTime utc(int d, int h = 12) { return QDateTime(QDate(2026, 12, d), QTime(h, 0), Qt::UTC); }
 
 WorkItem task(QString title, QDateTime created, WorkItem::Priority p = WorkItem::Priority::Normal) {
@@ -188,6 +204,65 @@ private Q_SLOTS:
         const auto split = ConnectTags::split(text);
         QCOMPARE(split.visible, visible);
         QCOMPARE(split.names, names);
+    }
+
+    void mergeSkipsTitlesOfTheSameMeeting() {
+        MeetingRecord a = meeting(kMeetingA);
+        a.spaceID = "33333333-3333-3333-3333-333333333333";
+        auto items = WorkItem::merge({ExtractedTask("Send the deck", std::nullopt, QString("High"), QString("promised"))}, a, {});
+        QCOMPARE(items.size(), size_t(1));
+        const WorkItem &w = items.front();
+        QCOMPARE(w.priority, WorkItem::Priority::High);
+        QCOMPARE(w.context, QString("promised"));
+        QCOMPARE(w.meetingID, std::optional<QString>(kMeetingA));
+        QCOMPARE(w.meetingTitle, std::optional<QString>("Weekly sync"));
+        QCOMPARE(w.spaceID, a.spaceID);
+        QCOMPARE(w.createdAt, *a.endedAt);
+        QVERIFY(!w.done && !w.stage && !w.doneAt && Json::isUUID(w.id));
+
+        items = WorkItem::merge({ExtractedTask("send the deck.", std::nullopt, std::nullopt, std::nullopt)}, a, items);
+        QCOMPARE(items.size(), size_t(1));
+        MeetingRecord b = meeting(kMeetingB);
+        b.endedAt.reset();
+        items = WorkItem::merge({ExtractedTask("Send the deck", std::nullopt, std::nullopt, std::nullopt)}, b, items);
+        QCOMPARE(items.size(), size_t(2));
+        QCOMPARE(items.back().createdAt, b.startedAt);
+    }
+
+    void mergeFields_data() {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<OptText>("due");
+        QTest::addColumn<OptText>("priority");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<OptText>("storedDue");
+        QTest::addColumn<bool>("high");
+        QTest::newRow("blank task") << " \n\t" << OptText() << OptText() << 0 << OptText() << false;
+        QTest::newRow("only line breaks") << "\n\n" << OptText() << OptText() << 0 << OptText() << false;
+        QTest::newRow("spaces due") << "a" << OptText("   ") << OptText("urgent") << 1 << OptText() << false;
+        QTest::newRow("due keeps line break") << "a" << OptText(" friday\n") << OptText(" high") << 1 << OptText("friday\n") << false;
+        QTest::newRow("HIGH") << "  a  " << OptText() << OptText("HIGH") << 1 << OptText() << true;
+    }
+    void mergeFields() {
+        QFETCH(QString, task);
+        QFETCH(OptText, due);
+        QFETCH(OptText, priority);
+        QFETCH(int, added);
+        QFETCH(OptText, storedDue);
+        QFETCH(bool, high);
+        const auto items = WorkItem::merge({ExtractedTask(task, due, priority, std::nullopt)}, meeting(kMeetingA), {});
+        QCOMPARE(int(items.size()), added);
+        if (added) {
+            QCOMPARE(items[0].due, storedDue);
+            QCOMPARE(items[0].priority == WorkItem::Priority::High, high);
+            QCOMPARE(items[0].title, task.trimmed());
+        }
+    }
+
+    void mergeKeepsTwinsOfOneReply() {
+        const auto items = WorkItem::merge({ExtractedTask("Call Ann", std::nullopt, std::nullopt, std::nullopt),
+                                            ExtractedTask("call ann!", std::nullopt, std::nullopt, std::nullopt)},
+                                           meeting(kMeetingA), {});
+        QCOMPARE(items.size(), size_t(2));
     }
 };
 

@@ -5,7 +5,7 @@
 #include "audio/LiveTranscriber.h"
 #include "audio/MeetingDetector.h"
 #include "base/Async.h"
-#include "audio/SpokenSamples.h"
+#include "platform/SpokenSamples.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>

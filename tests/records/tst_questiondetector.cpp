@@ -3,11 +3,19 @@
 #include <QTest>
 
 using namespace doduvadiv;
+using Addressee = SuggestedAnswer::Addressee;
+using OptText = std::optional<QString>;
+using OptBool = std::optional<bool>;
+using OptAddressee = std::optional<Addressee>;
+Q_DECLARE_METATYPE(OptText)
+Q_DECLARE_METATYPE(OptBool)
+Q_DECLARE_METATYPE(OptAddressee)
 
 namespace {
 // A short first name has 4 letters, a long one 6.
 const QString kShort = QStringLiteral("Nora Lind");
 const QString kLong = QStringLiteral("Marcus Lind");
+const QString kUser = QStringLiteral("Nora Lind");
 } // namespace
 
 class TestQuestionDetector : public QObject {
@@ -102,6 +110,41 @@ private Q_SLOTS:
             QuestionDetector::addressee(QString("you"), l, true, l, l, false);
         }
         QVERIFY(QuestionDetector::mightBeQuestion(lines[2], kShort));
+    }
+
+    void addressee_data() {
+        QTest::addColumn<OptText>("askedTo");
+        QTest::addColumn<OptText>("askedName");
+        QTest::addColumn<OptBool>("directed");
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<OptAddressee>("expected");
+        const OptText none;
+        const OptBool unknown;
+        QTest::newRow("YOU named") << OptText("YOU") << none << unknown << "Nora, thoughts?" << false << OptAddressee(Addressee::you);
+        QTest::newRow("you not named, idle") << OptText("you") << none << unknown << "thoughts?" << false << OptAddressee(Addressee::unclear);
+        QTest::newRow("you not named, active") << OptText("you") << none << unknown << "thoughts?" << true << OptAddressee(Addressee::you);
+        QTest::newRow("everyone") << OptText("everyone") << none << unknown << "thoughts?" << true << OptAddressee(Addressee::everyone);
+        QTest::newRow("room, named") << OptText("room") << none << unknown << "nora?" << false << OptAddressee(Addressee::you);
+        QTest::newRow("someone else, named") << OptText("someone else") << none << unknown << "Nora and Tim?" << false << OptAddressee(Addressee::other);
+        QTest::newRow("unclear") << OptText("unclear") << none << unknown << "hm?" << false << OptAddressee(Addressee::unclear);
+        QTest::newRow("asked another person") << OptText("you") << OptText(" Tim ") << unknown << "Tim?" << true << OptAddressee(Addressee::other);
+        QTest::newRow("asked another, latest names user") << OptText("you") << OptText("Tim") << unknown << "Tim, Nora?" << false << OptAddressee(Addressee::you);
+        QTest::newRow("asked name is the user") << OptText("user") << OptText("nora lind") << unknown << "so?" << false << OptAddressee(Addressee::unclear);
+        QTest::newRow("absent, not directed") << none << none << unknown << "Nora?" << true << OptAddressee();
+        QTest::newRow("absent, directed false") << none << none << OptBool(false) << "Nora?" << true << OptAddressee();
+        QTest::newRow("absent, directed") << none << none << OptBool(true) << "so?" << false << OptAddressee(Addressee::unclear);
+        QTest::newRow("blank before you") << OptText(" you") << none << OptBool(false) << "Nora?" << true << OptAddressee();
+        QTest::newRow("blank before you, directed") << OptText(" you") << none << OptBool(true) << "Nora?" << false << OptAddressee(Addressee::you);
+    }
+    void addressee() {
+        QFETCH(OptText, askedTo);
+        QFETCH(OptText, askedName);
+        QFETCH(OptBool, directed);
+        QFETCH(QString, latest);
+        QFETCH(bool, active);
+        QFETCH(OptAddressee, expected);
+        QCOMPARE(QuestionDetector::addressee(askedTo, askedName, directed, latest, kUser, active), expected);
     }
 };
 

@@ -1,0 +1,103 @@
+// Whether a saved meeting belongs to another workspace: the signals taken from
+// a workspace's memory, the score of a meeting against them, the clear winner.
+#include "records/MeetingPlacement.h"
+
+#include <QTest>
+
+using namespace doduvadiv;
+
+namespace {
+const QString kMeetingA = QStringLiteral("11111111-1111-1111-1111-111111111111");
+
+MeetingRecord meeting(const QString &id, const QStringList &lines = {}) {
+    std::vector<MeetingRecord::Line> transcript;
+    double t = 0;
+    for (const QString &l : lines)
+        transcript.push_back({t += 5, l, std::nullopt, std::nullopt});
+    return MeetingRecord(id, "Weekly sync", "zoom", QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC),
+                         QDateTime(QDate(2026, 12, 1), QTime(9, 45), Qt::UTC), {}, transcript, {}, std::nullopt,
+                         std::nullopt);
+}
+
+MeetingPlacement::Signals terms(const QString &id, int count, const QString &prefix) {
+    MeetingPlacement::Signals s;
+    s.id = id;
+    for (int i = 0; i < count; ++i)
+        s.terms.insert(prefix + QString(QChar('a' + i)).repeated(3));
+    return s;
+}
+// A meeting that mentions the first n terms of `prefix`.
+QString mentionsOf(const QString &prefix, int n) {
+    QStringList words;
+    for (int i = 0; i < n; ++i)
+        words << prefix + QString(QChar('a' + i)).repeated(3);
+    return words.join(" and ");
+}
+} // namespace
+
+class TestMeetingPlacement : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void signalsFromMemory() {
+        LearnedMemory memory;
+        for (const QString &t : {"ok", "okr", "a/b testing"})
+            memory.terms.insert(t, {});
+        for (const QString &p : QStringList{"nora", "Nora Lind", "tim.berg@corp.com", "Ann Lee (Acme Corp)", "Al", "(Acme) Bea", "zed",
+                                 "Zoe", QString::fromUtf8("\u00c9mile Roy")})
+            memory.people.insert(p, 1);
+        const MeetingPlacement::Signals s("w1", memory, "Nora Lind");
+        QCOMPARE(s.terms, (QSet<QString>{"okr", "a/b testing"}));
+        QCOMPARE(s.people, (QSet<QString>{"tim", "ann", "zoe", "acme)", QString::fromUtf8("\u00e9mile")}));
+    }
+
+    void scoreCountsWholeWords() {
+        MeetingPlacement::Signals s("w1", {"a/b testing", "okr", "roadmap"}, {"tim"});
+        MeetingRecord m = meeting(kMeetingA, {"We ran A B testing on the OKRs", "Tim said so"});
+        QCOMPARE(MeetingPlacement::score(m, s), 2); // "okrs" is not "okr"
+        m.summary = MeetingSummary{"The Roadmap.", {"timeline"}, {}, {}, std::nullopt};
+        QCOMPARE(MeetingPlacement::score(m, s), 3);
+        Hint h;
+        h.term = "OKR";
+        m.hints.push_back(h);
+        QCOMPARE(MeetingPlacement::score(m, s), 4);
+    }
+
+    void better_data() {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QList<int>>("others");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("3 mentions") << 0 << QList<int>{3} << "";
+        QTest::newRow("4 mentions") << 0 << QList<int>{4} << "o0";
+        QTest::newRow("2 vs 5") << 2 << QList<int>{5} << "";
+        QTest::newRow("2 vs 6") << 2 << QList<int>{6} << "o0";
+        QTest::newRow("9 and 6") << 0 << QList<int>{9, 6} << "";
+        QTest::newRow("9 and 5") << 0 << QList<int>{9, 5} << "o0";
+        QTest::newRow("5 then 9") << 0 << QList<int>{5, 9} << "o1";
+        QTest::newRow("equal best") << 0 << QList<int>{7, 7} << "";
+        QTest::newRow("none") << 0 << QList<int>{} << "";
+    }
+    void better() {
+        QFETCH(int, current);
+        QFETCH(QList<int>, others);
+        QFETCH(QString, expected);
+        // Each workspace has its own terms; the meeting mentions as many of each as its score.
+        QStringList text{mentionsOf("c", current)};
+        std::vector<MeetingPlacement::Signals> list;
+        for (int i = 0; i < others.size(); ++i) {
+            const QString prefix = QString("o%1x").arg(i);
+            list.push_back(terms(QString("o%1").arg(i), 12, prefix));
+            text << mentionsOf(prefix, others[i]);
+        }
+        const MeetingRecord m = meeting(kMeetingA, text);
+        QCOMPARE(MeetingPlacement::better(m, terms("cur", 12, "c"), list).value_or(QString()), expected);
+    }
+
+    void betterIgnoresCurrentId() {
+        const MeetingRecord m = meeting(kMeetingA, {mentionsOf("x", 6)});
+        auto same = terms("cur", 12, "x");
+        QVERIFY(!MeetingPlacement::better(m, terms("cur", 3, "c"), {same}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMeetingPlacement)
+#include "tst_meetingplacement.moc"
