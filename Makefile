@@ -28,7 +28,14 @@ test: build
 bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DDODUVADIV_BENCH=ON
 	@cmake --build $(BUILD_DIR)-bench -j $(JOBS)
-	@for b in $(BUILD_DIR)-bench/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@# Only the programs (not the *_autogen folders beside them); every one runs, and any failure fails the target.
+	@failed=""; found=0; \
+	for b in $(BUILD_DIR)-bench/bench/bench_*; do \
+	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  found=1; echo "== $$b"; "$$b" || failed="$$failed $$(basename $$b)"; \
+	done; \
+	if [ $$found = 0 ]; then echo "no benchmark programs in $(BUILD_DIR)-bench/bench"; exit 1; fi; \
+	if [ -n "$$failed" ]; then echo "benchmarks failed:$$failed"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench

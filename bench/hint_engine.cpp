@@ -78,7 +78,8 @@ Run meeting(const QString &folder) {
         pack.glossary.push_back(GlossaryEntry(QStringLiteral("Codename%1").arg(i), QStringLiteral("Meaning %1").arg(i),
                                               std::nullopt, i % 7 == 0));
 
-    HintEngine::Config config(25, 10, 90, HintPolicy{60, 8, 45}, true, true, QStringLiteral("Engineering"), 6);
+    const HintEngine::Config config{
+        .workspaceLookups = true, .answerMode = true, .background = QStringLiteral("Engineering")};
     UserProfile profile;
     profile.name = QStringLiteral("Ada Lovelace");
     const ProfileStore store(folder + QStringLiteral("/profile.json"));
@@ -161,15 +162,17 @@ int main(int argc, char **argv) {
                 (long long)one.answers, (long long)one.errors, one.calls);
     report("engine CPU, first run:", one.micros);
     // The same meeting several times; each segment's least time leaves out
-    // what other processes on the machine cost it.
+    // what other processes on the machine cost it. Printed beside the
+    // first-run figure, which stays the headline.
     std::vector<double> best = one.micros;
     for (const Run &r : results)
         for (size_t i = 0; i < best.size(); ++i)
             best[i] = std::min(best[i], r.micros[i]);
-    std::printf("  (best of %d runs per segment)\n", runs);
-    report("engine CPU, best of runs:", best);
+    report("engine CPU, best of 5 runs per segment:", best);
     std::printf("  final flush: %.1f ms\n", one.flushMicros / 1000.0);
-    const double p99 = stats(best)[1];
-    std::printf("  goal p99 < 1000 us per segment: %s\n", p99 < 1000 ? "met" : "NOT met");
+    const double p99 = stats(one.micros)[1];
+    std::printf("  p99 per segment, first run: %.1f us (best of 5 runs per segment: %.1f us)\n", p99,
+                stats(best)[1]);
+    std::printf("  goal p99 < 1000 us per segment (first run): %s\n", p99 < 1000 ? "met" : "NOT met");
     return 0;
 }

@@ -1,12 +1,12 @@
 // The eight read-only tools of the MCP server and its default loaders.
 #include "mcpserver/DoduvadivMCP.h"
 
-#include "agent/ChatContext.h"
+#include "records/ChatContext.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/Json.h"
 #include "base/Text.h"
-#include "hints/ProfileStore.h"
+#include "records/ProfileStore.h"
 #include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
 #include "records/MeetingRecord.h"

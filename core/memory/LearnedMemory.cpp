@@ -1,50 +1,9 @@
 #include "memory/LearnedMemory.h"
 
 #include "base/Json.h"
-#include "base/Text.h"
 #include "records/RecordText.h"
 
 namespace doduvadiv {
-
-namespace {
-bool isLetterOrNumber(const QString &character) {
-    if (character.isEmpty())
-        return false;
-    char32_t c = character.at(0).unicode();
-    if (character.at(0).isHighSurrogate() && character.size() > 1)
-        c = QChar::surrogateToUcs4(character.at(0), character.at(1));
-    return QChar::isLetterOrNumber(c);
-}
-} // namespace
-
-QSet<QString> LearnedMemory::words(const QString &text) {
-    static const QSet<QString> stop{
-        QStringLiteral("the"),   QStringLiteral("and"),   QStringLiteral("for"),   QStringLiteral("with"),
-        QStringLiteral("that"),  QStringLiteral("this"),  QStringLiteral("from"),  QStringLiteral("what"),
-        QStringLiteral("when"),  QStringLiteral("were"),  QStringLiteral("have"),  QStringLiteral("about"),
-        QStringLiteral("into"),  QStringLiteral("your"),  QStringLiteral("their"), QStringLiteral("there"),
-        QStringLiteral("they"),  QStringLiteral("will"),  QStringLiteral("would"), QStringLiteral("could"),
-        QStringLiteral("should"), QStringLiteral("been"), QStringLiteral("meeting")};
-    QSet<QString> out;
-    QString piece;
-    qsizetype count = 0;
-    auto flush = [&] {
-        if (count >= 3 && !stop.contains(piece))
-            out.insert(piece);
-        piece.clear();
-        count = 0;
-    };
-    for (const QString &ch : Text::characters(text.toLower())) {
-        if (isLetterOrNumber(ch)) {
-            piece += ch;
-            ++count;
-        } else {
-            flush();
-        }
-    }
-    flush();
-    return out;
-}
 
 QString LearnedMemory::termKey(const QString &term) { return RecordText::normalizedKey(term); }
 

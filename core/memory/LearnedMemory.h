@@ -33,9 +33,6 @@ struct LearnedMemory {
     QMap<QString, qint64> people; // attendee name as listed → count
     QSet<QString> learnedMeetings; // meeting UUIDs
 
-    // The shared keyword tokenizer: lower-cased letter-or-number runs of at
-    // least 3 characters, minus a small stop-word list.
-    static QSet<QString> words(const QString &text);
     // Key of a term: white space and punctuation trimmed from both ends, lower-cased.
     static QString termKey(const QString &term);
 

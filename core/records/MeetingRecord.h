@@ -1,9 +1,9 @@
 #pragma once
 
-#include "briefing/AnswerReview.h"
-#include "briefing/AnswerScore.h"
-#include "agent/ChatLine.h"
-#include "briefing/FollowUpDraft.h"
+#include "records/AnswerReview.h"
+#include "records/AnswerScore.h"
+#include "records/ChatLine.h"
+#include "records/FollowUpDraft.h"
 #include "records/Hint.h"
 #include "records/MeetingSummary.h"
 #include "records/SuggestedAnswer.h"

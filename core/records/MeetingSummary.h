@@ -1,6 +1,6 @@
 #pragma once
 
-#include "memory/Deadline.h"
+#include "records/Deadline.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "records/SpaceSuggester.h"
 
-#include "memory/LearnedMemory.h"
+#include "base/Keywords.h"
 #include "records/RecordText.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ QSet<QString> SpaceSuggester::words(const MeetingRecord &meeting) {
     for (const Hint &h : meeting.hints)
         terms << h.term;
     parts << terms.join(QLatin1Char(' '));
-    return LearnedMemory::words(parts.join(QLatin1Char(' ')));
+    return Keywords::words(parts.join(QLatin1Char(' ')));
 }
 
 std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggest(const MeetingRecord &meeting,
@@ -59,14 +59,14 @@ std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggest(const MeetingR
     const QSet<QString> meetingWords = words(meeting);
     const QSet<QString> meetingPeople = lowerAttendees(meeting);
     const QSet<QString> meetingTerms = hintTerms(meeting);
-    const QSet<QString> titleWords = LearnedMemory::words(meeting.displayTitle());
+    const QSet<QString> titleWords = Keywords::words(meeting.displayTitle());
 
     std::vector<Candidate> candidates;
     for (const Space &space : spaces) {
         double score = 0;
         QStringList reasons;
 
-        const QSet<QString> spaceWords = LearnedMemory::words(space.name + QLatin1Char(' ') + space.about);
+        const QSet<QString> spaceWords = Keywords::words(space.name + QLatin1Char(' ') + space.about);
         QStringList sharedWords = QSet<QString>(spaceWords).intersect(meetingWords).values();
         if (!sharedWords.isEmpty()) {
             std::sort(sharedWords.begin(), sharedWords.end());
@@ -98,7 +98,7 @@ std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggest(const MeetingR
                                (terms == 1 ? QStringLiteral("term") : QStringLiteral("terms"));
             }
             for (const MeetingRecord *m : members) {
-                if (LearnedMemory::words(m->displayTitle()).intersects(titleWords)) {
+                if (Keywords::words(m->displayTitle()).intersects(titleWords)) {
                     score += similarTitlePoints;
                     reasons << QStringLiteral("a similar title");
                     break;

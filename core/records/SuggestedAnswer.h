@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/AgentProgress.h"
+#include "records/AgentProgress.h"
 
 #include <QJsonObject>
 #include <QStringList>

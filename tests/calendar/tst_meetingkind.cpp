@@ -1,4 +1,4 @@
-#include "records/MeetingKind.h"
+#include "calendar/MeetingKind.h"
 
 #include <QTest>
 

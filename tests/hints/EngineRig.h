@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineSeam.h"
 #include "FakeRunner.h"
 #include "hints/HintEngine.h"
 #include "support/TestEnv.h"
@@ -21,19 +22,14 @@ struct EngineRig {
     QList<HintEvent> events;
     bool ended = false;
 
-    static HintEngine::Config config() {
-        HintEngine::Config c(25, 10, 90, HintPolicy{60, 8, 45}, false, false, QString(), 6);
-        c.fastCallLimit = 5;
-        c.workspaceCallLimit = 5;
-        return c;
-    }
+    static HintEngine::Config config() { return HintEngine::Config{.fastCallLimit = 5, .workspaceCallLimit = 5}; }
     // Spots only when told to: for tests of the question side.
     static HintEngine::Config questionConfig() {
-        HintEngine::Config c = config();
-        c.spotAfterWords = 1'000'000;
-        c.spotAfterSeconds = 1e9;
-        c.answerMode = true;
-        return c;
+        return HintEngine::Config{.spotAfterWords = 1'000'000,
+                                  .spotAfterSeconds = 1e9,
+                                  .answerMode = true,
+                                  .fastCallLimit = 5,
+                                  .workspaceCallLimit = 5};
     }
 
     explicit EngineRig(HintEngine::Config c = config(), ContextPack pack = ContextPack(),
@@ -55,6 +51,8 @@ struct EngineRig {
     }
 
     FakeRunner::State &script() { return *runner->state; }
+    QuestionAnswerer &questions() { return HintEngineTestSeam::questions(*engine); }
+    RepeatControl &repeats() { return HintEngineTestSeam::repeats(*engine); }
 
     void say(const QString &text, double time) { engine->ingest(TranscriptSegment{text, time}); }
     // Lets started work run for a while.

@@ -37,10 +37,20 @@ struct QuestionRig : EngineRig {
         int quiet = 0;
         for (int i = 0; i < 500 && quiet < 3; ++i) {
             spin(5);
-            quiet = (!engine->answering() && script().running == 0) ? quiet + 1 : 0;
+            quiet = (!questions().answering() && script().running == 0) ? quiet + 1 : 0;
         }
     }
 };
+// Outside work that never answers: it ends only when told to stop (or after
+// 10 s, long past every limit the tests set), and records that it was told.
+QCoro::Task<void> untilStopped(CancelToken stop, std::shared_ptr<bool> stopped) {
+    for (int i = 0; i < 1000 && !stop.isCancelled(); ++i) {
+        auto pause = sleepFor(std::chrono::milliseconds(10));
+        co_await std::move(pause);
+    }
+    *stopped = stop.isCancelled();
+}
+
 // Streams its pieces from a thread of its own, as network back ends do.
 class ThreadedStreamRunner : public FakeRunner {
 public:
@@ -292,8 +302,8 @@ private Q_SLOTS:
         rig.say(QStringLiteral("Ada, you're up."), 10);
         rig.waitIdle();
         QVERIFY(rig.script().fastPrompts.isEmpty()); // no model check
-        QCOMPARE(rig.log().first(), QStringLiteral("answer ") + HintEngine::updateTurnQuestion);
-        QVERIFY(rig.script().streamPrompts[0].contains(HintEngine::updateTurnQuestion));
+        QCOMPARE(rig.log().first(), QStringLiteral("answer ") + QuestionAnswerer::updateTurnQuestion);
+        QVERIFY(rig.script().streamPrompts[0].contains(QuestionAnswerer::updateTurnQuestion));
         rig.events.clear();
         rig.say(QStringLiteral("Ada, go ahead."), 100); // the same turn again: already answered
         rig.waitIdle();
@@ -386,13 +396,13 @@ private Q_SLOTS:
 
     void userSpokeRecently() {
         QuestionRig rig;
-        QVERIFY(!rig.engine->userSpokeRecently(100));
+        QVERIFY(!HintEngineTestSeam::userSpokeRecently(rig.questions(), 100));
         rig.engine->userSpoke(10, 1);
-        QVERIFY(!rig.engine->userSpokeRecently(100));
+        QVERIFY(!HintEngineTestSeam::userSpokeRecently(rig.questions(), 100));
         rig.engine->userSpoke(120, 1);
-        QVERIFY(rig.engine->userSpokeRecently(309.9));
-        QVERIFY(!rig.engine->userSpokeRecently(310));
-        QVERIFY(rig.engine->userSpokeRecently(0)); // entries later than now count too
+        QVERIFY(HintEngineTestSeam::userSpokeRecently(rig.questions(), 309.9));
+        QVERIFY(!HintEngineTestSeam::userSpokeRecently(rig.questions(), 310));
+        QVERIFY(HintEngineTestSeam::userSpokeRecently(rig.questions(), 0)); // entries later than now count too
     }
 
     // ---- prepared context and investigations ----
@@ -400,7 +410,7 @@ private Q_SLOTS:
     void preparedContextGoesIntoTheDraft() {
         auto config = EngineRig::questionConfig();
         QStringList asked;
-        config.contextLookup = [&asked](QString q) -> QCoro::Task<QString> {
+        config.contextLookup = [&asked](QString q, CancelToken) -> QCoro::Task<QString> {
             asked.append(q);
             co_return QStringLiteral("PREPARED NOTES");
         };
@@ -412,12 +422,72 @@ private Q_SLOTS:
         QVERIFY(rig.script().streamPrompts[0].contains(QStringLiteral("PREPARED NOTES")));
     }
 
+    // A prepared-context look-up that never answers is given up after the
+    // fast limit: the answer is drafted without it and flush returns.
+    void contextLookupThatNeverAnswers() {
+        auto config = EngineRig::questionConfig();
+        config.fastCallLimit = 0.2;
+        auto stopped = std::make_shared<bool>(false);
+        config.contextLookup = [stopped](QString, CancelToken stop) -> QCoro::Task<QString> {
+            auto waiting = untilStopped(stop, stopped);
+            co_await std::move(waiting);
+            co_return QStringLiteral("PREPARED NOTES");
+        };
+        QuestionRig rig(config);
+        rig.script().fast.push_back(Reply::ok(QStringLiteral("[]"))); // flush spots the transcript first
+        rig.script().fast.push_back(Reply::ok(detection(QStringLiteral("you"), QStringLiteral("Billing?"))));
+        rig.script().stream.push_back(Reply::ok(QStringLiteral("{\"opener\": \"Close\"}")));
+        rig.say(QStringLiteral("Ada, how is billing?"), 5);
+        bool flushed = false;
+        QCoro::connect(rig.engine->flush(), rig.engine.get(), [&flushed] { flushed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(flushed, 5000);
+        QCOMPARE(rig.log(), (QStringList{"answer Billing?", "answerUpdated ready|Close"}));
+        QVERIFY(!rig.script().streamPrompts[0].contains(QStringLiteral("PREPARED NOTES")));
+        QTRY_VERIFY(*stopped); // the abandoned look-up was told to stop
+    }
+
+    // An investigation that never answers fails after the workspace limit and frees its slot.
+    void investigationThatNeverAnswers() {
+        auto config = EngineRig::questionConfig();
+        config.workspaceLookups = true;
+        config.workspaceCallLimit = 0.2;
+        config.maxInvestigations = 1;
+        auto stopped = std::make_shared<bool>(false);
+        auto lateProgress = std::make_shared<HintEngine::ProgressCallback>();
+        config.investigate = [stopped, lateProgress](QString, HintEngine::ProgressCallback onProgress,
+                                                     HintEngine::TextCallback,
+                                                     CancelToken stop) -> QCoro::Task<HintEngine::Investigation> {
+            *lateProgress = onProgress;
+            auto waiting = untilStopped(stop, stopped);
+            co_await std::move(waiting);
+            co_return HintEngine::Investigation{QStringLiteral("{\"opener\": \"Too late\"}"), {}};
+        };
+        QuestionRig rig(config);
+        rig.script().fast.push_back(Reply::ok(
+            detection(QStringLiteral("you"), QStringLiteral("Billing?"), {{"needsWorkspace", true}})));
+        rig.script().stream.push_back(Reply::ok(QStringLiteral("{\"opener\": \"Close\"}")));
+        rig.say(QStringLiteral("Ada, how is billing?"), 5);
+        rig.waitIdle();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.repeats().runningInvestigations(), 0, 5000);
+        QCOMPARE(rig.log().mid(2), (QStringList{"answerUpdated ready|Close|step 1/4",
+                                                 "error Investigation failed: The operation timed out",
+                                                 "answerUpdated ready|Close"}));
+        QTRY_VERIFY(*stopped);
+        // Progress reported after it was given up shows nowhere.
+        (*lateProgress)(AgentProgress{3, 4, {}});
+        rig.spin(10);
+        QCOMPARE(rig.log().size(), 5);
+        // The slot is free for the next question.
+        QVERIFY(rig.repeats().startInvestigation(QStringLiteral("Who owns payroll exports?"), 60));
+    }
+
     void investigationWithAFunction() {
         auto config = EngineRig::questionConfig();
         config.workspaceLookups = true;
         QStringList prompts;
         config.investigate = [&prompts](QString prompt, HintEngine::ProgressCallback onProgress,
-                                        HintEngine::TextCallback onText) -> QCoro::Task<HintEngine::Investigation> {
+                                        HintEngine::TextCallback onText,
+                                        CancelToken) -> QCoro::Task<HintEngine::Investigation> {
             prompts.append(prompt);
             auto pause = sleepFor(std::chrono::milliseconds(5));
             co_await std::move(pause);
@@ -435,7 +505,7 @@ private Q_SLOTS:
             QStringLiteral("{\"opener\": \"Billing is close\", \"points\": [\"QA signed off\"], \"complete\": false}")));
         rig.say(QStringLiteral("Ada, when does billing ship?"), 5);
         rig.waitIdle();
-        QTRY_COMPARE(rig.engine->runningInvestigations(), 0);
+        QTRY_COMPARE(rig.repeats().runningInvestigations(), 0);
         QCOMPARE(rig.log(), (QStringList{
                                 "answer When does billing ship?",
                                 "answerUpdated ready|Billing is close|QA signed off",
@@ -454,8 +524,8 @@ private Q_SLOTS:
     void investigationFailure() {
         auto config = EngineRig::questionConfig();
         config.workspaceLookups = true;
-        config.investigate = [](QString, HintEngine::ProgressCallback, HintEngine::TextCallback)
-            -> QCoro::Task<HintEngine::Investigation> {
+        config.investigate = [](QString, HintEngine::ProgressCallback, HintEngine::TextCallback,
+                                CancelToken) -> QCoro::Task<HintEngine::Investigation> {
             auto pause = sleepFor(std::chrono::milliseconds(5));
             co_await std::move(pause);
             throw Error(QStringLiteral("No sources connected"));
@@ -466,7 +536,7 @@ private Q_SLOTS:
         rig.script().stream.push_back(Reply::ok(QStringLiteral("{\"opener\": \"Close\"}")));
         rig.say(QStringLiteral("Ada, how is billing?"), 5);
         rig.waitIdle();
-        QTRY_COMPARE(rig.engine->runningInvestigations(), 0);
+        QTRY_COMPARE(rig.repeats().runningInvestigations(), 0);
         QCOMPARE(rig.log().mid(2), (QStringList{"answerUpdated ready|Close|step 1/4",
                                                  "error Investigation failed: No sources connected",
                                                  "answerUpdated ready|Close"}));
@@ -482,7 +552,7 @@ private Q_SLOTS:
         rig.script().workspace.push_back(Reply::ok(QStringLiteral("{\"opener\": \"Friday\", \"sources\": [\"Jira\"]}")));
         rig.say(QStringLiteral("Ada, how is billing?"), 5);
         rig.waitIdle();
-        QTRY_COMPARE(rig.engine->runningInvestigations(), 0);
+        QTRY_COMPARE(rig.repeats().runningInvestigations(), 0);
         QCOMPARE(rig.log().mid(1), (QStringList{"answerUpdated ready|Close", "answerUpdated ready|Friday"}));
         QCOMPARE(rig.events.last().answer()->sources, QStringList{QStringLiteral("Jira")});
     }
@@ -506,7 +576,7 @@ private Q_SLOTS:
         config.workspaceLookups = lookups;
         config.answerSearch = search;
         if (completeWithContext)
-            config.contextLookup = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("notes"); };
+            config.contextLookup = [](QString, CancelToken) -> QCoro::Task<QString> { co_return QStringLiteral("notes"); };
         QuestionRig rig(config);
         rig.script().fast.push_back(Reply::ok(
             detection(QStringLiteral("you"), QStringLiteral("Billing?"), {{"needsWorkspace", needs}})));
@@ -515,7 +585,7 @@ private Q_SLOTS:
         rig.waitIdle();
         rig.spin(20);
         QVERIFY(rig.script().workspacePrompts.isEmpty());
-        QCOMPARE(rig.engine->runningInvestigations(), 0);
+        QCOMPARE(rig.repeats().runningInvestigations(), 0);
     }
 };
 

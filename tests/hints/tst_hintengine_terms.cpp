@@ -1,7 +1,7 @@
 #include "EngineRig.h"
 
 #include "base/Json.h"
-#include "hints/ProfileStore.h"
+#include "records/ProfileStore.h"
 
 #include <QFile>
 
@@ -452,7 +452,7 @@ private Q_SLOTS:
         rig.say(QStringLiteral("kafka"), 1); // no glossary any more
         QVERIFY(rig.events.isEmpty());
 
-        HintEngine::ContextLookup own = [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("own"); };
+        HintEngine::ContextLookup own = [](QString, CancelToken) -> QCoro::Task<QString> { co_return QStringLiteral("own"); };
         rig.engine->setPersonal(true, true, true, {}, own);
         QVERIFY(rig.engine->config().answerMode);
         QVERIFY(bool(rig.engine->config().contextLookup));

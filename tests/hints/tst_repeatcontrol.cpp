@@ -33,8 +33,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, keywords);
         QFETCH(QStringList, letterWords);
-        QCOMPARE(HintEngine::keywords(text), set(keywords));
-        QCOMPARE(HintEngine::letterWords(text), set(letterWords));
+        QCOMPARE(RepeatControl::keywords(text), set(keywords));
+        QCOMPARE(RepeatControl::letterWords(text), set(letterWords));
     }
 
     void dropRepeats_data() {
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         QFETCH(QString, expectedOpener);
         QFETCH(QStringList, expectedPoints);
-        const SuggestedAnswer out = HintEngine::dropRepeats(card(opener, points), shown);
+        const SuggestedAnswer out = RepeatControl::dropRepeats(card(opener, points), shown);
         QCOMPARE(out.opener, expectedOpener);
         QCOMPARE(out.points, expectedPoints);
     }
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QFETCH(QString, question);
         QFETCH(QStringList, terms);
         QFETCH(bool, expected);
-        QCOMPARE(HintEngine::asksForATermShown(question, terms), expected);
+        QCOMPARE(RepeatControl::asksForATermShown(question, terms), expected);
     }
 
     void investigationSlotsAndRepeats() {
@@ -103,7 +103,7 @@ private Q_SLOTS:
         config.maxInvestigations = 2;
         config.investigationDedupe = 180;
         EngineRig rig(config);
-        HintEngine &e = *rig.engine;
+        RepeatControl &e = rig.repeats();
         QVERIFY(e.startInvestigation(QStringLiteral("When does the billing migration finish?"), 0));
         // Its keywords all in an earlier, longer question: refused (the smaller set decides).
         QVERIFY(!e.startInvestigation(QStringLiteral("billing migration?"), 10));
@@ -114,21 +114,44 @@ private Q_SLOTS:
         QCOMPARE(e.runningInvestigations(), 2);
     }
 
+    // Finished cards' lines, the newest kept; a slot freed twice stays at zero.
+    void standaloneShownLinesAndSlots() {
+        HintEngine::Config config{.maxInvestigations = 1};
+        RepeatControl repeats(config);
+        for (int i = 0; i < HintEngineTestSeam::shownKept; ++i)
+            repeats.noteShown(card(QStringLiteral("opener %1").arg(i), {QString()}));
+        repeats.noteShown(card(QStringLiteral("newest"), {QStringLiteral("point")}));
+        QCOMPARE(repeats.shownNotes().size(), HintEngineTestSeam::shownKept);
+        QCOMPARE(repeats.shownNotes().first(), QStringLiteral("opener 2"));
+        QCOMPARE(repeats.shownNotes().mid(HintEngineTestSeam::shownKept - 2),
+                 (QStringList{QStringLiteral("newest"), QStringLiteral("point")}));
+
+        QVERIFY(repeats.startInvestigation(QStringLiteral("billing migration status"), 0));
+        QVERIFY(!repeats.startInvestigation(QStringLiteral("payroll exports owner"), 1)); // one slot
+        repeats.investigationEnded();
+        repeats.investigationEnded();
+        QCOMPARE(repeats.runningInvestigations(), 0);
+        QVERIFY(repeats.startInvestigation(QStringLiteral("payroll exports owner"), 2));
+        // The engine's configuration is read as it is now.
+        config.maxInvestigations = 2;
+        QVERIFY(repeats.startInvestigation(QStringLiteral("quarterly hiring plans"), 3));
+    }
+
     void shortQuestionsAreNeverSimilar() {
         auto config = EngineRig::config();
         config.maxInvestigations = 10;
         EngineRig rig(config);
-        QVERIFY(rig.engine->startInvestigation(QStringLiteral("Is it ok?"), 0));
-        QVERIFY(rig.engine->startInvestigation(QStringLiteral("Is it ok?"), 1));
+        QVERIFY(rig.repeats().startInvestigation(QStringLiteral("Is it ok?"), 0));
+        QVERIFY(rig.repeats().startInvestigation(QStringLiteral("Is it ok?"), 1));
     }
 
     void similarQuestionAfterTheDedupeWindow() {
         auto config = EngineRig::config();
         config.maxInvestigations = 10;
         EngineRig rig(config);
-        QVERIFY(rig.engine->startInvestigation(QStringLiteral("billing migration status"), 0));
-        QVERIFY(!rig.engine->startInvestigation(QStringLiteral("billing migration status"), 180));
-        QVERIFY(rig.engine->startInvestigation(QStringLiteral("billing migration status"), 180.5));
+        QVERIFY(rig.repeats().startInvestigation(QStringLiteral("billing migration status"), 0));
+        QVERIFY(!rig.repeats().startInvestigation(QStringLiteral("billing migration status"), 180));
+        QVERIFY(rig.repeats().startInvestigation(QStringLiteral("billing migration status"), 180.5));
     }
 
     // Only the last five answered questions are compared; digits split words.
@@ -144,16 +167,16 @@ private Q_SLOTS:
         for (const QString &q : questions) {
             rig.script().fast.push_back(Reply::ok(json(QJsonObject{{"askedTo", "you"}, {"question", q}})));
             rig.say(QStringLiteral("Ada, ") + q, t);
-            QTRY_VERIFY(!rig.engine->answering());
+            QTRY_VERIFY(!rig.questions().answering());
             t += 10;
         }
         QCOMPARE(rig.log().filter(QRegularExpression(QStringLiteral("^answer "))).size(), 6);
-        QVERIFY(!rig.engine->alreadyAnswered(QStringLiteral("billing invoices where?")));
-        QVERIFY(rig.engine->alreadyAnswered(QStringLiteral("payroll exports approved?")));
-        QVERIFY(rig.engine->alreadyAnswered(QStringLiteral("hiring plans")));
-        QVERIFY(rig.engine->alreadyAnswered(QStringLiteral("hiring"))); // the smaller set decides
-        QVERIFY(!rig.engine->alreadyAnswered(QStringLiteral("budget")));
-        QVERIFY(!rig.engine->alreadyAnswered(QStringLiteral("2026 2027")));
+        QVERIFY(!rig.repeats().alreadyAnswered(QStringLiteral("billing invoices where?")));
+        QVERIFY(rig.repeats().alreadyAnswered(QStringLiteral("payroll exports approved?")));
+        QVERIFY(rig.repeats().alreadyAnswered(QStringLiteral("hiring plans")));
+        QVERIFY(rig.repeats().alreadyAnswered(QStringLiteral("hiring"))); // the smaller set decides
+        QVERIFY(!rig.repeats().alreadyAnswered(QStringLiteral("budget")));
+        QVERIFY(!rig.repeats().alreadyAnswered(QStringLiteral("2026 2027")));
     }
 };
 

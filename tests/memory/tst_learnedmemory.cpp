@@ -1,4 +1,4 @@
-// A workspace's learned memory file and the words it keys terms by.
+// A workspace's learned memory file.
 #include "base/Error.h"
 #include "memory/LearnedMemory.h"
 #include "support/TestEnv.h"
@@ -16,12 +16,6 @@ class TestLearnedMemory : public QObject {
     test::TestEnv env;
 
 private Q_SLOTS:
-    void memoryWords() {
-        const auto w = LearnedMemory::words(QString::fromUtf8("The Q3 roadmap's API-gateway, café meeting: über x1 ab abc"));
-        QCOMPARE(w, (QSet<QString>{"roadmap", "api", "gateway", QString::fromUtf8("café"), QString::fromUtf8("über"), "abc"}));
-        QVERIFY(LearnedMemory::words("").isEmpty());
-    }
-
     void memoryRoundTripAndStrictness() {
         LearnedMemory m;
         m.terms.insert("okr", {"OKR", "Objectives", "Notion", 2, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)});

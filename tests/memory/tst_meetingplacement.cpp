@@ -1,6 +1,6 @@
 // Whether a saved meeting belongs to another workspace: the signals taken from
 // a workspace's memory, the score of a meeting against them, the clear winner.
-#include "records/MeetingPlacement.h"
+#include "memory/MeetingPlacement.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "records/SampleAccounts.h"
+#include "memory/SampleAccounts.h"
 
 #include "base/Json.h"
 #include "support/TestEnv.h"

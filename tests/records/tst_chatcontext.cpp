@@ -1,7 +1,7 @@
 // Meeting ranking and transcript quoting shared by the MCP search tool and Ask.
-#include "agent/ChatContext.h"
+#include "records/ChatContext.h"
 #include "base/Json.h"
-#include "memory/LearnedMemory.h"
+#include "base/Keywords.h"
 #include "records/MeetingRecord.h"
 
 #include <QRandomGenerator>
@@ -117,9 +117,9 @@ void TestChatContext::sameWordsAsTheMemoryTokenizer() {
     QFETCH(QString, question);
     QFETCH(QString, line);
     const MeetingRecord m = meeting(QStringLiteral("T"), 1, {line});
-    const bool expected = LearnedMemory::words(question).intersects(LearnedMemory::words(line));
+    const bool expected = Keywords::words(question).intersects(Keywords::words(line));
     QCOMPARE(ChatContext::transcript(m, question, false) != QStringLiteral("(no matching lines)"), expected);
-    if (!LearnedMemory::words(question).isEmpty())
+    if (!Keywords::words(question).isEmpty())
         QCOMPARE(!ChatContext::relevant(question, {m}, 1).empty(), expected);
 }
 
@@ -142,14 +142,14 @@ void TestChatContext::sameWordsOnRandomText() {
             m.transcript[1].speaker = QStringLiteral("You");
         else if (round % 3 == 2)
             m.transcript[1].guess = text(4);
-        const QSet<QString> words = LearnedMemory::words(question);
-        const bool expected = words.intersects(LearnedMemory::words(line)) ||
-                              words.intersects(LearnedMemory::words(m.transcript[1].text));
+        const QSet<QString> words = Keywords::words(question);
+        const bool expected = words.intersects(Keywords::words(line)) ||
+                              words.intersects(Keywords::words(m.transcript[1].text));
         const bool matched = ChatContext::transcript(m, question, false) != QStringLiteral("(no matching lines)");
         if (matched != expected)
             QFAIL(qPrintable(QStringLiteral("question \"%1\", lines \"%2\"").arg(question, line + QStringLiteral("\" \"") + m.transcript[1].text)));
         // Ranking reads the whole transcript text, speaker prefixes included.
-        const bool related = words.intersects(LearnedMemory::words(m.transcriptText()));
+        const bool related = words.intersects(Keywords::words(m.transcriptText()));
         if (!words.isEmpty() && related != !ChatContext::relevant(question, {m}, 1).empty())
             QFAIL(qPrintable(QStringLiteral("question \"%1\", transcript \"%2\"").arg(question, m.transcriptText())));
     }

@@ -1,7 +1,7 @@
 // Chat lines and their attachments as meeting files hold them, and the agent's
 // progress on a suggested answer.
-#include "agent/AgentProgress.h"
-#include "agent/ChatLine.h"
+#include "records/AgentProgress.h"
+#include "records/ChatLine.h"
 #include "base/Error.h"
 #include "support/TestEnv.h"
 

@@ -3,7 +3,7 @@
 #include "base/Error.h"
 #include "base/EventLog.h"
 #include "base/Json.h"
-#include "hints/ProfileStore.h"
+#include "records/ProfileStore.h"
 #include "records/ContextPack.h"
 #include "records/ExtractedTask.h"
 #include "records/TermCandidate.h"

@@ -2,10 +2,10 @@
 // follow-up drafts.
 #include "base/Error.h"
 #include "base/Json.h"
-#include "briefing/AnswerReview.h"
-#include "briefing/AnswerScore.h"
-#include "briefing/FollowUpDraft.h"
-#include "memory/Deadline.h"
+#include "records/AnswerReview.h"
+#include "records/AnswerScore.h"
+#include "records/FollowUpDraft.h"
+#include "records/Deadline.h"
 #include "support/TestEnv.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "agent/AgentProgress.h"
+#include "records/AgentProgress.h"
 
 #include "base/Json.h"
 

@@ -1,4 +1,4 @@
-#include "briefing/AnswerScore.h"
+#include "records/AnswerScore.h"
 
 #include "base/Json.h"
 

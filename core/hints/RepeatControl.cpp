@@ -1,13 +1,10 @@
-// Investigations of answers and the checks that keep the panel from saying
-// the same thing twice.
-#include "hints/HintEngine.h"
+#include "hints/RepeatControl.h"
 
-#include "base/Json.h"
 #include "base/TermMatch.h"
 #include "base/Text.h"
-#include "hints/PartialDraft.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace doduvadiv {
 
@@ -65,18 +62,13 @@ const QStringList &meaningPhrases() {
     return phrases;
 }
 
-QString describe(const std::exception &e) {
-    if (const auto *err = dynamic_cast<const Error *>(&e))
-        return err->description();
-    return QString::fromUtf8(e.what());
-}
 } // namespace
 
-QSet<QString> HintEngine::keywords(const QString &text) { return wordSet(text, Runs::lettersAndNumbers); }
+QSet<QString> RepeatControl::keywords(const QString &text) { return wordSet(text, Runs::lettersAndNumbers); }
 
-QSet<QString> HintEngine::letterWords(const QString &text) { return wordSet(text, Runs::lettersOnly); }
+QSet<QString> RepeatControl::letterWords(const QString &text) { return wordSet(text, Runs::lettersOnly); }
 
-bool HintEngine::startInvestigation(const QString &question, double now) {
+bool RepeatControl::startInvestigation(const QString &question, double now) {
     if (m_runningInvestigations >= m_config.maxInvestigations)
         return false;
     const QSet<QString> words = keywords(question);
@@ -91,7 +83,7 @@ bool HintEngine::startInvestigation(const QString &question, double now) {
     return true;
 }
 
-SuggestedAnswer HintEngine::dropRepeats(SuggestedAnswer card, const QStringList &shown) {
+SuggestedAnswer RepeatControl::dropRepeats(SuggestedAnswer card, const QStringList &shown) {
     if (shown.isEmpty())
         return card;
     std::vector<QSet<QString>> shownWords;
@@ -119,7 +111,7 @@ SuggestedAnswer HintEngine::dropRepeats(SuggestedAnswer card, const QStringList 
     return card;
 }
 
-void HintEngine::noteShown(const SuggestedAnswer &card) {
+void RepeatControl::noteShown(const SuggestedAnswer &card) {
     if (!card.opener.isEmpty())
         m_shownNotes.append(card.opener);
     for (const QString &point : card.points) {
@@ -130,7 +122,7 @@ void HintEngine::noteShown(const SuggestedAnswer &card) {
         m_shownNotes.remove(0, m_shownNotes.size() - shownKept);
 }
 
-bool HintEngine::alreadyAnswered(const QString &question) const {
+bool RepeatControl::alreadyAnswered(const QString &question) const {
     const QSet<QString> q = letterWords(question);
     const qsizetype from = std::max<qsizetype>(0, m_answeredQuestions.size() - answeredCompared);
     for (qsizetype i = from; i < m_answeredQuestions.size(); ++i) {
@@ -140,7 +132,7 @@ bool HintEngine::alreadyAnswered(const QString &question) const {
     return false;
 }
 
-bool HintEngine::asksForATermShown(const QString &question, const QStringList &hints) {
+bool RepeatControl::asksForATermShown(const QString &question, const QStringList &hints) {
     const QString lowered = question.toLower();
     const bool aboutMeaning = std::any_of(meaningPhrases().cbegin(), meaningPhrases().cend(),
                                           [&](const QString &p) { return lowered.contains(p); });
@@ -156,90 +148,6 @@ bool HintEngine::asksForATermShown(const QString &question, const QStringList &h
     return false;
 }
 
-QCoro::Task<void> HintEngine::investigationTask(SuggestedAnswer card, Config config, QStringList shown,
-                                                QString prompt) {
-    QPointer<HintEngine> self(this);
-    const EventsPtr events = m_events;
-    const LLMRunnerPtr llm = m_llm;
-    const QString givenOpener = card.opener;
-
-    if (config.investigate) {
-        SuggestedAnswer starting = card;
-        starting.progress = AgentProgress{1, 4, {}};
-        yield(HintEvent::makeAnswerUpdated(starting));
-
-        SuggestedAnswer base = card;
-        base.progress.reset();
-        ProgressCallback onProgress = [events, base](AgentProgress progress) {
-            SuggestedAnswer copy = base;
-            copy.progress = progress;
-            events->yield(HintEvent::makeAnswerUpdated(copy));
-        };
-        TextCallback onText = [events, base](QString text) {
-            SuggestedAnswer copy = base;
-            copy.progress.reset();
-            PartialDraft::apply(text, copy);
-            if (copy.opener != base.opener && Text::characterCount(copy.opener) >= streamedOpenerMin)
-                events->yield(HintEvent::makeAnswerUpdated(copy));
-        };
-
-        std::optional<Investigation> result;
-        QString failure;
-        try {
-            auto investigation = config.investigate(prompt, onProgress, onText);
-            result = co_await std::move(investigation);
-        } catch (const std::exception &e) {
-            failure = describe(e);
-        } catch (...) {
-            failure = QStringLiteral("Unknown error");
-        }
-        if (!self)
-            co_return;
-        if (result) {
-            try {
-                const Draft d = decodeReply<Draft>(result->text);
-                if (d.opener && !d.opener->isEmpty()) {
-                    card.opener = *d.opener;
-                    card.points = d.points.value_or(card.points);
-                    card.sources = d.sources.value_or(QStringList());
-                }
-            } catch (const std::exception &) {
-                // the card keeps its first draft
-            }
-            if (!result->trail.isEmpty())
-                card.trail = result->trail;
-            else
-                card.trail.reset();
-        } else {
-            yield(HintEvent::makeError(QStringLiteral("Investigation failed: ") + failure));
-        }
-        card.progress.reset();
-        card = dropRepeats(card, shown);
-        yield(HintEvent::makeAnswerUpdated(card));
-        if (card.opener != givenOpener)
-            noteShown(card);
-    } else {
-        try {
-            auto call = llm->run(prompt, LLMMode::workspace);
-            auto bounded =
-                withTimeout(std::move(call), std::chrono::milliseconds(qint64(config.workspaceCallLimit * 1000)));
-            const QString reply = co_await std::move(bounded);
-            if (self) {
-                const Draft d = decodeReply<Draft>(reply);
-                if (d.opener && !d.opener->isEmpty()) {
-                    card.opener = *d.opener;
-                    card.points = d.points.value_or(card.points);
-                    card.sources = d.sources.value_or(QStringList());
-                    yield(HintEvent::makeAnswerUpdated(card));
-                }
-            }
-        } catch (...) {
-            // a failed search leaves the card as first drafted, unreported
-        }
-        if (!self)
-            co_return;
-    }
-    m_runningInvestigations = std::max(0, m_runningInvestigations - 1);
-}
+void RepeatControl::investigationEnded() { m_runningInvestigations = std::max(0, m_runningInvestigations - 1); }
 
 } // namespace doduvadiv

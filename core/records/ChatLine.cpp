@@ -1,4 +1,4 @@
-#include "agent/ChatLine.h"
+#include "records/ChatLine.h"
 
 #include "base/Json.h"
 

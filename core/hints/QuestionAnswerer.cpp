@@ -1,25 +1,26 @@
-// The question side: cheap tests, the model's question check, the streamed
-// answer draft and the user's own speech as a sign of who was asked.
-#include "hints/HintEngine.h"
+#include "hints/QuestionAnswerer.h"
 
 #include "base/Json.h"
 #include "base/Text.h"
+#include "hints/ModelReplies.h"
 #include "hints/PartialDraft.h"
+#include "hints/RepeatControl.h"
+#include "hints/StreamingDraft.h"
+#include "hints/TermSpotter.h"
 #include "llm/Prompts.h"
 #include "records/QuestionDetector.h"
+
+#include <QPointer>
 
 #include <chrono>
 
 namespace doduvadiv {
 
-namespace {
-std::chrono::milliseconds limit(double seconds) { return std::chrono::milliseconds(qint64(seconds * 1000)); }
+using ModelReplies::describe;
+using ModelReplies::limit;
 
-QString describe(const std::exception &e) {
-    if (const auto *err = dynamic_cast<const Error *>(&e))
-        return err->description();
-    return QString::fromUtf8(e.what());
-}
+namespace {
+QCoro::Task<void> nothing() { co_return; }
 
 // The outcome of the draft stream, shared with the task that streams it.
 struct DraftOutcome {
@@ -28,9 +29,45 @@ struct DraftOutcome {
 };
 } // namespace
 
+const QString QuestionAnswerer::updateTurnQuestion =
+    QStringLiteral("It's your turn for your update: what you did, what's next and any blockers.");
+
+QuestionAnswerer::QuestionAnswerer(const HintEngineShared &shared, RepeatControl &repeats, const TermSpotter &terms,
+                                   QObject *parent)
+    : QObject(parent), m_shared(shared), m_repeats(repeats), m_terms(terms) {}
+
+QuestionAnswerer::~QuestionAnswerer() { cancel(); }
+
+void QuestionAnswerer::cancel() {
+    for (const TaskHandle &t : std::as_const(m_answerTasks))
+        t.cancel();
+}
+
+// Tasks are built in their own statement throughout: GCC 12 mishandles
+// temporaries that live across a co_await.
+QCoro::Task<void> QuestionAnswerer::flush() {
+    QPointer<QuestionAnswerer> self(this);
+    for (;;) {
+        if (!m_answerTasks.isEmpty()) {
+            const TaskHandle task = m_answerTasks.takeFirst();
+            auto waiting = task.wait();
+            co_await std::move(waiting);
+            if (!self)
+                co_return;
+            continue;
+        }
+        if (!m_answering)
+            break;
+        auto pause = sleepFor(std::chrono::milliseconds(50));
+        co_await std::move(pause);
+        if (!self)
+            co_return;
+    }
+}
+
 // ---- reply records -----------------------------------------------------
 
-HintEngine::Detection HintEngine::Detection::fromJson(const QJsonObject &o) {
+QuestionAnswerer::Detection QuestionAnswerer::Detection::fromJson(const QJsonObject &o) {
     const Json::Reader r(o, typeName());
     Detection d;
     d.directedAtUser = r.optionalBoolean(QStringLiteral("directedAtUser"));
@@ -43,7 +80,7 @@ HintEngine::Detection HintEngine::Detection::fromJson(const QJsonObject &o) {
     return d;
 }
 
-HintEngine::Draft HintEngine::Draft::fromJson(const QJsonObject &o) {
+QuestionAnswerer::Draft QuestionAnswerer::Draft::fromJson(const QJsonObject &o) {
     const Json::Reader r(o, typeName());
     Draft d;
     d.opener = r.optionalString(QStringLiteral("opener"));
@@ -55,14 +92,14 @@ HintEngine::Draft HintEngine::Draft::fromJson(const QJsonObject &o) {
 
 // ---- considering a segment ---------------------------------------------
 
-void HintEngine::considerQuestion(QString text, double now, bool theirs) {
+void QuestionAnswerer::considerQuestion(QString text, double now, bool theirs) {
     bool updateTurn = false;
     QString question;
     if (theirs) {
         m_answering = true;
         question = text;
     } else {
-        const QString &userName = m_profile.name;
+        const QString &userName = m_shared.profile.name;
         if (!QuestionDetector::mightBeQuestion(text, userName))
             return;
         const bool named = QuestionDetector::namesUser(text, userName);
@@ -70,7 +107,7 @@ void HintEngine::considerQuestion(QString text, double now, bool theirs) {
             m_pendingQuestion = Pending{text, now};
             return;
         }
-        if (!m_answering && !named && m_lastAnswerTime && now - *m_lastAnswerTime < m_config.answerCooldown)
+        if (!m_answering && !named && m_lastAnswerTime && now - *m_lastAnswerTime < m_shared.config.answerCooldown)
             return;
         m_answering = true;
         if (QuestionDetector::callsUserForUpdate(text, userName)) {
@@ -81,24 +118,25 @@ void HintEngine::considerQuestion(QString text, double now, bool theirs) {
         }
     }
 
-    QStringList recentTexts = segmentTexts(now - recentWindow, m_segments.size());
+    const SegmentList &segments = m_shared.segments;
+    QStringList recentTexts = segments.texts(now - recentWindow, segments.size());
     if (!recentTexts.isEmpty())
         recentTexts.removeLast(); // normally the segment being considered
 
     QuestionJob job;
-    job.config = m_config;
-    job.pack = m_pack;
-    job.profile = m_profile;
-    job.shownNotes = m_shownNotes;
-    job.detectionPrompt = Prompts::detectQuestion(recentTexts.join(QLatin1Char(' ')), text, m_profile);
+    job.config = m_shared.config;
+    job.pack = m_shared.pack;
+    job.profile = m_shared.profile;
+    job.shownNotes = m_repeats.shownNotes();
+    job.detectionPrompt = Prompts::detectQuestion(recentTexts.join(QLatin1Char(' ')), text, m_shared.profile);
     job.updateTurn = updateTurn;
     job.theirs = theirs;
     job.now = now;
     job.question = question;
     job.text = text;
-    job.context = segmentTexts(now - answerContextWindow, m_segments.size()).join(QLatin1Char(' '));
+    job.context = segments.texts(now - answerContextWindow, segments.size()).join(QLatin1Char(' '));
 
-    QPointer<HintEngine> self(this);
+    QPointer<QuestionAnswerer> self(this);
     m_answerTasks.append(TaskHandle::start([self, job](CancelToken token) {
         return self ? self->questionTask(job, token) : nothing();
     }));
@@ -106,17 +144,22 @@ void HintEngine::considerQuestion(QString text, double now, bool theirs) {
 
 // ---- the question task -------------------------------------------------
 
-QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
-    QPointer<HintEngine> self(this);
-    const LLMRunnerPtr llm = m_llm;
-    const EventsPtr events = m_events;
+QCoro::Task<void> QuestionAnswerer::questionTask(QuestionJob job, CancelToken token) {
+    QPointer<QuestionAnswerer> self(this);
+    const LLMRunnerPtr llm = m_shared.llm;
+    const std::shared_ptr<HintEventStream> events = m_shared.events;
     auto draft = std::make_shared<StreamingDraft>();
 
     QString prepared;
     if (job.config.contextLookup) {
+        CancelToken stop;
         try {
-            auto lookup = job.config.contextLookup(job.question);
-            prepared = co_await std::move(lookup);
+            auto lookup = job.config.contextLookup(job.question, stop);
+            auto bounded = withTimeout(std::move(lookup), limit(job.config.fastCallLimit));
+            prepared = co_await std::move(bounded);
+        } catch (const TimeoutError &) {
+            stop.cancel();
+            prepared.clear();
         } catch (...) {
             prepared.clear(); // prepared context is a bonus; going without it is fine
         }
@@ -172,7 +215,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
             auto bounded = withTimeout(std::move(call), limit(job.config.fastCallLimit));
             const QString reply = co_await std::move(bounded);
             if (self && !token.isCancelled())
-                decoded = decodeReply<Detection>(reply);
+                decoded = ModelReplies::decode<Detection>(reply);
         } catch (const CancelledError &) {
         } catch (const std::exception &e) {
             failure = describe(e);
@@ -188,7 +231,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
         }
         if (!decoded) {
             draftTask.cancel();
-            yield(HintEvent::makeError(QStringLiteral("Question check failed: ") + failure));
+            m_shared.yield(HintEvent::makeError(QStringLiteral("Question check failed: ") + failure));
             endQuestion();
             co_return;
         }
@@ -197,23 +240,23 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
         named = QuestionDetector::namesUser(job.text, job.profile.name);
         const bool hasQuestion = detection.question.has_value();
         if (hasQuestion && detection.smallTalk.value_or(false) && !named)
-            yield(HintEvent::makeNote(QStringLiteral("question skipped (small talk): ") + job.text));
+            m_shared.yield(HintEvent::makeNote(QStringLiteral("question skipped (small talk): ") + job.text));
         if (hasQuestion && detection.handover.value_or(false) && !named) {
-            yield(HintEvent::makeNote(QStringLiteral("question skipped (hand-over to someone else): ") + job.text));
+            m_shared.yield(HintEvent::makeNote(QStringLiteral("question skipped (hand-over to someone else): ") + job.text));
             noteSkipped(*detection.question, job.now);
         }
         if (!hasQuestion && named)
-            yield(HintEvent::makeNote(QStringLiteral("named you, but no question found: ") + job.text));
+            m_shared.yield(HintEvent::makeNote(QStringLiteral("named you, but no question found: ") + job.text));
     }
 
     const std::optional<SuggestedAnswer::Addressee> addressee =
         QuestionDetector::addressee(detection.askedTo, detection.askedName, detection.directedAtUser, job.text,
                                     job.profile.name, active);
     const QString decided = detection.question.value_or(QString());
-    const bool rejected = !detection.question || !addressee || decided.isEmpty() || alreadyAnswered(decided) ||
+    const bool rejected = !detection.question || !addressee || decided.isEmpty() || m_repeats.alreadyAnswered(decided) ||
                           (detection.smallTalk.value_or(false) && !named) ||
                           (detection.handover.value_or(false) && !named) ||
-                          (*addressee != SuggestedAnswer::Addressee::you && asksForATermShown(decided, shownHintTerms()));
+                          (*addressee != SuggestedAnswer::Addressee::you && RepeatControl::asksForATermShown(decided, m_terms.shownTerms()));
     if (rejected) {
         draftTask.cancel();
         endQuestion();
@@ -222,7 +265,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
 
     // ---- accepted: show the card and let the draft fill it ----
     m_lastAnswerTime = job.now;
-    m_answeredQuestions.append(decided);
+    m_repeats.noteAnswered(decided);
     SuggestedAnswer card;
     card.id = Json::newUUID();
     card.question = decided;
@@ -234,7 +277,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
     if (m_recentAnswers.size() >= recentAnswersKept)
         m_recentAnswers.removeFirst();
     m_recentAnswers.append(RecentAnswer{card.id, job.now, *addressee});
-    yield(HintEvent::makeAnswer(card));
+    m_shared.yield(HintEvent::makeAnswer(card));
     const SuggestedAnswer created = card;
     draft->attach([events, created](const QString &text) {
         SuggestedAnswer copy = created;
@@ -262,7 +305,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
         card.opener = QStringLiteral("Couldn't draft an answer: ") + outcome->failure;
     } else {
         try {
-            const Draft d = decodeReply<Draft>(*outcome->reply);
+            const Draft d = ModelReplies::decode<Draft>(*outcome->reply);
             card.opener = d.opener.value_or(QString());
             card.points = d.points.value_or(QStringList());
             card.sources = d.sources.value_or(QStringList());
@@ -275,18 +318,18 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
         }
     }
     draft->detach();
-    yield(HintEvent::makeAnswerUpdated(card));
+    m_shared.yield(HintEvent::makeAnswerUpdated(card));
     if (decodedDraft) {
-        const SuggestedAnswer trimmed = dropRepeats(card, job.shownNotes);
+        const SuggestedAnswer trimmed = RepeatControl::dropRepeats(card, job.shownNotes);
         if (!(trimmed == card)) {
             card = trimmed;
-            yield(HintEvent::makeAnswerUpdated(card));
+            m_shared.yield(HintEvent::makeAnswerUpdated(card));
         }
-        noteShown(card);
+        m_repeats.noteShown(card);
     }
 
     if (card.status == SuggestedAnswer::Status::ready && detection.needsWorkspace.value_or(false) &&
-        job.config.workspaceLookups && job.config.answerSearch && !settled && startInvestigation(decided, job.now)) {
+        job.config.workspaceLookups && job.config.answerSearch && !settled && m_repeats.startInvestigation(decided, job.now)) {
         const QString prompt = Prompts::answer(decided, job.context, job.config.background, *job.pack, job.profile,
                                                true, prepared, job.shownNotes);
         TaskHandle::start([self, card, config = job.config, shown = job.shownNotes, prompt](CancelToken) {
@@ -296,7 +339,7 @@ QCoro::Task<void> HintEngine::questionTask(QuestionJob job, CancelToken token) {
     endQuestion();
 }
 
-void HintEngine::endQuestion() {
+void QuestionAnswerer::endQuestion() {
     m_answering = false;
     if (m_pendingQuestion) {
         const Pending pending = *m_pendingQuestion;
@@ -305,25 +348,110 @@ void HintEngine::endQuestion() {
     }
 }
 
-QStringList HintEngine::shownHintTerms() const {
-    QStringList terms;
-    QSet<QString> ids;
-    for (auto it = m_hinted.cbegin(); it != m_hinted.cend(); ++it) {
-        if (!ids.contains(it.value().id)) {
-            ids.insert(it.value().id);
-            terms.append(it.value().term);
+// ---- investigations ---------------------------------------------------
+
+QCoro::Task<void> QuestionAnswerer::investigationTask(SuggestedAnswer card, HintEngineConfig config, QStringList shown,
+                                                      QString prompt) {
+    QPointer<QuestionAnswerer> self(this);
+    const std::shared_ptr<HintEventStream> events = m_shared.events;
+    const LLMRunnerPtr llm = m_shared.llm;
+    const QString givenOpener = card.opener;
+
+    if (config.investigate) {
+        SuggestedAnswer starting = card;
+        starting.progress = AgentProgress{1, 4, {}};
+        m_shared.yield(HintEvent::makeAnswerUpdated(starting));
+
+        SuggestedAnswer base = card;
+        base.progress.reset();
+        // Given to the investigation and cancelled when it is given up, which
+        // also silences callbacks that come after.
+        CancelToken stop;
+        HintEngineConfig::ProgressCallback onProgress = [events, base, stop](AgentProgress progress) {
+            if (stop.isCancelled())
+                return;
+            SuggestedAnswer copy = base;
+            copy.progress = progress;
+            events->yield(HintEvent::makeAnswerUpdated(copy));
+        };
+        HintEngineConfig::TextCallback onText = [events, base, stop](QString text) {
+            if (stop.isCancelled())
+                return;
+            SuggestedAnswer copy = base;
+            copy.progress.reset();
+            PartialDraft::apply(text, copy);
+            if (copy.opener != base.opener && Text::characterCount(copy.opener) >= streamedOpenerMin)
+                events->yield(HintEvent::makeAnswerUpdated(copy));
+        };
+
+        std::optional<HintEngineConfig::Investigation> result;
+        QString failure;
+        try {
+            auto investigation = config.investigate(prompt, onProgress, onText, stop);
+            auto bounded = withTimeout(std::move(investigation), limit(config.workspaceCallLimit));
+            result = co_await std::move(bounded);
+        } catch (const std::exception &e) {
+            failure = describe(e);
+        } catch (...) {
+            failure = QStringLiteral("Unknown error");
         }
+        if (!result)
+            stop.cancel();
+        if (!self)
+            co_return;
+        if (result) {
+            try {
+                const Draft d = ModelReplies::decode<Draft>(result->text);
+                if (d.opener && !d.opener->isEmpty()) {
+                    card.opener = *d.opener;
+                    card.points = d.points.value_or(card.points);
+                    card.sources = d.sources.value_or(QStringList());
+                }
+            } catch (const std::exception &) {
+                // the card keeps its first draft
+            }
+            if (!result->trail.isEmpty())
+                card.trail = result->trail;
+            else
+                card.trail.reset();
+        } else {
+            m_shared.yield(HintEvent::makeError(QStringLiteral("Investigation failed: ") + failure));
+        }
+        card.progress.reset();
+        card = RepeatControl::dropRepeats(card, shown);
+        m_shared.yield(HintEvent::makeAnswerUpdated(card));
+        if (card.opener != givenOpener)
+            m_repeats.noteShown(card);
+    } else {
+        try {
+            auto call = llm->run(prompt, LLMMode::workspace);
+            auto bounded = withTimeout(std::move(call), limit(config.workspaceCallLimit));
+            const QString reply = co_await std::move(bounded);
+            if (self) {
+                const Draft d = ModelReplies::decode<Draft>(reply);
+                if (d.opener && !d.opener->isEmpty()) {
+                    card.opener = *d.opener;
+                    card.points = d.points.value_or(card.points);
+                    card.sources = d.sources.value_or(QStringList());
+                    m_shared.yield(HintEvent::makeAnswerUpdated(card));
+                }
+            }
+        } catch (...) {
+            // a failed search leaves the card as first drafted, unreported
+        }
+        if (!self)
+            co_return;
     }
-    return terms;
+    m_repeats.investigationEnded();
 }
 
 // ---- the user's own speech ---------------------------------------------
 
-void HintEngine::userSpoke(double time, int words) {
+void QuestionAnswerer::userSpoke(double time, int words) {
     m_userSpeech.append(time);
     while (m_userSpeech.size() > userSpeechKept)
         m_userSpeech.removeFirst();
-    if (words < 4)
+    if (words < forYouWords)
         return;
 
     for (RecentAnswer &entry : m_recentAnswers) {
@@ -331,10 +459,10 @@ void HintEngine::userSpoke(double time, int words) {
         if ((entry.to == SuggestedAnswer::Addressee::unclear || entry.to == SuggestedAnswer::Addressee::everyone) &&
             ago > 0 && ago < forYouWindow) {
             entry.to = SuggestedAnswer::Addressee::you;
-            yield(HintEvent::makeAnswerForYou(entry.id));
+            m_shared.yield(HintEvent::makeAnswerForYou(entry.id));
         }
     }
-    if (words < 6 || !m_config.answerMode)
+    if (words < recheckWords || !m_shared.config.answerMode)
         return;
 
     std::optional<Skipped> candidate;
@@ -345,19 +473,19 @@ void HintEngine::userSpoke(double time, int words) {
     }
     m_skippedQuestions.removeIf([time](const Skipped &s) { return s.time < time; });
     if (candidate) {
-        yield(HintEvent::makeNote(QStringLiteral("question was yours after all (you answered it): ") +
+        m_shared.yield(HintEvent::makeNote(QStringLiteral("question was yours after all (you answered it): ") +
                                   candidate->question));
         considerQuestion(candidate->question, time, true);
     }
 }
 
-void HintEngine::noteSkipped(QString question, double time) {
+void QuestionAnswerer::noteSkipped(QString question, double time) {
     if (m_skippedQuestions.size() >= skippedKept)
         m_skippedQuestions.removeFirst();
     m_skippedQuestions.append(Skipped{std::move(question), time});
 }
 
-bool HintEngine::userSpokeRecently(double now) const {
+bool QuestionAnswerer::userSpokeRecently(double now) const {
     int count = 0;
     for (double t : m_userSpeech) {
         if (now - t < userActiveWindow && ++count >= 2)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/ChatAttachment.h"
+#include "records/ChatAttachment.h"
 
 #include <QDateTime>
 #include <QJsonObject>

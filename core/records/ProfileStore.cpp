@@ -1,4 +1,4 @@
-#include "hints/ProfileStore.h"
+#include "records/ProfileStore.h"
 
 #include "base/EventLog.h"
 #include "base/Json.h"

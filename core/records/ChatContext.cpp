@@ -1,7 +1,7 @@
-#include "agent/ChatContext.h"
+#include "records/ChatContext.h"
 
+#include "base/Keywords.h"
 #include "base/Text.h"
-#include "memory/LearnedMemory.h"
 #include "records/MeetingRecord.h"
 
 #include <QStringList>
@@ -29,7 +29,7 @@ char16_t lower(char16_t c) {
 }
 
 // Which of a question's words occur among the words of some texts, cut as
-// LearnedMemory::words cuts them, without building the texts' word sets:
+// Keywords::words cuts them, without building the texts' word sets:
 // transcripts are long and every meeting is scored on each search.
 class WordMatcher {
 public:
@@ -48,7 +48,7 @@ public:
             return c.unicode() < 0x300 && c.unicode() != 0x130;
         });
         if (!simple) {
-            const QSet<QString> words = LearnedMemory::words(text.toString());
+            const QSet<QString> words = Keywords::words(text.toString());
             for (qsizetype i = 0; i < m_words.size(); ++i) {
                 if (words.contains(m_words.at(i)))
                     mark(i);
@@ -149,7 +149,7 @@ std::vector<MeetingRecord> ChatContext::relevant(const QString &question, const 
         }
     }
 
-    const QStringList words = LearnedMemory::words(question).values();
+    const QStringList words = Keywords::words(question).values();
     if (words.isEmpty())
         return collect(take);
 
@@ -182,7 +182,7 @@ QString ChatContext::transcript(const MeetingRecord &meeting, const QString &que
             all.append(stamped(line));
         return Text::prefix(all.join(QLatin1Char('\n')), kFullTranscriptCharacters);
     }
-    const QStringList words = LearnedMemory::words(question).values();
+    const QStringList words = Keywords::words(question).values();
     std::vector<bool> selected(lines.size(), false);
     bool any = false;
     if (!words.isEmpty()) {

@@ -1,4 +1,4 @@
-#include "briefing/AnswerReview.h"
+#include "records/AnswerReview.h"
 
 #include "base/Json.h"
 

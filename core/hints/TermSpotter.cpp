@@ -1,25 +1,26 @@
-// Term spotting, instant hints from the context pack and look-ups of terms
-// in the user's sources.
-#include "hints/HintEngine.h"
+#include "hints/TermSpotter.h"
 
 #include "base/Json.h"
 #include "base/TermMatch.h"
 #include "base/Text.h"
-#include "llm/JSONExtract.h"
+#include "hints/ModelReplies.h"
 #include "llm/Prompts.h"
 
-#include <chrono>
+#include <QPointer>
+#include <QSet>
 
 namespace doduvadiv {
 
-namespace {
-std::chrono::milliseconds limit(double seconds) { return std::chrono::milliseconds(qint64(seconds * 1000)); }
+using ModelReplies::describe;
+using ModelReplies::limit;
 
-QString describe(const std::exception &e) {
-    if (const auto *err = dynamic_cast<const Error *>(&e))
-        return err->description();
-    return QString::fromUtf8(e.what());
+namespace {
+int spaceSeparatedWords(const QString &text) {
+    // Only the space character separates; tabs and line breaks do not.
+    return int(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
 }
+
+QCoro::Task<void> nothing() { co_return; }
 
 const QRegularExpression &aboutTheTranscript() {
     static const QRegularExpression re(
@@ -27,14 +28,77 @@ const QRegularExpression &aboutTheTranscript() {
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
-
-constexpr int instantUnfamiliarity = 75;
-constexpr int instantMinLength = 3;
 } // namespace
+
+TermSpotter::TermSpotter(const HintEngineShared &shared, QObject *parent) : QObject(parent), m_shared(shared) {
+    rebuildGlossaryPatterns();
+}
+
+TermSpotter::~TermSpotter() { cancel(); }
+
+void TermSpotter::cancel() {
+    for (const TaskHandle &t : std::as_const(m_lookups))
+        t.cancel();
+    if (m_spotTask)
+        m_spotTask->cancel();
+}
+
+void TermSpotter::packChanged() { rebuildGlossaryPatterns(); }
+
+void TermSpotter::segmentAdded(double now) {
+    const QString &text = m_shared.segments.at(m_shared.segments.size() - 1).text;
+    m_unspentWords += spaceSeparatedWords(text);
+    instantHint(text, now);
+    if (shouldSpot(now))
+        startSpot(now);
+}
+
+// Tasks are built in their own statement throughout: GCC 12 mishandles
+// temporaries that live across a co_await.
+QCoro::Task<void> TermSpotter::flush() {
+    QPointer<TermSpotter> self(this);
+    if (m_spotTask) {
+        const TaskHandle spot = *m_spotTask;
+        auto waiting = spot.wait();
+        co_await std::move(waiting);
+        if (!self)
+            co_return;
+    }
+    while (m_spotting || m_unspentFrom < m_shared.segments.size()) {
+        if (!m_spotting)
+            startSpot(m_shared.segments.lastTime());
+        if (!m_spotTask)
+            break;
+        const TaskHandle spot = *m_spotTask;
+        auto waiting = spot.wait();
+        co_await std::move(waiting);
+        if (!self)
+            co_return;
+    }
+    while (!m_lookups.isEmpty()) {
+        const TaskHandle lookup = m_lookups.takeFirst();
+        auto waiting = lookup.wait();
+        co_await std::move(waiting);
+        if (!self)
+            co_return;
+    }
+}
+
+QStringList TermSpotter::shownTerms() const {
+    QStringList terms;
+    QSet<QString> ids;
+    for (auto it = m_hinted.cbegin(); it != m_hinted.cend(); ++it) {
+        if (!ids.contains(it.value().id)) {
+            ids.insert(it.value().id);
+            terms.append(it.value().term);
+        }
+    }
+    return terms;
+}
 
 // ---- reply records -----------------------------------------------------
 
-HintEngine::LookupResult HintEngine::LookupResult::fromJson(const QJsonObject &o) {
+TermSpotter::LookupResult TermSpotter::LookupResult::fromJson(const QJsonObject &o) {
     const Json::Reader r(o, typeName());
     LookupResult result;
     result.term = r.optionalString(QStringLiteral("term"));
@@ -48,23 +112,24 @@ HintEngine::LookupResult HintEngine::LookupResult::fromJson(const QJsonObject &o
 
 // ---- spotting ----------------------------------------------------------
 
-bool HintEngine::shouldSpot(double now) const {
-    if (m_spotting || m_unspentFrom >= m_segments.size())
+bool TermSpotter::shouldSpot(double now) const {
+    if (m_spotting || m_unspentFrom >= m_shared.segments.size())
         return false;
-    return newWordCount() >= m_config.spotAfterWords || now - m_lastSpotTime >= m_config.spotAfterSeconds;
+    return m_unspentWords >= m_shared.config.spotAfterWords || now - m_lastSpotTime >= m_shared.config.spotAfterSeconds;
 }
 
-void HintEngine::startSpot(double now) {
-    if (m_spotting || m_unspentFrom >= m_segments.size())
+void TermSpotter::startSpot(double now) {
+    const SegmentList &segments = m_shared.segments;
+    if (m_spotting || m_unspentFrom >= segments.size())
         return;
     m_spotting = true;
 
     QStringList fresh;
-    for (qsizetype i = m_unspentFrom; i < m_segments.size(); ++i)
-        fresh.append(m_segments.at(i).text);
-    const QStringList context = segmentTexts(now - m_config.contextSeconds, m_unspentFrom);
+    for (qsizetype i = m_unspentFrom; i < segments.size(); ++i)
+        fresh.append(segments.at(i).text);
+    const QStringList context = segments.texts(now - m_shared.config.contextSeconds, m_unspentFrom);
 
-    m_unspentFrom = int(m_segments.size());
+    m_unspentFrom = segments.size();
     m_unspentWords = 0;
     m_lastSpotTime = now;
 
@@ -74,18 +139,18 @@ void HintEngine::startSpot(double now) {
     alreadyHinted.reserve(m_hinted.size());
     for (auto it = m_hinted.cbegin(); it != m_hinted.cend(); ++it)
         alreadyHinted.append(it.value().term);
-    const QString prompt = Prompts::spot(recent, newText, *m_pack, m_profile, alreadyHinted);
+    const QString prompt = Prompts::spot(recent, newText, *m_shared.pack, m_shared.profile, alreadyHinted);
 
-    QPointer<HintEngine> self(this);
+    QPointer<TermSpotter> self(this);
     m_spotTask = TaskHandle::start([self, prompt, newText, now](CancelToken token) {
         return self ? self->spotTask(prompt, newText, now, token) : nothing();
     });
 }
 
-QCoro::Task<void> HintEngine::spotTask(QString prompt, QString newText, double now, CancelToken token) {
-    QPointer<HintEngine> self(this);
-    const LLMRunnerPtr llm = m_llm;
-    const double callLimit = m_config.fastCallLimit;
+QCoro::Task<void> TermSpotter::spotTask(QString prompt, QString newText, double now, CancelToken token) {
+    QPointer<TermSpotter> self(this);
+    const LLMRunnerPtr llm = m_shared.llm;
+    const double callLimit = m_shared.config.fastCallLimit;
     std::optional<std::vector<TermCandidate>> candidates;
     QString failure;
     bool cancelled = false;
@@ -113,30 +178,32 @@ QCoro::Task<void> HintEngine::spotTask(QString prompt, QString newText, double n
     if (candidates)
         handle(*candidates, newText, now);
     else
-        yield(HintEvent::makeError(QStringLiteral("Spotting failed: ") + failure));
-    spotDone(m_segments.isEmpty() ? now : m_segments.constLast().time);
+        m_shared.yield(HintEvent::makeError(QStringLiteral("Spotting failed: ") + failure));
+    spotDone(m_shared.segments.lastTime(now));
 }
 
-void HintEngine::spotDone(double now) {
+void TermSpotter::spotDone(double now) {
     m_spotting = false;
-    if (m_unspentFrom < m_segments.size() &&
-        (newWordCount() >= m_config.spotAfterWords || now - m_lastSpotTime >= m_config.spotAfterSeconds))
+    if (shouldSpot(now))
         startSpot(now);
 }
 
-void HintEngine::handle(const std::vector<TermCandidate> &candidates, const QString &context, double now) {
+void TermSpotter::handle(const std::vector<TermCandidate> &candidates, const QString &context, double now) {
     QSet<QString> keys;
     keys.reserve(m_hinted.size());
     for (auto it = m_hinted.cbegin(); it != m_hinted.cend(); ++it)
         keys.insert(it.key());
-    const auto chosen = m_config.policy.select(candidates, m_profile, *m_pack, keys, m_lastHintTime, now, &m_glossaryIndex);
+    const HintEngineConfig &config = m_shared.config;
+    const auto chosen =
+        config.policy.select(candidates, m_shared.profile, *m_shared.pack, keys, m_lastHintTime, now, &m_glossaryIndex);
 
     for (const HintPolicy::Scored &pick : chosen) {
         const TermCandidate &c = pick.candidate;
         if (aboutTheTranscript().match(c.explanation).hasMatch())
             continue;
         const bool fromGlossary = c.source && *c.source == QStringLiteral("glossary");
-        const bool lookup = m_config.workspaceLookups && (c.needsWorkspaceLookup || (pick.score >= 80 && !fromGlossary));
+        const bool lookup =
+            config.workspaceLookups && (c.needsWorkspaceLookup || (pick.score >= lookupScore && !fromGlossary));
 
         Hint hint;
         hint.id = Json::newUUID();
@@ -155,7 +222,7 @@ void HintEngine::handle(const std::vector<TermCandidate> &candidates, const QStr
         if (hint.heardAs)
             m_hinted.insert(UserProfile::termKey(*hint.heardAs), hint);
         m_lastHintTime = now;
-        yield(HintEvent::makeHint(hint));
+        m_shared.yield(HintEvent::makeHint(hint));
         if (lookup)
             startLookup(hint, context, c.needsWorkspaceLookup);
     }
@@ -163,11 +230,12 @@ void HintEngine::handle(const std::vector<TermCandidate> &candidates, const QStr
 
 // ---- instant hints -----------------------------------------------------
 
-void HintEngine::rebuildGlossaryPatterns() {
+void TermSpotter::rebuildGlossaryPatterns() {
     m_glossaryPatterns.clear();
-    m_glossaryIndex = HintPolicy::GlossaryIndex(*m_pack);
-    m_glossaryPatterns.reserve(m_pack->glossary.size());
-    for (const GlossaryEntry &entry : m_pack->glossary) {
+    const ContextPack &pack = *m_shared.pack;
+    m_glossaryIndex = HintPolicy::GlossaryIndex(pack);
+    m_glossaryPatterns.reserve(pack.glossary.size());
+    for (const GlossaryEntry &entry : pack.glossary) {
         if (entry.userKnows || Text::characterCount(entry.term) < instantMinLength) {
             m_glossaryPatterns.emplace_back(std::nullopt);
             continue;
@@ -176,8 +244,8 @@ void HintEngine::rebuildGlossaryPatterns() {
     }
 }
 
-void HintEngine::instantHint(const QString &text, double now) {
-    const ContextPack &pack = *m_pack;
+void TermSpotter::instantHint(const QString &text, double now) {
+    const ContextPack &pack = *m_shared.pack;
     if (pack.glossary.empty())
         return;
     const QString lowered = text.toLower();
@@ -189,11 +257,11 @@ void HintEngine::instantHint(const QString &text, double now) {
         // A plain search first: most segments hold none of the terms.
         if (!lowered.contains(pattern->lowered))
             continue;
-        if (m_hinted.contains(pattern->key) || m_profile.knows(entry.term))
+        if (m_hinted.contains(pattern->key) || m_shared.profile.knows(entry.term))
             continue;
         if (!pattern->regex.match(lowered).hasMatch())
             continue;
-        if (m_config.policy.threshold > instantUnfamiliarity)
+        if (m_shared.config.policy.threshold > instantUnfamiliarity)
             return;
         Hint hint;
         hint.id = Json::newUUID();
@@ -206,25 +274,25 @@ void HintEngine::instantHint(const QString &text, double now) {
         hint.time = now;
         m_hinted.insert(UserProfile::termKey(entry.term), hint);
         m_lastHintTime = now;
-        yield(HintEvent::makeHint(hint));
+        m_shared.yield(HintEvent::makeHint(hint));
         return;
     }
 }
 
 // ---- look-ups ----------------------------------------------------------
 
-void HintEngine::startLookup(Hint hint, QString context, bool companySpecific) {
-    const QString prompt = Prompts::lookup(hint.term, context, m_profile);
-    QPointer<HintEngine> self(this);
+void TermSpotter::startLookup(Hint hint, QString context, bool companySpecific) {
+    const QString prompt = Prompts::lookup(hint.term, context, m_shared.profile);
+    QPointer<TermSpotter> self(this);
     m_lookups.append(TaskHandle::start([self, hint, prompt, companySpecific](CancelToken token) {
         return self ? self->lookupTask(hint, prompt, companySpecific, token) : nothing();
     }));
 }
 
-QCoro::Task<void> HintEngine::lookupTask(Hint hint, QString prompt, bool companySpecific, CancelToken token) {
-    QPointer<HintEngine> self(this);
-    const LLMRunnerPtr llm = m_llm;
-    const double callLimit = m_config.workspaceCallLimit;
+QCoro::Task<void> TermSpotter::lookupTask(Hint hint, QString prompt, bool companySpecific, CancelToken token) {
+    QPointer<TermSpotter> self(this);
+    const LLMRunnerPtr llm = m_shared.llm;
+    const double callLimit = m_shared.config.workspaceCallLimit;
     std::optional<LookupResult> result;
     QString failure;
     try {
@@ -233,7 +301,7 @@ QCoro::Task<void> HintEngine::lookupTask(Hint hint, QString prompt, bool company
         const QString reply = co_await std::move(bounded);
         if (!self || token.isCancelled())
             co_return;
-        result = decodeReply<LookupResult>(reply);
+        result = ModelReplies::decode<LookupResult>(reply);
     } catch (const CancelledError &) {
         co_return;
     } catch (const std::exception &e) {
@@ -245,13 +313,13 @@ QCoro::Task<void> HintEngine::lookupTask(Hint hint, QString prompt, bool company
         co_return;
 
     if (!result) {
-        yield(HintEvent::makeError(QStringLiteral("Lookup for ") + hint.term + QStringLiteral(" failed: ") + failure));
+        m_shared.yield(HintEvent::makeError(QStringLiteral("Lookup for ") + hint.term + QStringLiteral(" failed: ") + failure));
     } else {
         const LookupResult &r = *result;
         const bool sameTerm = !r.term || UserProfile::normalize(*r.term) == UserProfile::normalize(hint.term);
         const bool found = r.found.value_or(false);
         if (!found && (r.mishearing.value_or(false) || (sameTerm && companySpecific))) {
-            yield(HintEvent::makeWithdrawn(hint));
+            m_shared.yield(HintEvent::makeWithdrawn(hint));
             co_return;
         }
         if (!r.found || *r.found) {
@@ -263,12 +331,12 @@ QCoro::Task<void> HintEngine::lookupTask(Hint hint, QString prompt, bool company
             if (!corrected.isEmpty() && UserProfile::normalize(corrected) != UserProfile::normalize(hint.term)) {
                 hint.heardAs = hint.term;
                 hint.term = corrected;
-                if (m_profile.knows(corrected))
+                if (m_shared.profile.knows(corrected))
                     hint.unfamiliarity = 0;
             }
         }
         if (r.userKnows.value_or(false)) {
-            hint.unfamiliarity = std::max(0, int(hint.unfamiliarity) - m_config.policy.knownInWorkspacePenalty);
+            hint.unfamiliarity = std::max(0, int(hint.unfamiliarity) - m_shared.config.policy.knownInWorkspacePenalty);
             hint.reason = QStringLiteral("You've discussed this before");
         }
     }
@@ -276,23 +344,15 @@ QCoro::Task<void> HintEngine::lookupTask(Hint hint, QString prompt, bool company
     finishLookup(hint);
 }
 
-void HintEngine::finishLookup(const Hint &hint) {
+void TermSpotter::finishLookup(const Hint &hint) {
     m_hinted.insert(UserProfile::termKey(hint.heardAs ? *hint.heardAs : hint.term), hint);
     m_hinted.insert(UserProfile::termKey(hint.term), hint);
-    yield(HintEvent::makeUpdated(hint));
+    m_shared.yield(HintEvent::makeUpdated(hint));
 }
 
 // ---- reply decoding ----------------------------------------------------
 
-template <typename T> T HintEngine::decodeReply(const QString &reply) {
-    return JSONExtract::decode<T>(reply, T::typeName(), [](const QJsonValue &value) {
-        if (!value.isObject())
-            throw DecodeError(T::typeName() + QStringLiteral(": not an object"));
-        return T::fromJson(value.toObject());
-    });
-}
-
-std::vector<TermCandidate> HintEngine::decodeCandidates(const QString &reply) {
+std::vector<TermCandidate> TermSpotter::decodeCandidates(const QString &reply) {
     return JSONExtract::decode<std::vector<TermCandidate>>(
         reply, QStringLiteral("Array<TermCandidate>"), [](const QJsonValue &value) {
             if (!value.isArray())
@@ -300,8 +360,5 @@ std::vector<TermCandidate> HintEngine::decodeCandidates(const QString &reply) {
             return Json::Reader::decodeArray<TermCandidate>(value.toArray(), QStringLiteral("Array<TermCandidate>"));
         });
 }
-
-template HintEngine::Detection HintEngine::decodeReply<HintEngine::Detection>(const QString &);
-template HintEngine::Draft HintEngine::decodeReply<HintEngine::Draft>(const QString &);
 
 } // namespace doduvadiv

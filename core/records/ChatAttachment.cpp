@@ -1,4 +1,4 @@
-#include "agent/ChatAttachment.h"
+#include "records/ChatAttachment.h"
 
 #include "base/Json.h"
 

@@ -1,4 +1,4 @@
-#include "records/MeetingPlacement.h"
+#include "memory/MeetingPlacement.h"
 
 #include "base/Text.h"
 #include "records/RecordText.h"

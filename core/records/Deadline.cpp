@@ -1,4 +1,4 @@
-#include "memory/Deadline.h"
+#include "records/Deadline.h"
 
 #include "base/Json.h"
 #include "records/RecordText.h"

@@ -1,4 +1,4 @@
-#include "briefing/FollowUpDraft.h"
+#include "records/FollowUpDraft.h"
 
 #include "base/Json.h"
 

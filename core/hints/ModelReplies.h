@@ -1,0 +1,33 @@
+#pragma once
+
+#include "base/Error.h"
+#include "llm/JSONExtract.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+
+// Helpers the hint engine's parts share for their model calls.
+namespace doduvadiv::ModelReplies {
+
+// The user-facing text of a failure.
+inline QString describe(const std::exception &e) {
+    if (const auto *err = dynamic_cast<const Error *>(&e))
+        return err->description();
+    return QString::fromUtf8(e.what());
+}
+
+inline std::chrono::milliseconds limit(double seconds) { return std::chrono::milliseconds(qint64(seconds * 1000)); }
+
+// The JSON object of a reply record T (with fromJson and typeName).
+template <typename T> T decode(const QString &reply) {
+    return JSONExtract::decode<T>(reply, T::typeName(), [](const QJsonValue &value) {
+        if (!value.isObject())
+            throw DecodeError(T::typeName() + QStringLiteral(": not an object"));
+        return T::fromJson(value.toObject());
+    });
+}
+
+} // namespace doduvadiv::ModelReplies

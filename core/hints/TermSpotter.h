@@ -1,0 +1,102 @@
+#pragma once
+
+#include "hints/HintEngineShared.h"
+#include "hints/HintPolicy.h"
+#include "hints/TaskHandle.h"
+#include "records/Hint.h"
+#include "records/TermCandidate.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+class HintEngineTestSeam;
+
+// The term side of the hint engine: instant hints from the context pack's
+// glossary, spots of unfamiliar terms by a fast model call, and look-ups of
+// spotted terms in the user's sources. Keeps every hint shown, under its
+// term's key (and the key of the words it was heard as). Part of the engine;
+// lives on its thread, its tasks run there between their awaits.
+class TermSpotter : public QObject {
+    Q_OBJECT
+public:
+    TermSpotter(const HintEngineShared &shared, QObject *parent = nullptr);
+    ~TermSpotter() override;
+
+    // The reply of a term look-up; only `explanation` is required.
+    struct LookupResult {
+        std::optional<QString> term;
+        QString explanation;
+        std::optional<QString> source;
+        std::optional<bool> userKnows;
+        std::optional<bool> found;
+        std::optional<bool> mishearing;
+        static LookupResult fromJson(const QJsonObject &o);
+        static QString typeName() { return QStringLiteral("LookupResult"); }
+    };
+
+    // The engine replaced the pack.
+    void packChanged();
+    // The newest segment of the shared list, trimmed: may show an instant
+    // hint, may start a spot.
+    void segmentAdded(double now);
+    // Waits for the running spot, spots what is left, then waits for look-ups.
+    QCoro::Task<void> flush();
+    // Cancels the spot and every look-up.
+    void cancel();
+
+    // The terms of all hints shown so far, one per hint.
+    QStringList shownTerms() const;
+
+private:
+    friend class HintEngineTestSeam;
+
+    // Instant hints are rated this, and need a glossary term at least this long.
+    static constexpr int instantUnfamiliarity = 75;
+    static constexpr int instantMinLength = 3;
+    // A spotted term this unfamiliar is looked up unless the glossary explained it.
+    static constexpr int lookupScore = 80;
+
+    bool shouldSpot(double now) const;
+    void startSpot(double now);
+    QCoro::Task<void> spotTask(QString prompt, QString newText, double now, CancelToken token);
+    void spotDone(double now);
+    void handle(const std::vector<TermCandidate> &candidates, const QString &context, double now);
+    void rebuildGlossaryPatterns();
+    void instantHint(const QString &text, double now);
+    void startLookup(Hint hint, QString context, bool companySpecific);
+    QCoro::Task<void> lookupTask(Hint hint, QString prompt, bool companySpecific, CancelToken token);
+    void finishLookup(const Hint &hint);
+    static std::vector<TermCandidate> decodeCandidates(const QString &reply);
+
+    const HintEngineShared &m_shared;
+    // Index of the first segment not yet spotted, and the words from there on,
+    // so the trigger never rescans the transcript.
+    qsizetype m_unspentFrom = 0;
+    int m_unspentWords = 0;
+    double m_lastSpotTime = 0;
+    bool m_spotting = false;
+    std::optional<TaskHandle> m_spotTask;
+    QHash<QString, Hint> m_hinted;
+    std::optional<double> m_lastHintTime;
+    QList<TaskHandle> m_lookups;
+    HintPolicy::GlossaryIndex m_glossaryIndex;
+    // Lower-cased glossary terms of the pack, matched as whole words; absent
+    // for entries that never give an instant hint.
+    struct GlossaryPattern {
+        QString lowered;
+        QString key;
+        QRegularExpression regex;
+    };
+    std::vector<std::optional<GlossaryPattern>> m_glossaryPatterns;
+};
+
+} // namespace doduvadiv
