@@ -21,6 +21,7 @@ declare -A allowed=(
   [briefing]="base records"
   [agent]="base records memory"
   [mcpserver]="base records"
+  [markup]="base"
 )
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(

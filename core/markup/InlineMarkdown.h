@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace doduvadiv {
+
+// The inline part of Markdown for one block's text: CommonMark's inline rules
+// (backslash escapes, code spans, emphasis and strong emphasis by delimiter runs,
+// inline links, autolinks, entities) plus strikethrough with "~" or "~~". Block
+// syntax stays literal and every space and line break is kept; raw HTML stays
+// text. Never fails and runs in time linear in the text. Pure; any thread.
+class InlineMarkdown {
+public:
+    struct Run {
+        QString text {};
+        bool strong = false;
+        bool emphasis = false;
+        bool code = false;
+        bool strike = false;
+        QString link {}; // empty: no link
+
+        bool operator==(const Run &other) const = default;
+        bool sameFormat(const Run &other) const {
+            return strong == other.strong && emphasis == other.emphasis && code == other.code &&
+                   strike == other.strike && link == other.link;
+        }
+    };
+
+    enum class Links {
+        openable, // links to anything but http, https and mailto keep their label as plain text
+        any,      // every destination kept as written
+    };
+
+    // Adjacent runs of the same format are merged; no run is empty.
+    static QList<Run> runs(const QString &text, Links links = Links::openable);
+    static QString plainText(const QString &text);
+
+    // http, https and mailto, in any case.
+    static bool isOpenable(const QString &destination);
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace doduvadiv {
+
+// The light Markdown that models write, read line by line into typed blocks and
+// grouped into display segments. Our own small grammar, not CommonMark: it never
+// fails, and block texts keep their inline syntax for whoever renders them.
+// Pure functions; any thread.
+class Markdown {
+public:
+    struct Block {
+        enum class Kind { heading, label, bullet, task, numbered, table, paragraph, code, quote, rule };
+
+        Kind kind = Kind::paragraph;
+        int level = 0;            // heading 1–3; bullet and task list level
+        bool done = false;        // task
+        QString number {};           // numbered, always ending with "."
+        QString language {};         // code
+        QString text {};             // every kind but table and rule
+        QList<QStringList> rows {};  // table; rows may differ in length
+
+        static Block heading(int level, const QString &text);
+        static Block label(const QString &text);
+        static Block bullet(int level, const QString &text);
+        static Block task(int level, bool done, const QString &text);
+        static Block numbered(const QString &number, const QString &text);
+        static Block table(const QList<QStringList> &rows);
+        static Block paragraph(const QString &text);
+        static Block code(const QString &language, const QString &text);
+        static Block quote(const QString &text);
+        static Block rule();
+
+        // Heading, label, bullet, task, numbered and paragraph: drawn as one text run.
+        bool isText() const;
+        bool operator==(const Block &other) const = default;
+    };
+
+    struct Segment {
+        enum class Kind { text, other };
+        Kind kind = Kind::text;
+        QList<Block> blocks; // text: one or more text blocks; other: exactly one block
+
+        static Segment text(const QList<Block> &blocks) { return {Kind::text, blocks}; }
+        static Segment other(const Block &block) { return {Kind::other, {block}}; }
+        const Block &block() const { return blocks.first(); }
+        bool operator==(const Segment &other) const = default;
+    };
+
+    // Paragraph lines are joined with a line feed when `softBreaks`, else with a space.
+    static QList<Block> blocks(const QString &markdown, bool softBreaks);
+    static QList<Segment> segments(const QList<Block> &blocks);
+
+    // Horizontal white space only (spaces, tabs and other space separators; no line breaks).
+    static QString trimmedLine(QStringView line);
+};
+
+size_t qHash(const Markdown::Block &block, size_t seed = 0);
+size_t qHash(const Markdown::Segment &segment, size_t seed = 0);
+
+} // namespace doduvadiv

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace doduvadiv {
+
+// The light inline markup of messages the assistant writes for the user to send:
+// the chat convention ("*bold*", "<address|label>") and the Markdown one
+// ("**bold**", "[label](address)"), read into flat runs and written back out.
+// Works on user-perceived characters; never fails. Pure; any thread.
+class MessageMarkup {
+public:
+    struct Run {
+        QString text {};
+        bool bold = false;
+        bool italic = false;
+        bool strike = false;
+        bool code = false;
+        std::optional<QUrl> link {};
+
+        bool operator==(const Run &other) const = default;
+    };
+
+    static QList<Run> parse(const QString &text);
+    // `slack`: the chat convention; otherwise the Markdown convention used for e-mail.
+    static QString markup(const QList<Run> &runs, bool slack);
+    // Without markers; a link reads as its label followed by " (address)".
+    static QString plainText(const QString &text);
+
+    // Only http and https addresses become links in messages.
+    static std::optional<QUrl> webURL(const QString &text);
+};
+
+} // namespace doduvadiv
