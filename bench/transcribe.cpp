@@ -116,7 +116,7 @@ void benchConversion() {
 void benchCapture() {
     {
         PulseAudioProcessList probe;
-        probe.running(AudioProcessList::Direction::Input);
+        doduvadiv::waitFor(probe.running(AudioProcessList::Direction::Input));
         if (!probe.isConnected()) {
             std::printf("capture: skipped (no PulseAudio server; run under scripts/with-services)\n");
             return;
@@ -129,8 +129,8 @@ void benchCapture() {
     mic.setOnBuffer([&](const AudioBuffer &b) { frames += b.frameCount(); });
     call.setOnBuffer([&](const AudioBuffer &b) { frames += b.frameCount(); });
     try {
-        mic.start();
-        call.start();
+        doduvadiv::waitFor(mic.start());
+        doduvadiv::waitFor(call.start());
     } catch (const Error &e) {
         std::printf("capture: skipped (%s)\n", e.what());
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <vector>
 
@@ -17,14 +18,17 @@ struct AudioProcess {
 };
 
 // What the call detector asks the sound system on every poll. Reads never
-// report errors: a failed read gives an empty list.
+// report errors: a failed read gives an empty list. A read may take a while
+// (a sound server that does not answer), so it is asynchronous: the work
+// happens off the caller's thread and the list comes back on it.
 class AudioProcessList {
 public:
     enum class Direction { Input, Output };
     virtual ~AudioProcessList() = default;
     // Programs recording (Input) or playing (Output) right now, in the sound
-    // system's order; several entries for one program are possible.
-    virtual std::vector<AudioProcess> running(Direction direction) = 0;
+    // system's order; several entries for one program are possible. The
+    // object must outlive the returned task.
+    virtual QCoro::Task<std::vector<AudioProcess>> running(Direction direction) = 0;
 };
 
 } // namespace doduvadiv

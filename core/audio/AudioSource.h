@@ -2,14 +2,17 @@
 
 #include "audio/AudioFormat.h"
 
+#include <QCoro/QCoroTask>
 #include <functional>
 
 namespace doduvadiv {
 
 // A live stream of captured audio (the microphone, or everything the computer
-// plays). Buffers and errors arrive on the capture's own thread: handlers only
-// hand them on (a transcriber's append is safe from any thread) and must not
-// call start or stop from there.
+// plays). Created, started and stopped on one thread (the owner's, normally
+// the main thread). Buffers and errors arrive on the capture's own thread (see
+// the back end's header): handlers only hand them on (a transcriber's append
+// is safe from any thread, anything else goes to the owner with a queued call)
+// and must not call start or stop from there.
 class AudioSource {
 public:
     using BufferHandler = std::function<void(const AudioBuffer &)>;
@@ -17,11 +20,15 @@ public:
 
     virtual ~AudioSource() = default;
 
-    // Starts capturing; throws CaptureFailure with the text for the user.
-    // Blocks for at most a few seconds while the sound server answers.
-    virtual void start() = 0;
-    // Stops capturing; never fails, safe without start, after a failed start
-    // and when called twice. A stopped source can be started again.
+    // Starts capturing. The sound server is asked off the owner's thread, so
+    // the owner's event loop keeps running meanwhile; a server that does not
+    // answer fails the start after a bounded wait. Throws CaptureFailure with
+    // the text for the user, or CancelledError when stop (or the source's
+    // end) came first. Handlers set before start are the ones it uses.
+    virtual QCoro::Task<void> start() = 0;
+    // Stops capturing without waiting for the sound server; never fails, safe
+    // without start, during a start, after a failed start and when called
+    // twice. Once it returns no handler runs. A stopped source can be started again.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
 

@@ -13,6 +13,23 @@ MeetingDetector::MeetingDetector(std::shared_ptr<AudioProcessList> processes, st
 
 QDateTime MeetingDetector::now() const { return (m_clock ? m_clock : Clock::shared())->now(); }
 
+namespace {
+// Takes everything by value: the detector may be gone when the read comes back.
+QCoro::Task<std::optional<QString>> findMeetingApp(std::shared_ptr<AudioProcessList> processes,
+                                                   AudioProcessList::Direction direction, qint64 ownPid) {
+    if (!processes)
+        co_return std::nullopt;
+    const std::vector<AudioProcess> running = co_await processes->running(direction);
+    for (const AudioProcess &process : running) {
+        if (ownPid != 0 && process.pid == ownPid)
+            continue;
+        if (auto name = MeetingApps::displayName(process))
+            co_return name;
+    }
+    co_return std::nullopt;
+}
+} // namespace
+
 void MeetingDetector::start() {
     stop();
     auto *timer = new QTimer(this);
@@ -29,42 +46,58 @@ void MeetingDetector::stop() {
         delete m_timer.data();
     }
     m_timer = nullptr;
+    ++m_generation;
 }
 
-std::optional<QString> MeetingDetector::meetingApp(AudioProcessList::Direction direction) {
-    if (!m_processes)
-        return std::nullopt;
-    for (const AudioProcess &process : m_processes->running(direction)) {
-        if (m_ownPid != 0 && process.pid == m_ownPid)
-            continue;
-        if (auto name = MeetingApps::displayName(process))
-            return name;
-    }
-    return std::nullopt;
+QCoro::Task<std::optional<QString>> MeetingDetector::meetingApp(AudioProcessList::Direction direction) {
+    return findMeetingApp(m_processes, direction, m_ownPid);
 }
 
-std::optional<QString> MeetingDetector::meetingAppUsingMicrophone() {
+QCoro::Task<std::optional<QString>> MeetingDetector::meetingAppUsingMicrophone() {
     return meetingApp(AudioProcessList::Direction::Input);
 }
 
-std::optional<QString> MeetingDetector::meetingAppPlayingAudio() {
+QCoro::Task<std::optional<QString>> MeetingDetector::meetingAppPlayingAudio() {
     return meetingApp(AudioProcessList::Direction::Output);
 }
 
 void MeetingDetector::poll() {
+    if (m_polling)
+        return; // the sound system has not answered the last tick yet
+    m_polling = true;
+    // Runs to its first wait right here; the rest comes back on this thread.
+    runPoll();
+}
+
+QCoro::Task<void> MeetingDetector::runPoll() {
+    QPointer<MeetingDetector> self(this);
+    const quint64 generation = m_generation;
     const QDateTime t = now();
 
     std::optional<QString> app;
     std::optional<QString> title;
-    const std::optional<QString> mic = meetingAppUsingMicrophone();
-    if (mic) {
+    const std::optional<QString> mic = co_await meetingAppUsingMicrophone();
+    if (!self)
+        co_return;
+    if (!mic && m_scheduledMeeting && generation == m_generation) {
+        title = m_scheduledMeeting();
+        if (title) {
+            app = co_await meetingAppPlayingAudio();
+            if (!self)
+                co_return;
+        }
+    } else {
         app = mic;
-    } else if (scheduledMeeting) {
-        title = scheduledMeeting();
-        if (title)
-            app = meetingAppPlayingAudio();
     }
+    m_polling = false;
+    if (generation != m_generation)
+        co_return; // stopped or restarted while the sound system was read
+    decide(t, mic, app, title);
+    Q_EMIT polled();
+}
 
+void MeetingDetector::decide(const QDateTime &t, const std::optional<QString> &mic, const std::optional<QString> &app,
+                             const std::optional<QString> &title) {
     if (m_pausedSince) {
         bool endPause = false;
         if (!app) {
@@ -91,8 +124,7 @@ void MeetingDetector::poll() {
         if (secondsBetween(*m_silentSince, t) >= endDelay) {
             m_activeApp.reset();
             m_silentSince.reset();
-            if (onEnd)
-                onEnd();
+            Q_EMIT callEnded();
         }
         return;
     }
@@ -108,8 +140,7 @@ void MeetingDetector::poll() {
     m_activeApp = *app;
     m_listenOnly = !mic;
     m_candidateSince.reset();
-    if (onStart)
-        onStart(*app);
+    Q_EMIT callStarted(*app);
 }
 
 void MeetingDetector::pauseUntilMicReleased() {
@@ -117,7 +148,7 @@ void MeetingDetector::pauseUntilMicReleased() {
     m_candidateSince.reset();
     m_silentSince.reset();
     m_pausedSince = now();
-    m_pausedMeeting = scheduledMeeting ? scheduledMeeting() : std::nullopt;
+    m_pausedMeeting = m_scheduledMeeting ? m_scheduledMeeting() : std::nullopt;
 }
 
 } // namespace doduvadiv

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +19,10 @@ namespace doduvadiv {
 // for 6 s starts a call; during a calendar meeting one that only plays sound
 // for 12 s starts a listen-only call; 20 s without any ends it. After a
 // manual stop detection pauses so the still-open application does not start
-// the same call again at once. Lives on the main thread.
+// the same call again at once. Lives on the main thread and tells of calls
+// with signals. The sound system is read off this thread: a tick that waits
+// for it does not hold up the event loop, and a tick is skipped while the
+// previous one still waits.
 class MeetingDetector : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +32,11 @@ public:
     explicit MeetingDetector(std::shared_ptr<AudioProcessList> processes, std::shared_ptr<Clock> clock = nullptr,
                              QObject *parent = nullptr);
 
-    std::function<void(const QString &)> onStart;
-    std::function<void()> onEnd;
-    std::function<std::optional<QString>()> scheduledMeeting;
+    // Title of the calendar meeting in progress, or nothing; without it no
+    // listen-only call starts.
+    void setScheduledMeeting(std::function<std::optional<QString>()> scheduledMeeting) {
+        m_scheduledMeeting = std::move(scheduledMeeting);
+    }
 
     double startDelay = 6.0;
     double listenOnlyDelay = 12.0;
@@ -38,13 +44,16 @@ public:
 
     // Starts polling; a running timer is stopped first.
     void start();
+    // Stops polling; a tick still waiting for the sound system changes nothing.
     void stop();
     bool isRunning() const { return m_timer != nullptr; }
     // Tests poll faster; the delays above stay as set.
     void setPollInterval(double seconds) { m_interval = seconds; }
 
-    // One tick of the state machine.
+    // One tick of the state machine: reads the sound system, then decides.
+    // Does nothing while the previous tick still waits for its read.
     void poll();
+    bool isPolling() const { return m_polling; }
     void pauseUntilMicReleased();
 
     std::optional<QString> activeApp() const { return m_activeApp; }
@@ -57,17 +66,31 @@ public:
     // Our own process never counts, even when its name matches a row.
     void setOwnPid(qint64 pid) { m_ownPid = pid; }
 
-    std::optional<QString> meetingAppUsingMicrophone();
-    std::optional<QString> meetingAppPlayingAudio();
+    QCoro::Task<std::optional<QString>> meetingAppUsingMicrophone();
+    QCoro::Task<std::optional<QString>> meetingAppPlayingAudio();
+
+Q_SIGNALS:
+    // A meeting application's call started; the display name of the application.
+    void callStarted(const QString &app);
+    // The detected call ended (not after pauseUntilMicReleased).
+    void callEnded();
+    // A tick finished deciding (tests wait for it).
+    void polled();
 
 private:
-    std::optional<QString> meetingApp(AudioProcessList::Direction direction);
+    QCoro::Task<void> runPoll();
+    QCoro::Task<std::optional<QString>> meetingApp(AudioProcessList::Direction direction);
+    void decide(const QDateTime &t, const std::optional<QString> &mic, const std::optional<QString> &app,
+                const std::optional<QString> &title);
     QDateTime now() const;
     static double secondsBetween(const QDateTime &from, const QDateTime &to) {
         return double(from.msecsTo(to)) / 1000.0;
     }
 
     std::shared_ptr<AudioProcessList> m_processes;
+    std::function<std::optional<QString>()> m_scheduledMeeting;
+    bool m_polling = false;
+    quint64 m_generation = 0; // start and stop drop ticks still waiting
     std::shared_ptr<Clock> m_clock;
     double m_interval = pollInterval;
     qint64 m_ownPid = 0;

@@ -3,16 +3,18 @@
 #include "audio/AudioProcessList.h"
 
 #include <QString>
-
-struct pa_mainloop;
-struct pa_context;
+#include <atomic>
+#include <memory>
 
 namespace doduvadiv {
 
 // Which programs record (source-outputs) and play (sink-inputs), asked of the
-// PulseAudio server (or PipeWire's PulseAudio service). The connection is kept
-// between reads and made again after the server went away. A read blocks the
-// caller for at most about a second; any failure gives an empty list.
+// PulseAudio server (or PipeWire's PulseAudio service). Reads run on a worker
+// thread of their own, so a server that accepts and never answers costs the
+// caller nothing but a late, empty list (after about a second for the
+// connection and a second for the read); the list comes back on the caller's
+// thread. The connection is kept between reads and made again after the
+// server went away. Created and read on one thread.
 class PulseAudioProcessList : public AudioProcessList {
 public:
     PulseAudioProcessList();
@@ -20,18 +22,15 @@ public:
     PulseAudioProcessList(const PulseAudioProcessList &) = delete;
     PulseAudioProcessList &operator=(const PulseAudioProcessList &) = delete;
 
-    std::vector<AudioProcess> running(Direction direction) override;
+    QCoro::Task<std::vector<AudioProcess>> running(Direction direction) override;
 
-    // Whether the last read reached the server.
-    bool isConnected() const { return m_connected; }
+    // Whether the last finished read reached the server.
+    bool isConnected() const;
+
+    class Connection; // the worker's side: PulseAudio objects used on the worker only
 
 private:
-    bool ensureConnected();
-    void disconnect();
-
-    pa_mainloop *m_loop = nullptr;
-    pa_context *m_context = nullptr;
-    bool m_connected = false;
+    std::shared_ptr<Connection> m_connection;
 };
 
 } // namespace doduvadiv

@@ -4,21 +4,17 @@
 #include "audio/AudioSource.h"
 
 #include <QString>
-#include <atomic>
 #include <memory>
-#include <mutex>
-
-struct pa_threaded_mainloop;
-struct pa_context;
-struct pa_stream;
 
 namespace doduvadiv {
 
 // A PulseAudio record stream: the default source (the microphone) or the
 // default sink's monitor (everything the computer plays, mixed to mono).
-// Buffers of about 4096 frames arrive on PulseAudio's own thread in the
-// device's format, are converted there to the target format and handed to
-// the buffer handler.
+// Lives on its owner's thread. start() talks to the server on a worker
+// thread and comes back on the owner's thread; each step waits at most 5 s.
+// Buffers of about 4096 frames arrive on this capture's PulseAudio thread in
+// the device's format, are converted there to the target format and handed
+// to the buffer handler; the error handler is called on that same thread.
 class PulseCapture : public AudioSource {
 public:
     enum class Kind { Microphone, SystemAudio };
@@ -30,7 +26,7 @@ public:
     PulseCapture(const PulseCapture &) = delete;
     PulseCapture &operator=(const PulseCapture &) = delete;
 
-    void start() override;
+    QCoro::Task<void> start() override;
     void stop() override;
     bool isRunning() const override;
 
@@ -42,25 +38,17 @@ public:
 
     // Whether the application may record: a default source exists and
     // can be opened. Never prompts.
-    static bool requestAccess();
+    static QCoro::Task<bool> requestAccess();
+
+    class Session; // one start's PulseAudio objects
 
 private:
-    void fail(const QString &text); // capture thread, lock held
-    void deliver(const void *data, size_t bytes); // capture thread, lock held
+    struct Shared; // what a start still running needs after the capture is gone
 
     Kind m_kind;
     AudioFormat m_target;
-    std::unique_ptr<AudioFormatConverter> m_converter;
     std::unique_ptr<AudioFormatConverter> m_givenConverter;
-    pa_threaded_mainloop *m_loop = nullptr;
-    pa_context *m_context = nullptr;
-    pa_stream *m_stream = nullptr;
-    AudioFormat m_sourceFormat;
-    QString m_device;
-    bool m_stopping = false;
-    bool m_failed = false;
-    std::atomic<bool> m_running{false};
-    mutable std::mutex m_infoMutex;
+    std::shared_ptr<Shared> m_shared;
 };
 
 } // namespace doduvadiv

@@ -3,20 +3,35 @@
 #include "base/Clock.h"
 #include "support/TestEnv.h"
 
+#include <QCoro/QCoroSignal>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 using namespace doduvadiv;
 
 namespace {
-// What the sound system reports on the next reads.
+// Opens the reads a held list keeps waiting.
+class Gate : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
+
+// What the sound system reports on the next reads; while `held`, a read waits
+// for the gate (a sound server slow to answer) and then reports what is set then.
 class FakeProcessList : public AudioProcessList {
 public:
     std::vector<AudioProcess> inputs, outputs;
     int reads = 0;
-    std::vector<AudioProcess> running(Direction d) override {
+    bool held = false;
+    Gate gate;
+    QCoro::Task<std::vector<AudioProcess>> running(Direction d) override {
         ++reads;
-        return d == Direction::Input ? inputs : outputs;
+        if (held)
+            co_await qCoro(&gate, &Gate::opened);
+        // A copy: QCoro moves from an lvalue that is co_returned.
+        co_return std::vector<AudioProcess>(d == Direction::Input ? inputs : outputs);
     }
 };
 
@@ -34,11 +49,11 @@ struct Rig {
 
     Rig() {
         detector.setOwnPid(1);
-        detector.onStart = [this](const QString &app) { starts.append(app); };
-        detector.onEnd = [this] { ++ends; };
+        QObject::connect(&detector, &MeetingDetector::callStarted, [this](const QString &app) { starts.append(app); });
+        QObject::connect(&detector, &MeetingDetector::callEnded, [this] { ++ends; });
     }
     void withCalendar() {
-        detector.scheduledMeeting = [this] { return calendar; };
+        detector.setScheduledMeeting([this] { return calendar; });
     }
     bool polledZero = false;
     // Polls every 2 s from t = 0 up to and including `until`.
@@ -233,6 +248,69 @@ private Q_SLOTS:
         r.calendar = QStringLiteral("Next meeting"); // another meeting: the 900 s limit applies, long past
         r.runUntil(3002);
         QVERIFY(!r.detector.pausedSince());
+    }
+
+    // A slow sound server: the tick waits without holding the caller, the next
+    // ticks are skipped meanwhile, and the answer is judged when it arrives.
+    void aTickWaitingForTheSoundSystemIsNotRepeated() {
+        test::TestEnv env;
+        Rig r;
+        r.list->inputs = {zoom()};
+        r.runUntil(4); // candidate since 0
+        r.list->held = true;
+        r.t += 2.0;
+        r.clock->advance(2.0);
+        r.detector.poll(); // the tick at 6 waits for its read
+        QVERIFY(r.detector.isPolling());
+        r.clock->advance(2.0);
+        r.detector.poll(); // a tick while the last one waits reads nothing
+        QCOMPARE(r.list->reads, 4);
+        QVERIFY(r.starts.isEmpty());
+        QSignalSpy polled(&r.detector, &MeetingDetector::polled);
+        Q_EMIT r.list->gate.opened();
+        QTRY_COMPARE(polled.size(), 1);
+        QVERIFY(!r.detector.isPolling());
+        QCOMPARE(r.starts, QStringList{"Zoom"}); // judged at the tick's own time, 6 s after the candidate
+        r.list->held = false;
+        r.detector.poll();
+        QCOMPARE(r.list->reads, 5);
+    }
+
+    // Stopping (and starting again) drops a tick still waiting: no call starts
+    // from a read made before detection was switched off.
+    void stopDropsATickStillWaiting() {
+        test::TestEnv env;
+        Rig r;
+        r.list->inputs = {zoom()};
+        r.runUntil(4);
+        r.list->held = true;
+        r.clock->advance(2.0);
+        r.detector.poll();
+        r.detector.stop();
+        Q_EMIT r.list->gate.opened();
+        QTRY_VERIFY(!r.detector.isPolling()); // the next tick reads again
+        QVERIFY(r.starts.isEmpty());
+        r.list->held = false;
+        r.detector.poll();
+        QCOMPARE(r.starts, QStringList{"Zoom"});
+    }
+
+    // The detector may go while its read is out; the answer then reaches nothing.
+    void detectorGoneWhileATickWaits() {
+        test::TestEnv env;
+        auto list = std::make_shared<FakeProcessList>();
+        list->inputs = {zoom()};
+        list->held = true;
+        auto detector = std::make_unique<MeetingDetector>(list);
+        detector->setOwnPid(1);
+        detector->poll();
+        QVERIFY(detector->isPolling());
+        std::weak_ptr<FakeProcessList> weak = list;
+        detector.reset();
+        list.reset();
+        QVERIFY(!weak.expired()); // the waiting read keeps its list
+        Q_EMIT weak.lock()->gate.opened();
+        QTRY_VERIFY(weak.expired());
     }
 
     void missingCallbacksStillChangeState() {

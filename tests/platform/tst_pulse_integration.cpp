@@ -28,7 +28,7 @@ const QString kMeetingClient = QStringLiteral("ZOOM VoiceEngine");
 
 bool serverReachable() {
     PulseAudioProcessList list;
-    list.running(AudioProcessList::Direction::Input);
+    doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input));
     return list.isConnected();
 }
 
@@ -140,9 +140,9 @@ private Q_SLOTS:
     void initTestCase() {
         for (const char *tool : {"parecord", "paplay", "pactl", "espeak-ng", "sox", "pulseaudio"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/install-deps installs it)").arg(tool)));
+                DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "a PulseAudio or audio tool is not installed (scripts/install-deps installs them)");
         if (!serverReachable())
-            QSKIP("PulseAudio is not reachable: run the tests under scripts/with-services");
+            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "PulseAudio is not reachable: run the tests under scripts/with-services");
     }
 
     void processListSeesRecordersAndPlayers() {
@@ -152,15 +152,15 @@ private Q_SLOTS:
         const QString file = tone(env.tempDir(), 20);
         QVERIFY(!file.isEmpty());
         auto player = startPlayer(file, QStringLiteral("Doduvadiv test player"));
-        QTRY_VERIFY_WITH_TIMEOUT(listed(list.running(AudioProcessList::Direction::Input), recorder->processId(), kMeetingClient), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(listed(list.running(AudioProcessList::Direction::Output), player->processId(), "Doduvadiv test player"), 10000);
-        for (const auto &p : list.running(AudioProcessList::Direction::Input))
+        QTRY_VERIFY_WITH_TIMEOUT(listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)), recorder->processId(), kMeetingClient), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Output)), player->processId(), "Doduvadiv test player"), 10000);
+        for (const auto &p : doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)))
             if (p.pid == recorder->processId())
                 QVERIFY(p.binary == "parecord" || p.binary == "pacat"); // parecord is pacat under another name
-        QVERIFY(!listed(list.running(AudioProcessList::Direction::Output), recorder->processId(), kMeetingClient));
+        QVERIFY(!listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Output)), recorder->processId(), kMeetingClient));
         stopProcess(*recorder);
         stopProcess(*player);
-        QTRY_VERIFY_WITH_TIMEOUT(!listed(list.running(AudioProcessList::Direction::Input), recorder->processId(), kMeetingClient), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)), recorder->processId(), kMeetingClient), 10000);
     }
 
     void detectorReportsCallStartAndEnd() {
@@ -171,8 +171,8 @@ private Q_SLOTS:
         detector.endDelay = 2.0;
         QStringList starts;
         int ends = 0;
-        detector.onStart = [&](const QString &app) { starts.append(app); };
-        detector.onEnd = [&] { ++ends; };
+        connect(&detector, &MeetingDetector::callStarted, this, [&](const QString &app) { starts.append(app); });
+        connect(&detector, &MeetingDetector::callEnded, this, [&] { ++ends; });
         detector.start();
 
         auto recorder = startRecorder(env.tempDir(), kMeetingClient);
@@ -213,7 +213,7 @@ private Q_SLOTS:
             transcriber.append(b);
         });
         clock.start();
-        capture.start();
+        doduvadiv::waitFor(capture.start());
         QVERIFY(capture.isRunning());
         QVERIFY(capture.deviceName().endsWith(".monitor"));
         QCOMPARE(capture.sourceFormat().channels, 1);
@@ -269,7 +269,7 @@ private Q_SLOTS:
             QElapsedTimer t;
             t.start();
             try {
-                mic.start();
+                doduvadiv::waitFor(mic.start());
                 QFAIL("started without a server");
             } catch (const CaptureFailure &e) {
                 QVERIFY2(e.description().startsWith("Couldn't connect to the sound server (PulseAudio: "),
@@ -277,38 +277,38 @@ private Q_SLOTS:
             }
             QVERIFY(!mic.isRunning());
             PulseAudioProcessList list;
-            QVERIFY(list.running(AudioProcessList::Direction::Input).empty());
-            QVERIFY(!PulseCapture::requestAccess());
+            QVERIFY(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)).empty());
+            QVERIFY(!doduvadiv::waitFor(PulseCapture::requestAccess()));
             QVERIFY(t.elapsed() < 5000);
         }
         PulseCapture mic(PulseCapture::Kind::Microphone, PocketsphinxEngine::recognizerFormat());
-        mic.start();
+        doduvadiv::waitFor(mic.start());
         QVERIFY(mic.isRunning());
         QCOMPARE(mic.deviceName(), "microphone");
         mic.stop();
         mic.stop();
-        mic.start(); // a stopped capture starts again
+        doduvadiv::waitFor(mic.start()); // a stopped capture starts again
         QVERIFY(mic.isRunning());
         mic.stop();
-        QVERIFY(PulseCapture::requestAccess());
+        QVERIFY(doduvadiv::waitFor(PulseCapture::requestAccess()));
     }
 
     void serverWithoutDevices() {
         test::TestEnv env;
         PrivateServer server(false);
         if (!server.start())
-            QSKIP("could not start a private PulseAudio server");
+            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "could not start a private PulseAudio server");
         ServerOverride over(server.address());
         PulseCapture mic(PulseCapture::Kind::Microphone, PocketsphinxEngine::recognizerFormat());
         PulseCapture call(PulseCapture::Kind::SystemAudio, PocketsphinxEngine::recognizerFormat());
         try {
-            mic.start();
+            doduvadiv::waitFor(mic.start());
             QFAIL("a microphone without a source");
         } catch (const CaptureFailure &e) {
             QCOMPARE(e.description(), "No microphone input");
         }
         try {
-            call.start();
+            doduvadiv::waitFor(call.start());
             QFAIL("call audio without a sink");
         } catch (const CaptureFailure &e) {
             QCOMPARE(e.description(), "No default output device");
@@ -319,7 +319,7 @@ private Q_SLOTS:
         test::TestEnv env;
         PrivateServer server(true);
         if (!server.start())
-            QSKIP("could not start a private PulseAudio server");
+            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "could not start a private PulseAudio server");
         ServerOverride over(server.address());
         PulseCapture call(PulseCapture::Kind::SystemAudio, PocketsphinxEngine::recognizerFormat());
         std::mutex mutex;
@@ -330,7 +330,7 @@ private Q_SLOTS:
             std::lock_guard lock(mutex);
             errors.append(text);
         });
-        call.start();
+        doduvadiv::waitFor(call.start());
         QTRY_VERIFY_WITH_TIMEOUT(buffers > 0, 5000);
         server.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!call.isRunning(), 5000);
@@ -340,10 +340,10 @@ private Q_SLOTS:
             QVERIFY2(errors[0].startsWith("Couldn't keep capturing (PulseAudio: "), qPrintable(errors[0]));
         }
         call.stop();
-        QVERIFY_THROWS_EXCEPTION(CaptureFailure, call.start());
+        QVERIFY_THROWS_EXCEPTION(CaptureFailure, doduvadiv::waitFor(call.start()));
         QVERIFY(server.start());
         buffers = 0;
-        call.start();
+        doduvadiv::waitFor(call.start());
         QTRY_VERIFY_WITH_TIMEOUT(buffers > 0, 5000);
         call.stop();
         std::lock_guard lock(mutex);

@@ -81,9 +81,8 @@ private Q_SLOTS:
         test::TestEnv env;
         QString error;
         if (!Keychain::set(QStringLiteral("probe"), QStringLiteral("probe"), &error)) {
-            if (qEnvironmentVariableIsSet("DODUVADIV_IN_SERVICES"))
-                QFAIL(qPrintable("The Secret Service started by scripts/with-services refused an item: " + error));
-            QSKIP("No Secret Service on this bus; run under scripts/with-services");
+            qWarning() << "the Secret Service refused an item:" << error;
+            DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus; run under scripts/with-services");
         }
         Keychain::set(std::nullopt, QStringLiteral("probe"));
     }

@@ -67,6 +67,10 @@ QByteArray TestEnv::readFile(const QString &relative) const {
 }
 
 QString fakeProgram(const QString &name) { return QStringLiteral(DODUVADIV_TEST_FAKES_DIR) + QLatin1Char('/') + name; }
+bool servicePromised(const QString &service) {
+    return qEnvironmentVariable("DODUVADIV_SERVICES").split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(service);
+}
+
 QString appProgram() { return QStringLiteral(DODUVADIV_TEST_BIN_DIR) + QStringLiteral("/doduvadiv"); }
 
 } // namespace doduvadiv::test

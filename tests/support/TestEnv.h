@@ -37,4 +37,18 @@ QString fakeProgram(const QString &name);
 // Path of the doduvadiv executable.
 QString appProgram();
 
+// Whether scripts/with-services promised this service ("keyring", "pulse") to
+// the tests it runs (DODUVADIV_SERVICES).
+bool servicePromised(const QString &service);
+
 } // namespace doduvadiv::test
+
+// For a test that needs a service which is not there: under scripts/with-services
+// (make test), which promised it, that is a failure; a test binary run by hand skips.
+#define DODUVADIV_SKIP_UNLESS_PROMISED(service, message)                                                            \
+    do {                                                                                                             \
+        if (doduvadiv::test::servicePromised(QStringLiteral(service)))                                               \
+            QFAIL(qPrintable(QStringLiteral("%1 (scripts/with-services promised %2)")                                \
+                                 .arg(QStringLiteral(message), QStringLiteral(service))));                           \
+        QSKIP(message);                                                                                              \
+    } while (false)
