@@ -26,7 +26,9 @@ HTTPHeaders GeminiChat::headers() const {
 }
 
 QUrl GeminiChat::url(const QString &model, const QString &method) const {
-    const QString path = model.startsWith(u"models/") ? model : QStringLiteral("models/") + model;
+    // The id is one path segment: "?", "#" or "/" inside it must not steer the request.
+    const QString id = model.startsWith(u"models/") ? model.mid(7) : model;
+    const QString path = QStringLiteral("models/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
     const QUrl url = HTTPCalls::formURL(m_baseURL + u'/' + path + u':' + method);
     if (!url.isValid())
         throw APIError::http(0, QStringLiteral("Invalid model"));
