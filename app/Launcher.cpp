@@ -3,7 +3,6 @@
 #include "AppInfo.h"
 #include "mcpserver/DoduvadivMCP.h"
 
-#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
@@ -72,27 +71,28 @@ int Launcher::runApp(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationVersion(versionString());
 
-    // The mode was chosen from the raw arguments already; here only the
-    // options of this build are read.
+    // "--mcp" was decided on the raw arguments before this point; the parser
+    // only knows it so that help lists it.
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this text"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("print the version"));
     parser.addOption(help);
     parser.addOption(version);
-    const bool parsed = parser.parse(app.arguments());
+    parser.addOption(QCommandLineOption(QStringLiteral("mcp"), QStringLiteral("MCP server")));
 
     QTextStream out(stdout);
-    if (parser.isSet(version)) {
-        out << "doduvadiv " << versionString() << "\n";
-        return 0;
-    }
-    if (!parsed || !parser.positionalArguments().isEmpty()) {
+    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
         QTextStream err(stderr);
-        const QString problem = !parsed ? parser.errorText()
-                                        : QStringLiteral("unknown argument '%1'.").arg(parser.positionalArguments().first());
+        const QString problem = parser.errorText().isEmpty()
+                                    ? QStringLiteral("unknown argument ") + parser.positionalArguments().value(0)
+                                    : parser.errorText();
         err << "doduvadiv: " << problem << "\n";
         printUsage(err);
         return 2;
+    }
+    if (parser.isSet(version)) {
+        out << "doduvadiv " << versionString() << "\n";
+        return 0;
     }
     printUsage(out);
     return 0;

@@ -54,7 +54,7 @@ SuggestedAnswer SuggestedAnswer::fromJson(const QJsonObject &object) {
     a.points = r.stringList(QStringLiteral("points"));
     a.sources = r.stringList(QStringLiteral("sources"));
     a.status = RecordJSON::enumeration<Status>(r, QStringLiteral("status"), &statusFromRaw);
-    a.time = r.number(QStringLiteral("time"));
+    a.time = RecordJSON::meetingTime(r.number(QStringLiteral("time")));
     a.askedTo = RecordJSON::optionalEnumeration<Addressee>(r, QStringLiteral("askedTo"), &addresseeFromRaw);
     a.askedName = r.optionalString(QStringLiteral("askedName"));
     a.progress = RecordJSON::optionalRecord<AgentProgress>(r, QStringLiteral("progress"));

@@ -25,7 +25,7 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray() << QByteArray("bogus");
         QTest::newRow("unknown option, then help") << QStringList{"--bogus", "--help"} << 2 << QByteArray() << QByteArray("bogus");
         QTest::newRow("capital MCP is no mode") << QStringList{"--MCP"} << 2 << QByteArray() << QByteArray("MCP");
-        QTest::newRow("stray word") << QStringList{"meeting"} << 2 << QByteArray() << QByteArray("'meeting'");
+        QTest::newRow("stray word") << QStringList{"meeting"} << 2 << QByteArray() << QByteArray("meeting");
     }
     void options() {
         QFETCH(QStringList, arguments);
