@@ -79,7 +79,7 @@ void TestMeetingCache::followsTheFolder() {
     QCOMPARE(cache.lastDecoded(), 0);
 
     // A damaged file is skipped, and not decoded again until it changes.
-    QFile damaged(store.url(c.id));
+    QFile damaged(store.path(c.id));
     QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write("{\"id\": broken");
     damaged.close();
