@@ -36,7 +36,7 @@ public:
         // compare search settings with them). The product passes none: it
         // searches as widely as pocketsphinx's defaults, since narrower
         // searches lose words on real read speech.
-        QStringList options;
+        QStringList options{};
     };
     // pocketsphinx's own search settings, stated outright: what the product's
     // settings must be at least as accurate as.
