@@ -54,7 +54,9 @@ void AppPaths::makeOwnerOnlyDirectory(const QString &path) {
 QString AppPaths::rootDirectory() {
     QString root;
     if (qEnvironmentVariableIsSet("DODUVADIV_DATA_DIR")) {
-        root = QFileInfo(qEnvironmentVariable("DODUVADIV_DATA_DIR")).absoluteFilePath();
+        // Present even when empty; an empty or relative value is taken from
+        // the current directory, never from "/".
+        root = QDir::current().absoluteFilePath(qEnvironmentVariable("DODUVADIV_DATA_DIR"));
     } else {
         QString base = qEnvironmentVariable("XDG_DATA_HOME");
         if (base.isEmpty() || !QDir::isAbsolutePath(base))
@@ -65,7 +67,10 @@ QString AppPaths::rootDirectory() {
     return QDir::cleanPath(root);
 }
 
-QString AppPaths::workspaceDirectory(const QString &id) {
+std::optional<QString> AppPaths::workspaceDirectory(const QString &id) {
+    // The identifier becomes a path: anything but 16 hex digits could climb out.
+    if (!validWorkspace(id))
+        return std::nullopt;
     QString dir = rootDirectory() + QStringLiteral("/workspaces/") + id;
     makeOwnerOnlyDirectory(dir);
     return dir;
@@ -88,7 +93,10 @@ std::optional<QString> AppPaths::validWorkspace(const std::optional<QString> &id
 
 QString AppPaths::supportDirectory() {
     auto active = activeWorkspace();
-    return active ? workspaceDirectory(*active) : rootDirectory();
+    if (active)
+        if (std::optional<QString> dir = workspaceDirectory(*active))
+            return *dir;
+    return rootDirectory();
 }
 
 QString AppPaths::file(const QString &name) { return supportDirectory() + QLatin1Char('/') + name; }

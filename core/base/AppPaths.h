@@ -10,7 +10,8 @@ namespace doduvadiv {
 class AppPaths {
 public:
     static QString rootDirectory();
-    static QString workspaceDirectory(const QString &id);
+    // Absent (and nothing created) unless the identifier is a valid one.
+    static std::optional<QString> workspaceDirectory(const QString &id);
     static std::optional<QString> activeWorkspace();
     static void setActiveWorkspace(std::optional<QString> id);
     static std::optional<QString> validWorkspace(const std::optional<QString> &id);

@@ -18,13 +18,13 @@ QString formatDate(const QDateTime &date) {
     return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
-std::optional<QDateTime> parseDate(const QString &text, Fractions fractions) {
+std::optional<QDateTime> parseDate(const QString &text, DateForm form) {
     static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
         R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|[+-]\d{2}:?\d{2}))")));
     auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    if (!m.captured(7).isEmpty() && fractions == Fractions::Reject)
+    if (form == DateForm::Strict && (!m.captured(7).isEmpty() || m.captured(8) != QLatin1String("Z")))
         return std::nullopt;
     QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
@@ -172,7 +172,7 @@ QDateTime Reader::toDate(const QString &key, const QJsonValue &v) const {
     }
     if (!v.isString())
         fail(key, QStringLiteral("is not a date"));
-    auto d = parseDate(v.toString());
+    auto d = parseDate(v.toString(), DateForm::Strict);
     if (!d)
         fail(key, QStringLiteral("is not a date"));
     return *d;

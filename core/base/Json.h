@@ -19,10 +19,11 @@ namespace doduvadiv::Json {
 
 // ISO-8601 in UTC with whole seconds and "Z": 2026-03-02T09:15:07Z.
 QString formatDate(const QDateTime &date);
-enum class Fractions { Accept, Reject };
-// Parses ISO-8601 with "Z" or an offset; fractions of a second are accepted
-// unless rejected. Absent on anything else.
-std::optional<QDateTime> parseDate(const QString &text, Fractions fractions = Fractions::Accept);
+// Strict is the form we write (whole seconds and "Z"), read back from our own
+// records; lenient also takes fractions of a second and zone offsets.
+enum class DateForm { Lenient, Strict };
+// Absent on anything else.
+std::optional<QDateTime> parseDate(const QString &text, DateForm form = DateForm::Lenient);
 
 // Seconds since 2001-01-01T00:00:00Z, the reference date some files use.
 double referenceSeconds(const QDateTime &date);

@@ -67,7 +67,7 @@ std::optional<ContextPack> ContextPackBuilder::cached() const {
     const QJsonObject object = read.document.object();
     // The reader falls back to "now" for a missing or odd date; a cache
     // without a real build time is not trusted.
-    const auto builtAt = Json::parseDate(object.value(QStringLiteral("builtAt")).toString(), Json::Fractions::Reject);
+    const auto builtAt = Json::parseDate(object.value(QStringLiteral("builtAt")).toString(), Json::DateForm::Strict);
     if (!builtAt)
         return std::nullopt;
     ContextPack pack;

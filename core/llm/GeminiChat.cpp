@@ -26,7 +26,9 @@ HTTPHeaders GeminiChat::headers() const {
 }
 
 QUrl GeminiChat::url(const QString &model, const QString &method) const {
-    const QString path = model.startsWith(u"models/") ? model : QStringLiteral("models/") + model;
+    // The id is one path segment: "?", "#" or "/" inside it must not steer the request.
+    const QString id = model.startsWith(u"models/") ? model.mid(7) : model;
+    const QString path = QStringLiteral("models/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
     const QUrl url = HTTPCalls::formURL(m_baseURL + u'/' + path + u':' + method);
     if (!url.isValid())
         throw APIError::http(0, QStringLiteral("Invalid model"));
@@ -119,20 +121,20 @@ bool GeminiChat::shouldRetryWithoutThinking(const std::exception_ptr &error) con
 }
 
 QCoro::Task<ChatReply> GeminiChat::completeOnce(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                                double timeout) const {
+                                                double timeout, CancelToken cancel) const {
     const QUrl address = url(model, QStringLiteral("generateContent"));
     // Tasks are built in their own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = HTTPCalls::postJSON(address, headers(), body(turns, tools), timeout);
+    auto task = HTTPCalls::postJSON(address, headers(), body(turns, tools), timeout, cancel);
     const QJsonObject response = co_await std::move(task);
     co_return reply(response);
 }
 
 QCoro::Task<ChatReply> GeminiChat::complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                            double timeout) const {
+                                            double timeout, CancelToken cancel) const {
     std::exception_ptr failure;
     try {
-        auto task = completeOnce(model, turns, tools, timeout);
+        auto task = completeOnce(model, turns, tools, timeout, cancel);
         co_return co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
@@ -140,7 +142,7 @@ QCoro::Task<ChatReply> GeminiChat::complete(QString model, QList<ChatTurn> turns
     if (!shouldRetryWithoutThinking(failure))
         std::rethrow_exception(failure);
     const GeminiChat plain = withoutThinking();
-    auto task = plain.completeOnce(model, turns, tools, timeout);
+    auto task = plain.completeOnce(model, turns, tools, timeout, cancel);
     co_return co_await std::move(task);
 }
 
@@ -155,7 +157,7 @@ bool sameThoughtStatus(const QJsonObject &a, const QJsonObject &b) {
 } // namespace
 
 QCoro::Task<ChatReply> GeminiChat::streamOnce(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                              double timeout, TextHandler onText) const {
+                                              double timeout, TextHandler onText, CancelToken cancel) const {
     const QUrl address = url(model, QStringLiteral("streamGenerateContent?alt=sse"));
     // Stored parts; the text of each is gathered in a string of its own and
     // written back once at the end, so merging pieces stays linear.
@@ -206,7 +208,7 @@ QCoro::Task<ChatReply> GeminiChat::streamOnce(QString model, QList<ChatTurn> tur
         }
         if (!visible.isEmpty() && onText)
             onText(visible);
-    });
+    }, cancel);
     co_await std::move(task);
 
     if (stored.isEmpty() && blockReason)
@@ -222,10 +224,10 @@ QCoro::Task<ChatReply> GeminiChat::streamOnce(QString model, QList<ChatTurn> tur
 }
 
 QCoro::Task<ChatReply> GeminiChat::stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                          TextHandler onText) const {
+                                          TextHandler onText, CancelToken cancel) const {
     std::exception_ptr failure;
     try {
-        auto task = streamOnce(model, turns, tools, timeout, onText);
+        auto task = streamOnce(model, turns, tools, timeout, onText, cancel);
         co_return co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
@@ -233,7 +235,7 @@ QCoro::Task<ChatReply> GeminiChat::stream(QString model, QList<ChatTurn> turns, 
     if (!shouldRetryWithoutThinking(failure))
         std::rethrow_exception(failure);
     const GeminiChat plain = withoutThinking();
-    auto task = plain.streamOnce(model, turns, tools, timeout, onText);
+    auto task = plain.streamOnce(model, turns, tools, timeout, onText, cancel);
     co_return co_await std::move(task);
 }
 

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSaveFile>
 
 namespace doduvadiv::MCPInstall {
 
@@ -52,6 +53,23 @@ std::optional<QJsonObject> readConfig(const QString &path, QByteArray *bytes) {
     if (!document.isObject())
         throw Error(QStringLiteral("The file isn't in the correct format (its top level is not a JSON object)."));
     return document.object();
+}
+
+// The backup holds what the original holds (often a token), so it gets the
+// original's mode, and owner-only when that cannot be read. The mode is set
+// before any byte is written.
+void writeBackup(const QString &original, const QByteArray &bytes) {
+    QFileDevice::Permissions mode = QFile::permissions(original);
+    if (mode == QFileDevice::Permissions())
+        mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    QSaveFile file(original + QLatin1Char('.') + backupExtension);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(mode))
+        return;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
 }
 
 } // namespace
@@ -120,7 +138,7 @@ void add(const QString &command, const QString &path) {
     if (auto existing = readConfig(path, &bytes)) {
         top = *existing;
         // Keep the user's file as it was; a failed backup does not stop the merge.
-        Json::writeBytes(path + QLatin1Char('.') + backupExtension, bytes);
+        writeBackup(path, bytes);
     }
     const QJsonValue serversValue = top.value(QStringLiteral("mcpServers"));
     QJsonObject servers = serversValue.isObject() ? serversValue.toObject() : QJsonObject();

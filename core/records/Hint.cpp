@@ -63,7 +63,7 @@ Hint Hint::fromJson(const QJsonObject &object) {
     h.reason = r.string(QStringLiteral("reason"));
     h.source = r.optionalString(QStringLiteral("source"));
     h.status = RecordJson::enumeration<Status>(r, QStringLiteral("status"), &statusFromRaw);
-    h.time = r.number(QStringLiteral("time"));
+    h.time = RecordJson::meetingTime(r.number(QStringLiteral("time")));
     h.heardAs = r.optionalString(QStringLiteral("heardAs"));
     h.research = RecordJson::optionalRecord<HintResearch>(r, QStringLiteral("research"));
     return h;

@@ -62,10 +62,13 @@ bool Keychain::set(const std::optional<QString> &value, const QString &account, 
         reason = kNoBackend;
     } else {
         const QString service = serviceName();
-        // Delete first, then add: a stored value always replaces the old item.
-        ok = store->remove(service, account, &reason);
-        if (ok && value && !value->isEmpty())
+        // The store replaces an item with the same service and account, so a
+        // new value is written over the old one: a failed write keeps the key
+        // the user had. Only absent or empty deletes.
+        if (value && !value->isEmpty())
             ok = store->write(service, account, value->toUtf8(), QStringLiteral("Doduvadiv: ") + account, &reason);
+        else
+            ok = store->remove(service, account, &reason);
     }
     if (!ok) {
         if (reason.isEmpty())

@@ -42,7 +42,7 @@ MeetingRecord::Line MeetingRecord::Line::fromJson(const QJsonObject &o) {
         lineFails("time", "is missing");
     if (!time->isDouble())
         lineFails("time", "is not a number");
-    l.time = time->toDouble();
+    l.time = RecordJson::meetingTime(time->toDouble());
     auto text = o.constFind(QLatin1StringView("text"));
     if (text == o.constEnd() || text->isNull())
         lineFails("text", "is missing");

@@ -3,6 +3,7 @@
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/Json.h"
+#include "base/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,12 +42,7 @@ QStringList jsonEntries(const QString &folder) {
     return names;
 }
 
-std::optional<QByteArray> readAll(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.readAll();
-}
+RegularFileRead readMeetingFile(const QString &path) { return readRegularFile(path, MeetingStore::maxFileBytes); }
 
 // Decoding runs on a pool of its own so a caller already on the global pool
 // never waits for itself.
@@ -136,9 +132,8 @@ bool MeetingStore::save(const MeetingRecord &record) const {
     }
     // A file of that name we cannot read may hold something we don't know;
     // it is set aside rather than replaced.
-    if (QFileInfo::exists(path)) {
-        const std::optional<QByteArray> old = readAll(path);
-        if (!old || !decode(*old)) {
+    if (const RegularFileRead old = readMeetingFile(path); old.status != RegularFileRead::Status::Missing) {
+        if (old.status == RegularFileRead::Status::Unreadable || !decode(old.bytes)) {
             if (!Json::keepAside(path)) {
                 logError(QStringLiteral("couldn't save %1: the unreadable file could not be kept aside").arg(name));
                 return false;
@@ -167,21 +162,28 @@ std::vector<MeetingRecord> MeetingStore::all() const {
     struct Slot {
         QString path;
         std::optional<MeetingRecord> record;
+        QString readError;
     };
     std::vector<Slot> slots;
     for (const QString &path : jsonEntries(m_directory))
-        slots.push_back(Slot{path, std::nullopt});
+        slots.push_back(Slot{path, std::nullopt, {}});
     // Each file is decoded in place into its own slot: records are never
     // copied between threads.
     QtConcurrent::blockingMap(&decodePool(), slots, [](Slot &slot) {
-        if (const std::optional<QByteArray> bytes = readAll(slot.path))
-            slot.record = decode(*bytes);
+        const RegularFileRead read = readMeetingFile(slot.path);
+        if (read.status == RegularFileRead::Status::Ok)
+            slot.record = decode(read.bytes);
+        else if (read.status == RegularFileRead::Status::Unreadable)
+            slot.readError = read.error;
     });
     std::vector<MeetingRecord> records;
     records.reserve(slots.size());
-    for (Slot &slot : slots)
+    for (Slot &slot : slots) {
         if (slot.record)
             records.push_back(std::move(*slot.record));
+        else if (!slot.readError.isEmpty())
+            logError(QStringLiteral("skipped %1: %2").arg(QFileInfo(slot.path).fileName(), slot.readError));
+    }
     std::stable_sort(records.begin(), records.end(),
                      [](const MeetingRecord &a, const MeetingRecord &b) { return a.startedAt > b.startedAt; });
     return records;
@@ -189,10 +191,10 @@ std::vector<MeetingRecord> MeetingStore::all() const {
 
 void MeetingStore::importLegacySessions(const QString &folder) const {
     for (const QString &path : jsonEntries(folder)) {
-        const std::optional<QByteArray> bytes = readAll(path);
-        if (!bytes)
+        const RegularFileRead read = readMeetingFile(path);
+        if (read.status != RegularFileRead::Status::Ok)
             continue;
-        const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+        const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
         if (!document.isObject())
             continue;
         LegacySession session;

@@ -13,6 +13,9 @@ namespace doduvadiv {
 // Holds no records in memory; every call works on the folder as it is.
 class MeetingStore {
 public:
+    // Far above any real meeting; a larger file is skipped like an unreadable one.
+    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+
     // Creates the folder (owner-only) when it is missing.
     explicit MeetingStore(QString directory);
     // The store on the active workspace's "meetings" folder.
@@ -31,7 +34,9 @@ public:
     // Removes the record's file; a missing file is not a failure.
     bool remove(const QString &id) const;
     // Every readable record of the folder, newest start first; files that are
-    // not meetings are skipped. Files are decoded in parallel.
+    // not meetings are skipped. Only regular files up to maxFileBytes are read
+    // (a FIFO or a link to a device is skipped and logged, never waited on).
+    // Files are decoded in parallel.
     std::vector<MeetingRecord> all() const;
     // Turns session files of the earlier format into records, once each: an
     // imported file gets ".imported" appended to its name.

@@ -1,6 +1,15 @@
 #include "records/RecordJson.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace doduvadiv::RecordJson {
+
+double meetingTime(double seconds) {
+    if (std::isnan(seconds) || seconds < 0)
+        return 0;
+    return std::min(seconds, maxMeetingTime);
+}
 
 std::optional<QStringList> textList(const QJsonValue &value) {
     if (!value.isArray())

@@ -16,6 +16,12 @@ std::optional<QStringList> textList(const QJsonValue &value);
 // The list of texts under `key`, or empty when it is missing or not such a list.
 QStringList textListOrEmpty(const QJsonObject &object, const QString &key);
 
+// Seconds since a meeting's start, held to [0, maxMeetingTime]: a stored
+// time far out of range (1e300, negative, not finite) would otherwise reach
+// integer conversions when the transcript is written out.
+inline constexpr double maxMeetingTime = 366.0 * 24 * 3600;
+double meetingTime(double seconds);
+
 // Required / optional UUID text, returned upper-case; anything else fails.
 QString uuid(const Json::Reader &reader, const QString &key);
 std::optional<QString> optionalUUID(const Json::Reader &reader, const QString &key);

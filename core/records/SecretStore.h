@@ -18,7 +18,7 @@ public:
     virtual std::optional<QByteArray> read(const QString &service, const QString &account, QString *error) = 0;
     // Removes every matching item; true when none is left (also when there was none).
     virtual bool remove(const QString &service, const QString &account, QString *error) = 0;
-    // Adds one item holding `value`.
+    // Stores `value`, replacing the item with the same service and account.
     virtual bool write(const QString &service, const QString &account, const QByteArray &value, const QString &label,
                        QString *error) = 0;
 };

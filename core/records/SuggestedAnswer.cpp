@@ -54,7 +54,7 @@ SuggestedAnswer SuggestedAnswer::fromJson(const QJsonObject &object) {
     a.points = r.stringList(QStringLiteral("points"));
     a.sources = r.stringList(QStringLiteral("sources"));
     a.status = RecordJson::enumeration<Status>(r, QStringLiteral("status"), &statusFromRaw);
-    a.time = r.number(QStringLiteral("time"));
+    a.time = RecordJson::meetingTime(r.number(QStringLiteral("time")));
     a.askedTo = RecordJson::optionalEnumeration<Addressee>(r, QStringLiteral("askedTo"), &addresseeFromRaw);
     a.askedName = r.optionalString(QStringLiteral("askedName"));
     a.progress = RecordJson::optionalRecord<AgentProgress>(r, QStringLiteral("progress"));

@@ -20,6 +20,37 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(root).permissions() & 0x0077, QFileDevice::Permissions());
     }
 
+    // Present counts, whatever the value: empty and relative values resolve
+    // against the current directory, never against "/".
+    void rootFromEnvironmentValue_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("underCurrent");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("relative") << "x/data" << "x/data";
+        QTest::newRow("dot") << "./y" << "y";
+        QTest::newRow("absolute") << "ABS/z" << "";
+    }
+    void rootFromEnvironmentValue() {
+        QFETCH(QString, value);
+        QFETCH(QString, underCurrent);
+        test::TestEnv env;
+        const QString cwd = env.tempDir() + "/cwd";
+        QVERIFY(QDir().mkpath(cwd));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(cwd));
+        const bool absolute = value.startsWith("ABS");
+        if (absolute)
+            value.replace("ABS", env.tempDir());
+        qputenv("DODUVADIV_DATA_DIR", value.toUtf8());
+        const QString root = AppPaths::rootDirectory();
+        const QString profile = AppPaths::profileFile();
+        QDir::setCurrent(before);
+        const QString expected = absolute ? value : QDir::cleanPath(cwd + "/" + underCurrent);
+        QCOMPARE(root, expected);
+        QCOMPARE(profile, expected + "/profile.json");
+        QVERIFY(QFileInfo(root).isDir());
+    }
+
     void rootDefaultsToXdgDataHome() {
         test::TestEnv env;
         qunsetenv("DODUVADIV_DATA_DIR");
@@ -60,6 +91,33 @@ private Q_SLOTS:
         QCOMPARE(AppPaths::profileFile(), env.root() + "/profile.json");
         QVERIFY(!AppPaths::validWorkspace(std::nullopt));
         QCOMPARE(AppPaths::validWorkspace(QStringLiteral("abcdefabcdefabcd")), std::optional<QString>("abcdefabcdefabcd"));
+    }
+
+    // Only a valid identifier ever becomes a folder, whoever asks.
+    void workspaceDirectoryOnlyForValidIdentifiers_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("valid") << "0123456789abcdef" << true;
+        QTest::newRow("climbs out") << "../../escape" << false;
+        QTest::newRow("absolute") << "/tmp/escape" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("upper case") << "0123456789ABCDEF" << false;
+        QTest::newRow("hex then slash") << "0123456789abcdef/.." << false;
+    }
+    void workspaceDirectoryOnlyForValidIdentifiers() {
+        QFETCH(QString, id);
+        QFETCH(bool, valid);
+        test::TestEnv env;
+        const QStringList before = QDir(env.tempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const std::optional<QString> dir = AppPaths::workspaceDirectory(id);
+        if (valid) {
+            QCOMPARE(dir, std::optional<QString>(env.root() + "/workspaces/" + id));
+            QVERIFY(QFileInfo(*dir).isDir());
+        } else {
+            QVERIFY(!dir);
+            QVERIFY(!QFileInfo::exists(env.root() + "/workspaces"));
+            QCOMPARE(QDir(env.tempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        }
     }
 
     void meetingsAndSessionsDirectoriesAreCreated() {

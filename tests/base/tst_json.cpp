@@ -14,28 +14,37 @@ class TestJson : public QObject {
 private Q_SLOTS:
     void dates_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("rejectFractions");
-        QTest::addColumn<QString>("expected"); // empty = absent
-        QTest::newRow("utc") << "2026-03-02T09:15:07Z" << false << "2026-03-02T09:15:07Z";
-        QTest::newRow("offset") << "2026-03-02T10:15:07+01:00" << false << "2026-03-02T09:15:07Z";
-        QTest::newRow("fraction accepted") << "2026-03-02T09:15:07.250Z" << false << "2026-03-02T09:15:07Z";
-        QTest::newRow("fraction rejected") << "2026-03-02T09:15:07.250Z" << true << "";
-        QTest::newRow("no zone") << "2026-03-02T09:15:07" << false << "";
-        QTest::newRow("bad month") << "2026-13-02T09:15:07Z" << false << "";
-        QTest::newRow("garbage") << "yesterday" << false << "";
-        QTest::newRow("empty") << "" << false << "";
+        QTest::addColumn<QString>("lenient"); // empty = absent
+        QTest::addColumn<QString>("strict");
+        QTest::newRow("utc") << "2026-03-02T09:15:07Z" << "2026-03-02T09:15:07Z" << "2026-03-02T09:15:07Z";
+        QTest::newRow("offset") << "2026-03-02T10:15:07+01:00" << "2026-03-02T09:15:07Z" << "";
+        QTest::newRow("offset without colon") << "2026-03-02T04:15:07-0500" << "2026-03-02T09:15:07Z" << "";
+        QTest::newRow("zero offset") << "2026-03-02T09:15:07+00:00" << "2026-03-02T09:15:07Z" << "";
+        QTest::newRow("fraction") << "2026-03-02T09:15:07.250Z" << "2026-03-02T09:15:07Z" << "";
+        QTest::newRow("fraction and offset") << "2026-03-02T10:15:07.5+01:00" << "2026-03-02T09:15:07Z" << "";
+        QTest::newRow("bare date") << "2026-03-02" << "" << "";
+        QTest::newRow("no zone") << "2026-03-02T09:15:07" << "" << "";
+        QTest::newRow("bad month") << "2026-13-02T09:15:07Z" << "" << "";
+        QTest::newRow("garbage") << "yesterday" << "" << "";
+        QTest::newRow("empty") << "" << "" << "";
     }
     void dates() {
         QFETCH(QString, text);
-        QFETCH(bool, rejectFractions);
-        QFETCH(QString, expected);
-        auto d = Json::parseDate(text, rejectFractions ? Json::Fractions::Reject : Json::Fractions::Accept);
-        if (expected.isEmpty()) {
-            QVERIFY(!d);
-        } else {
-            QVERIFY(d);
-            QCOMPARE(Json::formatDate(*d), expected);
+        QFETCH(QString, lenient);
+        QFETCH(QString, strict);
+        const auto formatted = [](const std::optional<QDateTime> &d) { return d ? Json::formatDate(*d) : QString(); };
+        QCOMPARE(formatted(Json::parseDate(text)), lenient);
+        QCOMPARE(formatted(Json::parseDate(text, Json::DateForm::Strict)), strict);
+
+        // The strict record reader takes only the strict form; the lenient one takes more.
+        const QJsonObject object{{"at", text}};
+        QString read;
+        try {
+            read = formatted(Json::Reader(object, QStringLiteral("Thing")).date(QStringLiteral("at")));
+        } catch (const DecodeError &) {
         }
+        QCOMPARE(read, strict);
+        QCOMPARE(formatted(Json::lenientDate(object, QStringLiteral("at"))), lenient);
     }
 
     void referenceSecondsRoundTrip() {

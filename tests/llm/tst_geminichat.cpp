@@ -114,6 +114,40 @@ private Q_SLOTS:
         QCOMPARE(r.header("x-doduvadiv-feature"), QByteArray("agent"));
     }
 
+    // The model id travels as one path segment, whatever it holds.
+    void modelIdIsOnePathSegment_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("plain") << "gemini-2.5-flash" << false << QByteArray("/v1beta/models/gemini-2.5-flash:generateContent");
+        QTest::newRow("prefixed") << "models/gemini-pro" << false << QByteArray("/v1beta/models/gemini-pro:generateContent");
+        QTest::newRow("query and fragment") << "gemini-pro?alt=json#x" << false
+                                            << QByteArray("/v1beta/models/gemini-pro%3Falt%3Djson%23x:generateContent");
+        QTest::newRow("climbs out") << "../../../v1/files" << false
+                                    << QByteArray("/v1beta/models/..%2F..%2F..%2Fv1%2Ffiles:generateContent");
+        QTest::newRow("prefixed climb") << "models/../files" << true
+                                        << QByteArray("/v1beta/models/..%2Ffiles:streamGenerateContent?alt=sse");
+        QTest::newRow("space") << "my model" << true << QByteArray("/v1beta/models/my%20model:streamGenerateContent?alt=sse");
+    }
+    void modelIdIsOnePathSegment() {
+        QFETCH(QString, model);
+        QFETCH(bool, streamed);
+        QFETCH(QByteArray, path);
+        TestEnv env;
+        LoopbackServer server;
+        if (streamed)
+            server.enqueue(ScriptedResponse::events({sseEvent({QJsonObject{{"text", "Hi"}}})}));
+        else
+            server.enqueue(ScriptedResponse::json(R"({"candidates":[{"content":{"role":"model","parts":[{"text":"Hi"}]}}]})"));
+        const GeminiChat chat("k", std::nullopt, server.url("/v1beta").toString());
+        if (streamed)
+            doduvadiv::waitFor(chat.stream(model, {ChatTurn::user("hey")}, {}, 5, {}));
+        else
+            doduvadiv::waitFor(chat.complete(model, {ChatTurn::user("hey")}, {}, 5));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().path, path);
+    }
+
     void thinkingLevelRetry_data() {
         QTest::addColumn<bool>("streamed");
         QTest::addColumn<bool>("withLevel");

@@ -124,9 +124,9 @@ void TestMcpDataFolder::keepsServingTheWorkspaceItStartedOn() {
     TestEnv env;
     const QString a = QStringLiteral("00112233445566aa");
     const QString b = QStringLiteral("00112233445566bb");
-    MeetingStore(AppPaths::workspaceDirectory(a) + QStringLiteral("/meetings"))
+    MeetingStore(AppPaths::workspaceDirectory(a).value() + QStringLiteral("/meetings"))
         .save(meeting(QStringLiteral("In A"), QDateTime(QDate(2026, 6, 2), QTime(9, 0), Qt::UTC)));
-    MeetingStore(AppPaths::workspaceDirectory(b) + QStringLiteral("/meetings"))
+    MeetingStore(AppPaths::workspaceDirectory(b).value() + QStringLiteral("/meetings"))
         .save(meeting(QStringLiteral("In B"), QDateTime(QDate(2026, 6, 3), QTime(9, 0), Qt::UTC)));
     MeetingStore(AppPaths::rootDirectory() + QStringLiteral("/meetings"))
         .save(meeting(QStringLiteral("In default"), QDateTime(QDate(2026, 6, 4), QTime(9, 0), Qt::UTC)));

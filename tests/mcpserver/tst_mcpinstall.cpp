@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace doduvadiv;
 using namespace doduvadiv::test;
 
@@ -78,6 +80,8 @@ private Q_SLOTS:
     void badConfigurationsAreLeftAlone_data();
     void badConfigurationsAreLeftAlone();
     void emptyFileNeedsNoBackup();
+    void backupKeepsTheOriginalsMode_data();
+    void backupKeepsTheOriginalsMode();
     void writeFailureIsReported();
     void isAdded_data();
     void isAdded();
@@ -191,6 +195,37 @@ void TestMcpInstall::emptyFileNeedsNoBackup() {
     MCPInstall::add(kCommand, path);
     QCOMPARE(object(readAll(path)), QJsonObject({{"mcpServers", QJsonObject{{"doduvadiv", expectedEntry()}}}}));
     QVERIFY(!QFile::exists(path + QStringLiteral(".doduvadiv-backup")));
+}
+
+void TestMcpInstall::backupKeepsTheOriginalsMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("oldBackup"); // a readable backup from an earlier install is there
+    QTest::newRow("0600") << 0600 << false;
+    QTest::newRow("0600 over an old 0644 backup") << 0600 << true;
+    QTest::newRow("0640") << 0640 << false;
+    QTest::newRow("0644") << 0644 << false;
+}
+
+void TestMcpInstall::backupKeepsTheOriginalsMode() {
+    QFETCH(int, mode);
+    QFETCH(bool, oldBackup);
+    TestEnv env;
+    const QString path = env.tempDir() + QStringLiteral("/conf/claude_desktop_config.json");
+    const QString backup = path + QStringLiteral(".doduvadiv-backup");
+    const QByteArray original = R"({"mcpServers":{"private":{"command":"x","env":{"TOKEN":"secret"}}}})";
+    write(path, original);
+    if (oldBackup) {
+        write(backup, "{}");
+        QVERIFY(::chmod(QFile::encodeName(backup).constData(), 0644) == 0);
+    }
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    MCPInstall::add(kCommand, path);
+    QCOMPARE(readAll(backup), original);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(backup).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
 }
 
 void TestMcpInstall::writeFailureIsReported() {

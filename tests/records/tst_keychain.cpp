@@ -35,6 +35,31 @@ int itemCount(const QString &service, const QString &account) {
     return n;
 }
 
+// The real keyring, with every write after the first `allowed` refused.
+class FailingWrites : public SecretStore {
+public:
+    FailingWrites(std::shared_ptr<SecretStore> real, int allowed) : m_real(std::move(real)), m_allowed(allowed) {}
+    std::optional<QByteArray> read(const QString &service, const QString &account, QString *error) override {
+        return m_real->read(service, account, error);
+    }
+    bool remove(const QString &service, const QString &account, QString *error) override {
+        return m_real->remove(service, account, error);
+    }
+    bool write(const QString &service, const QString &account, const QByteArray &value, const QString &label,
+               QString *error) override {
+        if (m_allowed-- <= 0) {
+            if (error)
+                *error = QStringLiteral("The keyring is locked");
+            return false;
+        }
+        return m_real->write(service, account, value, label, error);
+    }
+
+private:
+    std::shared_ptr<SecretStore> m_real;
+    int m_allowed;
+};
+
 // Child mode: the keychain with a session bus that is not there.
 int childWithoutSecretService() {
     platform::SecretServiceStore::install();
@@ -73,6 +98,22 @@ private Q_SLOTS:
         QCOMPARE(itemCount(env.keychainService(), account), 1);
         // Other accounts are separate items.
         QVERIFY(!Keychain::get(Keychain::apiKeyAccount));
+    }
+
+    // Replacing a key that the keyring then refuses must not lose the old one.
+    void failedReplaceKeepsThePreviousKey() {
+        test::TestEnv env;
+        const auto real = Keychain::backend();
+        Keychain::setBackend(std::make_shared<FailingWrites>(real, 1));
+        const QString account = QStringLiteral("api-key-openai");
+        QVERIFY(Keychain::set(QStringLiteral("old-key"), account));
+        QString error;
+        QVERIFY(!Keychain::set(QStringLiteral("new-key"), account, &error));
+        QCOMPARE(error, QStringLiteral("The keyring is locked"));
+        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("old-key")));
+        QCOMPARE(itemCount(env.keychainService(), account), 1);
+        Keychain::setBackend(real);
+        QVERIFY(Keychain::set(std::nullopt, account));
     }
 
     void emptyOrAbsentDeletes_data() {

@@ -1,5 +1,6 @@
 #include "base/Clock.h"
 #include "records/MeetingRecord.h"
+#include "records/RecordJson.h"
 #include "records/TestRecords.h"
 #include "support/TestEnv.h"
 
@@ -95,6 +96,32 @@ private Q_SLOTS:
         QFETCH(QByteArray, value);
         const QJsonObject o = mutated(key, value);
         QVERIFY_THROWS_EXCEPTION(DecodeError, MeetingRecord::fromJson(o));
+    }
+
+    // Times in a meeting are held to a sane range when read, so nothing later
+    // converts 1e300 or a negative time into a nonsense stamp.
+    void timesAreClampedWhenRead_data() {
+        QTest::addColumn<QByteArray>("time");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("ordinary") << QByteArray("12.5") << 12.5;
+        QTest::newRow("zero") << QByteArray("0") << 0.0;
+        QTest::newRow("negative") << QByteArray("-5") << 0.0;
+        QTest::newRow("huge") << QByteArray("1e300") << RecordJson::maxMeetingTime;
+        QTest::newRow("hugely negative") << QByteArray("-1e300") << 0.0;
+        QTest::newRow("just over a year") << QByteArray("31622401") << RecordJson::maxMeetingTime;
+    }
+    void timesAreClampedWhenRead() {
+        QFETCH(QByteArray, time);
+        QFETCH(double, expected);
+        const QJsonObject o = mutated("transcript", R"([{"time": )" + time + R"(, "text": "x"}])");
+        QJsonObject withOthers = o;
+        withOthers.insert("hints", QJsonDocument::fromJson("[" + QByteArray(kHint).replace(R"("time":3)", "\"time\":" + time) + "]").array());
+        withOthers.insert("answers",
+                          QJsonDocument::fromJson("[" + QByteArray(kAnswer).replace(R"("time":3)", "\"time\":" + time) + "]").array());
+        const MeetingRecord m = MeetingRecord::fromJson(withOthers);
+        QCOMPARE(m.transcript.at(0).time, expected);
+        QCOMPARE(m.hints.at(0).time, expected);
+        QCOMPARE(m.answers->at(0).time, expected);
     }
 
     void optionalKeysMayBeMissingOrNull() {

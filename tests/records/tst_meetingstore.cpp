@@ -10,8 +10,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace doduvadiv;
 using test::at;
@@ -195,6 +199,59 @@ private Q_SLOTS:
         QCOMPARE(env.readFile("meetings/" + files[1]), damaged);
         QCOMPARE(store.all(), std::vector<MeetingRecord>{m});
         QVERIFY(eventLog(env).contains(QStringLiteral("error: %1 was unreadable, kept as %2").arg(name, files[1])));
+    }
+
+    // A data folder may hold things that only look like meeting files: none
+    // of them may hang the listing or fill memory, and a save over one keeps
+    // it aside like any unreadable file.
+    void filesThatAreNotWhatTheySeem_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("over the size cap") << "big";
+    }
+    void filesThatAreNotWhatTheySeem() {
+        QFETCH(QString, kind);
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        const MeetingRecord good = test::minimalRecord();
+        QVERIFY(store.save(good));
+        const QString oddId = Json::newUUID();
+        const QString name = oddId + ".json";
+        const QString odd = store.url(oddId);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link("/dev/zero", odd));
+        } else {
+            // A real meeting padded past the cap: it would decode if it were read.
+            MeetingRecord big = test::minimalRecord(at(8));
+            QByteArray bytes = MeetingStore::encode(big);
+            bytes.append(QByteArray(MeetingStore::maxFileBytes + 1 - bytes.size(), ' '));
+            writeTo(odd, bytes);
+        }
+
+        std::vector<MeetingRecord> all;
+        QThread *reader = QThread::create([&] { all = store.all(); });
+        reader->start();
+        const bool finished = reader->wait(QDeadlineTimer(10000));
+        if (!finished) {
+            // Let a reader stuck on the FIFO go before failing.
+            const int fd = ::open(QFile::encodeName(odd).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            reader->wait();
+        }
+        delete reader;
+        QVERIFY2(finished, "listing the meetings did not return");
+        QCOMPARE(all, std::vector<MeetingRecord>{good});
+        QVERIFY(eventLog(env).contains(QStringLiteral("error: skipped %1: ").arg(name)));
+
+        MeetingRecord replacement = test::minimalRecord(at(7));
+        replacement.id = oddId;
+        QVERIFY(store.save(replacement));
+        QCOMPARE(store.all(), (std::vector<MeetingRecord>{good, replacement}));
+        QVERIFY(eventLog(env).contains(QStringLiteral("error: %1 was unreadable, kept as %1.unreadable-").arg(name)));
     }
 
     void failedSaveIsLogged() {

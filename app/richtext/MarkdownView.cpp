@@ -1,0 +1,172 @@
+#include "richtext/MarkdownView.h"
+
+#include "richtext/CodeCard.h"
+#include "richtext/RichSelectableText.h"
+#include "widgets/Fonts.h"
+#include "widgets/LinkOpener.h"
+#include "widgets/NamedColors.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace doduvadiv::app {
+
+using Kind = Markdown::Block::Kind;
+
+MarkdownView::MarkdownView(QWidget *parent) : QWidget(parent) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(10);
+    m_layout->setAlignment(Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void MarkdownView::setMarkdown(const QString &markdown) {
+    if (markdown == m_markdown && !m_widgets.isEmpty())
+        return;
+    m_markdown = markdown;
+    refresh(false);
+}
+
+void MarkdownView::setScale(qreal scale) {
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    refresh(true);
+}
+
+void MarkdownView::setSoftBreaks(bool softBreaks) {
+    if (softBreaks == m_softBreaks)
+        return;
+    m_softBreaks = softBreaks;
+    refresh(false);
+}
+
+void MarkdownView::setSource(const TextSource &source) {
+    m_source = source;
+    for (qsizetype i = 0; i < m_widgets.size(); ++i) {
+        if (m_segments[i].kind == Segment::Kind::text)
+            static_cast<RichSelectableText *>(m_widgets[i])->source = source;
+    }
+}
+
+void MarkdownView::refresh(bool rebuildAll) {
+    const QList<Segment> next = segments(blocks(m_markdown, m_softBreaks));
+    m_layout->setSpacing(qRound(10 * m_scale));
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        const Segment &segment = next[i];
+        const bool existing = i < m_segments.size();
+        if (existing && !rebuildAll && m_segments[i] == segment)
+            continue;
+        if (existing && segment.kind == Segment::Kind::text && m_segments[i].kind == Segment::Kind::text) {
+            // The growing text of a streamed reply: same view, new content.
+            static_cast<RichSelectableText *>(m_widgets[i])
+                ->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::label));
+            continue;
+        }
+        QWidget *widget = nullptr;
+        if (segment.kind == Segment::Kind::text) {
+            auto *text = new RichSelectableText(this);
+            text->source = m_source;
+            text->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::label));
+            widget = text;
+        } else {
+            widget = makeOther(segment.block());
+        }
+        if (existing) {
+            delete m_widgets[i];
+            m_widgets[i] = widget;
+        } else {
+            m_widgets.append(widget);
+        }
+        m_layout->insertWidget(int(i), widget);
+    }
+    while (m_widgets.size() > next.size())
+        delete m_widgets.takeLast();
+    m_segments = next;
+    updateGeometry();
+}
+
+QWidget *MarkdownView::makeOther(const Block &block) {
+    switch (block.kind) {
+    case Kind::table: return makeTable(block);
+    case Kind::code: return new CodeCard(block.language, block.text, m_scale, this);
+    case Kind::quote: return makeQuote(block);
+    default: {
+        auto *rule = new QFrame(this);
+        rule->setFrameShape(QFrame::HLine);
+        rule->setFrameShadow(QFrame::Plain);
+        return rule;
+    }
+    }
+}
+
+QWidget *MarkdownView::makeTable(const Block &block) {
+    auto *frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("markdownTable"));
+    const bool dark = NamedColors::isDark(palette());
+    frame->setStyleSheet(QStringLiteral("QFrame#markdownTable{background:rgba(%1,0.04);border-radius:8px}")
+                             .arg(dark ? QStringLiteral("255,255,255") : QStringLiteral("0,0,0")));
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(6);
+    int columns = 1;
+    for (const QStringList &row : block.rows)
+        columns = qMax(columns, int(row.size()));
+    for (qsizetype r = 0; r < block.rows.size(); ++r) {
+        const int gridRow = r == 0 ? 0 : int(r) + 1;
+        for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
+            auto *cell = new QLabel(frame);
+            // Cells come from models: our own writer escapes them, nothing else reads HTML here.
+            cell->setTextFormat(Qt::RichText);
+            cell->setText(RichText::inlineHTML(block.rows[r][c]));
+            cell->setFont(Fonts::system(13 * m_scale, r == 0 ? QFont::DemiBold : QFont::Normal));
+            cell->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+            cell->setOpenExternalLinks(false);
+            cell->setWordWrap(true);
+            connect(cell, &QLabel::linkActivated, cell, [](const QString &link) { LinkOpener::open(QUrl(link)); });
+            grid->addWidget(cell, gridRow, int(c), Qt::AlignLeft | Qt::AlignTop);
+        }
+        if (r == 0) {
+            auto *divider = new QFrame(frame);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFrameShadow(QFrame::Plain);
+            grid->addWidget(divider, 1, 0, 1, columns);
+        }
+    }
+    grid->setColumnStretch(columns, 1);
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, columns);
+    return frame;
+}
+
+QWidget *MarkdownView::makeQuote(const Block &block) {
+    auto *quote = new QWidget(this);
+    auto *row = new QHBoxLayout(quote);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *bar = new QFrame(quote);
+    bar->setFixedWidth(3);
+    const QColor secondary = NamedColors::color(NamedColor::secondaryLabel, palette());
+    bar->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,%4);border-radius:1px")
+                           .arg(secondary.red())
+                           .arg(secondary.green())
+                           .arg(secondary.blue())
+                           .arg(0.35 * secondary.alphaF()));
+    QList<Block> kept;
+    for (const Block &inner : blocks(block.text, true)) {
+        if (inner.isText())
+            kept.append(inner);
+    }
+    auto *text = new RichSelectableText(quote);
+    text->setContent(RichText::attributed(kept, m_scale, NamedColor::secondaryLabel));
+    row->addWidget(bar);
+    row->addWidget(text, 1);
+    return quote;
+}
+
+} // namespace doduvadiv::app

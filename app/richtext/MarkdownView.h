@@ -1,0 +1,56 @@
+#pragma once
+
+#include "markup/InlineMarkdown.h"
+#include "markup/Markdown.h"
+#include "richtext/TextActions.h"
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace doduvadiv::app {
+
+// Light Markdown shown as formatted blocks: text runs as one selectable rich
+// text, tables, code cards, quotes and rules as views of their own. One child
+// per segment; an update rebuilds only the segments that changed, so a streamed
+// reply does not lay out its earlier parts again. Main thread.
+class MarkdownView : public QWidget {
+    Q_OBJECT
+public:
+    using Block = Markdown::Block;
+    using Segment = Markdown::Segment;
+
+    static QList<Block> blocks(const QString &markdown, bool softBreaks) { return Markdown::blocks(markdown, softBreaks); }
+    static QList<Segment> segments(const QList<Block> &blocks) { return Markdown::segments(blocks); }
+    // Inline Markdown of a piece of text (the styled sections of person notes use it).
+    static QList<InlineMarkdown::Run> inlineRuns(const QString &text) { return InlineMarkdown::runs(text); }
+
+    explicit MarkdownView(QWidget *parent = nullptr);
+
+    QString markdown() const { return m_markdown; }
+    void setMarkdown(const QString &markdown);
+    qreal scale() const { return m_scale; }
+    void setScale(qreal scale);
+    bool softBreaks() const { return m_softBreaks; }
+    void setSoftBreaks(bool softBreaks);
+    void setSource(const TextSource &source);
+
+    const QList<Segment> &currentSegments() const { return m_segments; }
+    const QList<QWidget *> &segmentWidgets() const { return m_widgets; }
+
+private:
+    void refresh(bool rebuildAll);
+    QWidget *makeOther(const Block &block);
+    QWidget *makeTable(const Block &block);
+    QWidget *makeQuote(const Block &block);
+
+    QString m_markdown;
+    qreal m_scale = 1.0;
+    bool m_softBreaks = true;
+    TextSource m_source;
+    QList<Segment> m_segments;
+    QList<QWidget *> m_widgets;
+    QVBoxLayout *m_layout = nullptr;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,255 @@
+#include "richtext/RichText.h"
+
+#include "markup/InlineMarkdown.h"
+#include "markup/MarkdownHTML.h"
+#include "markup/MessageMarkup.h"
+#include "widgets/Fonts.h"
+
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+
+namespace doduvadiv::app {
+
+using Block = Markdown::Block;
+using Kind = Markdown::Block::Kind;
+
+namespace {
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QTextCharFormat charFormat(const QFont &font, const QColor &color) {
+    QTextCharFormat format;
+    format.setFont(font);
+    format.setForeground(color);
+    return format;
+}
+
+qreal markerColumn(const QString &marker) { return marker.size() <= 2 ? 18 : 26; }
+
+void buildBlocks(QTextCursor &cursor, const RichText::Content &content) {
+    const qreal s = content.scale;
+    const QColor color = NamedColors::color(content.color);
+    const QColor secondary = NamedColors::color(NamedColor::secondaryLabel);
+    const QFont body = Fonts::system(14 * s);
+    for (qsizetype i = 0; i < content.blocks.size(); ++i) {
+        const Block &block = content.blocks[i];
+        if (i > 0)
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        QTextBlockFormat format;
+        format.setLineHeight(2 * s, QTextBlockFormat::LineDistanceHeight);
+        format.setBottomMargin(8 * s);
+        format.setTopMargin(0);
+        auto listIndents = [&](qreal firstLine, const QString &marker) {
+            const qreal head = firstLine + markerColumn(marker) * s;
+            format.setLeftMargin(head);
+            format.setTextIndent(firstLine - head);
+            // Qt measures tab stops from where the first line starts, not from the margin.
+            format.setTabPositions({QTextOption::Tab(head - firstLine, QTextOption::LeftTab)});
+            format.setBottomMargin(4 * s);
+        };
+        switch (block.kind) {
+        case Kind::heading: {
+            const qreal size = block.level == 1 ? 22 : block.level == 2 ? 17 : 15;
+            format.setTopMargin(i == 0 ? 0 : 6 * s);
+            format.setBottomMargin(4 * s);
+            cursor.setBlockFormat(format);
+            RichText::insertInline(cursor, block.text, Fonts::system(size * s, QFont::DemiBold), color);
+            break;
+        }
+        case Kind::label:
+            format.setTopMargin(i == 0 ? 0 : 4 * s);
+            format.setBottomMargin(4 * s);
+            cursor.setBlockFormat(format);
+            RichText::insertInline(cursor, block.text, Fonts::system(13.5 * s, QFont::DemiBold), secondary);
+            break;
+        case Kind::bullet:
+        case Kind::task: {
+            const QString marker = block.kind == Kind::bullet ? QStringLiteral("\u2022")
+                                   : block.done              ? QStringLiteral("\u2611")
+                                                             : QStringLiteral("\u2610");
+            listIndents(block.level * 16 * s, marker);
+            cursor.setBlockFormat(format);
+            cursor.insertText(marker + u'\t', charFormat(body, secondary));
+            RichText::insertInline(cursor, block.text, body,
+                                   block.kind == Kind::task && block.done ? secondary : color);
+            break;
+        }
+        case Kind::numbered:
+            listIndents(0, block.number);
+            cursor.setBlockFormat(format);
+            cursor.insertText(block.number + u'\t', charFormat(body, secondary));
+            RichText::insertInline(cursor, block.text, body, color);
+            break;
+        case Kind::paragraph: {
+            cursor.setBlockFormat(format);
+            QString text = block.text;
+            text.replace(u'\n', QChar::LineSeparator);
+            RichText::insertInline(cursor, text, body, color);
+            break;
+        }
+        case Kind::table: case Kind::code: case Kind::quote: case Kind::rule:
+            break;
+        }
+    }
+}
+
+void buildMessage(QTextCursor &cursor, const RichText::Content &content) {
+    QTextBlockFormat paragraph;
+    paragraph.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
+    cursor.setBlockFormat(paragraph);
+    const QColor label = NamedColors::color(NamedColor::label);
+    for (const MessageMarkup::Run &run : MessageMarkup::parse(content.text)) {
+        QFont font = run.code ? Fonts::monospaced(content.size - 1) : Fonts::system(content.size);
+        if (run.bold || run.italic) {
+            font = Fonts::resized(font, content.size);
+            font.setBold(run.bold);
+            font.setItalic(run.italic);
+        }
+        QTextCharFormat format = charFormat(font, label);
+        format.setFontFixedPitch(run.code);
+        format.setFontStrikeOut(run.strike);
+        if (run.link) {
+            format.setAnchor(true);
+            format.setAnchorHref(run.link->toString());
+            format.setForeground(NamedColors::color(NamedColor::link));
+        }
+        // Line breaks stay inside the one paragraph of the message.
+        QString text = run.text;
+        text.replace(u'\n', QChar::LineSeparator);
+        cursor.insertText(text, format);
+    }
+}
+
+void buildCode(QTextCursor &cursor, const RichText::Content &content) {
+    QTextBlockFormat paragraph;
+    paragraph.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
+    cursor.setBlockFormat(paragraph);
+    QTextCharFormat format = charFormat(Fonts::monospaced(12.5 * content.scale), NamedColors::color(NamedColor::label));
+    format.setFontFixedPitch(true);
+    QString text = content.text;
+    text.replace(u'\n', QChar::LineSeparator);
+    cursor.insertText(text, format);
+}
+
+QByteArray rtfEscaped(const QString &text) {
+    QByteArray out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'{' || u == u'}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == u'\n' || u == QChar::LineSeparator) {
+            out += "\\line ";
+        } else if (u == u'\t') {
+            out += "\\tab ";
+        } else if (u >= 0x20 && u < 0x80) {
+            out += char(u);
+        } else if (u >= 0x80) {
+            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+RichText::Content RichText::attributed(const QList<Markdown::Block> &blocks, qreal scale, NamedColor color) {
+    return {.kind = Content::Kind::blocks, .blocks = blocks, .scale = scale, .color = color};
+}
+
+void RichText::build(QTextDocument &document, const Content &content) {
+    document.clear();
+    document.setDocumentMargin(0);
+    QTextCursor cursor(&document);
+    switch (content.kind) {
+    case Content::Kind::blocks: buildBlocks(cursor, content); break;
+    case Content::Kind::message: buildMessage(cursor, content); break;
+    case Content::Kind::code: buildCode(cursor, content); break;
+    }
+}
+
+std::unique_ptr<QTextDocument> RichText::document(const Content &content) {
+    auto document = std::make_unique<QTextDocument>();
+    build(*document, content);
+    return document;
+}
+
+void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const QFont &font, const QColor &color) {
+    const qreal size = Fonts::size(font);
+    for (const InlineMarkdown::Run &run : InlineMarkdown::runs(markdown)) {
+        QFont runFont = font;
+        if (run.strong)
+            runFont = Fonts::system(size, QFont::DemiBold);
+        if (run.emphasis)
+            runFont.setItalic(true);
+        QTextCharFormat format;
+        if (run.code) {
+            runFont = Fonts::monospaced(size * 0.92);
+            format.setBackground(withAlpha(NamedColors::color(NamedColor::quaternaryLabel), 0.25));
+            format.setFontFixedPitch(true);
+        }
+        format.setFont(runFont);
+        format.setForeground(color);
+        format.setFontStrikeOut(run.strike);
+        if (!run.link.isEmpty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(run.link);
+            format.setForeground(NamedColors::color(NamedColor::link));
+        }
+        cursor.insertText(run.text, format);
+    }
+}
+
+QString RichText::inlineHTML(const QString &markdown) {
+    QString html;
+    for (const InlineMarkdown::Run &run : InlineMarkdown::runs(markdown)) {
+        QString piece = MarkdownHTML::escaped(run.text);
+        piece.replace(u'\n', QStringLiteral("<br>"));
+        if (run.code)
+            piece = QStringLiteral("<code>") + piece + QStringLiteral("</code>");
+        if (run.emphasis)
+            piece = QStringLiteral("<i>") + piece + QStringLiteral("</i>");
+        if (run.strong)
+            piece = QStringLiteral("<b>") + piece + QStringLiteral("</b>");
+        if (run.strike)
+            piece = QStringLiteral("<s>") + piece + QStringLiteral("</s>");
+        if (!run.link.isEmpty())
+            piece = QStringLiteral("<a href=\"") + MarkdownHTML::escaped(run.link) + QStringLiteral("\">") + piece +
+                    QStringLiteral("</a>");
+        html += piece;
+    }
+    return html;
+}
+
+QByteArray RichText::messageRTF(const QString &message, qreal size) {
+    const int halfPoints = qRound(size * 2 * 0.75);
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\fmodern Courier;}}\n\\f0\\fs" +
+                     QByteArray::number(halfPoints) + ' ';
+    for (const MessageMarkup::Run &run : MessageMarkup::parse(message)) {
+        QByteArray piece = "{";
+        if (run.bold)
+            piece += "\\b";
+        if (run.italic)
+            piece += "\\i";
+        if (run.strike)
+            piece += "\\strike";
+        if (run.code)
+            piece += "\\f1\\fs" + QByteArray::number(qRound((size - 1) * 2 * 0.75));
+        piece += ' ' + rtfEscaped(run.text) + '}';
+        if (run.link) {
+            QByteArray address = run.link->toString(QUrl::FullyEncoded).toLatin1();
+            address.replace('\\', "\\\\").replace('"', "%22").replace('{', "%7B").replace('}', "%7D");
+            piece = "{\\field{\\*\\fldinst{HYPERLINK \"" + address + "\"}}{\\fldrslt{\\ul" + piece + "}}}";
+        }
+        rtf += piece;
+    }
+    rtf += "}";
+    return rtf;
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "markup/Markdown.h"
+#include "widgets/NamedColors.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QTextCursor;
+class QTextDocument;
+
+namespace doduvadiv::app {
+
+// Formatted text for the text views, built into a QTextDocument with cursor
+// inserts only (model text never goes through an HTML or Markdown reader of
+// Qt's). Views keep the `Content` they built from: two contents that compare
+// equal give equal documents. Sizes are device-independent pixels times the
+// caller's scale. Main thread (fonts and palettes).
+class RichText {
+public:
+    struct Content {
+        enum class Kind { blocks, message, code };
+        Kind kind = Kind::blocks;
+        QList<Markdown::Block> blocks {}; // blocks
+        QString text {};                  // message (inline message markup) or code
+        qreal scale = 1.0;                // blocks, code
+        qreal size = 14.0;                // message font size
+        NamedColor color = NamedColor::label;
+        bool operator==(const Content &other) const = default;
+    };
+
+    // Text blocks (heading, label, lists, paragraphs) with their spacing and indents;
+    // other kinds add an empty line.
+    static Content attributed(const QList<Markdown::Block> &blocks, qreal scale, NamedColor color);
+    static std::unique_ptr<QTextDocument> document(const Content &content);
+    static void build(QTextDocument &document, const Content &content);
+
+    // Inline Markdown at the cursor in `font` and `color`.
+    static void insertInline(QTextCursor &cursor, const QString &markdown, const QFont &font, const QColor &color);
+
+    // Inline Markdown as escaped HTML for a label (table cells): bold, italic, code, strike, links.
+    static QString inlineHTML(const QString &markdown);
+    // A message in the inline message markup as RTF: bold, italic, strike, monospaced code, links.
+    static QByteArray messageRTF(const QString &message, qreal size);
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace doduvadiv::app {
+
+// One extra context-menu item a screen attaches to a text (for example on a chat message).
+struct MessageAction {
+    QString title;
+    std::function<void()> run;
+};
+
+// The shared state behind the text context menus: the pending request to fix a
+// misheard word, the pending translation request, and a weak reference to the
+// current app model. One instance for the process; main thread only.
+class TextActions : public QObject {
+    Q_OBJECT
+public:
+    enum class Origin { main, panel };
+
+    struct Fix {
+        QUuid id;
+        QString selection;
+        QString sentence;
+        std::optional<QUuid> meetingID;
+        QString meetingTitle;
+        Origin origin = Origin::main;
+        bool operator==(const Fix &other) const = default;
+    };
+
+    struct Translation {
+        QUuid id;
+        QString text;
+        QString language;
+        Origin origin = Origin::main;
+        bool operator==(const Translation &other) const = default;
+    };
+
+    static const QStringList &languages();
+    static TextActions &shared();
+
+    const std::optional<Fix> &fix() const { return m_fix; }
+    void setFix(std::optional<Fix> fix);
+    const std::optional<Translation> &translation() const { return m_translation; }
+    void setTranslation(std::optional<Translation> translation);
+
+    // The app model, held weakly: none once that model is gone.
+    QObject *model() const { return m_model.data(); }
+    void setModel(QObject *model) { m_model = model; }
+
+Q_SIGNALS:
+    void fixChanged();
+    void translationChanged();
+
+private:
+    TextActions() = default;
+    std::optional<Fix> m_fix;
+    std::optional<Translation> m_translation;
+    QPointer<QObject> m_model;
+};
+
+// What a text view knows about the text it shows; decides its context menu.
+struct TextSource {
+    std::optional<QUuid> meetingID;
+    QString meetingTitle;
+    bool correctable = false;
+    TextActions::Origin origin = TextActions::Origin::main;
+    QList<MessageAction> messageActions;
+};
+
+// The target language to preselect: the stored "translateLanguage" when it is
+// one of the languages, else one picked from the application's language.
+class TranslateDefaults {
+public:
+    static QString language();
+    static QString language(const QString &appLanguageCode);
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+
+namespace doduvadiv::app {
+
+// The semantic colours of the interface, light or dark after the lightness of
+// the palette's window colour. Resolve them when painting, not once.
+// Main thread.
+enum class NamedColor { label, secondaryLabel, tertiaryLabel, quaternaryLabel, link, accent, orange, indigo, blue, green, red };
+
+class NamedColors {
+public:
+    static bool isDark(const QPalette &palette);
+    static QColor color(NamedColor name, const QPalette &palette);
+    // With the application's palette.
+    static QColor color(NamedColor name);
+};
+
+} // namespace doduvadiv::app

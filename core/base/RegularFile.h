@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace doduvadiv {
+
+// Reads a file of the data folder only when it is a plain file: a FIFO, a
+// device or a link to one (a hostile or broken folder) is refused without
+// blocking, and so is a file larger than the caller's cap. Any thread.
+struct RegularFileRead {
+    enum class Status { Ok, Missing, Unreadable };
+    Status status = Status::Missing;
+    QByteArray bytes;
+    QString error; // why it was unreadable
+};
+
+RegularFileRead readRegularFile(const QString &path, std::optional<qint64> maxBytes = std::nullopt);
+
+} // namespace doduvadiv

@@ -1,0 +1,113 @@
+#include "richtext/CodeCard.h"
+#include "richtext/MarkdownView.h"
+#include "richtext/RichSelectableText.h"
+#include "support/UiShots.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace {
+
+const QString reply = QStringLiteral(
+    "# Launch plan\n"
+    "The **beta** opens on *Monday*; see [the brief](https://example.com/brief).\n"
+    "\n"
+    "**Owners:**\n"
+    "- Ana: release notes\n"
+    "  - draft by `Friday`\n"
+    "- [x] Budget approved\n"
+    "1. Ship\n"
+    "\n"
+    "| Item | Owner | Due |\n"
+    "|---|---|---|\n"
+    "| Notes | **Ana** | Fri |\n"
+    "| <b>Demo</b> | [Li](javascript:alert(1)) |\n"
+    "\n"
+    "```json\n{\"ok\": true}\n```\n"
+    "```message\nHi *team*, the beta is live: <https://example.com|notes>\n```\n"
+    "> Quote with a list:\n> - first\n> ```\n> hidden code\n"
+    "\n"
+    "---\n"
+    "Thanks.");
+
+} // namespace
+
+class TestMarkdownViewUI : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rendersEachKind() {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new MarkdownView(&window);
+        layout->addWidget(view);
+        layout->addStretch(1);
+        view->setMarkdown(reply);
+        window.resize(520, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QList<QWidget *> widgets = view->segmentWidgets();
+        QCOMPARE(widgets.size(), 7); // text, table, code, message, quote, rule, text
+        auto *text = qobject_cast<RichSelectableText *>(widgets[0]);
+        QVERIFY(text);
+        QVERIFY(text->toPlainText().startsWith(QStringLiteral("Launch plan\nThe beta opens on Monday; see the brief.")));
+        QVERIFY(text->toPlainText().contains(QStringLiteral("\u2022\tdraft by Friday")));
+        QVERIFY(text->toPlainText().contains(QStringLiteral("\u2611\tBudget approved")));
+
+        const QList<QLabel *> cells = widgets[1]->findChildren<QLabel *>();
+        QCOMPARE(cells.size(), 8);
+        QCOMPARE(cells[0]->text(), QStringLiteral("Item"));
+        QCOMPARE(cells[0]->font().weight(), QFont::DemiBold);
+        QCOMPARE(cells[3]->font().weight(), QFont::Normal);
+        QCOMPARE(cells[6]->text(), QStringLiteral("&lt;b&gt;Demo&lt;/b&gt;")); // shown literally
+        QCOMPARE(cells[7]->text(), QStringLiteral("Li"));                     // no javascript anchor
+
+        auto *code = qobject_cast<CodeCard *>(widgets[2]);
+        QVERIFY(code);
+        QCOMPARE(code->title(), QStringLiteral("JSON"));
+        auto *message = qobject_cast<CodeCard *>(widgets[3]);
+        QCOMPARE(message->title(), QStringLiteral("Copy-ready"));
+        QCOMPARE(message->textView()->toPlainText(), QStringLiteral("Hi team, the beta is live: notes"));
+
+        auto *quote = widgets[4]->findChild<RichSelectableText *>();
+        QCOMPARE(quote->toPlainText(), QStringLiteral("Quote with a list\n\u2022\tfirst"));
+        QCOMPARE(quote->content().color, NamedColor::secondaryLabel);
+        QCOMPARE(qobject_cast<QFrame *>(widgets[5])->frameShape(), QFrame::HLine);
+        QCOMPARE(qobject_cast<RichSelectableText *>(widgets[6])->toPlainText(), QStringLiteral("Thanks."));
+        QVERIFY(!test::saveShot(&window, QStringLiteral("markdownview")).isEmpty());
+
+        view->setMarkdown(QString());
+        QVERIFY(view->segmentWidgets().isEmpty());
+    }
+
+    void streamingKeepsEarlierSegments() {
+        MarkdownView view;
+        view.resize(480, 600);
+        view.show();
+        QList<QWidget *> first;
+        QList<int> firstBuilds;
+        for (qsizetype end = 40; end < reply.size() + 40; end += 40) {
+            const QList<QWidget *> before = view.segmentWidgets();
+            QList<int> builds;
+            for (QWidget *w : before)
+                builds.append(qobject_cast<RichSelectableText *>(w) ? qobject_cast<RichSelectableText *>(w)->rebuildCount() : -1);
+            view.setMarkdown(reply.left(end));
+            const QList<QWidget *> after = view.segmentWidgets();
+            // Every segment but the last two (the one growing and one it may have turned into) stays as it was.
+            for (qsizetype i = 0; i + 2 < before.size(); ++i) {
+                QCOMPARE(after[i], before[i]);
+                if (auto *t = qobject_cast<RichSelectableText *>(after[i]))
+                    QCOMPARE(t->rebuildCount(), builds[i]);
+            }
+        }
+        QCOMPARE(view.segmentWidgets().size(), 7);
+    }
+};
+
+QTEST_MAIN(TestMarkdownViewUI)
+#include "tst_markdownview_ui.moc"

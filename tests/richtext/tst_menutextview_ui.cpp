@@ -1,0 +1,173 @@
+#include "base/Settings.h"
+#include "richtext/MenuTextView.h"
+#include "richtext/RichSelectableText.h"
+#include "support/TestEnv.h"
+#include "support/UiShots.h"
+#include "widgets/LinkOpener.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace {
+
+QStringList titles(QMenu *menu) {
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    return out;
+}
+
+QPoint pointOf(QTextEdit &view, int position) {
+    QTextCursor c(view.document());
+    c.setPosition(position);
+    return view.cursorRect(c).center() + QPoint(2, 0);
+}
+
+} // namespace
+
+class TestMenuTextViewUI : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void readOnlyMenu() {
+        test::TestEnv env;
+        MenuTextView view;
+        view.setReadOnly(true);
+        view.setPlainText(QStringLiteral("Kubernetes rollout tomorrow"));
+        view.source.correctable = true;
+        int ran = 0;
+        view.source.messageActions = {MessageAction{QStringLiteral("Copy as message"), [&] { ++ran; }}};
+        view.resize(400, 80);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QMenu *menu = view.buildMenu(pointOf(view, 3));
+        QCOMPARE(view.textCursor().selectedText(), QStringLiteral("Kubernetes"));
+        const QStringList items = titles(menu);
+        QCOMPARE(items.mid(0, 5), (QStringList{QStringLiteral("Copy"), QStringLiteral("---"), QStringLiteral("Translate"),
+                                              QStringLiteral("Fix \u201CKubernetes\u201D\u2026"), QStringLiteral("---")}));
+        QCOMPARE(items[5], QStringLiteral("Copy as message"));
+        QVERIFY(!items.contains(QStringLiteral("Cut")));
+        QVERIFY(!items.contains(QStringLiteral("Paste")));
+        QCOMPARE(items.count(QStringLiteral("&Copy")) + items.count(QStringLiteral("Copy")), 1);
+        for (qsizetype i = 1; i < items.size(); ++i)
+            QVERIFY(!(items[i] == QStringLiteral("---") && items[i - 1] == QStringLiteral("---")));
+        QVERIFY(items.last() != QStringLiteral("---"));
+
+        QMenu *translate = menu->actions()[2]->menu();
+        QCOMPARE(translate->actions().size(), 19);
+        QCOMPARE(translate->actions()[1]->text(), QStringLiteral("Spanish"));
+        QVERIFY(translate->actions()[1]->isChecked());
+        menu->popup(view.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(!test::saveShot(menu, QStringLiteral("menutextview-menu")).isEmpty());
+        QVERIFY(!test::saveShot(translate, QStringLiteral("menutextview-translate")).isEmpty());
+
+        QSignalSpy translateSpy(&view, &MenuTextView::translateRequested);
+        translate->actions()[3]->trigger();
+        QCOMPARE(translateSpy.size(), 1);
+        QCOMPARE(translateSpy.first()[0].toString(), QStringLiteral("German"));
+        QCOMPARE(Settings::string(QStringLiteral("translateLanguage")), QStringLiteral("German"));
+
+        menu->actions()[3]->trigger();
+        QVERIFY(TextActions::shared().fix());
+        QCOMPARE(TextActions::shared().fix()->selection, QStringLiteral("Kubernetes"));
+        QCOMPARE(TextActions::shared().fix()->sentence, view.toPlainText());
+        const QUuid firstID = TextActions::shared().fix()->id;
+        menu->actions()[3]->trigger();
+        QVERIFY(TextActions::shared().fix()->id != firstID);
+        menu->actions()[5]->trigger();
+        QCOMPARE(ran, 1);
+        menu->close();
+
+        // Copy is plain text only.
+        QGuiApplication::clipboard()->clear();
+        view.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Kubernetes"));
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasHtml());
+        TextActions::shared().setFix(std::nullopt);
+    }
+
+    void beyondTheEndSelectsNothing() {
+        test::TestEnv env;
+        MenuTextView view;
+        view.setReadOnly(true);
+        view.setPlainText(QStringLiteral("short"));
+        view.resize(400, 80);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QMenu *menu = view.buildMenu(QPoint(380, 10));
+        QVERIFY(!view.textCursor().hasSelection());
+        QVERIFY(!titles(menu).contains(QStringLiteral("Translate")));
+        QCOMPARE(titles(menu).first(), QStringLiteral("Copy"));
+        delete menu;
+    }
+
+    void editableMenuAndLabels() {
+        test::TestEnv env;
+        MenuTextView view;
+        view.setPlainText(QStringLiteral("   \n  "));
+        view.selectAll();
+        QMenu *blank = view.buildMenu(QPoint(2, 2));
+        QCOMPARE(titles(blank).mid(0, 3), (QStringList{QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste")}));
+        QVERIFY(!titles(blank).contains(QStringLiteral("Translate")));
+        delete blank;
+        QCOMPARE(MenuTextView::menuLabel(QString(28, u'a')), QString(28, u'a'));
+        QCOMPARE(MenuTextView::menuLabel(QString(29, u'a')), QString(26, u'a') + QStringLiteral("\u2026"));
+    }
+
+    void linksOpenOnlyThroughTheOpener() {
+        QList<QUrl> opened;
+        LinkOpener::setOpener([&](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        RichSelectableText view;
+        view.setContent(RichText::attributed({Markdown::Block::paragraph(
+                                                 QStringLiteral("Read [the plan](https://a.io/plan) or [this](javascript:alert(1)).")),},
+                                             1.0, NamedColor::label));
+        view.resize(420, 60);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int planAt = int(view.toPlainText().indexOf(QStringLiteral("plan")));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pointOf(view, planAt));
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://a.io/plan"))});
+        QTest::mouseMove(view.viewport(), pointOf(view, planAt));
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::PointingHandCursor);
+        const int thisAt = int(view.toPlainText().indexOf(QStringLiteral("this")));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, pointOf(view, thisAt));
+        QCOMPARE(opened.size(), 1);
+        LinkOpener::setOpener({});
+    }
+
+    void defaultsAndRequests() {
+        test::TestEnv env;
+        QCOMPARE(TextActions::languages().size(), 19);
+        QCOMPARE(TranslateDefaults::language(QStringLiteral("en_GB")), QStringLiteral("Spanish"));
+        QCOMPARE(TranslateDefaults::language(QStringLiteral("de")), QStringLiteral("German"));
+        QCOMPARE(TranslateDefaults::language(QStringLiteral("fr_CA")), QStringLiteral("French"));
+        QCOMPARE(TranslateDefaults::language(QStringLiteral("fi")), QStringLiteral("English"));
+        Settings::setValue(QStringLiteral("translateLanguage"), QStringLiteral("german"));
+        QCOMPARE(TranslateDefaults::language(QStringLiteral("en")), QStringLiteral("Spanish"));
+        Settings::setValue(QStringLiteral("translateLanguage"), QStringLiteral("German"));
+        QCOMPARE(TranslateDefaults::language(QStringLiteral("fr")), QStringLiteral("German"));
+
+        auto *model = new QObject;
+        TextActions::shared().setModel(model);
+        QCOMPARE(TextActions::shared().model(), model);
+        delete model;
+        QCOMPARE(TextActions::shared().model(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestMenuTextViewUI)
+#include "tst_menutextview_ui.moc"

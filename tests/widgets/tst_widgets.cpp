@@ -1,0 +1,103 @@
+#include "support/UiShots.h"
+#include "widgets/Fonts.h"
+#include "widgets/LinkOpener.h"
+#include "widgets/NamedColors.h"
+#include "widgets/Symbols.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+class TestWidgets : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void linkOpenerSchemes_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://example.com/a?b=1" << true;
+        QTest::newRow("http") << "http://example.com" << true;
+        QTest::newRow("mailto") << "mailto:someone@example.com" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
+        QTest::newRow("custom scheme") << "doduvadiv://sso?code=1" << false;
+        QTest::newRow("relative") << "docs/readme" << false;
+        QTest::newRow("http without host") << "http:/x" << false;
+    }
+    void linkOpenerSchemes() {
+        QFETCH(QString, url);
+        QFETCH(bool, opened);
+        QList<QUrl> recorded;
+        LinkOpener::setOpener([&](const QUrl &u) {
+            recorded.append(u);
+            return true;
+        });
+        QCOMPARE(LinkOpener::open(QUrl(url)), opened);
+        QCOMPARE(recorded.size(), opened ? 1 : 0);
+        LinkOpener::setOpener({});
+    }
+
+    void colorsFollowTheWindowLightness() {
+        QPalette light, dark;
+        light.setColor(QPalette::Window, QColor(240, 240, 240));
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        QVERIFY(!NamedColors::isDark(light));
+        QVERIFY(NamedColors::isDark(dark));
+        QCOMPARE(NamedColors::color(NamedColor::label, light).red(), 0);
+        QCOMPARE(NamedColors::color(NamedColor::label, dark).red(), 255);
+        QVERIFY(NamedColors::color(NamedColor::secondaryLabel, light).alphaF() <
+                NamedColors::color(NamedColor::label, light).alphaF());
+        QVERIFY(NamedColors::color(NamedColor::link, light) != NamedColors::color(NamedColor::link, dark));
+    }
+
+    void fontsKeepFractionalSizes() {
+        QCOMPARE(Fonts::size(Fonts::system(13.5)), 13.5);
+        QCOMPARE(Fonts::size(Fonts::monospaced(12.88)), 12.88);
+        QVERIFY(Fonts::monospaced(12).fixedPitch());
+        QCOMPARE(Fonts::system(14, QFont::DemiBold).weight(), QFont::DemiBold);
+        QCOMPARE(Fonts::size(Fonts::resized(Fonts::system(10), 22)), 22.0);
+    }
+
+    void symbolsAreTinted() {
+        const QColor tint(200, 30, 40);
+        for (const QString &name : {QStringLiteral("doc.on.doc"), QStringLiteral("checkmark"), QStringLiteral("text.bubble"),
+                                    QStringLiteral("chevron.left.forwardslash.chevron.right"),
+                                    QStringLiteral("exclamationmark.triangle")}) {
+            const QImage image = Symbols::pixmap(name, 24, tint).toImage();
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() == 255) {
+                        ++inked;
+                        QCOMPARE(c.rgb(), tint.rgb());
+                    }
+                }
+            }
+            QVERIFY2(inked > 10, qPrintable(name));
+        }
+        QVERIFY(Symbols::pixmap(QStringLiteral("no.such.symbol"), 16, tint).isNull());
+        QCOMPARE(Symbols::freedesktopName(QStringLiteral("doc.on.doc")), QStringLiteral("edit-copy"));
+
+        QWidget strip;
+        auto *row = new QHBoxLayout(&strip);
+        for (const QString &name : {QStringLiteral("doc.on.doc"), QStringLiteral("checkmark"), QStringLiteral("text.bubble"),
+                                    QStringLiteral("chevron.left.forwardslash.chevron.right"),
+                                    QStringLiteral("exclamationmark.triangle")}) {
+            auto *label = new QLabel(&strip);
+            label->setPixmap(Symbols::pixmap(name, 32, NamedColors::color(NamedColor::accent)));
+            row->addWidget(label);
+        }
+        strip.resize(260, 60);
+        strip.show();
+        QVERIFY(!test::saveShot(&strip, QStringLiteral("symbols")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestWidgets)
+#include "tst_widgets.moc"
