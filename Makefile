@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Objects are shared between clones of the tree (CI builds a fresh clone).
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: run test bench deps configure build clean
+.PHONY: run test bench sanitize deps configure build clean
 
 deps:
 	@bash scripts/install-deps
@@ -37,5 +37,18 @@ bench: deps
 	if [ $$found = 0 ]; then echo "no benchmark programs in $(BUILD_DIR)-bench/bench"; exit 1; fi; \
 	if [ -n "$$failed" ]; then echo "benchmarks failed:$$failed"; exit 1; fi
 
+# The whole suite built with the address and undefined-behaviour sanitizers,
+# leaks checked at every test's exit. Its own build tree; not part of CI (time).
+SANITIZE_DIR := $(BUILD_DIR)-sanitize
+sanitize: deps
+	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON $(CMAKE_FLAGS); \
+	fi
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  bash scripts/with-services ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(SANITIZE_DIR)

@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "mcpserver/DoduvadivMCP.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -70,19 +71,28 @@ int Launcher::runApp(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationVersion(versionString());
 
+    // "--mcp" was decided on the raw arguments before this point; the parser
+    // only knows it so that help lists it.
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this text"));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("print the version"));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(QCommandLineOption(QStringLiteral("mcp"), QStringLiteral("MCP server")));
+
     QTextStream out(stdout);
-    const QStringList args = app.arguments().mid(1);
-    if (args.contains(QStringLiteral("--version"))) {
+    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
+        QTextStream err(stderr);
+        const QString problem = parser.errorText().isEmpty()
+                                    ? QStringLiteral("unknown argument ") + parser.positionalArguments().value(0)
+                                    : parser.errorText();
+        err << "doduvadiv: " << problem << "\n";
+        printUsage(err);
+        return 2;
+    }
+    if (parser.isSet(version)) {
         out << "doduvadiv " << versionString() << "\n";
         return 0;
-    }
-    for (const QString &a : args) {
-        if (a != QStringLiteral("--help") && a != QStringLiteral("-h")) {
-            QTextStream err(stderr);
-            err << "doduvadiv: unknown option " << a << "\n";
-            printUsage(err);
-            return 2;
-        }
     }
     printUsage(out);
     return 0;

@@ -37,7 +37,7 @@ public:
     using LLMRunner::run;
     mutable std::atomic<int> calls{0};
 
-    QCoro::Task<QString> run(QString, LLMMode mode) const override {
+    QCoro::Task<QString> run(QString, LLMMode mode, CancelToken = CancelToken()) const override {
         const int n = ++calls;
         if (mode == LLMMode::workspace)
             co_return QStringLiteral("{\"explanation\": \"Found in the wiki\", \"found\": true, \"source\": \"Wiki\"}");
@@ -49,7 +49,8 @@ public:
             .arg(letters(n), letters(n * 7 + 3));
     }
 
-    QCoro::Task<QString> stream(QString, LLMMode, ImageInputs, StreamHandler onEvent) const override {
+    QCoro::Task<QString> stream(QString, LLMMode, ImageInputs, StreamHandler onEvent,
+                                CancelToken = CancelToken()) const override {
         const int n = ++calls;
         const QString reply = QStringLiteral("{\"opener\": \"Answer %1 opener text\", \"points\": [\"Point one %1\", "
                                              "\"Point two %1\"], \"sources\": [\"Jira\"], \"complete\": false}")

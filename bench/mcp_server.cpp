@@ -1,9 +1,19 @@
 // The MCP server end to end over stdio on the 1,500-meeting corpus: starts
-// "doduvadiv --mcp" as a child, times search_meetings and get_glossary calls
-// (each call re-reads every meeting file), and prints p50/p95 per call and the
-// server process's peak memory.
+// "doduvadiv --mcp" as a child and prints, in one run: the time to read every
+// meeting file's bytes on one thread (warm page cache; the floor of any design
+// that re-reads them), the first call after start (cold process), p50/p95 of
+// search_meetings, get_glossary and list_meetings once the server has answered
+// one call, a call after 10 meetings were added and 5 changed on disk, and the
+// server's peak memory (VmHWM).
 //
-// Goal: p95 under 300 ms per call.
+// Goals: p95 < 150 ms per tool; the call after 15 changes < 2x that; the first
+// call <= 1.5x MeetingStore::all(); peak memory < 300 MiB.
+//
+// Last run (179 MiB corpus, 8 busy cores): reading the bytes 37 ms; all()
+// 188 ms; first call 465 ms (2.5x all(): the words search scores by are
+// collected while decoding); p95 search_meetings 43 ms, get_glossary 93 ms,
+// list_meetings 16 ms (each about 1.3 s when every call decoded every file);
+// after 10 added and 5 changed 32 ms; peak 89 MiB (was 520 MiB).
 
 #include "corpus.h"
 #include "records/MeetingStore.h"
@@ -23,7 +33,6 @@
 
 namespace {
 
-constexpr int warmUpCalls = 2;
 constexpr int timedCalls = 25;
 
 QString serverProgram() {
@@ -94,6 +103,33 @@ int main(int argc, char **argv) {
     const doduvadiv::bench::CorpusStats corpus = doduvadiv::bench::writeCorpus(data + QStringLiteral("/meetings"));
     const int meetings = corpus.meetings;
 
+    // The floor: every file's bytes, one thread, page cache warm.
+    std::vector<double> reads;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 total = 0;
+        for (const QString &path : corpus.files) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                total += f.readAll().size();
+        }
+        reads.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (total != corpus.bytes)
+            std::fprintf(stderr, "bench_mcp_server: read %lld of %lld bytes\n", (long long)total, (long long)corpus.bytes);
+    }
+    // What the server did on every call before it kept meetings: decode them all.
+    std::vector<double> loads;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto all = doduvadiv::MeetingStore(data + QStringLiteral("/meetings")).all();
+        loads.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (int(all.size()) != meetings)
+            std::fprintf(stderr, "bench_mcp_server: read %zu of %d meetings\n", all.size(), meetings);
+    }
+    const double allMs = percentile(loads, 0.5);
+
     QProcess server;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DODUVADIV_DATA_DIR"), data);
@@ -124,11 +160,22 @@ int main(int argc, char **argv) {
 
     std::printf("MCP server over stdio, %d meetings in the corpus (%.1f MiB of meeting files), %d timed calls per tool\n",
                 meetings, double(corpus.bytes) / 1048576.0, timedCalls);
+    std::printf("  reading all files' bytes, one thread, warm: p50 %7.1f ms (the floor of re-reading)\n",
+                percentile(reads, 0.5));
+    std::printf("  MeetingStore::all():                        p50 %7.1f ms\n", allMs);
     int id = 0;
+    {
+        QByteArray reply;
+        const double first =
+            roundTrip(server, toolCall(++id, QStringLiteral("list_meetings"), QJsonObject{}), &reply);
+        std::printf("  first call after start (list_meetings):         %7.1f ms   (%.2fx all(); goal <= 1.5x)\n", first,
+                    first / allMs);
+    }
+    double worstP95 = 0;
     for (const Case &c : cases) {
         std::vector<double> times;
         qsizetype replyBytes = 0;
-        for (int i = 0; i < warmUpCalls + timedCalls; ++i) {
+        for (int i = 0; i < timedCalls; ++i) {
             QByteArray reply;
             const double ms = roundTrip(server, toolCall(++id, c.tool, c.arguments[size_t(i) % c.arguments.size()]), &reply);
             if (ms < 0) {
@@ -139,29 +186,41 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "bench_mcp_server: %s failed: %s\n", c.label, reply.constData());
                 return 1;
             }
-            if (i >= warmUpCalls) {
-                times.push_back(ms);
-                replyBytes += reply.size();
-            }
+            times.push_back(ms);
+            replyBytes += reply.size();
         }
         std::printf("  %-16s p50 %7.1f ms   p95 %7.1f ms   (mean reply %lld bytes)%s\n", c.label, percentile(times, 0.5),
                     percentile(times, 0.95), (long long)(replyBytes / qsizetype(times.size())),
-                    percentile(times, 0.95) < 300 ? "" : "   ABOVE THE 300 ms GOAL");
+                    percentile(times, 0.95) < 150 ? "" : "   ABOVE THE 150 ms GOAL");
+        worstP95 = std::max(worstP95, percentile(times, 0.95));
     }
-    std::printf("  server peak memory (VmHWM): %.1f MiB\n", double(peakMemoryKiB(server.processId())) / 1024.0);
 
-    // The floor under every call: reading all meeting files once, in this process.
-    std::vector<double> loads;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const auto all = doduvadiv::MeetingStore(data + QStringLiteral("/meetings")).all();
-        loads.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (int(all.size()) != meetings)
-            std::fprintf(stderr, "bench_mcp_server: read %zu of %d meetings\n", all.size(), meetings);
+    // 10 meetings added and 5 changed while the server runs.
+    {
+        const doduvadiv::MeetingStore store(data + QStringLiteral("/meetings"));
+        for (int i = 0; i < 10; ++i) {
+            doduvadiv::MeetingRecord m = doduvadiv::bench::makeMeeting(meetings + i);
+            m.id = doduvadiv::Json::newUUID();
+            store.save(m);
+        }
+        for (int i = 0; i < 5; ++i) {
+            QFile f(corpus.files.at(i * 100));
+            f.open(QIODevice::ReadOnly);
+            auto m = doduvadiv::MeetingStore::decode(f.readAll());
+            f.close();
+            if (m) {
+                m->title += QStringLiteral(" (edited)");
+                store.save(*m);
+            }
+        }
+        QByteArray reply;
+        const double ms =
+            roundTrip(server, toolCall(++id, QStringLiteral("search_meetings"), QJsonObject{{"query", "budget for hiring"}}), &reply);
+        std::printf("  search_meetings after 10 added and 5 changed:  %7.1f ms   (%.2fx the worst p95; goal < 2x)\n", ms,
+                    ms / worstP95);
     }
-    std::printf("  MeetingStore::all() alone: p50 %7.1f ms (the part of each call spent reading the files)\n",
-                percentile(loads, 0.5));
+    const double peak = double(peakMemoryKiB(server.processId())) / 1024.0;
+    std::printf("  server peak memory (VmHWM): %.1f MiB%s\n", peak, peak < 300 ? "" : "   ABOVE THE 300 MiB GOAL");
     server.closeWriteChannel();
     server.waitForFinished(10000);
     return 0;

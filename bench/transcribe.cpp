@@ -1,8 +1,10 @@
-// Figures for on-device transcription: the real-time factor of transcribing a
-// 60-second espeak-ng recording from a file, and the CPU time that capture and
-// conversion alone cost per second of audio. Run under scripts/with-services
-// for the capture figure (it needs a PulseAudio server).
+// Figures for on-device transcription: word accuracy and real-time factor on
+// real recorded human speech (the product's search settings beside
+// pocketsphinx's defaults and a narrowed search), and the CPU time that
+// capture and conversion alone cost per second of audio. Run under
+// scripts/with-services for the capture figure (it needs a PulseAudio server).
 #include "PocketsphinxEngine.h"
+#include "PocketsphinxRecognizer.h"
 #include "PulseAudioProcessList.h"
 #include "PulseCapture.h"
 #include "SampleRateConverter.h"
@@ -11,9 +13,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <algorithm>
+#include <vector>
 
 #include <atomic>
 #include <cmath>
@@ -29,66 +35,148 @@ double cpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-const char *kText =
-    "Good morning everyone and thank you for joining the weekly planning meeting. "
-    "First we will look at the quarterly numbers, then at the launch plan for the new release. "
-    "Sales grew by twelve percent this quarter, mostly in the enterprise segment, and churn went down. "
-    "The support team closed more tickets than last month and the backlog is now under two hundred. "
-    "For the launch we still need the final pricing, the documentation and a date for the webinar. "
-    "Anna will send the draft of the announcement on Friday and Ben will check the numbers with finance. "
-    "Please add your questions to the agenda before Thursday so that we can go through them together. "
-    "If there is nothing else, we can move on to the hiring update and the plans for the next sprint. "
-    "The project is on schedule and the team is confident that we can deliver the first version next month.";
+// Real read speech with its transcripts: Debian's pocketsphinx-testdata
+// (installed by scripts/install-deps) holds five sentences read from a
+// LibriVox book and five recordings of playing-card names.
+const char *kSpeechData = "/usr/share/pocketsphinx/test/data";
 
-// Speaks the text, then cuts or pads it to exactly `seconds` with sox.
-QString recording(const QString &dir, double seconds) {
-    const QString raw = dir + "/raw.wav", out = dir + "/speech60.wav";
-    QProcess p;
-    p.start("espeak-ng", {"-s", "150", "-w", raw, "--", QString::fromLatin1(kText)});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    p.start("sox", {raw, out, "pad", "0", QString::number(seconds), "trim", "0", QString::number(seconds)});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
+struct Recording {
+    QString file;
+    QStringList words;
+};
+
+QStringList wordsOf(const QString &text) {
+    static const QRegularExpression noise(QStringLiteral("</?s>|\\([^)]*\\)"));
+    QString t = text;
+    t.remove(noise);
+    return t.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Lines "<s> words </s> (id)"; the recording is <folder>/<id>.wav.
+QList<Recording> readTranscripts(const QString &folder, const QString &transcripts) {
+    QList<Recording> out;
+    QFile f(folder + QLatin1Char('/') + transcripts);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    static const QRegularExpression id(QStringLiteral("\\(([^)]+)\\)\\s*$"));
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const auto m = id.match(line);
+        const QString wav = folder + QLatin1Char('/') + m.captured(1) + QStringLiteral(".wav");
+        if (m.hasMatch() && QFileInfo::exists(wav))
+            out.append({wav, wordsOf(line)});
+    }
     return out;
 }
 
-void benchTranscription(const QString &dir) {
-    const double audioSeconds = 60.0;
-    const QString file = recording(dir, audioSeconds);
-    if (file.isEmpty()) {
-        std::printf("transcribe: skipped (espeak-ng or sox missing)\n");
-        return;
+// Substitutions, deletions and insertions that turn `said` into `heard`.
+int wordErrors(const QStringList &said, const QStringList &heard) {
+    std::vector<int> row(size_t(heard.size()) + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= said.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= heard.size(); ++j) {
+            const int up = row[size_t(j)];
+            row[size_t(j)] = std::min({up + 1, row[size_t(j - 1)] + 1, diagonal + (said[i - 1] != heard[j - 1])});
+            diagonal = up;
+        }
     }
+    return row.back();
+}
+
+struct Figures {
+    double accuracy = 0;
+    double realTime = 0;
+    double audioSeconds = 0;
+    int words = 0;
+};
+
+// Each recording through a fresh recogniser, as file transcription does;
+// only the recognition is timed (the model loads once per meeting).
+Figures measure(const QList<Recording> &recordings, const QStringList &options) {
+    auto engine = std::make_shared<PocketsphinxEngine>();
+    engine->setDecoderOptions(options);
+    Figures fig;
+    int errors = 0;
+    double busy = 0;
+    for (const Recording &rec : recordings) {
+        auto recognizer = engine->makeRecognizer(QStringLiteral("en-US"));
+        auto reader = engine->openFile(rec.file);
+        auto converter = engine->makeConverter(recognizer->audioFormat());
+        QString heard;
+        const auto collect = [&](const SpeechResult &r) {
+            if (r.isFinal)
+                heard += r.text + QLatin1Char(' ');
+        };
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 chunk = qint64(reader->format().sampleRate / 10);
+        for (;;) {
+            const AudioBuffer buffer = reader->read(chunk);
+            if (buffer.frameCount() == 0)
+                break;
+            fig.audioSeconds += double(buffer.frameCount()) / buffer.format.sampleRate;
+            if (auto converted = converter->convert(buffer))
+                recognizer->process(*converted, collect);
+        }
+        if (auto tail = converter->flush())
+            recognizer->process(*tail, collect);
+        recognizer->finish(collect);
+        busy += double(timer.nsecsElapsed()) / 1e9;
+        errors += wordErrors(rec.words, wordsOf(heard));
+        fig.words += int(rec.words.size());
+    }
+    fig.accuracy = fig.words ? 1.0 - double(errors) / fig.words : 0;
+    fig.realTime = fig.audioSeconds > 0 ? busy / fig.audioSeconds : 0;
+    return fig;
+}
+
+void benchTranscription() {
     auto engine = std::make_shared<PocketsphinxEngine>();
     if (!engine->supportedLocale("en-US")) {
         std::printf("transcribe: skipped (no US-English model)\n");
         return;
     }
-    // Model loading is timed apart: it happens once per meeting.
+    const QString data = QString::fromLatin1(kSpeechData);
+    const QList<Recording> recordings = readTranscripts(data + "/librivox", "transcription") +
+                                        readTranscripts(data + "/cards", "cards.transcription");
+    if (recordings.isEmpty()) {
+        std::printf("transcribe: skipped (no recorded speech; scripts/install-deps installs pocketsphinx-testdata)\n");
+        return;
+    }
     QElapsedTimer load;
     load.start();
     engine->makeRecognizer("en-US");
-    const double loadSeconds = load.elapsed() / 1000.0;
+    std::printf("transcribe: model load %.2f s (once per transcriber)\n", load.elapsed() / 1000.0);
 
-    LiveTranscriber transcriber(engine, "en-US");
-    std::atomic<int> finals{0};
-    std::atomic<int> words{0};
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    doduvadiv::waitFor(transcriber.transcribe(file, {}, [&](const LiveTranscriber::Update &u) {
-        if (u.isFinal()) {
-            ++finals;
-            words += int(u.text.split(' ', Qt::SkipEmptyParts).size());
+    struct Setting {
+        const char *name;
+        QStringList options;
+    };
+    // The product's settings first, then pocketsphinx's own defaults stated
+    // outright, then the narrowed search this project once used.
+    const QList<Setting> settings{
+        {"product settings", {}},
+        {"pocketsphinx defaults", PocketsphinxRecognizer::defaultSearchOptions()},
+        {"narrowed (-maxhmmpf 3000)", {"-maxhmmpf", "3000"}},
+    };
+    double productAccuracy = 0, defaultAccuracy = 0;
+    for (const Setting &s : settings) {
+        const Figures fig = measure(recordings, s.options);
+        if (&s == &settings[0]) {
+            std::printf("transcribe: real read speech, %lld recordings, %.1f s, %d words\n",
+                        static_cast<long long>(recordings.size()), fig.audioSeconds, fig.words);
+            productAccuracy = fig.accuracy;
         }
-    }));
-    const double wallSeconds = wall.elapsed() / 1000.0 - loadSeconds;
-    const double cpu = cpuSeconds() - cpu0;
-    std::printf("transcribe: %.0f s of speech, %d final segments, %d words\n", audioSeconds, finals.load(), words.load());
-    std::printf("transcribe: model load %.2f s (once per transcriber)\n", loadSeconds);
-    std::printf("transcribe: real-time factor %.3f (wall, model load excluded; goal < 0.3)\n", wallSeconds / audioSeconds);
-    std::printf("transcribe: CPU %.3f s per second of audio (one core)\n", (cpu - loadSeconds) / audioSeconds);
+        if (&s == &settings[1])
+            defaultAccuracy = fig.accuracy;
+        std::printf("transcribe: %-26s word accuracy %.3f (1 - WER), real-time factor %.3f\n", s.name, fig.accuracy,
+                    fig.realTime);
+    }
+    std::printf("transcribe: goals: product accuracy >= pocketsphinx defaults (%s); real-time factor < 0.5 "
+                "(a live meeting runs two transcribers)\n",
+                productAccuracy >= defaultAccuracy ? "met" : "NOT MET");
 }
 
 void benchConversion() {
@@ -149,9 +237,8 @@ void benchCapture() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
     benchConversion();
     benchCapture();
-    benchTranscription(dir.path());
+    benchTranscription();
     return 0;
 }

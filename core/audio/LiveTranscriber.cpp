@@ -1,5 +1,7 @@
 #include "audio/LiveTranscriber.h"
 
+#include "base/Text.h"
+
 #include <QCoro/QCoroFuture>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
@@ -92,7 +94,7 @@ QStringList LiveTranscriber::vocabularyStrings(const QStringList &words) {
         auto flush = [&] {
             const QString p = trimBlanks(piece);
             piece.clear();
-            if (p.isEmpty() || p.size() > maxVocabularyLength)
+            if (p.isEmpty() || Text::characterCount(p) > maxVocabularyLength)
                 return;
             const QString key = p.toLower();
             if (seen.contains(key))
@@ -268,6 +270,8 @@ std::exception_ptr transcribeFile(std::shared_ptr<SpeechEngine> engine, QString 
                 if (auto converted = converter->convert(buffer))
                     recognizer->process(*converted, report);
             }
+            if (auto tail = converter->flush())
+                recognizer->process(*tail, report);
             recognizer->finish(report);
         } catch (const RecognitionError &e) {
             // as in live listening: one warning, nothing thrown

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -20,20 +21,53 @@
 namespace doduvadiv {
 
 // Shared flag a caller sets to ask running work to stop. Work checks it
-// after every co_await; cancelled work installs no result and reports no error.
+// after every co_await, and work that waits on something outside (a child
+// process, a network reply, a timer) registers a stop action that ends the
+// wait at once. Cancelled work installs no result and reports no error.
+// Copies share one state; a token may be cancelled from any thread.
 class CancelToken {
+    struct State;
+
 public:
-    CancelToken() : m_flag(std::make_shared<std::atomic<bool>>(false)) {}
-    void cancel() const { m_flag->store(true); }
-    bool isCancelled() const { return m_flag->load(); }
+    // Keeps a stop action registered for as long as it lives.
+    class Registration {
+    public:
+        Registration() = default;
+        Registration(Registration &&other) noexcept;
+        Registration &operator=(Registration &&other) noexcept;
+        Registration(const Registration &) = delete;
+        Registration &operator=(const Registration &) = delete;
+        ~Registration();
+
+    private:
+        friend class CancelToken;
+        Registration(std::weak_ptr<State> state, quint64 id) : m_state(std::move(state)), m_id(id) {}
+        void release();
+        std::weak_ptr<State> m_state;
+        quint64 m_id = 0;
+    };
+
+    CancelToken();
+
+    // Sets the flag, runs the registered stop actions and cancels the children.
+    void cancel() const;
+    bool isCancelled() const;
     // Throws CancelledError when cancelled.
-    void check() const {
-        if (isCancelled())
-            throw CancelledError();
-    }
+    void check() const;
+
+    // A token that is cancelled with this one but can also be cancelled on
+    // its own (one part of the work given up, the rest going on).
+    CancelToken child() const;
+
+    // Runs `stop` when the token is cancelled: at once inside cancel() when
+    // that runs on the context's thread, else queued to it; never after the
+    // context is gone or the registration dropped. On a token already
+    // cancelled, `stop` is queued to the context.
+    [[nodiscard]] Registration onCancel(QObject *context, std::function<void()> stop) const;
 
 private:
-    std::shared_ptr<std::atomic<bool>> m_flag;
+    static void cancelState(const std::shared_ptr<State> &state);
+    std::shared_ptr<State> m_state;
 };
 
 namespace detail {
@@ -42,12 +76,12 @@ class Race : public QObject {
     Q_OBJECT
 public:
     bool finished = false;
-    bool timedOut = false;
-    void finish(bool byTimeout) {
+    bool interrupted = false; // ended by the timer or a stop, not by the work
+    void finish(bool byInterruption) {
         if (finished)
             return;
         finished = true;
-        timedOut = byTimeout;
+        interrupted = byInterruption;
         Q_EMIT done();
     }
 Q_SIGNALS:
@@ -76,11 +110,14 @@ QCoro::Task<void> runInto(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outco
 }
 } // namespace detail
 
-// Races the work against a timer. On time-out throws TimeoutError (or the
-// error given); the work goes on to its end in the background and its result
-// is dropped.
+// Races the work against a timer. On time-out cancels `token` (give the work
+// that token, or a child of it, so that the stop reaches its child process,
+// reply or timer) and throws TimeoutError (or the error given) at once; work
+// that ignores its token goes on alone and its result is dropped. Pass a
+// child of any token that must stay usable after the time-out.
 template <typename T, typename E = TimeoutError>
-QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit, E onTimeout = E()) {
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit, CancelToken token = CancelToken(),
+                           E onTimeout = E()) {
     // The race object outlives this frame until the event loop deletes it,
     // since its signal is what resumes us.
     auto *race = new detail::Race;
@@ -95,11 +132,13 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
         timer->start(limit);
         co_await qCoro(race, &detail::Race::done);
     }
-    const bool timedOut = race->timedOut;
+    const bool timedOut = race->interrupted;
     timer->stop();
     race->deleteLater();
-    if (timedOut)
+    if (timedOut) {
+        token.cancel();
         throw onTimeout;
+    }
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<T>)
@@ -123,12 +162,21 @@ template <typename T> T waitFor(QCoro::Task<T> task) {
         return std::move(*outcome->value);
 }
 
-// Waits without blocking the event loop.
-inline QCoro::Task<void> sleepFor(std::chrono::milliseconds duration) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await qCoro(timer).waitForTimeout();
+// Waits without blocking the event loop; a cancelled token ends the wait at
+// once with CancelledError.
+inline QCoro::Task<void> sleepFor(std::chrono::milliseconds duration, CancelToken token = CancelToken()) {
+    token.check();
+    auto *race = new detail::Race;
+    auto *timer = new QTimer(race);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, race, [race] { race->finish(false); });
+    CancelToken::Registration stop = token.onCancel(race, [race] { race->finish(true); });
+    timer->start(duration);
+    co_await qCoro(race, &detail::Race::done);
+    const bool cancelled = race->interrupted;
+    race->deleteLater();
+    if (cancelled)
+        throw CancelledError();
 }
 
 } // namespace doduvadiv

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hints/HintEngineShared.h"
-#include "hints/TaskHandle.h"
+#include "base/TaskHandle.h"
 #include "records/SuggestedAnswer.h"
 
 #include <QJsonObject>

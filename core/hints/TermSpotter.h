@@ -2,7 +2,7 @@
 
 #include "hints/HintEngineShared.h"
 #include "hints/HintPolicy.h"
-#include "hints/TaskHandle.h"
+#include "base/TaskHandle.h"
 #include "records/Hint.h"
 #include "records/TermCandidate.h"
 

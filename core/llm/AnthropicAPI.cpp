@@ -61,7 +61,8 @@ QJsonObject AnthropicAPI::requestBody(LLMMode mode) const {
     return body;
 }
 
-QCoro::Task<QJsonObject> AnthropicAPI::send(QJsonObject body, std::optional<QString> beta, double timeout) const {
+QCoro::Task<QJsonObject> AnthropicAPI::send(QJsonObject body, std::optional<QString> beta, double timeout,
+                                            CancelToken cancel) const {
     HTTPHeaders headers{{QStringLiteral("content-type"), QStringLiteral("application/json")},
                         {QStringLiteral("x-api-key"), apiKey},
                         {QStringLiteral("anthropic-version"), apiVersion}};
@@ -69,7 +70,8 @@ QCoro::Task<QJsonObject> AnthropicAPI::send(QJsonObject body, std::optional<QStr
         headers.insert(QStringLiteral("anthropic-beta"), *beta);
     // Tasks are built in their own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = HTTPCalls::post(endpointURL(), headers, QJsonDocument(body).toJson(QJsonDocument::Compact), timeout);
+    auto task = HTTPCalls::post(endpointURL(), headers, QJsonDocument(body).toJson(QJsonDocument::Compact), timeout,
+                                std::move(cancel));
     const HTTPCalls::Response response = co_await std::move(task);
     if (response.status != 200)
         throw APIError::http(response.status, QString::fromUtf8(response.body));
@@ -80,7 +82,7 @@ QCoro::Task<QJsonObject> AnthropicAPI::send(QJsonObject body, std::optional<QStr
     co_return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-QCoro::Task<QString> AnthropicAPI::run(QString prompt, LLMMode mode) const {
+QCoro::Task<QString> AnthropicAPI::run(QString prompt, LLMMode mode, CancelToken cancel) const {
     if (apiKey.isEmpty())
         throw APIError::noKey();
     const QList<RemoteMCPServer> active = activeServers(mode);
@@ -93,7 +95,7 @@ QCoro::Task<QString> AnthropicAPI::run(QString prompt, LLMMode mode) const {
     QString text;
     for (int continuation = 0;; ++continuation) {
         body.insert("messages", messages);
-        auto task = send(body, beta, timeout);
+        auto task = send(body, beta, timeout, cancel);
         const QJsonObject reply = co_await std::move(task);
         const QJsonArray content = reply.value("content").toArray();
         for (const QJsonValue &block : content) {

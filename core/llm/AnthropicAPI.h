@@ -35,11 +35,12 @@ public:
     double workspaceTimeout;
 
     using LLMRunner::run;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, CancelToken cancel = CancelToken()) const override;
 
     QList<RemoteMCPServer> activeServers(LLMMode mode) const;
     QJsonObject requestBody(LLMMode mode) const;
-    QCoro::Task<QJsonObject> send(QJsonObject body, std::optional<QString> beta, double timeout) const;
+    QCoro::Task<QJsonObject> send(QJsonObject body, std::optional<QString> beta, double timeout,
+                                  CancelToken cancel = CancelToken()) const;
 
     // Absent when the key works, else the failure's description. Never throws.
     static QCoro::Task<std::optional<QString>> verify(QString key);

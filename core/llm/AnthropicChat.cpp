@@ -92,10 +92,10 @@ ChatReply AnthropicChat::reply(const QJsonObject &message) {
 }
 
 QCoro::Task<ChatReply> AnthropicChat::complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                               double timeout) const {
+                                               double timeout, CancelToken cancel) const {
     // Tasks are built in their own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = HTTPCalls::postJSON(AnthropicAPI::endpointURL(), headers(), body(model, turns, tools), timeout);
+    auto task = HTTPCalls::postJSON(AnthropicAPI::endpointURL(), headers(), body(model, turns, tools), timeout, cancel);
     const QJsonObject response = co_await std::move(task);
     co_return reply(response);
 }
@@ -144,7 +144,7 @@ QString renderError(const QJsonObject &event) {
 } // namespace
 
 QCoro::Task<ChatReply> AnthropicChat::stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                             double timeout, TextHandler onText) const {
+                                             double timeout, TextHandler onText, CancelToken cancel) const {
     QJsonObject request = body(model, turns, tools);
     request.insert("stream", true);
 
@@ -217,7 +217,7 @@ QCoro::Task<ChatReply> AnthropicChat::stream(QString model, QList<ChatTurn> turn
         } else if (type == u"error") {
             throw APIError::http(0, renderError(event));
         }
-    });
+    }, cancel);
     co_await std::move(task);
 
     QJsonArray content;

@@ -6,9 +6,9 @@
 namespace doduvadiv {
 
 QCoro::Task<ChatReply> ChatBackend::stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                           TextHandler onText) const {
+                                           TextHandler onText, CancelToken cancel) const {
     // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto task = complete(std::move(model), std::move(turns), std::move(tools), timeout);
+    auto task = complete(std::move(model), std::move(turns), std::move(tools), timeout, std::move(cancel));
     ChatReply reply = co_await std::move(task);
     if (onText && !reply.text.isEmpty())
         onText(reply.text);

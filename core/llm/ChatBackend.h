@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Async.h"
 #include "llm/ImageInput.h"
 
 #include <QByteArray>
@@ -79,12 +80,13 @@ public:
 
     virtual ~ChatBackend() = default;
 
-    virtual QCoro::Task<ChatReply> complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                            double timeout) const = 0;
+    // Cancelling `cancel` aborts the request; the call throws CancelledError.
+    virtual QCoro::Task<ChatReply> complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
+                                            CancelToken cancel = CancelToken()) const = 0;
     // onText receives the whole visible text so far. Default: complete, then
     // hands on the text once when it is not empty.
     virtual QCoro::Task<ChatReply> stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                          TextHandler onText) const;
+                                          TextHandler onText, CancelToken cancel = CancelToken()) const;
     virtual QCoro::Task<QStringList> listModels() const = 0;
 
     // The assistant message to send back for a reply whose text the loop

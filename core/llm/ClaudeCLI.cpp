@@ -112,23 +112,25 @@ QStringList ClaudeCLI::imageArguments(const QString &prompt, const ImageInputs &
     return args;
 }
 
-QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode) const
+QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, CancelToken cancel) const
 {
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
     auto task = ProcessRunner::run(executable, arguments(prompt, mode), {},
-                                   mode == LLMMode::workspace ? workspaceTimeout : fastTimeout);
+                                   mode == LLMMode::workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, ImageInputs images) const
+QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, ImageInputs images, CancelToken cancel) const
 {
-    auto task = images.isEmpty() ? run(std::move(prompt), mode)
-                                 : ProcessRunner::run(executable, imageArguments(prompt, images), {}, workspaceTimeout);
+    auto task = images.isEmpty()
+                    ? run(std::move(prompt), mode, std::move(cancel))
+                    : ProcessRunner::run(executable, imageArguments(prompt, images), {}, workspaceTimeout, cancel);
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const
+QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                       CancelToken cancel) const
 {
     QStringList args = images.isEmpty() ? arguments(prompt, mode) : imageArguments(prompt, images);
     // After "-p" and any "--add-dir" pairs.
@@ -147,7 +149,7 @@ QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs
             if (onEvent)
                 onEvent(event);
     };
-    auto task = ProcessRunner::stream(executable, args, {}, timeout, std::move(onLine));
+    auto task = ProcessRunner::stream(executable, args, {}, timeout, std::move(onLine), std::move(cancel));
     const QString output = co_await std::move(task);
     if (auto result = parser->result())
         co_return *result;

@@ -29,9 +29,11 @@ public:
     QStringList arguments(const QString &prompt, LLMMode mode) const;
 
     using LLMRunner::run;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images) const override;
-    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, CancelToken cancel = CancelToken()) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images,
+                             CancelToken cancel = CancelToken()) const override;
+    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                CancelToken cancel = CancelToken()) const override;
 
     // Runs the tool with exactly these arguments; returns its output unchanged.
     QCoro::Task<QString> execute(QStringList arguments, double timeout) const;

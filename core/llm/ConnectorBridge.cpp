@@ -26,16 +26,18 @@ QString ConnectorBridge::prompt(const QString &question) const {
                           "plainly if nothing was found.");
 }
 
-QCoro::Task<QString> ConnectorBridge::ask(QString argumentsJSON) const {
+QCoro::Task<QString> ConnectorBridge::ask(QString argumentsJSON, CancelToken cancel) const {
     QString question = argumentsJSON;
     if (const auto object = ChatJSON::objectFrom(argumentsJSON.toUtf8()); object && object->value("question").isString())
         question = object->value("question").toString();
     const QStringList arguments = cli.arguments(prompt(question), LLMMode::workspace);
     try {
         // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-        auto task = ProcessRunner::run(cli.executable, arguments, {}, cli.workspaceTimeout);
+        auto task = ProcessRunner::run(cli.executable, arguments, {}, cli.workspaceTimeout, cancel);
         const QString output = co_await std::move(task);
         co_return Text::prefix(output, 8000);
+    } catch (const CancelledError &) {
+        throw;
     } catch (const Error &e) {
         co_return QStringLiteral("Error: Claude connectors unavailable (") + e.description() + u')';
     } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Async.h"
 #include "llm/ChatBackend.h"
 #include "llm/ClaudeCLI.h"
 
@@ -22,8 +23,9 @@ struct ConnectorBridge {
     ChatTool tool() const;
     // The prompt the tool is run with.
     QString prompt(const QString &question) const;
-    // The tool's reply (first 8000 characters), or an error text. Never throws.
-    QCoro::Task<QString> ask(QString argumentsJSON) const;
+    // The tool's reply (first 8000 characters), or an error text. Throws
+    // nothing but CancelledError (the child ended) once `cancel` is cancelled.
+    QCoro::Task<QString> ask(QString argumentsJSON, CancelToken cancel = CancelToken()) const;
 };
 
 } // namespace doduvadiv

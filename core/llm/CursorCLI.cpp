@@ -78,22 +78,23 @@ QString CursorCLI::withImages(const QString &prompt, const ImageInputs &images)
     return prompt + QStringLiteral("\n\nAttached images (open and look at them):\n") + paths.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<QString> CursorCLI::run(QString prompt, LLMMode mode) const
+QCoro::Task<QString> CursorCLI::run(QString prompt, LLMMode mode, CancelToken cancel) const
 {
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
     auto task = ProcessRunner::run(executable, arguments(prompt, mode), environment(),
-                                   mode == LLMMode::workspace ? workspaceTimeout : fastTimeout);
+                                   mode == LLMMode::workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> CursorCLI::run(QString prompt, LLMMode mode, ImageInputs images) const
+QCoro::Task<QString> CursorCLI::run(QString prompt, LLMMode mode, ImageInputs images, CancelToken cancel) const
 {
-    auto task = run(withImages(prompt, images), mode);
+    auto task = run(withImages(prompt, images), mode, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> CursorCLI::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const
+QCoro::Task<QString> CursorCLI::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                       CancelToken cancel) const
 {
     QStringList args = arguments(withImages(prompt, images), mode);
     const qsizetype format = args.indexOf(QStringLiteral("text"));
@@ -108,7 +109,8 @@ QCoro::Task<QString> CursorCLI::stream(QString prompt, LLMMode mode, ImageInputs
                 onEvent(event);
     };
     auto task = ProcessRunner::stream(executable, args, environment(),
-                                      mode == LLMMode::workspace ? workspaceTimeout : fastTimeout, std::move(onLine));
+                                      mode == LLMMode::workspace ? workspaceTimeout : fastTimeout, std::move(onLine),
+                                      std::move(cancel));
     co_await std::move(task);
     if (auto result = parser->result())
         co_return *result;

@@ -121,20 +121,20 @@ bool GeminiChat::shouldRetryWithoutThinking(const std::exception_ptr &error) con
 }
 
 QCoro::Task<ChatReply> GeminiChat::completeOnce(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                                double timeout) const {
+                                                double timeout, CancelToken cancel) const {
     const QUrl address = url(model, QStringLiteral("generateContent"));
     // Tasks are built in their own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = HTTPCalls::postJSON(address, headers(), body(turns, tools), timeout);
+    auto task = HTTPCalls::postJSON(address, headers(), body(turns, tools), timeout, cancel);
     const QJsonObject response = co_await std::move(task);
     co_return reply(response);
 }
 
 QCoro::Task<ChatReply> GeminiChat::complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                            double timeout) const {
+                                            double timeout, CancelToken cancel) const {
     std::exception_ptr failure;
     try {
-        auto task = completeOnce(model, turns, tools, timeout);
+        auto task = completeOnce(model, turns, tools, timeout, cancel);
         co_return co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
@@ -142,7 +142,7 @@ QCoro::Task<ChatReply> GeminiChat::complete(QString model, QList<ChatTurn> turns
     if (!shouldRetryWithoutThinking(failure))
         std::rethrow_exception(failure);
     const GeminiChat plain = withoutThinking();
-    auto task = plain.completeOnce(model, turns, tools, timeout);
+    auto task = plain.completeOnce(model, turns, tools, timeout, cancel);
     co_return co_await std::move(task);
 }
 
@@ -157,7 +157,7 @@ bool sameThoughtStatus(const QJsonObject &a, const QJsonObject &b) {
 } // namespace
 
 QCoro::Task<ChatReply> GeminiChat::streamOnce(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                              double timeout, TextHandler onText) const {
+                                              double timeout, TextHandler onText, CancelToken cancel) const {
     const QUrl address = url(model, QStringLiteral("streamGenerateContent?alt=sse"));
     // Stored parts; the text of each is gathered in a string of its own and
     // written back once at the end, so merging pieces stays linear.
@@ -208,7 +208,7 @@ QCoro::Task<ChatReply> GeminiChat::streamOnce(QString model, QList<ChatTurn> tur
         }
         if (!visible.isEmpty() && onText)
             onText(visible);
-    });
+    }, cancel);
     co_await std::move(task);
 
     if (stored.isEmpty() && blockReason)
@@ -224,10 +224,10 @@ QCoro::Task<ChatReply> GeminiChat::streamOnce(QString model, QList<ChatTurn> tur
 }
 
 QCoro::Task<ChatReply> GeminiChat::stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                          TextHandler onText) const {
+                                          TextHandler onText, CancelToken cancel) const {
     std::exception_ptr failure;
     try {
-        auto task = streamOnce(model, turns, tools, timeout, onText);
+        auto task = streamOnce(model, turns, tools, timeout, onText, cancel);
         co_return co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
@@ -235,7 +235,7 @@ QCoro::Task<ChatReply> GeminiChat::stream(QString model, QList<ChatTurn> turns, 
     if (!shouldRetryWithoutThinking(failure))
         std::rethrow_exception(failure);
     const GeminiChat plain = withoutThinking();
-    auto task = plain.streamOnce(model, turns, tools, timeout, onText);
+    auto task = plain.streamOnce(model, turns, tools, timeout, onText, cancel);
     co_return co_await std::move(task);
 }
 

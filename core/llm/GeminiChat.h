@@ -30,10 +30,10 @@ public:
     // From a whole generate-content reply; throws APIError refused / empty.
     static ChatReply reply(const QJsonObject &response);
 
-    QCoro::Task<ChatReply> complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                    double timeout) const override;
+    QCoro::Task<ChatReply> complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
+                                    CancelToken cancel = CancelToken()) const override;
     QCoro::Task<ChatReply> stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                  TextHandler onText) const override;
+                                  TextHandler onText, CancelToken cancel = CancelToken()) const override;
     QCoro::Task<QStringList> listModels() const override;
     // A "model" turn with one text part: the form the provider accepts back.
     QByteArray textReplyRaw(const QString &text) const override;
@@ -44,10 +44,10 @@ public:
 private:
     bool shouldRetryWithoutThinking(const std::exception_ptr &error) const;
     GeminiChat withoutThinking() const { return GeminiChat(m_apiKey, std::nullopt, m_baseURL, m_feature); }
-    QCoro::Task<ChatReply> completeOnce(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                        double timeout) const;
+    QCoro::Task<ChatReply> completeOnce(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
+                                        CancelToken cancel) const;
     QCoro::Task<ChatReply> streamOnce(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                      TextHandler onText) const;
+                                      TextHandler onText, CancelToken cancel) const;
 
     QString m_apiKey;
     QString m_baseURL;

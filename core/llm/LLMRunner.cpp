@@ -16,16 +16,17 @@ QString LLMRunner::promptNamingImages(const QString &prompt, const ImageInputs &
         + QStringLiteral(")");
 }
 
-QCoro::Task<QString> LLMRunner::run(QString prompt, LLMMode mode, ImageInputs images) const
+QCoro::Task<QString> LLMRunner::run(QString prompt, LLMMode mode, ImageInputs images, CancelToken cancel) const
 {
     // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto task = run(promptNamingImages(prompt, images), mode);
+    auto task = run(promptNamingImages(prompt, images), mode, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> LLMRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const
+QCoro::Task<QString> LLMRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                       CancelToken cancel) const
 {
-    auto task = run(std::move(prompt), mode, std::move(images));
+    auto task = run(std::move(prompt), mode, std::move(images), std::move(cancel));
     QString reply = co_await std::move(task);
     if (onEvent)
         onEvent(StreamEvent::text(reply));

@@ -12,24 +12,26 @@ QString LanguageRunner::instruction(const QString &language)
 
 // The base runner is held for the whole call, so it outlives the request
 // even if this wrapper is replaced meanwhile.
-QCoro::Task<QString> LanguageRunner::run(QString prompt, LLMMode mode) const
+QCoro::Task<QString> LanguageRunner::run(QString prompt, LLMMode mode, CancelToken cancel) const
 {
     LLMRunnerPtr inner = base;
-    auto task = inner->run(prompt + instruction(language), mode);
+    auto task = inner->run(prompt + instruction(language), mode, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> LanguageRunner::run(QString prompt, LLMMode mode, ImageInputs images) const
+QCoro::Task<QString> LanguageRunner::run(QString prompt, LLMMode mode, ImageInputs images, CancelToken cancel) const
 {
     LLMRunnerPtr inner = base;
-    auto task = inner->run(prompt + instruction(language), mode, std::move(images));
+    auto task = inner->run(prompt + instruction(language), mode, std::move(images), std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> LanguageRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const
+QCoro::Task<QString> LanguageRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                       CancelToken cancel) const
 {
     LLMRunnerPtr inner = base;
-    auto task = inner->stream(prompt + instruction(language), mode, std::move(images), std::move(onEvent));
+    auto task = inner->stream(prompt + instruction(language), mode, std::move(images), std::move(onEvent),
+                               std::move(cancel));
     co_return co_await std::move(task);
 }
 

@@ -16,9 +16,11 @@ public:
     static QString instruction(const QString &language);
 
     using LLMRunner::run;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images) const override;
-    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, CancelToken cancel = CancelToken()) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images,
+                             CancelToken cancel = CancelToken()) const override;
+    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                CancelToken cancel = CancelToken()) const override;
 };
 
 } // namespace doduvadiv

@@ -102,11 +102,11 @@ ChatReply OpenAIChat::reply(const QJsonObject &message) {
 }
 
 QCoro::Task<ChatReply> OpenAIChat::complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                            double timeout) const {
+                                            double timeout, CancelToken cancel) const {
     const QUrl url = address(QStringLiteral("/chat/completions"));
     // Tasks are built in their own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = HTTPCalls::postJSON(url, headers(), body(model, turns, tools), timeout);
+    auto task = HTTPCalls::postJSON(url, headers(), body(model, turns, tools), timeout, cancel);
     const QJsonObject response = co_await std::move(task);
     const QJsonValue choices = response.value("choices");
     const QJsonValue first = choices.toArray().first();
@@ -117,7 +117,7 @@ QCoro::Task<ChatReply> OpenAIChat::complete(QString model, QList<ChatTurn> turns
 }
 
 QCoro::Task<ChatReply> OpenAIChat::stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                          TextHandler onText) const {
+                                          TextHandler onText, CancelToken cancel) const {
     const QUrl url = address(QStringLiteral("/chat/completions"));
     QJsonObject request = body(model, turns, tools);
     request.insert("stream", true);
@@ -163,7 +163,7 @@ QCoro::Task<ChatReply> OpenAIChat::stream(QString model, QList<ChatTurn> turns, 
                     parts[index].arguments += f.value("arguments").toString();
             }
         }
-    });
+    }, cancel);
     co_await std::move(task);
 
     QJsonObject message{{"role", "assistant"}, {"content", text}};

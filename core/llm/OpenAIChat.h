@@ -24,10 +24,10 @@ public:
     // From one assistant message object.
     static ChatReply reply(const QJsonObject &message);
 
-    QCoro::Task<ChatReply> complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools,
-                                    double timeout) const override;
+    QCoro::Task<ChatReply> complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
+                                    CancelToken cancel = CancelToken()) const override;
     QCoro::Task<ChatReply> stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                  TextHandler onText) const override;
+                                  TextHandler onText, CancelToken cancel = CancelToken()) const override;
     QCoro::Task<QStringList> listModels() const override;
 
 private:

@@ -75,10 +75,26 @@ public:
     QByteArray errorOutput;
     std::unique_ptr<ProcessRunner::LineBuffer> lines;
     bool done = false;
-    using Outcome = std::variant<std::monostate, QString, LLMError, Error>;
+    bool cancelled = false;
+    using Outcome = std::variant<std::monostate, QString, LLMError, CancelledError, Error>;
     std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
     // Owned by the waiting coroutine; the call may outlive it after a time-out.
     QPointer<detail::Race> waiter;
+
+    CancelToken::Registration stop;
+
+    // Asks the child to end; a child that ignores it is killed after the grace.
+    void terminate()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        QPointer<ChildCall> guard(this);
+        QTimer::singleShot(ProcessRunner::killGraceMs, this, [guard] {
+            if (guard && guard->process.state() != QProcess::NotRunning)
+                guard->process.kill();
+        });
+    }
 
     void settle(Outcome result)
     {
@@ -93,11 +109,12 @@ public:
 };
 
 QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QString, QString> extraEnvironment,
-                              double timeout, std::optional<LineHandler> onLine)
+                              double timeout, std::optional<LineHandler> onLine, CancelToken cancel)
 {
     const QFileInfo info(executable);
     if (!info.isFile() || !info.isExecutable())
         throw LLMError::notFound(executable);
+    cancel.check();
 
     auto *call = new ChildCall;
     QProcess &process = call->process;
@@ -119,9 +136,9 @@ QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QS
         process.setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(&process, &QProcess::readyReadStandardOutput, call,
                          [call] {
-                             // After a time-out nobody listens any more.
+                             // After a time-out or a cancel nobody listens any more.
                              const QByteArray data = call->process.readAllStandardOutput();
-                             if (!call->done)
+                             if (!call->done && !call->cancelled)
                                  call->lines->append(data);
                          });
         QObject::connect(&process, &QProcess::readyReadStandardError, call,
@@ -135,6 +152,10 @@ QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QS
     QObject::connect(&process, &QProcess::finished, call, [call, streaming](int exitCode, QProcess::ExitStatus status) {
         if (call->done) {
             call->deleteLater();
+            return;
+        }
+        if (call->cancelled) {
+            call->settle(CancelledError());
             return;
         }
         QProcess &p = call->process;
@@ -166,19 +187,24 @@ QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QS
 
     call->clock.setSingleShot(true);
     QObject::connect(&call->clock, &QTimer::timeout, call, [call] {
-        if (call->process.state() != QProcess::NotRunning) {
-            call->process.terminate();
-            // Best effort: a child that ignores the request is killed later;
-            // the call itself ends now.
-            QPointer<ChildCall> guard(call);
-            QTimer::singleShot(ProcessRunner::killGraceMs, call, [guard] {
-                if (guard && guard->process.state() != QProcess::NotRunning)
-                    guard->process.kill();
-            });
-        }
+        // The call ends now; the child is asked to end and killed later if need be.
+        call->terminate();
         call->settle(LLMError::timedOut());
     });
     call->clock.start(std::chrono::milliseconds(qint64(qMax(0.0, timeout) * 1000.0)));
+
+    // Cancelled: the call ends once the child is gone, so whoever runs next
+    // never runs beside it.
+    call->stop = cancel.onCancel(call, [call] {
+        if (call->done || call->cancelled)
+            return;
+        call->cancelled = true;
+        call->clock.stop();
+        if (call->process.state() == QProcess::NotRunning)
+            call->settle(CancelledError());
+        else
+            call->terminate();
+    });
 
     auto *waiter = new detail::Race;
     call->waiter = waiter;
@@ -194,6 +220,8 @@ QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QS
     ChildCall::Outcome outcome = std::move(*result);
     if (auto *text = std::get_if<QString>(&outcome))
         co_return std::move(*text);
+    if (auto *cancelled = std::get_if<CancelledError>(&outcome))
+        throw *cancelled;
     if (auto *error = std::get_if<LLMError>(&outcome))
         throw *error;
     if (auto *error = std::get_if<Error>(&outcome))
@@ -204,19 +232,21 @@ QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QS
 } // namespace
 
 QCoro::Task<QString> ProcessRunner::run(QString executable, QStringList arguments,
-                                        QMap<QString, QString> extraEnvironment, double timeout)
+                                        QMap<QString, QString> extraEnvironment, double timeout, CancelToken cancel)
 {
     // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto task = runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout, std::nullopt);
+    auto task = runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout, std::nullopt,
+                         std::move(cancel));
     co_return co_await std::move(task);
 }
 
 QCoro::Task<QString> ProcessRunner::stream(QString executable, QStringList arguments,
-                                           QMap<QString, QString> extraEnvironment, double timeout, LineHandler onLine)
+                                           QMap<QString, QString> extraEnvironment, double timeout, LineHandler onLine,
+                                           CancelToken cancel)
 {
     std::optional<LineHandler> handler(std::move(onLine));
     auto task = runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
-                         std::move(handler));
+                         std::move(handler), std::move(cancel));
     co_return co_await std::move(task);
 }
 

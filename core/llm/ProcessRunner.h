@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Async.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -17,6 +19,8 @@ using LineHandler = std::function<void(QString)>;
 // the active workspace folder, a controlled search path, standard input at end
 // of file, and a time-out. Failures are LLMError (notFound, failed, timedOut);
 // a child that cannot be launched gives an Error with the platform's reason.
+// Cancelling `cancel` ends the child (SIGTERM, a kill after killGraceMs) and
+// the call throws CancelledError once the child is gone.
 class ProcessRunner {
 public:
     // Cuts a child's standard output into lines as it arrives.
@@ -38,13 +42,14 @@ public:
 
     // Standard output and standard error together, in the order written.
     static QCoro::Task<QString> run(QString executable, QStringList arguments, QMap<QString, QString> extraEnvironment,
-                                    double timeout);
+                                    double timeout, CancelToken cancel = CancelToken());
     // Calls onLine with every standard-output line while the child runs;
     // returns the whole standard output.
     static QCoro::Task<QString> stream(QString executable, QStringList arguments,
-                                       QMap<QString, QString> extraEnvironment, double timeout, LineHandler onLine);
+                                       QMap<QString, QString> extraEnvironment, double timeout, LineHandler onLine,
+                                       CancelToken cancel = CancelToken());
 
-    // A timed-out child that ignores the termination request is killed after this.
+    // A timed-out or cancelled child that ignores the termination request is killed after this.
     static int killGraceMs;
     // Appended after the executable's own folder as the child's search path.
     static QString searchPathTail();

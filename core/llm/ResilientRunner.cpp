@@ -23,10 +23,26 @@ bool isProgress(const StreamEvent &event) { return event.isSearching() || !event
 
 // Holds the runner for as long as its request runs.
 QCoro::Task<QString> streamHolding(LLMRunnerPtr runner, QString prompt, LLMMode mode, ImageInputs images,
-                                   StreamHandler onEvent)
+                                   StreamHandler onEvent, CancelToken cancel)
 {
-    auto task = runner->stream(std::move(prompt), mode, std::move(images), std::move(onEvent));
+    auto task = runner->stream(std::move(prompt), mode, std::move(images), std::move(onEvent), std::move(cancel));
     co_return co_await std::move(task);
+}
+
+// Runs one attempt's request; tells `first` (the race with the watchdog) and
+// `ended` when it is over.
+QCoro::Task<void> runWork(QCoro::Task<QString> task, std::shared_ptr<detail::Outcome<QString>> outcome,
+                          QPointer<detail::Race> first, QPointer<detail::Race> ended)
+{
+    try {
+        outcome->value.emplace(co_await std::move(task));
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    if (ended)
+        ended->finish(false);
+    if (first)
+        first->finish(false);
 }
 
 enum class Next { done, retry, handOver };
@@ -56,7 +72,7 @@ bool isStall(const std::exception_ptr &error)
 } // namespace
 
 QCoro::Task<QString> ResilientRunner::attempt(LLMRunnerPtr runner, QString prompt, LLMMode mode, ImageInputs images,
-                                              StreamHandler onEvent, std::optional<double> within)
+                                              StreamHandler onEvent, std::optional<double> within, CancelToken cancel)
 {
     auto progress = std::make_shared<Progress>();
     StreamHandler forward = [progress, onEvent](StreamEvent event) {
@@ -71,7 +87,11 @@ QCoro::Task<QString> ResilientRunner::attempt(LLMRunnerPtr runner, QString promp
             onEvent(std::move(event));
     };
 
-    auto *race = new detail::Race;
+    // This attempt's own stop: a stall ends this runner's request, nothing else.
+    const CancelToken work = cancel.child();
+    auto *race = new detail::Race;  // the work or the watchdog, whichever comes first
+    auto *ended = new detail::Race; // the work has ended
+    race->setParent(ended);
     auto outcome = std::make_shared<detail::Outcome<QString>>();
     if (within) {
         auto *watchdog = new QTimer(race);
@@ -86,12 +106,18 @@ QCoro::Task<QString> ResilientRunner::attempt(LLMRunnerPtr runner, QString promp
         });
         watchdog->start(std::chrono::milliseconds(qint64(qMax(0.0, *within) * 1000.0)));
     }
-    detail::runInto<QString>(streamHolding(std::move(runner), std::move(prompt), mode, std::move(images), std::move(forward)),
-                             outcome, QPointer<detail::Race>(race));
+    runWork(streamHolding(std::move(runner), std::move(prompt), mode, std::move(images), std::move(forward), work),
+            outcome, QPointer<detail::Race>(race), QPointer<detail::Race>(ended));
     if (!race->finished)
         co_await qCoro(race, &detail::Race::done);
-    const bool stalled = race->timedOut;
-    race->deleteLater();
+    const bool stalled = race->interrupted;
+    if (stalled) {
+        // The stalled runner is stopped and awaited: it never runs beside the fallback.
+        work.cancel();
+        if (!ended->finished)
+            co_await qCoro(ended, &detail::Race::done);
+    }
+    ended->deleteLater();
     if (stalled)
         throw Stalled();
     if (outcome->error)
@@ -99,19 +125,20 @@ QCoro::Task<QString> ResilientRunner::attempt(LLMRunnerPtr runner, QString promp
     co_return std::move(*outcome->value);
 }
 
-QCoro::Task<QString> ResilientRunner::run(QString prompt, LLMMode mode) const
+QCoro::Task<QString> ResilientRunner::run(QString prompt, LLMMode mode, CancelToken cancel) const
 {
-    auto task = stream(std::move(prompt), mode, ImageInputs{}, StreamHandler{});
+    auto task = stream(std::move(prompt), mode, ImageInputs{}, StreamHandler{}, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> ResilientRunner::run(QString prompt, LLMMode mode, ImageInputs images) const
+QCoro::Task<QString> ResilientRunner::run(QString prompt, LLMMode mode, ImageInputs images, CancelToken cancel) const
 {
-    auto task = stream(std::move(prompt), mode, std::move(images), StreamHandler{});
+    auto task = stream(std::move(prompt), mode, std::move(images), StreamHandler{}, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> ResilientRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const
+QCoro::Task<QString> ResilientRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                       CancelToken cancel) const
 {
     // Copies: the request must not depend on this wrapper staying alive.
     const LLMRunnerPtr first = primary;
@@ -121,7 +148,7 @@ QCoro::Task<QString> ResilientRunner::stream(QString prompt, LLMMode mode, Image
     Next next = Next::done;
     std::exception_ptr failure;
     try {
-        auto task = attempt(first, prompt, mode, images, onEvent, within);
+        auto task = attempt(first, prompt, mode, images, onEvent, within, cancel);
         co_return co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
@@ -138,7 +165,7 @@ QCoro::Task<QString> ResilientRunner::stream(QString prompt, LLMMode mode, Image
 
     if (next == Next::retry) {
         try {
-            auto task = attempt(first, prompt, mode, images, onEvent, within);
+            auto task = attempt(first, prompt, mode, images, onEvent, within, cancel);
             co_return co_await std::move(task);
         } catch (...) {
             failure = std::current_exception();
@@ -150,7 +177,7 @@ QCoro::Task<QString> ResilientRunner::stream(QString prompt, LLMMode mode, Image
 
     if (!second)
         throw APIError::empty();
-    auto task = streamHolding(second, std::move(prompt), mode, std::move(images), std::move(onEvent));
+    auto task = streamHolding(second, std::move(prompt), mode, std::move(images), std::move(onEvent), std::move(cancel));
     co_return co_await std::move(task);
 }
 

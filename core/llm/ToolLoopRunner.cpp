@@ -16,26 +16,6 @@ const QString ToolLoopRunner::timeoutText =
     QStringLiteral("Error: the search took too long and was skipped; answer with what you have.");
 const QString ToolLoopRunner::noWebResultsText = QStringLiteral("0 results on the web. Answer with what you have.");
 
-namespace {
-// Only the race below throws it, so it cannot be mistaken for the work's own error.
-class ToolTimedOut : public Error {
-public:
-    ToolTimedOut() : Error(QStringLiteral("timed out")) {}
-};
-} // namespace
-
-QCoro::Task<std::optional<QString>> ToolLoopRunner::withTimeout(double seconds, QCoro::Task<QString> operation,
-                                                                CancelToken token) {
-    const auto limit = std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000.0));
-    try {
-        auto race = doduvadiv::withTimeout(std::move(operation), limit, ToolTimedOut());
-        co_return co_await std::move(race);
-    } catch (const ToolTimedOut &) {
-    }
-    token.cancel();
-    co_return std::nullopt;
-}
-
 std::optional<ChatToolCall> ToolLoopRunner::embeddedCall(const QString &text, const QSet<QString> &allowed) {
     if (allowed.isEmpty())
         return std::nullopt;
@@ -57,18 +37,18 @@ std::optional<ChatToolCall> ToolLoopRunner::embeddedCall(const QString &text, co
     return ChatToolCall{textCallPrefix + Json::newUUID().left(8), name.toString(), ChatJSON::argumentsText(arguments)};
 }
 
-QCoro::Task<QString> ToolLoopRunner::run(QString prompt, LLMMode mode) const {
-    auto task = stream(std::move(prompt), mode, {}, {});
+QCoro::Task<QString> ToolLoopRunner::run(QString prompt, LLMMode mode, CancelToken cancel) const {
+    auto task = stream(std::move(prompt), mode, {}, {}, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> ToolLoopRunner::run(QString prompt, LLMMode mode, ImageInputs images) const {
-    auto task = stream(std::move(prompt), mode, std::move(images), {});
+QCoro::Task<QString> ToolLoopRunner::run(QString prompt, LLMMode mode, ImageInputs images, CancelToken cancel) const {
+    auto task = stream(std::move(prompt), mode, std::move(images), {}, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> ToolLoopRunner::stream(QString prompt, LLMMode mode, ImageInputs images,
-                                            StreamHandler onEvent) const {
+QCoro::Task<QString> ToolLoopRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                       CancelToken cancel) const {
     const QString model = mode == LLMMode::workspace ? workspaceModel : fastModel;
     if (model.isEmpty())
         throw APIError::http(0, QStringLiteral("No model chosen. Pick one in Settings › AI."));
@@ -77,6 +57,7 @@ QCoro::Task<QString> ToolLoopRunner::stream(QString prompt, LLMMode mode, ImageI
     if (mode == LLMMode::workspace) {
         auto building = toolSet(prompt);
         set = co_await std::move(building);
+        cancel.check();
     }
     const bool noTools = mode == LLMMode::workspace && set.offered.isEmpty();
     QList<ChatTurn> turns{ChatTurn::user(noTools ? noToolsNote + prompt : prompt, images)};
@@ -87,7 +68,7 @@ QCoro::Task<QString> ToolLoopRunner::stream(QString prompt, LLMMode mode, ImageI
     };
 
     for (int step = 0; step < maxSteps; ++step) {
-        auto request = backend->stream(model, turns, set.offered, timeout, onText);
+        auto request = backend->stream(model, turns, set.offered, timeout, onText, cancel);
         ChatReply reply = co_await std::move(request);
 
         if (reply.calls.isEmpty()) {
@@ -111,17 +92,18 @@ QCoro::Task<QString> ToolLoopRunner::stream(QString prompt, LLMMode mode, ImageI
         std::vector<QCoro::Task<QString>> running;
         running.reserve(reply.calls.size());
         for (const ChatToolCall &call : reply.calls)
-            running.push_back(runCall(call, set, onEvent));
+            running.push_back(runCall(call, set, onEvent, cancel));
         ChatTurn::ToolResults results;
         for (qsizetype i = 0; i < reply.calls.size(); ++i) {
             const QString content = co_await std::move(running[i]);
             results.append({reply.calls[i].id, reply.calls[i].name, content});
         }
+        cancel.check();
         turns.append(ChatTurn::toolResults(results));
     }
 
     turns.append(ChatTurn::user(stopInstruction));
-    auto final = backend->stream(model, turns, {}, timeout, onText);
+    auto final = backend->stream(model, turns, {}, timeout, onText, cancel);
     const ChatReply reply = co_await std::move(final);
     co_return reply.text;
 }

@@ -57,9 +57,11 @@ public:
     static const QString stopInstruction;
 
     using LLMRunner::run;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images) const override;
-    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, CancelToken cancel = CancelToken()) const override;
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs images,
+                             CancelToken cancel = CancelToken()) const override;
+    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
+                                CancelToken cancel = CancelToken()) const override;
 
     // The usable servers' saved tools, from the MCP pool; failing servers are left out.
     QCoro::Task<Toolbox> toolbox() const;
@@ -68,17 +70,14 @@ public:
     // Offered tools, their routes and the allowed names for one prompt.
     QCoro::Task<ToolSet> toolSet(QString prompt) const;
     // Carries out one call under `toolTimeout`; always yields a result text.
-    QCoro::Task<QString> runCall(ChatToolCall call, ToolSet set, StreamHandler onEvent) const;
+    // A call that runs out of time is cancelled (its child process ended,
+    // its request aborted).
+    QCoro::Task<QString> runCall(ChatToolCall call, ToolSet set, StreamHandler onEvent,
+                                 CancelToken cancel = CancelToken()) const;
 
     static QString functionName(const QString &server, const QString &tool);
     static QList<ChatTool> relevantTools(const QList<ChatTool> &tools, const QString &prompt, int limit);
     static std::optional<ChatToolCall> embeddedCall(const QString &text, const QSet<QString> &allowed);
-
-    // Races the operation against a timer: its value, or nothing when the time
-    // ran out first. The operation's token is cancelled then; work that cannot
-    // stop goes on in the background and its result is dropped.
-    static QCoro::Task<std::optional<QString>> withTimeout(double seconds, QCoro::Task<QString> operation,
-                                                           CancelToken token = CancelToken());
 
     // Result texts the model reads.
     static const QString timeoutText;

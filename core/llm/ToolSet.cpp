@@ -19,6 +19,12 @@ bool isWordCharacter(const QString &cluster) {
     return QChar::isLetterOrNumber(first);
 }
 
+// Only the race in runCall throws it, so it cannot be mistaken for the work's own error.
+class ToolTimedOut : public Error {
+public:
+    ToolTimedOut() : Error(QStringLiteral("timed out")) {}
+};
+
 QString errorText(const std::exception &e) {
     if (const auto *error = dynamic_cast<const Error *>(&e))
         return error->description();
@@ -28,23 +34,26 @@ QString errorText(const std::exception &e) {
 // The work of one call, with everything it needs copied in: after a time-out
 // it may go on alone, so it must not touch the runner.
 QCoro::Task<QString> callWork(ChatToolCall call, std::optional<ConnectorBridge> bridge, std::optional<WebSearch> web,
-                              std::optional<ToolLoopRunner::Route> route, double toolTimeout, StreamHandler onEvent) {
+                              std::optional<ToolLoopRunner::Route> route, double toolTimeout, StreamHandler onEvent,
+                              CancelToken cancel) {
     const auto report = [&](const QString &source) {
         if (onEvent)
             onEvent(StreamEvent::searching(source));
     };
     if (call.name == ConnectorBridge::toolName && bridge) {
         report(bridge->names.size() == 1 ? bridge->names.first() : QStringLiteral("your Claude connectors"));
-        auto task = bridge->ask(call.argumentsJSON);
+        auto task = bridge->ask(call.argumentsJSON, cancel);
         co_return co_await std::move(task);
     }
     if (call.name == WebSearch::toolName && web) {
         report(QStringLiteral("the web"));
         QString failure;
         try {
-            auto task = web->search(WebSearch::query(call.argumentsJSON), toolTimeout);
+            auto task = web->search(WebSearch::query(call.argumentsJSON), toolTimeout, cancel);
             const QString text = co_await std::move(task);
             co_return text.isEmpty() ? ToolLoopRunner::noWebResultsText : text;
+        } catch (const CancelledError &) {
+            throw;
         } catch (const std::exception &e) {
             failure = errorText(e);
         }
@@ -57,8 +66,11 @@ QCoro::Task<QString> callWork(ChatToolCall call, std::optional<ConnectorBridge> 
             const std::shared_ptr<MCPPool> pool = MCPPool::shared();
             auto connecting = pool->connection(route->server);
             const std::shared_ptr<MCPConnection> connection = co_await std::move(connecting);
-            auto calling = connection->callTool(route->tool, call.argumentsJSON);
+            cancel.check();
+            auto calling = connection->callTool(route->tool, call.argumentsJSON, cancel);
             co_return co_await std::move(calling);
+        } catch (const CancelledError &) {
+            throw;
         } catch (const std::exception &e) {
             failure = errorText(e);
         }
@@ -185,14 +197,21 @@ QCoro::Task<ToolLoopRunner::ToolSet> ToolLoopRunner::toolSet(QString prompt) con
     co_return set;
 }
 
-QCoro::Task<QString> ToolLoopRunner::runCall(ChatToolCall call, ToolSet set, StreamHandler onEvent) const {
+QCoro::Task<QString> ToolLoopRunner::runCall(ChatToolCall call, ToolSet set, StreamHandler onEvent,
+                                             CancelToken cancel) const {
     std::optional<Route> route;
     if (set.routes.contains(call.name))
         route = set.routes.value(call.name);
-    auto work = callWork(call, bridge, web, route, toolTimeout, onEvent);
-    auto race = withTimeout(toolTimeout, std::move(work));
-    const std::optional<QString> result = co_await std::move(race);
-    co_return result.value_or(timeoutText);
+    // A call of its own to give up: the time-out ends this call's child or request, not the loop.
+    const CancelToken stop = cancel.child();
+    auto work = callWork(call, bridge, web, route, toolTimeout, onEvent, stop);
+    const auto limit = std::chrono::milliseconds(qint64(std::max(0.0, toolTimeout) * 1000.0));
+    try {
+        auto race = withTimeout(std::move(work), limit, stop, ToolTimedOut());
+        co_return co_await std::move(race);
+    } catch (const ToolTimedOut &) {
+    }
+    co_return timeoutText;
 }
 
 } // namespace doduvadiv

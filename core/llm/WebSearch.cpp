@@ -83,7 +83,7 @@ QList<QJsonObject> objects(const QJsonValue &value) {
 
 } // namespace
 
-QCoro::Task<QString> WebSearch::search(QString query, double timeout) const {
+QCoro::Task<QString> WebSearch::search(QString query, double timeout, CancelToken cancel) const {
     const QString trimmed = Text::trimmed(query);
     if (trimmed.isEmpty())
         co_return QString();
@@ -93,7 +93,7 @@ QCoro::Task<QString> WebSearch::search(QString query, double timeout) const {
                                           "say so in one line.");
     const Request request = requestFor(engine, prompt);
     // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto task = HTTPCalls::postJSON(request.url, request.headers, request.body, timeout);
+    auto task = HTTPCalls::postJSON(request.url, request.headers, request.body, timeout, cancel);
     const QJsonObject reply = co_await std::move(task);
     Parsed parsed;
     if (std::holds_alternative<Gemini>(engine))

@@ -2,6 +2,8 @@
 
 #include "llm/ChatBackend.h"
 
+#include "base/Async.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -53,7 +55,7 @@ public:
 
     // The answer with its web sources, or an empty text when there is nothing
     // to report. An empty query returns at once. Throws the request's errors.
-    QCoro::Task<QString> search(QString query, double timeout) const;
+    QCoro::Task<QString> search(QString query, double timeout, CancelToken cancel = CancelToken()) const;
 
     static Parsed parseGemini(const QJsonObject &reply);
     static Parsed parseAnthropic(const QJsonObject &reply);

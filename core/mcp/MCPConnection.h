@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Async.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -23,8 +25,9 @@ public:
     // Calls a tool with an arguments JSON text (anything but an object is sent
     // as an empty object). Returns the result's text and resource contents
     // joined, else its structured content as JSON, prefixed "Error: " when the
-    // server marks the result as an error. Throws MCPError.
-    virtual QCoro::Task<QString> callTool(QString name, QString argumentsJSON) = 0;
+    // server marks the result as an error. Throws MCPError; CancelledError
+    // once `cancel` is cancelled (the call is given up at once).
+    virtual QCoro::Task<QString> callTool(QString name, QString argumentsJSON, CancelToken cancel = CancelToken()) = 0;
 };
 
 } // namespace doduvadiv

@@ -8,12 +8,12 @@ class ScriptedMCPConnection : public MCPConnection {
 public:
     ScriptedMCPConnection(ScriptedMCPPool *pool, QString serverID) : m_pool(pool), m_serverID(std::move(serverID)) {}
 
-    QCoro::Task<QString> callTool(QString name, QString argumentsJSON) override {
+    QCoro::Task<QString> callTool(QString name, QString argumentsJSON, CancelToken cancel = CancelToken()) override {
         m_pool->m_calls.append({m_serverID, name, argumentsJSON});
         const auto delay = m_pool->m_delays.value(m_serverID, std::chrono::milliseconds(0));
         ScriptedMCPPool::CallHandler handler = m_pool->m_handlers.value(m_serverID);
         if (delay.count() > 0) {
-            auto pause = doduvadiv::sleepFor(delay);
+            auto pause = doduvadiv::sleepFor(delay, cancel);
             co_await std::move(pause);
         }
         if (!handler)

@@ -1,7 +1,8 @@
 #include "mcpserver/DoduvadivMCP.h"
 
+#include "mcpserver/MCPRequest.h"
+
 #include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <cerrno>
 #include <csignal>
@@ -15,64 +16,102 @@ const QString kInstructions = QStringLiteral(
     "The user's meetings recorded by Doduvadiv (recaps, transcripts, questions they were asked), the tasks it pulled "
     "from them, the glossary of terms from their work, and documents it wrote. Read-only.");
 
-QJsonObject property(const char *type, const char *description) {
-    return QJsonObject{{QStringLiteral("type"), QLatin1String(type)},
-                       {QStringLiteral("description"), QString::fromUtf8(description)}};
+// ---- reply writing ------------------------------------------------------------
+// Replies are written straight to bytes, in the member order and with the
+// escapes QJsonDocument's compact form uses, so a reply holds no second copy
+// of a long text.
+
+void appendHex4(QByteArray &out, char16_t unit) {
+    static const char digits[] = "0123456789abcdef";
+    out.append("\\u");
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.append(digits[(unit >> shift) & 0xF]);
 }
 
-QJsonObject tool(const char *name, const char *description, const QJsonObject &properties, const QStringList &required) {
-    const QJsonObject schema{{QStringLiteral("type"), QStringLiteral("object")},
-                             {QStringLiteral("properties"), properties},
-                             {QStringLiteral("required"), QJsonArray::fromStringList(required)}};
-    const QJsonObject annotations{{QStringLiteral("readOnlyHint"), true}, {QStringLiteral("openWorldHint"), false}};
-    return QJsonObject{{QStringLiteral("name"), QLatin1String(name)},
-                       {QStringLiteral("description"), QString::fromUtf8(description)},
-                       {QStringLiteral("inputSchema"), schema},
-                       {QStringLiteral("annotations"), annotations}};
+// A text as a JSON string literal, quotes included: line breaks and other
+// control characters escaped, "/" and non-ASCII left as they are (UTF-8).
+void appendString(QByteArray &out, QStringView text) {
+    out.append('"');
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        const char16_t *run = p;
+        while (p < end && *p >= 0x20 && *p != u'"' && *p != u'\\' && (*p < 0xD800 || *p > 0xDFFF))
+            ++p;
+        if (p > run)
+            out.append(QStringView(run, p - run).toUtf8());
+        if (p == end)
+            break;
+        const char16_t c = *p;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+                out.append(QStringView(p, 2).toUtf8());
+                p += 2;
+            } else {
+                appendHex4(out, c); // a lone surrogate has no UTF-8 form
+                ++p;
+            }
+            continue;
+        }
+        ++p;
+        switch (c) {
+        case u'"': out.append("\\\""); break;
+        case u'\\': out.append("\\\\"); break;
+        case u'\b': out.append("\\b"); break;
+        case u'\f': out.append("\\f"); break;
+        case u'\n': out.append("\\n"); break;
+        case u'\r': out.append("\\r"); break;
+        case u'\t': out.append("\\t"); break;
+        default: appendHex4(out, c); break;
+        }
+    }
+    out.append('"');
 }
 
-QJsonArray buildTools() {
-    QJsonArray list;
-    list.append(tool("list_meetings",
-                     "Lists the user's recorded meetings, newest first, with date, length and a one-line recap. Filter by "
-                     "words in the title or recap, or by space.",
-                     {{QStringLiteral("query"), property("string", "Words to match in the title, recap or attendees")},
-                      {QStringLiteral("space"), property("string", "Space name, e.g. a team or client")},
-                      {QStringLiteral("limit"), property("integer", "How many (default 20, max 100)")}},
-                     {}));
-    list.append(tool("get_meeting",
-                     "A meeting's recap, key points, action items, attendees, questions the user was asked (with "
-                     "suggested answers), terms explained, and optionally the full transcript.",
-                     {{QStringLiteral("id"), property("string", "Meeting id from list_meetings or search_meetings")},
-                      {QStringLiteral("include_transcript"), property("boolean", "Include the full transcript (can be long)")}},
-                     {QStringLiteral("id")}));
-    list.append(tool("search_meetings", "Finds the meetings most related to a question and the transcript lines that match it.",
-                     {{QStringLiteral("query"), property("string", "What to look for")},
-                      {QStringLiteral("limit"), property("integer", "How many meetings (default 5)")}},
-                     {QStringLiteral("query")}));
-    list.append(tool("list_tasks",
-                     "The user's tasks that Doduvadiv pulled from meetings (things they promised or were asked to do), "
-                     "with status (To do, In progress, In review, Done), priority, due date and source meeting.",
-                     {{QStringLiteral("include_done"), property("boolean", "Also list completed tasks")},
-                      {QStringLiteral("space"), property("string", "Space name")}},
-                     {}));
-    list.append(tool("get_glossary",
-                     "Terms from the user's meetings with what they mean at their company, how often they came up and "
-                     "whether the user knows them.",
-                     {{QStringLiteral("query"), property("string", "Words to match in the term or meaning")},
-                      {QStringLiteral("limit"), property("integer", "How many (default 50)")}},
-                     {}));
-    list.append(tool("list_documents",
-                     "Documents and presentations Doduvadiv wrote from meetings (status reports, briefs, decks).", {}, {}));
-    list.append(tool("get_document", "A document or presentation from Artifacts, as Markdown.",
-                     {{QStringLiteral("id"), property("string", "Document id from list_documents")}}, {QStringLiteral("id")}));
-    list.append(tool("list_spaces", "The user's spaces (teams, clients or projects that meetings are filed under).", {}, {}));
-    return list;
+// A string literal from the request, written back as the client wrote it.
+void appendLiteral(QByteArray &out, QByteArrayView literal) {
+    out.append('"');
+    out.append(literal);
+    out.append('"');
 }
 
-QJsonObject textResult(const QString &text, bool isError) {
-    const QJsonObject content{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}};
-    return QJsonObject{{QStringLiteral("content"), QJsonArray{content}}, {QStringLiteral("isError"), isError}};
+QByteArray resultReply(const QByteArray &id, QByteArrayView result) {
+    QByteArray out;
+    out.reserve(id.size() + result.size() + 32);
+    out.append("{\"id\":").append(id).append(",\"jsonrpc\":\"2.0\",\"result\":").append(result).append('}');
+    return out;
+}
+
+QByteArray errorReply(const QByteArray &id, int code, QByteArrayView message) {
+    QByteArray out;
+    out.reserve(id.size() + message.size() + 64);
+    out.append("{\"error\":{\"code\":").append(QByteArray::number(code)).append(",\"message\":");
+    out.append(message).append("},\"id\":").append(id).append(",\"jsonrpc\":\"2.0\"}");
+    return out;
+}
+
+// The "tools/call" result: the text and whether it is an error.
+QByteArray toolResult(const QByteArray &id, QStringView prefix, QStringView text, QByteArrayView rawText, bool isError) {
+    QByteArray result;
+    result.reserve(text.size() + rawText.size() + 64);
+    result.append("{\"content\":[{\"text\":");
+    if (rawText.isNull()) {
+        QString whole;
+        if (!prefix.isEmpty()) {
+            whole.reserve(prefix.size() + text.size());
+            whole.append(prefix).append(text);
+            appendString(result, whole);
+        } else {
+            appendString(result, text);
+        }
+    } else {
+        QByteArray quoted;
+        appendString(quoted, prefix);
+        quoted.chop(1); // the closing quote: the client's own text follows
+        result.append(quoted).append(rawText).append('"');
+    }
+    result.append(",\"type\":\"text\"}],\"isError\":").append(isError ? "true" : "false").append('}');
+    return resultReply(id, result);
 }
 
 // Writes all bytes, resuming after signals and partial writes. False when the
@@ -95,68 +134,60 @@ bool writeAll(int fd, const QByteArray &bytes) {
 
 } // namespace
 
-const QJsonArray &DoduvadivMCP::tools() {
-    static const QJsonArray list = buildTools();
-    return list;
-}
-
-QByteArray DoduvadivMCP::encode(const QJsonObject &object) {
-    // Compact UTF-8, slashes unescaped, line breaks inside texts escaped: one line per reply.
-    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    return bytes.isEmpty() ? QByteArrayLiteral("{}") : bytes;
-}
-
-std::optional<QByteArray> DoduvadivMCP::handle(const QByteArray &line) const {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        const QJsonObject error{{QStringLiteral("code"), -32700}, {QStringLiteral("message"), QStringLiteral("Parse error")}};
-        return encode(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-                                  {QStringLiteral("id"), QJsonValue::Null},
-                                  {QStringLiteral("error"), error}});
-    }
-    const QJsonObject message = document.object();
-    if (!message.contains(QStringLiteral("id")))
+std::optional<QByteArray> DoduvadivMCP::handle(QByteArrayView line) const {
+    const MCPRequest request = MCPRequest::parse(line);
+    if (!request.valid)
+        return QByteArrayLiteral(R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})");
+    if (!request.id)
         return std::nullopt; // a notification
-    const QJsonValue id = message.value(QStringLiteral("id"));
-    const QJsonValue methodValue = message.value(QStringLiteral("method"));
-    const QString method = methodValue.isString() ? methodValue.toString() : QString();
-    const QJsonValue paramsValue = message.value(QStringLiteral("params"));
-    const QJsonObject params = paramsValue.isObject() ? paramsValue.toObject() : QJsonObject();
+    const QByteArray &id = *request.id;
+    const QByteArrayView method = request.method.value_or(QByteArrayView(""));
 
-    QJsonObject result;
-    if (method == QLatin1String("initialize")) {
-        const QJsonValue asked = params.value(QStringLiteral("protocolVersion"));
-        result.insert(QStringLiteral("protocolVersion"), asked.isString() ? asked.toString() : QString::fromLatin1(protocolVersion));
-        result.insert(QStringLiteral("capabilities"), QJsonObject{{QStringLiteral("tools"), QJsonObject()}});
-        result.insert(QStringLiteral("serverInfo"), QJsonObject{{QStringLiteral("name"), QStringLiteral("doduvadiv")},
-                                                                {QStringLiteral("title"), QStringLiteral("Doduvadiv")},
-                                                                {QStringLiteral("version"), m_version}});
-        result.insert(QStringLiteral("instructions"), kInstructions);
-    } else if (method == QLatin1String("ping")) {
-        // empty result
-    } else if (method == QLatin1String("tools/list")) {
-        result.insert(QStringLiteral("tools"), tools());
-    } else if (method == QLatin1String("tools/call")) {
-        const QJsonValue nameValue = params.value(QStringLiteral("name"));
-        const QString name = nameValue.isString() ? nameValue.toString() : QString();
-        const QJsonValue argumentsValue = params.value(QStringLiteral("arguments"));
-        const QJsonObject arguments = argumentsValue.isObject() ? argumentsValue.toObject() : QJsonObject();
-        try {
-            result = textResult(call(name, arguments), false);
-        } catch (const Error &e) {
-            result = textResult(QStringLiteral("Error: ") + e.description(), true);
-        } catch (const std::exception &e) {
-            result = textResult(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), true);
-        }
-    } else {
-        const QJsonObject error{{QStringLiteral("code"), -32601},
-                                {QStringLiteral("message"), QStringLiteral("Method not found: ") + method}};
-        return encode(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id},
-                                  {QStringLiteral("error"), error}});
+    if (MCPRequest::equals(method, QLatin1StringView("initialize"))) {
+        QByteArray result("{\"capabilities\":{\"tools\":{}},\"instructions\":");
+        appendString(result, kInstructions);
+        result.append(",\"protocolVersion\":");
+        if (request.protocolVersion)
+            appendLiteral(result, *request.protocolVersion);
+        else
+            result.append('"').append(protocolVersion).append('"');
+        result.append(",\"serverInfo\":{\"name\":\"doduvadiv\",\"title\":\"Doduvadiv\",\"version\":");
+        appendString(result, m_version);
+        result.append("}}");
+        return resultReply(id, result);
     }
-    return encode(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), id},
-                              {QStringLiteral("result"), result}});
+    if (MCPRequest::equals(method, QLatin1StringView("ping")))
+        return resultReply(id, "{}");
+    if (MCPRequest::equals(method, QLatin1StringView("tools/list"))) {
+        static const QByteArray list =
+            "{\"tools\":" + QJsonDocument(tools()).toJson(QJsonDocument::Compact) + '}';
+        return resultReply(id, list);
+    }
+    if (MCPRequest::equals(method, QLatin1StringView("tools/call"))) {
+        const QByteArrayView nameText = request.name.value_or(QByteArrayView(""));
+        const Tool *tool = nullptr;
+        for (const Tool &t : toolTable()) {
+            if (MCPRequest::equals(nameText, QLatin1StringView(t.name))) {
+                tool = &t;
+                break;
+            }
+        }
+        if (!tool) // the name goes back as the client wrote it, however long
+            return toolResult(id, u"Error: Unknown tool ", {}, nameText, true);
+        try {
+            return toolResult(id, {}, (this->*tool->handler)(request.arguments), {}, false);
+        } catch (const Error &e) {
+            return toolResult(id, u"Error: ", e.description(), {}, true);
+        } catch (const std::exception &e) {
+            return toolResult(id, u"Error: ", QString::fromUtf8(e.what()), {}, true);
+        }
+    }
+    QByteArray message;
+    message.reserve(method.size() + 24);
+    appendString(message, u"Method not found: ");
+    message.chop(1);
+    message.append(method).append('"');
+    return errorReply(id, -32601, message);
 }
 
 void DoduvadivMCP::serve(int inFd, int outFd) const {
@@ -170,8 +201,8 @@ void DoduvadivMCP::serve(int inFd, int outFd) const {
     bool atEnd = false;
     char chunk[64 * 1024];
 
-    auto respond = [&](const QByteArray &line) -> bool {
-        std::optional<QByteArray> reply = overlong ? handle(QByteArray()) : handle(line);
+    auto respond = [&](QByteArrayView line) -> bool {
+        std::optional<QByteArray> reply = overlong ? handle(QByteArrayView()) : handle(line);
         overlong = false;
         if (!reply)
             return true;
@@ -182,12 +213,14 @@ void DoduvadivMCP::serve(int inFd, int outFd) const {
     for (;;) {
         const qsizetype feed = buffer.indexOf('\n', start + scanned);
         if (feed >= 0) {
-            QByteArray line = buffer.mid(start, feed - start);
-            start = feed + 1;
-            scanned = 0;
+            // The line is handled in place in the buffer, never copied.
+            QByteArrayView line(buffer.constData() + start, feed - start);
             if (line.endsWith('\r'))
                 line.chop(1);
-            if (!respond(line))
+            const bool written = respond(line);
+            start = feed + 1;
+            scanned = 0;
+            if (!written)
                 return;
             continue;
         }
@@ -195,7 +228,7 @@ void DoduvadivMCP::serve(int inFd, int outFd) const {
         if (atEnd) {
             // A last line without a terminator still counts.
             if (scanned > 0 || overlong)
-                respond(buffer.mid(start));
+                respond(QByteArrayView(buffer.constData() + start, buffer.size() - start));
             return;
         }
         if (scanned > maxLineBytes) {

@@ -1,6 +1,8 @@
 // The eight read-only tools of the MCP server and its default loaders.
 #include "mcpserver/DoduvadivMCP.h"
 
+#include "mcpserver/MeetingCache.h"
+
 #include "records/ChatContext.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
@@ -103,7 +105,7 @@ DoduvadivMCP::DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader
     : m_version(std::move(version)), m_meetings(std::move(meetings)), m_tasks(std::move(tasks)),
       m_documents(std::move(documents)), m_spaces(std::move(spaces)), m_profile(std::move(profile)) {
     if (!m_meetings)
-        m_meetings = [] { return MeetingStore(AppPaths::meetingsDirectory()).all(); };
+        m_cache = std::make_shared<MeetingCache>(QString());
     if (!m_tasks)
         m_tasks = [] { return JSONListStore<WorkItem>(QStringLiteral("tasks.json")).load(); };
     if (!m_documents)
@@ -114,25 +116,106 @@ DoduvadivMCP::DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader
         m_profile = [] { return ProfileStore(AppPaths::profileFile()).load(); };
 }
 
-// ---- dispatch ------------------------------------------------------------------
+MeetingDigests DoduvadivMCP::meetings() const {
+    if (m_cache) {
+        // The folder is resolved on first use: building the server reads nothing.
+        if (m_cache->directory().isEmpty())
+            *m_cache = MeetingCache(MeetingStore::forActiveWorkspace().directory());
+        return m_cache->refresh();
+    }
+    MeetingDigests out;
+    for (MeetingRecord &m : m_meetings()) {
+        auto full = std::make_shared<const MeetingRecord>(std::move(m));
+        auto digest = std::make_shared<MeetingDigest>(MeetingDigest::of(*full, QString()));
+        digest->full = std::move(full);
+        out.push_back(std::move(digest));
+    }
+    return out;
+}
+
+// ---- the tool table ---------------------------------------------------------------
+// "tools/list" answers these descriptors in this order; "tools/call" runs the handler.
+
+const std::vector<DoduvadivMCP::Tool> &DoduvadivMCP::toolTable() {
+    static const std::vector<Tool> table = {
+        {"list_meetings",
+         "Lists the user's recorded meetings, newest first, with date, length and a one-line recap. Filter by words in "
+         "the title or recap, or by space.",
+         {{"query", "string", "Words to match in the title, recap or attendees"},
+          {"space", "string", "Space name, e.g. a team or client"},
+          {"limit", "integer", "How many (default 20, max 100)"}},
+         {},
+         &DoduvadivMCP::listMeetings},
+        {"get_meeting",
+         "A meeting's recap, key points, action items, attendees, questions the user was asked (with suggested "
+         "answers), terms explained, and optionally the full transcript.",
+         {{"id", "string", "Meeting id from list_meetings or search_meetings"},
+          {"include_transcript", "boolean", "Include the full transcript (can be long)"}},
+         {"id"},
+         &DoduvadivMCP::getMeeting},
+        {"search_meetings",
+         "Finds the meetings most related to a question and the transcript lines that match it.",
+         {{"query", "string", "What to look for"}, {"limit", "integer", "How many meetings (default 5)"}},
+         {"query"},
+         &DoduvadivMCP::searchMeetings},
+        {"list_tasks",
+         "The user's tasks that Doduvadiv pulled from meetings (things they promised or were asked to do), with status "
+         "(To do, In progress, In review, Done), priority, due date and source meeting.",
+         {{"include_done", "boolean", "Also list completed tasks"}, {"space", "string", "Space name"}},
+         {},
+         &DoduvadivMCP::listTasks},
+        {"get_glossary",
+         "Terms from the user's meetings with what they mean at their company, how often they came up and whether the "
+         "user knows them.",
+         {{"query", "string", "Words to match in the term or meaning"}, {"limit", "integer", "How many (default 50)"}},
+         {},
+         &DoduvadivMCP::getGlossary},
+        {"list_documents", "Documents and presentations Doduvadiv wrote from meetings (status reports, briefs, decks).",
+         {}, {}, &DoduvadivMCP::listDocuments},
+        {"get_document", "A document or presentation from Artifacts, as Markdown.",
+         {{"id", "string", "Document id from list_documents"}}, {"id"}, &DoduvadivMCP::getDocument},
+        {"list_spaces", "The user's spaces (teams, clients or projects that meetings are filed under).", {}, {},
+         &DoduvadivMCP::listSpaces},
+    };
+    return table;
+}
+
+const DoduvadivMCP::Tool *DoduvadivMCP::findTool(QStringView name) {
+    for (const Tool &t : toolTable())
+        if (name == QLatin1StringView(t.name))
+            return &t;
+    return nullptr;
+}
+
+const QJsonArray &DoduvadivMCP::tools() {
+    static const QJsonArray list = [] {
+        const QJsonObject annotations{{QStringLiteral("readOnlyHint"), true}, {QStringLiteral("openWorldHint"), false}};
+        QJsonArray out;
+        for (const Tool &t : toolTable()) {
+            QJsonObject properties;
+            for (const Tool::Argument &a : t.arguments)
+                properties.insert(QLatin1StringView(a.name),
+                                  QJsonObject{{QStringLiteral("type"), QLatin1StringView(a.type)},
+                                              {QStringLiteral("description"), QString::fromUtf8(a.description)}});
+            QJsonArray required;
+            for (const char *r : t.required)
+                required.append(QLatin1StringView(r));
+            const QJsonObject schema{{QStringLiteral("type"), QStringLiteral("object")},
+                                     {QStringLiteral("properties"), properties},
+                                     {QStringLiteral("required"), required}};
+            out.append(QJsonObject{{QStringLiteral("name"), QLatin1StringView(t.name)},
+                                   {QStringLiteral("description"), QString::fromUtf8(t.description)},
+                                   {QStringLiteral("inputSchema"), schema},
+                                   {QStringLiteral("annotations"), annotations}});
+        }
+        return out;
+    }();
+    return list;
+}
 
 QString DoduvadivMCP::call(const QString &name, const QJsonObject &arguments) const {
-    if (name == QLatin1String("list_meetings"))
-        return listMeetings(arguments);
-    if (name == QLatin1String("get_meeting"))
-        return getMeeting(arguments);
-    if (name == QLatin1String("search_meetings"))
-        return searchMeetings(arguments);
-    if (name == QLatin1String("list_tasks"))
-        return listTasks(arguments);
-    if (name == QLatin1String("get_glossary"))
-        return getGlossary(arguments);
-    if (name == QLatin1String("list_documents"))
-        return listDocuments();
-    if (name == QLatin1String("get_document"))
-        return getDocument(arguments);
-    if (name == QLatin1String("list_spaces"))
-        return listSpaces();
+    if (const Tool *tool = findTool(name))
+        return (this->*tool->handler)(arguments);
     throw ToolError(QStringLiteral("Unknown tool ") + name);
 }
 
@@ -150,14 +233,15 @@ SpaceFilter spaceFilter(const QJsonObject &arguments, const std::function<std::v
 } // namespace
 
 QString DoduvadivMCP::listMeetings(const QJsonObject &arguments) const {
-    std::vector<MeetingRecord> meetings = m_meetings();
+    const MeetingDigests digests = meetings();
     const SpaceFilter filter = spaceFilter(arguments, m_spaces);
     const QString query = stringArgument(arguments, QStringLiteral("query")).value_or(QString()).toLower();
 
     const qint64 limit = limitArgument(arguments, 20, 100);
     QStringList lines;
     qint64 taken = 0;
-    for (const MeetingRecord &m : meetings) {
+    for (const auto &digest : digests) {
+        const MeetingRecord &m = digest->record;
         if (taken >= limit)
             break;
         if (!filter.keeps(m.spaceID))
@@ -189,9 +273,9 @@ QString DoduvadivMCP::getMeeting(const QJsonObject &arguments) const {
     const auto id = parsedIdentifier(arguments);
     std::optional<MeetingRecord> found;
     if (id) {
-        for (MeetingRecord &m : m_meetings()) {
-            if (m.id.compare(*id, Qt::CaseInsensitive) == 0) {
-                found = std::move(m);
+        for (const auto &digest : meetings()) {
+            if (digest->record.id.compare(*id, Qt::CaseInsensitive) == 0) {
+                found = digest->wholeRecord(); // its one file, read now
                 break;
             }
         }
@@ -244,15 +328,25 @@ QString DoduvadivMCP::getMeeting(const QJsonObject &arguments) const {
 }
 
 QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
-    const auto query = stringArgument(arguments, QStringLiteral("query"));
+    auto query = stringArgument(arguments, QStringLiteral("query"));
     if (!query || query->isEmpty())
         throw ToolError(QStringLiteral("query is required"));
+    *query = Text::prefix(*query, maxQueryCharacters);
     const qint64 limit = limitArgument(arguments, 5, 20);
-    const std::vector<MeetingRecord> ranked = ChatContext::relevant(*query, m_meetings(), int(limit));
+    const MeetingDigests digests = meetings();
+    std::vector<const MeetingRecord *> records;
+    std::vector<const ChatContext::MeetingWords *> words;
+    for (const auto &d : digests) {
+        records.push_back(&d->record);
+        words.push_back(&d->words);
+    }
+    const std::vector<size_t> ranked = ChatContext::relevantIndices(*query, records, words, int(limit));
     if (ranked.empty())
         return QStringLiteral("No meetings matched.");
     QStringList blocks;
-    for (const MeetingRecord &m : ranked) {
+    for (size_t index : ranked) {
+        // The matching lines need the transcript: this meeting's file, read now.
+        const MeetingRecord m = digests[index]->wholeRecord().value_or(digests[index]->record);
         QString block = QStringLiteral("## ") + m.displayTitle() + kSeparator + dateTime(m.startedAt) +
                         QStringLiteral(" · id: ") + m.id + QLatin1Char('\n');
         if (m.summary)
@@ -306,7 +400,10 @@ QString DoduvadivMCP::listTasks(const QJsonObject &arguments) const {
 }
 
 QString DoduvadivMCP::getGlossary(const QJsonObject &arguments) const {
-    const std::vector<TermEntry> glossary = TermIndex::build(m_meetings(), m_profile());
+    std::vector<MeetingRecord> records;
+    for (const auto &d : meetings())
+        records.push_back(d->record);
+    const std::vector<TermEntry> glossary = TermIndex::build(records, m_profile());
     const QString query = stringArgument(arguments, QStringLiteral("query")).value_or(QString()).toLower();
     const qint64 limit = limitArgument(arguments, 50, 200);
     QStringList lines;
@@ -328,7 +425,7 @@ QString DoduvadivMCP::getGlossary(const QJsonObject &arguments) const {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString DoduvadivMCP::listDocuments() const {
+QString DoduvadivMCP::listDocuments(const QJsonObject &) const {
     std::vector<ArchiveItem> documents = m_documents();
     if (documents.empty())
         return QStringLiteral("No documents yet.");
@@ -351,7 +448,7 @@ QString DoduvadivMCP::getDocument(const QJsonObject &arguments) const {
     throw ToolError(QStringLiteral("No document with that id. Use list_documents."));
 }
 
-QString DoduvadivMCP::listSpaces() const {
+QString DoduvadivMCP::listSpaces(const QJsonObject &) const {
     const std::vector<Space> spaces = m_spaces();
     if (spaces.empty())
         return QStringLiteral("No spaces yet.");

@@ -109,6 +109,38 @@ private:
     qsizetype m_count = 0;
 };
 
+// Every word of a text, cut as WordMatcher::scan cuts it, into `out`.
+void collectWords(QStringView text, QSet<QString> &out) {
+    const bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x300 && c.unicode() != 0x130;
+    });
+    if (!simple) {
+        out.unite(Keywords::words(text.toString()));
+        return;
+    }
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
+    QString word;
+    while (p < end) {
+        while (p < end && !isLetterOrNumber(*p))
+            ++p;
+        const char16_t *start = p;
+        while (p < end && isLetterOrNumber(*p))
+            ++p;
+        if (p - start < 3)
+            continue;
+        word.resize(p - start);
+        std::transform(start, p, reinterpret_cast<char16_t *>(word.data()), lower);
+        out.insert(word);
+    }
+}
+
+QStringList sortedWords(const QSet<QString> &set) {
+    QStringList list = set.values();
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
 QString description(const MeetingRecord &m) {
     QStringList terms;
     for (const Hint &h : m.hints)
@@ -172,6 +204,68 @@ std::vector<MeetingRecord> ChatContext::relevant(const QString &question, const 
         return meetings[a].startedAt > meetings[b].startedAt;
     });
     return collect(take);
+}
+
+bool ChatContext::MeetingWords::containsDescription(const QString &word) const {
+    return std::binary_search(description.cbegin(), description.cend(), word);
+}
+
+bool ChatContext::MeetingWords::containsTranscript(const QString &word) const {
+    return std::binary_search(transcript.cbegin(), transcript.cend(), word);
+}
+
+ChatContext::MeetingWords ChatContext::wordsOf(const MeetingRecord &m) {
+    QSet<QString> inDescription;
+    collectWords(description(m), inDescription);
+    QSet<QString> inTranscript;
+    for (const MeetingRecord::Line &line : m.transcript) {
+        if (line.isYou()) {
+            collectWords(u"You", inTranscript);
+        } else if (line.guess) {
+            collectWords(*line.guess, inTranscript);
+            collectWords(u"probably", inTranscript);
+        }
+        collectWords(line.text, inTranscript);
+    }
+    return MeetingWords{sortedWords(inDescription), sortedWords(inTranscript)};
+}
+
+std::vector<size_t> ChatContext::relevantIndices(const QString &question, const std::vector<const MeetingRecord *> &meetings,
+                                                 const std::vector<const MeetingWords *> &words, int limit) {
+    const size_t take = size_t(std::max(limit, 0));
+    std::vector<size_t> order(meetings.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    auto newestFirst = [&](size_t a, size_t b) { return meetings[a]->startedAt > meetings[b]->startedAt; };
+
+    const QString lower = question.toLower();
+    static const char *const recency[] = {"last meeting", "latest", "recent", "today", "yesterday", "this week"};
+    for (const char *phrase : recency) {
+        if (lower.contains(QLatin1String(phrase))) {
+            std::stable_sort(order.begin(), order.end(), newestFirst);
+            order.resize(std::min(take, order.size()));
+            return order;
+        }
+    }
+    const QStringList asked = Keywords::words(question).values();
+    if (asked.isEmpty()) {
+        order.resize(std::min(take, order.size()));
+        return order;
+    }
+    std::vector<qsizetype> score(meetings.size(), 0);
+    for (size_t i = 0; i < meetings.size(); ++i) {
+        for (const QString &w : asked) {
+            score[i] += words[i]->containsDescription(w) ? 3 : 0;
+            score[i] += words[i]->containsTranscript(w) ? 1 : 0;
+        }
+    }
+    order.erase(std::remove_if(order.begin(), order.end(), [&](size_t i) { return score[i] == 0; }), order.end());
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (score[a] != score[b])
+            return score[a] > score[b];
+        return newestFirst(a, b);
+    });
+    order.resize(std::min(take, order.size()));
+    return order;
 }
 
 QString ChatContext::transcript(const MeetingRecord &meeting, const QString &question, bool full) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace doduvadiv {
@@ -23,6 +24,21 @@ public:
     // characters) when `full`, else the lines sharing a word with the question
     // and their neighbours (cut to 5,000), or "(no matching lines)".
     static QString transcript(const MeetingRecord &meeting, const QString &question, bool full);
+
+    // The words `relevant` scores a meeting by, kept so a meeting can be
+    // ranked again without its transcript: sorted, each once.
+    struct MeetingWords {
+        QStringList description; // title, recap, key points, hint terms, attendees
+        QStringList transcript;  // every transcript line, as transcriptText writes it
+        bool containsDescription(const QString &word) const;
+        bool containsTranscript(const QString &word) const;
+    };
+    static MeetingWords wordsOf(const MeetingRecord &meeting);
+
+    // `relevant` over meetings whose words were taken beforehand: the indices
+    // of the chosen meetings, best first. `meetings[i]` needs no transcript.
+    static std::vector<size_t> relevantIndices(const QString &question, const std::vector<const MeetingRecord *> &meetings,
+                                               const std::vector<const MeetingWords *> &words, int limit);
 };
 
 } // namespace doduvadiv

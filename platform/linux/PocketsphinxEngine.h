@@ -3,6 +3,7 @@
 #include "audio/SpeechEngine.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace doduvadiv {
 
@@ -23,11 +24,16 @@ public:
     std::unique_ptr<AudioFileReader> openFile(const QString &path) override;
     std::unique_ptr<AudioFormatConverter> makeConverter(const AudioFormat &target) override;
 
+    // Extra decoder options for the recognisers made from now on (see
+    // PocketsphinxRecognizer::Model::options); none in the product.
+    void setDecoderOptions(QStringList options) { m_options = std::move(options); }
+
     static AudioFormat recognizerFormat() { return AudioFormat{16000, 1, AudioFormat::Sample::Int16}; }
 
 private:
     QString modelFolder(const QString &locale) const;
     QString m_root;
+    QStringList m_options;
 };
 
 } // namespace doduvadiv

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace doduvadiv {
 
@@ -25,17 +26,31 @@ bool isFiller(const char *word) {
 }
 } // namespace
 
+QStringList PocketsphinxRecognizer::defaultSearchOptions() {
+    return {QStringLiteral("-beam"),       QStringLiteral("1e-48"), QStringLiteral("-wbeam"),        QStringLiteral("7e-29"),
+            QStringLiteral("-pbeam"),      QStringLiteral("1e-48"), QStringLiteral("-lpbeam"),       QStringLiteral("1e-40"),
+            QStringLiteral("-lponlybeam"), QStringLiteral("7e-29"), QStringLiteral("-fwdflatbeam"),  QStringLiteral("1e-64"),
+            QStringLiteral("-fwdflatwbeam"), QStringLiteral("7e-29"), QStringLiteral("-maxhmmpf"),   QStringLiteral("30000"),
+            QStringLiteral("-maxwpf"),     QStringLiteral("-1"),    QStringLiteral("-pl_window"),    QStringLiteral("5"),
+            QStringLiteral("-ds"),         QStringLiteral("1"),     QStringLiteral("-topn"),         QStringLiteral("4"),
+            QStringLiteral("-lw"),         QStringLiteral("6.5"),   QStringLiteral("-fwdflat"),      QStringLiteral("yes"),
+            QStringLiteral("-bestpath"),   QStringLiteral("yes")};
+}
+
 PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
-    const QByteArray hmm = model.acoustic.toLocal8Bit();
-    const QByteArray lm = model.languageModel.toLocal8Bit();
-    const QByteArray dict = model.dictionary.toLocal8Bit();
-    m_config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                           dict.constData(), "-samprate", "16000", "-vad_prespeech",
-                           QByteArray::number(prespeechFrames).constData(),
-                           // fewer active models per frame: about twice as fast
-                           "-maxhmmpf", "3000", "-logfn", "/dev/null", nullptr);
+    QList<QByteArray> args{"-hmm", model.acoustic.toLocal8Bit(), "-lm", model.languageModel.toLocal8Bit(),
+                           "-dict", model.dictionary.toLocal8Bit(), "-samprate", "16000", "-vad_prespeech",
+                           QByteArray::number(prespeechFrames), "-logfn", "/dev/null"};
+    for (const QString &option : model.options)
+        args.append(option.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    m_config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
     if (m_config)
         m_ps = ps_init(m_config);
+    if (m_ps)
+        ps_start_stream(m_ps); // frame numbers count from here
     if (!m_ps) {
         if (m_config)
             cmd_ln_free_r(m_config);
@@ -79,11 +94,20 @@ std::optional<QString> PocketsphinxRecognizer::spelledPhones(const QString &word
 }
 
 void PocketsphinxRecognizer::setContextualStrings(const QStringList &strings) {
+    // Words added for an earlier list stay in the decoder's dictionary (this
+    // pocketsphinx cannot remove a word): they keep their written form while
+    // they are on the list and are reported as recognised once dropped.
     m_written.clear();
     m_pendingWords.clear();
     for (const QString &phrase : strings) {
         for (const QString &word : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString lower = word.toLower();
+            if (m_written.contains(lower))
+                continue; // the first written form wins
+            if (m_added.contains(lower)) {
+                m_written.insert(lower, word);
+                continue;
+            }
             const QByteArray key = lower.toUtf8();
             if (char *known = ps_lookup_word(m_ps, key.constData())) {
                 std::free(known);
@@ -107,7 +131,9 @@ void PocketsphinxRecognizer::applyPendingWords() {
         --left;
         const QByteArray word = it.key().toUtf8();
         const QByteArray phones = it.value().toLatin1();
-        ps_add_word(m_ps, word.constData(), phones.constData(), left == 0 ? TRUE : FALSE);
+        // The last word rebuilds the search for all of them at once.
+        if (ps_add_word(m_ps, word.constData(), phones.constData(), left == 0 ? TRUE : FALSE) >= 0)
+            m_added.insert(it.key());
     }
     m_pendingWords.clear();
 }
@@ -150,8 +176,9 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
     SpeechResult result;
     result.text = text;
     result.isFinal = true;
-    // Word timings: frames counted from the start of the utterance.
-    const double base = double(m_speaking ? m_speechStart : m_utteranceStart) / sampleRate;
+    // Word timings: this pocketsphinx counts frames from the start of the
+    // stream (the first sample this decoder was fed), silence dropped by the
+    // voice detector included, so they are already times in the recording.
     int first = -1, last = -1;
     for (ps_seg_t *seg = ps_seg_iter(m_ps); seg; seg = ps_seg_next(seg)) {
         if (isFiller(ps_seg_word(seg)))
@@ -162,8 +189,9 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
             first = sf;
         last = ef;
     }
-    result.start = first >= 0 ? base + double(first) / framesPerSecond : base;
-    result.end = last >= 0 ? base + double(last + 1) / framesPerSecond : double(m_samplesFed) / sampleRate;
+    const double speechStart = double(m_speaking ? m_speechStart : m_utteranceStart) / sampleRate;
+    result.start = first >= 0 ? double(first) / framesPerSecond : speechStart;
+    result.end = last >= 0 ? double(last + 1) / framesPerSecond : double(m_samplesFed) / sampleRate;
     handler(result);
 }
 

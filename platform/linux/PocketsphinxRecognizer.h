@@ -3,7 +3,9 @@
 #include "audio/SpeechEngine.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct ps_decoder_s;
@@ -30,7 +32,16 @@ public:
         QString acoustic;
         QString languageModel;
         QString dictionary;
+        // Extra decoder options as name, value, name, value… (benchmarks
+        // compare search settings with them). The product passes none: it
+        // searches as widely as pocketsphinx's defaults, since narrower
+        // searches lose words on real read speech.
+        QStringList options;
     };
+    // pocketsphinx's own search settings, stated outright: what the product's
+    // settings must be at least as accurate as.
+    static QStringList defaultSearchOptions();
+
     // Throws Error when the model cannot be loaded.
     explicit PocketsphinxRecognizer(const Model &model);
     ~PocketsphinxRecognizer() override;
@@ -42,8 +53,11 @@ public:
     void process(const AudioBuffer &buffer, const ResultHandler &handler) override;
     void finish(const ResultHandler &handler) override;
 
-    // Words added from the last contextual strings (lower-cased) → written form.
+    // Words of the last contextual strings that the dictionary lacked
+    // (lower-cased) → written form.
     QHash<QString, QString> addedWords() const { return m_written; }
+    // A hypothesis with those words in their written form.
+    QString written(const QString &hyp) const;
     // Phones for a written acronym from the dictionary's letter names, or nothing.
     std::optional<QString> spelledPhones(const QString &word) const;
 
@@ -52,7 +66,6 @@ private:
     void endUtterance(const ResultHandler &handler);
     void applyPendingWords();
     QString hypothesis() const;
-    QString written(const QString &hyp) const;
 
     ps_decoder_s *m_ps = nullptr;
     cmd_ln_s *m_config = nullptr;
@@ -65,6 +78,7 @@ private:
     QString m_lastPartial;
     QHash<QString, QString> m_written;
     QHash<QString, QString> m_pendingWords; // lower-cased word → phones
+    QSet<QString> m_added;                  // words this decoder's dictionary gained
 };
 
 } // namespace doduvadiv

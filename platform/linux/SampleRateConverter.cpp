@@ -91,18 +91,47 @@ std::optional<AudioBuffer> SampleRateConverter::convert(const AudioBuffer &buffe
     }
     if (outFrames <= 0)
         return std::nullopt;
+    return targetBuffer(result, outFrames);
+}
 
-    // 3. The sample type.
+AudioBuffer SampleRateConverter::targetBuffer(const float *samples, qint64 frames) const {
     AudioBuffer out;
     out.format = m_target;
-    const qint64 count = outFrames * outCh;
+    const qint64 count = frames * m_target.channels;
     out.data.resize(count * m_target.bytesPerSample());
-    if (m_target.sample == AudioFormat::Sample::Float32) {
-        std::memcpy(out.data.data(), result, size_t(count) * 4);
-    } else {
-        src_float_to_short_array(result, reinterpret_cast<short *>(out.data.data()), int(count));
-    }
+    if (m_target.sample == AudioFormat::Sample::Float32)
+        std::memcpy(out.data.data(), samples, size_t(count) * 4);
+    else
+        src_float_to_short_array(samples, reinterpret_cast<short *>(out.data.data()), int(count));
     return out;
+}
+
+std::optional<AudioBuffer> SampleRateConverter::flush() {
+    if (!m_state || !m_sourceFormat)
+        return std::nullopt;
+    // The resampler's filter holds the last few milliseconds back until it is
+    // told the input ended; drain it, then start afresh for the next stream.
+    const int outCh = m_target.channels;
+    constexpr long chunk = 1024;
+    std::vector<float> tail;
+    m_resampled.resize(size_t(chunk) * size_t(outCh));
+    float none = 0;
+    for (;;) {
+        SRC_DATA data{};
+        data.data_in = &none;
+        data.input_frames = 0;
+        data.data_out = m_resampled.data();
+        data.output_frames = chunk;
+        data.src_ratio = m_target.sampleRate / m_sourceFormat->sampleRate;
+        data.end_of_input = 1;
+        if (src_process(m_state, &data) != 0 || data.output_frames_gen <= 0)
+            break;
+        tail.insert(tail.end(), m_resampled.begin(), m_resampled.begin() + data.output_frames_gen * outCh);
+    }
+    src_reset(m_state);
+    if (tail.empty())
+        return std::nullopt;
+    return targetBuffer(tail.data(), qint64(tail.size()) / outCh);
 }
 
 } // namespace doduvadiv

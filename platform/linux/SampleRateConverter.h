@@ -21,11 +21,14 @@ public:
 
     const AudioFormat &target() const override { return m_target; }
     std::optional<AudioBuffer> convert(const AudioBuffer &buffer) override;
+    std::optional<AudioBuffer> flush() override;
 
     // Whether a resampler exists (made on the first buffer that needs one).
     bool hasResampler() const { return m_state != nullptr; }
 
 private:
+    AudioBuffer targetBuffer(const float *samples, qint64 frames) const;
+
     AudioFormat m_target;
     SRC_STATE *m_state = nullptr;
     std::optional<AudioFormat> m_sourceFormat;

@@ -117,6 +117,17 @@ private Q_SLOTS:
             << QStringList{"\t  churn \t", "()", " , "} << QStringList{"churn"};
         QTest::newRow("40 characters kept, 41 dropped")
             << QStringList{QString(40, 'a'), QString(41, 'b')} << QStringList{QString(40, 'a')};
+        // Length counts what a reader sees: an emoji, a flag or a letter with
+        // its accent marks is one character however many code units it takes.
+        const QString thumbs = QStringLiteral("\U0001F44D"); // 2 UTF-16 units
+        const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA"); // 4 units
+        const QString eAccents = QStringLiteral("e\u0301\u0323"); // 3 units
+        QTest::newRow("40 emoji kept, 41 dropped")
+            << QStringList{thumbs.repeated(40), thumbs.repeated(41)} << QStringList{thumbs.repeated(40)};
+        QTest::newRow("40 flags kept") << QStringList{flag.repeated(40)} << QStringList{flag.repeated(40)};
+        QTest::newRow("40 accented letters kept, 41 dropped")
+            << QStringList{eAccents.repeated(40), QStringLiteral("x") + eAccents.repeated(40)}
+            << QStringList{eAccents.repeated(40)};
         QTest::newRow("empty") << QStringList{} << QStringList{};
     }
     void vocabularyStrings() {

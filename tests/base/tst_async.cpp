@@ -8,9 +8,20 @@ using namespace doduvadiv;
 using namespace std::chrono_literals;
 
 namespace {
-QCoro::Task<int> answerAfter(std::chrono::milliseconds delay, int value) {
-    co_await sleepFor(delay);
+QCoro::Task<int> answerAfter(std::chrono::milliseconds delay, int value, CancelToken cancel = CancelToken()) {
+    co_await sleepFor(delay, cancel);
     co_return value;
+}
+
+// Notes when its frame ends, however it ends.
+struct EndMark {
+    bool *ended;
+    ~EndMark() { *ended = true; }
+};
+QCoro::Task<int> markedAnswer(std::chrono::milliseconds delay, CancelToken cancel, bool *ended) {
+    EndMark mark{ended};
+    co_await sleepFor(delay, cancel);
+    co_return 1;
 }
 
 QCoro::Task<int> failAfter(std::chrono::milliseconds delay) {
@@ -43,13 +54,28 @@ private Q_SLOTS:
     void timeoutFires() {
         QElapsedTimer t;
         t.start();
-        QVERIFY_THROWS_EXCEPTION(TimeoutError, await(withTimeout(answerAfter(5s, 7), 50ms)));
+        CancelToken work;
+        QVERIFY_THROWS_EXCEPTION(TimeoutError, await(withTimeout(answerAfter(5s, 7, work), 50ms, work)));
         QVERIFY(t.elapsed() < 4000);
+        QVERIFY(work.isCancelled());
+    }
+
+    // The abandoned work is stopped, not left running: its frame has ended by
+    // the time the time-out is reported.
+    void timeoutEndsTheAbandonedWork() {
+        bool ended = false;
+        CancelToken outer;
+        const CancelToken work = outer.child();
+        QVERIFY_THROWS_EXCEPTION(TimeoutError, await(withTimeout(markedAnswer(5s, work, &ended), 30ms, work)));
+        QVERIFY(ended);
+        QVERIFY(!outer.isCancelled()); // only the given-up part is cancelled
     }
 
     void timeoutCarriesTheCallersError() {
         try {
-            await(withTimeout(answerAfter(5s, 7), 20ms, TimeoutError(QStringLiteral("The server didn't answer in time"))));
+            CancelToken work;
+            await(withTimeout(answerAfter(5s, 7, work), 20ms, work,
+                              TimeoutError(QStringLiteral("The server didn't answer in time"))));
             QFAIL("no time-out");
         } catch (const TimeoutError &e) {
             QCOMPARE(e.description(), QStringLiteral("The server didn't answer in time"));
@@ -77,6 +103,76 @@ private Q_SLOTS:
         token.cancel();
         QVERIFY(copy.isCancelled());
         QVERIFY_THROWS_EXCEPTION(CancelledError, copy.check());
+    }
+
+    void stopActions() {
+        QObject context;
+        CancelToken token;
+        int first = 0, dropped = 0, second = 0;
+        auto a = token.onCancel(&context, [&] { ++first; });
+        {
+            auto gone = token.onCancel(&context, [&] { ++dropped; });
+        }
+        auto b = token.onCancel(&context, [&] { ++second; });
+        token.cancel();
+        // Run inside cancel() on the context's thread, once.
+        QCOMPARE(first, 1);
+        QCOMPARE(second, 1);
+        QCOMPARE(dropped, 0);
+        token.cancel();
+        QCOMPARE(first, 1);
+
+        // An action registered late runs on the next turn of the event loop.
+        int late = 0;
+        auto c = token.onCancel(&context, [&] { ++late; });
+        QCOMPARE(late, 0);
+        QTRY_COMPARE(late, 1);
+
+        // An action dropped by an earlier one never runs.
+        CancelToken other;
+        int victim = 0;
+        CancelToken::Registration victimStop;
+        auto killer = other.onCancel(&context, [&] { victimStop = CancelToken::Registration(); });
+        victimStop = other.onCancel(&context, [&] { ++victim; });
+        other.cancel();
+        QCOMPARE(victim, 0);
+
+        // No action once its context is gone.
+        CancelToken third;
+        int orphan = 0;
+        auto *doomed = new QObject;
+        auto d = third.onCancel(doomed, [&] { ++orphan; });
+        delete doomed;
+        third.cancel();
+        QCOMPARE(orphan, 0);
+    }
+
+    void childTokens() {
+        CancelToken parent;
+        const CancelToken child = parent.child();
+        const CancelToken grandchild = child.child();
+        child.cancel();
+        QVERIFY(!parent.isCancelled());
+        QVERIFY(grandchild.isCancelled());
+
+        const CancelToken sibling = parent.child();
+        QObject context;
+        bool stopped = false;
+        auto stop = sibling.onCancel(&context, [&] { stopped = true; });
+        parent.cancel();
+        QVERIFY(sibling.isCancelled());
+        QVERIFY(stopped);
+        QVERIFY(parent.child().isCancelled()); // born cancelled
+    }
+
+    void sleepEndsWhenCancelled() {
+        CancelToken token;
+        QTimer::singleShot(20ms, [token] { token.cancel(); });
+        QElapsedTimer t;
+        t.start();
+        QVERIFY_THROWS_EXCEPTION(CancelledError, await(sleepFor(10s, token)));
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY_THROWS_EXCEPTION(CancelledError, await(sleepFor(10s, token))); // already cancelled
     }
 
     void guardStopsWhenOwnerIsGone() {

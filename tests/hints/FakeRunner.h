@@ -51,7 +51,7 @@ public:
     };
     std::shared_ptr<State> state = std::make_shared<State>();
 
-    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override {
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, CancelToken = CancelToken()) const override {
         auto s = state;
         Reply r;
         if (mode == LLMMode::fast) {
@@ -65,7 +65,8 @@ public:
         co_return co_await std::move(reply);
     }
 
-    QCoro::Task<QString> stream(QString prompt, LLMMode, ImageInputs, StreamHandler onEvent) const override {
+    QCoro::Task<QString> stream(QString prompt, LLMMode, ImageInputs, StreamHandler onEvent,
+                                CancelToken = CancelToken()) const override {
         auto s = state;
         s->streamPrompts.append(prompt);
         Reply r = take(s->stream, QStringLiteral("{}"));

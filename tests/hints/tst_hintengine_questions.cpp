@@ -54,7 +54,7 @@ QCoro::Task<void> untilStopped(CancelToken stop, std::shared_ptr<bool> stopped) 
 // Streams its pieces from a thread of its own, as network back ends do.
 class ThreadedStreamRunner : public FakeRunner {
 public:
-    QCoro::Task<QString> stream(QString, LLMMode, ImageInputs, StreamHandler onEvent) const override {
+    QCoro::Task<QString> stream(QString, LLMMode, ImageInputs, StreamHandler onEvent, CancelToken) const override {
         std::thread writer([onEvent] {
             for (int n : {14, 20, 30, 37})
                 onEvent(StreamEvent::text(draftReply.left(n)));

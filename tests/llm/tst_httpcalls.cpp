@@ -122,6 +122,42 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 3000);
     }
 
+    // Cancelling a streamed reply closes its connection at once, long before
+    // the idle limit, and the call ends with CancelledError.
+    void cancelledStreamClosesItsConnection() {
+        TestEnv env;
+        LoopbackServer server;
+        ScriptedResponse r = ScriptedResponse::events({"data: {\"n\":1}\n"});
+        r.stallAfterChunks = true;
+        server.enqueue(r);
+        CancelToken cancel;
+        int events = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(CancelledError,
+                                 doduvadiv::waitFor(HTTPCalls::postSSE(
+                                     server.url("/s"), {}, {}, 30,
+                                     [&](const QJsonObject &) {
+                                         ++events;
+                                         QTimer::singleShot(50, [cancel] { cancel.cancel(); });
+                                     },
+                                     cancel)));
+        QCOMPARE(events, 1);
+        QVERIFY(clock.elapsed() < 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(), 1, 2000);
+
+        // A plain request cancelled while its body is awaited ends the same way.
+        ScriptedResponse silent;
+        silent.chunks = {{0, "{"}};
+        silent.stallAfterChunks = true;
+        server.enqueue(silent);
+        CancelToken again;
+        QTimer::singleShot(100, [again] { again.cancel(); });
+        QVERIFY_THROWS_EXCEPTION(CancelledError,
+                                 doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/j"), {}, {}, 30, again)));
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(), 2, 2000);
+    }
+
     void streamWithoutDataLinesReturns() {
         TestEnv env;
         LoopbackServer server;

@@ -185,6 +185,59 @@ private Q_SLOTS:
         ProcessRunner::killGraceMs = grace;
     }
 
+    void cancelled_data()
+    {
+        QTest::addColumn<bool>("streaming");
+        QTest::addColumn<bool>("ignoreTerm");
+        QTest::newRow("run") << false << false;
+        QTest::newRow("stream") << true << false;
+        QTest::newRow("child ignores SIGTERM") << true << true;
+    }
+    // A cancelled call ends its child and returns only once the child is gone,
+    // so whatever runs next never runs beside it.
+    void cancelled()
+    {
+        QFETCH(bool, streaming);
+        QFETCH(bool, ignoreTerm);
+        test::TestEnv env;
+        FakeEnv fe;
+        const QString record = env.tempDir() + QStringLiteral("/record.json");
+        fe.set("FAKE_SCENARIO", "raw").stdoutChunks({"started\n"}).set("FAKE_SLEEP_MS", "20000");
+        fe.set("FAKE_IGNORE_TERM", ignoreTerm ? "1" : "0").set("FAKE_RECORD", record.toUtf8());
+        const int grace = ProcessRunner::killGraceMs;
+        ProcessRunner::killGraceMs = 300;
+        CancelToken cancel;
+        QStringList lines;
+        LineHandler onLine = [&](QString l) {
+            lines << l;
+            cancel.cancel(); // from inside the line callback
+        };
+        // Without lines to wait for: cancel once the child has written its record.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (!streaming && QFileInfo(record).size() > 0)
+                cancel.cancel();
+        });
+        poll.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(CancelledError,
+                                 streaming ? doduvadiv::waitFor(ProcessRunner::stream(fake(), {}, {}, 30, onLine, cancel))
+                                           : doduvadiv::waitFor(ProcessRunner::run(fake(), {}, {}, 30, cancel)));
+        QVERIFY2(clock.elapsed() < 5000, "the call must end soon after the cancel");
+        const qint64 pid = readRecord(record).value("pid").toInteger();
+        QVERIFY(pid > 0);
+        QVERIFY2(::kill(pid_t(pid), 0) != 0, "the child must be gone when the call returns");
+        if (streaming)
+            QCOMPARE(lines, QStringList{"started"});
+
+        // A token cancelled beforehand starts nothing.
+        QFile::remove(record);
+        QVERIFY_THROWS_EXCEPTION(CancelledError, doduvadiv::waitFor(ProcessRunner::run(fake(), {}, {}, 30, cancel)));
+        QVERIFY(!QFile::exists(record));
+        ProcessRunner::killGraceMs = grace;
+    }
+
     void hugeOutput()
     {
         test::TestEnv env;

@@ -18,7 +18,7 @@ public:
     mutable std::optional<LLMMode> mode;
     bool fail = false;
     using LLMRunner::run;
-    QCoro::Task<QString> run(QString p, LLMMode m) const override
+    QCoro::Task<QString> run(QString p, LLMMode m, CancelToken = CancelToken()) const override
     {
         prompt = p;
         mode = m;

@@ -16,7 +16,7 @@ public:
     using LLMRunner::run;
     mutable QStringList prompts;
     bool fail = false;
-    QCoro::Task<QString> run(QString prompt, LLMMode) const override
+    QCoro::Task<QString> run(QString prompt, LLMMode, CancelToken = CancelToken()) const override
     {
         prompts << prompt;
         if (fail)

@@ -14,6 +14,9 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace doduvadiv;
 using namespace doduvadiv::test;
 
@@ -38,12 +41,13 @@ public:
     std::optional<Step> repeat; // used when the script has run out
     mutable QList<Request> requests;
 
-    QCoro::Task<ChatReply> complete(QString, QList<ChatTurn>, QList<ChatTool>, double) const override {
+    QCoro::Task<ChatReply> complete(QString, QList<ChatTurn>, QList<ChatTool>, double,
+                                    CancelToken = CancelToken()) const override {
         throw APIError::empty();
         co_return ChatReply();
     }
     QCoro::Task<ChatReply> stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                  TextHandler onText) const override {
+                                  TextHandler onText, CancelToken = CancelToken()) const override {
         requests.append({model, turns, tools, timeout});
         const Step step = script.isEmpty() ? repeat.value_or(Step{}) : script.takeFirst();
         for (const QString &t : step.streamed)
@@ -61,7 +65,10 @@ public:
 class CompleteOnly : public ChatBackend {
 public:
     ChatReply reply;
-    QCoro::Task<ChatReply> complete(QString, QList<ChatTurn>, QList<ChatTool>, double) const override { co_return reply; }
+    QCoro::Task<ChatReply> complete(QString, QList<ChatTurn>, QList<ChatTool>, double,
+                                    CancelToken = CancelToken()) const override {
+        co_return reply;
+    }
     QCoro::Task<QStringList> listModels() const override { co_return QStringList(); }
 };
 
@@ -407,6 +414,23 @@ private Q_SLOTS:
         QCOMPARE(results[1].content, QStringLiteral("quick"));
     }
 
+    // A timed-out MCP call is given up, not left to finish in the background.
+    void timedOutCallIsCancelled() {
+        m_pool->setTools(idA, {mcpTool("slow")});
+        m_pool->setCallDelay(idA, std::chrono::milliseconds(500));
+        bool answered = false;
+        m_pool->setHandler(idA, [&](const QString &, const QString &) {
+            answered = true;
+            return QStringLiteral("late");
+        });
+        ToolLoopRunner r = runner({server(idA, "A", {"slow"})});
+        r.toolTimeout = 0.1;
+        const auto set = doduvadiv::waitFor(r.toolSet("q"));
+        QCOMPARE(doduvadiv::waitFor(r.runCall({"1", "a__slow", "{}"}, set, {})), ToolLoopRunner::timeoutText);
+        QTest::qWait(700);
+        QVERIFY(!answered);
+    }
+
     void failedCallsBecomeTexts() {
         m_pool->setTools(idA, {mcpTool("t")});
         m_pool->setHandler(idA, [](const QString &, const QString &) -> QString { throw MCPError("Server said no"); });
@@ -463,6 +487,8 @@ private Q_SLOTS:
         QCOMPARE(doduvadiv::waitFor(failing.ask("{}")).size(), 8000);
 
         qputenv("FAKE_SCENARIO", "hang");
+        const QString record = env.tempDir() + QStringLiteral("/record.json");
+        qputenv("FAKE_RECORD", record.toUtf8());
         ToolLoopRunner r = runner();
         r.bridge = ConnectorBridge(ClaudeCLI(fakeProgram("claude"), "h", "s", 10, 10), {});
         r.toolTimeout = 0.3;
@@ -471,6 +497,13 @@ private Q_SLOTS:
         clock.start();
         QCOMPARE(doduvadiv::waitFor(r.runCall({"c", ConnectorBridge::toolName, "{}"}, set, {})), ToolLoopRunner::timeoutText);
         QVERIFY(clock.elapsed() < 3000);
+        // The timed-out call's child does not run on.
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 pid = QJsonDocument::fromJson(file.readAll()).object().value("pid").toInteger();
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 2000);
+        qunsetenv("FAKE_RECORD");
         qunsetenv("FAKE_SCENARIO");
     }
 

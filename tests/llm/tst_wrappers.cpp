@@ -3,12 +3,19 @@
 #include "llm/JSONExtract.h"
 #include "llm/LanguageRunner.h"
 #include "llm/ResilientRunner.h"
+#include "llm/ClaudeCLI.h"
+#include "llm/ProcessRunner.h"
 #include "support/TestEnv.h"
+#include "FakeSetup.h"
+
+#include <QJsonDocument>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
 #include <variant>
 
 using namespace doduvadiv;
@@ -30,41 +37,47 @@ public:
     mutable QList<LLMMode> modes;
     mutable QList<ImageInputs> images;
     bool ownImages = true;
+    std::function<void()> onStart; // called as each request starts
 
     using LLMRunner::run;
-    QCoro::Task<QString> run(QString prompt, LLMMode mode) const override
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, CancelToken cancel = CancelToken()) const override
     {
-        auto task = play(prompt, mode, {}, {});
+        auto task = play(prompt, mode, {}, {}, cancel);
         co_return co_await std::move(task);
     }
-    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs imgs) const override
+    QCoro::Task<QString> run(QString prompt, LLMMode mode, ImageInputs imgs,
+                             CancelToken cancel = CancelToken()) const override
     {
         if (!ownImages) {
-            auto task = LLMRunner::run(prompt, mode, imgs);
+            auto task = LLMRunner::run(prompt, mode, imgs, cancel);
             co_return co_await std::move(task);
         }
-        auto task = play(prompt, mode, imgs, {});
+        auto task = play(prompt, mode, imgs, {}, cancel);
         co_return co_await std::move(task);
     }
-    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs imgs, StreamHandler onEvent) const override
+    QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs imgs, StreamHandler onEvent,
+                                CancelToken cancel = CancelToken()) const override
     {
-        auto task = play(prompt, mode, imgs, onEvent);
+        auto task = play(prompt, mode, imgs, onEvent, cancel);
         co_return co_await std::move(task);
     }
 
 private:
-    QCoro::Task<QString> play(QString prompt, LLMMode mode, ImageInputs imgs, StreamHandler onEvent) const
+    QCoro::Task<QString> play(QString prompt, LLMMode mode, ImageInputs imgs, StreamHandler onEvent,
+                              CancelToken cancel) const
     {
+        if (onStart)
+            onStart();
         prompts << prompt;
         modes << mode;
         images << imgs;
         Script script = scripts.isEmpty() ? Script{} : scripts.takeFirst();
         for (const auto &[delay, event] : script.events) {
-            co_await sleepFor(std::chrono::milliseconds(delay));
+            co_await sleepFor(std::chrono::milliseconds(delay), cancel);
             if (onEvent)
                 onEvent(event);
         }
-        co_await sleepFor(std::chrono::milliseconds(script.finishAfterMs));
+        co_await sleepFor(std::chrono::milliseconds(script.finishAfterMs), cancel);
         if (auto *e = std::get_if<APIError>(&script.end))
             throw *e;
         if (auto *e = std::get_if<LLMError>(&script.end))
@@ -231,6 +244,62 @@ private Q_SLOTS:
         QCOMPARE(got.list.size(), 3);
     }
 
+    void stalledChildEndsBeforeTheFallback_data()
+    {
+        QTest::addColumn<bool>("ignoreTerm");
+        QTest::newRow("child ends on SIGTERM") << false;
+        QTest::newRow("child ignores SIGTERM") << true;
+    }
+    // A stalled command-line primary is ended, not left running for its whole
+    // time-out: its child is gone before the fallback starts.
+    void stalledChildEndsBeforeTheFallback()
+    {
+        QFETCH(bool, ignoreTerm);
+        test::TestEnv env;
+        FakeEnv fe;
+        const QString record = env.tempDir() + QStringLiteral("/record.json");
+        fe.set("FAKE_SCENARIO", "hang").set("FAKE_RECORD", record.toUtf8()).set("FAKE_IGNORE_TERM", ignoreTerm ? "1" : "0");
+        const int grace = ProcessRunner::killGraceMs;
+        ProcessRunner::killGraceMs = 300;
+        const auto childPid = [&] {
+            QFile file(record);
+            if (!file.open(QIODevice::ReadOnly))
+                return qint64(0);
+            return QJsonDocument::fromJson(file.readAll()).object().value("pid").toInteger();
+        };
+        auto primary = std::make_shared<ClaudeCLI>(test::fakeProgram("claude"), "haiku", "sonnet", 60, 60);
+        auto fallback = std::make_shared<ScriptedRunner>();
+        fallback->scripts = {Script{{{0, StreamEvent::text("Fb")}}, 0, QString("Fallback")}};
+        bool primaryAliveAtHandOver = true;
+        fallback->onStart = [&] {
+            const qint64 pid = childPid();
+            primaryAliveAtHandOver = pid <= 0 || ::kill(pid_t(pid), 0) == 0;
+        };
+        ResilientRunner runner(primary, fallback, 0.5);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(doduvadiv::waitFor(runner.stream("q", LLMMode::fast, {}, {})), QStringLiteral("Fallback"));
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(childPid() > 0);
+        QVERIFY2(!primaryAliveAtHandOver, "the stalled child must be gone before the fallback runs");
+        QVERIFY(::kill(pid_t(childPid()), 0) != 0);
+        ProcessRunner::killGraceMs = grace;
+    }
+
+    // Cancelling the caller's request stops whichever runner is at work.
+    void cancelReachesTheRunnerAtWork()
+    {
+        auto primary = std::make_shared<ScriptedRunner>();
+        primary->scripts = {text("never", 5000)};
+        ResilientRunner runner(primary, nullptr, 1);
+        CancelToken cancel;
+        QTimer::singleShot(50, [cancel] { cancel.cancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        expectError<CancelledError>(runner.stream("q", LLMMode::fast, {}, {}, cancel));
+        QVERIFY(clock.elapsed() < 3000);
+    }
+
     void noFallbackNoWatchdog()
     {
         auto primary = std::make_shared<ScriptedRunner>();
@@ -285,7 +354,6 @@ private Q_SLOTS:
         ResilientRunner runner(primary, fallback, 0.1);
         expectError<ResilientRunner::Stalled>(runner.run("q", LLMMode::fast));
         QCOMPARE(fallback->prompts.size(), 0);
-        QTest::qWait(500); // the abandoned attempt runs to its end in the background
     }
 };
 

@@ -160,6 +160,7 @@ private Q_SLOTS:
 
     void searchMeetings();
     void searchMeetingsArguments();
+    void searchMeetingsReadsTheQueryToItsCap();
 
     void listTasks();
     void listTasksFilters_data();
@@ -349,6 +350,19 @@ void TestMcpTools::searchMeetingsArguments() {
     QCOMPARE(countLines(f.call(QStringLiteral("search_meetings"), {{"query", "roadmap"}}), QStringLiteral("## ")), qsizetype(5));
     QCOMPARE(countLines(f.call(QStringLiteral("search_meetings"), {{"query", "roadmap"}, {"limit", 0}}), QStringLiteral("## ")),
              qsizetype(1));
+}
+
+void TestMcpTools::searchMeetingsReadsTheQueryToItsCap() {
+    const Fixture f;
+    // Words past the first 10,000 characters are not read; words inside are.
+    const QString filler = QString(DoduvadivMCP::maxQueryCharacters - 9, QLatin1Char('x')) + QLatin1Char(' ');
+    QCOMPARE(f.call(QStringLiteral("search_meetings"), {{"query", filler + QStringLiteral("marketing")}}),
+             QStringLiteral("No meetings matched."));
+    QVERIFY(f.call(QStringLiteral("search_meetings"), {{"query", filler + QStringLiteral("forecast")}})
+                .startsWith(QStringLiteral("## Budget review")));
+    // A query of millions of characters is searched by its start.
+    const QString huge = QStringLiteral("marketing ") + QString(20'000'000, QLatin1Char('a'));
+    QVERIFY(f.call(QStringLiteral("search_meetings"), {{"query", huge}}).startsWith(QStringLiteral("## Budget review")));
 }
 
 namespace {

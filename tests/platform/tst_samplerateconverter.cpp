@@ -70,6 +70,41 @@ private Q_SLOTS:
         QVERIFY(std::abs(crossingsPerSecond(all, 16000) - 880) < 20);
     }
 
+    // Read in chunks as a file is, then flushed at its end: nothing of the
+    // last milliseconds is lost, and the converter is ready for a new file.
+    void aWholeFileKeepsItsDuration_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<qint64>("chunk");
+        QTest::newRow("44.1 kHz mono") << 44100.0 << 1 << 1.2345 << qint64(4410);
+        QTest::newRow("48 kHz stereo") << 48000.0 << 2 << 3.0 << qint64(4800);
+        QTest::newRow("22.05 kHz, one odd chunk") << 22050.0 << 1 << 0.3 << qint64(100000);
+        QTest::newRow("8 kHz up") << 8000.0 << 1 << 2.5 << qint64(1024);
+    }
+    void aWholeFileKeepsItsDuration() {
+        QFETCH(double, rate);
+        QFETCH(int, channels);
+        QFETCH(double, seconds);
+        QFETCH(qint64, chunk);
+        SampleRateConverter c(kTarget);
+        const auto total = qint64(std::llround(rate * seconds));
+        for (int pass = 0; pass < 2; ++pass) {
+            qint64 out = 0;
+            for (qint64 fed = 0; fed < total; fed += chunk)
+                if (auto b = c.convert(tone(rate, channels, qMin(chunk, total - fed), 440, double(fed))))
+                    out += b->frameCount();
+            if (auto tail = c.flush()) {
+                QCOMPARE(tail->format, kTarget);
+                out += tail->frameCount();
+            }
+            const double outSeconds = double(out) / 16000;
+            QVERIFY2(std::abs(outSeconds - seconds) <= 0.00025, // a few samples of rounding
+                     qPrintable(QStringLiteral("pass %1: %2 s in, %3 s out").arg(pass).arg(seconds).arg(outSeconds)));
+        }
+        QVERIFY(!c.flush()); // nothing left after a flush
+    }
+
     void sameRateOnlyChangesLayout() {
         SampleRateConverter c(kTarget);
         const auto out = c.convert(tone(16000, 2, 1600));

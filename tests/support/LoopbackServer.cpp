@@ -60,6 +60,7 @@ void LoopbackServer::onNewConnection() {
         s->setParent(this);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            ++m_closedByClient;
             m_buffers.remove(s);
             s->deleteLater();
         });

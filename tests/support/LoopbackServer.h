@@ -70,6 +70,8 @@ public:
     const QList<ReceivedRequest> &requests() const { return m_requests; }
     // Waits (running the event loop) until n requests arrived.
     bool waitForRequests(int n, int timeoutMs = 5000);
+    // Connections that the other side closed (or that ended) so far.
+    int closedConnections() const { return m_closedByClient; }
 
 Q_SIGNALS:
     void requestReceived();
@@ -92,6 +94,7 @@ private:
     std::function<ScriptedResponse(const ReceivedRequest &)> m_handler;
     QList<ReceivedRequest> m_requests;
     QMap<QTcpSocket *, QByteArray> m_buffers;
+    int m_closedByClient = 0;
 };
 
 } // namespace doduvadiv::test

@@ -31,14 +31,26 @@ bool isCredentialHeader(const QString &lowerName) {
            lowerName == u"x-goog-api-key";
 }
 
-// Owns a running reply: aborts it when the awaiting coroutine goes away.
+// Owns a running reply: aborts it when the awaiting coroutine goes away or
+// when the caller cancels.
 struct ReplyHolder {
     QPointer<QNetworkReply> reply;
     std::unique_ptr<ReplyPump> pump;
     bool abortedByUs = false;
+    bool cancelled = false;
+    CancelToken::Registration stop;
 
-    explicit ReplyHolder(QNetworkReply *r) : reply(r), pump(std::make_unique<ReplyPump>(r)) {}
+    ReplyHolder(QNetworkReply *r, const CancelToken &cancel) : reply(r), pump(std::make_unique<ReplyPump>(r)) {
+        stop = cancel.onCancel(pump.get(), [this] {
+            cancelled = true;
+            if (reply && !reply->isFinished()) {
+                abortedByUs = true;
+                reply->abort(); // closes the connection; the pump wakes the coroutine
+            }
+        });
+    }
     ~ReplyHolder() {
+        stop = CancelToken::Registration();
         pump.reset();
         if (reply) {
             if (!reply->isFinished()) {
@@ -52,6 +64,10 @@ struct ReplyHolder {
     ReplyHolder &operator=(const ReplyHolder &) = delete;
 
     ReplyPump::Awaiter next() { return pump->next(); }
+    void throwIfCancelled() const {
+        if (cancelled)
+            throw CancelledError();
+    }
 };
 
 int statusOf(QNetworkReply *reply) {
@@ -118,11 +134,13 @@ QJsonObject parseReply(const QByteArray &bytes) {
 }
 
 // Sends and waits for the whole reply.
-QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByteArray body) {
+QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByteArray body, CancelToken cancel) {
+    cancel.check();
     QNetworkReply *raw = verb == "GET" ? network().get(request) : network().post(request, body);
-    ReplyHolder holder(raw);
+    ReplyHolder holder(raw, cancel);
     while (!holder.reply->isFinished())
         co_await holder.next();
+    holder.throwIfCancelled();
     QNetworkReply *reply = holder.reply;
     if (!hasStatus(reply))
         throw transferErrorOf(reply);
@@ -171,25 +189,28 @@ QNetworkAccessManager &network() {
     return *manager;
 }
 
-QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, double timeout) {
+QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, double timeout, CancelToken cancel) {
     const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
     // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto task = exchange(request, "GET", {});
+    auto task = exchange(request, "GET", {}, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout) {
+QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout,
+                                  CancelToken cancel) {
     const QNetworkRequest request =
         makeRequest(url, {{QStringLiteral("content-type"), QStringLiteral("application/json")}}, headers, timeout);
-    auto task = exchange(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    auto task = exchange(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout) {
+QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout, CancelToken cancel) {
     const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
-    ReplyHolder holder(network().post(request, body));
+    cancel.check();
+    ReplyHolder holder(network().post(request, body), cancel);
     while (!holder.reply->isFinished())
         co_await holder.next();
+    holder.throwIfCancelled();
     QNetworkReply *reply = holder.reply;
     if (!hasStatus(reply))
         throw transferErrorOf(reply);
@@ -200,16 +221,19 @@ QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, doubl
     co_return Response{status, bytes};
 }
 
-QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent) {
+QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent,
+                          CancelToken cancel) {
     const QNetworkRequest request = makeRequest(url,
                                                 {{QStringLiteral("content-type"), QStringLiteral("application/json")},
                                                  {QStringLiteral("accept"), QStringLiteral("text/event-stream")}},
                                                 headers, timeout);
-    ReplyHolder holder(network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    cancel.check();
+    ReplyHolder holder(network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)), cancel);
 
     // Wait for the reply head.
     while (!hasStatus(holder.reply) && !holder.reply->isFinished())
         co_await holder.next();
+    holder.throwIfCancelled();
     QNetworkReply *reply = holder.reply;
     const int status = statusOf(reply);
 
@@ -219,6 +243,7 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
         // A failed reply: its body is read whole.
         while (!reply->isFinished())
             co_await holder.next();
+        holder.throwIfCancelled();
         throw APIError::http(status, bodyText(reply->readAll()));
     }
 
@@ -244,6 +269,7 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
         if (finished)
             break;
         co_await holder.next();
+        holder.throwIfCancelled();
     }
     if (reply->error() != QNetworkReply::NoError)
         throw transferErrorOf(reply);

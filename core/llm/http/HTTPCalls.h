@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Async.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QMap>
@@ -19,22 +21,26 @@ using HTTPHeaders = QMap<QString, QString>;
 // The JSON exchanges of the hosted model clients. Failures: APIError::http for
 // a non-2xx reply (status and body text), DecodeError for a 2xx body that is
 // not JSON, TransferError for the transfer itself (no connection, idle
-// time-out, cancellation). Time-outs are idle limits in seconds: the transfer
-// fails when no data arrives for that long.
+// time-out). Time-outs are idle limits in seconds: the transfer fails when no
+// data arrives for that long. Cancelling `cancel` aborts the reply at once
+// (its connection is closed) and the call throws CancelledError.
 namespace HTTPCalls {
 
 constexpr double getTimeout = 30.0;
 
 // GET; a JSON list at the top level yields an empty object.
-QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, double timeout = getTimeout);
+QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, double timeout = getTimeout,
+                                 CancelToken cancel = CancelToken());
 
-QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout);
+QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout,
+                                  CancelToken cancel = CancelToken());
 
 // POST whose reply is a stream of server-sent events. Each "data:" line that
 // holds a JSON object is handed to onEvent as soon as its line has arrived;
 // when onEvent throws, reading stops and the error is passed on.
 using EventHandler = std::function<void(const QJsonObject &event)>;
-QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent);
+QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent,
+                          CancelToken cancel = CancelToken());
 
 // A POST of raw bytes whose whole reply is returned as it came, whatever its
 // status; only transfer failures throw (TransferError). Headers are sent as
@@ -43,7 +49,8 @@ struct Response {
     int status = 0; // 0 when the reply is not an HTTP reply
     QByteArray body;
 };
-QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout);
+QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout,
+                           CancelToken cancel = CancelToken());
 
 // Credentials travel only to https addresses or to http on this computer.
 bool isSafeForCredentials(const QUrl &url);

@@ -1,0 +1,151 @@
+#include "mcpserver/MeetingCache.h"
+
+#include "records/MeetingStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace doduvadiv {
+
+namespace {
+
+bool isMeetingName(const QString &name) { return name.size() > 5 && name.endsWith(QLatin1String(".json")); }
+
+template <typename Stat> auto modifiedNs(const Stat &st) {
+    return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + qint64(st.st_mtim.tv_nsec);
+}
+
+// The bytes of a regular file no larger than the cap, read through one open
+// descriptor and only when it still is the file that was listed; absent when
+// it is not, or when it changed while being read.
+std::optional<QByteArray> readListed(const QString &path, qint64 size, qint64 modified, quint64 inode) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> result;
+    struct stat before {};
+    if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size == size &&
+        modifiedNs(before) == modified && quint64(before.st_ino) == inode) {
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        char extra;
+        struct stat after {};
+        const bool whole = got == bytes.size() && ::read(fd, &extra, 1) == 0;
+        if (whole && ::fstat(fd, &after) == 0 && after.st_size == size && modifiedNs(after) == modified)
+            result = std::move(bytes);
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
+    MeetingDigest d;
+    d.path = std::move(path);
+    d.words = ChatContext::wordsOf(record);
+    record.transcript.clear();
+    record.transcript.shrink_to_fit();
+    record.answers.reset();
+    record.reviews.reset();
+    record.liveChat.reset();
+    record.followUp.reset();
+    record.answerScore.reset();
+    d.record = std::move(record);
+    return d;
+}
+
+std::optional<MeetingRecord> MeetingDigest::wholeRecord() const {
+    if (full)
+        return *full;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > MeetingCache::maxFileBytes)
+        return std::nullopt;
+    return MeetingStore::decode(f.readAll());
+}
+
+MeetingCache::MeetingCache(QString directory) : m_directory(std::move(directory)) {}
+
+const MeetingDigests &MeetingCache::refresh() {
+    struct Listed {
+        QString name;
+        Identity identity;
+        std::shared_ptr<const MeetingDigest> digest;
+        bool decode = false;
+    };
+    std::vector<Listed> listed;
+    const QByteArray folder = QFile::encodeName(m_directory) + '/';
+    const QStringList names =
+        QDir(m_directory).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    listed.reserve(size_t(names.size()));
+    for (const QString &name : names) {
+        if (!isMeetingName(name))
+            continue;
+        struct stat st {};
+        // Only regular files (followed through links) of a sane size; FIFOs,
+        // devices, folders and link loops are not meetings.
+        if (::stat((folder + QFile::encodeName(name)).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size > maxFileBytes)
+            continue;
+        Listed l{name, Identity{qint64(st.st_size), modifiedNs(st), quint64(st.st_ino), quint64(st.st_dev)}, {}, false};
+        const auto known = m_entries.constFind(name);
+        if (known != m_entries.constEnd() && known->identity == l.identity)
+            l.digest = known->digest;
+        else
+            l.decode = true;
+        listed.push_back(std::move(l));
+    }
+
+    std::vector<Listed *> work;
+    for (Listed &l : listed)
+        if (l.decode)
+            work.push_back(&l);
+    const QString directory = m_directory;
+    QtConcurrent::blockingMap(work, [&directory](Listed *l) {
+        const QString path = directory + QLatin1Char('/') + l->name;
+        std::optional<QByteArray> bytes = readListed(path, l->identity.size, l->identity.modifiedNs, l->identity.inode);
+        if (!bytes) {
+            l->decode = false; // changed or gone meanwhile: read again on the next call
+            l->identity = Identity{};
+            return;
+        }
+        std::optional<MeetingRecord> record = MeetingStore::decode(*bytes);
+        bytes.reset();
+        if (record)
+            l->digest = std::make_shared<const MeetingDigest>(MeetingDigest::of(std::move(*record), path));
+    });
+    m_lastDecoded = qsizetype(work.size());
+
+    QHash<QString, Entry> entries;
+    entries.reserve(qsizetype(listed.size()));
+    m_ordered.clear();
+    for (Listed &l : listed) {
+        if (l.identity.size < 0)
+            continue; // not read this time
+        if (l.digest)
+            m_ordered.push_back(l.digest);
+        entries.insert(l.name, Entry{l.identity, std::move(l.digest)});
+    }
+    m_entries = std::move(entries);
+    std::stable_sort(m_ordered.begin(), m_ordered.end(), [](const auto &a, const auto &b) {
+        return a->record.startedAt > b->record.startedAt;
+    });
+    return m_ordered;
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,194 @@
+// The MCP server's meetings between calls (MeetingCache): each refresh shows
+// the folder as it is, decodes only new or changed files, keeps unreadable
+// files aside until they change, and does not trip over files that are not
+// meetings. Searching the kept words ranks meetings as the full records do.
+#include "McpTestSupport.h"
+
+#include "base/Json.h"
+#include "mcpserver/DoduvadivMCP.h"
+#include "mcpserver/MeetingCache.h"
+#include "records/ChatContext.h"
+#include "records/MeetingStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace doduvadiv;
+using namespace doduvadiv::test;
+
+namespace {
+
+MeetingRecord meeting(const QString &title, int day, const std::vector<QString> &lines = {}) {
+    std::vector<MeetingRecord::Line> transcript;
+    double t = 0;
+    for (const QString &text : lines)
+        transcript.push_back({t += 10, text, std::nullopt, std::nullopt});
+    const QDateTime start(QDate(2026, 3, day), QTime(9, 0), Qt::UTC);
+    return MeetingRecord(Json::newUUID(), title, QStringLiteral("zoom"), start, start.addSecs(1800), {},
+                         std::move(transcript), {}, std::nullopt, std::nullopt);
+}
+
+QStringList titles(const MeetingDigests &digests) {
+    QStringList out;
+    for (const auto &d : digests)
+        out.append(d->record.title);
+    return out;
+}
+
+} // namespace
+
+class TestMeetingCache : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void followsTheFolder();
+    void keepsOnlyWhatToolsNeed();
+    void filesThatAreNotMeetings();
+    void toolsAnswerFromTheFolder();
+    void rankingMatchesFullRecords_data();
+    void rankingMatchesFullRecords();
+};
+
+void TestMeetingCache::followsTheFolder() {
+    QTemporaryDir dir;
+    const MeetingStore store(dir.path());
+    MeetingRecord a = meeting(QStringLiteral("Alpha"), 1);
+    const MeetingRecord b = meeting(QStringLiteral("Beta"), 2);
+    QVERIFY(store.save(a));
+    QVERIFY(store.save(b));
+    MeetingCache cache(dir.path());
+    QCOMPARE(titles(cache.refresh()), QStringList({"Beta", "Alpha"}));
+    QCOMPARE(cache.lastDecoded(), 2);
+    QCOMPARE(titles(cache.refresh()), QStringList({"Beta", "Alpha"}));
+    QCOMPARE(cache.lastDecoded(), 0); // nothing changed, nothing decoded
+
+    // A change of the same size within the same second is still seen.
+    a.title = QStringLiteral("Alpho");
+    QVERIFY(store.save(a));
+    const MeetingRecord c = meeting(QStringLiteral("Gamma"), 3);
+    QVERIFY(store.save(c));
+    QCOMPARE(titles(cache.refresh()), QStringList({"Gamma", "Beta", "Alpho"}));
+    QCOMPARE(cache.lastDecoded(), 2);
+
+    QVERIFY(store.remove(b.id));
+    QCOMPARE(titles(cache.refresh()), QStringList({"Gamma", "Alpho"}));
+    QCOMPARE(cache.lastDecoded(), 0);
+
+    // A damaged file is skipped, and not decoded again until it changes.
+    QFile damaged(store.url(c.id));
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{\"id\": broken");
+    damaged.close();
+    QCOMPARE(titles(cache.refresh()), QStringList({"Alpho"}));
+    QCOMPARE(cache.lastDecoded(), 1);
+    QCOMPARE(titles(cache.refresh()), QStringList({"Alpho"}));
+    QCOMPARE(cache.lastDecoded(), 0);
+    QVERIFY(store.save(c));
+    QCOMPARE(titles(cache.refresh()), QStringList({"Gamma", "Alpho"}));
+}
+
+void TestMeetingCache::keepsOnlyWhatToolsNeed() {
+    QTemporaryDir dir;
+    const MeetingStore store(dir.path());
+    MeetingRecord m = meeting(QStringLiteral("Budget"), 1, {QStringLiteral("The forecast is late")});
+    m.answers = std::vector<SuggestedAnswer>{};
+    QVERIFY(store.save(m));
+    MeetingCache cache(dir.path());
+    const MeetingDigests digests = cache.refresh();
+    QCOMPARE(digests.size(), size_t(1));
+    const MeetingDigest &d = *digests.front();
+    QVERIFY(d.record.transcript.empty());
+    QVERIFY(!d.record.answers);
+    QVERIFY(d.words.containsTranscript(QStringLiteral("forecast")));
+    QVERIFY(d.words.containsDescription(QStringLiteral("budget")));
+    QCOMPARE(d.wholeRecord(), std::optional<MeetingRecord>(m));
+}
+
+void TestMeetingCache::filesThatAreNotMeetings() {
+    QTemporaryDir dir;
+    const MeetingStore store(dir.path());
+    QVERIFY(store.save(meeting(QStringLiteral("Real"), 1)));
+    const QString folder = dir.path() + QLatin1Char('/');
+    // A FIFO would block a plain read for good; a link to /dev/zero never ends.
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("fifo.json")).constData(), 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("zero.json")));
+    QVERIFY(QFile::link(folder + QStringLiteral("loop.json"), folder + QStringLiteral("loop.json")));
+    QVERIFY(QDir().mkdir(folder + QStringLiteral("folder.json")));
+    QFile big(folder + QStringLiteral("big.json"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(MeetingCache::maxFileBytes + 1));
+    big.close();
+    QFile empty(folder + QStringLiteral("empty.json"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    MeetingCache cache(dir.path());
+    QCOMPARE(titles(cache.refresh()), QStringList({"Real"}));
+}
+
+void TestMeetingCache::toolsAnswerFromTheFolder() {
+    TestEnv env;
+    const MeetingStore store = MeetingStore::forActiveWorkspace();
+    const MeetingRecord m = meeting(QStringLiteral("Budget"), 1, {QStringLiteral("Hello"), QStringLiteral("The forecast is late")});
+    QVERIFY(store.save(m));
+    const DoduvadivMCP server(QStringLiteral("1.0"));
+    QVERIFY(server.call(QStringLiteral("search_meetings"), {{"query", "forecast"}})
+                .endsWith(QStringLiteral("Matching lines:\n[0:10] Hello\n[0:20] The forecast is late")));
+    QVERIFY(server.call(QStringLiteral("get_meeting"), {{"id", m.id}, {"include_transcript", true}})
+                .endsWith(QStringLiteral("## Transcript\nHello\nThe forecast is late")));
+    // Saved a moment ago by the app: found on the next call.
+    QVERIFY(store.save(meeting(QStringLiteral("Later"), 2)));
+    QVERIFY(server.call(QStringLiteral("list_meetings"), {}).startsWith(QStringLiteral("- Later")));
+    QVERIFY(store.remove(m.id));
+    QCOMPARE(server.call(QStringLiteral("search_meetings"), {{"query", "forecast"}}), QStringLiteral("No meetings matched."));
+}
+
+void TestMeetingCache::rankingMatchesFullRecords_data() {
+    QTest::addColumn<QString>("question");
+    QTest::newRow("shared words") << QStringLiteral("forecast budget");
+    QTest::newRow("description only") << QStringLiteral("roadmap");
+    QTest::newRow("accents") << QStringLiteral("café résumé");
+    QTest::newRow("speaker words") << QStringLiteral("probably you");
+    QTest::newRow("recency") << QStringLiteral("the latest one");
+    QTest::newRow("stop words only") << QStringLiteral("the and for");
+    QTest::newRow("nothing shared") << QStringLiteral("kubernetes");
+}
+
+void TestMeetingCache::rankingMatchesFullRecords() {
+    QFETCH(QString, question);
+    std::vector<MeetingRecord> meetings;
+    const QStringList texts = {QStringLiteral("The forecast is late"), QStringLiteral("Budget, budget and BUDGET"),
+                               QStringLiteral("Un café et un résumé"), QStringLiteral("İstanbul office"),
+                               QStringLiteral("Roadmap review next week"), QStringLiteral("ok")};
+    for (int i = 0; i < 12; ++i) {
+        MeetingRecord m = meeting(i % 3 ? QStringLiteral("Sync %1").arg(i) : QStringLiteral("Roadmap %1").arg(i), 1 + i % 5,
+                                  {texts.at(i % texts.size()), texts.at((i * 7) % texts.size())});
+        m.transcript.front().speaker = MeetingRecord::Line::you;
+        if (i % 4 == 0)
+            m.transcript.back().guess = QStringLiteral("Dana");
+        meetings.push_back(std::move(m));
+    }
+    std::vector<ChatContext::MeetingWords> words;
+    for (const MeetingRecord &m : meetings)
+        words.push_back(ChatContext::wordsOf(m));
+    std::vector<const MeetingRecord *> records;
+    std::vector<const ChatContext::MeetingWords *> wordPointers;
+    for (size_t i = 0; i < meetings.size(); ++i) {
+        records.push_back(&meetings[i]);
+        wordPointers.push_back(&words[i]);
+    }
+    for (int limit : {1, 5, 20}) {
+        QStringList viaRecords, viaWords;
+        for (const MeetingRecord &m : ChatContext::relevant(question, meetings, limit))
+            viaRecords.append(m.id);
+        for (size_t i : ChatContext::relevantIndices(question, records, wordPointers, limit))
+            viaWords.append(meetings[i].id);
+        QCOMPARE(viaWords, viaRecords);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMeetingCache)
+#include "tst_meetingcache.moc"
