@@ -139,8 +139,8 @@ void benchTranscription() {
         return;
     }
     const QString data = QString::fromLatin1(kSpeechData);
-    const QList<Recording> recordings = readTranscripts(data + "/librivox", "transcription") +
-                                        readTranscripts(data + "/cards", "cards.transcription");
+    const QList<Recording> recordings =
+        readTranscripts(data + "/librivox", "transcription") + readTranscripts(data + "/cards", "cards.transcription");
     if (recordings.isEmpty()) {
         std::printf("transcribe: skipped (no recorded speech; scripts/install-deps installs pocketsphinx-testdata)\n");
         return;

@@ -174,9 +174,8 @@ void LiveTranscriber::listen(const std::shared_ptr<Shared> &shared) {
     bool failed = false;
     for (;;) {
         std::unique_lock lock(shared->mutex);
-        shared->wake.wait(lock, [&] {
-            return !shared->inputs.empty() || shared->pendingVocabulary || shared->finishing;
-        });
+        shared->wake.wait(lock,
+                          [&] { return !shared->inputs.empty() || shared->pendingVocabulary || shared->finishing; });
         if (shared->pendingVocabulary) {
             const QStringList strings = *std::exchange(shared->pendingVocabulary, std::nullopt);
             lock.unlock();

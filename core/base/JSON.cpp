@@ -6,11 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <QUuid>
 
+#include <QMutex>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace doduvadiv::JSON {
 
@@ -339,6 +345,16 @@ FileRead readFile(const QString &path) {
     return r;
 }
 
+namespace {
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Saves of one file never overlap in this process: they share its temporary name.
+QMutex &saveLock(const QString &path) {
+    static QMutex locks[16];
+    return locks[qHash(path) % 16];
+}
+} // namespace
+
 std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) {
     QFileInfo info(path);
     QDir dir = info.dir();
@@ -347,16 +363,53 @@ std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) 
             return QStringLiteral("couldn't create folder ") + dir.absolutePath();
         QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
-    if (f.write(bytes) != bytes.size()) {
-        QString e = f.errorString();
-        f.cancelWriting();
-        return e;
+    // The bytes go to an unnamed file that gets the name "<name>.saving" only
+    // once it is whole, then replaces the file. A process killed between those
+    // two steps leaves that one name behind, and the next save clears it.
+    QMutexLocker lock(&saveLock(path));
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temp = QFile::encodeName(path + savingSuffix);
+    if (::unlink(temp.constData()) != 0 && errno != ENOENT)
+        return errnoText();
+    bool named = false;
+    int fd = ::open(QFile::encodeName(dir.absolutePath()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A file system without unnamed files.
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        named = true;
     }
-    if (!f.commit())
-        return f.errorString();
+    if (fd < 0)
+        return errnoText();
+    const auto fail = [&](QString reason) -> std::optional<QString> {
+        ::close(fd);
+        if (named)
+            ::unlink(temp.constData());
+        return reason;
+    };
+    // A file that is replaced keeps its mode.
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return fail(errnoText());
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errnoText() : QStringLiteral("nothing was written"));
+        done += n;
+    }
+    if (::fdatasync(fd) != 0)
+        return fail(errnoText());
+    if (!named) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) != 0)
+            return fail(errnoText());
+        named = true;
+    }
+    if (::rename(temp.constData(), target.constData()) != 0)
+        return fail(errnoText());
+    ::close(fd);
     return std::nullopt;
 }
 

@@ -166,8 +166,11 @@ struct FileRead {
 FileRead readFile(const QString &path);
 
 enum class Format { Pretty, Compact };
-// Writes atomically (a killed process never leaves half a file). Creates the
-// parent folder owner-only. Returns the reason on failure.
+// Writes atomically: a killed process leaves the old or the new file whole,
+// at most with a finished "<name>.saving" beside it that the next save
+// removes. A replaced file keeps its mode. Creates the parent folder
+// owner-only. Returns the reason on failure.
+inline const QString savingSuffix = QStringLiteral(".saving");
 std::optional<QString> writeFile(const QString &path, const QJsonDocument &document, Format format = Format::Pretty);
 std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes);
 

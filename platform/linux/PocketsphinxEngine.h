@@ -13,7 +13,7 @@ namespace doduvadiv {
 // "cmudict-<locale>.dict" (Debian's US-English model has this layout).
 // Recognisers take 16 kHz mono 16-bit audio.
 class PocketsphinxEngine : public SpeechEngine {
-public:
+  public:
     // The folder Debian installs models into.
     static QString defaultModelRoot();
 
@@ -30,7 +30,7 @@ public:
 
     static AudioFormat recognizerFormat() { return AudioFormat{16000, 1, AudioFormat::Sample::Int16}; }
 
-private:
+  private:
     QString modelFolder(const QString &locale) const;
     QString m_root;
     QStringList m_options;

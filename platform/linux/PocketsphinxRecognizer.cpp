@@ -27,20 +27,28 @@ bool isFiller(const char *word) {
 } // namespace
 
 QStringList PocketsphinxRecognizer::defaultSearchOptions() {
-    return {QStringLiteral("-beam"),       QStringLiteral("1e-48"), QStringLiteral("-wbeam"),        QStringLiteral("7e-29"),
-            QStringLiteral("-pbeam"),      QStringLiteral("1e-48"), QStringLiteral("-lpbeam"),       QStringLiteral("1e-40"),
-            QStringLiteral("-lponlybeam"), QStringLiteral("7e-29"), QStringLiteral("-fwdflatbeam"),  QStringLiteral("1e-64"),
-            QStringLiteral("-fwdflatwbeam"), QStringLiteral("7e-29"), QStringLiteral("-maxhmmpf"),   QStringLiteral("30000"),
-            QStringLiteral("-maxwpf"),     QStringLiteral("-1"),    QStringLiteral("-pl_window"),    QStringLiteral("5"),
-            QStringLiteral("-ds"),         QStringLiteral("1"),     QStringLiteral("-topn"),         QStringLiteral("4"),
-            QStringLiteral("-lw"),         QStringLiteral("6.5"),   QStringLiteral("-fwdflat"),      QStringLiteral("yes"),
-            QStringLiteral("-bestpath"),   QStringLiteral("yes")};
+    return {QStringLiteral("-beam"),         QStringLiteral("1e-48"),
+            QStringLiteral("-wbeam"),        QStringLiteral("7e-29"),
+            QStringLiteral("-pbeam"),        QStringLiteral("1e-48"),
+            QStringLiteral("-lpbeam"),       QStringLiteral("1e-40"),
+            QStringLiteral("-lponlybeam"),   QStringLiteral("7e-29"),
+            QStringLiteral("-fwdflatbeam"),  QStringLiteral("1e-64"),
+            QStringLiteral("-fwdflatwbeam"), QStringLiteral("7e-29"),
+            QStringLiteral("-maxhmmpf"),     QStringLiteral("30000"),
+            QStringLiteral("-maxwpf"),       QStringLiteral("-1"),
+            QStringLiteral("-pl_window"),    QStringLiteral("5"),
+            QStringLiteral("-ds"),           QStringLiteral("1"),
+            QStringLiteral("-topn"),         QStringLiteral("4"),
+            QStringLiteral("-lw"),           QStringLiteral("6.5"),
+            QStringLiteral("-fwdflat"),      QStringLiteral("yes"),
+            QStringLiteral("-bestpath"),     QStringLiteral("yes")};
 }
 
 PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
-    QList<QByteArray> args{"-hmm", model.acoustic.toLocal8Bit(), "-lm", model.languageModel.toLocal8Bit(),
-                           "-dict", model.dictionary.toLocal8Bit(), "-samprate", "16000", "-vad_prespeech",
-                           QByteArray::number(prespeechFrames), "-logfn", "/dev/null"};
+    QList<QByteArray> args{
+        "-hmm",           model.acoustic.toLocal8Bit(),        "-lm",       model.languageModel.toLocal8Bit(),
+        "-dict",          model.dictionary.toLocal8Bit(),      "-samprate", "16000",
+        "-vad_prespeech", QByteArray::number(prespeechFrames), "-logfn",    "/dev/null"};
     for (const QString &option : model.options)
         args.append(option.toLocal8Bit());
     std::vector<char *> argv;
@@ -204,8 +212,8 @@ void PocketsphinxRecognizer::process(const AudioBuffer &buffer, const ResultHand
     const qint64 before = m_samplesFed;
     if (!m_inUtterance)
         beginUtterance();
-    if (ps_process_raw(m_ps, reinterpret_cast<const int16 *>(buffer.data.constData()), size_t(samples), FALSE,
-                       FALSE) < 0)
+    if (ps_process_raw(m_ps, reinterpret_cast<const int16 *>(buffer.data.constData()), size_t(samples), FALSE, FALSE) <
+        0)
         throw RecognitionError(QStringLiteral("the recogniser rejected the audio"));
     m_samplesFed += samples;
 
@@ -234,6 +242,8 @@ void PocketsphinxRecognizer::process(const AudioBuffer &buffer, const ResultHand
     }
 }
 
-void PocketsphinxRecognizer::finish(const ResultHandler &handler) { endUtterance(handler); }
+void PocketsphinxRecognizer::finish(const ResultHandler &handler) {
+    endUtterance(handler);
+}
 
 } // namespace doduvadiv

@@ -25,7 +25,7 @@ namespace doduvadiv {
 // added spelled out letter by letter and reported in their written form.
 // Other unknown words are left out.
 class PocketsphinxRecognizer : public SpeechRecognizer {
-public:
+  public:
     static constexpr double partialInterval = 0.3;
 
     struct Model {
@@ -61,7 +61,7 @@ public:
     // Phones for a written acronym from the dictionary's letter names, or nothing.
     std::optional<QString> spelledPhones(const QString &word) const;
 
-private:
+  private:
     void beginUtterance();
     void endUtterance(const ResultHandler &handler);
     void applyPendingWords();

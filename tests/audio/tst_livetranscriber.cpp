@@ -35,7 +35,7 @@ struct Script {
 };
 
 class FakeRecognizer : public SpeechRecognizer {
-public:
+  public:
     explicit FakeRecognizer(std::shared_ptr<Script> s) : m_s(std::move(s)) {}
     AudioFormat audioFormat() const override { return kFormat; }
     void setContextualStrings(const QStringList &strings) override {
@@ -61,12 +61,12 @@ public:
             handler({m_s->pendingAtFinish, true});
     }
 
-private:
+  private:
     std::shared_ptr<Script> m_s;
 };
 
 class FakeEngine : public SpeechEngine {
-public:
+  public:
     std::shared_ptr<Script> script = std::make_shared<Script>();
     std::optional<QString> supportedLocale(const QString &requested) const override {
         if (requested == "en-US" || requested == "en")
@@ -103,7 +103,7 @@ struct Collected {
 
 class TestLiveTranscriber : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void vocabularyStrings_data() {
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<QStringList>("expected");
@@ -111,17 +111,17 @@ private Q_SLOTS:
                                                << QStringList{"API", "application programming interface"};
         QTest::newRow("duplicates by case, slash and comma")
             << QStringList{"KPI, kpi / net retention (NRR)"} << QStringList{"KPI", "net retention", "NRR"};
-        QTest::newRow("first spelling and position win") << QStringList{"Kube", "ci/cd", "KUBE", "CI"}
-                                                         << QStringList{"Kube", "ci", "cd"};
+        QTest::newRow("first spelling and position win")
+            << QStringList{"Kube", "ci/cd", "KUBE", "CI"} << QStringList{"Kube", "ci", "cd"};
         QTest::newRow("blanks and tabs trimmed, empty pieces dropped")
             << QStringList{"\t  churn \t", "()", " , "} << QStringList{"churn"};
         QTest::newRow("40 characters kept, 41 dropped")
             << QStringList{QString(40, 'a'), QString(41, 'b')} << QStringList{QString(40, 'a')};
         // Length counts what a reader sees: an emoji, a flag or a letter with
         // its accent marks is one character however many code units it takes.
-        const QString thumbs = QStringLiteral("\U0001F44D"); // 2 UTF-16 units
+        const QString thumbs = QStringLiteral("\U0001F44D");         // 2 UTF-16 units
         const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA"); // 4 units
-        const QString eAccents = QStringLiteral("e\u0301\u0323"); // 3 units
+        const QString eAccents = QStringLiteral("e\u0301\u0323");    // 3 units
         QTest::newRow("40 emoji kept, 41 dropped")
             << QStringList{thumbs.repeated(40), thumbs.repeated(41)} << QStringList{thumbs.repeated(40)};
         QTest::newRow("40 flags kept") << QStringList{flag.repeated(40)} << QStringList{flag.repeated(40)};
@@ -220,7 +220,8 @@ private Q_SLOTS:
         t.append(bufferSaying("fail"));
         t.append(bufferSaying("f:after"));
         doduvadiv::waitFor(t.stop());
-        QCOMPARE(c.texts(), (QStringList{"volatile:before", "volatile:⚠️ transcription stopped: the decoder broke"}));
+        QCOMPARE(c.texts(),
+                 (QStringList{"volatile:before", "volatile:⚠️ transcription stopped: the decoder broke"}));
     }
 
     void queueKeepsOnlyTheNewestInputs() {

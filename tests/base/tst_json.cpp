@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTest>
 #include <QTimeZone>
+#include <QJsonArray>
 
 using namespace doduvadiv;
 
@@ -121,6 +122,25 @@ private Q_SLOTS:
         QCOMPARE(r.status, JSON::ReadStatus::Ok);
         // Pretty and sorted.
         QCOMPARE(env.readFile("x.json"), QByteArray("{\n    \"a\": 2,\n    \"b\": 1\n}\n"));
+    }
+
+    // What a save killed after naming its finished copy leaves behind is
+    // cleared by the next save; a replaced file keeps its mode.
+    void saveClearsALeftoverAndKeepsTheMode() {
+        test::TestEnv env;
+        const QString p = env.path("x.json");
+        env.writeFile("x.json", "[1]");
+        env.writeFile("x.json.saving", "[2]");
+        QVERIFY(QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(!Json::writeBytes(p, "[3]"));
+        QCOMPARE(env.readFile("x.json"), QByteArray("[3]"));
+        QCOMPARE(QDir(env.root()).entryList({"x.json*"}, QDir::Files | QDir::Hidden), QStringList{"x.json"});
+        QCOMPARE(QFile::permissions(p) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // A missing folder is made; a failed save names its reason and leaves nothing.
+        QVERIFY(!Json::writeBytes(env.path("new/y.json"), "[]"));
+        env.writeFile("blocker", "a file where a folder should be");
+        QVERIFY(Json::writeBytes(env.path("blocker/z.json"), "[]"));
+        QVERIFY(!QFile::exists(env.path("blocker/z.json.saving")));
     }
 
     void unreadableFileIsKeptAsideBeforeSave() {

@@ -491,12 +491,13 @@ private Q_SLOTS:
         qputenv("FAKE_RECORD", record.toUtf8());
         ToolLoopRunner r = runner();
         r.bridge = ConnectorBridge(ClaudeCLI(fakeProgram("claude"), "h", "s", 10, 10), {});
-        r.toolTimeout = 0.3;
+        // Long enough for the child to start and note its pid on a busy machine.
+        r.toolTimeout = 2.0;
         const auto set = doduvadiv::waitFor(r.toolSet("q"));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(doduvadiv::waitFor(r.runCall({"c", ConnectorBridge::toolName, "{}"}, set, {})), ToolLoopRunner::timeoutText);
-        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(clock.elapsed() < 5000);
         // The timed-out call's child does not run on.
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));

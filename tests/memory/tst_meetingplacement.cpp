@@ -2,6 +2,8 @@
 // a workspace's memory, the score of a meeting against them, the clear winner.
 #include "memory/MeetingPlacement.h"
 
+#include "records/TestRecords.h"
+
 #include <QTest>
 
 using namespace doduvadiv;
@@ -9,15 +11,7 @@ using namespace doduvadiv;
 namespace {
 const QString kMeetingA = QStringLiteral("11111111-1111-1111-1111-111111111111");
 
-MeetingRecord meeting(const QString &id, const QStringList &lines = {}) {
-    std::vector<MeetingRecord::Line> transcript;
-    double t = 0;
-    for (const QString &l : lines)
-        transcript.push_back({t += 5, l, std::nullopt, std::nullopt});
-    return MeetingRecord(id, "Weekly sync", "zoom", QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC),
-                         QDateTime(QDate(2026, 12, 1), QTime(9, 45), Qt::UTC), {}, transcript, {}, std::nullopt,
-                         std::nullopt);
-}
+using test::meeting;
 
 MeetingPlacement::Signals terms(const QString &id, int count, const QString &prefix) {
     MeetingPlacement::Signals s;

@@ -19,8 +19,9 @@ inline QString speak(const QString &dir, const QString &name, const QString &tex
                      const QString &voice = QStringLiteral("en")) {
     const QString path = dir + QLatin1Char('/') + name;
     QProcess p;
-    p.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), voice, QStringLiteral("-s"), QString::number(wordsPerMinute),
-                                          QStringLiteral("-w"), path, QStringLiteral("--"), text});
+    p.start(QStringLiteral("espeak-ng"),
+            {QStringLiteral("-v"), voice, QStringLiteral("-s"), QString::number(wordsPerMinute), QStringLiteral("-w"),
+             path, QStringLiteral("--"), text});
     if (!p.waitForFinished(20000) || p.exitCode() != 0)
         return {};
     return path;
@@ -44,10 +45,10 @@ inline double wordsRight(const QString &heard, const QString &said) {
 // A sound file as 16 kHz mono 16-bit samples (converted with sox); empty on failure.
 inline QVector<qint16> samples16k(const QString &path) {
     QProcess p;
-    p.start(QStringLiteral("sox"), {path, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
-                                    QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"),
-                                    QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-e"),
-                                    QStringLiteral("signed-integer"), QStringLiteral("-")});
+    p.start(QStringLiteral("sox"),
+            {path, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"), QStringLiteral("16000"),
+             QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
+             QStringLiteral("-e"), QStringLiteral("signed-integer"), QStringLiteral("-")});
     if (!p.waitForFinished(20000) || p.exitCode() != 0)
         return {};
     const QByteArray raw = p.readAllStandardOutput();
@@ -59,11 +60,19 @@ inline QVector<qint16> samples16k(const QString &path) {
 
 // Writes 16 kHz mono 16-bit samples as a WAV file.
 inline bool writeWav16k(const QString &path, const QVector<qint16> &samples) {
-    auto le32 = [](quint32 v) { QByteArray b(4, '\0'); qToLittleEndian(v, b.data()); return b; };
-    auto le16 = [](quint16 v) { QByteArray b(2, '\0'); qToLittleEndian(v, b.data()); return b; };
+    auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    auto le16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
     const quint32 bytes = quint32(samples.size()) * 2;
-    QByteArray wav = "RIFF" + le32(36 + bytes) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(16000) +
-                     le32(32000) + le16(2) + le16(16) + "data" + le32(bytes);
+    QByteArray wav = "RIFF" + le32(36 + bytes) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(16000) + le32(32000) +
+                     le16(2) + le16(16) + "data" + le32(bytes);
     for (qint16 s : samples)
         wav += le16(quint16(s));
     QFile f(path);

@@ -29,7 +29,7 @@ PocketsphinxRecognizer::Model usModel() {
 
 class TestPocketsphinx : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
             QSKIP("espeak-ng is not installed (scripts/install-deps installs it)");
@@ -79,8 +79,8 @@ private Q_SLOTS:
         QVector<qint16> all(rate, 0); // a second of silence first
         QList<std::pair<double, double>> expected;
         for (int i = 0; i < sentences.size(); ++i) {
-            const QString wav = speak(env.tempDir(), QStringLiteral("s%1.wav").arg(i), sentences[i], 140,
-                                      QStringLiteral("en-us"));
+            const QString wav =
+                speak(env.tempDir(), QStringLiteral("s%1.wav").arg(i), sentences[i], 140, QStringLiteral("en-us"));
             const QVector<qint16> samples = test::samples16k(wav);
             QVERIFY(!samples.isEmpty());
             const auto [first, last] = test::loudExtent(samples);
@@ -161,22 +161,29 @@ private Q_SLOTS:
         };
         const double product = wordsRightWith({}); // the product passes no options
         const double defaults = wordsRightWith(PocketsphinxRecognizer::defaultSearchOptions());
-        QVERIFY2(product >= defaults, qPrintable(QStringLiteral("word accuracy %1, pocketsphinx's defaults %2")
-                                                     .arg(product)
-                                                     .arg(defaults)));
+        QVERIFY2(product >= defaults,
+                 qPrintable(QStringLiteral("word accuracy %1, pocketsphinx's defaults %2").arg(product).arg(defaults)));
     }
 
     void localesWithAnInstalledModel_data() {
         QTest::addColumn<QString>("requested");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("en-US") << "en-US" << "en-US";
-        QTest::newRow("underscore") << "en_US" << "en-US";
-        QTest::newRow("lower case") << "en-us" << "en-US";
-        QTest::newRow("bare language") << "en" << "en-US";
-        QTest::newRow("british not installed") << "en-GB" << "";
-        QTest::newRow("german not installed") << "de-DE" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("path tricks") << "../en-us" << "";
+        QTest::newRow("en-US") << "en-US"
+                               << "en-US";
+        QTest::newRow("underscore") << "en_US"
+                                    << "en-US";
+        QTest::newRow("lower case") << "en-us"
+                                    << "en-US";
+        QTest::newRow("bare language") << "en"
+                                       << "en-US";
+        QTest::newRow("british not installed") << "en-GB"
+                                               << "";
+        QTest::newRow("german not installed") << "de-DE"
+                                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("path tricks") << "../en-us"
+                                     << "";
     }
     void localesWithAnInstalledModel() {
         QFETCH(QString, requested);
@@ -200,9 +207,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty file") << QByteArray() << "Couldn't read the audio file clip.wav: ";
-        QTest::newRow("not audio") << QByteArray("this is not a sound file at all, just some words") << "Couldn't read the audio file clip.wav: ";
+        QTest::newRow("not audio") << QByteArray("this is not a sound file at all, just some words")
+                                   << "Couldn't read the audio file clip.wav: ";
         // a valid 16 kHz mono WAV header with an empty data chunk
-        const QByteArray header = QByteArray::fromHex("524946462400000057415645666d74201000000001000100803e0000007d0000020010006461746100000000");
+        const QByteArray header = QByteArray::fromHex(
+            "524946462400000057415645666d74201000000001000100803e0000007d0000020010006461746100000000");
         QTest::newRow("no samples") << header << "The audio file clip.wav holds no audio";
     }
     void badFilesFailWithAText() {
@@ -239,16 +248,19 @@ private Q_SLOTS:
         QTest::addColumn<QList<QStringList>>("lists");
         QTest::addColumn<QString>("heard");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one list") << QList<QStringList>{{"NRR"}} << "our nrr grew" << "our NRR grew";
-        QTest::newRow("acronym added beside one kept")
-            << QList<QStringList>{{"NRR"}, {"NRR", "ARR"}} << "nrr and arr" << "NRR and ARR";
+        QTest::newRow("one list") << QList<QStringList>{{"NRR"}} << "our nrr grew"
+                                  << "our NRR grew";
+        QTest::newRow("acronym added beside one kept") << QList<QStringList>{{"NRR"}, {"NRR", "ARR"}} << "nrr and arr"
+                                                       << "NRR and ARR";
         QTest::newRow("acronym dropped") << QList<QStringList>{{"NRR", "ARR"}, {"ARR"}} << "nrr and arr"
                                          << "nrr and ARR";
-        QTest::newRow("list cleared") << QList<QStringList>{{"NRR"}, {}} << "nrr" << "nrr";
+        QTest::newRow("list cleared") << QList<QStringList>{{"NRR"}, {}} << "nrr"
+                                      << "nrr";
         QTest::newRow("dropped and back") << QList<QStringList>{{"NRR"}, {"ARR"}, {"NRR"}} << "nrr and arr"
                                           << "NRR and arr";
         QTest::newRow("inside a phrase, three updates")
-            << QList<QStringList>{{"the Q3 plan"}, {"Q3 NRR"}, {"NRR target", "Q3"}} << "q3 nrr" << "Q3 NRR";
+            << QList<QStringList>{{"the Q3 plan"}, {"Q3 NRR"}, {"NRR target", "Q3"}} << "q3 nrr"
+            << "Q3 NRR";
     }
     void vocabularyUpdatesKeepWrittenForms() {
         QFETCH(QList<QStringList>, lists);

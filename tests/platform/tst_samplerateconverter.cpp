@@ -36,7 +36,7 @@ double crossingsPerSecond(const QByteArray &pcm, double rate) {
 
 class TestSampleRateConverter : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+  private Q_SLOTS:
     void bufferInTheTargetFormatPassesThrough() {
         SampleRateConverter c(kTarget);
         AudioBuffer b;

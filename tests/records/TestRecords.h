@@ -26,6 +26,17 @@ inline SuggestedAnswer answer(const QString &question, double time) {
                            {QStringLiteral("notes")}, SuggestedAnswer::Status::Ready, time);
 }
 
+// A finished meeting of 45 minutes whose lines are 5 seconds apart.
+inline MeetingRecord meeting(const QString &id, const QStringList &lines = {}) {
+    std::vector<MeetingRecord::Line> transcript;
+    double t = 0;
+    for (const QString &l : lines)
+        transcript.push_back({t += 5, l, std::nullopt, std::nullopt});
+    return MeetingRecord(id, "Weekly sync", "zoom", QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC),
+                         QDateTime(QDate(2026, 12, 1), QTime(9, 45), Qt::UTC), {}, transcript, {}, std::nullopt,
+                         std::nullopt);
+}
+
 inline MeetingRecord minimalRecord(const QDateTime &start = at(9)) {
     return MeetingRecord(JSON::newUUID(), QStringLiteral("Weekly sync"), QStringLiteral("zoom"), start, std::nullopt,
                          {}, {}, {}, std::nullopt, std::nullopt);

@@ -3,6 +3,7 @@
 #include "base/JSON.h"
 #include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
+#include "records/KilledWriter.h"
 #include "records/Space.h"
 #include "records/WorkItem.h"
 #include "support/TestEnv.h"
@@ -44,6 +45,35 @@ QString eventLog(const test::TestEnv &env) {
 }
 
 const QDateTime kWhen(QDate(2026, 3, 2), QTime(9, 15, 7), Qt::UTC);
+
+// A list of 8,000 items (about a megabyte on disk), its version in the first.
+std::vector<Item> bigList(int version) {
+    std::vector<Item> items;
+    items.push_back({"V", QStringLiteral("version %1").arg(version), kWhen});
+    for (int i = 0; i < 8000; ++i)
+        items.push_back({QStringLiteral("I%1").arg(i), QStringLiteral("an item with a name of some length"), kWhen.addSecs(i)});
+    return items;
+}
+
+QByteArray fileBytes(const std::vector<Item> &items) {
+    QJsonArray array;
+    for (const Item &item : items)
+        array.append(item.toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+// Child mode: saves the list over and over, a new version each time, until killed.
+int writeLoop(const QString &path) {
+    const auto store = JSONListStore<Item>::onFile(path);
+    std::vector<Item> items = bigList(0);
+    for (int n = 0;; ++n) {
+        items[0].name = QStringLiteral("version %1").arg(n);
+        test::reportSave('s', n);
+        if (!store.save(items))
+            return 3;
+        test::reportSave('d', n);
+    }
+}
 } // namespace
 
 class TestJSONListStore : public QObject {
@@ -136,7 +166,46 @@ private Q_SLOTS:
         QVERIFY(!store.save({{"A", "a", kWhen}}));
         QVERIFY(eventLog(env).contains("error: couldn't save items.json: "));
     }
+
+    // A writer killed at any moment, most often in the middle of a save,
+    // leaves exactly the previous or the new list and no stray file.
+    void killedWhileSavingLeavesAWholeFile() {
+        test::TestEnv env;
+        const QString dir = env.path("lists");
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + "/items.json";
+        const int rounds = 30;
+        int inside = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const test::KilledSave killed = test::killWhileSaving({"--write-loop", path}, 40);
+            QVERIFY(killed.finished >= 0);
+            if (killed.insideSave())
+                ++inside;
+            const QStringList after = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+            QVERIFY2(after == QStringList{"items.json"} || after == QStringList({"items.json", "items.json.saving"}),
+                     qPrintable(after.join(", ")));
+            const std::vector<Item> items = JSONListStore<Item>::onFile(path).load();
+            QVERIFY(!items.empty());
+            const int version = items[0].name.section(' ', 1).toInt();
+            if (killed.insideSave())
+                QVERIFY2(version == killed.started || version == killed.started - 1, qPrintable(items[0].name));
+            else
+                QCOMPARE(version, killed.finished);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), fileBytes(bigList(version)));
+            QVERIFY(JSONListStore<Item>::onFile(path).save(items));
+            QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"items.json"});
+        }
+        QVERIFY2(inside >= rounds / 3, qPrintable(QStringLiteral("only %1 of %2 kills inside a save").arg(inside).arg(rounds)));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestJSONListStore)
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--write-loop") == 0)
+        return writeLoop(QString::fromLocal8Bit(argv[2]));
+    TestJSONListStore tests;
+    return QTest::qExec(&tests, argc, argv);
+}
 #include "tst_jsonliststore.moc"

@@ -1,6 +1,7 @@
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "records/MeetingStore.h"
+#include "records/KilledWriter.h"
 #include "records/TestRecords.h"
 #include "support/TestEnv.h"
 
@@ -42,29 +43,31 @@ QString eventLog(const test::TestEnv &env) {
     return QString::fromUtf8(env.readFile("events.log"));
 }
 
-// A meeting of about `lines` transcript lines; `marker` changes every line so
-// two versions never share a prefix long enough to pass as the other.
-MeetingRecord bigRecord(const QString &id, int lines, int marker) {
+// A meeting of about 4,000 transcript lines (half a megabyte on disk), its
+// version in the title.
+MeetingRecord bigRecord(const QString &id, int version) {
     MeetingRecord m = test::minimalRecord();
     m.id = id;
-    for (int i = 0; i < lines; ++i)
-        m.transcript.push_back(line(i * 4.0, QStringLiteral("Version %1 line %2: the rollout plan needs another review of the "
+    m.title = QStringLiteral("Version %1").arg(version);
+    for (int i = 0; i < 4000; ++i)
+        m.transcript.push_back(line(i * 4.0, QStringLiteral("Line %1: the rollout plan needs another review of the "
                                                              "database cutover before Friday")
-                                                 .arg(marker)
                                                  .arg(i)));
     m.hints = {test::hint(QStringLiteral("cutover"), 5)};
+    m.hints[0].id = QStringLiteral("00809DD9-68FB-4704-B5E9-E9C408BCAB35");
     return m;
 }
 
-// Child mode: saves a large meeting over and over until killed.
+// Child mode: saves the meeting over and over, a new version each time, until killed.
 int writeLoop(const QString &dir, const QString &id) {
     MeetingStore store(dir);
+    MeetingRecord m = bigRecord(id, 0);
     for (int n = 0;; ++n) {
-        const MeetingRecord m = bigRecord(id, 4000 + (n % 7) * 500, n);
+        m.title = QStringLiteral("Version %1").arg(n);
+        test::reportSave('s', n);
         if (!store.save(m))
             return 3;
-        if (n == 0)
-            QFile(dir + QStringLiteral("/started")).open(QIODevice::WriteOnly);
+        test::reportSave('d', n);
     }
 }
 } // namespace
@@ -334,30 +337,38 @@ private Q_SLOTS:
         QCOMPARE(store.all().at(0).app, app);
     }
 
-    // A killed writer never leaves a half-written meeting behind.
+    // A writer killed at any moment, most often in the middle of a save,
+    // leaves exactly the previous or the new version and no stray file.
     void killedWhileSavingLeavesAWholeFile() {
         test::TestEnv env;
         const QString dir = env.path("meetings");
         const QString id = JSON::newUUID();
         MeetingStore store(dir);
-        for (int round = 0; round < 6; ++round) {
-            QFile::remove(dir + "/started");
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {"--write-loop", dir, id});
-            QVERIFY(child.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir + "/started"), 20000);
-            QTest::qWait(20 + int(QRandomGenerator::global()->bounded(150)));
-            QCOMPARE(child.state(), QProcess::Running);
-            ::kill(pid_t(child.processId()), SIGKILL);
-            QVERIFY(child.waitForFinished());
+        const int rounds = 30;
+        int inside = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const test::KilledSave killed = test::killWhileSaving({"--write-loop", dir, id}, 40);
+            QVERIFY(killed.finished >= 0);
+            if (killed.insideSave())
+                ++inside;
+            // At most a whole "<name>.saving" when the kill fell between naming it and the rename.
+            const QStringList after = entries(dir);
+            QVERIFY2(after == QStringList{id + ".json"} || after == QStringList({id + ".json", id + ".json.saving"}),
+                     qPrintable(after.join(", ")));
             const std::vector<MeetingRecord> all = store.all();
             QCOMPARE(all.size(), size_t(1));
-            QCOMPARE(all[0].id, id);
-            QVERIFY(all[0].transcript.size() >= 4000);
-            // Every line belongs to the same version.
-            const QString version = all[0].transcript.front().text.section(' ', 1, 1);
-            QVERIFY(all[0].transcript.back().text.startsWith("Version " + version + " "));
+            const int version = all[0].title.section(' ', 1).toInt();
+            if (killed.insideSave())
+                QVERIFY2(version == killed.started || version == killed.started - 1, qPrintable(all[0].title));
+            else
+                QCOMPARE(version, killed.finished);
+            QCOMPARE(env.readFile("meetings/" + id + ".json"), MeetingStore::encode(bigRecord(id, version)));
+            // The next save leaves nothing beside the file.
+            QVERIFY(store.save(all[0]));
+            QCOMPARE(entries(dir), QStringList{id + ".json"});
         }
+        // Most kills must land inside a save, or this test shows nothing.
+        QVERIFY2(inside >= rounds / 3, qPrintable(QStringLiteral("only %1 of %2 kills inside a save").arg(inside).arg(rounds)));
     }
 };
 

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include "records/TestRecords.h"
+
 #include <QTest>
 
 using namespace doduvadiv;
@@ -21,15 +23,7 @@ namespace {
 const QString kMeetingA = QStringLiteral("11111111-1111-1111-1111-111111111111");
 const QString kMeetingB = QStringLiteral("22222222-2222-2222-2222-222222222222");
 
-MeetingRecord meeting(const QString &id, const QStringList &lines = {}) {
-    std::vector<MeetingRecord::Line> transcript;
-    double t = 0;
-    for (const QString &l : lines)
-        transcript.push_back({t += 5, l, std::nullopt, std::nullopt});
-    return MeetingRecord(id, "Weekly sync", "zoom", QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC),
-                         QDateTime(QDate(2026, 12, 1), QTime(9, 45), Qt::UTC), {}, transcript, {}, std::nullopt,
-                         std::nullopt);
-}
+using test::meeting;
 
 QDateTime utc(int d, int h = 12) { return QDateTime(QDate(2026, 12, d), QTime(h, 0), Qt::UTC); }
 
