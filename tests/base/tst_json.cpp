@@ -132,14 +132,14 @@ private Q_SLOTS:
         env.writeFile("x.json", "[1]");
         env.writeFile("x.json.saving", "[2]");
         QVERIFY(QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QVERIFY(!Json::writeBytes(p, "[3]"));
+        QVERIFY(!JSON::writeBytes(p, "[3]"));
         QCOMPARE(env.readFile("x.json"), QByteArray("[3]"));
         QCOMPARE(QDir(env.root()).entryList({"x.json*"}, QDir::Files | QDir::Hidden), QStringList{"x.json"});
         QCOMPARE(QFile::permissions(p) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // A missing folder is made; a failed save names its reason and leaves nothing.
-        QVERIFY(!Json::writeBytes(env.path("new/y.json"), "[]"));
+        QVERIFY(!JSON::writeBytes(env.path("new/y.json"), "[]"));
         env.writeFile("blocker", "a file where a folder should be");
-        QVERIFY(Json::writeBytes(env.path("blocker/z.json"), "[]"));
+        QVERIFY(JSON::writeBytes(env.path("blocker/z.json"), "[]"));
         QVERIFY(!QFile::exists(env.path("blocker/z.json.saving")));
     }
 
