@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EngineSeam.h"
-#include "FakeRunner.h"
+#include "support/FakeRunner.h"
 #include "hints/HintEngine.h"
 #include "support/TestEnv.h"
 

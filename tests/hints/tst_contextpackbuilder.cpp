@@ -1,4 +1,4 @@
-#include "FakeRunner.h"
+#include "support/FakeRunner.h"
 #include "base/Clock.h"
 #include "base/JSON.h"
 #include "hints/ContextPackBuilder.h"
