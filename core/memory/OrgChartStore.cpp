@@ -30,10 +30,8 @@ bool OrgChartStore::save(const OrgChart &chart) const {
     const QString name = QFileInfo(path).fileName();
     const JSON::FileRead before = JSON::readFile(path);
     const bool unreadable = before.status != JSON::ReadStatus::Missing && !decode(before);
-    if (unreadable && !JSON::keepAside(path)) {
-        log(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside").arg(name));
+    if (!JSON::beforeSave(path, unreadable))
         return false;
-    }
     if (const auto problem = JSON::writeFile(path, QJsonDocument(chart.toJson()), JSON::Format::Pretty)) {
         log(QStringLiteral("error: couldn't save %1: %2").arg(name, *problem));
         return false;
