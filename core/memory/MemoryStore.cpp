@@ -20,8 +20,6 @@ std::optional<LearnedMemory> decode(const JSON::FileRead &read) {
     }
 }
 
-void log(const QString &text) { EventLog::shared()->write(text); }
-
 } // namespace
 
 MemoryStore MemoryStore::active() { return MemoryStore(AppPaths::file(QStringLiteral("memory.json"))); }
@@ -32,13 +30,11 @@ bool MemoryStore::save(const LearnedMemory &memory) const {
     const QString name = QFileInfo(path).fileName();
     const JSON::FileRead current = JSON::readFile(path);
     const bool unreadable = current.status != JSON::ReadStatus::Missing && !decode(current);
-    if (unreadable && !JSON::keepAside(path)) {
-        log(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside").arg(name));
+    if (!JSON::beforeSave(path, unreadable))
         return false;
-    }
     if (const std::optional<QString> failure =
             JSON::writeFile(path, QJsonDocument(memory.toJson()), JSON::Format::Compact)) {
-        log(QStringLiteral("error: couldn't save %1: %2").arg(name, *failure));
+        EventLog::shared()->write(QStringLiteral("error: couldn't save %1: %2").arg(name, *failure));
         return false;
     }
     return true;

@@ -27,37 +27,34 @@ QCoro::Task<std::optional<QString>> runTool(QString executable, QStringList argu
     }
 }
 
+// (Argument lists are built before each co_await: GCC 12 fails on braced
+// lists inside one.)
 QCoro::Task<void> ensureWorkspaceOf(QString executable) {
     const QString name = MirnBridge::workspace();
-    const QString folder = AppPaths::supportDirectory();
-    const std::optional<QString> status = co_await runTool(
-        executable, {QStringLiteral("status"), QStringLiteral("--workspace"), name}, MirnBridge::statusTimeout);
+    const QStringList check{QStringLiteral("status"), QStringLiteral("--workspace"), name};
+    const QStringList create{QStringLiteral("init"), QStringLiteral("--workspace"), name, QStringLiteral("--path"),
+                             AppPaths::supportDirectory()};
+    const std::optional<QString> status = co_await runTool(executable, check, MirnBridge::statusTimeout);
     const bool missing = !status || status->contains(QLatin1String("No workspace")) ||
                          status->toLower().contains(QLatin1String("not found")) || status->isEmpty();
     if (!missing)
         co_return;
-    co_await runTool(executable,
-                     {QStringLiteral("init"), QStringLiteral("--workspace"), name, QStringLiteral("--path"), folder},
-                     MirnBridge::initTimeout);
+    co_await runTool(executable, create, MirnBridge::initTimeout);
 }
 
 QCoro::Task<QString> contextOf(QString executable, QString query) {
-    const std::optional<QString> output =
-        co_await runTool(executable,
-                         {QStringLiteral("context"), MirnBridge::positional(query), QStringLiteral("--workspace"),
-                          MirnBridge::workspace()},
-                         MirnBridge::contextTimeout);
+    const QStringList arguments{QStringLiteral("context"), MirnBridge::positional(query), QStringLiteral("--workspace"),
+                                MirnBridge::workspace()};
+    const std::optional<QString> output = co_await runTool(executable, arguments, MirnBridge::contextTimeout);
     if (!output || output->contains(QLatin1String("No workspace")))
         co_return QString();
     co_return Text::prefix(*output, MirnBridge::contextCharacters);
 }
 
 QCoro::Task<bool> rememberWith(QString executable, QString text, QString anchor) {
-    const std::optional<QString> output =
-        co_await runTool(executable,
-                         {QStringLiteral("remember"), MirnBridge::positional(text), QStringLiteral("--workspace"),
-                          MirnBridge::workspace(), QStringLiteral("--anchor"), anchor},
-                         MirnBridge::rememberTimeout);
+    const QStringList arguments{QStringLiteral("remember"), MirnBridge::positional(text), QStringLiteral("--workspace"),
+                                MirnBridge::workspace(),     QStringLiteral("--anchor"),     anchor};
+    const std::optional<QString> output = co_await runTool(executable, arguments, MirnBridge::rememberTimeout);
     co_return output && output->contains(QLatin1String("Remembered"));
 }
 
@@ -87,7 +84,8 @@ std::optional<MirnBridge> MirnBridge::find(const std::optional<QString> &executa
 }
 
 QString MirnBridge::workspace(const std::optional<QString> &id) {
-    static const QRegularExpression local(QStringLiteral("^[0-9a-f]{16}$"));
+    // Anchored as a whole: "$" alone would let a trailing line break through.
+    static const QRegularExpression local(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{16}")));
     if (id && local.match(*id).hasMatch())
         return QStringLiteral("meetings-") + *id;
     return QStringLiteral("meetings");

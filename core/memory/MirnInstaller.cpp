@@ -45,9 +45,11 @@ QCoro::Task<std::optional<QString>> install() {
     const std::optional<QString> npmPath = npm();
     if (!npmPath)
         co_return QStringLiteral("mirn needs Node.js. Install it from nodejs.org, then try again.");
+    // (Lists built before a co_await: GCC 12 fails on braced lists inside one.)
+    const QStringList installArguments{QStringLiteral("install"), QStringLiteral("-g"), QStringLiteral("@imirn/mirn")};
+    const QStringList setupArguments{QStringLiteral("setup")};
     try {
-        co_await MirnBridge::execute(*npmPath, {QStringLiteral("install"), QStringLiteral("-g"), QStringLiteral("@imirn/mirn")},
-                                     installTimeout);
+        co_await MirnBridge::execute(*npmPath, installArguments, installTimeout);
     } catch (const std::exception &e) {
         co_return QStringLiteral("npm couldn't install mirn: ") + Text::prefix(describe(e), 300);
     }
@@ -57,7 +59,7 @@ QCoro::Task<std::optional<QString>> install() {
     if (!bridge)
         co_return QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
     try {
-        co_await MirnBridge::execute(bridge->executable, {QStringLiteral("setup")}, MirnBridge::setupTimeout);
+        co_await MirnBridge::execute(bridge->executable, setupArguments, MirnBridge::setupTimeout);
     } catch (const std::exception &) {
         // The tool works without its setup step; the user can run it by hand.
     }

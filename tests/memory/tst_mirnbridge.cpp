@@ -104,12 +104,12 @@ private Q_SLOTS:
         if (statusScenario == "hang")
             MirnBridgeTestSeam::setTimeScale(0.05); // 20 s becomes 1 s
         const MirnBridge bridge{test::fakeProgram("mirn")};
-        waitFor(bridge.ensureWorkspace());
+        doduvadiv::waitFor(bridge.ensureWorkspace());
         QList<QStringList> expected{status("meetings")};
         if (creates)
             expected << QStringList{"init", "--workspace", "meetings", "--path", rig.env.root()};
         QCOMPARE(rig.calls(), expected);
-        QCOMPARE(rig.timeouts, creates ? QList<double>{20, 30} : QList<double>{20});
+        QCOMPARE(rig.timeouts, (creates ? QList<double>{20, 30} : QList<double>{20}));
     }
 
     void followsTheActiveWorkspace() {
@@ -117,10 +117,10 @@ private Q_SLOTS:
         rig.set("FAKE_MIRN_STATUS", "text:No workspace%0A");
         const MirnBridge bridge{test::fakeProgram("mirn")};
         AppPaths::setActiveWorkspace(QStringLiteral("0123456789abcdef"));
-        waitFor(bridge.ensureWorkspace());
-        QCOMPARE(waitFor(bridge.remember("Launch moved to May", "meetings")), true);
+        doduvadiv::waitFor(bridge.ensureWorkspace());
+        QCOMPARE(doduvadiv::waitFor(bridge.remember("Launch moved to May", "meetings")), true);
         AppPaths::setActiveWorkspace(std::nullopt);
-        QCOMPARE(waitFor(bridge.context("launch")), QStringLiteral("- The launch moved to May (from meetings)\n"));
+        QCOMPARE(doduvadiv::waitFor(bridge.context("launch")), QStringLiteral("- The launch moved to May (from meetings)\n"));
         const QString folder = rig.env.root() + QStringLiteral("/workspaces/0123456789abcdef");
         QCOMPARE(rig.calls(),
                  (QList<QStringList>{status("meetings-0123456789abcdef"),
@@ -154,7 +154,7 @@ private Q_SLOTS:
         if (scenario == "hang")
             MirnBridgeTestSeam::setTimeScale(0.05);
         const MirnBridge bridge{test::fakeProgram("mirn")};
-        QCOMPARE(waitFor(bridge.context(query)), expected);
+        QCOMPARE(doduvadiv::waitFor(bridge.context(query)), expected);
         const QString passed = query.startsWith('-') ? QLatin1Char(' ') + query : query;
         QCOMPARE(rig.calls(), (QList<QStringList>{{"context", passed, "--workspace", "meetings"}}));
         QCOMPARE(rig.timeouts, QList<double>{20});
@@ -163,7 +163,7 @@ private Q_SLOTS:
     void binaryContextIsCutToo() {
         test::MirnRig rig;
         rig.set("FAKE_MIRN_CONTEXT", "binary");
-        const QString got = waitFor(MirnBridge{test::fakeProgram("mirn")}.context("q"));
+        const QString got = doduvadiv::waitFor(MirnBridge{test::fakeProgram("mirn")}.context("q"));
         QVERIFY(!got.isEmpty());
         QVERIFY(Text::characterCount(got) <= 5000);
     }
@@ -171,9 +171,9 @@ private Q_SLOTS:
     void missingExecutable() {
         test::MirnRig rig;
         const MirnBridge gone{rig.home.filePath("gone/mirn")};
-        QCOMPARE(waitFor(gone.context("q")), QString());
-        QCOMPARE(waitFor(gone.remember("text", "chat")), false);
-        waitFor(gone.ensureWorkspace()); // absorbs both failures
+        QCOMPARE(doduvadiv::waitFor(gone.context("q")), QString());
+        QCOMPARE(doduvadiv::waitFor(gone.remember("text", "chat")), false);
+        doduvadiv::waitFor(gone.ensureWorkspace()); // absorbs both failures
         QCOMPARE(rig.timeouts, (QList<double>{20, 30, 20, 30}));
     }
 
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QFETCH(bool, expected);
         test::MirnRig rig;
         rig.set("FAKE_MIRN_REMEMBER", scenario);
-        QCOMPARE(waitFor(MirnBridge{test::fakeProgram("mirn")}.remember(text, "daily-review")), expected);
+        QCOMPARE(doduvadiv::waitFor(MirnBridge{test::fakeProgram("mirn")}.remember(text, "daily-review")), expected);
         const QString passed = text.startsWith('-') ? QLatin1Char(' ') + text : text;
         QCOMPARE(rig.calls(),
                  (QList<QStringList>{{"remember", passed, "--workspace", "meetings", "--anchor", "daily-review"}}));
@@ -209,7 +209,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             tasks.push_back(bridge.context(QStringLiteral("q%1").arg(i)));
         for (auto &t : tasks)
-            QCOMPARE(waitFor(std::move(t)), digits(300));
+            QCOMPARE(doduvadiv::waitFor(std::move(t)), digits(300));
         QCOMPARE(rig.calls().size(), 4);
     }
 };
