@@ -1,6 +1,7 @@
 #include "Launcher.h"
 
 #include "AppInfo.h"
+#include "mcp/MCPPool.h"
 #include "mcpserver/DoduvadivMCP.h"
 
 #include <QCommandLineParser>
@@ -70,6 +71,8 @@ int Launcher::runApp(int argc, char **argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationVersion(versionString());
+    // No MCP server child outlives the application.
+    MCPPool::closeAllWhenQuitting();
 
     // "--mcp" was decided on the raw arguments before this point; the parser
     // only knows it so that help lists it.
