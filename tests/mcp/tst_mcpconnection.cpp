@@ -377,9 +377,17 @@ private Q_SLOTS:
     void oauthServerWithoutTokensNeedsSignIn() {
         TestEnv env;
         WireServer w;
-        auto connection = MCPConnection::open(urlServer(w.server.url("/mcp"), MCPServer::Auth::oauth()));
-        QCOMPARE(failureOf([&] { doduvadiv::waitFor(connection->listTools()); }), QStringLiteral("Needs sign-in"));
+        const MCPServer server = urlServer(w.server.url("/mcp"), MCPServer::Auth::oauth());
+        QCOMPARE(failureOf([&] { doduvadiv::waitFor(MCPConnection::open(server)->listTools()); }), QStringLiteral("Needs sign-in"));
+        // A stored item that is not a token set counts as none.
+        if (!MCPSecrets::setOAuthText(QStringLiteral("not json {"), server.id))
+            DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
+        QCOMPARE(failureOf([&] { doduvadiv::waitFor(MCPConnection::open(server)->listTools()); }), QStringLiteral("Needs sign-in"));
         QCOMPARE(w.server.requests().size(), 0);
+        // A stored token set is sent as it is.
+        QVERIFY(MCPSecrets::setOAuthText(QStringLiteral(R"({"accessToken":"at-1","tokenEndpoint":"x","clientID":"c","resource":"r"})"), server.id));
+        doduvadiv::waitFor(MCPConnection::open(server)->listTools());
+        QCOMPARE(w.server.requests().first().header("authorization"), QByteArray("Bearer at-1"));
     }
 
     void credentialsByAuth() {
