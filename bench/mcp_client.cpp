@@ -116,19 +116,19 @@ int main(int argc, char **argv) {
     server.transport = MCPServer::Transport::ofStdio(node, {everything(), QStringLiteral("stdio")});
     const std::shared_ptr<MCPPool> pool = MCPPool::shared();
     try {
-        const auto connection = waitFor(pool->connection(server));
-        waitFor(timedEcho(connection, QStringLiteral("warm-up")));
+        const auto connection = doduvadiv::waitFor(pool->connection(server));
+        doduvadiv::waitFor(timedEcho(connection, QStringLiteral("warm-up")));
         std::vector<double> sequential;
         for (int i = 0; i < calls; ++i)
-            sequential.push_back(waitFor(timedEcho(connection, QStringLiteral("call %1").arg(i))));
-        const std::vector<double> concurrent = waitFor(parallel(connection));
+            sequential.push_back(doduvadiv::waitFor(timedEcho(connection, QStringLiteral("call %1").arg(i))));
+        const std::vector<double> concurrent = doduvadiv::waitFor(parallel(connection));
 
-        waitFor(pool->tools(server));
+        doduvadiv::waitFor(pool->tools(server));
         std::vector<double> cached;
         for (int i = 0; i < 2000; ++i) {
             QElapsedTimer timer;
             timer.start();
-            waitFor(pool->tools(server));
+            doduvadiv::waitFor(pool->tools(server));
             cached.push_back(double(timer.nsecsElapsed()) / 1e3);
         }
 
@@ -143,7 +143,7 @@ int main(int argc, char **argv) {
             const QString message(megabytes * 1024 * 1024, u'x');
             std::vector<double> times;
             for (int k = 0; k < 5; ++k)
-                times.push_back(waitFor(timedEcho(connection, message)));
+                times.push_back(doduvadiv::waitFor(timedEcho(connection, message)));
             const double median = percentile(times, 0.5);
             perMB[i++] = median / megabytes;
             std::printf("%-26s median %8.2f ms (%.2f ms per MB)\n", megabytes == 1 ? "echo of 1 MB" : "echo of 5 MB", median,
@@ -152,9 +152,9 @@ int main(int argc, char **argv) {
         std::printf("%-26s %.2fx per MB from 1 MB to 5 MB (goal: about 1x, linear)\n", "size scaling", perMB[0] > 0 ? perMB[1] / perMB[0] : 0.0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "mcp_client: %s\n", e.what());
-        waitFor(pool->closeAll());
+        doduvadiv::waitFor(pool->closeAll());
         return 1;
     }
-    waitFor(pool->closeAll());
+    doduvadiv::waitFor(pool->closeAll());
     return 0;
 }
