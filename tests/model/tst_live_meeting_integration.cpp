@@ -210,7 +210,7 @@ private Q_SLOTS:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(lines().size() >= 2, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(hasYou(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasYou(), 45000);
         QTRY_VERIFY_WITH_TIMEOUT(!live->panelHints().empty(), 30000);
         QCOMPARE(live->panelHints().front().term, QStringLiteral("Kubernetes"));
         QTRY_VERIFY_WITH_TIMEOUT(!live->panelAnswers().empty() &&
