@@ -7,6 +7,7 @@
 #include "audio/SpeakerGuess.h"
 #include "base/Async.h"
 #include "base/JSON.h"
+#include "base/Text.h"
 #include "calendar/MeetingKind.h"
 #include "records/SilenceRule.h"
 
@@ -777,6 +778,38 @@ QCoro::Task<void> LiveMeeting::buildPack(ContextPackBuilder builder, std::option
         setStatus(tr("Context unavailable (%1); using general knowledge").arg(describe(e)));
         log(QStringLiteral("error: ") + m_status);
     }
+}
+
+void LiveMeeting::startMirnContext(MirnBridge bridge, UserProfile profile) {
+    QPointer<LiveMeeting> self(this);
+    addTask(TaskHandle::start([self, bridge, profile](CancelToken stop) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto work = self->addMirnContext(bridge, profile, stop);
+        co_await std::move(work);
+    }));
+}
+
+QCoro::Task<void> LiveMeeting::addMirnContext(MirnBridge bridge, UserProfile profile, CancelToken stop) {
+    QPointer<LiveMeeting> self(this);
+    auto ensuring = bridge.ensureWorkspace();
+    co_await std::move(ensuring);
+    if (!self || stop.isCancelled())
+        co_return;
+    QStringList parts{m_pack.meetingTitle, m_pack.attendees.join(QLatin1Char(' ')), profile.role};
+    QString query = parts.join(QLatin1Char(' ')).trimmed();
+    if (query.isEmpty())
+        query = QStringLiteral("current work and projects");
+    auto asking = bridge.context(query);
+    const QString text = co_await std::move(asking);
+    if (!self || stop.isCancelled() || text.isEmpty())
+        co_return;
+    ContextPack pack = m_pack;
+    if (!pack.summary.isEmpty())
+        pack.summary += QLatin1Char('\n');
+    pack.summary += QStringLiteral("From mirn:\n") + Text::prefix(text, maxMirnCharacters);
+    useContextPack(pack);
+    log(QStringLiteral("mirn context added (%1 chars)").arg(Text::characterCount(text)));
 }
 
 // ---- ending

@@ -10,6 +10,7 @@
 #include "calendar/UpcomingMeeting.h"
 #include "hints/ContextPackBuilder.h"
 #include "hints/HintEngine.h"
+#include "memory/MirnBridge.h"
 #include "records/ChatLine.h"
 #include "records/ContextPack.h"
 #include "records/MeetingRecord.h"
@@ -132,6 +133,7 @@ public:
     static constexpr int maxTeamTerms = 200;
     static constexpr int learnedTermsConsidered = 60;
     static constexpr int maxLearnedTerms = 40;
+    static constexpr int maxMirnCharacters = 1500;
 
     explicit LiveMeeting(Services services, QObject *parent = nullptr);
     ~LiveMeeting() override;
@@ -152,6 +154,8 @@ public:
     void useContextPack(const ContextPack &pack);
     // Builds the meeting's pack from the user's sources in a task of the meeting.
     void startPackBuilder(ContextPackBuilder builder, std::optional<QString> meetingHint);
+    // Adds what the external memory tool knows about the meeting, in a task of the meeting.
+    void startMirnContext(MirnBridge bridge, UserProfile profile);
     // A task that belongs to the meeting under way: cancelled when it stops.
     void addTask(TaskHandle task) { m_tasks.push_back(std::move(task)); }
 
@@ -241,6 +245,7 @@ private:
     void pump(const EnginePtr &engine);
     QCoro::Task<void> listen(QString app, std::shared_ptr<LiveTranscriber> transcriber, CancelToken stop);
     QCoro::Task<void> micDelayed(QString meetingID, QString text, double time);
+    QCoro::Task<void> addMirnContext(MirnBridge bridge, UserProfile profile, CancelToken stop);
     QCoro::Task<void> buildPack(ContextPackBuilder builder, std::optional<QString> hint, CancelToken stop);
     void endMeetingObjects(std::shared_ptr<AudioSource> capture, std::shared_ptr<LiveTranscriber> transcriber,
                            EnginePtr engine);

@@ -586,6 +586,40 @@ private Q_SLOTS:
         QVERIFY(rig.logged(QStringLiteral("error: Context unavailable (no sources); using general knowledge")));
     }
 
+    void mirnAddsItsContextToThePack_data() {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("expected");
+        const QString digits = QStringLiteral("0123456789").repeated(150);
+        QTest::newRow("long reply, empty summary") << QString() << QByteArray("big:3000")
+                                                   << QStringLiteral("From mirn:\n") + digits;
+        QTest::newRow("after a summary") << "Known" << QByteArray("text:Launch%20in%20May")
+                                         << QStringLiteral("Known\nFrom mirn:\nLaunch in May");
+        QTest::newRow("nothing known") << "Known" << QByteArray("empty") << QStringLiteral("Known");
+    }
+    void mirnAddsItsContextToThePack() {
+        QFETCH(QString, summary);
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, expected);
+        LiveRig rig;
+        const QByteArray saved = qgetenv("FAKE_MIRN_CONTEXT");
+        qputenv("FAKE_MIRN_CONTEXT", scenario);
+        rig.live->begin(QStringLiteral("manual"), false, false);
+        ContextPack pack;
+        pack.summary = summary;
+        rig.live->useContextPack(pack);
+        rig.live->startMirnContext(MirnBridge{fakeProgram(QStringLiteral("mirn"))}, UserProfile());
+        if (scenario == "empty") {
+            QTest::qWait(1500);
+        } else {
+            QTRY_COMPARE(rig.live->pack().summary, expected);
+            const QString chars = scenario == "empty" ? QString() : scenario.startsWith("big") ? "3000" : "13";
+            QVERIFY(rig.logged(QStringLiteral("mirn context added (%1 chars)").arg(chars)));
+        }
+        QCOMPARE(rig.live->pack().summary, expected);
+        qputenv("FAKE_MIRN_CONTEXT", saved);
+    }
+
     void audioAccessTest() {
         LiveRig rig;
         rig.systemFailure = QStringLiteral("Couldn't connect to the sound server");
