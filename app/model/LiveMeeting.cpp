@@ -169,9 +169,9 @@ void LiveMeeting::setLiveChat(std::vector<ChatLine> chat) {
 void LiveMeeting::editCurrent(const std::function<void(MeetingRecord &)> &change) {
     if (!m_current)
         return;
-    MeetingRecord edited = *m_current;
-    change(edited);
-    setCurrent(std::move(edited));
+    // In place, one notification: copying and comparing an hour-long record per line costs too much.
+    change(*m_current);
+    Q_EMIT currentChanged();
 }
 
 std::vector<Hint> LiveMeeting::panelHints() const {
