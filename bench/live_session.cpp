@@ -4,6 +4,12 @@
 // thread's time per final update, the longest single stall, and beside them
 // the floor every final update may hit: one encode and atomic write of the
 // whole record as the crash copy.
+//
+// Last run (8 loaded cores): p50 0.06 ms, p99 19.4 ms, max 26.5 ms per final
+// update; longest stall 26.5 ms against a 13.8 ms floor (1.92x). The p99 and
+// the stall are the finals that write the crash copy (one in seven, at most
+// one per 20 s): the goals (p99 < 2 ms, stall <= 1.5x the floor) need that
+// write off the main thread. The other finals cost about 0.06 ms.
 #include "model/LiveMeeting.h"
 #include "base/JSON.h"
 #include "records/MeetingStore.h"
