@@ -93,7 +93,8 @@ int main(int argc, char **argv) {
         for (qsizetype n = 1; n <= question.size(); ++n)
             keystrokes.push_back(millis([&] {
                 index.update(memory, notes);
-                lines = index.context(question.left(n), 12).count(QLatin1Char('\n')) + 1;
+                const QString answer = index.context(question.left(n), 12);
+                lines = answer.isEmpty() ? 0 : answer.count(QStringLiteral("\n- (")) + 1; // notes may span lines
             }));
 
     // One new fact: the next update rebuilds.
@@ -108,7 +109,7 @@ int main(int argc, char **argv) {
                 rebuildMedian, *std::max_element(rebuilds.begin(), rebuilds.end()), kRebuildGoalMs,
                 rebuildMedian < kRebuildGoalMs ? "met" : "NOT met", changed);
     std::printf("  keystroke (update + context, %zu samples): median %.3f ms, p99 %.3f ms (goal < %.0f ms: %s); "
-                "last answer %lld lines\n",
+                "last answer %lld notes\n",
                 keystrokes.size(), keyMedian, keyP99, kKeystrokeGoalMs, keyP99 < kKeystrokeGoalMs ? "met" : "NOT met",
                 static_cast<long long>(lines));
     return 0;
