@@ -25,6 +25,8 @@ declare -A allowed=(
 declare -A fileAllowed=(
   # Registers the server with the command-line tools, which it finds and runs through llm.
   [core/mcpserver/MCPInstall.cpp]="llm"
+  # Sign-in talks HTTP through the one client, which lives in llm/http.
+  [core/mcp/MCPOAuth.cpp]="llm"
 )
 
 failures=0

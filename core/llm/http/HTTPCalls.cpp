@@ -218,7 +218,15 @@ QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, doubl
     const QByteArray bytes = reply->readAll();
     if (status >= 200 && status <= 299 && reply->error() != QNetworkReply::NoError)
         throw transferErrorOf(reply);
-    co_return Response{status, bytes};
+    co_return Response{status, bytes, reply->rawHeaderPairs()};
+}
+
+QString Response::header(const QString &name) const {
+    const QByteArray wanted = name.toLatin1().toLower();
+    for (const auto &[key, value] : headers)
+        if (key.toLower() == wanted)
+            return QString::fromLatin1(value);
+    return {};
 }
 
 QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent,

@@ -4,7 +4,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -48,6 +50,9 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
 struct Response {
     int status = 0; // 0 when the reply is not an HTTP reply
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // as received
+    // The value of a header, its name matched in any case; empty when absent.
+    QString header(const QString &name) const;
 };
 QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout,
                            CancelToken cancel = CancelToken());
