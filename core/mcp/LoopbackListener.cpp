@@ -56,7 +56,7 @@ LoopbackListener::LoopbackListener(QObject *parent) : QObject(parent), m_server(
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackListener::onNewConnection);
 }
 
-LoopbackListener::~LoopbackListener() = default;
+LoopbackListener::~LoopbackListener() { releaseConnections(); }
 
 quint16 LoopbackListener::port() {
     if (m_server->isListening())
@@ -72,7 +72,21 @@ quint16 LoopbackListener::port() {
 void LoopbackListener::cancel() {
     m_cancelled = true;
     m_server->close();
-    for (QTcpSocket *socket : findChildren<QTcpSocket *>()) {
+    releaseConnections();
+}
+
+void LoopbackListener::releaseConnections() {
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly)) {
+        if (socket->state() == QAbstractSocket::ClosingState) {
+            // A page still on its way to the browser goes out whole; the
+            // sign-in that ended may already be showing its outcome.
+            socket->setParent(nullptr);
+            QTimer::singleShot(closingGrace, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+            continue;
+        }
         socket->abort();
         socket->deleteLater();
     }

@@ -56,6 +56,9 @@ private:
     void onNewConnection();
     void onFirstRead(QTcpSocket *socket);
     void deliver(const Parameters &parameters);
+    void releaseConnections();
+
+    static constexpr std::chrono::milliseconds closingGrace{5000};
 
     QTcpServer *m_server = nullptr;
     bool m_cancelled = false;

@@ -324,7 +324,8 @@ QCoro::Task<OAuthTokens> MCPOAuth::signIn(QString serverURL, std::optional<Clien
         throw OAuthError::noMetadata();
 
     cancel.check();
-    open(authorization);
+    if (open)
+        open(authorization);
 
     auto wait = hold.listener->waitForCallback(s_redirectWait, cancel);
     const LoopbackListener::Parameters redirect = co_await std::move(wait);

@@ -509,6 +509,10 @@ private Q_SLOTS:
         QCOMPARE(failureOf(MCPOAuth::signIn(rig.mcpURL(), std::nullopt, std::nullopt, browser.action())), error);
         const bool exchanged = rig.redirect == AuthRig::Redirect::Code;
         QCOMPARE(rig.posts("/token").size(), exchanged ? 1 : 0);
+        // The browser gets its whole page even when the sign-in ends at once.
+        const bool hadCode = exchanged || rig.redirect == AuthRig::Redirect::WrongState;
+        QTRY_VERIFY(browser.lastPage.endsWith("</html>"));
+        QVERIFY(browser.lastPage.contains(hadCode ? "<h2>Connected to Doduvadiv</h2>" : "<h2>Sign-in was not completed</h2>"));
     }
 
     void registrationWithoutClientID() {

@@ -10,6 +10,7 @@
 // POST <resource origin>/control with a JSON body steers it:
 //   {"expireAccessTokens": true}   every access token issued so far stops working
 //   {"refuseRefresh": true|false}  refresh grants fail with invalid_grant
+//   {"rejectAllTokens": true|false} every access token is refused, even a fresh one
 //   {"accessTokenSeconds": n}      lifetime of the access tokens issued next
 // GET <resource origin>/control returns the counters (tokens issued, refreshes, MCP requests and their statuses).
 import express from 'express';
@@ -30,6 +31,7 @@ const state = {
   accessTokens: new Map(),   // token → {clientId, expiresAt (ms), resource}
   refreshTokens: new Map(),  // token → {clientId, resource}
   refuseRefresh: false,
+  rejectAllTokens: false,
   accessTokenSeconds: 3600,
   counters: { authorizations: 0, codeExchanges: 0, refreshes: 0, refusedRefreshes: 0, mcpRequests: 0, mcpStatuses: [] },
 };
@@ -95,7 +97,7 @@ const provider = {
   },
   async verifyAccessToken(token) {
     const entry = state.accessTokens.get(token);
-    if (!entry || entry.expiresAt <= Date.now()) throw new InvalidTokenError('token expired or unknown');
+    if (state.rejectAllTokens || !entry || entry.expiresAt <= Date.now()) throw new InvalidTokenError('token expired or unknown');
     return { token, clientId: entry.clientId, scopes: [], expiresAt: Math.floor(entry.expiresAt / 1000), resource: new URL(entry.resource) };
   },
 };
@@ -115,6 +117,7 @@ rsApp.post('/control', express.json(), (req, res) => {
   const b = req.body ?? {};
   if (b.expireAccessTokens) for (const entry of state.accessTokens.values()) entry.expiresAt = 0;
   if (typeof b.refuseRefresh === 'boolean') state.refuseRefresh = b.refuseRefresh;
+  if (typeof b.rejectAllTokens === 'boolean') state.rejectAllTokens = b.rejectAllTokens;
   if (typeof b.accessTokenSeconds === 'number') state.accessTokenSeconds = b.accessTokenSeconds;
   res.json(state.counters);
 });
