@@ -149,7 +149,7 @@ QCoro::Task<std::optional<QString>> MCPOAuth::resourceMetadataHint(QString serve
         cancel.check();
         co_return std::nullopt;
     }
-    const QString challenge = response.header(QStringLiteral("www-authenticate"));
+    const QString challenge = QString::fromLatin1(response.header("www-authenticate"));
     static const QRegularExpression hint(QStringLiteral("resource_metadata=\"([^\"]+)\""));
     const QRegularExpressionMatch match = hint.match(challenge);
     if (!match.hasMatch())

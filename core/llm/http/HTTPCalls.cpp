@@ -155,6 +155,13 @@ QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByt
 
 } // namespace
 
+QByteArray Response::header(QByteArrayView name) const {
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value.isNull() ? QByteArray("") : value;
+    return {};
+}
+
 bool isSafeForCredentials(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
     if (scheme == u"https")
@@ -219,14 +226,6 @@ QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, doubl
     if (status >= 200 && status <= 299 && reply->error() != QNetworkReply::NoError)
         throw transferErrorOf(reply);
     co_return Response{status, bytes, reply->rawHeaderPairs()};
-}
-
-QString Response::header(const QString &name) const {
-    const QByteArray wanted = name.toLatin1().toLower();
-    for (const auto &[key, value] : headers)
-        if (key.toLower() == wanted)
-            return QString::fromLatin1(value);
-    return {};
 }
 
 QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent,

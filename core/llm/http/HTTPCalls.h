@@ -5,8 +5,8 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QPair>
+#include <QMap>
 #include <QString>
 #include <QUrl>
 
@@ -51,8 +51,8 @@ struct Response {
     int status = 0; // 0 when the reply is not an HTTP reply
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // as received
-    // The value of a header, its name matched in any case; empty when absent.
-    QString header(const QString &name) const;
+    // The first header of that name (letter case aside); null when there is none.
+    QByteArray header(QByteArrayView name) const;
 };
 QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout,
                            CancelToken cancel = CancelToken());
