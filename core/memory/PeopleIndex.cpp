@@ -1,8 +1,8 @@
 #include "memory/PeopleIndex.h"
 
-#include "base/Keywords.h"
 #include "base/Text.h"
 #include "calendar/UpcomingMeeting.h"
+#include "memory/LearnedMemory.h"
 #include "records/MeetingRecord.h"
 #include "records/RecordText.h"
 #include "records/UserProfile.h"
@@ -210,7 +210,7 @@ std::vector<Person> build(const std::vector<MeetingRecord> &meetings, const std:
     for (const WorkItem &task : tasks) {
         if (task.done)
             continue;
-        for (const QString &word : Keywords::words(task.title + QLatin1Char(' ') + task.context)) {
+        for (const QString &word : LearnedMemory::words(task.title + QLatin1Char(' ') + task.context)) {
             const auto group = byFirstName.constFind(word);
             if (group == byFirstName.cend() || group->size() != 1 || Text::characterCount(word) <= 2)
                 continue;
