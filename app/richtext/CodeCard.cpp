@@ -28,7 +28,7 @@ bool CodeCard::isMessage(const QString &language) {
 }
 
 RichText::Content CodeCard::formatted(const QString &message, qreal size) {
-    return {.kind = RichText::Content::Kind::message, .text = message, .size = size};
+    return {.kind = RichText::Content::Kind::Message, .text = message, .size = size};
 }
 
 QMimeData *CodeCard::formattedMimeData(const QString &message) {
@@ -59,7 +59,7 @@ CodeCard::CodeCard(const QString &language, const QString &text, qreal scale, QW
     layout->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    const QColor secondary = NamedColors::color(NamedColor::secondaryLabel, palette());
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
     auto *symbol = new QLabel(this);
     symbol->setPixmap(Symbols::pixmap(m_message ? QStringLiteral("text.bubble")
                                                 : QStringLiteral("chevron.left.forwardslash.chevron.right"),
@@ -85,13 +85,13 @@ CodeCard::CodeCard(const QString &language, const QString &text, qreal scale, QW
     layout->addLayout(header);
     m_text = new RichSelectableText(this);
     m_text->setContent(m_message ? formatted(text, 14 * scale)
-                                 : RichText::Content{.kind = RichText::Content::Kind::code, .text = text, .scale = scale});
+                                 : RichText::Content{.kind = RichText::Content::Kind::Code, .text = text, .scale = scale});
     layout->addWidget(m_text);
     showCopied();
 
     const bool dark = NamedColors::isDark(palette());
     const QString ink = dark ? QStringLiteral("255,255,255") : QStringLiteral("0,0,0");
-    const QColor accent = NamedColors::color(NamedColor::accent, palette());
+    const QColor accent = NamedColors::color(NamedColor::Accent, palette());
     const QString border = m_message ? QStringLiteral("rgba(%1,%2,%3,0.35)").arg(accent.red()).arg(accent.green()).arg(accent.blue())
                                      : QStringLiteral("rgba(%1,0.08)").arg(ink);
     setStyleSheet(QStringLiteral("QFrame#codeCard{background:rgba(%1,%2);border:1px solid %3;border-radius:10px}")
@@ -124,7 +124,7 @@ void CodeCard::copy() {
 }
 
 void CodeCard::showCopied() {
-    const QColor tint = NamedColors::color(NamedColor::secondaryLabel, palette());
+    const QColor tint = NamedColors::color(NamedColor::SecondaryLabel, palette());
     m_button->setText(m_copied ? tr("Copied") : tr("Copy"));
     m_button->setIcon(Symbols::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), tint));
 }

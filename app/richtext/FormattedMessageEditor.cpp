@@ -18,7 +18,7 @@ FormattedMessageEditor::FormattedMessageEditor(QWidget *parent) : MenuTextView(p
     document()->setDocumentMargin(0);
     QTextCharFormat typing;
     typing.setFont(Fonts::system(m_size));
-    typing.setForeground(NamedColors::color(NamedColor::label));
+    typing.setForeground(NamedColors::color(NamedColor::Label));
     setCurrentCharFormat(typing);
     connect(document(), &QTextDocument::contentsChanged, this, &FormattedMessageEditor::contentEdited);
 }

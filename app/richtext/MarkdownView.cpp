@@ -65,14 +65,14 @@ void MarkdownView::refresh(bool rebuildAll) {
         if (existing && segment.kind == Segment::Kind::Text && m_segments[i].kind == Segment::Kind::Text) {
             // The growing text of a streamed reply: same view, new content.
             static_cast<RichSelectableText *>(m_widgets[i])
-                ->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::label));
+                ->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::Label));
             continue;
         }
         QWidget *widget = nullptr;
         if (segment.kind == Segment::Kind::Text) {
             auto *text = new RichSelectableText(this);
             text->source = m_source;
-            text->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::label));
+            text->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::Label));
             widget = text;
         } else {
             widget = makeOther(segment.block());
@@ -151,7 +151,7 @@ QWidget *MarkdownView::makeQuote(const Block &block) {
     row->setSpacing(10);
     auto *bar = new QFrame(quote);
     bar->setFixedWidth(3);
-    const QColor secondary = NamedColors::color(NamedColor::secondaryLabel, palette());
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
     bar->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,%4);border-radius:1px")
                            .arg(secondary.red())
                            .arg(secondary.green())
@@ -163,7 +163,7 @@ QWidget *MarkdownView::makeQuote(const Block &block) {
             kept.append(inner);
     }
     auto *text = new RichSelectableText(quote);
-    text->setContent(RichText::attributed(kept, m_scale, NamedColor::secondaryLabel));
+    text->setContent(RichText::attributed(kept, m_scale, NamedColor::SecondaryLabel));
     row->addWidget(bar);
     row->addWidget(text, 1);
     return quote;

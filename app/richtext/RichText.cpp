@@ -34,7 +34,7 @@ qreal markerColumn(const QString &marker) { return marker.size() <= 2 ? 18 : 26;
 void buildBlocks(QTextCursor &cursor, const RichText::Content &content) {
     const qreal s = content.scale;
     const QColor color = NamedColors::color(content.color);
-    const QColor secondary = NamedColors::color(NamedColor::secondaryLabel);
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel);
     const QFont body = Fonts::system(14 * s);
     for (qsizetype i = 0; i < content.blocks.size(); ++i) {
         const Block &block = content.blocks[i];
@@ -102,7 +102,7 @@ void buildMessage(QTextCursor &cursor, const RichText::Content &content) {
     QTextBlockFormat paragraph;
     paragraph.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(paragraph);
-    const QColor label = NamedColors::color(NamedColor::label);
+    const QColor label = NamedColors::color(NamedColor::Label);
     for (const MessageMarkup::Run &run : MessageMarkup::parse(content.text)) {
         QFont font = run.code ? Fonts::monospaced(content.size - 1) : Fonts::system(content.size);
         if (run.bold || run.italic) {
@@ -116,7 +116,7 @@ void buildMessage(QTextCursor &cursor, const RichText::Content &content) {
         if (run.link) {
             format.setAnchor(true);
             format.setAnchorHref(run.link->toString());
-            format.setForeground(NamedColors::color(NamedColor::link));
+            format.setForeground(NamedColors::color(NamedColor::Link));
         }
         // Line breaks stay inside the one paragraph of the message.
         QString text = run.text;
@@ -129,7 +129,7 @@ void buildCode(QTextCursor &cursor, const RichText::Content &content) {
     QTextBlockFormat paragraph;
     paragraph.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(paragraph);
-    QTextCharFormat format = charFormat(Fonts::monospaced(12.5 * content.scale), NamedColors::color(NamedColor::label));
+    QTextCharFormat format = charFormat(Fonts::monospaced(12.5 * content.scale), NamedColors::color(NamedColor::Label));
     format.setFontFixedPitch(true);
     QString text = content.text;
     text.replace(u'\n', QChar::LineSeparator);
@@ -159,7 +159,7 @@ QByteArray rtfEscaped(const QString &text) {
 } // namespace
 
 RichText::Content RichText::attributed(const QList<Markdown::Block> &blocks, qreal scale, NamedColor color) {
-    return {.kind = Content::Kind::blocks, .blocks = blocks, .scale = scale, .color = color};
+    return {.kind = Content::Kind::Blocks, .blocks = blocks, .scale = scale, .color = color};
 }
 
 void RichText::build(QTextDocument &document, const Content &content) {
@@ -167,9 +167,9 @@ void RichText::build(QTextDocument &document, const Content &content) {
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
     switch (content.kind) {
-    case Content::Kind::blocks: buildBlocks(cursor, content); break;
-    case Content::Kind::message: buildMessage(cursor, content); break;
-    case Content::Kind::code: buildCode(cursor, content); break;
+    case Content::Kind::Blocks: buildBlocks(cursor, content); break;
+    case Content::Kind::Message: buildMessage(cursor, content); break;
+    case Content::Kind::Code: buildCode(cursor, content); break;
     }
 }
 
@@ -190,7 +190,7 @@ void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const 
         QTextCharFormat format;
         if (run.code) {
             runFont = Fonts::monospaced(size * 0.92);
-            format.setBackground(withAlpha(NamedColors::color(NamedColor::quaternaryLabel), 0.25));
+            format.setBackground(withAlpha(NamedColors::color(NamedColor::QuaternaryLabel), 0.25));
             format.setFontFixedPitch(true);
         }
         format.setFont(runFont);
@@ -199,7 +199,7 @@ void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const 
         if (!run.link.isEmpty()) {
             format.setAnchor(true);
             format.setAnchorHref(run.link);
-            format.setForeground(NamedColors::color(NamedColor::link));
+            format.setForeground(NamedColors::color(NamedColor::Link));
         }
         cursor.insertText(run.text, format);
     }

@@ -24,13 +24,13 @@ namespace doduvadiv::app {
 class RichText {
 public:
     struct Content {
-        enum class Kind { blocks, message, code };
-        Kind kind = Kind::blocks;
+        enum class Kind { Blocks, Message, Code };
+        Kind kind = Kind::Blocks;
         QList<Markdown::Block> blocks {}; // blocks
         QString text {};                  // message (inline message markup) or code
         qreal scale = 1.0;                // blocks, code
         qreal size = 14.0;                // message font size
-        NamedColor color = NamedColor::label;
+        NamedColor color = NamedColor::Label;
         bool operator==(const Content &other) const = default;
     };
 

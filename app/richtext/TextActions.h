@@ -24,7 +24,7 @@ struct MessageAction {
 class TextActions : public QObject {
     Q_OBJECT
 public:
-    enum class Origin { main, panel };
+    enum class Origin { Main, Panel };
 
     struct Fix {
         QUuid id;
@@ -32,7 +32,7 @@ public:
         QString sentence;
         std::optional<QUuid> meetingID;
         QString meetingTitle;
-        Origin origin = Origin::main;
+        Origin origin = Origin::Main;
         bool operator==(const Fix &other) const = default;
     };
 
@@ -40,7 +40,7 @@ public:
         QUuid id;
         QString text;
         QString language;
-        Origin origin = Origin::main;
+        Origin origin = Origin::Main;
         bool operator==(const Translation &other) const = default;
     };
 
@@ -72,7 +72,7 @@ struct TextSource {
     std::optional<QUuid> meetingID;
     QString meetingTitle;
     bool correctable = false;
-    TextActions::Origin origin = TextActions::Origin::main;
+    TextActions::Origin origin = TextActions::Origin::Main;
     QList<MessageAction> messageActions;
 };
 

@@ -14,17 +14,17 @@ QColor NamedColors::color(NamedColor name, const QPalette &palette) {
         return c;
     };
     switch (name) {
-    case NamedColor::label: return withAlpha(ink, 0.85);
-    case NamedColor::secondaryLabel: return withAlpha(ink, dark ? 0.55 : 0.5);
-    case NamedColor::tertiaryLabel: return withAlpha(ink, dark ? 0.25 : 0.26);
-    case NamedColor::quaternaryLabel: return withAlpha(ink, dark ? 0.1 : 0.1);
-    case NamedColor::link: return dark ? QColor(65, 156, 255) : QColor(9, 79, 209);
-    case NamedColor::accent: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
-    case NamedColor::orange: return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
-    case NamedColor::indigo: return dark ? QColor(94, 92, 230) : QColor(88, 86, 214);
-    case NamedColor::blue: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
-    case NamedColor::green: return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
-    case NamedColor::red: return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    case NamedColor::Label: return withAlpha(ink, 0.85);
+    case NamedColor::SecondaryLabel: return withAlpha(ink, dark ? 0.55 : 0.5);
+    case NamedColor::TertiaryLabel: return withAlpha(ink, dark ? 0.25 : 0.26);
+    case NamedColor::QuaternaryLabel: return withAlpha(ink, dark ? 0.1 : 0.1);
+    case NamedColor::Link: return dark ? QColor(65, 156, 255) : QColor(9, 79, 209);
+    case NamedColor::Accent: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    case NamedColor::Orange: return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
+    case NamedColor::Indigo: return dark ? QColor(94, 92, 230) : QColor(88, 86, 214);
+    case NamedColor::Blue: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
+    case NamedColor::Green: return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
+    case NamedColor::Red: return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
     }
     return ink;
 }

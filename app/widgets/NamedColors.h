@@ -8,7 +8,7 @@ namespace doduvadiv::app {
 // The semantic colours of the interface, light or dark after the lightness of
 // the palette's window colour. Resolve them when painting, not once.
 // Main thread.
-enum class NamedColor { label, secondaryLabel, tertiaryLabel, quaternaryLabel, link, accent, orange, indigo, blue, green, red };
+enum class NamedColor { Label, SecondaryLabel, TertiaryLabel, QuaternaryLabel, Link, Accent, Orange, Indigo, Blue, Green, Red };
 
 class NamedColors {
 public:

@@ -436,13 +436,12 @@ std::optional<QString> keepAside(const QString &path) {
     return newName;
 }
 
-bool UnreadableGuard::beforeSave(const QString &path) {
-    if (!m_unreadable)
+bool beforeSave(const QString &path, bool unreadable) {
+    if (!unreadable || !QFileInfo::exists(path) || keepAside(path))
         return true;
-    if (QFileInfo::exists(path) && !keepAside(path))
-        return false;
-    m_unreadable = false;
-    return true;
+    EventLog::shared()->write(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside")
+                                  .arg(QFileInfo(path).fileName()));
+    return false;
 }
 
 } // namespace doduvadiv::JSON

@@ -179,17 +179,11 @@ std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes);
 // gone or could not be renamed.
 std::optional<QString> keepAside(const QString &path);
 
-// Keeps track of whether a file was unreadable when it was loaded, so the
-// first save moves it aside instead of overwriting it.
-class UnreadableGuard {
-public:
-    void noteLoad(const FileRead &read) { m_unreadable = read.status == ReadStatus::Unreadable; }
-    // False when the unreadable file could not be moved aside: skip the save.
-    bool beforeSave(const QString &path);
-    bool unreadable() const { return m_unreadable; }
-
-private:
-    bool m_unreadable = false;
-};
+// Every store calls this before writing over `path`. Saving over a file it
+// could not read would lose what the file holds, so when `unreadable` such a
+// file is kept aside first. False, with "error: couldn't save <name>: the
+// unreadable file could not be kept aside" in the event log, when it could not
+// be moved: the store must not save then.
+bool beforeSave(const QString &path, bool unreadable);
 
 } // namespace doduvadiv::JSON

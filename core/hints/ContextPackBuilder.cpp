@@ -96,8 +96,8 @@ QCoro::Task<ContextPack> ContextPackBuilder::build(std::optional<QString> meetin
                                                             return ContextPack::fromJson(value);
                                                         });
     pack.builtAt = Clock::shared()->now();
-    if (JSON::readFile(cache).status == JSON::ReadStatus::Unreadable && !JSON::keepAside(cache))
-        co_return pack; // an unreadable file is never overwritten
+    if (!JSON::beforeSave(cache, JSON::readFile(cache).status == JSON::ReadStatus::Unreadable))
+        co_return pack;
     if (auto problem = JSON::writeBytes(cache, encode(pack)))
         EventLog::shared()->write(
             QStringLiteral("error: couldn't save %1: %2").arg(QFileInfo(cache).fileName(), *problem));

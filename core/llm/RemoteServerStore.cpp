@@ -69,13 +69,10 @@ QList<RemoteMCPServer> RemoteServerStore::load() const {
 void RemoteServerStore::save(const QList<RemoteMCPServer> &servers) const {
     const QString name = QFileInfo(path).fileName();
     const JSON::FileRead current = JSON::readFile(path);
-    if (current.status == JSON::ReadStatus::Unreadable ||
-        (current.status == JSON::ReadStatus::Ok && !decode(current.document))) {
-        if (!JSON::keepAside(path)) {
-            EventLog::shared()->write(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside").arg(name));
-            return;
-        }
-    }
+    const bool unreadable = current.status == JSON::ReadStatus::Unreadable ||
+                            (current.status == JSON::ReadStatus::Ok && !decode(current.document));
+    if (!JSON::beforeSave(path, unreadable))
+        return;
     QJsonArray list;
     for (const RemoteMCPServer &server : servers)
         list.append(server.toJson());

@@ -43,10 +43,8 @@ public:
         const QString name = QFileInfo(m_path).fileName();
         if (m_state->known == Known::Unknown)
             m_state->known = decode(JSON::readFile(m_path)) ? Known::Good : Known::Unreadable;
-        if (m_state->known == Known::Unreadable && QFileInfo::exists(m_path) && !JSON::keepAside(m_path)) {
-            log(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside").arg(name));
+        if (!JSON::beforeSave(m_path, m_state->known == Known::Unreadable))
             return false;
-        }
         QJsonArray array;
         for (const T &item : items)
             array.append(item.toJson());

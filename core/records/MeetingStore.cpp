@@ -132,14 +132,11 @@ bool MeetingStore::save(const MeetingRecord &record) const {
     }
     // A file of that name we cannot read may hold something we don't know;
     // it is set aside rather than replaced.
-    if (const RegularFileRead old = readMeetingFile(path); old.status != RegularFileRead::Status::Missing) {
-        if (old.status == RegularFileRead::Status::Unreadable || !decode(old.bytes)) {
-            if (!JSON::keepAside(path)) {
-                logError(QStringLiteral("couldn't save %1: the unreadable file could not be kept aside").arg(name));
-                return false;
-            }
-        }
-    }
+    const RegularFileRead old = readMeetingFile(path);
+    const bool unreadable = old.status == RegularFileRead::Status::Unreadable ||
+                            (old.status == RegularFileRead::Status::Ok && !decode(old.bytes));
+    if (!JSON::beforeSave(path, unreadable))
+        return false;
     AppPaths::makeOwnerOnlyDirectory(m_directory);
     if (const std::optional<QString> failure = JSON::writeBytes(path, encode(record))) {
         logError(QStringLiteral("couldn't save %1: %2").arg(name, *failure));

@@ -39,11 +39,8 @@ UserProfile ProfileStore::load() const {
 
 void ProfileStore::save(const UserProfile &profile) const {
     const QString name = QFileInfo(path).fileName();
-    if (unreadable(path) && !JSON::keepAside(path)) {
-        EventLog::shared()->write(QStringLiteral("error: couldn't save ") + name +
-                                  QStringLiteral(": the unreadable file could not be kept aside"));
+    if (!JSON::beforeSave(path, unreadable(path)))
         return;
-    }
     if (auto problem = JSON::writeFile(path, QJsonDocument(profile.toJson()), JSON::Format::Pretty))
         EventLog::shared()->write(QStringLiteral("error: couldn't save ") + name + QStringLiteral(": ") + *problem);
 }

@@ -147,10 +147,7 @@ private Q_SLOTS:
         test::TestEnv env;
         env.writeFile("list.json", "not json");
         const QString p = env.path("list.json");
-        JSON::UnreadableGuard guard;
-        guard.noteLoad(JSON::readFile(p));
-        QVERIFY(guard.unreadable());
-        QVERIFY(guard.beforeSave(p));
+        QVERIFY(JSON::beforeSave(p, JSON::readFile(p).status == JSON::ReadStatus::Unreadable));
         QVERIFY(!JSON::writeFile(p, QJsonDocument(QJsonArray())));
         const QStringList kept = QDir(env.root()).entryList({"list.json.unreadable-*"});
         QCOMPARE(kept.size(), 1);
@@ -158,9 +155,18 @@ private Q_SLOTS:
         EventLog::shared()->flush();
         const QByteArray log = env.readFile("events.log");
         QVERIFY2(log.contains("error: list.json was unreadable, kept as " + kept.first().toUtf8()), log.constData());
-        // Second save just overwrites.
-        QVERIFY(guard.beforeSave(p));
+        // A readable file is simply overwritten.
+        QVERIFY(JSON::beforeSave(p, false));
         QCOMPARE(QDir(env.root()).entryList({"list.json.unreadable-*"}).size(), 1);
+        // A file that cannot be moved (its kept-aside name would be too long)
+        // stops the save, and says so.
+        const QString longName = QString(230, QLatin1Char('n')) + QStringLiteral(".json");
+        env.writeFile(longName, "not json");
+        QVERIFY(!JSON::beforeSave(env.path(longName), true));
+        QCOMPARE(env.readFile(longName), QByteArray("not json"));
+        EventLog::shared()->flush();
+        QVERIFY(env.readFile("events.log").contains("error: couldn't save " + longName.toUtf8() +
+                                                    ": the unreadable file could not be kept aside"));
     }
 };
 

@@ -1,7 +1,8 @@
 // A real MCP client that no one here wrote, the TypeScript SDK's, starts
 // "doduvadiv --mcp" over stdio on a fixture data folder, lists the tools and
 // calls each one. The SDK is installed with npm from tests/peers (version and
-// lock file pinned); without npm or the registry this test fails, it never skips.
+// lock file pinned) by scripts/install-peers; without npm or the registry this
+// test fails, it never skips.
 #include "McpTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -26,56 +27,6 @@ namespace {
 
 const QString kMeetingID = QStringLiteral("5E0F2A1B-3C4D-4E5F-8A9B-0C1D2E3F4A5B");
 const QString kDocumentID = QStringLiteral("6F1A2B3C-4D5E-4F60-9A1B-2C3D4E5F6A7B");
-
-QString peersSource() { return QStringLiteral(DODUVADIV_TEST_SOURCE_DIR) + QStringLiteral("/peers"); }
-QString peersBuild() { return QStringLiteral(DODUVADIV_TEST_BIN_DIR) + QStringLiteral("/../peers"); }
-
-QByteArray fileBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool copyFresh(const QString &from, const QString &to) {
-    if (fileBytes(from) == fileBytes(to) && QFile::exists(to))
-        return true;
-    QFile::remove(to);
-    return QFile::copy(from, to);
-}
-
-// Installs the pinned SDK into the build folder (once; again when the lock changes).
-QString installPeers(QString *problem) {
-    const QString dir = QDir::cleanPath(peersBuild());
-    QDir().mkpath(dir);
-    const QString stamp = dir + QStringLiteral("/node_modules/.installed-lock.json");
-    const QByteArray lock = fileBytes(peersSource() + QStringLiteral("/package-lock.json"));
-    bool ok = copyFresh(peersSource() + QStringLiteral("/package.json"), dir + QStringLiteral("/package.json")) &&
-              copyFresh(peersSource() + QStringLiteral("/package-lock.json"), dir + QStringLiteral("/package-lock.json")) &&
-              copyFresh(peersSource() + QStringLiteral("/mcp-sdk-client.mjs"), dir + QStringLiteral("/mcp-sdk-client.mjs"));
-    if (!ok) {
-        *problem = QStringLiteral("could not copy tests/peers into ") + dir;
-        return {};
-    }
-    if (fileBytes(stamp) == lock && QFile::exists(dir + QStringLiteral("/node_modules/@modelcontextprotocol/sdk/package.json")))
-        return dir;
-    const QString npm = QStandardPaths::findExecutable(QStringLiteral("npm"));
-    if (npm.isEmpty()) {
-        *problem = QStringLiteral("npm is not installed (scripts/install-deps installs it)");
-        return {};
-    }
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(npm, {QStringLiteral("ci"), QStringLiteral("--no-audit"), QStringLiteral("--no-fund"),
-                  QStringLiteral("--ignore-scripts")});
-    if (!p.waitForFinished(8 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *problem = QStringLiteral("npm ci failed (is the npm registry reachable?):\n") + QString::fromUtf8(p.readAll());
-        return {};
-    }
-    QFile f(stamp);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(lock);
-    return dir;
-}
 
 void writeFixture() {
     MeetingRecord m(kMeetingID, QStringLiteral("Pricing sync"), QStringLiteral("zoom"),
@@ -119,10 +70,9 @@ private Q_SLOTS:
 };
 
 void TestSdkPeer::sdkClientUsesEveryTool() {
-    QString problem;
-    const QString peers = installPeers(&problem);
-    if (peers.isEmpty())
-        QFAIL(qPrintable(problem));
+    const QString peers = peersDirectory();
+    QVERIFY2(QFile::exists(peers + QStringLiteral("/node_modules/@modelcontextprotocol/sdk/package.json")),
+             "the MCP peers are not installed (ctest fixture peers_install, scripts/install-peers)");
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     QVERIFY2(!node.isEmpty(), "node is not installed");
 

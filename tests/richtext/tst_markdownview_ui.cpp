@@ -76,7 +76,7 @@ private Q_SLOTS:
 
         auto *quote = widgets[4]->findChild<RichSelectableText *>();
         QCOMPARE(quote->toPlainText(), QStringLiteral("Quote with a list\n\u2022\tfirst"));
-        QCOMPARE(quote->content().color, NamedColor::secondaryLabel);
+        QCOMPARE(quote->content().color, NamedColor::SecondaryLabel);
         QCOMPARE(qobject_cast<QFrame *>(widgets[5])->frameShape(), QFrame::HLine);
         QCOMPARE(qobject_cast<RichSelectableText *>(widgets[6])->toPlainText(), QStringLiteral("Thanks."));
         QVERIFY(!test::saveShot(&window, QStringLiteral("markdownview")).isEmpty());

@@ -134,7 +134,7 @@ private Q_SLOTS:
         RichSelectableText view;
         view.setContent(RichText::attributed({Markdown::Block::paragraph(
                                                  QStringLiteral("Read [the plan](https://a.io/plan) or [this](javascript:alert(1)).")),},
-                                             1.0, NamedColor::label));
+                                             1.0, NamedColor::Label));
         view.resize(420, 60);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

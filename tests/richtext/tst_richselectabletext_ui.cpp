@@ -11,7 +11,7 @@ using namespace doduvadiv::app;
 using Block = Markdown::Block;
 
 namespace {
-RichText::Content paragraph(const QString &text) { return RichText::attributed({Block::paragraph(text)}, 1.0, NamedColor::label); }
+RichText::Content paragraph(const QString &text) { return RichText::attributed({Block::paragraph(text)}, 1.0, NamedColor::Label); }
 } // namespace
 
 class TestRichSelectableTextUI : public QObject {
@@ -19,7 +19,7 @@ class TestRichSelectableTextUI : public QObject {
 private Q_SLOTS:
     void measuring() {
         RichSelectableText view;
-        view.setContent(RichText::attributed({}, 1.0, NamedColor::label));
+        view.setContent(RichText::attributed({}, 1.0, NamedColor::Label));
         QCOMPARE(view.heightFor(200), 16);
         QCOMPARE(view.heightFor(0), -1);
         QCOMPARE(view.heightFor(std::numeric_limits<qreal>::infinity()), -1);

@@ -32,7 +32,7 @@ QList<Piece> pieces(const QTextBlock &block) {
 }
 
 std::unique_ptr<QTextDocument> build(const QList<Block> &blocks, qreal scale = 1) {
-    return RichText::document(RichText::attributed(blocks, scale, NamedColor::label));
+    return RichText::document(RichText::attributed(blocks, scale, NamedColor::Label));
 }
 
 qreal sizeOf(const QTextCharFormat &format) { return Fonts::size(format.font()); }
@@ -60,7 +60,7 @@ private Q_SLOTS:
         QCOMPARE(later->findBlockByNumber(2).blockFormat().topMargin(), 4.0);
         QCOMPARE(sizeOf(pieces(later->findBlockByNumber(2)).first().format), 13.5);
         QCOMPARE(pieces(later->findBlockByNumber(2)).first().format.foreground().color(),
-                 NamedColors::color(NamedColor::secondaryLabel));
+                 NamedColors::color(NamedColor::SecondaryLabel));
         QCOMPARE(later->findBlockByNumber(0).blockFormat().bottomMargin(), 8.0);
         QCOMPARE(later->findBlockByNumber(0).blockFormat().lineHeight(), 2.0);
     }
@@ -93,10 +93,10 @@ private Q_SLOTS:
         QCOMPARE(format.leftMargin() + format.textIndent() + format.tabPositions().first().position, head);
         const QList<Piece> parts = pieces(doc->begin());
         QVERIFY(parts.first().text.startsWith(marker));
-        QCOMPARE(parts.first().format.foreground().color(), NamedColors::color(NamedColor::secondaryLabel));
+        QCOMPARE(parts.first().format.foreground().color(), NamedColors::color(NamedColor::SecondaryLabel));
         QCOMPARE(sizeOf(parts.first().format), 14 * scale);
-        const QColor itemColor = block.kind == Block::Kind::Task && block.done ? NamedColors::color(NamedColor::secondaryLabel)
-                                                                               : NamedColors::color(NamedColor::label);
+        const QColor itemColor = block.kind == Block::Kind::Task && block.done ? NamedColors::color(NamedColor::SecondaryLabel)
+                                                                               : NamedColors::color(NamedColor::Label);
         QCOMPARE(parts.last().format.foreground().color(), itemColor);
         QVERIFY(!parts.last().format.fontStrikeOut());
     }

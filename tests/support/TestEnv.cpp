@@ -72,5 +72,6 @@ bool servicePromised(const QString &service) {
 }
 
 QString appProgram() { return QStringLiteral(DODUVADIV_TEST_BIN_DIR) + QStringLiteral("/doduvadiv"); }
+QString peersDirectory() { return QStringLiteral(DODUVADIV_TEST_PEERS_DIR); }
 
 } // namespace doduvadiv::test

@@ -36,6 +36,9 @@ private:
 QString fakeProgram(const QString &name);
 // Path of the doduvadiv executable.
 QString appProgram();
+// Folder holding the pinned npm peers (node_modules and the tests/peers
+// scripts), installed by the ctest fixture "peers" (scripts/install-peers).
+QString peersDirectory();
 
 // Whether scripts/with-services promised this service ("keyring", "pulse") to
 // the tests it runs (DODUVADIV_SERVICES).

@@ -47,11 +47,11 @@ private Q_SLOTS:
         dark.setColor(QPalette::Window, QColor(30, 30, 30));
         QVERIFY(!NamedColors::isDark(light));
         QVERIFY(NamedColors::isDark(dark));
-        QCOMPARE(NamedColors::color(NamedColor::label, light).red(), 0);
-        QCOMPARE(NamedColors::color(NamedColor::label, dark).red(), 255);
-        QVERIFY(NamedColors::color(NamedColor::secondaryLabel, light).alphaF() <
-                NamedColors::color(NamedColor::label, light).alphaF());
-        QVERIFY(NamedColors::color(NamedColor::link, light) != NamedColors::color(NamedColor::link, dark));
+        QCOMPARE(NamedColors::color(NamedColor::Label, light).red(), 0);
+        QCOMPARE(NamedColors::color(NamedColor::Label, dark).red(), 255);
+        QVERIFY(NamedColors::color(NamedColor::SecondaryLabel, light).alphaF() <
+                NamedColors::color(NamedColor::Label, light).alphaF());
+        QVERIFY(NamedColors::color(NamedColor::Link, light) != NamedColors::color(NamedColor::Link, dark));
     }
 
     void fontsKeepFractionalSizes() {
@@ -90,7 +90,7 @@ private Q_SLOTS:
                                     QStringLiteral("chevron.left.forwardslash.chevron.right"),
                                     QStringLiteral("exclamationmark.triangle")}) {
             auto *label = new QLabel(&strip);
-            label->setPixmap(Symbols::pixmap(name, 32, NamedColors::color(NamedColor::accent)));
+            label->setPixmap(Symbols::pixmap(name, 32, NamedColors::color(NamedColor::Accent)));
             row->addWidget(label);
         }
         strip.resize(260, 60);
