@@ -53,6 +53,7 @@ AppModel::AppModel(AppServices services, QObject *parent) : QObject(parent), m_s
     m_data = new WorkspaceData(m_folder, this);
     m_crashCopy = std::make_unique<CrashCopy>(m_folder, m_clock, m_services.timing.crashCopyInterval, m_log);
     m_index = new BackgroundIndex(m_folder, this);
+    m_meetingContext = new MeetingContext(this);
     if (m_services.audioProcesses)
         m_detector = new MeetingDetector(m_services.audioProcesses, m_clock, this);
 

@@ -4,6 +4,7 @@
 #include "model/AppSettings.h"
 #include "model/BackgroundIndex.h"
 #include "model/CrashCopy.h"
+#include "model/MeetingContext.h"
 #include "model/MeetingList.h"
 #include "model/ProviderSettings.h"
 #include "model/Purpose.h"
@@ -70,6 +71,7 @@ public:
     const Runners &runners() const { return *m_runners; }
     CrashCopy &crashCopy() const { return *m_crashCopy; }
     BackgroundIndex *index() const { return m_index; }
+    MeetingContext *meetingContext() const { return m_meetingContext; }
     // The call detector; absent without an audio-process list (or once retired).
     MeetingDetector *detector() const { return m_detector; }
 
@@ -87,6 +89,8 @@ public:
     // always through a command-line tool (or with no provider yet); through
     // a hosted interface only with a usable MCP server or the connector bridge.
     bool workspaceLookupsPossible() const;
+    // Whether the team glossary has terms (the team subsystem joins here).
+    bool hasTeamTerms() const { return false; }
     // The configured MCP servers (their store joins with the MCP client).
     QList<MCPServer> mcpServers() const { return m_mcpServers; }
     // The enabled, connected servers with at least one tool.
@@ -183,6 +187,7 @@ private:
     std::unique_ptr<Runners> m_runners;
     std::unique_ptr<CrashCopy> m_crashCopy;
     BackgroundIndex *m_index = nullptr;
+    MeetingContext *m_meetingContext = nullptr;
     QPointer<MeetingDetector> m_detector;
     LearnedMemory m_memory;
     QList<MCPServer> m_mcpServers;
