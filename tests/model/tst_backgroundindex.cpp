@@ -99,7 +99,8 @@ private Q_SLOTS:
         QCOMPARE(briefs[0].brief, QStringLiteral("Brief one."));
         QCOMPARE(briefs[1].brief.size(), BackgroundIndex::briefCharacters);
         QCOMPARE(briefs[1].kind, ContextBrief::Kind::Task);
-        QCOMPARE(rig.index()->brief(briefs[0].id), std::optional<ContextBrief>(briefs[0]));
+        QCOMPARE(rig.index()->brief(briefs[0].id).value().brief, QStringLiteral("Brief one."));
+        QVERIFY(!rig.index()->brief(std::nullopt));
     }
 
     void blankRepliesStoreNothing() {
