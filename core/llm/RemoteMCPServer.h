@@ -17,8 +17,9 @@ struct RemoteMCPServer {
     bool enabled = true;
     QStringList tools;
 
-    // Keychain account of the server's token: "mcp-token-<id>".
-    QString tokenAccount() const { return QStringLiteral("mcp-token-") + id; }
+    // Keychain account of the server's token: "mcp-token-<id>", the account
+    // the configured server record uses too.
+    QString tokenAccount() const;
     // The token in the Keychain, if any.
     std::optional<QString> token() const;
     // An absent or empty value removes the item. False when the Keychain failed.

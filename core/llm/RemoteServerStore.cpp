@@ -2,6 +2,7 @@
 
 #include "base/EventLog.h"
 #include "base/JSON.h"
+#include "mcp/MCPSecrets.h"
 #include "mcp/MCPServer.h"
 #include "records/Keychain.h"
 
@@ -27,6 +28,8 @@ std::optional<QList<RemoteMCPServer>> decode(const QJsonDocument &document) {
     return out;
 }
 } // namespace
+
+QString RemoteMCPServer::tokenAccount() const { return MCPSecrets::tokenAccount(id); }
 
 std::optional<QString> RemoteMCPServer::token() const { return Keychain::get(tokenAccount()); }
 

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/JSON.h"
+#include "base/MCPConfigPaths.h"
 #include "llm/ClaudeCLI.h"
 #include "llm/ProcessRunner.h"
 
@@ -18,14 +19,6 @@ namespace doduvadiv::MCPInstall {
 namespace {
 
 constexpr int kCommandTimeoutSeconds = 30;
-
-QString configHome() {
-    // Where desktop applications keep their settings (the XDG default when unset).
-    const QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!base.isEmpty() && QDir::isAbsolutePath(base))
-        return base;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
 
 // Reads a configuration file's top-level object. Only a file that does not
 // exist counts as empty: anything else that stops us reading it is an error,
@@ -97,11 +90,11 @@ std::optional<App> appFromRawValue(const QString &raw) {
 std::optional<QString> configFile(App app) {
     switch (app) {
     case App::ClaudeDesktop:
-        return configHome() + QStringLiteral("/Claude/claude_desktop_config.json");
+        return MCPConfigPaths::claudeDesktop();
     case App::ClaudeCode:
         return std::nullopt;
     case App::Cursor:
-        return QDir::homePath() + QStringLiteral("/.cursor/mcp.json");
+        return MCPConfigPaths::cursor();
     }
     return std::nullopt;
 }

@@ -16,7 +16,7 @@ declare -A allowed=(
   [llm]="base records mcp"
   [audio]="base records"
   [hints]="base records llm"
-  [memory]="base records"
+  [memory]="base records llm"
   [calendar]="base records"
   [mcpserver]="base records"
   [markup]="base"
@@ -27,6 +27,15 @@ declare -A allowed=(
 declare -A fileAllowed=(
   # Registers the server with the command-line tools, which it finds and runs through llm.
   [core/mcpserver/MCPInstall.cpp]="llm"
+  # The MCP client talks HTTP through llm's HTTPCalls (the one place requests are
+  # sent and credentials checked), reads the legacy server list through
+  # RemoteServerStore, and asks the coding assistant's command-line tool for its
+  # sources through ClaudeCLI and ProcessRunner. The tool loop in llm uses only
+  # the MCPPool and MCPConnection interfaces.
+  [core/mcp/MCPConnection.cpp]="llm"
+  [core/mcp/MCPServerStore.cpp]="llm"
+  [core/mcp/SourceCatalog.h]="llm"
+  [core/mcp/SourceCatalog.cpp]="llm"
 )
 
 failures=0

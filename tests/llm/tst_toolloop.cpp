@@ -5,7 +5,7 @@
 #include "llm/ToolLoopRunner.h"
 #include "llm/http/ServiceAddresses.h"
 #include "mcp/MCPError.h"
-#include "mcp/ScriptedMCPPool.h"
+#include "support/ScriptedMCPPool.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
@@ -74,7 +74,13 @@ public:
 
 MCPServer server(const QString &id, const QString &name, QStringList tools, bool enabled = true,
                  MCPServer::Status status = MCPServer::Status::Connected) {
-    return {id, name, enabled, tools, status};
+    MCPServer s;
+    s.id = id;
+    s.name = name;
+    s.enabled = enabled;
+    s.tools = tools;
+    s.status = status;
+    return s;
 }
 
 MCPConnection::Tool mcpTool(const QString &name, const QString &description = QStringLiteral("does things")) {
@@ -433,7 +439,7 @@ private Q_SLOTS:
 
     void failedCallsBecomeTexts() {
         m_pool->setTools(idA, {mcpTool("t")});
-        m_pool->setHandler(idA, [](const QString &, const QString &) -> QString { throw MCPError("Server said no"); });
+        m_pool->setHandler(idA, [](const QString &, const QString &) -> QString { throw MCPError::protocolError("Server said no"); });
         m_pool->setTools(idB, {mcpTool("t")});
         m_pool->failConnecting(idB, "Could not connect");
         const ToolLoopRunner r = runner({server(idA, "A", {"t"}), server(idB, "B", {"t"})});

@@ -155,6 +155,13 @@ QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByt
 
 } // namespace
 
+QByteArray Response::header(QByteArrayView name) const {
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value.isNull() ? QByteArray("") : value;
+    return {};
+}
+
 bool isSafeForCredentials(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
     if (scheme == u"https")
@@ -218,7 +225,7 @@ QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, doubl
     const QByteArray bytes = reply->readAll();
     if (status >= 200 && status <= 299 && reply->error() != QNetworkReply::NoError)
         throw transferErrorOf(reply);
-    co_return Response{status, bytes};
+    co_return Response{status, bytes, reply->rawHeaderPairs()};
 }
 
 QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent,

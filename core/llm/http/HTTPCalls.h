@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QMap>
 #include <QString>
 #include <QUrl>
@@ -48,6 +50,9 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
 struct Response {
     int status = 0; // 0 when the reply is not an HTTP reply
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // as received
+    // The first header of that name (letter case aside); null when there is none.
+    QByteArray header(QByteArrayView name) const;
 };
 QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout,
                            CancelToken cancel = CancelToken());

@@ -2,6 +2,8 @@
 // would and answers in plain text or stream-JSON. FAKE_SCENARIO (besides the
 // common ones in FakeCli.h): answer (default), tooluse, noresult, fail, hang,
 // split, garbage, huge, echo (the reply is the prompt).
+// "mcp list" prints FAKE_MCP_LIST and exits with FAKE_MCP_EXIT (default 0).
+// FAKE_CALLS: a file each run appends its arguments to, as one JSON line.
 #include "FakeCli.h"
 
 #include <QSet>
@@ -110,6 +112,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     fake::setup(args);
+    if (QFile calls(QString::fromUtf8(fake::env("FAKE_CALLS"))); !calls.fileName().isEmpty() && calls.open(QIODevice::Append))
+        calls.write(QJsonDocument(QJsonArray::fromStringList(args)).toJson(QJsonDocument::Compact) + '\n');
+    if (args == QStringList{QStringLiteral("mcp"), QStringLiteral("list")}) {
+        fake::writeOut(fake::env("FAKE_MCP_LIST"));
+        return fake::envInt("FAKE_MCP_EXIT");
+    }
     const QByteArray scenario = fake::env("FAKE_SCENARIO");
     if (scenario == "raw")
         return fake::raw();

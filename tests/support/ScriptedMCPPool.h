@@ -11,9 +11,9 @@
 
 namespace doduvadiv {
 
-// An MCP pool without servers behind it, for tests and demos: each server id
-// has a scripted tool list (or a listing failure) and a handler per tool call.
-// Records what it was asked.
+// An MCP pool without servers behind it, for tests of the tool loop: each
+// server id has a scripted tool list (or a listing failure) and a handler per
+// tool call. Records what it was asked.
 class ScriptedMCPPool : public MCPPool {
 public:
     struct CallRecord {
@@ -35,6 +35,9 @@ public:
 
     QCoro::Task<std::shared_ptr<MCPConnection>> connection(MCPServer server) override;
     QCoro::Task<QList<MCPConnection::Tool>> tools(MCPServer server) override;
+    QCoro::Task<void> reset(QString) override { co_return; }
+    QCoro::Task<void> closeAll() override { co_return; }
+    void forgetTools(const QString &) override {}
 
 private:
     friend class ScriptedMCPConnection;

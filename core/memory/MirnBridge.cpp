@@ -1,0 +1,108 @@
+#include "memory/MirnBridge.h"
+
+#include "base/AppPaths.h"
+#include "base/Error.h"
+#include "base/Text.h"
+#include "llm/ProcessRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace doduvadiv {
+
+namespace {
+
+bool isExecutableFile(const QString &path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+// The output, or absent when the run failed (not executable, non-zero exit, time-out).
+QCoro::Task<std::optional<QString>> runTool(QString executable, QStringList arguments, double timeout) {
+    try {
+        co_return co_await MirnBridge::execute(executable, arguments, timeout);
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+// (Argument lists are built before each co_await: GCC 12 fails on braced
+// lists inside one.)
+QCoro::Task<void> ensureWorkspaceOf(QString executable) {
+    const QString name = MirnBridge::workspace();
+    const QStringList check{QStringLiteral("status"), QStringLiteral("--workspace"), name};
+    const QStringList create{QStringLiteral("init"), QStringLiteral("--workspace"), name, QStringLiteral("--path"),
+                             AppPaths::supportDirectory()};
+    const std::optional<QString> status = co_await runTool(executable, check, MirnBridge::statusTimeout);
+    const bool missing = !status || status->contains(QLatin1String("No workspace")) ||
+                         status->toLower().contains(QLatin1String("not found")) || status->isEmpty();
+    if (!missing)
+        co_return;
+    co_await runTool(executable, create, MirnBridge::initTimeout);
+}
+
+QCoro::Task<QString> contextOf(QString executable, QString query) {
+    const QStringList arguments{QStringLiteral("context"), MirnBridge::positional(query), QStringLiteral("--workspace"),
+                                MirnBridge::workspace()};
+    const std::optional<QString> output = co_await runTool(executable, arguments, MirnBridge::contextTimeout);
+    if (!output || output->contains(QLatin1String("No workspace")))
+        co_return QString();
+    co_return Text::prefix(*output, MirnBridge::contextCharacters);
+}
+
+QCoro::Task<bool> rememberWith(QString executable, QString text, QString anchor) {
+    const QStringList arguments{QStringLiteral("remember"), MirnBridge::positional(text), QStringLiteral("--workspace"),
+                                MirnBridge::workspace(),     QStringLiteral("--anchor"),     anchor};
+    const std::optional<QString> output = co_await runTool(executable, arguments, MirnBridge::rememberTimeout);
+    co_return output && output->contains(QLatin1String("Remembered"));
+}
+
+} // namespace
+
+double MirnBridge::s_timeScale = 1;
+QList<double> *MirnBridge::s_timeouts = nullptr;
+
+QCoro::Task<QString> MirnBridge::execute(QString executable, QStringList arguments, double timeout) {
+    if (s_timeouts)
+        s_timeouts->append(timeout);
+    return ProcessRunner::run(std::move(executable), std::move(arguments), {}, timeout * s_timeScale);
+}
+
+std::optional<MirnBridge> MirnBridge::find(const std::optional<QString> &executable) {
+    const QString home = QDir::homePath();
+    QStringList candidates;
+    if (executable)
+        candidates << *executable;
+    candidates << QStringLiteral("/opt/homebrew/bin/mirn") << home + QStringLiteral("/.local/bin/mirn")
+               << QStringLiteral("/usr/local/bin/mirn") << home + QStringLiteral("/.npm-global/bin/mirn")
+               << home + QStringLiteral("/.volta/bin/mirn") << QStringLiteral("/usr/bin/mirn");
+    for (const QString &path : candidates)
+        if (isExecutableFile(path))
+            return MirnBridge{QFileInfo(path).absoluteFilePath()};
+    return std::nullopt;
+}
+
+QString MirnBridge::workspace(const std::optional<QString> &id) {
+    // Anchored as a whole: "$" alone would let a trailing line break through.
+    static const QRegularExpression local(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{16}")));
+    if (id && local.match(*id).hasMatch())
+        return QStringLiteral("meetings-") + *id;
+    return QStringLiteral("meetings");
+}
+
+QString MirnBridge::workspace() { return workspace(AppPaths::activeWorkspace()); }
+
+QString MirnBridge::positional(const QString &text) {
+    return text.startsWith(QLatin1Char('-')) ? QLatin1Char(' ') + text : text;
+}
+
+QCoro::Task<void> MirnBridge::ensureWorkspace() const { return ensureWorkspaceOf(executable); }
+
+QCoro::Task<QString> MirnBridge::context(const QString &query) const { return contextOf(executable, query); }
+
+QCoro::Task<bool> MirnBridge::remember(const QString &text, const QString &anchor) const {
+    return rememberWith(executable, text, anchor);
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,127 @@
+// Installing the memory tool with npm. Every npm run here is the fake one in
+// the private home folder: no test installs the real tool.
+#include "MirnRig.h"
+
+#include "base/Async.h"
+#include "memory/MirnInstaller.h"
+
+#include <QTest>
+
+using namespace doduvadiv;
+
+namespace {
+const QString kNvm = QStringLiteral(".nvm/versions/node/");
+
+bool noSystemWideTools() {
+    for (const char *p : {"/opt/homebrew/bin/npm", "/usr/local/bin/npm", "/opt/homebrew/bin/mirn",
+                          "/usr/local/bin/mirn", "/usr/bin/mirn"})
+        if (QFileInfo::exists(QString::fromLatin1(p)))
+            return false;
+    return true;
+}
+
+const QStringList kInstall{"install", "-g", "@imirn/mirn"};
+} // namespace
+
+class TestMirnInstaller : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        if (!noSystemWideTools())
+            QSKIP("npm or mirn is installed in a fixed place on this machine");
+    }
+
+    void findsNpm_data() {
+        QTest::addColumn<QStringList>("installed"); // under the home folder
+        QTest::addColumn<QStringList>("inert");     // there, but cannot run
+        QTest::addColumn<QString>("expected");      // relative to home
+        QTest::newRow("volta") << QStringList{".volta/bin/npm"} << QStringList{} << ".volta/bin/npm";
+        QTest::newRow("local before volta and npm-global")
+            << QStringList{".npm-global/bin/npm", ".volta/bin/npm", ".local/bin/npm"} << QStringList{} << ".local/bin/npm";
+        QTest::newRow("fixed places before nvm")
+            << QStringList{kNvm + "v20.11.0/bin/npm", ".npm-global/bin/npm"} << QStringList{} << ".npm-global/bin/npm";
+        QTest::newRow("nvm 18 and 20") << QStringList{kNvm + "v18.19.0/bin/npm", kNvm + "v20.11.0/bin/npm"}
+                                       << QStringList{} << kNvm + "v20.11.0/bin/npm";
+        // Names compare as text: "v9" sorts after "v2…", so it counts as newest.
+        QTest::newRow("nvm 9, 18 and 20")
+            << QStringList{kNvm + "v9.11.2/bin/npm", kNvm + "v18.19.0/bin/npm", kNvm + "v20.11.0/bin/npm"}
+            << QStringList{} << kNvm + "v9.11.2/bin/npm";
+        QTest::newRow("newest name without a runnable npm")
+            << QStringList{kNvm + "v18.19.0/bin/npm"} << QStringList{kNvm + "v20.11.0/bin/npm"}
+            << kNvm + "v18.19.0/bin/npm";
+    }
+    void findsNpm() {
+        QFETCH(QStringList, installed);
+        QFETCH(QStringList, inert);
+        QFETCH(QString, expected);
+        test::MirnRig rig;
+        for (const QString &p : installed)
+            rig.place("npm", p);
+        for (const QString &p : inert)
+            rig.placeInert(p);
+        QDir().mkpath(rig.home.filePath(kNvm + "v21.0.0")); // a version folder without bin/
+        QCOMPARE(MirnInstaller::npm(), std::optional<QString>(rig.home.filePath(expected)));
+    }
+
+    // Without npm in the user's places, Debian's own package is used.
+    void findsDebiansNpm() {
+        test::MirnRig rig;
+        QDir().mkpath(rig.home.filePath(kNvm)); // nvm without versions
+        QVERIFY2(QFileInfo("/usr/bin/npm").isExecutable(), "scripts/install-deps installs Debian's npm");
+        QCOMPARE(MirnInstaller::npm(), std::optional<QString>("/usr/bin/npm"));
+    }
+
+    void installs_data() {
+        QTest::addColumn<QByteArray>("npmScenario");
+        QTest::addColumn<QByteArray>("setupScenario");
+        QTest::addColumn<bool>("findsIt");
+        QTest::newRow("tool beside npm") << QByteArray("install") << QByteArray() << false;
+        QTest::newRow("setup fails") << QByteArray("install") << QByteArray("fail") << false;
+        QTest::newRow("tool in a searched place") << QByteArray("nowhere") << QByteArray() << true;
+    }
+    void installs() {
+        QFETCH(QByteArray, npmScenario);
+        QFETCH(QByteArray, setupScenario);
+        QFETCH(bool, findsIt);
+        test::MirnRig rig;
+        const QString npm = rig.place("npm", kNvm + "v20.11.0/bin/npm");
+        QCOMPARE(MirnInstaller::npm(), std::optional<QString>(npm)); // never the real npm
+        rig.set("FAKE_NPM", npmScenario)
+            .set("FAKE_NPM_PREFIX", QFileInfo(npm).absolutePath().toUtf8())
+            .set("FAKE_MIRN_PROGRAM", test::fakeProgram("mirn").toUtf8())
+            .set("FAKE_MIRN_SETUP", setupScenario);
+        if (findsIt)
+            rig.place("mirn", ".volta/bin/mirn");
+
+        QCOMPARE(doduvadiv::waitFor(MirnInstaller::install()), std::optional<QString>());
+        QCOMPARE(rig.calls(), (QList<QStringList>{kInstall, {"setup"}}));
+        QCOMPARE(rig.timeouts, (QList<double>{300, 120}));
+    }
+
+    void reportsFailures() {
+        {
+            test::MirnRig rig;
+            rig.place("npm", ".volta/bin/npm");
+            rig.set("FAKE_NPM", "fail");
+            const std::optional<QString> message = doduvadiv::waitFor(MirnInstaller::install());
+            QVERIFY(message);
+            QVERIFY2(message->startsWith("npm couldn't install mirn: "), qPrintable(*message));
+            QVERIFY2(message->contains("npm ERR! code E404"), qPrintable(*message));
+            QVERIFY(message->size() <= QStringLiteral("npm couldn't install mirn: ").size() + 300);
+            QCOMPARE(rig.calls(), QList<QStringList>{kInstall}); // no setup
+        }
+        {
+            // Installed, but outside every place the bridge looks.
+            test::MirnRig rig;
+            rig.place("npm", ".volta/bin/npm");
+            rig.set("FAKE_NPM", "nowhere");
+            QCOMPARE(doduvadiv::waitFor(MirnInstaller::install()),
+                     std::optional<QString>("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv."));
+            QCOMPARE(rig.calls(), QList<QStringList>{kInstall});
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMirnInstaller)
+#include "tst_mirninstaller.moc"
