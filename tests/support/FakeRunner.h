@@ -35,20 +35,33 @@ struct Reply {
     }
 };
 
-// A runner that answers from scripts, one queue per kind of call: `run` in
-// fast mode (spots and question checks), `run` in workspace mode (look-ups,
-// investigations without a function) and `stream` (answer drafts). An empty
-// queue answers "[]" (run) or "{}" (stream).
+// A runner that answers from scripts. Rules come first: the first rule whose
+// text occurs in the prompt answers, whatever the kind of call (for callers
+// whose calls come in no fixed order, like a whole meeting). Otherwise one
+// queue per kind of call answers: `run` in fast mode (spots and question
+// checks), `run` in workspace mode (look-ups, investigations without a
+// function) and `stream` (answer drafts). An empty queue answers "[]" (run)
+// or "{}" (stream).
 class FakeRunner : public LLMRunner {
 public:
     using LLMRunner::run;
     static constexpr int lateMs = 600;
 
+    struct Rule {
+        QString promptContains;
+        Reply reply;
+        int times = -1; // answers this many calls, -1 for every call
+    };
     struct State {
+        std::vector<Rule> rules;
         std::deque<Reply> fast, workspace, stream;
         QStringList fastPrompts, workspacePrompts, streamPrompts;
         int running = 0;
     };
+    // Answers every call (or the first `times`) whose prompt holds the text.
+    void when(const QString &promptContains, Reply reply, int times = -1) {
+        state->rules.push_back(Rule{promptContains, std::move(reply), times});
+    }
     std::shared_ptr<State> state = std::make_shared<State>();
 
     QCoro::Task<QString> run(QString prompt, LLMMode mode, CancelToken = CancelToken()) const override {
@@ -56,10 +69,10 @@ public:
         Reply r;
         if (mode == LLMMode::Fast) {
             s->fastPrompts.append(prompt);
-            r = take(s->fast, QStringLiteral("[]"));
+            r = take(*s, prompt, s->fast, QStringLiteral("[]"));
         } else {
             s->workspacePrompts.append(prompt);
-            r = take(s->workspace, QStringLiteral("{}"));
+            r = take(*s, prompt, s->workspace, QStringLiteral("{}"));
         }
         auto reply = answer(s, r, {});
         co_return co_await std::move(reply);
@@ -69,7 +82,7 @@ public:
                                 CancelToken = CancelToken()) const override {
         auto s = state;
         s->streamPrompts.append(prompt);
-        Reply r = take(s->stream, QStringLiteral("{}"));
+        Reply r = take(*s, prompt, s->stream, QStringLiteral("{}"));
         auto reply = answer(s, r, onEvent);
         co_return co_await std::move(reply);
     }
@@ -79,7 +92,15 @@ private:
 // frame as maybe uninitialised; it is always built.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-    static Reply take(std::deque<Reply> &queue, const QString &fallback) {
+    static Reply take(State &s, const QString &prompt, std::deque<Reply> &queue, const QString &fallback) {
+        for (auto it = s.rules.begin(); it != s.rules.end(); ++it) {
+            if (!prompt.contains(it->promptContains))
+                continue;
+            Reply r = it->reply;
+            if (it->times > 0 && --it->times == 0)
+                s.rules.erase(it);
+            return r;
+        }
         if (queue.empty())
             return Reply::ok(fallback);
         Reply r = std::move(queue.front());

@@ -1,0 +1,255 @@
+#include "model/LiveMeeting.h"
+#include "PocketsphinxEngine.h"
+#include "PulseAudioProcessList.h"
+#include "PulseCapture.h"
+#include "model/Recap.h"
+#include "base/Async.h"
+#include "base/JSON.h"
+#include "platform/SpokenSamples.h"
+#include "records/JSONListStore.h"
+#include "records/MeetingStore.h"
+#include "support/FakeRunner.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace doduvadiv;
+using namespace doduvadiv::test;
+
+namespace {
+// The name Zoom's audio client gives itself: a row of the meeting-app table.
+const QString kMeetingClient = QStringLiteral("ZOOM VoiceEngine");
+
+QString json(const QJsonValue &v) {
+    return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+}
+
+void stopProcess(QProcess &p) {
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+}
+
+// Plays a file into a sink and waits until it has been played.
+bool play(const QString &file, const QString &sink) {
+    QProcess p;
+    p.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, file});
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+bool serverReachable() {
+    PulseAudioProcessList list;
+    doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input));
+    return list.isConnected();
+}
+} // namespace
+
+// A whole call on real parts: the sound server, the detector, captures,
+// pocketsphinx, the hint engine and the meeting store; only the language
+// model is scripted. Checks the shape of what is kept, not the words heard.
+class TestLiveMeetingIntegration : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        for (const char *tool : {"parecord", "paplay", "espeak-ng"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "an audio tool is not installed (scripts/install-deps installs them)");
+        if (!serverReachable())
+            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "PulseAudio is not reachable: run the tests under scripts/with-services");
+    }
+
+    void aDetectedCallIsHeardHintedSavedAndRecapped() {
+        TestEnv env;
+        auto log = std::make_shared<EventLog>(env.root());
+        EventLog::setShared(log);
+        // On failure the meeting's own account of what happened says most.
+        struct DumpLog {
+            std::shared_ptr<EventLog> log;
+            ~DumpLog() {
+                if (!QTest::currentTestFailed())
+                    return;
+                log->flush();
+                QFile f(log->path());
+                if (f.open(QIODevice::ReadOnly))
+                    qWarning().noquote() << "event log:\n" + QString::fromUtf8(f.readAll());
+            }
+        } dump{log};
+        const MeetingStore store(env.path(QStringLiteral("meetings")));
+        const auto tasks = JSONListStore<WorkItem>::onFile(env.path(QStringLiteral("tasks.json")));
+        const QString crashCopy = env.path(QStringLiteral("in-progress.json"));
+        std::vector<MeetingRecord> meetings;
+        std::vector<WorkItem> items;
+
+        auto runner = std::make_shared<FakeRunner>();
+        QJsonObject candidate{{"term", "Kubernetes"},
+                              {"unfamiliarity", 95},
+                              {"reason", "infrastructure name"},
+                              {"explanation", "A system that runs containers across many machines."},
+                              {"needsWorkspaceLookup", false}};
+        runner->when(QStringLiteral("explaining terms they probably don't know"), Reply::ok(json(QJsonArray{candidate})), 1);
+        runner->when(QStringLiteral("explaining terms they probably don't know"), Reply::ok(QStringLiteral("[]")));
+        runner->when(QStringLiteral("You listen to a live meeting for"),
+                     Reply::ok(json(QJsonObject{{"askedTo", "you"}, {"question", "Can you walk us through the plan?"}})));
+        const QString draft = QStringLiteral(
+            R"({"opener": "We ship on Friday", "points": ["Tests pass", "Rollout at noon"], "complete": true})");
+        runner->when(QStringLiteral("WHAT WAS JUST SAID: "), Reply::streamed(draft, {10, 30}, 20));
+        runner->when(QStringLiteral("\"myTasks\""),
+                     Reply::ok(json(QJsonObject{{"title", "Release planning"},
+                                                {"summary", "The team agreed to ship on Friday."},
+                                                {"keyPoints", QJsonArray{"ship Friday"}},
+                                                {"myTasks", QJsonArray{QJsonObject{{"task", "Send the rollout notes"}}}}})));
+
+        auto detector = new MeetingDetector(std::make_shared<PulseAudioProcessList>(), nullptr, this);
+        detector->setPollInterval(0.2);
+        detector->startDelay = 1.0;
+        detector->endDelay = 2.0;
+        detector->setOwnPid(QCoreApplication::applicationPid());
+
+        LiveMeeting *live = nullptr;
+        Recap::Services rs;
+        rs.log = log;
+        rs.meetings = [&]() -> const std::vector<MeetingRecord> & { return meetings; };
+        rs.isConfigured = [] { return true; };
+        rs.summaryRunner = [&] { return runner; };
+        rs.profile = [] { return UserProfile(); };
+        rs.spaces = [] { return std::vector<Space>(); };
+        auto upsert = [&](const MeetingRecord &r) {
+            if (!store.save(r))
+                return false;
+            auto it = std::find_if(meetings.begin(), meetings.end(), [&](const MeetingRecord &m) { return m.id == r.id; });
+            if (it != meetings.end())
+                *it = r;
+            else
+                meetings.insert(meetings.begin(), r);
+            return true;
+        };
+        rs.upsert = upsert;
+        rs.workItems = [&] { return items; };
+        rs.setWorkItems = [&](std::vector<WorkItem> list) {
+            items = std::move(list);
+            tasks.save(items);
+        };
+        rs.lastEndedID = [&] { return live->lastEnded() ? std::optional<QString>(live->lastEnded()->id) : std::nullopt; };
+        rs.replaceLastEnded = [&](const MeetingRecord &r) { live->replaceLastEnded(r); };
+        Recap recap(rs);
+
+        LiveMeeting::Services s;
+        s.log = log;
+        s.speech = std::make_shared<PocketsphinxEngine>();
+        s.makeCapture = [](LiveMeeting::CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
+            return std::make_unique<PulseCapture>(kind == LiveMeeting::CaptureKind::Microphone
+                                                      ? PulseCapture::Kind::Microphone
+                                                      : PulseCapture::Kind::SystemAudio,
+                                                  target);
+        };
+        s.requestMicAccess = [] { return PulseCapture::requestAccess(); };
+        s.detector = detector;
+        s.timing.echoWait = 2;
+        s.isConfigured = [] { return true; };
+        s.hintsRunner = [&] { return runner; };
+        s.profiles = [&] { return ProfileStore(env.path(QStringLiteral("profile.json"))); };
+        s.meetings = rs.meetings;
+        s.upsert = upsert;
+        int panelShown = 0;
+        s.showPanel = [&] { ++panelShown; };
+        s.keepInProgressCopy = [&] {
+            if (live && live->current())
+                (void)JSON::writeFile(crashCopy, QJsonDocument(live->current()->toJson()), JSON::Format::Compact);
+        };
+        s.removeInProgressCopy = [&] { QFile::remove(crashCopy); };
+        s.summarize = [&](const QString &id) { recap.summarize(id); };
+        live = new LiveMeeting(s, this);
+
+        connect(detector, &MeetingDetector::callStarted, live, [live](const QString &app) { live->startLive(app); });
+        connect(detector, &MeetingDetector::callEnded, live,
+                [live] { live->stop(QStringLiteral("Call ended"), false, true); });
+        detector->start();
+
+        // (1) A meeting application starts recording: the call is noticed.
+        QProcess recorder;
+        recorder.start(QStringLiteral("parecord"), {QStringLiteral("--client-name=") + kMeetingClient,
+                                                    QStringLiteral("--file-format=wav"), env.tempDir() + "/rec.wav"});
+        QVERIFY(recorder.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(live->isActive(), 15000);
+        QCOMPARE(live->status(), QStringLiteral("Listening to Zoom…"));
+        QCOMPARE(panelShown, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(live->micTranscriber() && live->micCapture(), 15000);
+
+        // (2) The others ask a question and use a term; the user says something.
+        const QString question = speak(env.tempDir(), "question.wav",
+                                       "Can you walk us through the plan? Could you tell us about the schedule?", 130);
+        const QString term = speak(env.tempDir(), "term.wav",
+                                   "We moved all the services to Kubernetes last week and the cluster is running well now.",
+                                   130);
+        const QString mine = speak(env.tempDir(), "mine.wav", "I will send the rollout notes to everyone tomorrow morning.", 130);
+        QVERIFY(!question.isEmpty() && !term.isEmpty() && !mine.isEmpty());
+        QTest::qWait(1000);
+        QVERIFY(play(question, QStringLiteral("speakers")));
+        QTest::qWait(1500);
+        QVERIFY(play(term, QStringLiteral("speakers")));
+        QTest::qWait(1500);
+        QVERIFY(play(mine, QStringLiteral("mic_line")));
+
+        auto lines = [&] { return live->current() ? live->current()->transcript : std::vector<MeetingRecord::Line>(); };
+        auto hasYou = [&] {
+            for (const auto &l : lines())
+                if (l.isYou())
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lines().size() >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasYou(), 45000);
+        QTRY_VERIFY_WITH_TIMEOUT(!live->panelHints().empty(), 30000);
+        QCOMPARE(live->panelHints().front().term, QStringLiteral("Kubernetes"));
+        QTRY_VERIFY_WITH_TIMEOUT(!live->panelAnswers().empty() &&
+                                     live->panelAnswers().front().status == SuggestedAnswer::Status::Ready,
+                                 30000);
+        QCOMPARE(live->panelAnswers().front().opener, QStringLiteral("We ship on Friday"));
+        QVERIFY(QFile::exists(crashCopy));
+        const QString id = live->current()->id;
+
+        // (3) The application stops recording: the call ends and is kept.
+        stopProcess(recorder);
+        QTRY_VERIFY_WITH_TIMEOUT(!live->isActive(), 20000);
+        QCOMPARE(live->lastEnded()->endReason, std::optional<QString>(QStringLiteral("Call ended")));
+        QVERIFY(!QFile::exists(crashCopy));
+        const std::vector<MeetingRecord> onDisk = store.all();
+        QCOMPARE(onDisk.size(), size_t(1));
+        const MeetingRecord &saved = onDisk.front();
+        QCOMPARE(saved.id, id);
+        QVERIFY(saved.transcript.size() >= 2);
+        QCOMPARE(saved.hints.size(), size_t(1));
+        QVERIFY(saved.answers && !saved.answers->empty());
+        QVERIFY(live->status().startsWith(QStringLiteral("Saved “")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(store.all().front().summary.has_value(), 20000);
+        QCOMPARE(store.all().front().title, QStringLiteral("Release planning"));
+        QTRY_COMPARE_WITH_TIMEOUT(tasks.load().size(), size_t(1), 10000);
+        QCOMPARE(tasks.load().front().meetingID, std::optional<QString>(id));
+
+        log->flush();
+        QFile file(log->path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString logText = QString::fromUtf8(file.readAll());
+        for (const char *line : {" session started: Zoom", " capture started for Zoom", " heard: ", " you said: ",
+                                 " hint: Kubernetes [", " session stopped: Call ended", " summary saved for "})
+            QVERIFY2(logText.contains(QLatin1String(line)), line);
+        detector->stop();
+        EventLog::setShared(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveMeetingIntegration)
+#include "tst_live_meeting_integration.moc"
