@@ -36,6 +36,8 @@ declare -A fileAllowed=(
   [core/mcp/MCPServerStore.cpp]="llm"
   [core/mcp/SourceCatalog.h]="llm"
   [core/mcp/SourceCatalog.cpp]="llm"
+  # Sign-in talks HTTP through the one client, which lives in llm/http.
+  [core/mcp/MCPOAuth.cpp]="llm"
 )
 
 failures=0
