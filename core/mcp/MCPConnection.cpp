@@ -4,6 +4,7 @@
 #include "llm/http/HTTPCalls.h"
 #include "mcp/MCPDiscovery.h"
 #include "mcp/MCPError.h"
+#include "mcp/MCPOAuth.h"
 #include "mcp/MCPSecrets.h"
 #include "mcp/StdioProcess.h"
 
@@ -88,18 +89,6 @@ QMutex bearerLock;
 MCPConnection::OAuthBearer &bearerSlot() {
     static MCPConnection::OAuthBearer bearer;
     return bearer;
-}
-
-// Without the sign-in module: the stored access token as it is.
-QCoro::Task<QString> storedAccessToken(MCPServer server, bool refresh) {
-    const std::optional<QString> text = MCPSecrets::oauthText(server.id);
-    if (!text || refresh)
-        throw MCPError::needsSignIn();
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    const QJsonValue token = document.object().value(QStringLiteral("accessToken"));
-    if (!token.isString() || token.toString().isEmpty())
-        throw MCPError::needsSignIn();
-    co_return token.toString();
 }
 
 class WireConnection : public MCPConnection, public std::enable_shared_from_this<WireConnection> {
@@ -365,7 +354,9 @@ void MCPConnection::setOAuthBearer(OAuthBearer bearer) {
 
 MCPConnection::OAuthBearer MCPConnection::oauthBearer() {
     QMutexLocker lock(&bearerLock);
-    return bearerSlot() ? bearerSlot() : OAuthBearer(storedAccessToken);
+    return bearerSlot() ? bearerSlot() : OAuthBearer([](MCPServer server, bool refresh) {
+        return MCPOAuth::accessToken(server.id, refresh);
+    });
 }
 
 std::shared_ptr<MCPConnection> MCPConnection::open(const MCPServer &server) {

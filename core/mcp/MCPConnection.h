@@ -61,7 +61,7 @@ public:
     // Where an OAuth server's bearer token comes from: the stored access
     // token, renewed first when `refresh` is true or it is about to expire,
     // and written back. Throws MCPError::needsSignIn when there is none or the
-    // renewal fails. The default reads the stored token set and never renews.
+    // renewal fails. The default is MCPOAuth::accessToken; tests may script it.
     using OAuthBearer = std::function<QCoro::Task<QString>(MCPServer server, bool refresh)>;
     static void setOAuthBearer(OAuthBearer bearer);
     static OAuthBearer oauthBearer();

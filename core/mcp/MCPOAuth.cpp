@@ -4,9 +4,12 @@
 #include "llm/APIError.h"
 #include "llm/http/HTTPCalls.h"
 #include "mcp/LoopbackListener.h"
+#include "mcp/MCPError.h"
+#include "mcp/MCPSecrets.h"
 #include "mcp/OAuthError.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -104,6 +107,16 @@ struct ListenerHold {
         listener->deleteLater();
     }
 };
+
+// One renewal in flight per server; later callers wait for its outcome.
+struct Renewal {
+    QPointer<detail::Race> done = new detail::Race;
+    std::optional<OAuthTokens> tokens; // absent: it failed
+};
+QHash<QString, std::shared_ptr<Renewal>> &renewals() {
+    static QHash<QString, std::shared_ptr<Renewal>> running; // used from the owner thread only
+    return running;
+}
 
 } // namespace
 
@@ -378,6 +391,44 @@ QCoro::Task<OAuthTokens> MCPOAuth::refresh(OAuthTokens tokens, CancelToken cance
     renewed.clientSecret = tokens.clientSecret;
     renewed.resource = tokens.resource;
     co_return renewed;
+}
+
+QCoro::Task<QString> MCPOAuth::accessToken(QString serverID, bool refresh) {
+    if (const std::shared_ptr<Renewal> running = renewals().value(serverID)) {
+        if (running->done && !running->done->finished)
+            co_await qCoro(running->done.data(), &detail::Race::done);
+        if (!running->tokens)
+            throw MCPError::needsSignIn();
+        QString token = running->tokens->accessToken; // a copy: co_return moves from what it is given
+        co_return token;
+    }
+    const std::optional<OAuthTokens> stored = MCPSecrets::oauth(serverID);
+    if (!stored)
+        throw MCPError::needsSignIn();
+    if (!refresh && !stored->isExpired())
+        co_return stored->accessToken;
+
+    const auto renewal = std::make_shared<Renewal>();
+    renewals().insert(serverID, renewal);
+    try {
+        // Not tied to one caller's cancellation: others may be waiting on it.
+        auto task = MCPOAuth::refresh(*stored);
+        renewal->tokens = co_await std::move(task);
+        // A failed write is logged by the store; the new token still serves this request.
+        MCPSecrets::setOAuth(renewal->tokens, serverID);
+    } catch (const std::exception &) {
+        renewal->tokens.reset();
+    }
+    if (renewals().value(serverID) == renewal)
+        renewals().remove(serverID);
+    if (renewal->done) {
+        renewal->done->finish(false);
+        renewal->done->deleteLater();
+    }
+    if (!renewal->tokens)
+        throw MCPError::needsSignIn();
+    QString token = renewal->tokens->accessToken;
+    co_return token;
 }
 
 } // namespace doduvadiv

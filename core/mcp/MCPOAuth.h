@@ -58,6 +58,14 @@ public:
                                            CancelToken cancel = CancelToken());
     // New tokens from the refresh token. Throws OAuthError or transport errors.
     static QCoro::Task<OAuthTokens> refresh(OAuthTokens tokens, CancelToken cancel = CancelToken());
+    // The access token of a server signed in with OAuth, for a request: the
+    // stored one, renewed first when `refresh` is asked or it is about to
+    // expire, and the renewal written back. Renewals of one server that
+    // overlap share one exchange (a server may rotate its refresh tokens).
+    // Throws MCPError::needsSignIn() without stored tokens or when the
+    // renewal fails.
+    static QCoro::Task<QString> accessToken(QString serverID, bool refresh);
+
     // Whether a sign-in without a client of the user's own can work. Never throws
     // (except CancelledError).
     static QCoro::Task<bool> supportsSignIn(QString serverURL, CancelToken cancel = CancelToken());

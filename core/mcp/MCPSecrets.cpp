@@ -31,6 +31,15 @@ bool setOAuthText(const std::optional<QString> &json, const QString &serverID) {
     return store(json, oauthAccount(serverID));
 }
 
+std::optional<OAuthTokens> oauth(const QString &serverID) {
+    const std::optional<QString> text = oauthText(serverID);
+    return text ? OAuthTokens::fromJsonText(*text) : std::nullopt;
+}
+
+bool setOAuth(const std::optional<OAuthTokens> &tokens, const QString &serverID) {
+    return setOAuthText(tokens ? std::optional<QString>(tokens->toJsonText()) : std::nullopt, serverID);
+}
+
 void remove(const QString &serverID) {
     store(std::nullopt, tokenAccount(serverID));
     store(std::nullopt, oauthAccount(serverID));

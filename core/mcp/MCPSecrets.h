@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mcp/OAuthTokens.h"
+
 #include <QString>
 
 #include <optional>
@@ -24,6 +26,11 @@ bool setToken(const std::optional<QString> &token, const QString &serverID);
 std::optional<QString> oauthText(const QString &serverID);
 // Absent deletes. False when the Keychain failed.
 bool setOAuthText(const std::optional<QString> &json, const QString &serverID);
+
+// The stored OAuth tokens; absent when there are none or their text does not decode.
+std::optional<OAuthTokens> oauth(const QString &serverID);
+// Stored as compact JSON text; absent deletes. False when the Keychain failed.
+bool setOAuth(const std::optional<OAuthTokens> &tokens, const QString &serverID);
 
 // Deletes both items (the token first).
 void remove(const QString &serverID);

@@ -6,8 +6,11 @@
 #include "OAuthBrowser.h"
 #include "OAuthPeer.h"
 #include "base/Async.h"
+#include "base/JSON.h"
 #include "llm/http/HTTPCalls.h"
 #include "mcp/LoopbackListener.h"
+#include "mcp/MCPConnection.h"
+#include "mcp/MCPSecrets.h"
 #include "mcp/MCPOAuth.h"
 #include "mcp/OAuthError.h"
 
@@ -52,6 +55,22 @@ QStringList requestsOf(OAuthPeer &peer) {
     for (const QJsonObject &line : peer.lines())
         out.append(line.value("request").toString());
     return out;
+}
+
+MCPServer oauthServer(const QString &resource) {
+    MCPServer server;
+    server.id = JSON::newUUID();
+    server.name = "OAuth peer";
+    server.transport = MCPServer::Transport::ofURL(resource);
+    server.auth = MCPServer::Auth::oauth();
+    return server;
+}
+
+int countOf(const QJsonObject &counters, int status) {
+    int n = 0;
+    for (const QJsonValue &v : counters.value("mcpStatuses").toArray())
+        n += v.toInt() == status ? 1 : 0;
+    return n;
 }
 
 } // namespace
@@ -202,6 +221,78 @@ private Q_SLOTS:
                  error);
         const bool exchanged = mode == "token-400";
         QCOMPARE(requestsOf(peer).filter(QRegularExpression("^POST /token")).size(), exchanged ? 1 : 0);
+    }
+
+    // The connection renews the stored tokens: ahead of time when they are
+    // about to expire, once after the server refused them, and never twice.
+    void connectionRenewsTokens_data() {
+        QTest::addColumn<QJsonObject>("beforeSignIn");
+        QTest::addColumn<QJsonObject>("afterSignIn");
+        QTest::addColumn<bool>("works");
+        QTest::addColumn<int>("refusedRequests");
+        QTest::newRow("about to expire") << QJsonObject{{"accessTokenSeconds", 30}}
+                                         << QJsonObject{{"accessTokenSeconds", 3600}} << true << 0;
+        QTest::newRow("refused by the server") << QJsonObject{} << QJsonObject{{"expireAccessTokens", true}} << true << 1;
+        QTest::newRow("renewal refused")
+            << QJsonObject{} << QJsonObject{{"expireAccessTokens", true}, {"refuseRefresh", true}} << false << 1;
+        QTest::newRow("refused even after renewal") << QJsonObject{} << QJsonObject{{"rejectAllTokens", true}} << false << 2;
+    }
+    void connectionRenewsTokens() {
+        QFETCH(QJsonObject, beforeSignIn);
+        QFETCH(QJsonObject, afterSignIn);
+        QFETCH(bool, works);
+        QFETCH(int, refusedRequests);
+        TestEnv env;
+        OAuthPeer peer("oauth-mcp-server.mjs");
+        OAUTH_PEER_OR_FAIL(peer);
+        control(peer, beforeSignIn);
+        const MCPServer server = oauthServer(peer.value("resource"));
+        OAuthBrowser browser;
+        const OAuthTokens tokens = doduvadiv::waitFor(MCPOAuth::signIn(server.transport.url, std::nullopt, std::nullopt, browser.action()));
+        if (!MCPSecrets::setOAuth(tokens, server.id))
+            DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
+        const int refusedBefore = countOf(control(peer, afterSignIn), 401); // the sign-in's own probe
+
+        const auto connection = MCPConnection::open(server);
+        if (works) {
+            QCOMPARE(doduvadiv::waitFor(connection->callTool("whoami", "{}")), "client " + tokens.clientID);
+            // The renewed tokens were written back, and they are what the server now accepts.
+            const std::optional<OAuthTokens> stored = MCPSecrets::oauth(server.id);
+            QVERIFY(stored);
+            QVERIFY(stored->accessToken != tokens.accessToken);
+            QCOMPARE(initializeStatus(server.transport.url, stored->accessToken), 200);
+        } else {
+            QCOMPARE(failureOf(connection->listTools()), QStringLiteral("Needs sign-in"));
+            if (afterSignIn.value("refuseRefresh").toBool())
+                QCOMPARE(MCPSecrets::oauth(server.id), tokens); // nothing stored over them
+        }
+        const QJsonObject counters = control(peer, {});
+        QCOMPARE(counters.value("refreshes").toInt(), 1);
+        QCOMPARE(countOf(counters, 401) - refusedBefore, refusedRequests);
+        MCPSecrets::remove(server.id);
+    }
+
+    // Two connections that find the tokens expiring together renew them once:
+    // this server hands out a new refresh token each time and forgets the old.
+    void overlappingRenewalsShareOneExchange() {
+        TestEnv env;
+        OAuthPeer peer("oauth-mcp-server.mjs");
+        OAUTH_PEER_OR_FAIL(peer);
+        control(peer, {{"accessTokenSeconds", 30}});
+        const MCPServer server = oauthServer(peer.value("resource"));
+        OAuthBrowser browser;
+        const OAuthTokens tokens = doduvadiv::waitFor(MCPOAuth::signIn(server.transport.url, std::nullopt, std::nullopt, browser.action()));
+        if (!MCPSecrets::setOAuth(tokens, server.id))
+            DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
+        control(peer, {{"accessTokenSeconds", 3600}});
+        const auto first = MCPConnection::open(server);
+        const auto second = MCPConnection::open(server);
+        auto a = first->listTools();
+        auto b = second->listTools();
+        QCOMPARE(doduvadiv::waitFor(std::move(a)).size(), 2);
+        QCOMPARE(doduvadiv::waitFor(std::move(b)).size(), 2);
+        QCOMPARE(control(peer, {}).value("refreshes").toInt(), 1);
+        MCPSecrets::remove(server.id);
     }
 };
 
