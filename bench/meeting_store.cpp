@@ -1,8 +1,10 @@
 // Loading every meeting: MeetingStore::all() over a corpus of 1,500 one-hour
 // meetings, cold (files evicted from the page cache) and warm, with peak
-// memory, beside a plain QJsonDocument::fromJson over the same bytes.
+// memory, beside a plain QJsonDocument::fromJson over the same bytes and the
+// QJsonDocument path of the decoder.
 //
-// Goal: all() costs at most 1.5x the raw JSON parse of the same files.
+// Goals: all() costs at most 1.5x the raw JSON parse of the same files; the
+// store's decoder is at least 3x faster than QJsonDocument plus the record decode.
 
 #include "corpus.h"
 #include "records/MeetingStore.h"
@@ -148,6 +150,11 @@ int main(int argc, char **argv) {
             if (!MeetingStore::decode(b))
                 qFatal("corpus file does not decode");
     });
+    const double qjsonDecodeOneThread = best(3, [&] {
+        for (const QByteArray &b : bytes)
+            if (!MeetingStore::decodeWithQJson(b))
+                qFatal("corpus file does not decode");
+    });
     evict(corpus.files);
     const double rawColdWithReads = seconds([&] {
         for (const QString &path : corpus.files) {
@@ -167,14 +174,18 @@ int main(int argc, char **argv) {
     std::printf("%-52s %9.3f %10.2f\n", "QJsonDocument::fromJson, bytes in memory, 1 thread", rawParse, perMB(rawParse));
     std::printf("%-52s %9.3f %10.2f\n", "QJsonDocument::fromJson + file reads, cold, 1 thread", rawColdWithReads,
                 perMB(rawColdWithReads));
-    std::printf("%-52s %9.3f %10.2f\n", "parse + record decode, bytes in memory, 1 thread", decodeOneThread,
+    std::printf("%-52s %9.3f %10.2f\n", "simdjson decode (the store's), in memory, 1 thread", decodeOneThread,
                 perMB(decodeOneThread));
+    std::printf("%-52s %9.3f %10.2f\n", "QJsonDocument + record decode, in memory, 1 thread", qjsonDecodeOneThread,
+                perMB(qjsonDecodeOneThread));
     std::printf("cpu time of the last warm all(): %.3f s\n", warmCpu);
     std::printf("\nratio all() warm / raw parse:            %.2f  (goal <= 1.5)\n", warm / rawParse);
     std::printf("ratio all() on one thread / raw parse:   %.2f\n", sequential / rawParse);
     std::printf("ratio all() cold / raw parse with reads: %.2f\n", cold / rawColdWithReads);
     std::printf("ratio decode / raw parse, one thread:    %.2f  (cost of building records)\n",
                 decodeOneThread / rawParse);
+    std::printf("decoder speed-up over QJsonDocument + record decode: %.2fx  (goal >= 3)\n",
+                qjsonDecodeOneThread / decodeOneThread);
     std::printf("\nmemory: peak after cold all() %.0f MB; %.0f MB resident while holding all %d records "
                 "(%.0f MB over the start)\n",
                 afterCold.first, holding.second, corpus.meetings, holding.second - before.second);

@@ -1,5 +1,6 @@
 #include "mcpserver/MeetingCache.h"
 
+#include "base/RegularFile.h"
 #include "records/MeetingStore.h"
 
 #include <QDir>
@@ -73,10 +74,11 @@ MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
 std::optional<MeetingRecord> MeetingDigest::wholeRecord() const {
     if (full)
         return *full;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > MeetingCache::maxFileBytes)
+    // The file may have been swapped for a FIFO or a device since it was listed.
+    const RegularFileRead read = readRegularFile(path, MeetingCache::maxFileBytes);
+    if (read.status != RegularFileRead::Status::Ok)
         return std::nullopt;
-    return MeetingStore::decode(f.readAll());
+    return MeetingStore::decode(read.bytes);
 }
 
 MeetingCache::MeetingCache(QString directory) : m_directory(std::move(directory)) {}

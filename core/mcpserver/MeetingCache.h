@@ -2,6 +2,7 @@
 
 #include "records/ChatContext.h"
 #include "records/MeetingRecord.h"
+#include "records/MeetingStore.h"
 
 #include <QHash>
 #include <QString>
@@ -48,7 +49,7 @@ public:
     qsizetype lastDecoded() const { return m_lastDecoded; }
 
     // Files larger than this are not meetings (and are not read).
-    static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+    static constexpr qint64 maxFileBytes = MeetingStore::maxFileBytes;
 
 private:
     struct Identity {

@@ -36,26 +36,32 @@ std::optional<QString> optionalLineText(const QJsonObject &o, QLatin1StringView 
 // Written by hand rather than through JSON::Reader: transcripts hold most of
 // a meeting file and this is the hot path of loading every meeting.
 MeetingRecord::Line MeetingRecord::Line::fromJson(const QJsonObject &o) {
-    Line l;
     auto time = o.constFind(QLatin1StringView("time"));
     if (time == o.constEnd() || time->isNull())
         lineFails("time", "is missing");
     if (!time->isDouble())
         lineFails("time", "is not a number");
-    l.time = RecordJSON::meetingTime(time->toDouble());
     auto text = o.constFind(QLatin1StringView("text"));
     if (text == o.constEnd() || text->isNull())
         lineFails("text", "is missing");
     if (!text->isString())
         lineFails("text", "is not a string");
-    l.text = text->toString();
+    std::optional<QString> speaker, guess;
     if (o.size() > 2) {
-        l.speaker = optionalLineText(o, QLatin1StringView("speaker"));
-        // Most speakers are "You": share the one constant instead of a copy per line.
-        if (l.speaker && *l.speaker == you)
-            l.speaker = you;
-        l.guess = optionalLineText(o, QLatin1StringView("guess"));
+        speaker = optionalLineText(o, QLatin1StringView("speaker"));
+        guess = optionalLineText(o, QLatin1StringView("guess"));
     }
+    return of(time->toDouble(), text->toString(), std::move(speaker), std::move(guess));
+}
+
+MeetingRecord::Line MeetingRecord::Line::of(double time, QString text, std::optional<QString> speaker,
+                                            std::optional<QString> guess) {
+    Line l;
+    l.time = RecordJSON::meetingTime(time);
+    l.text = std::move(text);
+    // Most speakers are "You": share the one constant instead of a copy per line.
+    l.speaker = speaker && *speaker == you ? std::optional<QString>(you) : std::move(speaker);
+    l.guess = std::move(guess);
     return l;
 }
 

@@ -32,6 +32,9 @@ struct MeetingRecord {
 
         // Strict: `time` and `text` required.
         static Line fromJson(const QJsonObject &object);
+        // A line from its decoded parts: the time held to a sane range, and
+        // the common "You" shared rather than copied.
+        static Line of(double time, QString text, std::optional<QString> speaker, std::optional<QString> guess);
         QJsonObject toJson() const;
     };
 

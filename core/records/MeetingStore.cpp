@@ -4,6 +4,7 @@
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "base/RegularFile.h"
+#include "records/MeetingDecoder.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,12 @@ QByteArray MeetingStore::encode(const MeetingRecord &record) {
 }
 
 std::optional<MeetingRecord> MeetingStore::decode(const QByteArray &bytes) {
+    if (std::optional<MeetingRecord> record = MeetingDecoder::decode(bytes))
+        return record;
+    return decodeWithQJson(bytes);
+}
+
+std::optional<MeetingRecord> MeetingStore::decodeWithQJson(const QByteArray &bytes) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -44,8 +44,11 @@ public:
 
     // The file form: pretty-printed, keys sorted, ISO-8601 dates.
     static QByteArray encode(const MeetingRecord &record);
-    // Absent when the bytes are not a readable meeting record.
+    // Absent when the bytes are not a readable meeting record. Read with
+    // simdjson; what it cannot vouch for is decided by decodeWithQJson.
     static std::optional<MeetingRecord> decode(const QByteArray &bytes);
+    // The same rules through QJsonDocument: the reference for the fast path.
+    static std::optional<MeetingRecord> decodeWithQJson(const QByteArray &bytes);
 
 private:
     QString m_directory;

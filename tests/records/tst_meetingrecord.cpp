@@ -1,5 +1,7 @@
 #include "base/Clock.h"
+#include "records/MeetingDecoder.h"
 #include "records/MeetingRecord.h"
+#include "records/MeetingStore.h"
 #include "records/RecordJSON.h"
 #include "records/TestRecords.h"
 #include "support/TestEnv.h"
@@ -96,6 +98,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, value);
         const QJsonObject o = mutated(key, value);
         QVERIFY_THROWS_EXCEPTION(DecodeError, MeetingRecord::fromJson(o));
+        // Both file readers refuse it.
+        const QByteArray bytes = QJsonDocument(o).toJson();
+        QVERIFY(!MeetingDecoder::decode(bytes));
+        QVERIFY(!MeetingStore::decode(bytes));
     }
 
     // Times in a meeting are held to a sane range when read, so nothing later
@@ -122,6 +128,10 @@ private Q_SLOTS:
         QCOMPARE(m.transcript.at(0).time, expected);
         QCOMPARE(m.hints.at(0).time, expected);
         QCOMPARE(m.answers->at(0).time, expected);
+        const std::optional<MeetingRecord> fast = MeetingDecoder::decode(QJsonDocument(withOthers).toJson());
+        QVERIFY(fast);
+        QCOMPARE(fast->transcript.at(0).time, expected);
+        QCOMPARE(fast->hints.at(0).time, expected);
     }
 
     void optionalKeysMayBeMissingOrNull() {

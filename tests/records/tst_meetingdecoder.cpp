@@ -1,0 +1,106 @@
+// The fast meeting reader and the QJsonDocument one must agree on every file:
+// the same record, or both refuse it.
+
+#include "../../bench/corpus.h"
+#include "records/MeetingDecoder.h"
+#include "records/MeetingStore.h"
+#include "records/TestRecords.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace doduvadiv;
+
+namespace {
+QByteArray minimal() { return MeetingStore::encode(test::minimalRecord()); }
+
+// The minimal record with its closing brace replaced by `tail`.
+QByteArray withTail(const QByteArray &tail) {
+    QByteArray bytes = minimal().trimmed();
+    bytes.chop(1);
+    return bytes + tail;
+}
+
+// Kept outside the test class: its raw strings would confuse moc there.
+std::vector<std::pair<const char *, QByteArray>> oddFileRows() {
+    std::vector<std::pair<const char *, QByteArray>> rows;
+    auto add = [&](const char *name, const QByteArray &bytes) { rows.emplace_back(name, bytes); };
+    const QByteArray line = R"("transcript":[{"time":1,"text":"x"}])";
+    add("plain", minimal());
+    add("lines with speakers", withTail(R"(,"transcript":[{"time":1,"text":"a","speaker":"You"},
+        {"time":2,"text":"b","guess":"Ana","speaker":null},{"time":3.5,"text":"c","extra":[1,{"x":2}]}]})"));
+    add("duplicate top-level key", withTail(R"(,"title":"second"})"));
+    add("duplicate transcript", withTail("," + line + "}"));
+    add("duplicate key in a line", withTail(R"(,"transcript":[{"time":1,"text":"a","text":"b"}]})"));
+    add("escapes and surrogate pairs", withTail(R"(,"title":"\u00e9\ud83d\ude00\n\"q\"\\","transcript":[{"time":1,"text":"\ud83c\uddeb\ud83c\uddf7 \t"}]})"));
+    add("lone surrogate", withTail(R"(,"transcript":[{"time":1,"text":"\ud800"}]})"));
+    add("invalid UTF-8", withTail(",\"transcript\":[{\"time\":1,\"text\":\"\xff\xfe\"}]}"));
+    add("UTF-8 text", withTail(",\"transcript\":[{\"time\":1,\"text\":\"\xd0\x9f\xd1\x80\xd0\xb8 \xe4\xbd\xa0\"}]}"));
+    add("byte-order mark", "\xef\xbb\xbf" + minimal());
+    add("trailing garbage", minimal() + "x");
+    add("two documents", minimal() + minimal());
+    add("truncated", minimal().left(minimal().size() / 2));
+    add("empty", QByteArray());
+    add("an array", QByteArray("[]"));
+    add("time too large for a double", withTail(R"(,"transcript":[{"time":1e400,"text":"x"}]})"));
+    add("time as a big integer", withTail(R"(,"transcript":[{"time":18446744073709551616,"text":"x"}]})"));
+    add("time as an unsigned integer", withTail(R"(,"transcript":[{"time":18446744073709551615,"text":"x"}]})"));
+    add("negative zero", withTail(R"(,"transcript":[{"time":-0,"text":"x"}]})"));
+    add("time as text", withTail(R"(,"transcript":[{"time":"1","text":"x"}]})"));
+    add("time null", withTail(R"(,"transcript":[{"time":null,"text":"x"}]})"));
+    add("speaker a number", withTail(R"(,"transcript":[{"time":1,"text":"x","speaker":3}]})"));
+    add("transcript null", withTail(R"(,"transcript":null})"));
+    add("transcript an object", withTail(R"(,"transcript":{"time":1,"text":"x"}})"));
+    add("line not an object", withTail(R"(,"transcript":[[1]]})"));
+    add("big integers elsewhere", withTail(R"(,"extra":[9223372036854775807,9223372036854775808,-9223372036854775808,1.0,1e2]})"));
+    add("deep nesting", withTail(",\"extra\":" + QByteArray(500, '[') + QByteArray(500, ']') + "}"));
+    add("too deep", withTail(",\"extra\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}"));
+    add("control character in a string", withTail(",\"title\":\"a\x01" "b\"}"));
+    return rows;
+}
+} // namespace
+
+class TestMeetingDecoder : public QObject {
+    Q_OBJECT
+
+    static void agree(const QByteArray &bytes) {
+        const std::optional<MeetingRecord> fast = MeetingStore::decode(bytes);
+        const std::optional<MeetingRecord> reference = MeetingStore::decodeWithQJson(bytes);
+        QCOMPARE(fast.has_value(), reference.has_value());
+        if (fast)
+            QCOMPARE(MeetingStore::encode(*fast), MeetingStore::encode(*reference));
+    }
+
+private Q_SLOTS:
+    void benchmarkMeetingsAndFixtures() {
+        bench::CorpusOptions options;
+        options.wordsPerMeeting = 600;
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray bytes = MeetingStore::encode(bench::makeMeeting(i, options));
+            // Taken by the fast path itself, not by the fallback.
+            QVERIFY(MeetingDecoder::decode(bytes));
+            agree(bytes);
+        }
+        const QDir fixtures(QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/records/fixtures"));
+        const QStringList names = fixtures.entryList({QStringLiteral("meeting-*.json")}, QDir::Files);
+        QVERIFY(names.size() >= 4);
+        for (const QString &name : names) {
+            QFile f(fixtures.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            agree(f.readAll());
+        }
+    }
+
+    void oddFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const auto &[name, bytes] : oddFileRows())
+            QTest::newRow(name) << bytes;
+    }
+    void oddFiles() {
+        QFETCH(QByteArray, bytes);
+        agree(bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMeetingDecoder)
+#include "tst_meetingdecoder.moc"
