@@ -83,6 +83,8 @@ std::vector<Correction> LiveMeeting::corrections() const {
 // ---- observable state
 
 void LiveMeeting::setStatus(const QString &status) {
+    if (m_s.publishStatus)
+        m_s.publishStatus(status);
     if (m_status == status)
         return;
     m_status = status;

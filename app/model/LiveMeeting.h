@@ -102,6 +102,9 @@ public:
         std::function<std::vector<UpcomingMeeting>()> upcoming;
         std::function<void(const QString &id)> summarize;
 
+        // The model's one status line: every status this meeting sets goes there too.
+        std::function<void(const QString &)> publishStatus;
+
         // Presenters.
         std::function<void()> showPanel;
         std::function<void(double seconds)> hidePanel;

@@ -20,6 +20,8 @@ declare -A allowed=(
   [calendar]="base records"
   [mcpserver]="base records"
   [markup]="base"
+  [telemetry]="base records llm"
+  [briefing]="base records memory"
 )
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(

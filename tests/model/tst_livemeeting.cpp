@@ -485,6 +485,15 @@ private Q_SLOTS:
         QCOMPARE(rig.live->lastEnded()->endReason, ended_.endReason);
     }
 
+    void everyStopLeavesTheNextMeetingSaved() {
+        LiveRig rig;
+        rig.live->setSaveSession(false); // a test replay that hears nothing
+        rig.live->begin(QStringLiteral("replay"), false, false);
+        rig.live->stop(QStringLiteral("Replay finished"), false, false);
+        QVERIFY(rig.live->saveSession());
+        QCOMPARE(rig.event(QStringLiteral("meeting_ended")).value("saved").toBool(), false);
+    }
+
     void silenceEndsOnlyQuietLiveMeetings_data() {
         QTest::addColumn<bool>("live");
         QTest::addColumn<bool>("heard");
