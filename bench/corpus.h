@@ -26,6 +26,10 @@ struct CorpusOptions {
     int meetings = 1500;
     int wordsPerMeeting = 9000; // about one hour of talk
     std::uint32_t seed = 20261213;
+    // Attendees as "Name (addr@domain)" over about 40 outside companies, with
+    // some personal-mail and group addresses and the user's own domain; the
+    // default is "Name <addr@example.com>". The rest of the record is the same.
+    bool outsideAttendees = false;
 };
 
 struct CorpusStats {
@@ -57,6 +61,22 @@ inline const QStringList &topicWords() {
         "OKR KPI SLA SLO P99 throughput cache sharding replica failover backup encryption SSO SAML OAuth tenant")
                                          .split(QLatin1Char(' '));
     return words;
+}
+
+inline const QStringList &outsideDomains() {
+    static const QStringList list = [] {
+        QStringList out;
+        const QStringList stems = QStringLiteral("acme globex initech umbrella hooli vandelay wonka stark wayne cyberdyne "
+                                                 "tyrell soylent gringotts oscorp nakatomi monarch aperture blueshift "
+                                                 "northwind contoso")
+                                      .split(QLatin1Char(' '));
+        for (const QString &s : stems) {
+            out << s + QStringLiteral(".com");
+            out << s + QStringLiteral("-labs.co.uk");
+        }
+        return out;
+    }();
+    return list;
 }
 
 inline const QStringList &names() {
@@ -108,6 +128,32 @@ inline MeetingRecord makeMeeting(int index, const CorpusOptions &options = {}) {
     for (int i = 0; i < people; ++i) {
         const QString name = w.pick(corpus_detail::names());
         attendees << name + QStringLiteral(" <") + name.toLower() + QStringLiteral("@example.com>");
+    }
+    if (options.outsideAttendees) {
+        // Its own draws, so the rest of the meeting stays as in the default corpus.
+        corpus_detail::Words a(options.seed ^ (std::uint32_t(index) * 104729u + 17u));
+        attendees.clear();
+        const QString company = a.pick(corpus_detail::outsideDomains());
+        const int count = a.number(2, 8);
+        for (int i = 0; i < count; ++i) {
+            const QString first = a.pick(corpus_detail::names()), last = a.pick(corpus_detail::names());
+            const QString local = first.toLower() + QLatin1Char('.') + last.toLower();
+            const int kind = a.number(1, 100);
+            QString domain = company;
+            if (kind <= 25)
+                domain = QStringLiteral("example.com"); // the user's own company
+            else if (kind <= 32)
+                domain = a.chance(50) ? QStringLiteral("gmail.com") : QStringLiteral("outlook.com");
+            else if (kind <= 40)
+                domain = a.pick(corpus_detail::outsideDomains());
+            if (kind > 95)
+                attendees << QStringLiteral("Team Sync (team-sync@") + company + QLatin1Char(')');
+            else if (kind > 92)
+                attendees << QStringLiteral("noreply@") + company;
+            else
+                attendees << first + QLatin1Char(' ') + last + QStringLiteral(" (") + local + QLatin1Char('@') + domain +
+                                 QLatin1Char(')');
+        }
     }
     MeetingRecord m(w.uuid(), w.chance(85) ? w.sentence(w.number(2, 5)).chopped(1) : QString(),
                     w.chance(50) ? QStringLiteral("zoom") : QStringLiteral("teams-for-linux"), start, std::nullopt,

@@ -18,7 +18,9 @@ bool emailMatches(const std::optional<QString> &a, const QString &b) {
     return a && a->toLower() == b.toLower();
 }
 
-bool nameMatches(const QString &a, const QString &b) { return RecordText::normalizedKey(a) == RecordText::normalizedKey(b); }
+bool nameMatches(const QString &a, const QString &b) {
+    return RecordText::normalizedKey(a) == RecordText::normalizedKey(b);
+}
 
 // ---- JSON vocabulary ---------------------------------------------------------
 
@@ -195,8 +197,8 @@ QString OrgChart::context(const QString &text, int limit) const {
     }
     flush();
 
-    static const QStringList orgPhrases = {"report", "manager", "boss",    "team",     "org",    "title",   "role",
-                                           "works for", "work for", "direct", "who is", "who's", "lead", "head of"};
+    static const QStringList orgPhrases = {"report",    "manager",  "boss",   "team",   "org",   "title", "role",
+                                           "works for", "work for", "direct", "who is", "who's", "lead",  "head of"};
     const QString lowerText = text.toLower();
     bool orgQuestion = false;
     for (const QString &p : orgPhrases)
@@ -210,8 +212,8 @@ QString OrgChart::context(const QString &text, int limit) const {
         const QStringList pieces = n.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString first = pieces.isEmpty() ? n : pieces.first();
         const bool byFullName = n.contains(QLatin1Char(' ')) && lowerText.contains(n);
-        const bool byFirstName = Text::characterCount(first) >= 2 && words.contains(first) &&
-                                 (capitalised.contains(first) || orgQuestion);
+        const bool byFirstName =
+            Text::characterCount(first) >= 2 && words.contains(first) && (capitalised.contains(first) || orgQuestion);
         if (byFullName || byFirstName)
             lines << QStringLiteral("- ") + summary(m);
     }

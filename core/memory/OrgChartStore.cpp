@@ -24,7 +24,9 @@ void log(const QString &text) {
 }
 } // namespace
 
-std::optional<OrgChart> OrgChartStore::load() const { return decode(JSON::readFile(path)); }
+std::optional<OrgChart> OrgChartStore::load() const {
+    return decode(JSON::readFile(path));
+}
 
 bool OrgChartStore::save(const OrgChart &chart) const {
     const QString name = QFileInfo(path).fileName();

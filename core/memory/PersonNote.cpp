@@ -20,7 +20,9 @@ QString canonicalLabel(const QString &captured) {
     return QStringLiteral("With you");
 }
 
-bool isBullet(QChar c) { return c == u'-' || c == u'*' || c == u'•'; }
+bool isBullet(QChar c) {
+    return c == u'-' || c == u'*' || c == u'•';
+}
 
 // Removes every white-space run followed by a bracketed source ("  [Slack]").
 // A scan, not a pattern: a pattern that tries each blank of a long run as a
@@ -156,8 +158,8 @@ std::optional<QString> PersonNote::role() const {
 
 PersonNote PersonNote::fromJson(const QJsonObject &object) {
     JSON::Reader r(object, QStringLiteral("PersonNote"));
-    return PersonNote(r.string(QStringLiteral("id")), r.string(QStringLiteral("name")), r.string(QStringLiteral("about")),
-                      r.date(QStringLiteral("gatheredAt")));
+    return PersonNote(r.string(QStringLiteral("id")), r.string(QStringLiteral("name")),
+                      r.string(QStringLiteral("about")), r.date(QStringLiteral("gatheredAt")));
 }
 
 QJsonObject PersonNote::toJson() const {

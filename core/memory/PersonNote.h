@@ -19,8 +19,8 @@ struct PersonNote {
         bool operator==(const Section &) const = default;
     };
 
-    QString id;   // the person key: lower-cased e-mail, or normalised name
-    QString name; // display name when gathered
+    QString id;    // the person key: lower-cased e-mail, or normalised name
+    QString name;  // display name when gathered
     QString about; // the agent's Markdown reply, trimmed
     QDateTime gatheredAt;
 

@@ -1,10 +1,13 @@
 #include "records/Deadline.h"
 
 #include "base/JSON.h"
+#include "records/MeetingRecord.h"
 #include "records/RecordText.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace doduvadiv {
 
@@ -48,6 +51,50 @@ std::vector<Deadline> Deadline::clean(const std::vector<Deadline> &deadlines) {
             c.kind = d.kind->toLower();
         out.push_back(std::move(c));
     }
+    return out;
+}
+
+QString Deadline::Item::id() const {
+    return RecordText::normalizedKey(deadline.what) + QLatin1Char('|') + deadline.date;
+}
+
+std::vector<Deadline::Item> Deadline::upcoming(const std::vector<MeetingRecord> &meetings, const QDateTime &now,
+                                               int days, int overdueDays, const QSet<QString> &hidden,
+                                               const QTimeZone &zone) {
+    const QDate today = now.toTimeZone(zone).date();
+    const QDateTime from = today.addDays(-overdueDays).startOfDay(zone);
+    const QDateTime to = today.addDays(days).startOfDay(zone);
+    if (!from.isValid() || !to.isValid())
+        return {};
+
+    struct Latest {
+        Item item;
+        QDateTime mentionedAt;
+    };
+    QHash<QString, Latest> latest; // normalised `what` → its newest mention
+    for (const MeetingRecord &m : meetings) {
+        if (m.app == QLatin1String("sample") || !m.summary || !m.summary->deadlines)
+            continue;
+        for (const Deadline &d : *m.summary->deadlines) {
+            const auto due = dateFrom(d.date);
+            if (!due)
+                continue;
+            const QString key = RecordText::normalizedKey(d.what);
+            const auto known = latest.constFind(key);
+            if (known != latest.cend() && known->mentionedAt >= m.startedAt)
+                continue;
+            latest.insert(key, Latest{Item{d, *due, m.id, m.displayTitle()}, m.startedAt});
+        }
+    }
+    std::vector<Item> out;
+    for (const Latest &l : latest)
+        if (l.item.due >= from && l.item.due <= to && !hidden.contains(l.item.id()))
+            out.push_back(l.item);
+    std::sort(out.begin(), out.end(), [](const Item &a, const Item &b) {
+        if (a.due != b.due)
+            return a.due < b.due;
+        return a.deadline.what < b.deadline.what;
+    });
     return out;
 }
 

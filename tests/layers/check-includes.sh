@@ -16,10 +16,12 @@ declare -A allowed=(
   [llm]="base records mcp"
   [audio]="base records"
   [hints]="base records llm"
-  [memory]="base records llm"
+  [memory]="base records calendar llm"
   [calendar]="base records"
   [mcpserver]="base records"
   [markup]="base"
+  [telemetry]="base records llm"
+  [briefing]="base records memory"
 )
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(

@@ -59,7 +59,7 @@ class TestOrgChart : public QObject {
     Q_OBJECT
     test::TestEnv env;
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() { Clock::setShared(std::make_shared<ManualClock>(importedAt)); }
     void cleanupTestCase() { Clock::setShared(nullptr); }
 
@@ -69,13 +69,17 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("email");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("found");
-        QTest::newRow("mixed-case e-mail") << std::optional<QString>("BO@Acme.com") << "x" << "Bo Chen";
-        QTest::newRow("name with spaces and a full stop") << std::optional<QString>() << "  bo chen. " << "Bo Chen";
-        QTest::newRow("first name alone finds nothing") << std::optional<QString>() << "Bo" << "";
+        QTest::newRow("mixed-case e-mail") << std::optional<QString>("BO@Acme.com") << "x"
+                                           << "Bo Chen";
+        QTest::newRow("name with spaces and a full stop") << std::optional<QString>() << "  bo chen. "
+                                                          << "Bo Chen";
+        QTest::newRow("first name alone finds nothing") << std::optional<QString>() << "Bo"
+                                                        << "";
         QTest::newRow("unknown e-mail falls back to the name")
-            << std::optional<QString>("nobody@acme.com") << "Cy Twombly" << "Cy Twombly";
-        QTest::newRow("a matching e-mail wins over the name")
-            << std::optional<QString>("ada@acme.com") << "Bo Chen" << "Ada Lovelace";
+            << std::optional<QString>("nobody@acme.com") << "Cy Twombly"
+            << "Cy Twombly";
+        QTest::newRow("a matching e-mail wins over the name") << std::optional<QString>("ada@acme.com") << "Bo Chen"
+                                                              << "Ada Lovelace";
     }
     void memberLookUp() {
         QFETCH(std::optional<QString>, email);
@@ -112,8 +116,10 @@ private Q_SLOTS:
                                     << "Bo Chen, VP Engineering. Team: Engineering \u203A Platform. Reports to Ada "
                                        "Lovelace (CEO). Direct reports: Di [people.csv org chart]";
         QTest::newRow("source already says org chart")
-            << 0 << "Acme Org Chart 2026" << "Ada Lovelace, CEO. Direct reports: Bo Chen, Cy Twombly [Acme Org Chart 2026]";
-        QTest::newRow("manager without title") << 3 << "x" << "Di, Engineer. Reports to Bo Chen (VP Engineering) [x org chart]";
+            << 0 << "Acme Org Chart 2026"
+            << "Ada Lovelace, CEO. Direct reports: Bo Chen, Cy Twombly [Acme Org Chart 2026]";
+        QTest::newRow("manager without title") << 3 << "x"
+                                               << "Di, Engineer. Reports to Bo Chen (VP Engineering) [x org chart]";
     }
     void summary() {
         QFETCH(int, index);
@@ -175,10 +181,11 @@ private Q_SLOTS:
     void jsonEmployeesPlusTree() {
         // A directory export: a flat list without reporting lines plus a tree.
         const QJsonObject file{
-            {"employees", QJsonArray{QJsonObject{{"displayName", "Ann Ames"}, {"workEmail", "ANN@acme.com"}, {"jobTitle", "CTO"}},
-                                     QJsonObject{{"displayName", "Ben Burr"}, {"workEmail", "ben@acme.com"}, {"jobTitle", "Dev"}},
-                                     QJsonObject{{"displayName", "Cal Cole"}, {"workEmail", "cal@acme.com"}},
-                                     QJsonObject{{"displayName", "Dee Dunn"}, {"jobTitle", "Intern"}}}},
+            {"employees",
+             QJsonArray{QJsonObject{{"displayName", "Ann Ames"}, {"workEmail", "ANN@acme.com"}, {"jobTitle", "CTO"}},
+                        QJsonObject{{"displayName", "Ben Burr"}, {"workEmail", "ben@acme.com"}, {"jobTitle", "Dev"}},
+                        QJsonObject{{"displayName", "Cal Cole"}, {"workEmail", "cal@acme.com"}},
+                        QJsonObject{{"displayName", "Dee Dunn"}, {"jobTitle", "Intern"}}}},
             {"tree", QJsonObject{{"name", "Ann Ames"},
                                  {"email", "ann@acme.com"},
                                  {"manager", "Board"},
@@ -232,28 +239,28 @@ private Q_SLOTS:
         // Spreadsheet and directory exports often begin with a byte-order mark.
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + json(QJsonArray{p("A", "x"), p("B", "y"), p("C", "z")})
                                          << QStringList{"A", "B", "C"};
-        QTest::newRow("a number in the array") << json(QJsonArray{p("A", "x"), 5, p("B", "y"), p("C", "z")})
-                                               << QStringList{};
+        QTest::newRow("a number in the array")
+            << json(QJsonArray{p("A", "x"), 5, p("B", "y"), p("C", "z")}) << QStringList{};
         QTest::newRow("two people only") << json(QJsonArray{p("A", "x"), p("B", "y")}) << QStringList{};
         QTest::newRow("empty people, then a tree")
-            << json(QJsonObject{{"people", QJsonArray{}},
-                                {"tree", QJsonObject{{"name", "A"}, {"reports", QJsonArray{p("B", "y"), p("C", "z")}}}}})
+            << json(
+                   QJsonObject{{"people", QJsonArray{}},
+                               {"tree", QJsonObject{{"name", "A"}, {"reports", QJsonArray{p("B", "y"), p("C", "z")}}}}})
             << QStringList{"A", "B", "C"};
         QTest::newRow("people wins over employees")
             << json(QJsonObject{{"people", QJsonArray{p("A", "x"), p("B", "y"), p("C", "z")}},
                                 {"employees", QJsonArray{p("D", "x"), p("E", "y"), p("F", "z")}}})
             << QStringList{"A", "B", "C"};
-        QTest::newRow("one of three described") << json(QJsonArray{p("A", "x"), QJsonObject{{"name", "B"}},
-                                                                   QJsonObject{{"name", "C"}}})
-                                                << QStringList{};
+        QTest::newRow("one of three described")
+            << json(QJsonArray{p("A", "x"), QJsonObject{{"name", "B"}}, QJsonObject{{"name", "C"}}}) << QStringList{};
         QTest::newRow("two of three described")
             << json(QJsonArray{p("A", "x"), QJsonObject{{"name", "B"}, {"manager", "A"}}, QJsonObject{{"name", "C"}}})
             << QStringList{"A", "B", "C"};
         QTest::newRow("duplicates by e-mail and by name")
             << json(QJsonArray{QJsonObject{{"name", "A"}, {"email", "a@x.io"}, {"title", "1"}},
                                QJsonObject{{"name", "A2"}, {"email", "A@X.io"}, {"title", "2"}},
-                               QJsonObject{{"name", "Bo"}, {"title", "3"}}, QJsonObject{{"name", "bo."}, {"title", "4"}},
-                               p("C", "5")})
+                               QJsonObject{{"name", "Bo"}, {"title", "3"}},
+                               QJsonObject{{"name", "bo."}, {"title", "4"}}, p("C", "5")})
             << QStringList{"A", "Bo", "C"};
         QTest::newRow("JSON with too few people is not read as CSV")
             << QByteArray("[{\"name\":\"A\"}]") << QStringList{};
@@ -272,7 +279,8 @@ private Q_SLOTS:
     void sourceFromTheFile() {
         const QJsonArray people{QJsonObject{{"name", "A"}, {"title", "x"}}, QJsonObject{{"name", "B"}, {"title", "x"}},
                                 QJsonObject{{"name", "C"}, {"title", "x"}}};
-        QCOMPARE(OrgChart::parse(json(QJsonObject{{"people", people}, {"source", ""}}), "mine.json")->source, "mine.json");
+        QCOMPARE(OrgChart::parse(json(QJsonObject{{"people", people}, {"source", ""}}), "mine.json")->source,
+                 "mine.json");
         QCOMPARE(OrgChart::parse(json(QJsonObject{{"people", people}, {"source", "HR"}}), "mine.json")->source, "HR");
         QCOMPARE(OrgChart::parse(json(people), "mine.json")->source, "mine.json");
     }
@@ -351,8 +359,8 @@ private Q_SLOTS:
         QTest::newRow("header only") << "Name,Title\n" << QStringList{};
         QTest::newRow("first and last name columns only") << "First Name,Last Name,Title\nA,B,C\nD,E,F\n"
                                                           << QStringList{};
-        QTest::newRow("table order, not column order")
-            << "Employee,Name,Title\nx,A,t\ny,B,t\n" << QStringList{"A", "B"};
+        QTest::newRow("table order, not column order") << "Employee,Name,Title\nx,A,t\ny,B,t\n"
+                                                       << QStringList{"A", "B"};
         QTest::newRow("underscore header matches nothing") << "name,job_title\nA,t\n" << QStringList{"A"};
         QTest::newRow("byte-order mark") << QChar(0xFEFF) + QStringLiteral("Name,Title\nA,t\n") << QStringList{"A"};
         QTest::newRow("short lines") << "title,name\nonly\nt,B\n" << QStringList{"B"};

@@ -31,22 +31,24 @@ Q_DECLARE_METATYPE(Sections)
 class TestPersonNote : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void sections_data() {
         QTest::addColumn<QString>("about");
         QTest::addColumn<Sections>("expected");
         QTest::addColumn<std::optional<QString>>("role");
 
         QTest::newRow("one paragraph with sources")
-            << QStringLiteral("Role: Staff engineer, Payments [Slack profile] Works on: the ledger migration [Jira A-1], "
-                              "the cutover plan [Notion] With you: You both own the drift fix [Jira A-1].")
+            << QStringLiteral(
+                   "Role: Staff engineer, Payments [Slack profile] Works on: the ledger migration [Jira A-1], "
+                   "the cutover plan [Notion] With you: You both own the drift fix [Jira A-1].")
             << Sections{{"Role", {"Staff engineer, Payments [Slack profile]"}},
                         {"Works on", {"the ledger migration [Jira A-1]", "the cutover plan [Notion]"}},
                         {"With you", {"You both own the drift fix [Jira A-1]."}}}
             << std::optional<QString>(QStringLiteral("Staff engineer, Payments"));
         QTest::newRow("bold, lower case and bulleted labels, bullet lines")
-            << QStringLiteral("Here is what I found.\n**Role:** Designer [HR]\n- works on:\n- Search revamp [Jira S-2]\n"
-                              "* Icons [Figma]\n• WITH YOU :\n  • Weekly sync [Calendar]")
+            << QStringLiteral(
+                   "Here is what I found.\n**Role:** Designer [HR]\n- works on:\n- Search revamp [Jira S-2]\n"
+                   "* Icons [Figma]\n• WITH YOU :\n  • Weekly sync [Calendar]")
             << Sections{{"Role", {"Designer [HR]"}},
                         {"Works on", {"Search revamp [Jira S-2]", "Icons [Figma]"}},
                         {"With you", {"Weekly sync [Calendar]"}}}
@@ -63,8 +65,9 @@ private Q_SLOTS:
             << Sections{{"Role", {"PM [HR]."}}, {"Works on", {"billing [Jira]"}}}
             << std::optional<QString>(QStringLiteral("PM"));
         QTest::newRow("prose cut at sentence ends and after sources with and")
-            << QStringLiteral("Works on: Ships the API. \"Quotes\" start here. \u201CCurly\u201D too! lower stays [A], and "
-                              "next one [B],more")
+            << QStringLiteral(
+                   "Works on: Ships the API. \"Quotes\" start here. \u201CCurly\u201D too! lower stays [A], and "
+                   "next one [B],more")
             << Sections{{"Works on",
                          {"Ships the API.", "\"Quotes\" start here.", "\u201CCurly\u201D too! lower stays [A]",
                           "next one [B]", "more"}}}
@@ -155,8 +158,7 @@ private Q_SLOTS:
         test::TestEnv env;
         QJsonObject bad = note(QStringLiteral("x")).toJson();
         bad.remove(QStringLiteral("gatheredAt"));
-        const QByteArray damaged =
-            QJsonDocument(QJsonArray{note(QStringLiteral("Role: PM")).toJson(), bad}).toJson();
+        const QByteArray damaged = QJsonDocument(QJsonArray{note(QStringLiteral("Role: PM")).toJson(), bad}).toJson();
         env.writeFile(QStringLiteral("people.json"), damaged);
         JSONListStore<PersonNote> store(QStringLiteral("people.json"));
         QVERIFY(store.load().empty());
@@ -164,8 +166,7 @@ private Q_SLOTS:
         const std::vector<PersonNote> notes{note(QStringLiteral("Role: Lead"))};
         QVERIFY(store.save(notes));
         QCOMPARE(store.load(), notes);
-        const QStringList aside =
-            QDir(env.root()).entryList({QStringLiteral("people.json.unreadable-*")}, QDir::Files);
+        const QStringList aside = QDir(env.root()).entryList({QStringLiteral("people.json.unreadable-*")}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(env.readFile(aside.first()), damaged);
     }

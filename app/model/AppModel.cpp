@@ -1,0 +1,473 @@
+#include "model/AppModel.h"
+
+#include "model/CatchUp.h"
+#include "model/DerivedValues.h"
+#include "model/Observable.h"
+
+#include "base/AppPaths.h"
+#include "base/Settings.h"
+#include "llm/ClaudeCLI.h"
+#include "records/SampleMeeting.h"
+
+#include <QFileInfo>
+
+namespace doduvadiv {
+
+namespace {
+QPointer<AppModel> &currentModel() {
+    static QPointer<AppModel> model;
+    return model;
+}
+
+class SilentPanel : public PanelPresenter {
+public:
+    void show() override {}
+    void hide(double) override {}
+};
+class SilentMainWindow : public MainWindowPresenter {
+public:
+    void show(const std::optional<QString> &) override {}
+};
+class SilentSetupWindow : public SetupWindowPresenter {
+public:
+    void show(bool) override {}
+    void close() override {}
+};
+
+bool isExecutableFile(const QString &path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.isExecutable();
+}
+} // namespace
+
+AppModel *AppModel::current() { return currentModel().data(); }
+
+AppModel::AppModel(AppServices services, QObject *parent) : QObject(parent), m_services(std::move(services)) {
+    fillMissingServices();
+    m_clock = m_services.clock;
+    // 1. Every member on the folder active now: the model stays bound to it.
+    m_folder = AppPaths::supportDirectory();
+    m_log = std::make_shared<EventLog>(m_folder);
+    EventLog::setShared(m_log);
+    m_meetings = new MeetingList(m_folder + QStringLiteral("/meetings"), this);
+    m_data = new WorkspaceData(m_folder, this);
+    m_crashCopy = std::make_unique<CrashCopy>(m_folder, m_clock, m_services.timing.crashCopyInterval, m_log);
+    m_index = new BackgroundIndex(m_folder, this);
+    m_meetingContext = new MeetingContext(this);
+    if (m_services.audioProcesses)
+        m_detector = new MeetingDetector(m_services.audioProcesses, m_clock, this);
+
+    // 2. Demo presets go in before anything reads the settings.
+    if (m_services.demo)
+        writeDemoPresets();
+    // 3. The settings, the provider and its models.
+    m_settings = new AppSettings(this);
+    m_providers = new ProviderSettings(
+        m_log, m_services.telemetry, [this](Purpose purpose) { return runner(purpose); }, this);
+    Runners::Tools tools;
+    // The MCP servers and the coding-assistant sources join here once their stores exist.
+    tools.servers = [this] { return m_mcpServers; };
+    tools.allowedTools = [] { return QStringList(); };
+    tools.connectorNames = [] { return QStringList(); };
+    m_runners = std::make_unique<Runners>(
+        m_providers, m_settings, m_services.telemetry, [this] { return replyLanguage(); }, std::move(tools),
+        m_services.runnerOverride);
+    connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
+    connect(m_settings, &AppSettings::iCloudSyncAssigned, this, [this](bool on) {
+        if (on)
+            syncNow();
+    });
+
+    startUp();
+}
+
+AppModel::~AppModel() {
+    if (currentModel() == this)
+        currentModel() = nullptr;
+    if (EventLog::shared() == m_log)
+        EventLog::setShared(nullptr);
+}
+
+void AppModel::fillMissingServices() {
+    if (!m_services.clock)
+        m_services.clock = Clock::shared();
+    if (!m_services.calendar)
+        m_services.calendar = std::make_shared<NoCalendar>();
+    if (!m_services.telemetry)
+        m_services.telemetry = std::make_shared<NoTelemetry>();
+    if (!m_services.panel)
+        m_services.panel = std::make_shared<SilentPanel>();
+    if (!m_services.mainWindow)
+        m_services.mainWindow = std::make_shared<SilentMainWindow>();
+    if (!m_services.setupWindow)
+        m_services.setupWindow = std::make_shared<SilentSetupWindow>();
+    if (!m_services.openURL)
+        m_services.openURL = [](const QUrl &) { return false; };
+}
+
+void AppModel::writeDemoPresets() {
+    Settings::setValue(QStringLiteral("setupComplete"), true);
+    Settings::setValue(QStringLiteral("autoDetect"), false);
+    Settings::setValue(QStringLiteral("useMirn"), false);
+    Settings::setValue(QStringLiteral("answerMode"), true);
+    Settings::setValue(QStringLiteral("countMeAsUser"), false);
+    Settings::setValue(QStringLiteral("signInSplashSkipped"), m_services.demoScene != QStringLiteral("welcome"));
+}
+
+void AppModel::startUp() {
+    // 4. The profile and the workspace's lists (spaces, tasks, corrections,
+    // archive, the Ask chat, the background notes).
+    m_data->load();
+    // 5. Legacy sessions become meetings once; then every meeting, newest first.
+    m_meetings->store().importLegacySessions(m_folder + QStringLiteral("/sessions"));
+    m_meetings->load();
+    // 6.
+    seedSampleMeeting();
+    // 8. Briefs without a date take their meeting's start (not written back).
+    m_index->setBriefs(
+        CatchUp::datedBriefs(m_index->briefStore().load(), m_data->workItems(), m_meetings->meetings()));
+    // 9–13.
+    loadBriefings();
+    loadPersonNotes();
+    loadMemory();
+    loadPastChats();
+    loadTold();
+    loadReadOnceFiles();
+    // 14.
+    relearn();
+    // 15. A meeting a crash left behind joins the list before the catch-up.
+    m_crashCopy->recoverInProgressMeeting(*m_meetings);
+    // 16.
+    countLaunch();
+    // 17. Sent whether or not setup is complete.
+    telemetry().start();
+    telemetry().event(QStringLiteral("app_launched"),
+                      {{QStringLiteral("setup_complete"), m_settings->setupComplete()},
+                       {QStringLiteral("provider"), m_providers->providerLabel()}});
+    // 18–20. Catch-up over the newest meetings.
+    for (const MeetingRecord &m : CatchUp::recaps(m_meetings->meetings()))
+        summarize(m);
+    backfillTasks();
+    for (const MeetingRecord &m : CatchUp::reviews(m_meetings->meetings(), now()))
+        review(m);
+    // 21–24. Sources and MCP servers.
+    loadSourcesAndServers();
+    const std::optional<AIProvider> provider = m_providers->provider();
+    const bool httpProvider = provider && provider->usesAPI();
+    if (httpProvider && isExecutableFile(ClaudeCLI::defaultExecutable()))
+        refreshSources();
+    if (m_settings->setupComplete() && httpProvider)
+        scanServers();
+    if (provider && *provider == AIProvider::ClaudeCode)
+        refreshSources();
+    // 25. Background work.
+    m_index->scheduleIndex();
+    scheduleBriefings();
+    startSync();
+    startTeamUpdates();
+    learnMyEmails();
+    importOrgChartFromAttachments();
+    cleanSavedTranscripts();
+    // 26.
+    recapInterruptedMeetings();
+    // 27. The detector's callbacks reach only a model that is still there.
+    if (m_detector) {
+        connect(m_detector, &MeetingDetector::callStarted, this, &AppModel::startLive);
+        connect(m_detector, &MeetingDetector::callEnded, this, [this] { stop(callEndedReason, false, true); });
+        QPointer<AppModel> self(this);
+        m_detector->setScheduledMeeting([self]() -> std::optional<QString> {
+            return self ? self->scheduledMeetingTitle() : std::nullopt;
+        });
+    }
+    // 28.
+    startDetectionIfAllowed();
+    // 29. After the constructor has returned.
+    QTimer::singleShot(0, this, [this] {
+        if (m_settings->setupComplete())
+            mainWindow().show(std::nullopt);
+        else
+            setupWindow().show(false);
+    });
+    // 30.
+    m_watchdog = repeating(timing().watchdog, [this] { checkSilence(); });
+    // 31. The text views' fix and translate requests find the model through the shell.
+    currentModel() = this;
+    // 32. After the window block.
+    QTimer::singleShot(0, this, [this] { handleLaunchArguments(); });
+}
+
+QTimer *AppModel::repeating(std::chrono::milliseconds interval, std::function<void()> tick) {
+    auto *timer = new QTimer(this);
+    timer->setInterval(interval);
+    connect(timer, &QTimer::timeout, this, std::move(tick));
+    timer->start();
+    return timer;
+}
+
+void AppModel::backfillTasks() {
+    QSet<QString> backfilled = AppSettings::uuidSet(Settings::value(QStringLiteral("tasksBackfilled")));
+    for (const MeetingRecord &m :
+         CatchUp::backfills(m_meetings->meetings(), m_data->workItems(), backfilled, now())) {
+        backfilled.insert(m.id);
+        summarize(m); // the recap run extracts the meeting's tasks
+    }
+    Settings::setValue(QStringLiteral("tasksBackfilled"), QStringList(backfilled.begin(), backfilled.end()));
+}
+
+void AppModel::startDetectionIfAllowed() {
+    if (!m_detector)
+        return;
+    if (m_settings->autoDetect() && m_settings->setupComplete())
+        m_detector->start();
+    else
+        m_detector->stop();
+}
+
+void AppModel::onSettingAssigned(const QString &member) {
+    if (member == QLatin1String("autoDetect")) {
+        startDetectionIfAllowed();
+    } else if (member == QLatin1String("remindTasks")) {
+        scheduleReminders();
+    } else if (member == QLatin1String("shareMeetingCounts")) {
+        QTimer::singleShot(0, this, [this] { syncMeetingCounts(); });
+    } else if (member == QLatin1String("answerMode")) {
+        // The live engine takes the new mode from the live meeting's owner.
+        m_log->write(QStringLiteral("answer mode ") +
+                     (m_settings->answerMode() ? QStringLiteral("on") : QStringLiteral("off")));
+    }
+}
+
+QString AppModel::appLanguage() const {
+    return m_services.appLanguage ? *m_services.appLanguage : DerivedValues::appLanguage();
+}
+
+std::optional<QString> AppModel::replyLanguage() const {
+    return DerivedValues::replyLanguage(m_settings->aiFollowsAppLanguage(), appLanguage());
+}
+
+QString AppModel::answerBackground(const QString &query) const {
+    // The memory's digest for the query joins with the memory subsystem.
+    Q_UNUSED(query);
+    return DerivedValues::answerBackground(m_data->background(), QString());
+}
+
+QHash<QString, bool> AppModel::accountKinds() const {
+    return DerivedValues::accountKinds(m_services.calendar->accounts(), m_settings->calendarKinds());
+}
+
+bool AppModel::workspaceLookupsPossible() const {
+    const std::optional<AIProvider> provider = m_providers->provider();
+    if (!provider || !provider->usesAPI())
+        return true;
+    return !usableServers().isEmpty() || m_runners->connectorBridge().has_value();
+}
+
+QList<MCPServer> AppModel::usableServers() const {
+    QList<MCPServer> usable;
+    for (const MCPServer &server : m_mcpServers)
+        if (server.isUsable())
+            usable.append(server);
+    return usable;
+}
+
+QString AppModel::file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+
+void AppModel::setStatus(const QString &status) { assignObservable(this, m_status, status, &AppModel::statusChanged); }
+
+void AppModel::setMemory(LearnedMemory memory) {
+    assignObservable(this, m_memory, std::move(memory), &AppModel::memoryChanged);
+}
+
+// ---- lifecycle ----------------------------------------------------------------
+
+void AppModel::retire() {
+    m_index->stopSchedule();
+    for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog, &m_teamTimer, &m_syncTimer})
+        if (*timer)
+            delete timer->data();
+    if (m_detector) {
+        disconnect(m_detector, nullptr, this, nullptr);
+        m_detector->setScheduledMeeting({});
+        m_detector->stop();
+        delete m_detector.data();
+    }
+    panel().hide(0);
+    setupWindow().close();
+    if (currentModel() == this)
+        currentModel() = nullptr;
+    m_retired = true;
+}
+
+void AppModel::saveBeforeQuit() {
+    if (!isActive())
+        return;
+    stop(quitReason, true, false);
+}
+
+void AppModel::reloadFromDisk() {
+    m_data->reload(/*includingChat=*/true);
+    m_meetings->load();
+    loadBriefings();
+    loadPersonNotes();
+    loadMemory();
+    loadPastChats();
+    loadTold();
+    loadReadOnceFiles();
+    scheduleReminders();
+}
+
+void AppModel::seedSampleMeeting() {
+    if (m_services.demo)
+        return;
+    const QString key = QStringLiteral("sampleMeetingSeeded");
+    if (AppSettings::flagOf(Settings::value(key)).value_or(false))
+        return;
+    Settings::setValue(key, true);
+    // A user who already has meetings never gets the sample.
+    if (!m_meetings->meetings().empty())
+        return;
+    m_meetings->upsert(SampleMeeting::record(sampleTitle, now()));
+}
+
+void AppModel::finishSetup() {
+    m_settings->setSetupComplete(true);
+    scanServers();
+    startDetectionIfAllowed();
+}
+
+void AppModel::recapInterruptedMeetings() {
+    QTimer::singleShot(timing().recapInterruptedDelay, this, [this] {
+        for (const MeetingRecord &m : CatchUp::interrupted(m_meetings->meetings(), now())) {
+            m_log->write(QStringLiteral("recap after an interrupted call: ") + m.displayTitle());
+            summarize(m);
+        }
+    });
+}
+
+// ---- the live meeting's side -------------------------------------------------
+
+bool AppModel::isActive() const {
+    // The live meeting's owner tells whether a meeting is current.
+    return false;
+}
+
+void AppModel::startLive(const QString &app) {
+    // The live meeting's owner starts listening here.
+    Q_UNUSED(app);
+}
+
+void AppModel::stop(const QString &reason, bool interrupted, bool recap) {
+    // The live meeting's owner ends the meeting here.
+    Q_UNUSED(reason);
+    Q_UNUSED(interrupted);
+    Q_UNUSED(recap);
+}
+
+void AppModel::checkSilence() {
+    // The live meeting's owner applies the silence rule here.
+}
+
+void AppModel::summarize(const MeetingRecord &meeting) {
+    // The recap (and the after-call work it runs) starts here.
+    Q_UNUSED(meeting);
+}
+
+std::optional<QString> AppModel::scheduledMeetingTitle() const {
+    // The calendar meeting under way, from the calendar window.
+    return std::nullopt;
+}
+
+QCoro::Task<void> AppModel::lookUpPeopleAhead() {
+    // Person notes for the people of upcoming meetings (after-call subsystem).
+    co_return;
+}
+
+// ---- later subsystems' work, at its place --------------------------------------
+
+void AppModel::loadBriefings() {
+    // Briefings ("briefings.json") of meetings that started in the last 7 days.
+}
+void AppModel::loadPersonNotes() {
+    // Person notes ("people.json").
+}
+void AppModel::loadMemory() {
+    // The learned memory ("memory.json").
+}
+void AppModel::loadPastChats() {
+    // Saved Ask conversations ("chat-history.json").
+}
+void AppModel::loadTold() {
+    // Told notes ("told.json").
+}
+void AppModel::loadReadOnceFiles() {
+    // Quiz progress and history, org chart, study guide, answer feedback, daily
+    // reviews, share links, team glossary, guide drafts, recipes.
+}
+void AppModel::relearn() {
+    // The memory learns from recapped meetings it has not learned yet, then is saved.
+}
+void AppModel::countLaunch() {
+    // Opt-in launch count, and the usage ping once setup is complete.
+}
+void AppModel::review(const MeetingRecord &meeting) {
+    // The coaching review of a meeting's answers.
+    Q_UNUSED(meeting);
+}
+void AppModel::loadSourcesAndServers() {
+    // Sources of the coding-assistant tool and the configured MCP servers.
+}
+void AppModel::refreshSources() {
+    // Re-reads the coding-assistant tool's sources.
+}
+void AppModel::scanServers() {
+    // Finds MCP servers configured in other applications and checks them.
+}
+void AppModel::scheduleBriefings() {
+    if (m_minuteTimer)
+        delete m_minuteTimer.data();
+    m_minuteTimer = repeating(timing().minuteTimer, [this] { minuteWork(); });
+    QTimer::singleShot(timing().minuteFirstRun, this, [this] { minuteWork(); });
+}
+void AppModel::minuteWork() {
+    // Calendar window, briefings and meeting preparation.
+}
+void AppModel::startSync() {
+    if (m_syncTimer)
+        delete m_syncTimer.data();
+    m_syncTimer = repeating(timing().syncTimer, [this] { syncNow(); });
+    QTimer::singleShot(timing().syncFirstRun, this, [this] { syncNow(); });
+}
+void AppModel::syncNow() {
+    // One cloud-sync run (skipped while a meeting is live).
+}
+void AppModel::startTeamUpdates() {
+    if (m_teamTimer)
+        delete m_teamTimer.data();
+    m_teamTimer = repeating(timing().teamTimer, [this] { teamUpdate(); });
+    QTimer::singleShot(0, this, [this] { teamUpdate(); });
+}
+void AppModel::teamUpdate() {
+    // Team activity, inbox and glossary.
+}
+void AppModel::learnMyEmails() {
+    // The user's own e-mail addresses, from the calendars.
+}
+void AppModel::importOrgChartFromAttachments() {
+    // An org chart from chat attachments (json or csv).
+}
+void AppModel::cleanSavedTranscripts() {
+    // The one-time clean-up of saved transcripts.
+}
+void AppModel::scheduleReminders() {
+    // Task-reminder notifications from the open tasks with due dates.
+}
+void AppModel::syncMeetingCounts() {
+    // Weekly meeting counts to the active team.
+}
+void AppModel::handleLaunchArguments() {
+    // Developer and test launch arguments; "--index-now" runs the context index at once.
+    if (m_services.launchArguments.contains(QStringLiteral("--index-now")))
+        m_index->runIndex(true);
+}
+
+} // namespace doduvadiv

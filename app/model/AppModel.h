@@ -1,0 +1,203 @@
+#pragma once
+
+#include "model/AppServices.h"
+#include "model/AppSettings.h"
+#include "model/BackgroundIndex.h"
+#include "model/CrashCopy.h"
+#include "model/MeetingContext.h"
+#include "model/MeetingList.h"
+#include "model/ProviderSettings.h"
+#include "model/Purpose.h"
+#include "model/Runners.h"
+#include "model/WorkspaceData.h"
+
+#include "audio/MeetingDetector.h"
+#include "base/EventLog.h"
+#include "memory/LearnedMemory.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+namespace doduvadiv {
+
+// The application model of one local workspace: builds its feature objects on
+// the workspace folder active when it is built, connects them, and runs the
+// start-up work. Every screen reads it; every user action is a method of it
+// or of one of its feature objects. Lives on the main thread; a workspace
+// switch retires it and builds a new one.
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+
+public:
+    using Purpose = doduvadiv::Purpose;
+
+    static inline const QString waitingStatus = QStringLiteral("Waiting for a meeting");
+    static inline const QString callEndedReason = QStringLiteral("Call ended");
+    static inline const QString quitReason = QStringLiteral("Doduvadiv quit");
+    static inline const QString sampleTitle = QStringLiteral("Sample: Platform standup");
+
+    // Builds the model on the active workspace's folder and runs the start-up sequence.
+    explicit AppModel(AppServices services, QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // The current model of the process (weak): set by the start-up, cleared by retire.
+    static AppModel *current();
+
+    const AppServices &services() const { return m_services; }
+    // The workspace folder this model is bound to.
+    const QString &folder() const { return m_folder; }
+    // A file of that folder by name.
+    QString file(const QString &name) const;
+    QDateTime now() const { return m_clock->now(); }
+    std::shared_ptr<Clock> clock() const { return m_clock; }
+    const ModelTiming &timing() const { return m_services.timing; }
+
+    EventLog &log() const { return *m_log; }
+    std::shared_ptr<EventLog> sharedLog() const { return m_log; }
+    TelemetrySink &telemetry() const { return *m_services.telemetry; }
+    PanelPresenter &panel() const { return *m_services.panel; }
+    MainWindowPresenter &mainWindow() const { return *m_services.mainWindow; }
+    SetupWindowPresenter &setupWindow() const { return *m_services.setupWindow; }
+
+    // Feature objects.
+    AppSettings *settings() const { return m_settings; }
+    MeetingList *meetings() const { return m_meetings; }
+    WorkspaceData *data() const { return m_data; }
+    ProviderSettings *providers() const { return m_providers; }
+    const Runners &runners() const { return *m_runners; }
+    CrashCopy &crashCopy() const { return *m_crashCopy; }
+    BackgroundIndex *index() const { return m_index; }
+    MeetingContext *meetingContext() const { return m_meetingContext; }
+    // The call detector; absent without an audio-process list (or once retired).
+    MeetingDetector *detector() const { return m_detector; }
+
+    // The runner for a purpose (see Runners).
+    LLMRunnerPtr runner(Purpose purpose) const { return m_runners->runner(purpose); }
+    // The language model replies are written in, or none (English).
+    std::optional<QString> replyLanguage() const;
+    // The application language's code.
+    QString appLanguage() const;
+    // The background for answer drafts, with what past meetings taught about the query.
+    QString answerBackground(const QString &query) const;
+    // Calendar accounts the user classified as a whole (lower-cased name → work).
+    QHash<QString, bool> accountKinds() const;
+    // Whether term look-ups and investigations can reach the user's sources:
+    // always through a command-line tool (or with no provider yet); through
+    // a hosted interface only with a usable MCP server or the connector bridge.
+    bool workspaceLookupsPossible() const;
+    // Whether the team glossary has terms (the team subsystem joins here).
+    bool hasTeamTerms() const { return false; }
+    // The configured MCP servers (their store joins with the MCP client).
+    QList<MCPServer> mcpServers() const { return m_mcpServers; }
+    // The enabled, connected servers with at least one tool.
+    QList<MCPServer> usableServers() const;
+
+    QString status() const { return m_status; }
+    void setStatus(const QString &status);
+
+    // The learned memory (its store joins with the memory subsystem).
+    const LearnedMemory &memory() const { return m_memory; }
+    void setMemory(LearnedMemory memory);
+
+    // Lifecycle.
+    // Stops timers and detection, hides the panel, closes setup; saves nothing.
+    void retire();
+    // Stops a meeting under way as interrupted, without a recap.
+    void saveBeforeQuit();
+    // Re-reads what a sync may have changed (not the settings, nor a live meeting).
+    void reloadFromDisk();
+    bool retired() const { return m_retired; }
+
+    // The sample meeting, once per install, for a user without meetings.
+    void seedSampleMeeting();
+    // First-run setup is done: scan for servers and start detection.
+    void finishSetup();
+    // Recaps, after a delay, interrupted meetings that never got one.
+    void recapInterruptedMeetings();
+
+    // The live meeting's side, reached from the start-up, the detector and
+    // the watchdog. The live-meeting owner joins here.
+    bool isActive() const;
+    void startLive(const QString &app);
+    void stop(const QString &reason, bool interrupted, bool recap);
+    void checkSilence();
+    void summarize(const MeetingRecord &meeting);
+    std::optional<QString> scheduledMeetingTitle() const;
+
+    // Looks up the people of upcoming meetings ahead of time (after each index run).
+    QCoro::Task<void> lookUpPeopleAhead();
+
+    // Timers, for tests and retire.
+    QTimer *watchdog() const { return m_watchdog; }
+    QTimer *minuteTimer() const { return m_minuteTimer; }
+    QTimer *syncTimer() const { return m_syncTimer; }
+    QTimer *teamTimer() const { return m_teamTimer; }
+
+Q_SIGNALS:
+    void statusChanged();
+    void memoryChanged();
+
+private:
+    void fillMissingServices();
+    void onSettingAssigned(const QString &member);
+    void startUp();
+    void writeDemoPresets();
+    void backfillTasks();
+    void startDetectionIfAllowed();
+    QTimer *repeating(std::chrono::milliseconds interval, std::function<void()> tick);
+
+    // Work of later subsystems, called at its place (see each body).
+    void loadBriefings();
+    void loadPersonNotes();
+    void loadMemory();
+    void loadPastChats();
+    void loadTold();
+    void relearn();
+    void countLaunch();
+    void review(const MeetingRecord &meeting);
+    void loadSourcesAndServers();
+    void refreshSources();
+    void scanServers();
+    void scheduleBriefings();
+    void minuteWork();
+    void startSync();
+    void syncNow();
+    void startTeamUpdates();
+    void teamUpdate();
+    void learnMyEmails();
+    void importOrgChartFromAttachments();
+    void cleanSavedTranscripts();
+    void scheduleReminders();
+    void syncMeetingCounts();
+    void handleLaunchArguments();
+    void loadReadOnceFiles();
+
+    AppServices m_services;
+    std::shared_ptr<Clock> m_clock;
+    QString m_folder;
+    std::shared_ptr<EventLog> m_log;
+    AppSettings *m_settings = nullptr;
+    MeetingList *m_meetings = nullptr;
+    WorkspaceData *m_data = nullptr;
+    ProviderSettings *m_providers = nullptr;
+    std::unique_ptr<Runners> m_runners;
+    std::unique_ptr<CrashCopy> m_crashCopy;
+    BackgroundIndex *m_index = nullptr;
+    MeetingContext *m_meetingContext = nullptr;
+    QPointer<MeetingDetector> m_detector;
+    LearnedMemory m_memory;
+    QList<MCPServer> m_mcpServers;
+    QString m_status = waitingStatus;
+    bool m_retired = false;
+
+    QPointer<QTimer> m_watchdog;
+    QPointer<QTimer> m_minuteTimer;
+    QPointer<QTimer> m_syncTimer;
+    QPointer<QTimer> m_teamTimer;
+};
+
+} // namespace doduvadiv

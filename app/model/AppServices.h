@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/ModelTiming.h"
+#include "model/Presenters.h"
+#include "model/Purpose.h"
+
+#include "audio/AudioProcessList.h"
+#include "audio/AudioSource.h"
+#include "audio/SpeechEngine.h"
+#include "base/Clock.h"
+#include "calendar/CalendarService.h"
+#include "llm/LLMRunner.h"
+#include "telemetry/TelemetrySink.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace doduvadiv {
+
+// Everything the app model needs from outside itself: the platform's back
+// ends, the windows it asks to show, and its timing. The application passes
+// the real ones; tests pass real components where they can run here and
+// recorders for the windows and telemetry. Empty members get harmless
+// stand-ins (no calendar, no telemetry, windows that do nothing).
+struct AppServices {
+    enum class CaptureKind { Microphone, SystemAudio };
+    using CaptureFactory = std::function<std::unique_ptr<AudioSource>(CaptureKind)>;
+
+    std::shared_ptr<Clock> clock; // empty: the process clock
+    std::shared_ptr<AudioProcessList> audioProcesses;
+    std::shared_ptr<SpeechEngine> speech;
+    CaptureFactory capture;
+    std::shared_ptr<CalendarService> calendar;
+    std::shared_ptr<TelemetrySink> telemetry;
+    std::function<bool(const QUrl &)> openURL;
+    std::shared_ptr<PanelPresenter> panel;
+    std::shared_ptr<MainWindowPresenter> mainWindow;
+    std::shared_ptr<SetupWindowPresenter> setupWindow;
+    ModelTiming timing;
+    // The application language's code; empty: the system's ("en" without one).
+    std::optional<QString> appLanguage;
+    QStringList launchArguments;
+    bool demo = false;
+    std::optional<QString> demoScene;
+
+    // Tests only: replaces what the model's base runner would build for a
+    // purpose (the logging and language wrappers still apply).
+    std::function<LLMRunnerPtr(Purpose)> runnerOverride;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "briefing/ContextBrief.h"
+#include "records/JSONListStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <vector>
+
+namespace doduvadiv {
+
+class AppModel;
+
+// Gathers short briefs about open tasks, recent meetings and recurring
+// topics ahead of time, once an hour outside calls, through the background
+// runner; keeps them in "context-index.json". Main thread.
+class BackgroundIndex : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool indexing READ indexing NOTIFY indexingChanged)
+    Q_PROPERTY(QString indexProgress READ indexProgress NOTIFY indexProgressChanged)
+
+public:
+    static constexpr int jobLimit = 8;
+    static constexpr int briefCharacters = 4000;
+
+    BackgroundIndex(QString folder, AppModel *model);
+
+    const std::vector<ContextBrief> &briefs() const { return m_briefs; }
+    void setBriefs(std::vector<ContextBrief> briefs);
+    const JSONListStore<ContextBrief> &briefStore() const { return m_briefStore; }
+    bool indexing() const { return m_indexing; }
+    QString indexProgress() const { return m_indexProgress; }
+
+    // The hourly timer, and one run shortly after start.
+    void scheduleIndex();
+    void stopSchedule();
+    // One run; the timer passes false, the settings button and "--index-now" true.
+    void runIndex(bool force);
+    // The brief about a task, meeting or topic, or none.
+    std::optional<ContextBrief> brief(const std::optional<QString> &id) const;
+
+Q_SIGNALS:
+    void briefsChanged();
+    void indexingChanged();
+    void indexProgressChanged();
+    // A run ended (after the people look-up); tests wait for it.
+    void runFinished();
+
+private:
+    void setIndexing(bool on);
+    void setIndexProgress(const QString &text);
+
+    AppModel *m_model;
+    JSONListStore<ContextBrief> m_briefStore;
+    std::vector<ContextBrief> m_briefs;
+    bool m_indexing = false;
+    QString m_indexProgress;
+    QPointer<QTimer> m_indexTimer;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,85 @@
+#include "model/CatchUp.h"
+
+namespace doduvadiv::CatchUp {
+
+namespace {
+const MeetingRecord *findMeeting(const std::vector<MeetingRecord> &meetings, const QString &id) {
+    for (const MeetingRecord &m : meetings)
+        if (m.id == id)
+            return &m;
+    return nullptr;
+}
+} // namespace
+
+std::vector<MeetingRecord> recaps(const std::vector<MeetingRecord> &meetings) {
+    std::vector<MeetingRecord> out;
+    for (std::size_t i = 0; i < meetings.size() && i < std::size_t(recapWindow); ++i)
+        if (!meetings[i].summary && meetings[i].wordCount() > minimumWords)
+            out.push_back(meetings[i]);
+    return out;
+}
+
+std::vector<MeetingRecord> backfills(const std::vector<MeetingRecord> &meetings, const std::vector<WorkItem> &tasks,
+                                     const QSet<QString> &backfilled, const QDateTime &now) {
+    const QDateTime cutoff = now.addSecs(-recentSeconds);
+    std::vector<MeetingRecord> out;
+    for (std::size_t i = 0; i < meetings.size() && i < std::size_t(backfillWindow); ++i) {
+        const MeetingRecord &m = meetings[i];
+        if (!m.summary || m.wordCount() <= minimumWords || !(m.startedAt > cutoff) || backfilled.contains(m.id))
+            continue;
+        const bool hasTask = std::any_of(tasks.begin(), tasks.end(),
+                                         [&](const WorkItem &t) { return t.meetingID && *t.meetingID == m.id; });
+        if (!hasTask)
+            out.push_back(m);
+    }
+    return out;
+}
+
+bool canReview(const MeetingRecord &meeting) {
+    return std::count_if(meeting.transcript.begin(), meeting.transcript.end(),
+                         [](const MeetingRecord::Line &l) { return l.isYou(); }) > 2;
+}
+
+std::vector<MeetingRecord> reviews(const std::vector<MeetingRecord> &meetings, const QDateTime &now) {
+    const QDateTime cutoff = now.addSecs(-recentSeconds);
+    std::vector<MeetingRecord> out;
+    for (std::size_t i = 0; i < meetings.size() && i < std::size_t(reviewWindow); ++i) {
+        const MeetingRecord &m = meetings[i];
+        if (m.startedAt > cutoff && !m.answerScore && m.reviews && !m.reviews->empty() && canReview(m))
+            out.push_back(m);
+    }
+    return out;
+}
+
+std::vector<MeetingRecord> interrupted(const std::vector<MeetingRecord> &meetings, const QDateTime &now) {
+    std::vector<MeetingRecord> out;
+    for (const MeetingRecord &m : meetings)
+        if (m.interrupted.value_or(false) && !m.summary && m.endedAt &&
+            m.endedAt->secsTo(now) > interruptedAfterSeconds)
+            out.push_back(m);
+    return out;
+}
+
+std::vector<ContextBrief> datedBriefs(std::vector<ContextBrief> briefs, const std::vector<WorkItem> &tasks,
+                                      const std::vector<MeetingRecord> &meetings) {
+    for (ContextBrief &b : briefs) {
+        if (b.about)
+            continue;
+        if (b.kind == ContextBrief::Kind::Meeting) {
+            if (const MeetingRecord *m = findMeeting(meetings, b.id))
+                b.about = m->startedAt;
+        } else if (b.kind == ContextBrief::Kind::Task) {
+            for (const WorkItem &t : tasks) {
+                if (t.id != b.id)
+                    continue;
+                if (t.meetingID)
+                    if (const MeetingRecord *m = findMeeting(meetings, *t.meetingID))
+                        b.about = m->startedAt;
+                break;
+            }
+        }
+    }
+    return briefs;
+}
+
+} // namespace doduvadiv::CatchUp

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace doduvadiv {
+
+// The windows the model asks to show. The panel and shell screens implement
+// them; tests record the calls. All calls come on the main thread.
+
+// The in-call panel (or the pill when the user minimised it).
+class PanelPresenter {
+public:
+    virtual ~PanelPresenter() = default;
+    // Cancels a pending delayed hide and shows the panel.
+    virtual void show() = 0;
+    // Hides the panel after the given seconds unless show() comes first; 0 hides at once.
+    virtual void hide(double afterSeconds) = 0;
+};
+
+class MainWindowPresenter {
+public:
+    virtual ~MainWindowPresenter() = default;
+    // Shows the main window, opening the given meeting when one is given.
+    virtual void show(const std::optional<QString> &meetingID) = 0;
+};
+
+class SetupWindowPresenter {
+public:
+    virtual ~SetupWindowPresenter() = default;
+    // Shows the first-run setup; fromStart false opens where the user left off.
+    virtual void show(bool fromStart) = 0;
+    // Closes the setup window when it is open.
+    virtual void close() = 0;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,209 @@
+#include "model/AppModel.h"
+
+#include "base/Settings.h"
+#include "records/SampleMeeting.h"
+#include "records/TestRecords.h"
+#include "support/TestEnv.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace doduvadiv;
+using namespace std::chrono_literals;
+
+namespace {
+// What the model asked the windows and telemetry to do, in order.
+struct Recorder : PanelPresenter, MainWindowPresenter, SetupWindowPresenter, TelemetrySink {
+    QStringList calls;
+    QList<QPair<QString, QVariantMap>> events;
+    void show() override { calls << QStringLiteral("panel.show"); }
+    void hide(double after) override { calls << QStringLiteral("panel.hide %1").arg(after); }
+    void show(const std::optional<QString> &id) override { calls << QStringLiteral("main.show ") + id.value_or("-"); }
+    void show(bool fromStart) override { calls << QStringLiteral("setup.show %1").arg(fromStart); }
+    void close() override { calls << QStringLiteral("setup.close"); }
+    void start() override { calls << QStringLiteral("analytics.start"); }
+    void event(const QString &name, const QVariantMap &properties) override { events.append({name, properties}); }
+    void error(const QString &, const QString &) override {}
+    void permission(const QString &, bool) override {}
+    void log(Level, const QString &, const QVariantMap &) override {}
+};
+
+// No program is using audio: the detector polls and finds nothing.
+class Silence : public AudioProcessList {
+public:
+    QCoro::Task<std::vector<AudioProcess>> running(Direction) override { co_return {}; }
+};
+
+struct Rig {
+    test::TestEnv env;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
+
+    AppServices services() const {
+        AppServices s;
+        s.clock = clock;
+        s.audioProcesses = std::make_shared<Silence>();
+        s.telemetry = recorder;
+        s.panel = recorder;
+        s.mainWindow = recorder;
+        s.setupWindow = recorder;
+        s.appLanguage = QStringLiteral("en");
+        return s;
+    }
+    std::unique_ptr<AppModel> build() const { return std::make_unique<AppModel>(services()); }
+    QString log(AppModel &model) const {
+        model.log().flush();
+        return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
+    }
+};
+} // namespace
+
+class TestAppModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartOnAnEmptyFolder() {
+        Rig rig;
+        auto model = rig.build();
+        QCOMPARE(model->status(), AppModel::waitingStatus);
+        QCOMPARE(AppModel::current(), model.get());
+        QCOMPARE(rig.recorder->events.size(), 1);
+        QCOMPARE(rig.recorder->events[0].first, QStringLiteral("app_launched"));
+        QCOMPARE(rig.recorder->events[0].second.value("setup_complete").toBool(), false);
+        QCOMPARE(rig.recorder->events[0].second.value("provider").toString(), QStringLiteral("none"));
+        // The sample meeting, once.
+        QCOMPARE(model->meetings()->meetings().size(), std::size_t(1));
+        QVERIFY(SampleMeeting::isSample(model->meetings()->meetings().front()));
+        // The setup window, after the constructor has returned.
+        QVERIFY(!rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
+        QTRY_VERIFY(rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
+        QVERIFY(model->detector() && !model->detector()->isRunning());
+        QVERIFY(model->watchdog() && model->watchdog()->isActive());
+        QCOMPARE(model->watchdog()->interval(), 5000);
+
+        model.reset();
+        QVERIFY(!AppModel::current());
+        auto again = rig.build();
+        QCOMPARE(again->meetings()->meetings().size(), std::size_t(1)); // never a second sample
+    }
+
+    void aUserWithMeetingsNeverGetsTheSample() {
+        Rig rig;
+        MeetingStore(rig.env.path(QStringLiteral("meetings"))).save(test::meeting(JSON::newUUID(), {"hi"}));
+        auto model = rig.build();
+        QCOMPARE(model->meetings()->meetings().size(), std::size_t(1));
+        QVERIFY(!SampleMeeting::isSample(model->meetings()->meetings().front()));
+        QVERIFY(Settings::boolean(QStringLiteral("sampleMeetingSeeded")));
+    }
+
+    void setupCompleteShowsTheMainWindowAndStartsDetection() {
+        Rig rig;
+        Settings::setValue(QStringLiteral("setupComplete"), true);
+        auto model = rig.build();
+        QVERIFY(model->detector()->isRunning());
+        QTRY_VERIFY(rig.recorder->calls.contains(QStringLiteral("main.show -")));
+        QVERIFY(!rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
+        // "autoDetect" off stops the poll timer; on again starts it.
+        model->settings()->setAutoDetect(false);
+        QVERIFY(!model->detector()->isRunning());
+        model->settings()->setAutoDetect(true);
+        QVERIFY(model->detector()->isRunning());
+    }
+
+    void detectionWaitsForSetup() {
+        Rig rig;
+        auto model = rig.build();
+        model->settings()->setAutoDetect(true);
+        QVERIFY(!model->detector()->isRunning());
+        model->finishSetup();
+        QVERIFY(model->detector()->isRunning());
+        QVERIFY(model->settings()->setupComplete());
+    }
+
+    void demoModePresetsWinOverDefaults() {
+        Rig rig;
+        AppServices services = rig.services();
+        services.demo = true;
+        services.demoScene = QStringLiteral("welcome");
+        AppModel model(services);
+        QVERIFY(model.settings()->setupComplete());
+        QVERIFY(!model.settings()->autoDetect());
+        QVERIFY(!model.settings()->useMirn());
+        QVERIFY(model.settings()->showingSignInSplash()); // the welcome scene shows the splash
+        QVERIFY(model.meetings()->meetings().empty());      // no sample in demo mode
+    }
+
+    void startUpRecoversACrashCopyFirst() {
+        Rig rig;
+        MeetingRecord copy = test::meeting(JSON::newUUID(), {"one", "two"});
+        copy.endedAt.reset();
+        copy.startedAt = rig.clock->now().addSecs(-3600);
+        rig.env.writeFile(CrashCopy::fileName, QJsonDocument(copy.toJson()).toJson(QJsonDocument::Compact));
+        MeetingStore(rig.env.path(QStringLiteral("meetings"))).save(test::meeting(JSON::newUUID(), {"older"}));
+        auto model = rig.build();
+        QCOMPARE(model->meetings()->meetings().front().id, copy.id);
+        QCOMPARE(model->meetings()->meetings().front().interrupted, std::optional<bool>(true));
+        QVERIFY(!QFileInfo::exists(rig.env.path(CrashCopy::fileName)));
+        QVERIFY(rig.log(*model).contains(QStringLiteral("recovered meeting: Weekly sync (2 lines)")));
+    }
+
+    void tasksBackfilledIsWrittenWithUUIDsOnly() {
+        Rig rig;
+        const QString known = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+        Settings::setValue(QStringLiteral("tasksBackfilled"), QStringList{known, QStringLiteral("not-a-uuid")});
+        MeetingRecord m = test::meeting(JSON::newUUID());
+        m.startedAt = rig.clock->now().addDays(-2);
+        QStringList words;
+        for (int i = 0; i < 250; ++i)
+            words << QStringLiteral("word");
+        m.transcript = {test::line(1, words.join(' '))};
+        m.summary = MeetingSummary{};
+        MeetingStore(rig.env.path(QStringLiteral("meetings"))).save(m);
+        auto model = rig.build();
+        QStringList stored = AppSettings::textList(Settings::value(QStringLiteral("tasksBackfilled")));
+        stored.sort();
+        QStringList expected{known, m.id};
+        expected.sort();
+        QCOMPARE(stored, expected);
+    }
+
+    void retireStopsEverything() {
+        Rig rig;
+        Settings::setValue(QStringLiteral("setupComplete"), true);
+        auto model = rig.build();
+        QVERIFY(model->detector()->isRunning());
+        rig.recorder->calls.clear();
+        model->retire();
+        QVERIFY(!model->detector());
+        QVERIFY(!model->watchdog());
+        QVERIFY(!model->minuteTimer());
+        QVERIFY(!model->syncTimer());
+        QVERIFY(!model->teamTimer());
+        QVERIFY(rig.recorder->calls.contains(QStringLiteral("panel.hide 0")));
+        QVERIFY(rig.recorder->calls.contains(QStringLiteral("setup.close")));
+        QVERIFY(!AppModel::current());
+        // A second model of the next workspace is the current one; the first stays quiet.
+        auto next = rig.build();
+        QCOMPARE(AppModel::current(), next.get());
+    }
+
+    void reloadReadsWhatASyncChanged() {
+        Rig rig;
+        auto model = rig.build();
+        QSignalSpy meetings(model->meetings(), &MeetingList::meetingsChanged);
+        QSignalSpy background(model->data(), &WorkspaceData::backgroundChanged);
+        model->reloadFromDisk();
+        QCOMPARE(meetings.count(), 0); // nothing changed, nothing redrawn
+        MeetingStore(rig.env.path(QStringLiteral("meetings"))).save(test::meeting(JSON::newUUID(), {"synced"}));
+        rig.env.writeFile(QStringLiteral("background.txt"), "I lead the platform team.");
+        model->reloadFromDisk();
+        QCOMPARE(meetings.count(), 1);
+        QCOMPARE(background.count(), 1);
+        QCOMPARE(model->meetings()->meetings().size(), std::size_t(2));
+        QCOMPARE(model->data()->background(), QStringLiteral("I lead the platform team."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppModel)
+#include "tst_appmodel.moc"
