@@ -204,6 +204,13 @@ QTimer *AppModel::repeating(std::chrono::milliseconds interval, std::function<vo
     return timer;
 }
 
+void AppModel::restart(QPointer<QTimer> &timer, std::chrono::milliseconds interval,
+                       std::chrono::milliseconds firstRun, const std::function<void()> &tick) {
+    delete timer.data();
+    timer = repeating(interval, tick);
+    QTimer::singleShot(firstRun, this, tick);
+}
+
 void AppModel::backfillTasks() {
     QSet<QString> backfilled = AppSettings::uuidSet(Settings::value(QStringLiteral("tasksBackfilled")));
     for (const MeetingRecord &m :
@@ -423,28 +430,19 @@ void AppModel::scanServers() {
     // Finds MCP servers configured in other applications and checks them.
 }
 void AppModel::scheduleBriefings() {
-    if (m_minuteTimer)
-        delete m_minuteTimer.data();
-    m_minuteTimer = repeating(timing().minuteTimer, [this] { minuteWork(); });
-    QTimer::singleShot(timing().minuteFirstRun, this, [this] { minuteWork(); });
+    restart(m_minuteTimer, timing().minuteTimer, timing().minuteFirstRun, [this] { minuteWork(); });
 }
 void AppModel::minuteWork() {
     // Calendar window, briefings and meeting preparation.
 }
 void AppModel::startSync() {
-    if (m_syncTimer)
-        delete m_syncTimer.data();
-    m_syncTimer = repeating(timing().syncTimer, [this] { syncNow(); });
-    QTimer::singleShot(timing().syncFirstRun, this, [this] { syncNow(); });
+    restart(m_syncTimer, timing().syncTimer, timing().syncFirstRun, [this] { syncNow(); });
 }
 void AppModel::syncNow() {
     // One cloud-sync run (skipped while a meeting is live).
 }
 void AppModel::startTeamUpdates() {
-    if (m_teamTimer)
-        delete m_teamTimer.data();
-    m_teamTimer = repeating(timing().teamTimer, [this] { teamUpdate(); });
-    QTimer::singleShot(0, this, [this] { teamUpdate(); });
+    restart(m_teamTimer, timing().teamTimer, std::chrono::milliseconds(0), [this] { teamUpdate(); });
 }
 void AppModel::teamUpdate() {
     // Team activity, inbox and glossary.

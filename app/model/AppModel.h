@@ -149,6 +149,9 @@ private:
     void backfillTasks();
     void startDetectionIfAllowed();
     QTimer *repeating(std::chrono::milliseconds interval, std::function<void()> tick);
+    // Replaces `timer` by a new repeating one, with one extra run after `firstRun`.
+    void restart(QPointer<QTimer> &timer, std::chrono::milliseconds interval, std::chrono::milliseconds firstRun,
+                 const std::function<void()> &tick);
 
     // Work of later subsystems, called at its place (see each body).
     void loadBriefings();
