@@ -12,7 +12,10 @@
 namespace doduvadiv::app {
 
 namespace {
-void plain(QMenu *menu, const QString &text) { menu->addAction(text)->setEnabled(false); }
+// Menu texts are shown as written: "&" would otherwise mark a mnemonic.
+QString shown(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QAction *item(QMenu *menu, const QString &text) { return menu->addAction(shown(text)); }
+void plain(QMenu *menu, const QString &text) { item(menu, text)->setEnabled(false); }
 } // namespace
 
 QUrl MenuContent::feedbackURL() {
@@ -31,31 +34,31 @@ void MenuContent::fill(QMenu *menu, AppModel *model) {
     plain(menu, model->status());
     menu->addSeparator();
     if (model->isActive()) {
-        QObject::connect(menu->addAction(QStringLiteral("Stop and save meeting")), &QAction::triggered, model,
+        QObject::connect(item(menu, QStringLiteral("Stop and save meeting")), &QAction::triggered, model,
                          [model] { model->stop(QStringLiteral("Stopped manually"), false, true); });
     } else {
-        QObject::connect(menu->addAction(QStringLiteral("Start listening now")), &QAction::triggered, model,
+        QObject::connect(item(menu, QStringLiteral("Start listening now")), &QAction::triggered, model,
                          [model] { model->startLive(QStringLiteral("manual")); });
     }
-    QObject::connect(menu->addAction(QStringLiteral("Show hints panel")), &QAction::triggered, model, [model] {
+    QObject::connect(item(menu, QStringLiteral("Show hints panel")), &QAction::triggered, model, [model] {
         Settings::setValue(QStringLiteral("panelMinimized"), false);
         model->panel().show();
     });
-    QObject::connect(menu->addAction(QStringLiteral("Meetings & settings…")), &QAction::triggered, model,
+    QObject::connect(item(menu, QStringLiteral("Meetings & settings…")), &QAction::triggered, model,
                      [model] { model->mainWindow().show(std::nullopt); });
-    QAction *autoDetect = menu->addAction(QStringLiteral("Start automatically in meetings"));
+    QAction *autoDetect = item(menu, QStringLiteral("Start automatically in meetings"));
     autoDetect->setCheckable(true);
     autoDetect->setChecked(model->settings()->autoDetect());
     QObject::connect(autoDetect, &QAction::toggled, model, [model](bool on) { model->settings()->setAutoDetect(on); });
-    QAction *answerMode = menu->addAction(QStringLiteral("Answer mode"));
+    QAction *answerMode = item(menu, QStringLiteral("Answer mode"));
     answerMode->setCheckable(true);
     answerMode->setChecked(model->settings()->answerMode());
     QObject::connect(answerMode, &QAction::toggled, model, [model](bool on) { model->settings()->setAnswerMode(on); });
     menu->addSeparator();
     plain(menu, AppVersion::label());
-    QObject::connect(menu->addAction(QStringLiteral("Send Feedback…")), &QAction::triggered, model,
+    QObject::connect(item(menu, QStringLiteral("Send Feedback…")), &QAction::triggered, model,
                      [model] { model->services().openURL(feedbackURL()); });
-    QObject::connect(menu->addAction(QStringLiteral("Quit Doduvadiv")), &QAction::triggered, model,
+    QObject::connect(item(menu, QStringLiteral("Quit Doduvadiv")), &QAction::triggered, model,
                      [] { QCoreApplication::quit(); });
     for (QAction *action : menu->actions())
         action->setShortcut({});

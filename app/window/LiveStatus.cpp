@@ -8,6 +8,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -62,15 +63,26 @@ LiveStatus::LiveStatus(AppModel *model, MainNavigation *nav, QWidget *parent) : 
 
     m_version = new QLabel(AppVersion::label(), this);
     m_version->setFont(Fonts::system(10));
-    QPalette versionPalette = m_version->palette();
-    versionPalette.setColor(QPalette::WindowText, NamedColors::color(NamedColor::TertiaryLabel, palette()));
-    m_version->setPalette(versionPalette);
+    paintVersionLine();
     m_version->setToolTip(AppVersion::isInstalledCopy() ? QString() : AppVersion::programDirectory());
     column->addWidget(m_version);
 
     if (m_model)
         connect(m_model, &AppModel::statusChanged, this, &LiveStatus::refresh);
     refresh();
+}
+
+void LiveStatus::paintVersionLine() {
+    QPalette versionPalette = palette();
+    versionPalette.setColor(QPalette::WindowText, NamedColors::color(NamedColor::TertiaryLabel, palette()));
+    m_version->setPalette(versionPalette);
+}
+
+void LiveStatus::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // The tertiary colour follows the appearance.
+    if (event->type() == QEvent::PaletteChange && m_version)
+        paintVersionLine();
 }
 
 void LiveStatus::refresh() {

@@ -32,8 +32,12 @@ public Q_SLOTS:
     // Re-reads whether a meeting is live.
     void refresh();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void toggle();
+    void paintVersionLine();
 
     QPointer<AppModel> m_model;
     WorkspaceSwitcher *m_switcher = nullptr;

@@ -126,6 +126,9 @@ MainView::MainView(AppModel *model, MainNavigation *nav, QWidget *parent) : QWid
     }
     groups->addStretch(1);
     scroll->setWidget(list);
+    // QScrollArea fills its widget; the sidebar's own colour shows through instead.
+    list->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
     side->addWidget(scroll, 1);
     m_liveStatus = new LiveStatus(model, nav, m_sidebar);
     side->addWidget(m_liveStatus);

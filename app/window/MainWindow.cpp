@@ -14,8 +14,8 @@ namespace doduvadiv::app {
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Doduvadiv"));
     setObjectName(QStringLiteral("mainWindow"));
-    setMinimumSize(minimumSize);
-    resize(defaultSize);
+    setMinimumSize(smallestSize);
+    resize(firstSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }

@@ -14,8 +14,8 @@ class MainWindow : public QWidget {
 
 public:
     static inline const QString frameKey = QStringLiteral("NSWindow Frame DoduvadivMain");
-    static constexpr QSize defaultSize{1040, 700};
-    static constexpr QSize minimumSize{760, 480};
+    static constexpr QSize firstSize{1040, 700};
+    static constexpr QSize smallestSize{760, 480};
 
     explicit MainWindow(QWidget *parent = nullptr);
 

@@ -23,6 +23,9 @@
 namespace doduvadiv::app {
 
 namespace {
+// Names are shown as written: "&" would otherwise mark a mnemonic.
+QString shown(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 QString firstCharacter(const QString &text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     const qsizetype end = finder.toNextBoundary();
@@ -31,15 +34,14 @@ QString firstCharacter(const QString &text) {
 } // namespace
 
 WorkspaceSwitcher::WorkspaceSwitcher(AppModel *model, MainNavigation *nav, QWidget *parent)
-    : QToolButton(parent), m_model(model), m_nav(nav), m_menu(new QMenu(this)) {
+    : QAbstractButton(parent), m_model(model), m_nav(nav), m_menu(new QMenu(this)) {
     setToolTip(QStringLiteral("Switch workspace"));
-    setPopupMode(QToolButton::InstantPopup);
-    setMenu(m_menu);
-    setAutoRaise(true);
+    setAccessibleName(QStringLiteral("Switch workspace"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The row draws its own chevron.
-    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    setFixedHeight(40);
+    // The row is the menu's label; the menu opens under it.
+    connect(this, &QAbstractButton::clicked, this, [this] { m_menu->popup(mapToGlobal(QPoint(0, height()))); });
     connect(m_menu, &QMenu::aboutToShow, this, &WorkspaceSwitcher::rebuildMenu);
     if (m_model)
         connect(m_model->settings(), &AppSettings::workspaceRevisionChanged, this, [this] {
@@ -66,7 +68,7 @@ void WorkspaceSwitcher::rebuildMenu() {
         QString text = entry.name;
         if (entry.email && *entry.email != entry.name)
             text += QStringLiteral(" · ") + *entry.email;
-        QAction *action = m_menu->addAction(text);
+        QAction *action = m_menu->addAction(shown(text));
         if (entry.id == active.id) {
             action->setIcon(Symbols::icon(QStringLiteral("checkmark"), palette().color(QPalette::WindowText)));
             continue;
@@ -82,14 +84,14 @@ void WorkspaceSwitcher::rebuildMenu() {
         });
     }
     m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("Add Workspace…")), &QAction::triggered, this, [this] {
+    connect(m_menu->addAction(shown(QStringLiteral("Add Workspace…"))), &QAction::triggered, this, [this] {
         AppHost *host = AppHost::shared();
         QPointer<WorkspaceSwitcher> self(this);
         const auto problem = host ? host->addWorkspace() : std::nullopt;
         if (self)
             self->showProblem(problem);
     });
-    connect(m_menu->addAction(QStringLiteral("Rename “%1”…").arg(active.name)), &QAction::triggered, this,
+    connect(m_menu->addAction(shown(QStringLiteral("Rename “%1”…").arg(active.name))), &QAction::triggered, this,
             &WorkspaceSwitcher::startRenaming);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QPointer>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <optional>
 
 class QMenu;
@@ -15,7 +15,7 @@ namespace doduvadiv::app {
 // to switch to another one, add one or rename the active one. Reads the list
 // afresh whenever the model's workspace revision moves. A refused switch is
 // shown in an alert. Main thread.
-class WorkspaceSwitcher : public QToolButton {
+class WorkspaceSwitcher : public QAbstractButton {
     Q_OBJECT
 
 public:

@@ -2,7 +2,7 @@
 #include "model/LocalWorkspaces.h"
 #include "model/PropertyList.h"
 
-#include "ShellRig.h"
+#include "support/ShellRig.h"
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "support/TestEnv.h"

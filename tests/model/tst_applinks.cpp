@@ -1,6 +1,6 @@
 #include "model/AppLinks.h"
 
-#include "ShellRig.h"
+#include "support/ShellRig.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
