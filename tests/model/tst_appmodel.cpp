@@ -188,6 +188,22 @@ private Q_SLOTS:
         QCOMPARE(AppModel::current(), next.get());
     }
 
+    void startUpRelearnsRecappedMeetings() {
+        Rig rig;
+        MeetingRecord recapped = test::meeting(JSON::newUUID(), {"the rollout of the billing service"});
+        recapped.summary = MeetingSummary{};
+        recapped.summary->summary = QStringLiteral("Billing rollout agreed.");
+        const MeetingRecord open = test::meeting(JSON::newUUID(), {"no recap yet"});
+        MeetingStore store(rig.env.path(QStringLiteral("meetings")));
+        store.save(recapped);
+        store.save(open);
+        auto model = rig.build();
+        QVERIFY(model->memory().learnedMeetings.contains(recapped.id));
+        QVERIFY(!model->memory().learnedMeetings.contains(open.id));
+        // Saved at start-up, learned or not.
+        QCOMPARE(MemoryStore(rig.env.path(QStringLiteral("memory.json"))).load(), model->memory());
+    }
+
     void reloadReadsWhatASyncChanged() {
         Rig rig;
         auto model = rig.build();
