@@ -2,6 +2,7 @@
 #include "PocketsphinxEngine.h"
 #include "PulseAudioProcessList.h"
 #include "PulseCapture.h"
+#include "audio/EchoFilter.h"
 #include "base/Async.h"
 #include "base/JSON.h"
 #include "base/Settings.h"
@@ -170,7 +171,9 @@ private Q_SLOTS:
         QVERIFY(play(question, QStringLiteral("speakers")));
         QTest::qWait(1500);
         QVERIFY(play(term, QStringLiteral("speakers")));
-        QTest::qWait(1500);
+        // The user speaks once the call lines are out of the echo filter's reach, so
+        // misheard words shared with them cannot make the sentence look like an echo.
+        QTest::qWait(int(EchoFilter::window * 1000) + 4000);
         QVERIFY(play(mine, QStringLiteral("mic_line")));
 
         auto lines = [&] { return live->current() ? live->current()->transcript : std::vector<MeetingRecord::Line>(); };
