@@ -7,6 +7,7 @@
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "llm/ClaudeCLI.h"
+#include "memory/MirnInstaller.h"
 #include "records/SampleMeeting.h"
 
 #include <QFileInfo>
@@ -42,11 +43,14 @@ bool isExecutableFile(const QString &path) {
 
 AppModel *AppModel::current() { return currentModel().data(); }
 
-AppModel::AppModel(AppServices services, QObject *parent) : QObject(parent), m_services(std::move(services)) {
+AppModel::AppModel(AppServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_folder(AppPaths::supportDirectory()),
+      m_memoryStore(m_folder + QStringLiteral("/memory.json")),
+      m_personStore(JSONListStore<PersonNote>::onFile(m_folder + QStringLiteral("/people.json"))) {
     fillMissingServices();
     m_clock = m_services.clock;
-    // 1. Every member on the folder active now: the model stays bound to it.
-    m_folder = AppPaths::supportDirectory();
+    // 1. Every member on the folder active now (read once, above): the model stays bound to it.
+    m_mirn = MirnBridge::find();
     m_log = std::make_shared<EventLog>(m_folder);
     EventLog::setShared(m_log);
     m_meetings = new MeetingList(m_folder + QStringLiteral("/meetings"), this);
@@ -253,9 +257,7 @@ std::optional<QString> AppModel::replyLanguage() const {
 }
 
 QString AppModel::answerBackground(const QString &query) const {
-    // The memory's digest for the query joins with the memory subsystem.
-    Q_UNUSED(query);
-    return DerivedValues::answerBackground(m_data->background(), QString());
+    return DerivedValues::answerBackground(m_data->background(), m_memory.digest(query, 20));
 }
 
 QHash<QString, bool> AppModel::accountKinds() const {
@@ -351,6 +353,35 @@ void AppModel::recapInterruptedMeetings() {
     });
 }
 
+QCoro::Task<std::optional<QString>> AppModel::installMirn() {
+    QPointer<AppModel> self(this);
+    assignObservable(this, m_installingMirn, true, &AppModel::installingMirnChanged);
+    auto installing = MirnInstaller::install();
+    const std::optional<QString> failure = co_await std::move(installing);
+    if (!self)
+        co_return failure;
+    if (failure) {
+        m_log->write(QStringLiteral("mirn install: ") + *failure);
+        assignObservable(this, m_installingMirn, false, &AppModel::installingMirnChanged);
+        co_return failure;
+    }
+    m_mirn = MirnBridge::find();
+    Q_EMIT mirnChanged();
+    if (!m_mirn) {
+        assignObservable(this, m_installingMirn, false, &AppModel::installingMirnChanged);
+        co_return mirnNotFound;
+    }
+    m_settings->setUseMirn(true);
+    const MirnBridge bridge = *m_mirn;
+    auto workspace = bridge.ensureWorkspace();
+    co_await std::move(workspace);
+    if (!self)
+        co_return std::nullopt;
+    m_log->write(QStringLiteral("mirn installed at ") + bridge.executable);
+    assignObservable(this, m_installingMirn, false, &AppModel::installingMirnChanged);
+    co_return std::nullopt;
+}
+
 // ---- the live meeting's side -------------------------------------------------
 
 bool AppModel::isActive() const {
@@ -395,11 +426,9 @@ void AppModel::loadBriefings() {
     // Briefings ("briefings.json") of meetings that started in the last 7 days.
 }
 void AppModel::loadPersonNotes() {
-    // Person notes ("people.json").
+    assignObservable(this, m_personNotes, m_personStore.load(), &AppModel::personNotesChanged);
 }
-void AppModel::loadMemory() {
-    // The learned memory ("memory.json").
-}
+void AppModel::loadMemory() { setMemory(m_memoryStore.load()); }
 void AppModel::loadPastChats() {
     // Saved Ask conversations ("chat-history.json").
 }
@@ -411,7 +440,12 @@ void AppModel::loadReadOnceFiles() {
     // reviews, share links, team glossary, guide drafts, recipes.
 }
 void AppModel::relearn() {
-    // The memory learns from recapped meetings it has not learned yet, then is saved.
+    LearnedMemory memory = m_memory;
+    for (const MeetingRecord &m : m_meetings->meetings())
+        if (m.summary && !memory.learnedMeetings.contains(m.id))
+            memory.learn(m);
+    setMemory(std::move(memory));
+    m_memoryStore.save(m_memory); // also when nothing was learned
 }
 void AppModel::countLaunch() {
     // Opt-in launch count, and the usage ping once setup is complete.

@@ -14,6 +14,10 @@
 #include "audio/MeetingDetector.h"
 #include "base/EventLog.h"
 #include "memory/LearnedMemory.h"
+#include "memory/MemoryStore.h"
+#include "memory/MirnBridge.h"
+#include "memory/PersonNote.h"
+#include "records/JSONListStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -99,9 +103,20 @@ public:
     QString status() const { return m_status; }
     void setStatus(const QString &status);
 
-    // The learned memory (its store joins with the memory subsystem).
+    // The learned memory; its setter does not save (callers save through memoryStore()).
     const LearnedMemory &memory() const { return m_memory; }
     void setMemory(LearnedMemory memory);
+    const MemoryStore &memoryStore() const { return m_memoryStore; }
+    const std::vector<PersonNote> &personNotes() const { return m_personNotes; }
+
+    // The external memory tool, when one is installed.
+    const std::optional<MirnBridge> &mirn() const { return m_mirn; }
+    bool installingMirn() const { return m_installingMirn; }
+    // Installs the tool and makes it the memory source; absent on success,
+    // else the text for the install card.
+    QCoro::Task<std::optional<QString>> installMirn();
+    static inline const QString mirnNotFound =
+        QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
 
     // Lifecycle.
     // Stops timers and detection, hides the panel, closes setup; saves nothing.
@@ -140,6 +155,9 @@ public:
 Q_SIGNALS:
     void statusChanged();
     void memoryChanged();
+    void personNotesChanged();
+    void mirnChanged();
+    void installingMirnChanged();
 
 private:
     void fillMissingServices();
@@ -193,6 +211,11 @@ private:
     MeetingContext *m_meetingContext = nullptr;
     QPointer<MeetingDetector> m_detector;
     LearnedMemory m_memory;
+    MemoryStore m_memoryStore;
+    JSONListStore<PersonNote> m_personStore;
+    std::vector<PersonNote> m_personNotes;
+    std::optional<MirnBridge> m_mirn;
+    bool m_installingMirn = false;
     QList<MCPServer> m_mcpServers;
     QString m_status = waitingStatus;
     bool m_retired = false;

@@ -31,15 +31,6 @@ QJsonObject Correction::toJson() const {
 }
 
 namespace {
-QString trimBlanks(const QString &s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == QLatin1Char(' ') || s[b] == QLatin1Char('\t')))
-        ++b;
-    while (e > b && (s[e - 1] == QLatin1Char(' ') || s[e - 1] == QLatin1Char('\t')))
-        --e;
-    return s.mid(b, e - b);
-}
-
 std::vector<const Correction *> longestFirst(const std::vector<Correction> &corrections) {
     std::vector<const Correction *> order;
     order.reserve(corrections.size());
@@ -53,7 +44,7 @@ std::vector<const Correction *> longestFirst(const std::vector<Correction> &corr
 
 QString applyInOrder(const std::vector<const Correction *> &order, QString text) {
     for (const Correction *c : order) {
-        const QString phrase = trimBlanks(c->heard);
+        const QString phrase = Text::trimmedBlanks(c->heard);
         if (phrase.isEmpty())
             continue;
         text = TermMatch::replaceAll(text, phrase, c->correct);

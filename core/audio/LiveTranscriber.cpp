@@ -81,18 +81,10 @@ QString LiveTranscriber::failureText(const QString &description) {
 QStringList LiveTranscriber::vocabularyStrings(const QStringList &words) {
     QStringList out;
     QSet<QString> seen;
-    auto trimBlanks = [](const QString &s) {
-        qsizetype b = 0, e = s.size();
-        while (b < e && (s[b] == QLatin1Char(' ') || s[b] == QLatin1Char('\t')))
-            ++b;
-        while (e > b && (s[e - 1] == QLatin1Char(' ') || s[e - 1] == QLatin1Char('\t')))
-            --e;
-        return s.mid(b, e - b);
-    };
     for (const QString &word : words) {
         QString piece;
         auto flush = [&] {
-            const QString p = trimBlanks(piece);
+            const QString p = Text::trimmedBlanks(piece);
             piece.clear();
             if (p.isEmpty() || Text::characterCount(p) > maxVocabularyLength)
                 return;

@@ -8,15 +8,6 @@
 namespace doduvadiv::TranscriptFile {
 
 namespace {
-QString trimBlanks(const QString &s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == QLatin1Char(' ') || s[b] == QLatin1Char('\t')))
-        ++b;
-    while (e > b && (s[e - 1] == QLatin1Char(' ') || s[e - 1] == QLatin1Char('\t')))
-        --e;
-    return s.mid(b, e - b);
-}
-
 qsizetype wordCount(const QString &s) { return s.split(QLatin1Char(' '), Qt::SkipEmptyParts).size(); }
 
 // A plain decimal number: digits with an optional fraction and sign.
@@ -54,7 +45,7 @@ std::vector<TranscriptSegment> parse(const QString &text) {
     double clock = 0;
     static const QRegularExpression newline(QStringLiteral("\\r\\n|[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
     for (const QString &raw : text.split(newline)) {
-        QString line = trimBlanks(raw);
+        QString line = Text::trimmedBlanks(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (auto stamp = leadingTimestamp(line)) {

@@ -75,6 +75,16 @@ QStringList characters(const QString &text) {
 
 QString trimmed(const QString &text) { return text.trimmed(); }
 
+QString trimmedBlanks(const QString &text) {
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype b = 0, e = text.size();
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
+    return text.mid(b, e - b);
+}
+
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
 QString collapsedWhitespace(const QString &text) { return text.simplified(); }

@@ -18,6 +18,8 @@ QStringList characters(const QString &text);
 
 // Trims white space and line breaks at both ends (Unicode white space).
 QString trimmed(const QString &text);
+// Trims blanks and tabs only, keeping line breaks and other white space.
+QString trimmedBlanks(const QString &text);
 // True when the text holds nothing but white space.
 bool isBlank(const QString &text);
 // Collapses runs of white space into one blank and trims.

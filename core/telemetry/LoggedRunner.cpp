@@ -29,16 +29,12 @@ CallRecord begin(const LoggedRunner &runner) {
     record.clock.start();
     return record;
 }
-} // namespace
 
-// Each call awaits the base's task in its own statement (GCC 12 mishandles
-// temporaries across a co_await); a cancelled call is not recorded.
-QCoro::Task<QString> LoggedRunner::run(QString prompt, LLMMode mode, CancelToken cancel) const {
-    LLMRunnerPtr inner = base;
-    const CallRecord record = begin(*this);
+// Awaits the base's call and records how it went; a cancelled call is not
+// recorded. `inner` keeps the base alive for as long as its call runs.
+QCoro::Task<QString> recorded([[maybe_unused]] LLMRunnerPtr inner, CallRecord record, QCoro::Task<QString> call) {
     try {
-        auto task = inner->run(std::move(prompt), mode, std::move(cancel));
-        QString reply = co_await std::move(task);
+        QString reply = co_await std::move(call);
         record.write(true);
         co_return reply;
     } catch (const CancelledError &) {
@@ -48,38 +44,25 @@ QCoro::Task<QString> LoggedRunner::run(QString prompt, LLMMode mode, CancelToken
         throw;
     }
 }
+} // namespace
+
+QCoro::Task<QString> LoggedRunner::run(QString prompt, LLMMode mode, CancelToken cancel) const {
+    CallRecord record = begin(*this);
+    auto call = base->run(std::move(prompt), mode, std::move(cancel));
+    return recorded(base, std::move(record), std::move(call));
+}
 
 QCoro::Task<QString> LoggedRunner::run(QString prompt, LLMMode mode, ImageInputs images, CancelToken cancel) const {
-    LLMRunnerPtr inner = base;
-    const CallRecord record = begin(*this);
-    try {
-        auto task = inner->run(std::move(prompt), mode, std::move(images), std::move(cancel));
-        QString reply = co_await std::move(task);
-        record.write(true);
-        co_return reply;
-    } catch (const CancelledError &) {
-        throw;
-    } catch (...) {
-        record.write(false);
-        throw;
-    }
+    CallRecord record = begin(*this);
+    auto call = base->run(std::move(prompt), mode, std::move(images), std::move(cancel));
+    return recorded(base, std::move(record), std::move(call));
 }
 
 QCoro::Task<QString> LoggedRunner::stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
                                           CancelToken cancel) const {
-    LLMRunnerPtr inner = base;
-    const CallRecord record = begin(*this);
-    try {
-        auto task = inner->stream(std::move(prompt), mode, std::move(images), std::move(onEvent), std::move(cancel));
-        QString reply = co_await std::move(task);
-        record.write(true);
-        co_return reply;
-    } catch (const CancelledError &) {
-        throw;
-    } catch (...) {
-        record.write(false);
-        throw;
-    }
+    CallRecord record = begin(*this);
+    auto call = base->stream(std::move(prompt), mode, std::move(images), std::move(onEvent), std::move(cancel));
+    return recorded(base, std::move(record), std::move(call));
 }
 
 } // namespace doduvadiv

@@ -1,6 +1,8 @@
 #include "model/AppModel.h"
 
+#include "base/Async.h"
 #include "base/Settings.h"
+#include "memory/MirnRig.h"
 #include "records/SampleMeeting.h"
 #include "records/TestRecords.h"
 #include "support/TestEnv.h"
@@ -186,6 +188,80 @@ private Q_SLOTS:
         // A second model of the next workspace is the current one; the first stays quiet.
         auto next = rig.build();
         QCOMPARE(AppModel::current(), next.get());
+    }
+
+    void startUpRelearnsRecappedMeetings() {
+        Rig rig;
+        MeetingRecord recapped = test::meeting(JSON::newUUID(), {"the rollout of the billing service"});
+        recapped.summary = MeetingSummary{};
+        recapped.summary->summary = QStringLiteral("Billing rollout agreed.");
+        const MeetingRecord open = test::meeting(JSON::newUUID(), {"no recap yet"});
+        MeetingStore store(rig.env.path(QStringLiteral("meetings")));
+        store.save(recapped);
+        store.save(open);
+        auto model = rig.build();
+        QVERIFY(model->memory().learnedMeetings.contains(recapped.id));
+        QVERIFY(!model->memory().learnedMeetings.contains(open.id));
+        // Saved at start-up, learned or not.
+        QCOMPARE(MemoryStore(rig.env.path(QStringLiteral("memory.json"))).load(), model->memory());
+    }
+
+    void installsTheMemoryTool_data() {
+        QTest::addColumn<QString>("npmAt");      // under the private home
+        QTest::addColumn<QByteArray>("scenario"); // the fake npm's
+        QTest::addColumn<QString>("expected");   // empty: success
+        QTest::newRow("installed where the tool is looked for")
+            << ".local/bin/npm" << QByteArray("install") << QString();
+        // The installer finds it beside npm; the model's own search does not.
+        QTest::newRow("installed outside the search list")
+            << ".nvm/versions/node/v20.11.0/bin/npm" << QByteArray("install") << AppModel::mirnNotFound;
+        QTest::newRow("npm fails") << ".volta/bin/npm" << QByteArray("fail")
+                                   << "npm couldn't install mirn: ";
+    }
+    void installsTheMemoryTool() {
+        QFETCH(QString, npmAt);
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, expected);
+        for (const char *p : {"/opt/homebrew/bin/npm", "/usr/local/bin/npm", "/opt/homebrew/bin/mirn",
+                              "/usr/local/bin/mirn", "/usr/bin/mirn"})
+            if (QFileInfo::exists(QString::fromLatin1(p)))
+                QSKIP("npm or mirn is installed in a fixed place on this machine");
+        test::MirnRig tools; // before the model's own environment, which stays on top
+        const QString npm = tools.place(QStringLiteral("npm"), npmAt);
+        tools.set("FAKE_NPM", scenario)
+            .set("FAKE_NPM_PREFIX", QFileInfo(npm).absolutePath().toUtf8())
+            .set("FAKE_MIRN_PROGRAM", test::fakeProgram(QStringLiteral("mirn")).toUtf8());
+        Rig rig;
+        Settings::setValue(QStringLiteral("useMirn"), false);
+        auto model = rig.build();
+        QVERIFY(!model->mirn());
+        QSignalSpy installing(model.get(), &AppModel::installingMirnChanged);
+
+        auto task = model->installMirn();
+        QVERIFY(model->installingMirn());
+        const std::optional<QString> result = doduvadiv::waitFor(std::move(task));
+        QVERIFY(!model->installingMirn());
+        QCOMPARE(installing.count(), 2);
+        const QString log = rig.log(*model);
+        if (expected.isEmpty()) {
+            QCOMPARE(result, std::optional<QString>());
+            QVERIFY(model->mirn());
+            QCOMPARE(model->mirn()->executable, tools.home.filePath(QStringLiteral(".local/bin/mirn")));
+            QVERIFY(model->settings()->useMirn());
+            QCOMPARE(Settings::value(QStringLiteral("useMirn")).toString(), QStringLiteral("true"));
+            QVERIFY(log.contains(QStringLiteral("mirn installed at ") + model->mirn()->executable));
+            QVERIFY(!log.contains(QStringLiteral("mirn install: ")));
+            // The tool's workspace was checked after the install.
+            QVERIFY(tools.calls().size() > 2);
+            QCOMPARE(tools.calls()[2].value(0), QStringLiteral("status"));
+            return;
+        }
+        QVERIFY(result);
+        QVERIFY2(result->startsWith(expected), qPrintable(*result));
+        QVERIFY(!model->mirn());
+        QVERIFY(!model->settings()->useMirn());
+        // Only the installer's own failures are logged.
+        QCOMPARE(log.contains(QStringLiteral("mirn install: ") + *result), expected != AppModel::mirnNotFound);
     }
 
     void reloadReadsWhatASyncChanged() {
