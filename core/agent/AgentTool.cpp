@@ -27,17 +27,6 @@ std::optional<QJsonObject> objectOf(const QByteArray &json) {
     return document.object();
 }
 
-QString trimmedOfBlanks(const QString &text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // Keeps the run function (and so a coroutine lambda's captures, which live in
 // the closure, not in the coroutine frame) alive until its work ends, also
 // when the work is given up at the time-out and runs on alone.
@@ -156,7 +145,7 @@ std::optional<QStringList> AgentTool::missingArguments(const QString &arguments,
     QStringList missing;
     for (const QString &name : std::as_const(required)) {
         const QJsonValue v = given.value(name);
-        if (v.isUndefined() || v.isNull() || (v.isString() && trimmedOfBlanks(v.toString()).isEmpty()))
+        if (v.isUndefined() || v.isNull() || (v.isString() && Text::trimmedBlanks(v.toString()).isEmpty()))
             missing << name;
     }
     return missing;

@@ -38,7 +38,6 @@ QString trimmedOf(const QString &text, const QString &characters) {
     return text.mid(start, end - start);
 }
 
-const QString kBlanks = QStringLiteral(" \t");
 const QString kBullets = QStringLiteral("-\u2022* ");
 } // namespace
 
@@ -68,7 +67,7 @@ Split split(const QString &reply) {
     const qsizetype close = text.indexOf(kRememberClose, bodyStart);
     const QStringView body = QStringView(text).mid(bodyStart, close < 0 ? -1 : close - bodyStart);
     for (const QString &line : lines(body)) {
-        const QString fact = trimmedOf(trimmedOf(line, kBlanks), kBullets);
+        const QString fact = trimmedOf(Text::trimmedBlanks(line), kBullets);
         if (Text::characterCount(fact) <= 3)
             continue;
         out.facts << fact;
@@ -99,7 +98,7 @@ bool mayContainFacts(const QString &question, bool hasFiles) {
     static const QRegularExpression sentenceEnds(QStringLiteral("[.!?\r\n]"));
     static const QRegularExpression wordBreaks(QStringLiteral("[^\\p{L}'\u2019]+"));
     for (const QString &piece : question.split(sentenceEnds, Qt::SkipEmptyParts)) {
-        const QString sentence = trimmedOf(piece, kBlanks);
+        const QString sentence = Text::trimmedBlanks(piece);
         const QStringList words = sentence.toLower().split(wordBreaks, Qt::SkipEmptyParts);
         if (words.size() < 4 || askingWords.contains(words.first()))
             continue;
@@ -156,8 +155,8 @@ std::optional<TaskUpdate> TaskUpdate::parse(const QString &reply) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'), start);
         if (colon < 0)
             continue;
-        const QString key = trimmedOf(trimmedOf(line.mid(start, colon - start), kBlanks).toLower(), kBullets);
-        const QString value = trimmedOf(line.mid(colon + 1), kBlanks);
+        const QString key = trimmedOf(Text::trimmedBlanks(line.mid(start, colon - start)).toLower(), kBullets);
+        const QString value = Text::trimmedBlanks(line.mid(colon + 1));
         if (value.isEmpty())
             continue;
         if (key == QLatin1String("title"))

@@ -18,13 +18,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-QByteArray delta(const QJsonObject &d, const QJsonValue &finish = QJsonValue::Null) {
-    return "data: " +
-           QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", d}, {"finish_reason", finish}}}}})
-               .toJson(QJsonDocument::Compact) +
-           "\n\n";
-}
-
 QJsonObject toolCall(int index, const QString &id, const QString &name, const QString &arguments) {
     return QJsonObject{{"index", index},
                        {"id", id},
@@ -68,12 +61,12 @@ private Q_SLOTS:
 
         LoopbackServer model;
         model.enqueue(ScriptedResponse::events(
-            {delta({{"role", "assistant"},
+            {chatCompletionsDelta({{"role", "assistant"},
                     {"tool_calls", QJsonArray{toolCall(0, "call_1", "everything__echo", R"({"message":"ping"})"),
                                               toolCall(1, "call_2", "search_memory", R"({"query":"billing"})")}}}),
-             delta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"}));
-        model.enqueue(ScriptedResponse::events({delta({{"content", "Ana owns billing."}}),
-                                                delta(QJsonObject(), "stop") + "data: [DONE]\n\n"}));
+             chatCompletionsDelta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"}));
+        model.enqueue(ScriptedResponse::events({chatCompletionsDelta({{"content", "Ana owns billing."}}),
+                                                chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"}));
 
         AgentRunner runner(std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()), "gpt-x", tools);
         runner.totalTimeout = 25;
