@@ -39,11 +39,11 @@ QString Launcher::mcpVersion() {
     return version.isEmpty() ? QStringLiteral("1.0") : version;
 }
 
-int Launcher::main(int argc, char **argv) {
+int Launcher::main(int argc, char **argv, void (*beforeApplication)()) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    return wantsMCP(arguments) ? runMCP() : runApp(argc, argv);
+    return wantsMCP(arguments) ? runMCP() : runApp(argc, argv, beforeApplication);
 }
 
 int Launcher::runMCP() {
@@ -66,7 +66,9 @@ int Launcher::runMCP() {
     return 0;
 }
 
-int Launcher::runApp(int argc, char **argv) {
+int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
+    if (beforeApplication)
+        beforeApplication();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
