@@ -1,0 +1,3 @@
+# `make install` with DESTDIR gives a program, a valid desktop entry and an icon.
+add_test(NAME app_install_check COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install-check.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(app_install_check PROPERTIES LABELS unit)
