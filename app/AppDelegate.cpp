@@ -38,13 +38,12 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
     services.audioProcesses = std::make_shared<PulseAudioProcessList>();
     auto speech = std::make_shared<PocketsphinxEngine>();
     services.speech = speech;
-    services.capture = [](AppServices::CaptureKind kind) -> std::unique_ptr<AudioSource> {
-        const AudioFormat target{.sampleRate = 16000, .channels = 1, .sample = AudioFormat::Sample::Int16};
-        return std::make_unique<PulseCapture>(kind == AppServices::CaptureKind::Microphone
-                                                  ? PulseCapture::Kind::Microphone
-                                                  : PulseCapture::Kind::SystemAudio,
-                                              target);
+    services.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
+        return std::make_unique<PulseCapture>(
+            kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone : PulseCapture::Kind::SystemAudio,
+            target);
     };
+    services.requestMicAccess = [] { return PulseCapture::requestAccess(); };
     services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     services.mainWindow = std::move(mainWindow);
     services.setupWindow = std::move(setupWindow);

@@ -34,11 +34,15 @@ TrayIcon::TrayIcon(AppHost *host, QObject *parent) : QObject(parent), m_host(hos
 TrayIcon::~TrayIcon() { delete m_menu; }
 
 void TrayIcon::bind(AppModel *model) {
-    if (m_model)
+    if (m_model) {
         disconnect(m_model, nullptr, this, nullptr);
+        disconnect(m_model->live(), nullptr, this, nullptr);
+    }
     m_model = model;
-    if (m_model)
+    if (m_model) {
         connect(m_model, &AppModel::statusChanged, this, &TrayIcon::refresh);
+        connect(m_model->live(), &LiveMeeting::currentChanged, this, &TrayIcon::refresh);
+    }
     refresh();
 }
 

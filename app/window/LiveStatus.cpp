@@ -67,8 +67,10 @@ LiveStatus::LiveStatus(AppModel *model, MainNavigation *nav, QWidget *parent) : 
     m_version->setToolTip(AppVersion::isInstalledCopy() ? QString() : AppVersion::programDirectory());
     column->addWidget(m_version);
 
-    if (m_model)
+    if (m_model) {
         connect(m_model, &AppModel::statusChanged, this, &LiveStatus::refresh);
+        connect(m_model->live(), &LiveMeeting::currentChanged, this, &LiveStatus::refresh);
+    }
     refresh();
 }
 

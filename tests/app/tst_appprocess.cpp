@@ -6,8 +6,12 @@
 #include "support/TestEnv.h"
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
+
+#include <csignal>
 
 using namespace doduvadiv;
 
@@ -20,6 +24,30 @@ QProcessEnvironment programEnvironment(const test::TestEnv &env) {
     environment.insert("XDG_CONFIG_HOME", env.configHome());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     return environment;
+}
+// Waits until the running program serves its instance socket: its event loop runs.
+bool answers(const QString &root) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        SingleInstance::Outcome outcome = SingleInstance::Outcome::First;
+        QThread *thread = QThread::create([&] {
+            // A probe that never becomes the first instance itself.
+            QLocalSocket socket;
+            socket.connectToServer(SingleInstance::socketPath(root));
+            if (!socket.waitForConnected(500))
+                return;
+            socket.write("{\"arguments\":[]}\n");
+            socket.waitForBytesWritten(500);
+            if (socket.waitForReadyRead(2000) && socket.readAll().startsWith("ok"))
+                outcome = SingleInstance::Outcome::HandedOver;
+        });
+        thread->start();
+        thread->wait();
+        delete thread;
+        if (outcome == SingleInstance::Outcome::HandedOver)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
 }
 } // namespace
 
@@ -49,6 +77,27 @@ private Q_SLOTS:
         QCOMPARE(later.exitCode(), 0);
         qInfo("later launch took %lld ms", timer.elapsed());
         QTRY_VERIFY(recorder->calls.contains("main.show " + uuid));
+    }
+
+    void terminationSignalsQuitThroughTheApplication_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalsQuitThroughTheApplication() {
+        QFETCH(int, signal);
+        test::TestEnv env;
+        QProcess app;
+        app.setProcessEnvironment(programEnvironment(env));
+        app.start(test::appProgram(), {});
+        QVERIFY(app.waitForStarted(10000));
+        QVERIFY(answers(env.root()));
+        ::kill(app.processId(), signal);
+        QVERIFY(app.waitForFinished(15000));
+        // Not killed by the signal: it quit through its own event loop.
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
     }
 
     void firstThatNeverAnswersEndsTheLaterLaunch() {

@@ -122,6 +122,29 @@ private Q_SLOTS:
                  QStringLiteral("x"));
     }
 
+    void refusedWhileAMeetingIsLive() {
+        test::TestEnv env;
+        AppPaths::resetForTesting();
+        test::configureProvider();
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppHost host([&] { return new AppModel(test::liveServices(recorder)); });
+        AppModel *model = host.model();
+        model->startLive(QStringLiteral("manual"));
+        QTRY_VERIFY(model->isActive());
+        QCOMPARE(host.switchTo(idA), AppHost::refusal);
+        QCOMPARE(host.addWorkspace(), AppHost::refusal);
+        // Already there: nothing to refuse.
+        QCOMPARE(host.switchTo(std::nullopt), std::nullopt);
+        QCOMPARE(host.model(), model);
+        QCOMPARE(LocalWorkspaces::all().size(), 1);
+        QCOMPARE(AppPaths::activeWorkspace(), std::nullopt);
+        QVERIFY(!model->retired());
+        model->stop(QStringLiteral("Stopped manually"), false, false);
+        QTRY_VERIFY(!model->isActive());
+        QCOMPARE(host.switchTo(idA), std::nullopt);
+        AppPaths::resetForTesting();
+    }
+
     void addWorkspaceAddsAndSwitches() {
         HostRig rig;
         QCOMPARE(rig.host->addWorkspace(), std::nullopt);

@@ -101,6 +101,32 @@ private Q_SLOTS:
         QCOMPARE(subject, QStringLiteral("Doduvadiv feedback (%1, %2)").arg(AppVersion::shortVersion(), QSysInfo::prettyProductName()));
     }
 
+    void liveMeetingChangesIconAndMenu() {
+        test::TestEnv env;
+        AppPaths::resetForTesting();
+        test::configureProvider();
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppHost host([&] { return new AppModel(test::liveServices(recorder)); });
+        TrayIcon tray(&host);
+        const QImage idle = tray.icon()->icon().pixmap(32).toImage();
+        MenuContent::fill(tray.menu(), host.model());
+        find(tray.menu(), "Start listening now")->trigger();
+        QTRY_VERIFY(host.model()->isActive());
+        QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIconActive"));
+        QVERIFY(tray.icon()->icon().pixmap(32).toImage() != idle);
+        MenuContent::fill(tray.menu(), host.model());
+        QVERIFY(!find(tray.menu(), "Start listening now"));
+        tray.menu()->popup(QPoint(0, 0));
+        test::saveShot(tray.menu(), QStringLiteral("traymenu-live"));
+        tray.menu()->hide();
+        find(tray.menu(), "Stop and save meeting")->trigger();
+        QTRY_VERIFY(!host.model()->isActive());
+        QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
+        // Stopped by hand, with a recap.
+        host.model()->log().flush();
+        AppPaths::resetForTesting();
+    }
+
     void iconFollowsTheHostsModel() {
         test::TestEnv env;
         AppPaths::resetForTesting();

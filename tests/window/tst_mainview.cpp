@@ -137,6 +137,26 @@ private Q_SLOTS:
         QCOMPARE(status->versionLabel()->toolTip(), QCoreApplication::applicationDirPath());
     }
 
+    void liveStatusFollowsTheMeeting() {
+        test::TestEnv env;
+        test::configureProvider();
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppModel model(test::liveServices(recorder));
+        MainNavigation nav;
+        MainView view(&model, &nav);
+        view.resize(1040, 700);
+        LiveStatus *status = view.liveStatus();
+        QTest::mouseClick(status->button(), Qt::LeftButton);
+        QTRY_VERIFY(model.isActive());
+        QTRY_COMPARE(status->stateLabel()->text(), QStringLiteral("Listening"));
+        QCOMPARE(status->button()->text(), QStringLiteral("Stop"));
+        test::saveShot(&view, QStringLiteral("mainview-listening"));
+        QTest::mouseClick(status->button(), Qt::LeftButton);
+        QTRY_VERIFY(!model.isActive());
+        QTRY_COMPARE(status->stateLabel()->text(), QStringLiteral("Idle"));
+        QCOMPARE(status->button()->text(), QStringLiteral("Listen"));
+    }
+
     void signInSplashRule_data() {
         QTest::addColumn<bool>("showing");
         QTest::addColumn<bool>("signedIn");

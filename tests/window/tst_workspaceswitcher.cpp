@@ -113,6 +113,33 @@ private Q_SLOTS:
         QVERIFY(!rig.switcher->problem());
     }
 
+    void refusalDuringAMeetingIsShown() {
+        test::TestEnv env;
+        AppPaths::resetForTesting();
+        test::configureProvider();
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppHost host([&] { return new AppModel(test::liveServices(recorder)); });
+        MainNavigation nav;
+        WorkspaceSwitcher switcher(host.model(), &nav);
+        host.model()->startLive(QStringLiteral("manual"));
+        QTRY_VERIFY(host.model()->isActive());
+        QWidget *shown = nullptr;
+        connect(&switcher, &WorkspaceSwitcher::problemShown, this, [&](QWidget *w) { shown = w; });
+        find(switcher.workspaceMenu(), "Add Workspace…")->trigger();
+        QCOMPARE(switcher.problem(), AppHost::refusal);
+        auto *alert = qobject_cast<QMessageBox *>(shown);
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), AppHost::refusal);
+        QCOMPARE(alert->buttons().size(), 1);
+        QCOMPARE(alert->buttons().first()->text().remove('&'), QStringLiteral("OK"));
+        test::saveShot(alert, QStringLiteral("workspaceswitcher-refused"));
+        QCOMPARE(LocalWorkspaces::all().size(), 1);
+        alert->buttons().first()->click();
+        QTRY_VERIFY(!switcher.problem());
+        host.model()->stop(QStringLiteral("Stopped manually"), false, false);
+        AppPaths::resetForTesting();
+    }
+
     void renameTrimsAndIgnoresEmptyNames_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("name");
