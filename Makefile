@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Objects are shared between clones of the tree (CI builds a fresh clone).
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: run test bench sanitize deps configure build clean
+.PHONY: run test bench sanitize deps configure build clean install
 
 deps:
 	@bash scripts/install-deps
@@ -18,6 +18,15 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Installs under PREFIX (default /usr/local), staged under DESTDIR when given.
+PREFIX ?= /usr/local
+install: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target doduvadiv
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ] && command -v update-desktop-database >/dev/null 2>&1; then \
+	  update-desktop-database -q $(PREFIX)/share/applications || true; \
+	fi
 
 run: build
 	@$(BUILD_DIR)/bin/doduvadiv $(ARGS)

@@ -1,13 +1,20 @@
 #include "Launcher.h"
 
+#include "AppDelegate.h"
 #include "AppInfo.h"
+#include "QuitSignals.h"
+#include "base/AppPaths.h"
 #include "mcp/MCPPool.h"
 #include "mcpserver/DoduvadivMCP.h"
+#include "model/AppLinks.h"
+#include "model/SingleInstance.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,14 +27,15 @@ void silentMessageHandler(QtMsgType, const QMessageLogContext &, const QString &
 void printUsage(QTextStream &out) {
     out << "Doduvadiv " << versionString() << " - a desktop meeting copilot\n"
         << "\n"
-        << "Usage: doduvadiv [option]\n"
+        << "Usage: doduvadiv [option | doduvadiv://link]\n"
         << "\n"
         << "  --help       show this text\n"
         << "  --version    print the version\n"
         << "  --mcp        serve the stored meetings, tasks, glossary, documents and spaces\n"
         << "               read-only to another AI application (MCP over standard input/output)\n"
         << "\n"
-        << "The tray application is not built yet; this build offers the options above.\n";
+        << "Without an option the application starts in the system tray; a doduvadiv:// link\n"
+        << "is handed to it (to the one already running, if there is one).\n";
 }
 
 } // namespace
@@ -39,11 +47,11 @@ QString Launcher::mcpVersion() {
     return version.isEmpty() ? QStringLiteral("1.0") : version;
 }
 
-int Launcher::main(int argc, char **argv) {
+int Launcher::main(int argc, char **argv, void (*beforeApplication)()) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    return wantsMCP(arguments) ? runMCP() : runApp(argc, argv);
+    return wantsMCP(arguments) ? runMCP() : runApp(argc, argv, beforeApplication);
 }
 
 int Launcher::runMCP() {
@@ -66,16 +74,13 @@ int Launcher::runMCP() {
     return 0;
 }
 
-int Launcher::runApp(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Doduvadiv"));
-    QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
-    QCoreApplication::setApplicationVersion(versionString());
-    // No MCP server child outlives the application.
-    MCPPool::closeAllWhenQuitting();
+int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
 
     // "--mcp" was decided on the raw arguments before this point; the parser
-    // only knows it so that help lists it.
+    // only knows it so that help lists it. Help and version need no display.
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this text"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("print the version"));
@@ -84,11 +89,16 @@ int Launcher::runApp(int argc, char **argv) {
     parser.addOption(QCommandLineOption(QStringLiteral("mcp"), QStringLiteral("MCP server")));
 
     QTextStream out(stdout);
-    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
-        QTextStream err(stderr);
-        const QString problem = parser.errorText().isEmpty()
-                                    ? QStringLiteral("unknown argument ") + parser.positionalArguments().value(0)
-                                    : parser.errorText();
+    QTextStream err(stderr);
+    const bool parsed = parser.parse(arguments);
+    const QStringList links = parser.positionalArguments();
+    const bool onlyLinks = std::all_of(links.begin(), links.end(), [](const QString &a) { return AppLinks::isAppLink(a); });
+    if (!parsed || !onlyLinks) {
+        const QString problem = !parsed ? parser.errorText()
+                                        : QStringLiteral("unknown argument ") +
+                                              *std::find_if(links.begin(), links.end(), [](const QString &a) {
+                                                  return !AppLinks::isAppLink(a);
+                                              });
         err << "doduvadiv: " << problem << "\n";
         printUsage(err);
         return 2;
@@ -97,8 +107,46 @@ int Launcher::runApp(int argc, char **argv) {
         out << "doduvadiv " << versionString() << "\n";
         return 0;
     }
-    printUsage(out);
-    return 0;
+    if (parser.isSet(help)) {
+        printUsage(out);
+        return 0;
+    }
+
+    if (beforeApplication)
+        beforeApplication();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Doduvadiv"));
+    QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
+    QCoreApplication::setApplicationVersion(versionString());
+    QGuiApplication::setDesktopFileName(QStringLiteral("doduvadiv"));
+    // A tray application: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // No MCP server child outlives the application.
+    MCPPool::closeAllWhenQuitting();
+
+    SingleInstance instance;
+    switch (instance.claim(AppPaths::rootDirectory(), links)) {
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::NotAnswering:
+        err << SingleInstance::notAnsweringText << "\n";
+        return 1;
+    case SingleInstance::Outcome::First:
+        break;
+    }
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+    AppDelegate delegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    delegate.start();
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleArguments);
+    // A first launch's link is opened once start-up has run.
+    if (!links.isEmpty())
+        QTimer::singleShot(0, &delegate, [&delegate, links] { delegate.handleArguments(links); });
+    const int status = app.exec();
+    delegate.applicationWillTerminate();
+    return status;
 }
 
 } // namespace doduvadiv::app

@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 
+#include "model/AppLinks.h"
 #include "model/CatchUp.h"
 #include "model/DerivedValues.h"
 #include "model/Observable.h"
@@ -76,6 +77,24 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_runners = std::make_unique<Runners>(
         m_providers, m_settings, m_services.telemetry, [this] { return replyLanguage(); }, std::move(tools),
         m_services.runnerOverride);
+    m_live = new LiveMeeting(liveServices(), this);
+    connect(m_live, &LiveMeeting::statusChanged, this, &AppModel::statusChanged);
+    m_recap = new Recap(recapServices(), this);
+    m_meetingContext->setMeeting(MeetingContext::Meeting{
+        .current = [this]() -> const std::optional<MeetingRecord> & { return m_live->current(); },
+        .editCurrent = [this](const std::function<void(MeetingRecord &)> &change) { m_live->editCurrent(change); },
+        .setPersonalReason = [this](const QString &reason) { m_live->setPersonalReason(reason); },
+        .engine = [this] { return m_live->engine(); },
+        .setPack = [this](const ContextPack &pack) { m_live->setPack(pack); },
+        .setStatus = [this](const QString &text) { m_live->setStatus(text); },
+        .useContextPack = [this](const ContextPack &pack) { m_live->useContextPack(pack); },
+        .startPackBuilder = [this](ContextPackBuilder builder,
+                                   std::optional<QString> hint) { m_live->startPackBuilder(std::move(builder), hint); },
+        .startMirnContext = [this](MirnBridge bridge, UserProfile profile) {
+            m_live->startMirnContext(std::move(bridge), std::move(profile));
+        },
+        .addTask = [this](TaskHandle task) { m_live->addTask(std::move(task)); },
+    });
     connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
     connect(m_settings, &AppSettings::iCloudSyncAssigned, this, [this](bool on) {
         if (on)
@@ -107,6 +126,105 @@ void AppModel::fillMissingServices() {
         m_services.setupWindow = std::make_shared<SilentSetupWindow>();
     if (!m_services.openURL)
         m_services.openURL = [](const QUrl &) { return false; };
+}
+
+LiveMeeting::Services AppModel::liveServices() {
+    LiveMeeting::Services s;
+    s.clock = m_clock;
+    s.log = m_log;
+    s.speech = m_services.speech;
+    s.makeCapture = m_services.capture;
+    s.requestMicAccess = m_services.requestMicAccess;
+    s.detector = m_detector;
+    s.timing = timing().live;
+    s.settings = [this] {
+        return LiveSettings{
+            .threshold = int(m_settings->threshold()),
+            .answerMode = m_settings->answerMode(),
+            .investigateInBackground = m_settings->investigateInBackground(),
+            .meetingLanguage = m_settings->meetingLanguage(),
+            .transcribeMic = m_settings->transcribeMic(),
+            .silenceMinutes = m_settings->silenceMinutes(),
+            .calendarKinds = m_settings->calendarKinds(),
+        };
+    };
+    s.isConfigured = [this] { return m_providers->isConfigured(); };
+    s.hintsRunner = [this] { return runner(Purpose::Hints); };
+    s.profiles = [this] { return m_data->profiles(); };
+    s.meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); };
+    s.upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); };
+    s.keepInProgressCopy = [this] {
+        const std::optional<MeetingRecord> &current = m_live->current();
+        m_crashCopy->keepInProgressCopy(current ? &*current : nullptr, m_live->isLive(), m_live->saveSession());
+    };
+    s.removeInProgressCopy = [this] { m_crashCopy->removeInProgressCopy(); };
+    s.corrections = [this] { return m_data->corrections(); };
+    s.upcoming = [this] { return m_upcoming; };
+    s.summarize = [this](const QString &id) { m_recap->summarize(id); };
+    s.showPanel = [this] { panel().show(); };
+    s.hidePanel = [this](double seconds) { panel().hide(seconds); };
+    s.showSetup = [this](bool fromStart) { setupWindow().show(fromStart); };
+    s.sendEvent = [this](const QString &name, const QVariantMap &properties) { telemetry().event(name, properties); };
+    s.reportError = [this](const QString &area, const std::optional<QString> &error) {
+        telemetry().error(area, error.value_or(QString()));
+    };
+    s.reportPermission = [this](const QString &kind, bool granted) { telemetry().permission(kind, granted); };
+    // Handing a call to the workspace that owns its calendar meeting joins with the workspace holder.
+    s.workspaceLookups = [this] { return workspaceLookupsPossible(); };
+    s.answerBackground = [this] { return answerBackground(QString()); };
+    s.contextLookup = [this] { return m_meetingContext->cardContextLookup(std::nullopt); };
+    // Investigations, agent tools and research ahead join with the agent subsystem.
+    s.accountKinds = [this] { return accountKinds(); };
+    s.setMeetingPersonal = [this](bool personal, const QString &reason) {
+        m_meetingContext->setMeetingPersonal(personal, reason);
+    };
+    // Team terms join with the team subsystem.
+    s.learnedGlossary = [this](int limit) { return m_memory.glossary(limit); };
+    s.knownPeople = [this] {
+        QStringList names;
+        for (const PersonNote &note : m_personNotes)
+            names.append(note.name);
+        return names;
+    };
+    return s;
+}
+
+Recap::Services AppModel::recapServices() {
+    Recap::Services s;
+    s.log = m_log;
+    s.meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); };
+    s.isConfigured = [this] { return m_providers->isConfigured(); };
+    s.summaryRunner = [this] { return runner(Purpose::Summary); };
+    s.profile = [this] { return m_data->profile(); };
+    s.spaces = [this] { return m_data->spaces(); };
+    s.upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); };
+    s.workItems = [this] { return m_data->workItems(); };
+    s.setWorkItems = [this](std::vector<WorkItem> items) {
+        m_data->setWorkItems(std::move(items));
+        m_data->taskStore().save(m_data->workItems());
+    };
+    s.providerName = [this] {
+        const std::optional<AIProvider> provider = m_providers->provider();
+        return provider ? provider->rawValue() : QStringLiteral("none");
+    };
+    s.draftFollowUps = [this] { return m_settings->draftFollowUps(); };
+    s.lastEndedID = [this]() -> std::optional<QString> {
+        const std::optional<MeetingRecord> &ended = m_live->lastEnded();
+        return ended ? std::optional<QString>(ended->id) : std::nullopt;
+    };
+    s.replaceLastEnded = [this](const MeetingRecord &record) { m_live->replaceLastEnded(record); };
+    s.sendEvent = [this](const QString &name, const QVariantMap &properties) { telemetry().event(name, properties); };
+    s.reportError = [this](const QString &area, const std::optional<QString> &error) {
+        telemetry().error(area, error.value_or(QString()));
+    };
+    s.scheduleReminders = [this] { scheduleReminders(); };
+    // Placement, follow-up drafts and re-sharing join with their subsystems.
+    s.learn = [this](const MeetingRecord &meeting) { learn(meeting); };
+    s.review = [this](const QString &id) {
+        if (const MeetingRecord *meeting = m_meetings->find(id))
+            review(*meeting);
+    };
+    return s;
 }
 
 void AppModel::writeDemoPresets() {
@@ -193,7 +311,7 @@ void AppModel::startUp() {
             setupWindow().show(false);
     });
     // 30.
-    m_watchdog = repeating(timing().watchdog, [this] { checkSilence(); });
+    m_watchdog = repeating(timing().watchdog, [this] { checkSilence(); }); // the only silence timer
     // 31. The text views' fix and translate requests find the model through the shell.
     currentModel() = this;
     // 32. After the window block.
@@ -242,7 +360,14 @@ void AppModel::onSettingAssigned(const QString &member) {
     } else if (member == QLatin1String("shareMeetingCounts")) {
         QTimer::singleShot(0, this, [this] { syncMeetingCounts(); });
     } else if (member == QLatin1String("answerMode")) {
-        // The live engine takes the new mode from the live meeting's owner.
+        const bool on = m_settings->answerMode();
+        const QString background = answerBackground(QString());
+        // The engine is told on the next turn, like a hop to its own executor.
+        QPointer<AppModel> self(this);
+        QTimer::singleShot(0, this, [self, on, background] {
+            if (self && self->m_live->engine())
+                self->m_live->engine()->setAnswerMode(on, background);
+        });
         m_log->write(QStringLiteral("answer mode ") +
                      (m_settings->answerMode() ? QStringLiteral("on") : QStringLiteral("off")));
     }
@@ -281,8 +406,6 @@ QList<MCPServer> AppModel::usableServers() const {
 
 QString AppModel::file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
 
-void AppModel::setStatus(const QString &status) { assignObservable(this, m_status, status, &AppModel::statusChanged); }
-
 void AppModel::setMemory(LearnedMemory memory) {
     assignObservable(this, m_memory, std::move(memory), &AppModel::memoryChanged);
 }
@@ -306,6 +429,8 @@ void AppModel::retire() {
         currentModel() = nullptr;
     m_retired = true;
 }
+
+void AppModel::open(const QUrl &url) { AppLinks::open(*this, url); }
 
 void AppModel::saveBeforeQuit() {
     if (!isActive())
@@ -384,35 +509,19 @@ QCoro::Task<std::optional<QString>> AppModel::installMirn() {
 
 // ---- the live meeting's side -------------------------------------------------
 
-bool AppModel::isActive() const {
-    // The live meeting's owner tells whether a meeting is current.
-    return false;
-}
-
-void AppModel::startLive(const QString &app) {
-    // The live meeting's owner starts listening here.
-    Q_UNUSED(app);
-}
-
-void AppModel::stop(const QString &reason, bool interrupted, bool recap) {
-    // The live meeting's owner ends the meeting here.
-    Q_UNUSED(reason);
-    Q_UNUSED(interrupted);
-    Q_UNUSED(recap);
-}
-
-void AppModel::checkSilence() {
-    // The live meeting's owner applies the silence rule here.
-}
-
-void AppModel::summarize(const MeetingRecord &meeting) {
-    // The recap (and the after-call work it runs) starts here.
-    Q_UNUSED(meeting);
-}
-
 std::optional<QString> AppModel::scheduledMeetingTitle() const {
-    // The calendar meeting under way, from the calendar window.
+    if (const std::optional<UpcomingMeeting> meeting = m_live->meetingInProgress(now()))
+        return meeting->title;
     return std::nullopt;
+}
+
+void AppModel::learn(const MeetingRecord &meeting) {
+    if (m_memory.learnedMeetings.contains(meeting.id))
+        return;
+    LearnedMemory memory = m_memory;
+    memory.learn(meeting);
+    setMemory(std::move(memory));
+    m_memoryStore.save(m_memory);
 }
 
 QCoro::Task<void> AppModel::lookUpPeopleAhead() {

@@ -4,10 +4,12 @@
 #include "model/AppSettings.h"
 #include "model/BackgroundIndex.h"
 #include "model/CrashCopy.h"
+#include "model/LiveMeeting.h"
 #include "model/MeetingContext.h"
 #include "model/MeetingList.h"
 #include "model/ProviderSettings.h"
 #include "model/Purpose.h"
+#include "model/Recap.h"
 #include "model/Runners.h"
 #include "model/WorkspaceData.h"
 
@@ -76,6 +78,9 @@ public:
     CrashCopy &crashCopy() const { return *m_crashCopy; }
     BackgroundIndex *index() const { return m_index; }
     MeetingContext *meetingContext() const { return m_meetingContext; }
+    // The meeting under way and its listening pipeline.
+    LiveMeeting *live() const { return m_live; }
+    Recap *recap() const { return m_recap; }
     // The call detector; absent without an audio-process list (or once retired).
     MeetingDetector *detector() const { return m_detector; }
 
@@ -100,8 +105,9 @@ public:
     // The enabled, connected servers with at least one tool.
     QList<MCPServer> usableServers() const;
 
-    QString status() const { return m_status; }
-    void setStatus(const QString &status);
+    // The one status line, kept by the live meeting.
+    QString status() const { return m_live->status(); }
+    void setStatus(const QString &status) { m_live->setStatus(status); }
 
     // The learned memory; its setter does not save (callers save through memoryStore()).
     const LearnedMemory &memory() const { return m_memory; }
@@ -123,6 +129,8 @@ public:
     void retire();
     // Stops a meeting under way as interrupted, without a recap.
     void saveBeforeQuit();
+    // Acts on one of the application's own "doduvadiv:" links (AppLinks).
+    void open(const QUrl &url);
     // Re-reads what a sync may have changed (not the settings, nor a live meeting).
     void reloadFromDisk();
     bool retired() const { return m_retired; }
@@ -135,13 +143,16 @@ public:
     void recapInterruptedMeetings();
 
     // The live meeting's side, reached from the start-up, the detector and
-    // the watchdog. The live-meeting owner joins here.
-    bool isActive() const;
-    void startLive(const QString &app);
-    void stop(const QString &reason, bool interrupted, bool recap);
-    void checkSilence();
-    void summarize(const MeetingRecord &meeting);
+    // the watchdog; each goes to the live meeting or the recap.
+    bool isActive() const { return m_live->isActive(); }
+    void startLive(const QString &app) { m_live->startLive(app); }
+    void stop(const QString &reason, bool interrupted, bool recap) { m_live->stop(reason, interrupted, recap); }
+    void checkSilence() { m_live->checkSilence(); }
+    void summarize(const MeetingRecord &meeting) { m_recap->summarize(meeting.id); }
+    // The calendar meeting under way, for the detector's start of a call.
     std::optional<QString> scheduledMeetingTitle() const;
+    // The calendar window: meetings of the next hours (the minute work fills it).
+    const std::vector<UpcomingMeeting> &upcoming() const { return m_upcoming; }
 
     // Looks up the people of upcoming meetings ahead of time (after each index run).
     QCoro::Task<void> lookUpPeopleAhead();
@@ -161,6 +172,9 @@ Q_SIGNALS:
 
 private:
     void fillMissingServices();
+    LiveMeeting::Services liveServices();
+    Recap::Services recapServices();
+    void learn(const MeetingRecord &meeting);
     void onSettingAssigned(const QString &member);
     void startUp();
     void writeDemoPresets();
@@ -217,7 +231,9 @@ private:
     std::optional<MirnBridge> m_mirn;
     bool m_installingMirn = false;
     QList<MCPServer> m_mcpServers;
-    QString m_status = waitingStatus;
+    LiveMeeting *m_live = nullptr;
+    Recap *m_recap = nullptr;
+    std::vector<UpcomingMeeting> m_upcoming;
     bool m_retired = false;
 
     QPointer<QTimer> m_watchdog;

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "model/CaptureFactory.h"
 #include "model/ModelTiming.h"
 #include "model/Presenters.h"
 #include "model/Purpose.h"
 
 #include "audio/AudioProcessList.h"
-#include "audio/AudioSource.h"
 #include "audio/SpeechEngine.h"
 #include "base/Clock.h"
 #include "calendar/CalendarService.h"
 #include "llm/LLMRunner.h"
 #include "telemetry/TelemetrySink.h"
 
+#include <QCoro/QCoroTask>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -26,13 +27,12 @@ namespace doduvadiv {
 // recorders for the windows and telemetry. Empty members get harmless
 // stand-ins (no calendar, no telemetry, windows that do nothing).
 struct AppServices {
-    enum class CaptureKind { Microphone, SystemAudio };
-    using CaptureFactory = std::function<std::unique_ptr<AudioSource>(CaptureKind)>;
-
     std::shared_ptr<Clock> clock; // empty: the process clock
     std::shared_ptr<AudioProcessList> audioProcesses;
     std::shared_ptr<SpeechEngine> speech;
     CaptureFactory capture;
+    // Whether the microphone may be recorded; absent: always.
+    std::function<QCoro::Task<bool>()> requestMicAccess;
     std::shared_ptr<CalendarService> calendar;
     std::shared_ptr<TelemetrySink> telemetry;
     std::function<bool(const QUrl &)> openURL;

@@ -57,8 +57,6 @@ LiveMeeting::LiveMeeting(Services services, QObject *parent) : QObject(parent), 
 }
 
 LiveMeeting::~LiveMeeting() {
-    if (m_watchdog)
-        m_watchdog->stop();
     for (TaskHandle &task : m_tasks)
         task.cancel();
     if (m_capture)
@@ -83,8 +81,6 @@ std::vector<Correction> LiveMeeting::corrections() const {
 // ---- observable state
 
 void LiveMeeting::setStatus(const QString &status) {
-    if (m_s.publishStatus)
-        m_s.publishStatus(status);
     if (m_status == status)
         return;
     m_status = status;
@@ -965,16 +961,6 @@ void LiveMeeting::checkSilence() {
                                  !m_current->transcript.empty(), meeting, callAppActive))
         return;
     stop(tr("No speech for %1 min").arg(qint64(s.silenceMinutes)), true, true);
-}
-
-void LiveMeeting::startWatchdog() {
-    if (m_watchdog)
-        m_watchdog->stop();
-    auto *timer = new QTimer(this);
-    timer->setInterval(ms(m_s.timing.watchdogInterval));
-    connect(timer, &QTimer::timeout, this, &LiveMeeting::checkSilence);
-    timer->start();
-    m_watchdog = timer;
 }
 
 QCoro::Task<std::optional<QString>> LiveMeeting::testAudioAccess() {

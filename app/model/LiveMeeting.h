@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/CaptureFactory.h"
+#include "model/ModelTiming.h"
+
 #include "audio/AudioSource.h"
 #include "audio/LiveTranscriber.h"
 #include "audio/MeetingDetector.h"
@@ -43,18 +46,6 @@ struct LiveSettings {
     QHash<QString, bool> calendarKinds;
 };
 
-// Intervals of the live meeting, in seconds; tests shorten them.
-struct LiveTiming {
-    double echoWait = 8;            // a mic sentence waits for the call audio of the same sound
-    double hideAfterSaved = 45;     // the panel stays up after a meeting that heard something
-    double hideAfterNothing = 3;    // ... and after one that heard nothing
-    double silenceGuard = 60;       // the silence rule never acts on a younger meeting
-    double watchdogInterval = 5;    // how often the silence rule is checked
-    double accessTestRun = 0.6;     // how long the audio access test captures
-    double calendarLead = 120;      // a calendar meeting counts as under way this early
-    double silenceCalendarLead = 900; // ... and, for the silence rule, this early
-};
-
 // The listening pipeline of one workspace's model, from a detected call to a
 // saved record: detector start → capture → transcriber → corrections and
 // echo filter → hint engine → meeting store. Lives on the main thread and
@@ -74,9 +65,6 @@ class LiveMeeting : public QObject {
     Q_PROPERTY(bool lastEndedSaved READ lastEndedSaved NOTIFY lastEndedSavedChanged)
     Q_PROPERTY(QString personalReason READ personalReason WRITE setPersonalReason NOTIFY personalReasonChanged)
 public:
-    enum class CaptureKind { Microphone, SystemAudio };
-    using CaptureFactory = std::function<std::unique_ptr<AudioSource>(CaptureKind kind, AudioFormat target)>;
-
     struct Services {
         std::shared_ptr<Clock> clock;
         std::shared_ptr<EventLog> log;
@@ -101,9 +89,6 @@ public:
         std::function<std::vector<Correction>()> corrections;
         std::function<std::vector<UpcomingMeeting>()> upcoming;
         std::function<void(const QString &id)> summarize;
-
-        // The model's one status line: every status this meeting sets goes there too.
-        std::function<void(const QString &)> publishStatus;
 
         // Presenters.
         std::function<void()> showPanel;
@@ -168,8 +153,6 @@ public:
     void checkSilence();
     // The finished record without echoed "You" lines and with speakers guessed.
     MeetingRecord cleanedTranscript(const MeetingRecord &record) const;
-    // The repeating silence check; started once by the model.
-    void startWatchdog();
 
     // Whether a short system-audio capture can start: empty when it can, else the text for the user.
     QCoro::Task<std::optional<QString>> testAudioAccess();
@@ -186,6 +169,7 @@ public:
     bool saveSession() const { return m_saveSession; }
     void setSaveSession(bool save);
     const QString &caption() const { return m_caption; }
+    // The workspace's one status line (the model's `status` reads it).
     const QString &status() const { return m_status; }
     void setStatus(const QString &status);
     const QString &personalReason() const { return m_personalReason; }
@@ -279,7 +263,6 @@ private:
     QSet<QString> m_answersShowing;
     // Engines of ended meetings still delivering what they reported before the end.
     std::vector<EnginePtr> m_finishing;
-    QPointer<QTimer> m_watchdog;
 };
 
 } // namespace doduvadiv

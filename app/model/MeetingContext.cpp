@@ -57,7 +57,8 @@ void MeetingContext::loadContextPack(const std::optional<QString> &meetingHint, 
     if (!m_model->memory().terms.isEmpty() || m_model->hasTeamTerms())
         m_meeting.useContextPack(ContextPack(QString(), {}, QString(), {}, now));
 
-    // The external memory tool's context task joins here with the tool.
+    if (m_model->mirn() && m_model->settings()->useMirn() && m_meeting.startMirnContext)
+        m_meeting.startMirnContext(*m_model->mirn(), m_model->data()->profile());
 
     if (m_prepared && meetingHint && m_prepared->title == *meetingHint &&
         m_prepared->builtAt.secsTo(now) < preparedFreshFor) {

@@ -3,8 +3,10 @@
 #include "base/TaskHandle.h"
 #include "hints/ContextPackBuilder.h"
 #include "hints/HintEngine.h"
+#include "memory/MirnBridge.h"
 #include "records/ContextPack.h"
 #include "records/MeetingRecord.h"
+#include "records/UserProfile.h"
 
 #include <QObject>
 #include <functional>
@@ -43,6 +45,8 @@ public:
         std::function<void(const ContextPack &)> useContextPack;
         // Builds the pack from the user's sources in a task of the meeting.
         std::function<void(ContextPackBuilder, std::optional<QString>)> startPackBuilder;
+        // Adds what the external memory tool knows, in a task of the meeting.
+        std::function<void(MirnBridge, UserProfile)> startMirnContext;
         std::function<void(TaskHandle)> addTask;
     };
 

@@ -4,6 +4,17 @@
 
 namespace doduvadiv {
 
+// Intervals of the live meeting, in seconds.
+struct LiveTiming {
+    double echoWait = 8;            // a mic sentence waits for the call audio of the same sound
+    double hideAfterSaved = 45;     // the panel stays up after a meeting that heard something
+    double hideAfterNothing = 3;    // ... and after one that heard nothing
+    double silenceGuard = 60;       // the silence rule never acts on a younger meeting
+    double accessTestRun = 0.6;     // how long the audio access test captures
+    double calendarLead = 120;      // a calendar meeting counts as under way this early
+    double silenceCalendarLead = 900; // ... and, for the silence rule, this early
+};
+
 // Every interval and delay the app model waits for, in one place. The
 // defaults are the product's; tests hand the model a shortened copy.
 struct ModelTiming {
@@ -19,9 +30,7 @@ struct ModelTiming {
     ms teamTimer{120'000};
     ms recapInterruptedDelay{660'000}; // recap of meetings an interruption left without one
     ms crashCopyInterval{20'000};      // at most one "in-progress.json" write per interval
-    ms micLineDelay{8'000};            // microphone text waits for the call's echo
-    ms panelHideAfterSave{45'000};
-    ms panelHideWhenEmpty{3'000};
+    LiveTiming live;
 };
 
 } // namespace doduvadiv

@@ -89,6 +89,24 @@ void Settings::remove(const QString &key) {
     s.sync();
 }
 
+QVariantMap Settings::allValues() {
+    QMutexLocker lock(&g_mutex);
+    QSettings s = open();
+    QVariantMap values;
+    for (const QString &key : s.allKeys())
+        values.insert(key, s.value(key));
+    return values;
+}
+
+void Settings::replaceAll(const QVariantMap &values) {
+    QMutexLocker lock(&g_mutex);
+    QSettings s = open();
+    s.clear();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        s.setValue(it.key(), it.value());
+    s.sync();
+}
+
 void Settings::sync() {
     QMutexLocker lock(&g_mutex);
     open().sync();

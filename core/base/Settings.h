@@ -27,6 +27,11 @@ public:
 
     static void setValue(const QString &key, const QVariant &value);
     static void remove(const QString &key);
+
+    // Every stored key with its value (registered defaults not included).
+    static QVariantMap allValues();
+    // Replaces everything stored by `values` in one write.
+    static void replaceAll(const QVariantMap &values);
     static void sync();
 
     // Where the INI file lives; tests point XDG_CONFIG_HOME at a private folder.

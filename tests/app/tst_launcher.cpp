@@ -17,7 +17,6 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("err");     // contained in standard error; empty: none at all
         const QByteArray usage("Doduvadiv " DODUVADIV_VERSION " - a desktop meeting copilot\n");
         const QByteArray version("doduvadiv " DODUVADIV_VERSION "\n");
-        QTest::newRow("none") << QStringList{} << 0 << usage << QByteArray();
         QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << QByteArray();
         QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QByteArray();
         QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QByteArray();
@@ -26,6 +25,8 @@ private Q_SLOTS:
         QTest::newRow("unknown option, then help") << QStringList{"--bogus", "--help"} << 2 << QByteArray() << QByteArray("bogus");
         QTest::newRow("capital MCP is no mode") << QStringList{"--MCP"} << 2 << QByteArray() << QByteArray("MCP");
         QTest::newRow("stray word") << QStringList{"meeting"} << 2 << QByteArray() << QByteArray("meeting");
+        QTest::newRow("other scheme") << QStringList{"https://example.com"} << 2 << QByteArray() << QByteArray("https");
+        QTest::newRow("link and help") << QStringList{"doduvadiv://meeting/x", "--help"} << 0 << usage << QByteArray();
     }
     void options() {
         QFETCH(QStringList, arguments);
@@ -34,6 +35,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, err);
         test::TestEnv env;
         QProcess p;
+        // Help and version never open a display: with none to reach, one would fail.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(environment);
         p.start(test::appProgram(), arguments);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);

@@ -136,8 +136,8 @@ struct LiveRig {
         s.speech = speech;
         s.detector = &detector;
         s.timing.echoWait = 0.05;
-        s.makeCapture = [this](LiveMeeting::CaptureKind kind, AudioFormat) -> std::unique_ptr<AudioSource> {
-            if (kind == LiveMeeting::CaptureKind::Microphone)
+        s.makeCapture = [this](CaptureKind kind, AudioFormat) -> std::unique_ptr<AudioSource> {
+            if (kind == CaptureKind::Microphone)
                 return std::make_unique<ScriptedCapture>(micCapture, micFailure);
             auto c = std::make_unique<ScriptedCapture>(systemCapture, systemFailure);
             lastSystem = c.get();

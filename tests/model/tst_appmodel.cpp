@@ -5,6 +5,7 @@
 #include "memory/MirnRig.h"
 #include "records/SampleMeeting.h"
 #include "records/TestRecords.h"
+#include "support/FakeRunner.h"
 #include "support/TestEnv.h"
 
 #include <QFileInfo>
@@ -41,6 +42,14 @@ struct Rig {
     test::TestEnv env;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
+    std::shared_ptr<test::FakeRunner> runner = std::make_shared<test::FakeRunner>();
+
+    // A provider that needs no key, answering through the scripted runner.
+    void configureProvider() const {
+        Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("openaiCompatible"));
+        Settings::setValue(QStringLiteral("compatibleBaseURL"), QStringLiteral("http://127.0.0.1:9/v1"));
+        Settings::setValue(QStringLiteral("model.fast.openaiCompatible"), QStringLiteral("scripted"));
+    }
 
     AppServices services() const {
         AppServices s;
@@ -51,6 +60,8 @@ struct Rig {
         s.mainWindow = recorder;
         s.setupWindow = recorder;
         s.appLanguage = QStringLiteral("en");
+        auto runner = this->runner;
+        s.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
         return s;
     }
     std::unique_ptr<AppModel> build() const { return std::make_unique<AppModel>(services()); }
@@ -262,6 +273,46 @@ private Q_SLOTS:
         QVERIFY(!model->settings()->useMirn());
         // Only the installer's own failures are logged.
         QCOMPARE(log.contains(QStringLiteral("mirn install: ") + *result), expected != AppModel::mirnNotFound);
+    }
+
+    // The model's status is the live meeting's: one line, one notification per change.
+    void aCallWithoutAProviderAsksForSetup() {
+        Rig rig;
+        Settings::setValue(QStringLiteral("setupComplete"), true);
+        auto model = rig.build();
+        QSignalSpy status(model.get(), &AppModel::statusChanged);
+        model->startLive(QStringLiteral("Zoom"));
+        QVERIFY(!model->isActive());
+        QCOMPARE(model->status(), QStringLiteral("Finish setup to start listening"));
+        QCOMPARE(model->live()->status(), model->status());
+        QCOMPARE(status.count(), 1);
+        QVERIFY(rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
+        model->setStatus(AppModel::waitingStatus);
+        QCOMPARE(model->live()->status(), AppModel::waitingStatus);
+        QCOMPARE(status.count(), 2);
+    }
+
+    // A recap through the model keeps its tasks in "tasks.json" and teaches the memory.
+    void recapSavesTasksAndTeachesTheMemory() {
+        Rig rig;
+        rig.configureProvider();
+        Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+        rig.runner->when(QStringLiteral("\"myTasks\""),
+                         test::Reply::ok(QStringLiteral(R"({"title": "Billing sync", "summary": "Rollout agreed.",
+                             "keyPoints": ["rollout"], "myTasks": [{"task": "Send the rollout notes"}]})")));
+        const MeetingRecord meeting = test::meeting(JSON::newUUID(), {"the rollout of the billing service"});
+        MeetingStore(rig.env.path(QStringLiteral("meetings"))).save(meeting);
+        auto model = rig.build();
+        QVERIFY(model->providers()->isConfigured());
+        QVERIFY(model->meetings()->find(meeting.id));
+        model->summarize(*model->meetings()->find(meeting.id));
+        QTRY_VERIFY(model->meetings()->find(meeting.id)->summary);
+        QVERIFY(model->recap()->summarizing().isEmpty());
+        const auto tasks = JSONListStore<WorkItem>::onFile(rig.env.path(QStringLiteral("tasks.json"))).load();
+        QCOMPARE(tasks.size(), std::size_t(1));
+        QCOMPARE(tasks.front().meetingID, std::optional<QString>(meeting.id));
+        QVERIFY(model->memory().learnedMeetings.contains(meeting.id));
+        QCOMPARE(MemoryStore(rig.env.path(QStringLiteral("memory.json"))).load(), model->memory());
     }
 
     void reloadReadsWhatASyncChanged() {

@@ -1,10 +1,11 @@
-#include "model/LiveMeeting.h"
+#include "model/AppModel.h"
 #include "PocketsphinxEngine.h"
 #include "PulseAudioProcessList.h"
 #include "PulseCapture.h"
-#include "model/Recap.h"
+#include "audio/EchoFilter.h"
 #include "base/Async.h"
 #include "base/JSON.h"
+#include "base/Settings.h"
 #include "platform/SpokenSamples.h"
 #include "records/JSONListStore.h"
 #include "records/MeetingStore.h"
@@ -49,6 +50,12 @@ bool play(const QString &file, const QString &sink) {
     return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
+struct PanelRecorder : PanelPresenter {
+    int shown = 0;
+    void show() override { ++shown; }
+    void hide(double) override {}
+};
+
 bool serverReachable() {
     PulseAudioProcessList list;
     doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input));
@@ -72,25 +79,18 @@ private Q_SLOTS:
 
     void aDetectedCallIsHeardHintedSavedAndRecapped() {
         TestEnv env;
-        auto log = std::make_shared<EventLog>(env.root());
-        EventLog::setShared(log);
-        // On failure the meeting's own account of what happened says most.
-        struct DumpLog {
-            std::shared_ptr<EventLog> log;
-            ~DumpLog() {
-                if (!QTest::currentTestFailed())
-                    return;
-                log->flush();
-                QFile f(log->path());
-                if (f.open(QIODevice::ReadOnly))
-                    qWarning().noquote() << "event log:\n" + QString::fromUtf8(f.readAll());
-            }
-        } dump{log};
+        // Set up, detecting, with a provider that needs no key; its base runner is scripted below.
+        Settings::setValue(QStringLiteral("setupComplete"), true);
+        Settings::setValue(QStringLiteral("autoDetect"), true);
+        Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+        Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("openaiCompatible"));
+        Settings::setValue(QStringLiteral("compatibleBaseURL"), QStringLiteral("http://127.0.0.1:9/v1"));
+        Settings::setValue(QStringLiteral("model.fast.openaiCompatible"), QStringLiteral("scripted"));
+        Settings::setValue(QStringLiteral("model.smart.openaiCompatible"), QStringLiteral("scripted"));
         const MeetingStore store(env.path(QStringLiteral("meetings")));
         const auto tasks = JSONListStore<WorkItem>::onFile(env.path(QStringLiteral("tasks.json")));
         const QString crashCopy = env.path(QStringLiteral("in-progress.json"));
-        std::vector<MeetingRecord> meetings;
-        std::vector<WorkItem> items;
+        CrashCopy::lastInProgressWrite().reset();
 
         auto runner = std::make_shared<FakeRunner>();
         QJsonObject candidate{{"term", "Kubernetes"},
@@ -111,70 +111,42 @@ private Q_SLOTS:
                                                 {"keyPoints", QJsonArray{"ship Friday"}},
                                                 {"myTasks", QJsonArray{QJsonObject{{"task", "Send the rollout notes"}}}}})));
 
-        auto detector = new MeetingDetector(std::make_shared<PulseAudioProcessList>(), nullptr, this);
+        auto panel = std::make_shared<PanelRecorder>();
+        AppServices services;
+        services.audioProcesses = std::make_shared<PulseAudioProcessList>();
+        services.speech = std::make_shared<PocketsphinxEngine>();
+        services.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
+            return std::make_unique<PulseCapture>(kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone
+                                                                                  : PulseCapture::Kind::SystemAudio,
+                                                  target);
+        };
+        services.requestMicAccess = [] { return PulseCapture::requestAccess(); };
+        services.panel = panel;
+        services.appLanguage = QStringLiteral("en");
+        services.timing.live.echoWait = 2;
+        services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
+        AppModel model(services);
+        LiveMeeting *live = model.live();
+        const std::shared_ptr<EventLog> log = model.sharedLog();
+        // On failure the meeting's own account of what happened says most.
+        struct DumpLog {
+            std::shared_ptr<EventLog> log;
+            ~DumpLog() {
+                if (!QTest::currentTestFailed())
+                    return;
+                log->flush();
+                QFile f(log->path());
+                if (f.open(QIODevice::ReadOnly))
+                    qWarning().noquote() << "event log:\n" + QString::fromUtf8(f.readAll());
+            }
+        } dump{log};
+
+        MeetingDetector *detector = model.detector();
+        QVERIFY(detector && detector->isRunning());
         detector->setPollInterval(0.2);
         detector->startDelay = 1.0;
         detector->endDelay = 2.0;
         detector->setOwnPid(QCoreApplication::applicationPid());
-
-        LiveMeeting *live = nullptr;
-        Recap::Services rs;
-        rs.log = log;
-        rs.meetings = [&]() -> const std::vector<MeetingRecord> & { return meetings; };
-        rs.isConfigured = [] { return true; };
-        rs.summaryRunner = [&] { return runner; };
-        rs.profile = [] { return UserProfile(); };
-        rs.spaces = [] { return std::vector<Space>(); };
-        auto upsert = [&](const MeetingRecord &r) {
-            if (!store.save(r))
-                return false;
-            auto it = std::find_if(meetings.begin(), meetings.end(), [&](const MeetingRecord &m) { return m.id == r.id; });
-            if (it != meetings.end())
-                *it = r;
-            else
-                meetings.insert(meetings.begin(), r);
-            return true;
-        };
-        rs.upsert = upsert;
-        rs.workItems = [&] { return items; };
-        rs.setWorkItems = [&](std::vector<WorkItem> list) {
-            items = std::move(list);
-            tasks.save(items);
-        };
-        rs.lastEndedID = [&] { return live->lastEnded() ? std::optional<QString>(live->lastEnded()->id) : std::nullopt; };
-        rs.replaceLastEnded = [&](const MeetingRecord &r) { live->replaceLastEnded(r); };
-        Recap recap(rs);
-
-        LiveMeeting::Services s;
-        s.log = log;
-        s.speech = std::make_shared<PocketsphinxEngine>();
-        s.makeCapture = [](LiveMeeting::CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
-            return std::make_unique<PulseCapture>(kind == LiveMeeting::CaptureKind::Microphone
-                                                      ? PulseCapture::Kind::Microphone
-                                                      : PulseCapture::Kind::SystemAudio,
-                                                  target);
-        };
-        s.requestMicAccess = [] { return PulseCapture::requestAccess(); };
-        s.detector = detector;
-        s.timing.echoWait = 2;
-        s.isConfigured = [] { return true; };
-        s.hintsRunner = [&] { return runner; };
-        s.profiles = [&] { return ProfileStore(env.path(QStringLiteral("profile.json"))); };
-        s.meetings = rs.meetings;
-        s.upsert = upsert;
-        int panelShown = 0;
-        s.showPanel = [&] { ++panelShown; };
-        s.keepInProgressCopy = [&] {
-            if (live && live->current())
-                (void)JSON::writeFile(crashCopy, QJsonDocument(live->current()->toJson()), JSON::Format::Compact);
-        };
-        s.removeInProgressCopy = [&] { QFile::remove(crashCopy); };
-        s.summarize = [&](const QString &id) { recap.summarize(id); };
-        live = new LiveMeeting(s, this);
-
-        connect(detector, &MeetingDetector::callStarted, live, [live](const QString &app) { live->startLive(app); });
-        connect(detector, &MeetingDetector::callEnded, live,
-                [live] { live->stop(QStringLiteral("Call ended"), false, true); });
         detector->start();
 
         // (1) A meeting application starts recording: the call is noticed.
@@ -182,9 +154,9 @@ private Q_SLOTS:
         recorder.start(QStringLiteral("parecord"), {QStringLiteral("--client-name=") + kMeetingClient,
                                                     QStringLiteral("--file-format=wav"), env.tempDir() + "/rec.wav"});
         QVERIFY(recorder.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(live->isActive(), 15000);
-        QCOMPARE(live->status(), QStringLiteral("Listening to Zoom…"));
-        QCOMPARE(panelShown, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(model.isActive(), 15000);
+        QCOMPARE(model.status(), QStringLiteral("Listening to Zoom…"));
+        QCOMPARE(panel->shown, 1);
         QTRY_VERIFY_WITH_TIMEOUT(live->micTranscriber() && live->micCapture(), 15000);
 
         // (2) The others ask a question and use a term; the user says something.
@@ -199,7 +171,9 @@ private Q_SLOTS:
         QVERIFY(play(question, QStringLiteral("speakers")));
         QTest::qWait(1500);
         QVERIFY(play(term, QStringLiteral("speakers")));
-        QTest::qWait(1500);
+        // The user speaks once the call lines are out of the echo filter's reach, so
+        // misheard words shared with them cannot make the sentence look like an echo.
+        QTest::qWait(int(EchoFilter::window * 1000) + 4000);
         QVERIFY(play(mine, QStringLiteral("mic_line")));
 
         auto lines = [&] { return live->current() ? live->current()->transcript : std::vector<MeetingRecord::Line>(); };
@@ -222,7 +196,7 @@ private Q_SLOTS:
 
         // (3) The application stops recording: the call ends and is kept.
         stopProcess(recorder);
-        QTRY_VERIFY_WITH_TIMEOUT(!live->isActive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isActive(), 20000);
         QCOMPARE(live->lastEnded()->endReason, std::optional<QString>(QStringLiteral("Call ended")));
         QVERIFY(!QFile::exists(crashCopy));
         const std::vector<MeetingRecord> onDisk = store.all();
@@ -232,7 +206,8 @@ private Q_SLOTS:
         QVERIFY(saved.transcript.size() >= 2);
         QCOMPARE(saved.hints.size(), size_t(1));
         QVERIFY(saved.answers && !saved.answers->empty());
-        QVERIFY(live->status().startsWith(QStringLiteral("Saved “")));
+        QVERIFY(model.status().startsWith(QStringLiteral("Saved “")));
+        QCOMPARE(model.meetings()->meetings().front().id, id);
 
         QTRY_VERIFY_WITH_TIMEOUT(store.all().front().summary.has_value(), 20000);
         QCOMPARE(store.all().front().title, QStringLiteral("Release planning"));
@@ -246,8 +221,7 @@ private Q_SLOTS:
         for (const char *line : {" session started: Zoom", " capture started for Zoom", " heard: ", " you said: ",
                                  " hint: Kubernetes [", " session stopped: Call ended", " summary saved for "})
             QVERIFY2(logText.contains(QLatin1String(line)), line);
-        detector->stop();
-        EventLog::setShared(nullptr);
+        model.retire();
     }
 };
 

@@ -1,0 +1,153 @@
+#include "AppDelegate.h"
+
+#include "tray/TrayIcon.h"
+#include "window/MainWindowController.h"
+#include "window/SetupWindowController.h"
+
+#include "model/AppHost.h"
+#include "model/AppLinks.h"
+#include "model/AppModel.h"
+#include "model/MainNavigation.h"
+#include "model/NotificationRouting.h"
+
+#include "DesktopNotifications.h"
+#include "PocketsphinxEngine.h"
+#include "PulseAudioProcessList.h"
+#include "PulseCapture.h"
+#include "SecretServiceStore.h"
+
+#include "records/Keychain.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace doduvadiv::app {
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
+
+AppDelegate::~AppDelegate() {
+    delete m_tray;
+    delete m_host.data();
+}
+
+AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> mainWindow,
+                                         std::shared_ptr<SetupWindowController> setupWindow) {
+    AppServices services;
+    services.audioProcesses = std::make_shared<PulseAudioProcessList>();
+    auto speech = std::make_shared<PocketsphinxEngine>();
+    services.speech = speech;
+    services.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
+        return std::make_unique<PulseCapture>(
+            kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone : PulseCapture::Kind::SystemAudio,
+            target);
+    };
+    services.requestMicAccess = [] { return PulseCapture::requestAccess(); };
+    services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    services.mainWindow = std::move(mainWindow);
+    services.setupWindow = std::move(setupWindow);
+    services.launchArguments = QCoreApplication::arguments();
+    return services;
+}
+
+MainWindowController *AppDelegate::mainWindowOf(AppModel *model) {
+    return model ? dynamic_cast<MainWindowController *>(&model->mainWindow()) : nullptr;
+}
+
+void AppDelegate::start() {
+    Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
+    auto build = [] {
+        auto mainWindow = std::make_shared<MainWindowController>();
+        auto setupWindow = std::make_shared<SetupWindowController>();
+        auto *model = new AppModel(desktopServices(mainWindow, setupWindow));
+        mainWindow->setModel(model);
+        setupWindow->setModel(model);
+        return model;
+    };
+    auto adopt = [](AppModel &from, AppModel &to) {
+        MainWindowController *old = mainWindowOf(&from);
+        MainWindowController *fresh = mainWindowOf(&to);
+        if (old && fresh)
+            fresh->adopt(*old, &to);
+    };
+    m_host = new AppHost(build, adopt, this);
+
+    // Without a tray the main window, which the model's start-up shows, is the way in.
+    m_tray = new TrayIcon(m_host);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->icon()->show();
+
+    m_notifications = new DesktopNotifications(QDBusConnection::sessionBus(), this);
+    connect(m_notifications, &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
+}
+
+void AppDelegate::handleArguments(const QStringList &arguments) {
+    AppModel *model = m_host ? m_host->model() : nullptr;
+    bool anyLink = false;
+    for (const QString &argument : arguments) {
+        if (!AppLinks::isAppLink(argument))
+            continue;
+        anyLink = true;
+        if (model)
+            model->open(QUrl(argument));
+    }
+    if (!anyLink)
+        reopen();
+}
+
+void AppDelegate::reopen() {
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isWindow())
+            return;
+    AppModel *model = m_host ? m_host->model() : nullptr;
+    if (!model)
+        return;
+    if (model->settings()->setupComplete())
+        model->mainWindow().show(std::nullopt);
+    else
+        model->setupWindow().show(false);
+}
+
+void AppDelegate::notificationClicked(const QVariantMap &userInfo) {
+    AppModel *model = m_host ? m_host->model() : nullptr;
+    MainWindowController *window = mainWindowOf(model);
+    if (!model || !window)
+        return;
+    using NotificationRouting::Kind;
+    MainNavigation &nav = window->navigation();
+    for (const NotificationRouting::Step &step : NotificationRouting::steps(userInfo)) {
+        switch (step.kind) {
+        case Kind::Briefing:
+            // The briefing itself opens with the briefings issue.
+            nav.setSection(MainNavigation::Section::Home);
+            break;
+        case Kind::Task:
+            nav.setSection(MainNavigation::Section::Tasks);
+            break;
+        case Kind::Share:
+        case Kind::Team:
+        case Kind::Guide:
+            // The recap or guide to open joins here with the team issue.
+            nav.setSection(MainNavigation::Section::Team);
+            break;
+        case Kind::GuideDraft:
+            // Only for the active team, which comes with the team issue.
+            continue;
+        }
+        model->mainWindow().show(std::nullopt);
+    }
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    if (AppModel *model = m_host ? m_host->model() : nullptr) {
+        model->saveBeforeQuit();
+        model->telemetry().log(TelemetrySink::Level::Info, QStringLiteral("app quit"), {});
+        model->log().flush();
+    }
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+#include "model/AppHost.h"
+#include "model/AppModel.h"
+
+namespace doduvadiv {
+class DesktopNotifications;
+} // namespace doduvadiv
+
+namespace doduvadiv::app {
+
+class MainWindowController;
+class SetupWindowController;
+class TrayIcon;
+
+// Connects the desktop to the current app model: builds the host on the real
+// services, the tray icon and the notification service, and handles links,
+// a reopening launch, notification clicks and quitting. Main thread.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The real back ends, with this model's two window controllers.
+    static AppServices desktopServices(std::shared_ptr<MainWindowController> mainWindow,
+                                       std::shared_ptr<SetupWindowController> setupWindow);
+
+    // Builds the host (and its first model), the tray and notifications.
+    void start();
+    AppHost *host() const { return m_host; }
+    TrayIcon *tray() const { return m_tray; }
+    DesktopNotifications *notifications() const { return m_notifications; }
+
+    // A later launch's arguments (or the first launch's): links are opened;
+    // none at all is a reopen.
+    void handleArguments(const QStringList &arguments);
+    // With no window visible: the main window, or setup while it is not done.
+    void reopen();
+    void notificationClicked(const QVariantMap &userInfo);
+    // Saves a live meeting and says goodbye; runs once, before the process ends.
+    void applicationWillTerminate();
+
+    // The two controllers behind a model of this application.
+    static MainWindowController *mainWindowOf(AppModel *model);
+
+private:
+    QPointer<AppHost> m_host;
+    TrayIcon *m_tray = nullptr;
+    DesktopNotifications *m_notifications = nullptr;
+    bool m_terminated = false;
+};
+
+} // namespace doduvadiv::app

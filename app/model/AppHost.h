@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace doduvadiv {
+
+class AppModel;
+
+// The one holder of the current app model, for the whole application. A
+// workspace switch retires the model, swaps the settings snapshots, builds
+// a new model on the other workspace's folder and hands it the main window.
+// Main thread.
+class AppHost : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds an app model on the active workspace (the application passes the real services).
+    using ModelFactory = std::function<AppModel *()>;
+    // Moves the old model's main window to the new model's controller.
+    using Adopt = std::function<void(AppModel &from, AppModel &to)>;
+
+    static inline const QString refusal = QStringLiteral("Stop the meeting first, then switch workspace.");
+
+    explicit AppHost(ModelFactory factory, Adopt adopt = {}, QObject *parent = nullptr);
+    ~AppHost() override;
+
+    // The host of the running application; empty while the first model starts.
+    static AppHost *shared();
+
+    AppModel *model() const { return m_model; }
+    // Replaces the model (owned by the host from now on); the same one changes nothing.
+    void setModel(AppModel *model);
+
+    // Nil (none) is the first workspace. Absent on success or when there was
+    // nothing to do; otherwise the text to show.
+    std::optional<QString> switchTo(const std::optional<QString> &id);
+    std::optional<QString> addWorkspace();
+
+Q_SIGNALS:
+    void modelChanged(doduvadiv::AppModel *model);
+
+private:
+    ModelFactory m_factory;
+    Adopt m_adopt;
+    QPointer<AppModel> m_model;
+};
+
+} // namespace doduvadiv

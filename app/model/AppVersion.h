@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace doduvadiv {
+
+// The running copy's version and whether it is the installed one.
+class AppVersion {
+public:
+    AppVersion() = delete;
+
+    // The build's short version ("?" without one).
+    static QString shortVersion();
+    // True when the program runs from where `make install` put it (a bin
+    // folder whose prefix holds our desktop entry) or from ~/.local/bin.
+    static bool isInstalledCopy();
+    static bool isInstalledCopy(const QString &directory, const QString &home);
+    // "Doduvadiv <version>", with " (development build)" for a copy that is not installed.
+    static QString label();
+    // The folder the running program lives in.
+    static QString programDirectory();
+    // The subject of a feedback mail: "Doduvadiv feedback (<version>, <system>)".
+    static QString feedbackSubject();
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,67 @@
+#include "tray/MenuContent.h"
+
+#include "model/AppModel.h"
+#include "model/AppVersion.h"
+
+#include "base/Settings.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QUrlQuery>
+
+namespace doduvadiv::app {
+
+namespace {
+// Menu texts are shown as written: "&" would otherwise mark a mnemonic.
+QString shown(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QAction *item(QMenu *menu, const QString &text) { return menu->addAction(shown(text)); }
+void plain(QMenu *menu, const QString &text) { item(menu, text)->setEnabled(false); }
+} // namespace
+
+QUrl MenuContent::feedbackURL() {
+    QUrl url(QStringLiteral("mailto:") + supportAddress);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), AppVersion::feedbackSubject());
+    url.setQuery(query);
+    return url;
+}
+
+void MenuContent::fill(QMenu *menu, AppModel *model) {
+    menu->clear();
+    if (!model)
+        return;
+    QPointer<AppModel> guarded(model);
+    plain(menu, model->status());
+    menu->addSeparator();
+    if (model->isActive()) {
+        QObject::connect(item(menu, QStringLiteral("Stop and save meeting")), &QAction::triggered, model,
+                         [model] { model->stop(QStringLiteral("Stopped manually"), false, true); });
+    } else {
+        QObject::connect(item(menu, QStringLiteral("Start listening now")), &QAction::triggered, model,
+                         [model] { model->startLive(QStringLiteral("manual")); });
+    }
+    QObject::connect(item(menu, QStringLiteral("Show hints panel")), &QAction::triggered, model, [model] {
+        Settings::setValue(QStringLiteral("panelMinimized"), false);
+        model->panel().show();
+    });
+    QObject::connect(item(menu, QStringLiteral("Meetings & settings…")), &QAction::triggered, model,
+                     [model] { model->mainWindow().show(std::nullopt); });
+    QAction *autoDetect = item(menu, QStringLiteral("Start automatically in meetings"));
+    autoDetect->setCheckable(true);
+    autoDetect->setChecked(model->settings()->autoDetect());
+    QObject::connect(autoDetect, &QAction::toggled, model, [model](bool on) { model->settings()->setAutoDetect(on); });
+    QAction *answerMode = item(menu, QStringLiteral("Answer mode"));
+    answerMode->setCheckable(true);
+    answerMode->setChecked(model->settings()->answerMode());
+    QObject::connect(answerMode, &QAction::toggled, model, [model](bool on) { model->settings()->setAnswerMode(on); });
+    menu->addSeparator();
+    plain(menu, AppVersion::label());
+    QObject::connect(item(menu, QStringLiteral("Send Feedback…")), &QAction::triggered, model,
+                     [model] { model->services().openURL(feedbackURL()); });
+    QObject::connect(item(menu, QStringLiteral("Quit Doduvadiv")), &QAction::triggered, model,
+                     [] { QCoreApplication::quit(); });
+    for (QAction *action : menu->actions())
+        action->setShortcut({});
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+
+class QMenu;
+
+namespace doduvadiv {
+class AppModel;
+}
+
+namespace doduvadiv::app {
+
+// The tray menu of one app model: status line, start or stop, the windows,
+// the two everyday switches, version, feedback and quit. Filled afresh from
+// the model each time. No item has a shortcut. Main thread.
+class MenuContent {
+public:
+    static inline const QString supportAddress = QStringLiteral("support@doduvadiv.app");
+
+    MenuContent() = delete;
+
+    // Replaces the menu's items with the model's.
+    static void fill(QMenu *menu, AppModel *model);
+    // The feedback mail: to the support address, with the subject naming version and system.
+    static QUrl feedbackURL();
+};
+
+} // namespace doduvadiv::app

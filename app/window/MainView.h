@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/MainNavigation.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QSplitter;
+class QVBoxLayout;
+
+#include "model/AppModel.h"
+
+namespace doduvadiv::app {
+
+class LiveStatus;
+class SidebarGhostButton;
+class SidebarRow;
+
+// The main window's content: a sidebar with the sections in three groups and
+// the live-status block, beside the screen of the selected section. Each
+// section's screen is built afresh when the section changes; the meetings
+// section also follows the navigation path. Main thread.
+class MainView : public QWidget {
+    Q_OBJECT
+
+public:
+    using Section = MainNavigation::Section;
+    // Builds a section's screen. Screens register themselves as they come;
+    // a section without one shows a page with its title.
+    using ScreenFactory = std::function<QWidget *(AppModel &model, MainNavigation &nav, QWidget *parent)>;
+    // Builds the page of one meeting (the last identifier of the path).
+    using MeetingPageFactory =
+        std::function<QWidget *(AppModel &model, MainNavigation &nav, const QString &meetingID, QWidget *parent)>;
+
+    static constexpr int sidebarMinimumWidth = 190;
+    static constexpr int sidebarIdealWidth = 210;
+
+    static void registerScreen(Section section, ScreenFactory factory);
+    static void registerMeetingPage(MeetingPageFactory factory);
+    // The sign-in splash covers the window only while offered, not signed in, and set up.
+    static bool showsSignInSplash(bool showingSignInSplash, bool signedIn, bool setupComplete);
+
+    MainView(AppModel *model, MainNavigation *nav, QWidget *parent = nullptr);
+
+    AppModel *model() const { return m_model; }
+    MainNavigation *navigation() const { return m_nav; }
+    bool sidebarVisible() const;
+    void setSidebarVisible(bool visible);
+    // The screen on the right.
+    QWidget *detail() const { return m_detail; }
+    SidebarRow *row(Section section) const { return m_rows.value(static_cast<int>(section)); }
+    LiveStatus *liveStatus() const { return m_liveStatus; }
+    SidebarGhostButton *hideSidebarButton() const { return m_hideButton; }
+    SidebarGhostButton *showSidebarButton() const { return m_showButton; }
+    QSplitter *splitter() const { return m_splitter; }
+    // The count drawn on a section's row (unread team notices for Team).
+    int badge(Section section) const;
+
+private:
+    void rebuildDetail();
+    void updateRows();
+
+    QPointer<AppModel> m_model;
+    QPointer<MainNavigation> m_nav;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_sidebar = nullptr;
+    QWidget *m_detailColumn = nullptr;
+    QVBoxLayout *m_detailLayout = nullptr;
+    QWidget *m_detail = nullptr;
+    QHash<int, SidebarRow *> m_rows;
+    LiveStatus *m_liveStatus = nullptr;
+    SidebarGhostButton *m_hideButton = nullptr;
+    SidebarGhostButton *m_showButton = nullptr;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,86 @@
+#include "window/MainWindow.h"
+
+#include "window/MainView.h"
+
+#include "base/Settings.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace doduvadiv::app {
+
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("Doduvadiv"));
+    setObjectName(QStringLiteral("mainWindow"));
+    setMinimumSize(smallestSize);
+    resize(firstSize);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void MainWindow::setView(MainView *view) {
+    if (m_view) {
+        layout()->removeWidget(m_view);
+        m_view->hide();
+        m_view->deleteLater();
+    }
+    m_view = view;
+    if (view) {
+        view->setParent(this);
+        layout()->addWidget(view);
+        view->show();
+    }
+}
+
+void MainWindow::placeOnScreen() {
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    const QVariant saved = Settings::value(frameKey);
+    if (saved.isValid())
+        restoreGeometry(QByteArray::fromBase64(saved.toString().toLatin1()));
+    bool onScreen = false;
+    for (QScreen *screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().intersects(geometry());
+    if (!onScreen)
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), size().boundedTo(screen->availableGeometry().size()));
+            frame.moveCenter(screen->availableGeometry().center());
+            setGeometry(frame);
+        }
+    m_placed = true;
+}
+
+void MainWindow::saveFrame() {
+    if (m_placed)
+        Settings::setValue(frameKey, QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    // Only ordered out: the window and its state live as long as its controller.
+    event->ignore();
+    hide();
+}
+
+void MainWindow::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    if (isVisible())
+        saveFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        saveFrame();
+}
+
+void MainWindow::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    saveFrame();
+}
+
+} // namespace doduvadiv::app

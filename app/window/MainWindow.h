@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+namespace doduvadiv::app {
+
+class MainView;
+
+// The main window: a top-level widget holding the main view. Closing hides
+// it; its frame is kept in the settings on every move, resize and hide and
+// restored when it is made. Main thread.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString frameKey = QStringLiteral("NSWindow Frame DoduvadivMain");
+    static constexpr QSize firstSize{1040, 700};
+    static constexpr QSize smallestSize{760, 480};
+
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    MainView *view() const { return m_view; }
+    // Replaces the content; the old view goes at the next turn of the event loop.
+    void setView(MainView *view);
+
+    // Centred, then the saved frame; a frame off every screen is centred again.
+    void placeOnScreen();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void saveFrame();
+
+    MainView *m_view = nullptr;
+    bool m_placed = false;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,45 @@
+#include "window/MainWindowController.h"
+
+#include "window/MainView.h"
+#include "window/MainWindow.h"
+
+#include "model/AppModel.h"
+#include "model/MainNavigation.h"
+
+namespace doduvadiv::app {
+
+MainWindowController::MainWindowController() : m_navigation(std::make_unique<MainNavigation>()) {}
+
+MainWindowController::~MainWindowController() {
+    // Views of this model must not outlive it.
+    delete m_window.data();
+}
+
+void MainWindowController::host(AppModel *model) {
+    m_window->setView(new MainView(model, m_navigation.get()));
+}
+
+void MainWindowController::show(const std::optional<QString> &meetingID) {
+    if (meetingID)
+        m_navigation->openMeeting(*meetingID);
+    if (!m_window) {
+        m_window = new MainWindow;
+        host(m_model);
+        m_window->placeOnScreen();
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void MainWindowController::adopt(MainWindowController &other, AppModel *model) {
+    if (!other.m_window)
+        return;
+    MainWindow *window = other.m_window;
+    other.m_window = nullptr;
+    delete m_window.data();
+    m_window = window;
+    host(model);
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/Presenters.h"
+
+#include <QPointer>
+#include <memory>
+
+#include "model/AppModel.h"
+#include "model/MainNavigation.h"
+#include "window/MainWindow.h"
+
+namespace doduvadiv::app {
+
+// Owns the main window of one app model and its navigation: makes the window
+// on first use, brings it back afterwards, opens a meeting in it, and hands
+// it over to the next model on a workspace switch. Main thread.
+class MainWindowController : public MainWindowPresenter {
+public:
+    MainWindowController();
+    ~MainWindowController() override;
+
+    // The model whose window this is (set once the model exists).
+    void setModel(AppModel *model) { m_model = model; }
+    AppModel *model() const { return m_model; }
+    MainNavigation &navigation() const { return *m_navigation; }
+    MainWindow *window() const { return m_window; }
+
+    // Opens the meeting when given, makes or fronts the window, activates it.
+    void show(const std::optional<QString> &meetingID) override;
+    // Takes the other controller's window and shows `model` in it with this
+    // controller's navigation. Nothing when the other never made its window.
+    void adopt(MainWindowController &other, AppModel *model);
+
+private:
+    void host(AppModel *model);
+
+    QPointer<AppModel> m_model;
+    std::unique_ptr<MainNavigation> m_navigation;
+    QPointer<MainWindow> m_window;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,117 @@
+// The real program as a later launch, talking to a first instance in this test.
+#include "model/AppLinks.h"
+#include "model/SingleInstance.h"
+
+#include "support/ShellRig.h"
+#include "support/TestEnv.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+using namespace doduvadiv;
+
+namespace {
+const QString uuid = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
+
+QProcessEnvironment programEnvironment(const test::TestEnv &env) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DODUVADIV_DATA_DIR", env.root());
+    environment.insert("XDG_CONFIG_HOME", env.configHome());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    return environment;
+}
+// Waits until the running program serves its instance socket: its event loop runs.
+bool answers(const QString &root) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        SingleInstance::Outcome outcome = SingleInstance::Outcome::First;
+        QThread *thread = QThread::create([&] {
+            // A probe that never becomes the first instance itself.
+            QLocalSocket socket;
+            socket.connectToServer(SingleInstance::socketPath(root));
+            if (!socket.waitForConnected(500))
+                return;
+            socket.write("{\"arguments\":[]}\n");
+            socket.waitForBytesWritten(500);
+            if (socket.waitForReadyRead(2000) && socket.readAll().startsWith("ok"))
+                outcome = SingleInstance::Outcome::HandedOver;
+        });
+        thread->start();
+        thread->wait();
+        delete thread;
+        if (outcome == SingleInstance::Outcome::HandedOver)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+} // namespace
+
+class TestAppProcess : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void laterLaunchHandsItsLinkToTheFirst() {
+        test::TestEnv env;
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppModel model(test::recordedServices(recorder));
+        recorder->calls.clear();
+        SingleInstance first;
+        QCOMPARE(first.claim(env.root(), {}), SingleInstance::Outcome::First);
+        connect(&first, &SingleInstance::argumentsReceived, &model, [&model](const QStringList &arguments) {
+            for (const QString &argument : arguments)
+                model.open(QUrl(argument));
+        });
+
+        QProcess later;
+        later.setProcessEnvironment(programEnvironment(env));
+        QElapsedTimer timer;
+        timer.start();
+        later.start(test::appProgram(), {"doduvadiv://meeting/" + uuid.toLower()});
+        QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+        qInfo("later launch took %lld ms", timer.elapsed());
+        QTRY_VERIFY(recorder->calls.contains("main.show " + uuid));
+    }
+
+    void terminationSignalsQuitThroughTheApplication_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalsQuitThroughTheApplication() {
+        QFETCH(int, signal);
+        test::TestEnv env;
+        QProcess app;
+        app.setProcessEnvironment(programEnvironment(env));
+        app.start(test::appProgram(), {});
+        QVERIFY(app.waitForStarted(10000));
+        QVERIFY(answers(env.root()));
+        ::kill(app.processId(), signal);
+        QVERIFY(app.waitForFinished(15000));
+        // Not killed by the signal: it quit through its own event loop.
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+    }
+
+    void firstThatNeverAnswersEndsTheLaterLaunch() {
+        test::TestEnv env;
+        QLocalServer mute;
+        QVERIFY(mute.listen(SingleInstance::socketPath(env.root())));
+        QProcess later;
+        later.setProcessEnvironment(programEnvironment(env));
+        later.start(test::appProgram(), {"doduvadiv://meeting/" + uuid});
+        QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(later.exitCode(), 1);
+        QVERIFY(later.readAllStandardError().contains(SingleInstance::notAnsweringText.toUtf8()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppProcess)
+#include "tst_appprocess.moc"

@@ -1,0 +1,151 @@
+#include "tray/MenuContent.h"
+#include "tray/TrayIcon.h"
+
+#include "model/AppHost.h"
+#include "model/AppVersion.h"
+
+#include "base/AppPaths.h"
+#include "base/Settings.h"
+#include "support/ShellRig.h"
+#include "support/TestEnv.h"
+#include "support/UiShots.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QSysInfo>
+#include <QUrlQuery>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace {
+QStringList texts(QMenu *menu) {
+    QStringList out;
+    for (QAction *action : menu->actions())
+        out << (action->isSeparator() ? QStringLiteral("--") : action->text().replace("&&", "&"));
+    return out;
+}
+
+QAction *find(QMenu *menu, const QString &text) {
+    for (QAction *action : menu->actions())
+        if (action->text().replace("&&", "&") == text)
+            return action;
+    return nullptr;
+}
+
+struct MenuRig {
+    test::TestEnv env;
+    std::shared_ptr<test::WindowRecorder> recorder = std::make_shared<test::WindowRecorder>();
+    QList<QUrl> opened;
+    std::unique_ptr<AppModel> model;
+    QMenu menu;
+    MenuRig() {
+        AppServices services = test::recordedServices(recorder);
+        services.openURL = [this](const QUrl &url) {
+            opened << url;
+            return true;
+        };
+        model = std::make_unique<AppModel>(std::move(services));
+        recorder->calls.clear();
+        MenuContent::fill(&menu, model.get());
+    }
+};
+} // namespace
+
+class TestTrayIcon : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void idleMenuReadsTopToBottom() {
+        MenuRig rig;
+        QCOMPARE(texts(&rig.menu), (QStringList{AppModel::waitingStatus, "--", "Start listening now", "Show hints panel",
+                                                "Meetings & settings…", "Start automatically in meetings",
+                                                "Answer mode", "--", AppVersion::label(), "Send Feedback…",
+                                                "Quit Doduvadiv"}));
+        QVERIFY(!rig.menu.actions()[0]->isEnabled());
+        // Shown as written, not as a mnemonic.
+        QCOMPARE(rig.menu.actions()[4]->text(), QStringLiteral("Meetings && settings…"));
+        QVERIFY(!find(&rig.menu, AppVersion::label())->isEnabled());
+        for (QAction *action : rig.menu.actions())
+            QVERIFY(action->shortcut().isEmpty());
+        rig.menu.popup(QPoint(0, 0));
+        test::saveShot(&rig.menu, QStringLiteral("traymenu-idle"));
+        rig.menu.hide();
+    }
+
+    void itemsCallTheModel() {
+        MenuRig rig;
+        Settings::setValue("panelMinimized", true);
+        find(&rig.menu, "Show hints panel")->trigger();
+        QVERIFY(!Settings::boolean("panelMinimized"));
+        find(&rig.menu, "Meetings & settings…")->trigger();
+        QCOMPARE(rig.recorder->calls, (QStringList{"panel.show", "main.show -"}));
+
+        const bool autoDetect = rig.model->settings()->autoDetect();
+        find(&rig.menu, "Start automatically in meetings")->trigger();
+        QCOMPARE(rig.model->settings()->autoDetect(), !autoDetect);
+        const bool answerMode = rig.model->settings()->answerMode();
+        find(&rig.menu, "Answer mode")->trigger();
+        QCOMPARE(rig.model->settings()->answerMode(), !answerMode);
+        // The next filling shows the switches as they are now.
+        MenuContent::fill(&rig.menu, rig.model.get());
+        QCOMPARE(find(&rig.menu, "Answer mode")->isChecked(), !answerMode);
+
+        find(&rig.menu, "Send Feedback…")->trigger();
+        QCOMPARE(rig.opened.size(), 1);
+        QCOMPARE(rig.opened[0].scheme(), QStringLiteral("mailto"));
+        QCOMPARE(rig.opened[0].path(), MenuContent::supportAddress);
+        const QString subject = QUrlQuery(rig.opened[0]).queryItemValue("subject", QUrl::FullyDecoded);
+        QCOMPARE(subject, QStringLiteral("Doduvadiv feedback (%1, %2)").arg(AppVersion::shortVersion(), QSysInfo::prettyProductName()));
+    }
+
+    void liveMeetingChangesIconAndMenu() {
+        test::TestEnv env;
+        AppPaths::resetForTesting();
+        test::configureProvider();
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppHost host([&] { return new AppModel(test::liveServices(recorder)); });
+        TrayIcon tray(&host);
+        const QImage idle = tray.icon()->icon().pixmap(32).toImage();
+        MenuContent::fill(tray.menu(), host.model());
+        find(tray.menu(), "Start listening now")->trigger();
+        QTRY_VERIFY(host.model()->isActive());
+        QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIconActive"));
+        QVERIFY(tray.icon()->icon().pixmap(32).toImage() != idle);
+        MenuContent::fill(tray.menu(), host.model());
+        QVERIFY(!find(tray.menu(), "Start listening now"));
+        tray.menu()->popup(QPoint(0, 0));
+        test::saveShot(tray.menu(), QStringLiteral("traymenu-live"));
+        tray.menu()->hide();
+        find(tray.menu(), "Stop and save meeting")->trigger();
+        QTRY_VERIFY(!host.model()->isActive());
+        QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
+        // Stopped by hand, with a recap.
+        host.model()->log().flush();
+        AppPaths::resetForTesting();
+    }
+
+    void iconFollowsTheHostsModel() {
+        test::TestEnv env;
+        AppPaths::resetForTesting();
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppHost host([&] { return new AppModel(test::recordedServices(recorder)); });
+        TrayIcon tray(&host);
+        QCOMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
+        QVERIFY(!tray.icon()->icon().isNull());
+        QCOMPARE(tray.icon()->contextMenu(), tray.menu());
+        QCOMPARE(tray.icon()->toolTip(), QStringLiteral("Doduvadiv"));
+
+        // A new model: the menu fills from it.
+        QCOMPARE(host.switchTo(QStringLiteral("0123456789abcdef")), std::nullopt);
+        host.model()->setStatus(QStringLiteral("New workspace status"));
+        Q_EMIT tray.menu()->aboutToShow();
+        QCOMPARE(tray.menu()->actions().first()->text(), QStringLiteral("New workspace status"));
+        AppPaths::resetForTesting();
+    }
+};
+
+QTEST_MAIN(TestTrayIcon)
+#include "tst_trayicon.moc"

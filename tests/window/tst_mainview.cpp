@@ -1,0 +1,211 @@
+#include "window/LiveStatus.h"
+#include "window/MainView.h"
+#include "window/SidebarColors.h"
+#include "window/SidebarRow.h"
+
+#include "support/ShellRig.h"
+#include "support/TestEnv.h"
+#include "support/UiShots.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+using Section = MainNavigation::Section;
+
+namespace {
+const QString uuid = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
+
+QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x1E, 0x1F, 0x24));
+    palette.setColor(QPalette::Base, QColor(0x1A, 0x1B, 0x20));
+    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Button, QColor(0x2A, 0x2B, 0x31));
+    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    return palette;
+}
+
+// The title of the placeholder page a section shows until its screen comes.
+QString detailTitle(const MainView &view) {
+    auto *title = view.detail()->findChild<QLabel *>(QStringLiteral("sectionTitle"));
+    return title ? title->text() : QString();
+}
+
+struct ViewRig {
+    test::TestEnv env;
+    std::shared_ptr<test::WindowRecorder> recorder = std::make_shared<test::WindowRecorder>();
+    std::unique_ptr<AppModel> model = std::make_unique<AppModel>(test::recordedServices(recorder));
+    MainNavigation nav;
+    MainView view{model.get(), &nav};
+    ViewRig() {
+        view.resize(1040, 700);
+        view.show();
+    }
+};
+} // namespace
+
+class TestMainView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sidebarHoldsTheThreeGroups() {
+        ViewRig rig;
+        for (Section section : MainNavigation::allSections())
+            QVERIFY(rig.view.row(section));
+        // Rows top to bottom follow the groups.
+        QList<int> tops;
+        for (const auto &group : MainNavigation::groups())
+            for (Section section : group)
+                tops << rig.view.row(section)->mapTo(&rig.view, QPoint()).y();
+        QList<int> sorted = tops;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(tops, sorted);
+        QVERIFY(rig.view.row(Section::Home)->selected());
+        QCOMPARE(detailTitle(rig.view), QStringLiteral("Home"));
+        QCOMPARE(rig.view.splitter()->sizes().first(), MainView::sidebarIdealWidth);
+        test::saveShot(&rig.view, QStringLiteral("mainview-light"));
+    }
+
+    void rowsSelectSections() {
+        ViewRig rig;
+        QTest::mouseClick(rig.view.row(Section::Customers), Qt::LeftButton);
+        QCOMPARE(rig.nav.section(), Section::Customers);
+        QVERIFY(rig.view.row(Section::Customers)->selected());
+        QVERIFY(!rig.view.row(Section::Home)->selected());
+        QTRY_COMPARE(detailTitle(rig.view), QStringLiteral("Accounts"));
+        rig.nav.setSection(std::nullopt);
+        QVERIFY(rig.view.row(Section::Home)->selected());
+        QCOMPARE(detailTitle(rig.view), QStringLiteral("Home"));
+    }
+
+    void meetingsFollowThePath() {
+        ViewRig rig;
+        rig.nav.openMeeting(uuid);
+        QVERIFY(rig.view.detail()->findChildren<QLabel *>().last()->text() == uuid);
+        QTest::mouseClick(rig.view.row(Section::Tasks), Qt::LeftButton);
+        QTest::mouseClick(rig.view.row(Section::Meetings), Qt::LeftButton);
+        // The list, not the meeting opened before.
+        QCOMPARE(detailTitle(rig.view), QStringLiteral("Meetings"));
+    }
+
+    void registeredScreensAreBuiltAfreshPerSection() {
+        int built = 0;
+        MainView::registerScreen(Section::Glossary, [&built](AppModel &, MainNavigation &, QWidget *parent) {
+            ++built;
+            auto *screen = new QLabel(QStringLiteral("glossary screen"), parent);
+            screen->setObjectName(QStringLiteral("glossaryScreen"));
+            return screen;
+        });
+        ViewRig rig;
+        rig.nav.setSection(Section::Glossary);
+        QCOMPARE(rig.view.detail()->objectName(), QStringLiteral("glossaryScreen"));
+        rig.nav.setSection(Section::Home);
+        rig.nav.setSection(Section::Glossary);
+        QCOMPARE(built, 2);
+        MainView::registerScreen(Section::Glossary, {});
+    }
+
+    void exactlyOneSidebarButtonShows() {
+        ViewRig rig;
+        QVERIFY(rig.view.hideSidebarButton()->isVisible());
+        QVERIFY(!rig.view.showSidebarButton()->isVisible());
+        QCOMPARE(rig.view.hideSidebarButton()->toolTip(), QStringLiteral("Hide sidebar"));
+        QTest::mouseClick(rig.view.hideSidebarButton(), Qt::LeftButton);
+        QVERIFY(!rig.view.sidebarVisible());
+        QVERIFY(rig.view.showSidebarButton()->isVisible());
+        QCOMPARE(rig.view.showSidebarButton()->toolTip(), QStringLiteral("Show sidebar"));
+        test::saveShot(&rig.view, QStringLiteral("mainview-sidebar-hidden"));
+        QTest::mouseClick(rig.view.showSidebarButton(), Qt::LeftButton);
+        QVERIFY(rig.view.sidebarVisible());
+        QVERIFY(!rig.view.showSidebarButton()->isVisible());
+    }
+
+    void liveStatusWhenIdle() {
+        ViewRig rig;
+        LiveStatus *status = rig.view.liveStatus();
+        QCOMPARE(status->stateLabel()->text(), QStringLiteral("Idle"));
+        QCOMPARE(status->button()->text(), QStringLiteral("Listen"));
+        QVERIFY(status->versionLabel()->text().startsWith(QStringLiteral("Doduvadiv ")));
+        // The test binary does not run from an installed place.
+        QVERIFY(status->versionLabel()->text().endsWith(QStringLiteral(" (development build)")));
+        QCOMPARE(status->versionLabel()->toolTip(), QCoreApplication::applicationDirPath());
+    }
+
+    void liveStatusFollowsTheMeeting() {
+        test::TestEnv env;
+        test::configureProvider();
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppModel model(test::liveServices(recorder));
+        MainNavigation nav;
+        MainView view(&model, &nav);
+        view.resize(1040, 700);
+        LiveStatus *status = view.liveStatus();
+        QTest::mouseClick(status->button(), Qt::LeftButton);
+        QTRY_VERIFY(model.isActive());
+        QTRY_COMPARE(status->stateLabel()->text(), QStringLiteral("Listening"));
+        QCOMPARE(status->button()->text(), QStringLiteral("Stop"));
+        test::saveShot(&view, QStringLiteral("mainview-listening"));
+        QTest::mouseClick(status->button(), Qt::LeftButton);
+        QTRY_VERIFY(!model.isActive());
+        QTRY_COMPARE(status->stateLabel()->text(), QStringLiteral("Idle"));
+        QCOMPARE(status->button()->text(), QStringLiteral("Listen"));
+    }
+
+    void signInSplashRule_data() {
+        QTest::addColumn<bool>("showing");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("setupComplete");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("offered") << true << false << true << true;
+        QTest::newRow("signed in") << true << true << true << false;
+        QTest::newRow("before setup") << true << false << false << false;
+        QTest::newRow("not offered") << false << false << true << false;
+    }
+    void signInSplashRule() {
+        QFETCH(bool, showing);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, setupComplete);
+        QFETCH(bool, shown);
+        QCOMPARE(MainView::showsSignInSplash(showing, signedIn, setupComplete), shown);
+    }
+
+    void rowsPaintAfterTheirState_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void rowsPaintAfterTheirState() {
+        QFETCH(bool, dark);
+        const QPalette palette = dark ? darkPalette() : QApplication::palette();
+        QCOMPARE(SidebarColors::color(SidebarColor::Icon, palette) == QColor(0x7E, 0x82, 0x90), dark);
+        QCOMPARE(SidebarColors::color(SidebarColor::Label, palette) == QColor(0xA4, 0xA7, 0xB2), dark);
+
+        ViewRig rig;
+        rig.view.setPalette(palette);
+        rig.view.setAutoFillBackground(true);
+        rig.view.row(Section::Team)->setBadge(12);
+        rig.view.row(Section::Tasks)->setBadge(0);
+        const QImage team = rig.view.row(Section::Team)->grab().toImage();
+        const QImage tasks = rig.view.row(Section::Tasks)->grab().toImage();
+        // A count draws its capsule at the right end; 0 draws none.
+        auto rightEndInk = [](const QImage &image) {
+            int ink = 0;
+            for (int x = image.width() - 30; x < image.width() - 8; ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    ink += qAlpha(image.pixel(x, y)) > 0 && image.pixelColor(x, y) != image.pixelColor(2, 2);
+            return ink;
+        };
+        QVERIFY(rightEndInk(team) > 20);
+        QCOMPARE(rightEndInk(tasks), 0);
+        test::saveShot(&rig.view, dark ? QStringLiteral("mainview-dark") : QStringLiteral("mainview-light-badge"));
+    }
+};
+
+QTEST_MAIN(TestMainView)
+#include "tst_mainview.moc"

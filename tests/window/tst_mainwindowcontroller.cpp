@@ -1,0 +1,144 @@
+#include "window/MainView.h"
+#include "window/MainWindow.h"
+#include "window/MainWindowController.h"
+
+#include "base/Settings.h"
+#include "support/ShellRig.h"
+#include "support/TestEnv.h"
+#include "support/UiShots.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+using Section = MainNavigation::Section;
+
+namespace {
+const QString uuid = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
+
+struct ControllerRig {
+    std::shared_ptr<MainWindowController> controller = std::make_shared<MainWindowController>();
+    std::unique_ptr<AppModel> model;
+    ControllerRig() {
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppServices services = test::recordedServices(recorder);
+        services.mainWindow = controller;
+        model = std::make_unique<AppModel>(std::move(services));
+        controller->setModel(model.get());
+    }
+};
+} // namespace
+
+class TestMainWindowController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstShowMakesOneCentredWindow() {
+        test::TestEnv env;
+        ControllerRig rig;
+        QVERIFY(!rig.controller->window());
+        rig.controller->show(std::nullopt);
+        MainWindow *window = rig.controller->window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Doduvadiv"));
+        QCOMPARE(window->size(), QSize(1040, 700));
+        QCOMPARE(window->minimumSize(), QSize(760, 480));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(qAbs(window->frameGeometry().center().x() - screen.center().x()) <= 4,
+                 qPrintable(QStringLiteral("%1 in %2").arg(window->frameGeometry().center().x()).arg(screen.center().x())));
+        rig.controller->show(std::nullopt);
+        QCOMPARE(rig.controller->window(), window);
+        test::saveShot(window, QStringLiteral("mainwindow"));
+    }
+
+    void showWithAMeetingOpensItWithoutBackStack() {
+        test::TestEnv env;
+        ControllerRig rig;
+        rig.controller->show(std::nullopt);
+        rig.controller->navigation().setSection(Section::Tasks);
+        rig.controller->show(uuid);
+        QCOMPARE(rig.controller->navigation().section(), Section::Meetings);
+        QCOMPARE(rig.controller->navigation().path(), QStringList{uuid});
+        // Without one, section and path stay.
+        rig.controller->show(std::nullopt);
+        QCOMPARE(rig.controller->navigation().path(), QStringList{uuid});
+    }
+
+    void closingHidesAndShowBringsTheSameWindowBack() {
+        test::TestEnv env;
+        ControllerRig rig;
+        rig.controller->show(std::nullopt);
+        MainWindow *window = rig.controller->window();
+        rig.controller->navigation().setSection(Section::People);
+        rig.controller->window()->view()->setSidebarVisible(false);
+        window->close();
+        QVERIFY(!window->isVisible());
+        rig.controller->show(std::nullopt);
+        QCOMPARE(rig.controller->window(), window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(rig.controller->navigation().section(), Section::People);
+        QVERIFY(!window->view()->sidebarVisible());
+    }
+
+    void frameIsSavedAndRestored() {
+        test::TestEnv env;
+        {
+            ControllerRig rig;
+            rig.controller->show(std::nullopt);
+            rig.controller->window()->setGeometry(40, 50, 900, 600);
+            rig.controller->window()->hide();
+        }
+        QVERIFY(Settings::contains(MainWindow::frameKey));
+        ControllerRig again;
+        again.controller->show(std::nullopt);
+        QCOMPARE(again.controller->window()->size(), QSize(900, 600));
+        QCOMPARE(again.controller->window()->geometry().topLeft(), QPoint(40, 50));
+    }
+
+    void frameOffEveryScreenIsCentredAgain() {
+        test::TestEnv env;
+        {
+            ControllerRig rig;
+            rig.controller->show(std::nullopt);
+            rig.controller->window()->setGeometry(40, 50, 900, 600);
+            rig.controller->window()->hide();
+        }
+        // The same frame moved far away, as on a screen that is gone.
+        MainWindow probe;
+        probe.restoreGeometry(QByteArray::fromBase64(Settings::string(MainWindow::frameKey).toLatin1()));
+        probe.setGeometry(20000, 20000, 900, 600);
+        Settings::setValue(MainWindow::frameKey, QString::fromLatin1(probe.saveGeometry().toBase64()));
+        ControllerRig rig;
+        rig.controller->show(std::nullopt);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.intersects(rig.controller->window()->geometry()));
+    }
+
+    void adoptMovesTheWindowToTheNewModel() {
+        test::TestEnv env;
+        ControllerRig older;
+        ControllerRig newer;
+        // Never shown: nothing to take.
+        newer.controller->adopt(*older.controller, newer.model.get());
+        QVERIFY(!older.controller->window() && !newer.controller->window());
+
+        older.controller->show(std::nullopt);
+        older.controller->navigation().setSection(Section::Tasks);
+        MainWindow *window = older.controller->window();
+        const QRect frame = window->geometry();
+        newer.controller->adopt(*older.controller, newer.model.get());
+        QVERIFY(!older.controller->window());
+        QCOMPARE(newer.controller->window(), window);
+        QCOMPARE(window->geometry(), frame);
+        QTRY_COMPARE(window->findChildren<MainView *>().size(), 1);
+        QCOMPARE(window->view()->model(), newer.model.get());
+        QCOMPARE(window->view()->navigation(), &newer.controller->navigation());
+        QCOMPARE(window->view()->navigation()->shownSection(), Section::Home);
+        QVERIFY(window->view()->sidebarVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindowController)
+#include "tst_mainwindowcontroller.moc"
