@@ -73,13 +73,10 @@ void AppDelegate::start() {
     };
     m_host = new AppHost(build, adopt, this);
 
+    // Without a tray the main window, which the model's start-up shows, is the way in.
     m_tray = new TrayIcon(m_host);
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->icon()->show();
-    } else if (AppModel *model = m_host->model(); model && model->settings()->setupComplete()) {
-        // No tray to come back through: the window is the way in.
-        model->mainWindow().show(std::nullopt);
-    }
 
     m_notifications = new DesktopNotifications(QDBusConnection::sessionBus(), this);
     connect(m_notifications, &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
@@ -93,7 +90,7 @@ void AppDelegate::handleArguments(const QStringList &arguments) {
             continue;
         anyLink = true;
         if (model)
-            AppLinks::open(*model, QUrl(argument));
+            model->open(QUrl(argument));
     }
     if (!anyLink)
         reopen();

@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 
+#include "model/AppLinks.h"
 #include "model/CatchUp.h"
 #include "model/DerivedValues.h"
 #include "model/Observable.h"
@@ -427,6 +428,8 @@ void AppModel::retire() {
         currentModel() = nullptr;
     m_retired = true;
 }
+
+void AppModel::open(const QUrl &url) { AppLinks::open(*this, url); }
 
 void AppModel::saveBeforeQuit() {
     if (!isActive())

@@ -132,6 +132,8 @@ public:
     void retire();
     // Stops a meeting under way as interrupted, without a recap.
     void saveBeforeQuit();
+    // Acts on one of the application's own "doduvadiv:" links (AppLinks).
+    void open(const QUrl &url);
     // Re-reads what a sync may have changed (not the settings, nor a live meeting).
     void reloadFromDisk();
     bool retired() const { return m_retired; }

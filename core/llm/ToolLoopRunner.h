@@ -11,6 +11,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <chrono>
+
 #include <optional>
 
 namespace doduvadiv {
@@ -75,9 +78,31 @@ public:
     QCoro::Task<QString> runCall(ChatToolCall call, ToolSet set, StreamHandler onEvent,
                                  CancelToken cancel = CancelToken()) const;
 
+    // Races the work against a clock of `seconds`: its result, or nothing when
+    // the clock won; then `cancel` (given to the work) is cancelled and the
+    // work's late result is dropped. The work's own errors pass through.
+    template <typename T>
+    static QCoro::Task<std::optional<T>> withTimeout(double seconds, QCoro::Task<T> work,
+                                                     CancelToken cancel = CancelToken()) {
+        const auto limit = std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000.0));
+        std::optional<T> result;
+        try {
+            auto race = doduvadiv::withTimeout(std::move(work), limit, cancel, ClockWon());
+            result.emplace(co_await std::move(race));
+        } catch (const ClockWon &) {
+        }
+        co_return result;
+    }
+
     static QString functionName(const QString &server, const QString &tool);
     static QList<ChatTool> relevantTools(const QList<ChatTool> &tools, const QString &prompt, int limit);
     static std::optional<ChatToolCall> embeddedCall(const QString &text, const QSet<QString> &allowed);
+
+    // Thrown only by withTimeout's own race, so never mistaken for the work's error.
+    class ClockWon : public Error {
+    public:
+        ClockWon() : Error(QStringLiteral("timed out")) {}
+    };
 
     // Result texts the model reads.
     static const QString timeoutText;

@@ -19,12 +19,6 @@ bool isWordCharacter(const QString &cluster) {
     return QChar::isLetterOrNumber(first);
 }
 
-// Only the race in runCall throws it, so it cannot be mistaken for the work's own error.
-class ToolTimedOut : public Error {
-public:
-    ToolTimedOut() : Error(QStringLiteral("timed out")) {}
-};
-
 // The work of one call, with everything it needs copied in: after a time-out
 // it may go on alone, so it must not touch the runner.
 QCoro::Task<QString> callWork(ChatToolCall call, std::optional<ConnectorBridge> bridge, std::optional<WebSearch> web,
@@ -199,13 +193,9 @@ QCoro::Task<QString> ToolLoopRunner::runCall(ChatToolCall call, ToolSet set, Str
     // A call of its own to give up: the time-out ends this call's child or request, not the loop.
     const CancelToken stop = cancel.child();
     auto work = callWork(call, bridge, web, route, toolTimeout, onEvent, stop);
-    const auto limit = std::chrono::milliseconds(qint64(std::max(0.0, toolTimeout) * 1000.0));
-    try {
-        auto race = withTimeout(std::move(work), limit, stop, ToolTimedOut());
-        co_return co_await std::move(race);
-    } catch (const ToolTimedOut &) {
-    }
-    co_return timeoutText;
+    auto race = withTimeout(toolTimeout, std::move(work), stop);
+    const std::optional<QString> text = co_await std::move(race);
+    co_return text ? *text : timeoutText;
 }
 
 } // namespace doduvadiv

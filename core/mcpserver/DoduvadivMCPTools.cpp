@@ -6,6 +6,7 @@
 #include "records/ChatContext.h"
 #include "base/AppPaths.h"
 #include "base/Clock.h"
+#include "base/DateStyle.h"
 #include "base/JSON.h"
 #include "base/Text.h"
 #include "records/ProfileStore.h"
@@ -59,18 +60,6 @@ qint64 limitArgument(const QJsonObject &arguments, qint64 fallback, qint64 maxim
 }
 
 // ---- text pieces -------------------------------------------------------------
-
-// The platform's abbreviated date and short time in the user's locale and time zone.
-QString dateTime(const QDateTime &date) {
-    const QLocale locale = QLocale::system();
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|[,\\s]*d{4}"));
-    QString pattern = locale.dateFormat(QLocale::LongFormat);
-    pattern.remove(weekday);
-    pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), pattern.trimmed()) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
-}
 
 qint64 lengthInMinutes(const MeetingRecord &m) {
     const QDateTime end = m.endedAt.value_or(Clock::shared()->now());
@@ -255,7 +244,7 @@ QString DoduvadivMCP::listMeetings(const QJsonObject &arguments) const {
                 continue;
         }
         ++taken;
-        QString line = QStringLiteral("- ") + m.displayTitle() + kSeparator + dateTime(m.startedAt) + kSeparator +
+        QString line = QStringLiteral("- ") + m.displayTitle() + kSeparator + DateStyle::abbreviatedWithTime(m.startedAt) + kSeparator +
                        QString::number(lengthInMinutes(m)) + QStringLiteral(" min · id: ") + m.id;
         if (m.summary) {
             const QStringList pieces = recap.split(QLatin1Char('.'), Qt::SkipEmptyParts);
@@ -293,7 +282,7 @@ QString DoduvadivMCP::getMeeting(const QJsonObject &arguments) const {
 
     QStringList parts;
     parts.append(QStringLiteral("# ") + m.displayTitle());
-    parts.append(dateTime(m.startedAt) + QStringLiteral(", ") + QString::number(lengthInMinutes(m)) +
+    parts.append(DateStyle::abbreviatedWithTime(m.startedAt) + QStringLiteral(", ") + QString::number(lengthInMinutes(m)) +
                  QStringLiteral(" min, ") + m.app);
     if (!m.attendees.isEmpty())
         parts.append(QStringLiteral("Attendees: ") + m.attendees.join(QStringLiteral(", ")));
@@ -347,7 +336,7 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
     for (size_t index : ranked) {
         // The matching lines need the transcript: this meeting's file, read now.
         const MeetingRecord m = digests[index]->wholeRecord().value_or(digests[index]->record);
-        QString block = QStringLiteral("## ") + m.displayTitle() + kSeparator + dateTime(m.startedAt) +
+        QString block = QStringLiteral("## ") + m.displayTitle() + kSeparator + DateStyle::abbreviatedWithTime(m.startedAt) +
                         QStringLiteral(" · id: ") + m.id + QLatin1Char('\n');
         if (m.summary)
             block += QStringLiteral("Recap: ") + m.summary->summary + QLatin1Char('\n');
@@ -434,7 +423,7 @@ QString DoduvadivMCP::listDocuments(const QJsonObject &) const {
     QStringList lines;
     for (const ArchiveItem &d : documents)
         lines.append(QStringLiteral("- ") + d.title + QStringLiteral(" (") + ArchiveItem::rawValue(d.kind) +
-                     QStringLiteral(", ") + dateTime(d.createdAt) + QStringLiteral(") id: ") + d.id);
+                     QStringLiteral(", ") + DateStyle::abbreviatedWithTime(d.createdAt) + QStringLiteral(") id: ") + d.id);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -2,6 +2,8 @@
 
 #include "base/JSON.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <array>
 
 namespace doduvadiv {
@@ -10,6 +12,16 @@ namespace {
 const std::array<const char *, 5> kKinds{"text", "document", "image", "audio", "video"};
 const std::array<const char *, 3> kStatuses{"processing", "ready", "failed"};
 } // namespace
+
+std::optional<QString> ChatAttachment::localFile(const QString &root) const {
+    const QString base = QFileInfo(root).canonicalFilePath();
+    if (base.isEmpty() || path.isEmpty())
+        return std::nullopt;
+    const QString file = QFileInfo(QDir(base), path).canonicalFilePath();
+    if (file.isEmpty() || !file.startsWith(base + QLatin1Char('/')))
+        return std::nullopt;
+    return file;
+}
 
 QString ChatAttachment::rawValue(Kind kind) { return QString::fromLatin1(kKinds[size_t(kind)]); }
 

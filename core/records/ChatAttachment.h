@@ -19,6 +19,12 @@ struct ChatAttachment {
     Status status = Status::Processing;
     std::optional<QString> error;
 
+    // The attachment's file as a canonical path when it lies inside `root`
+    // (the data root), links resolved; absent for a missing file or one
+    // outside. `path` comes back from chat files, so every open and delete
+    // goes through this.
+    std::optional<QString> localFile(const QString &root) const;
+
     static QString rawValue(Kind kind);
     static std::optional<Kind> kindFrom(const QString &raw);
     static QString rawValue(Status status);

@@ -158,7 +158,7 @@ QString stamped(const MeetingRecord::Line &line) {
 
 } // namespace
 
-std::vector<MeetingRecord> ChatContext::relevant(const QString &question, const std::vector<MeetingRecord> &meetings,
+std::vector<MeetingRecord> ChatContext::relevant(const QString &question, std::span<const MeetingRecord> meetings,
                                                  int limit) {
     const size_t take = size_t(std::max(limit, 0));
     std::vector<size_t> order(meetings.size());
@@ -204,6 +204,11 @@ std::vector<MeetingRecord> ChatContext::relevant(const QString &question, const 
         return meetings[a].startedAt > meetings[b].startedAt;
     });
     return collect(take);
+}
+
+std::vector<MeetingRecord> ChatContext::relevant(const QString &question, const std::vector<MeetingRecord> &meetings,
+                                                 int limit) {
+    return relevant(question, std::span<const MeetingRecord>(meetings), limit);
 }
 
 bool ChatContext::MeetingWords::containsDescription(const QString &word) const {

@@ -22,6 +22,7 @@ declare -A allowed=(
   [markup]="base"
   [telemetry]="base records llm"
   [briefing]="base records memory"
+  [learning]="base records"
   [agent]="base records mcp llm memory learning briefing"
 )
 # Single files that reach one step further than their folder, and why.

@@ -5,6 +5,7 @@
 #include "llm/ToolLoopRunner.h"
 #include "llm/http/ServiceAddresses.h"
 #include "mcp/MCPError.h"
+#include "support/ScriptedChatBackend.h"
 #include "support/ScriptedMCPPool.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
@@ -22,44 +23,7 @@ using namespace doduvadiv::test;
 
 namespace {
 
-// A chat back end that answers from a script and records every request.
-class ScriptedBackend : public ChatBackend {
-public:
-    struct Step {
-        QString text{};
-        QList<ChatToolCall> calls{};
-        QStringList streamed{}; // text reports before the reply
-        bool fail = false;
-    };
-    struct Request {
-        QString model;
-        QList<ChatTurn> turns;
-        QList<ChatTool> tools;
-        double timeout = 0;
-    };
-    mutable QList<Step> script;
-    std::optional<Step> repeat; // used when the script has run out
-    mutable QList<Request> requests;
-
-    QCoro::Task<ChatReply> complete(QString, QList<ChatTurn>, QList<ChatTool>, double,
-                                    CancelToken = CancelToken()) const override {
-        throw APIError::empty();
-        co_return ChatReply();
-    }
-    QCoro::Task<ChatReply> stream(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
-                                  TextHandler onText, CancelToken = CancelToken()) const override {
-        requests.append({model, turns, tools, timeout});
-        const Step step = script.isEmpty() ? repeat.value_or(Step{}) : script.takeFirst();
-        for (const QString &t : step.streamed)
-            if (onText)
-                onText(t);
-        if (step.fail)
-            throw APIError::http(503, "down");
-        QJsonObject raw{{"role", "assistant"}, {"content", step.text}, {"n", requests.size()}};
-        co_return ChatReply{step.text, step.calls, QJsonDocument(raw).toJson(QJsonDocument::Compact)};
-    }
-    QCoro::Task<QStringList> listModels() const override { co_return QStringList(); }
-};
+using ScriptedBackend = test::ScriptedChatBackend;
 
 // Implements only complete: stream comes from the interface.
 class CompleteOnly : public ChatBackend {

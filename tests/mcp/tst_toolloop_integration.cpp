@@ -15,17 +15,6 @@
 using namespace doduvadiv;
 using namespace doduvadiv::test;
 
-namespace {
-
-QByteArray delta(const QJsonObject &d, const QJsonValue &finish = QJsonValue::Null) {
-    return "data: " +
-           QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", d}, {"finish_reason", finish}}}}})
-               .toJson(QJsonDocument::Compact) +
-           "\n\n";
-}
-
-} // namespace
-
 class TestToolLoopIntegration : public QObject {
     Q_OBJECT
 
@@ -39,15 +28,15 @@ private Q_SLOTS:
 
         LoopbackServer model;
         model.enqueue(ScriptedResponse::events(
-            {delta({{"role", "assistant"},
+            {chatCompletionsDelta({{"role", "assistant"},
                     {"tool_calls", QJsonArray{QJsonObject{{"index", 0},
                                                           {"id", "call_1"},
                                                           {"type", "function"},
                                                           {"function", QJsonObject{{"name", "everything__echo"},
                                                                                    {"arguments", R"({"message":"ping"})"}}}}}}}),
-             delta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"}));
-        model.enqueue(ScriptedResponse::events({delta({{"content", "The server said pong back."}}),
-                                                delta(QJsonObject(), "stop") + "data: [DONE]\n\n"}));
+             chatCompletionsDelta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"}));
+        model.enqueue(ScriptedResponse::events({chatCompletionsDelta({{"content", "The server said pong back."}}),
+                                                chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"}));
 
         MCPServer server;
         server.id = QStringLiteral("EEEEEEEE-0000-4000-8000-00000000000E");

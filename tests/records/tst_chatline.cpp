@@ -5,6 +5,9 @@
 #include "base/Error.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -49,6 +52,41 @@ private Q_SLOTS:
         QVERIFY(!a.error);
         QCOMPARE(a.kind, ChatAttachment::Kind::Video);
         QCOMPARE(ChatAttachment::fromJson(a.toJson()), a);
+    }
+
+    // Paths read back from chat files reach a file only inside the data root.
+    void attachmentLocalFile_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected"); // relative to the root; empty: refused
+        QTest::newRow("inside") << "attachments/a.txt" << "attachments/a.txt";
+        QTest::newRow("absolute inside") << "@/attachments/a.txt" << "attachments/a.txt";
+        QTest::newRow("climbs out") << "attachments/../../outside.txt" << "";
+        QTest::newRow("symlink out") << "attachments/link.txt" << "";
+        QTest::newRow("symlink in") << "attachments/inner-link.txt" << "attachments/a.txt";
+        QTest::newRow("neighbour with the root's name as prefix") << "@-other/b.txt" << "";
+        QTest::newRow("missing") << "attachments/none.txt" << "";
+        QTest::newRow("the root itself") << "@" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void attachmentLocalFile() {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        const QString root = QDir(env.tempDir()).filePath("root");
+        QDir().mkpath(root + "/attachments");
+        QDir().mkpath(root + "-other");
+        for (const QString &f : {root + "/attachments/a.txt", env.tempDir() + "/outside.txt", root + "-other/b.txt"}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QFile::link(env.tempDir() + "/outside.txt", root + "/attachments/link.txt");
+        QFile::link(root + "/attachments/a.txt", root + "/attachments/inner-link.txt");
+        ChatAttachment a;
+        a.path = QString(path).replace("@", root);
+        const std::optional<QString> file = a.localFile(root);
+        if (expected.isEmpty())
+            QVERIFY2(!file, qPrintable(file.value_or(QString())));
+        else
+            QCOMPARE(file.value_or(QString()), QFileInfo(root + "/" + expected).canonicalFilePath());
     }
 
     void agentProgressNeedsAllKeys() {

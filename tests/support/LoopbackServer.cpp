@@ -1,5 +1,8 @@
 #include "support/LoopbackServer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -161,6 +164,11 @@ void LoopbackServer::sendChunks(QPointer<QTcpSocket> socket, std::shared_ptr<Chu
         send();
     else
         QTimer::singleShot(delay, this, std::move(send));
+}
+
+QByteArray chatCompletionsDelta(const QJsonObject &delta, const QJsonValue &finish) {
+    const QJsonObject choice{{"index", 0}, {"delta", delta}, {"finish_reason", finish}};
+    return "data: " + QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
 } // namespace doduvadiv::test

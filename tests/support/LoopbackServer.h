@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -51,6 +53,10 @@ struct ScriptedResponse {
     // Server-sent events: each event's bytes are sent as one chunk after delayMs.
     static ScriptedResponse events(const QList<QByteArray> &chunks, int delayMs = 0);
 };
+
+// One streamed chat-completions event: a "data:" line with one choice
+// carrying `delta` and the finish reason (null while the reply goes on).
+QByteArray chatCompletionsDelta(const QJsonObject &delta, const QJsonValue &finish = QJsonValue::Null);
 
 // A loopback HTTP/1.1 server for tests: answers requests from a queue of
 // scripted replies, or from a handler, and records what it received.

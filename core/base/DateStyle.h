@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace doduvadiv::DateStyle {
+
+// Dates written for people (prompts, tool answers): the default QLocale and
+// the local time zone, so a test pins both with QLocale::setDefault and TZ.
+
+// A fixed ICU-style pattern ("EEE MMM d, h:mm a") as Qt writes it
+// ("ddd MMM d, h:mm AP"): E runs become day names, "a" the AM/PM marker.
+QString qtPattern(const QString &icuPattern);
+// The date in that fixed pattern.
+QString formatted(const QDateTime &date, const QString &icuPattern);
+
+// The locale's abbreviated date without the weekday ("Mar 4, 2026").
+QString abbreviated(const QDateTime &date);
+// The locale's long date without the weekday ("March 4, 2026").
+QString longDate(const QDateTime &date);
+// The locale's short time ("9:30 AM").
+QString shortTime(const QDateTime &date);
+// Abbreviated date and short time ("Mar 4, 2026, 9:30 AM").
+QString abbreviatedWithTime(const QDateTime &date);
+
+} // namespace doduvadiv::DateStyle

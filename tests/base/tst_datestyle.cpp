@@ -1,0 +1,55 @@
+// Dates written for people: fixed patterns and the locale's styles, in the
+// default locale and the local time zone.
+#include "base/DateStyle.h"
+
+#include <QLocale>
+#include <QTest>
+
+using namespace doduvadiv;
+
+class TestDateStyle : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "America/New_York");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void patternsMapToQt_data() {
+        QTest::addColumn<QString>("icu");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("prompt dates") << "EEE MMM d, h:mm a" << "ddd MMM d, h:mm AP";
+        QTest::newRow("long weekday") << "EEEE, MMMM d" << "dddd, MMMM d";
+        QTest::newRow("quoted text stays") << "'at' h a" << "'at' h AP";
+    }
+    void patternsMapToQt() {
+        QFETCH(QString, icu);
+        QFETCH(QString, qt);
+        QCOMPARE(DateStyle::qtPattern(icu), qt);
+    }
+
+    void writesLocalDates() {
+        // 14:30 UTC is 9:30 in New York in March (before the clocks change).
+        const QDateTime t(QDate(2026, 3, 4), QTime(14, 30), Qt::UTC);
+        QCOMPARE(DateStyle::formatted(t, "EEE MMM d, h:mm a"), QStringLiteral("Wed Mar 4, 9:30 AM"));
+        QCOMPARE(DateStyle::abbreviated(t), QStringLiteral("Mar 4, 2026"));
+        QCOMPARE(DateStyle::longDate(t), QStringLiteral("March 4, 2026"));
+        // The short time's blank before AM is whatever the locale data uses.
+        QCOMPARE(DateStyle::shortTime(t).simplified().replace(QChar(0x202F), ' '), QStringLiteral("9:30 AM"));
+        QCOMPARE(DateStyle::abbreviatedWithTime(t), "Mar 4, 2026, " + DateStyle::shortTime(t));
+        // Late evening in New York is already the next day in UTC.
+        QCOMPARE(DateStyle::abbreviated(QDateTime(QDate(2026, 3, 5), QTime(2, 0), Qt::UTC)), QStringLiteral("Mar 4, 2026"));
+    }
+
+    void otherLocales() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QDateTime t(QDate(2026, 3, 4), QTime(14, 30), Qt::UTC);
+        QCOMPARE(DateStyle::longDate(t), QStringLiteral("4. März 2026"));
+        QCOMPARE(DateStyle::formatted(t, "EEE MMM d"), QStringLiteral("Mi. März 4"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDateStyle)
+#include "tst_datestyle.moc"
