@@ -47,11 +47,11 @@ QString Launcher::mcpVersion() {
     return version.isEmpty() ? QStringLiteral("1.0") : version;
 }
 
-int Launcher::main(int argc, char **argv) {
+int Launcher::main(int argc, char **argv, void (*beforeApplication)()) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    return wantsMCP(arguments) ? runMCP() : runApp(argc, argv);
+    return wantsMCP(arguments) ? runMCP() : runApp(argc, argv, beforeApplication);
 }
 
 int Launcher::runMCP() {
@@ -74,7 +74,7 @@ int Launcher::runMCP() {
     return 0;
 }
 
-int Launcher::runApp(int argc, char **argv) {
+int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -112,6 +112,8 @@ int Launcher::runApp(int argc, char **argv) {
         return 0;
     }
 
+    if (beforeApplication)
+        beforeApplication();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));

@@ -10,8 +10,10 @@ class Launcher {
 public:
     Launcher() = delete;
 
-    // Runs the chosen mode and returns the process's exit status.
-    static int main(int argc, char **argv);
+    // Runs the chosen mode and returns the process's exit status. The desktop
+    // application calls `beforeApplication` (if any) before its application
+    // object exists; the MCP server never does.
+    static int main(int argc, char **argv, void (*beforeApplication)() = nullptr);
 
     // True when any argument (program path included) is exactly "--mcp".
     static bool wantsMCP(const QStringList &arguments);
@@ -21,7 +23,7 @@ public:
 
 private:
     static int runMCP();
-    static int runApp(int argc, char **argv);
+    static int runApp(int argc, char **argv, void (*beforeApplication)());
 };
 
 } // namespace doduvadiv::app

@@ -54,28 +54,52 @@ int main(int argc, char **argv) {
     const QString search = ChatContext::searchText(question, history, false);
 
     std::vector<double> prompts, relevants;
+    // The two alternate which goes first, so neither gains from the other's warm caches.
     for (int run = 0; run < 21; ++run) {
-        QElapsedTimer t;
-        t.start();
-        const QString prompt = ChatContext::prompt({.question = question,
-                                                    .meetings = meetings,
-                                                    .history = history,
-                                                    .memory = &memory,
-                                                    .attachments = files,
-                                                    .remember = true});
-        prompts.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        const auto chosen = ChatContext::relevant(search, meetings, 3);
-        relevants.push_back(t.nsecsElapsed() / 1e6);
-        if (prompt.isEmpty() || chosen.empty())
-            return 1;
+        for (int half = 0; half < 2; ++half) {
+            QElapsedTimer t;
+            t.start();
+            if ((run + half) % 2 == 0) {
+                const QString prompt = ChatContext::prompt({.question = question,
+                                                            .meetings = meetings,
+                                                            .history = history,
+                                                            .memory = &memory,
+                                                            .attachments = files,
+                                                            .remember = true});
+                prompts.push_back(t.nsecsElapsed() / 1e6);
+                if (prompt.isEmpty())
+                    return 1;
+            } else {
+                const auto chosen = ChatContext::relevant(search, meetings, 3);
+                relevants.push_back(t.nsecsElapsed() / 1e6);
+                if (chosen.empty())
+                    return 1;
+            }
+        }
     }
-    const double r = percentile(relevants, 0.5);
+    // Each figure against R's own figure of the same runs, so that a busy
+    // machine slows both sides alike.
+    const double r50 = percentile(relevants, 0.5);
+    const double r95 = percentile(relevants, 0.95);
     const double p50 = percentile(prompts, 0.5);
     const double p95 = percentile(prompts, 0.95);
-    std::printf("ChatContext::prompt over %zu meetings: p50 %.1f ms, p95 %.1f ms; R (one relevant) %.1f ms; "
-                "goal p95 <= 1.2 x R + 10 = %.1f ms: %s\n",
-                meetings.size(), p50, p95, r, 1.2 * r + 10, p95 <= 1.2 * r + 10 ? "met" : "NOT met");
+    const auto verdict = [](double p, double r) { return p <= 1.2 * r + 10 ? "met" : "NOT met"; };
+    std::printf("ChatContext::prompt over %zu meetings: p50 %.1f ms, p95 %.1f ms; R (one relevant) p50 %.1f ms, "
+                "p95 %.1f ms\n  goal <= 1.2 x R + 10 ms: p50 %.1f <= %.1f %s; p95 %.1f <= %.1f %s\n",
+                meetings.size(), p50, p95, r50, r95, p50, 1.2 * r50 + 10, verdict(p50, r50), p95, 1.2 * r95 + 10,
+                verdict(p95, r95));
+
+    // Where the rest of the time goes.
+    const auto chosen = ChatContext::relevant(search, meetings, 3);
+    QElapsedTimer parts;
+    parts.start();
+    for (const MeetingRecord &m : chosen)
+        ChatContext::transcript(m, search, false);
+    const double cuts = parts.nsecsElapsed() / 1e6;
+    parts.restart();
+    ChatContext::attachmentsBlock(files, 60000);
+    const double attached = parts.nsecsElapsed() / 1e6;
+    std::printf("  of which: transcript cuts of the 3 detailed meetings %.1f ms, attachments %.1f ms\n", cuts, attached);
 
     // A 50 KB reply that ends with both blocks, streamed in 40-byte pieces.
     QString reply;

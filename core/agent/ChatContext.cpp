@@ -321,12 +321,12 @@ QString attachmentsBlock(std::span<const ChatAttachment> attachments, int budget
             label = QStringLiteral("transcript of video");
             break;
         }
-        const QString content = it->kind == ChatAttachment::Kind::Image
-                                    ? QString()
-                                    : Text::prefix(it->text, std::min<qsizetype>(remaining, 25000));
+        const qsizetype limit = std::min<qsizetype>(remaining, 25000);
+        const QString content = it->kind == ChatAttachment::Kind::Image ? QString() : Text::prefix(it->text, limit);
         entries.prepend(QStringLiteral("=== ") + it->name + QStringLiteral(" (") + label + QStringLiteral(") ===\n") +
                         content);
-        remaining -= Text::characterCount(content);
+        // A cut text holds exactly `limit` characters; only a whole one needs counting.
+        remaining -= content.size() < it->text.size() && !content.isEmpty() ? limit : Text::characterCount(content);
     }
     return entries.join(QStringLiteral("\n\n"));
 }

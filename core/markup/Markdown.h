@@ -62,3 +62,7 @@ size_t qHash(const Markdown::Block &block, size_t seed = 0);
 size_t qHash(const Markdown::Segment &segment, size_t seed = 0);
 
 } // namespace doduvadiv
+
+// Blocks and segments hold only relocatable members: a growing list moves them as bytes.
+Q_DECLARE_TYPEINFO(doduvadiv::Markdown::Block, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(doduvadiv::Markdown::Segment, Q_RELOCATABLE_TYPE);

@@ -259,6 +259,29 @@ private Q_SLOTS:
         QVERIFY(r.outcome->trail.isEmpty());
     }
 
+    // Fifty calls in one step, one answering 10 MB of invalid UTF-8: every
+    // result in call order, each cut for the model.
+    void manyCallsAndHugeResults() {
+        QList<ChatToolCall> calls;
+        for (int i = 0; i < 50; ++i)
+            calls << call(QString::number(i), i == 7 ? "a__huge" : "a__find", QString::number(i));
+        m_backend->script = {Step{"", calls}, Step{"ok"}};
+        AgentTool huge = tool("a__huge", "Huge");
+        huge.run = [](QString, CancelToken) -> QCoro::Task<QString> {
+            co_return QString::fromUtf8(QByteArray(10 * 1024 * 1024, '\xff'));
+        };
+        const Run r = run(runner({tool("a__find", "Alpha"), huge}));
+        QCOMPARE(r.outcome->text, QStringLiteral("ok"));
+        const auto results = std::get<ChatTurn::ToolResults>(m_backend->requests.at(1).turns.at(2).value);
+        QCOMPARE(results.size(), 50);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(results[i].id, QString::number(i));
+        QCOMPARE(results[8].content, QStringLiteral("a__find: {\"query\":\"8\"}"));
+        QCOMPARE(results[7].content.size(), 6000);
+        QCOMPARE(r.progress.at(1).sources, QStringList({"Alpha", "Huge"}));
+        QCOMPARE(r.outcome->trail.size(), 50);
+    }
+
     // A model never sees one name twice; the later tool of a name is the one run.
     void duplicateNamesOfferedOnce() {
         m_backend->script = {Step{"", {call("c", "dup")}}, Step{"ok"}};

@@ -4,6 +4,8 @@
 #include "base/Async.h"
 #include "mcp/MCPError.h"
 #include "mcp/MCPPool.h"
+#include "llm/WebSearchReplies.h"
+#include "support/LoopbackServer.h"
 #include "support/ScriptedMCPPool.h"
 #include "support/TestEnv.h"
 
@@ -128,6 +130,25 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(MCPError, doduvadiv::waitFor(t.run(R"({"q":"fail"})", {})));
         QVERIFY_THROWS_EXCEPTION(MCPError, doduvadiv::waitFor(t.run(R"({"q":"fail"})", {})));
         QCOMPARE(calls, 5);
+    }
+
+    // The web tool searches through the provider (Gemini's wire here) and keeps the answer.
+    void webResultsAreCached() {
+        test::LoopbackServer server;
+        server.enqueue(test::ScriptedResponse::json(websearch_replies::gemini));
+        server.enqueue(test::ScriptedResponse::json(websearch_replies::gemini));
+        const auto tools = doduvadiv::waitFor(AgentToolbox::build(
+            {.web = WebSearch(WebSearch::Gemini{"k", "m", server.url("/v1beta").toString(), std::nullopt}),
+             .webName = "The web"}));
+        const AgentTool &web = tools.at(0);
+        const QString answer = QStringLiteral("Acme raised $5M.\n\nWeb sources:\n- News: https://news.example/a");
+        QCOMPARE(doduvadiv::waitFor(web.run(R"({"query":"Acme funding"})", {})), answer);
+        QCOMPARE(doduvadiv::waitFor(web.run(R"({"query":"Acme funding"})", {})), answer);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().at(0).path, QByteArray("/v1beta/models/m:generateContent"));
+        QVERIFY(server.requests().at(0).body.contains("Acme funding"));
+        QCOMPARE(doduvadiv::waitFor(web.run(R"({"query":"Globex"})", {})), answer);
+        QCOMPARE(server.requests().size(), 2);
     }
 
     void cacheClearsWholePast200() {

@@ -1,0 +1,7 @@
+# The canvas page runs real Qt WebEngine on a private Xvfb display that the test
+# starts itself; the engine's first page can take seconds on a loaded machine.
+target_link_libraries(canvas_tst_canvaspage PRIVATE doduvadiv_canvas)
+set_tests_properties(canvas_tst_canvaspage PROPERTIES TIMEOUT 900)
+# The link test clicks through a real view, as a user does.
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)
+target_link_libraries(canvas_tst_canvaspage PRIVATE Qt6::WebEngineWidgets)
