@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -185,6 +186,10 @@ public:
     AudioSource *capture() const { return m_capture.get(); }
     AudioSource *micCapture() const { return m_micCapture.get(); }
     qsizetype taskCount() const { return qsizetype(m_tasks.size()); }
+    // Whether every task of the meeting has ended.
+    bool tasksDone() const {
+        return std::all_of(m_tasks.begin(), m_tasks.end(), [](const TaskHandle &t) { return t.isDone(); });
+    }
     // Changes the meeting under way (the model's own edits: title, personal flag).
     void editCurrent(const std::function<void(MeetingRecord &)> &change);
 

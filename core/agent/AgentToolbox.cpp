@@ -60,26 +60,6 @@ AgentTool::Run cachedWeb(std::shared_ptr<AgentToolbox::ResultCache> cache, WebSe
     };
 }
 
-// Lower-cased runs of letters and digits of at least 3 characters, each once.
-QSet<QString> taskWords(const QString &text) {
-    QSet<QString> words;
-    QString current;
-    const QString lower = text.toLower();
-    const auto flush = [&] {
-        if (current.size() >= 3)
-            words.insert(current);
-        current.clear();
-    };
-    for (const QChar c : lower) {
-        if (c.isLetterOrNumber())
-            current += c;
-        else
-            flush();
-    }
-    flush();
-    return words;
-}
-
 bool alwaysKept(const AgentTool &tool) {
     return tool.category == ToolCategory::Memory || tool.category == ToolCategory::Meetings ||
            tool.category == ToolCategory::Web;
@@ -91,7 +71,7 @@ struct Ranked {
     std::vector<const AgentTool *> others;
 };
 Ranked rank(const std::vector<AgentTool> &tools, const QString &text) {
-    const QSet<QString> words = taskWords(text);
+    const QSet<QString> words = ToolLoopRunner::promptWords(text, 3);
     Ranked ranked;
     std::vector<std::pair<int, const AgentTool *>> scored;
     for (const AgentTool &tool : tools) {
@@ -99,17 +79,8 @@ Ranked rank(const std::vector<AgentTool> &tools, const QString &text) {
             ranked.kept.push_back(&tool);
             continue;
         }
-        const QString haystack = (tool.displayName + u' ' + tool.name + u' ' + tool.description).toLower();
-        int score = 0;
-        for (const QString &word : words)
-            if (haystack.contains(word))
-                score += 3;
-        const QString name = tool.name.toLower();
-        for (const char *verb : {"search", "find", "query", "list", "get"})
-            if (name.contains(QLatin1String(verb))) {
-                score += 1;
-                break;
-            }
+        const int score = ToolLoopRunner::relevance(
+            (tool.displayName + u' ' + tool.name + u' ' + tool.description).toLower(), tool.name, words);
         scored.emplace_back(score, &tool);
     }
     std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.first > b.first; });

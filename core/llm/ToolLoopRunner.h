@@ -96,6 +96,11 @@ public:
 
     static QString functionName(const QString &server, const QString &tool);
     static QList<ChatTool> relevantTools(const QList<ChatTool> &tools, const QString &prompt, int limit);
+    // How tools are ranked for a prompt: the prompt's lower-cased words of at
+    // least `minCharacters` characters; 3 per word a tool's text contains,
+    // and 1 more for a search-like name.
+    static QSet<QString> promptWords(const QString &prompt, int minCharacters);
+    static int relevance(const QString &lowerText, const QString &name, const QSet<QString> &words);
     static std::optional<ChatToolCall> embeddedCall(const QString &text, const QSet<QString> &allowed);
 
     // Thrown only by withTimeout's own race, so never mistaken for the work's error.

@@ -81,15 +81,11 @@ QString ToolLoopRunner::functionName(const QString &server, const QString &tool)
     return out;
 }
 
-QList<ChatTool> ToolLoopRunner::relevantTools(const QList<ChatTool> &tools, const QString &prompt, int limit) {
-    if (limit >= tools.size())
-        return tools;
-    if (limit <= 0)
-        return {};
+QSet<QString> ToolLoopRunner::promptWords(const QString &prompt, int minCharacters) {
     QSet<QString> words;
     QString piece;
     const auto flush = [&] {
-        if (Text::characterCount(piece) > 3)
+        if (Text::characterCount(piece) >= minCharacters)
             words.insert(piece);
         piece.clear();
     };
@@ -100,20 +96,30 @@ QList<ChatTool> ToolLoopRunner::relevantTools(const QList<ChatTool> &tools, cons
             flush();
     }
     flush();
+    return words;
+}
 
+int ToolLoopRunner::relevance(const QString &lowerText, const QString &name, const QSet<QString> &words) {
+    int score = 0;
+    for (const QString &word : words)
+        if (lowerText.contains(word))
+            score += 3;
     static const QStringList keywords{"search", "find", "query", "list", "get"};
+    const QString lowerName = name.toLower();
+    if (std::any_of(keywords.begin(), keywords.end(), [&](const QString &k) { return lowerName.contains(k); }))
+        score += 1;
+    return score;
+}
+
+QList<ChatTool> ToolLoopRunner::relevantTools(const QList<ChatTool> &tools, const QString &prompt, int limit) {
+    if (limit >= tools.size())
+        return tools;
+    if (limit <= 0)
+        return {};
+    const QSet<QString> words = promptWords(prompt, 4);
     QList<int> scores;
-    for (const ChatTool &tool : tools) {
-        const QString text = (tool.name + u' ' + tool.description).toLower();
-        int score = 0;
-        for (const QString &word : words)
-            if (text.contains(word))
-                score += 3;
-        const QString name = tool.name.toLower();
-        if (std::any_of(keywords.begin(), keywords.end(), [&](const QString &k) { return name.contains(k); }))
-            score += 1;
-        scores.append(score);
-    }
+    for (const ChatTool &tool : tools)
+        scores.append(relevance((tool.name + u' ' + tool.description).toLower(), tool.name, words));
     std::vector<int> order(tools.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return scores[a] > scores[b]; });

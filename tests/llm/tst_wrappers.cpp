@@ -275,11 +275,12 @@ private Q_SLOTS:
             const qint64 pid = childPid();
             primaryAliveAtHandOver = pid <= 0 || ::kill(pid_t(pid), 0) == 0;
         };
-        ResilientRunner runner(primary, fallback, 0.5);
+        // Long enough for the child to start and note its pid on a loaded or instrumented build.
+        ResilientRunner runner(primary, fallback, 3);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(doduvadiv::waitFor(runner.stream("q", LLMMode::Fast, {}, {})), QStringLiteral("Fallback"));
-        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(clock.elapsed() < 15000);
         QVERIFY(childPid() > 0);
         QVERIFY2(!primaryAliveAtHandOver, "the stalled child must be gone before the fallback runs");
         QVERIFY(::kill(pid_t(childPid()), 0) != 0);

@@ -328,6 +328,10 @@ void TestMcpRequest::bigLinesCostLittleMoreThanThemselves() {
     QVERIFY(server.waitForFinished(30000));
     const double lineMiB = double(line.size()) / 1048576.0;
     qInfo("line %.0f MiB, reply %.0f MiB, server peak %.0f MiB", lineMiB, double(reply.size()) / 1048576.0, peakMiB);
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer's redzones and freed-memory quarantine inflate every peak.
+    return;
+#endif
     // The line itself, a reply or a tool's copy of a text about its size, and
     // room to read the next line.
     QVERIFY2(peakMiB < 6 * lineMiB, qPrintable(QStringLiteral("peak %1 MiB").arg(peakMiB)));

@@ -619,7 +619,7 @@ private Q_SLOTS:
         rig.live->useContextPack(pack);
         rig.live->startMirnContext(MirnBridge{fakeProgram(QStringLiteral("mirn"))}, UserProfile());
         if (scenario == "empty") {
-            QTest::qWait(1500);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.live->tasksDone(), 20000);
         } else {
             QTRY_COMPARE(rig.live->pack().summary, expected);
             const QString chars = scenario == "empty" ? QString() : scenario.startsWith("big") ? "3000" : "13";
