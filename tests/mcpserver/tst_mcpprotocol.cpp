@@ -365,7 +365,8 @@ void TestMcpProtocol::outputGoneEndsQuietly() {
 
 void TestMcpProtocol::helpStillWorks() {
     TestEnv env;
-    const McpRun run = runMcp(QByteArray(), {});
+    // Without arguments the program is the desktop application; help still names the server.
+    const McpRun run = runMcp(QByteArray(), {QStringLiteral("--help")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.out.contains("--mcp"));
     const McpRun version = runMcp(QByteArray(), {QStringLiteral("--version")});

@@ -8,6 +8,7 @@
 #include "support/UiShots.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -135,6 +136,29 @@ private Q_SLOTS:
         // The test binary does not run from an installed place.
         QVERIFY(status->versionLabel()->text().endsWith(QStringLiteral(" (development build)")));
         QCOMPARE(status->versionLabel()->toolTip(), QCoreApplication::applicationDirPath());
+    }
+
+    void listenWithoutSetupOpensSetup() {
+        ViewRig rig;
+        rig.recorder->calls.clear();
+        QTest::mouseClick(rig.view.liveStatus()->button(), Qt::LeftButton);
+        QVERIFY(rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
+        QVERIFY(!rig.model->isActive());
+        QCOMPARE(rig.view.liveStatus()->stateLabel()->text(), QStringLiteral("Idle"));
+    }
+
+    void hoverFollowsThePointer() {
+        ViewRig rig;
+        SidebarRow *row = rig.view.row(Section::Tasks);
+        const QImage plain = row->grab().toImage();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(row, &enter);
+        QVERIFY(row->hovered());
+        QVERIFY(row->grab().toImage() != plain);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &leave);
+        QVERIFY(!row->hovered());
+        QCOMPARE(row->grab().toImage(), plain);
     }
 
     void liveStatusFollowsTheMeeting() {
