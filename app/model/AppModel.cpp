@@ -59,6 +59,14 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_crashCopy = std::make_unique<CrashCopy>(m_folder, m_clock, m_services.timing.crashCopyInterval, m_log);
     m_index = new BackgroundIndex(m_folder, this);
     m_meetingContext = new MeetingContext(this);
+    m_servers = new SourcesAndServers(m_folder,
+                                      SourcesAndServers::Services{
+                                          .log = m_log,
+                                          .openURL = m_services.openURL,
+                                          .activate = m_services.activate,
+                                          .pool = {},
+                                      },
+                                      this);
     if (m_services.audioProcesses)
         m_detector = new MeetingDetector(m_services.audioProcesses, m_clock, this);
 
@@ -70,9 +78,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_providers = new ProviderSettings(
         m_log, m_services.telemetry, [this](Purpose purpose) { return runner(purpose); }, this);
     Runners::Tools tools;
-    // The MCP servers and the coding-assistant sources join here once their stores exist.
-    tools.servers = [this] { return m_mcpServers; };
-    tools.allowedTools = [] { return QStringList(); };
+    tools.servers = [this] { return m_servers->mcpServers(); };
+    tools.allowedTools = [this] { return SourceCatalog::allowedTools(m_servers->sources()); };
     tools.connectorNames = [] { return QStringList(); };
     m_runners = std::make_unique<Runners>(
         m_providers, m_settings, m_services.telemetry, [this] { return replyLanguage(); }, std::move(tools),
@@ -396,14 +403,6 @@ bool AppModel::workspaceLookupsPossible() const {
     return !usableServers().isEmpty() || m_runners->connectorBridge().has_value();
 }
 
-QList<MCPServer> AppModel::usableServers() const {
-    QList<MCPServer> usable;
-    for (const MCPServer &server : m_mcpServers)
-        if (server.isUsable())
-            usable.append(server);
-    return usable;
-}
-
 QString AppModel::file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
 
 void AppModel::setMemory(LearnedMemory memory) {
@@ -563,15 +562,9 @@ void AppModel::review(const MeetingRecord &meeting) {
     // The coaching review of a meeting's answers.
     Q_UNUSED(meeting);
 }
-void AppModel::loadSourcesAndServers() {
-    // Sources of the coding-assistant tool and the configured MCP servers.
-}
-void AppModel::refreshSources() {
-    // Re-reads the coding-assistant tool's sources.
-}
-void AppModel::scanServers() {
-    // Finds MCP servers configured in other applications and checks them.
-}
+void AppModel::loadSourcesAndServers() { m_servers->load(); }
+void AppModel::refreshSources() { m_servers->refreshSources(); }
+void AppModel::scanServers() { m_servers->scanServers(); }
 void AppModel::scheduleBriefings() {
     restart(m_minuteTimer, timing().minuteTimer, timing().minuteFirstRun, [this] { minuteWork(); });
 }

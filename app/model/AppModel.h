@@ -11,6 +11,7 @@
 #include "model/Purpose.h"
 #include "model/Recap.h"
 #include "model/Runners.h"
+#include "model/SourcesAndServers.h"
 #include "model/WorkspaceData.h"
 
 #include "audio/MeetingDetector.h"
@@ -101,9 +102,11 @@ public:
     // Whether the team glossary has terms (the team subsystem joins here).
     bool hasTeamTerms() const { return false; }
     // The configured MCP servers (their store joins with the MCP client).
-    QList<MCPServer> mcpServers() const { return m_mcpServers; }
+    QList<MCPServer> mcpServers() const { return m_servers->mcpServers(); }
     // The enabled, connected servers with at least one tool.
-    QList<MCPServer> usableServers() const;
+    QList<MCPServer> usableServers() const { return m_servers->usableServers(); }
+    // The coding-assistant tool's sources and the MCP servers.
+    SourcesAndServers *servers() const { return m_servers; }
 
     // The one status line, kept by the live meeting.
     QString status() const { return m_live->status(); }
@@ -230,7 +233,7 @@ private:
     std::vector<PersonNote> m_personNotes;
     std::optional<MirnBridge> m_mirn;
     bool m_installingMirn = false;
-    QList<MCPServer> m_mcpServers;
+    SourcesAndServers *m_servers = nullptr;
     LiveMeeting *m_live = nullptr;
     Recap *m_recap = nullptr;
     std::vector<UpcomingMeeting> m_upcoming;

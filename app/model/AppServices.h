@@ -36,6 +36,8 @@ struct AppServices {
     std::shared_ptr<CalendarService> calendar;
     std::shared_ptr<TelemetrySink> telemetry;
     std::function<bool(const QUrl &)> openURL;
+    // Brings the application to the front (after a browser sign-in).
+    std::function<void()> activate;
     std::shared_ptr<PanelPresenter> panel;
     std::shared_ptr<MainWindowPresenter> mainWindow;
     std::shared_ptr<SetupWindowPresenter> setupWindow;
