@@ -4,13 +4,68 @@
 #include "base/RegularFile.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 namespace doduvadiv {
 
+// The state shared with the pool's write: the snapshot waiting to be
+// written and whether a write task runs. `generation` counts removals: a
+// write encoded before a removal is not written after it.
+struct CrashCopy::Writer {
+    QString path;
+    QMutex mutex;
+    QWaitCondition idle;
+    std::optional<MeetingRecord> pending;
+    bool running = false;
+    quint64 generation = 0;
+    // Held while the file is written or removed, so the two never cross.
+    QMutex fileMutex;
+};
+
 CrashCopy::CrashCopy(QString folder, std::shared_ptr<Clock> clock, std::chrono::milliseconds interval,
                      std::shared_ptr<EventLog> log)
-    : m_path(folder + QLatin1Char('/') + fileName), m_clock(std::move(clock)), m_interval(interval),
-      m_log(std::move(log)) {}
+    : m_path(folder + QLatin1Char('/') + fileName), m_writer(std::make_shared<Writer>()), m_clock(std::move(clock)),
+      m_interval(interval), m_log(std::move(log)) {
+    m_writer->path = m_path;
+}
+
+// A write under way finishes on its own (it holds the writer); nothing waits for it here.
+CrashCopy::~CrashCopy() = default;
+
+void CrashCopy::drain(std::shared_ptr<Writer> writer) {
+    for (;;) {
+        MeetingRecord record;
+        quint64 generation = 0;
+        {
+            QMutexLocker lock(&writer->mutex);
+            if (!writer->pending) {
+                writer->running = false;
+                writer->idle.wakeAll();
+                return;
+            }
+            record = std::move(*writer->pending);
+            writer->pending.reset();
+            generation = writer->generation;
+        }
+        const QJsonDocument document(record.toJson());
+        QMutexLocker file(&writer->fileMutex);
+        {
+            QMutexLocker lock(&writer->mutex);
+            if (writer->generation != generation)
+                continue; // removed since it was taken
+        }
+        // Failures are silent: the next snapshot tries again.
+        JSON::writeFile(writer->path, document, JSON::Format::Compact);
+    }
+}
+
+void CrashCopy::waitForWrites() const {
+    QMutexLocker lock(&m_writer->mutex);
+    while (m_writer->running)
+        m_writer->idle.wait(&m_writer->mutex);
+}
 
 std::optional<QDateTime> &CrashCopy::lastInProgressWrite() {
     static std::optional<QDateTime> last;
@@ -28,10 +83,26 @@ void CrashCopy::keepInProgressCopy(const MeetingRecord *current, bool isLive, bo
         return;
     // Taken before writing, so a failing write is not retried at once.
     last = now;
-    JSON::writeFile(m_path, QJsonDocument(current->toJson()), JSON::Format::Compact);
+    // Only the copy of the record happens here; encoding and writing go to the pool.
+    MeetingRecord snapshot = *current;
+    QMutexLocker lock(&m_writer->mutex);
+    m_writer->pending = std::move(snapshot);
+    if (m_writer->running)
+        return; // the running task takes the newest snapshot next
+    m_writer->running = true;
+    QThreadPool::globalInstance()->start([writer = m_writer] { drain(writer); });
 }
 
-void CrashCopy::removeInProgressCopy() { QFile::remove(m_path); }
+void CrashCopy::removeInProgressCopy() {
+    {
+        QMutexLocker lock(&m_writer->mutex);
+        m_writer->pending.reset();
+        ++m_writer->generation;
+    }
+    // Waits for a write under way, so it cannot land after the removal.
+    QMutexLocker file(&m_writer->fileMutex);
+    QFile::remove(m_path);
+}
 
 void CrashCopy::recoverInProgressMeeting(MeetingList &meetings) {
     const RegularFileRead read = readRegularFile(m_path, MeetingStore::maxFileBytes);

@@ -16,7 +16,9 @@ namespace doduvadiv {
 // The crash copy of the meeting being recorded: "in-progress.json" in the
 // model's folder, the whole record as compact JSON, rewritten at most once per
 // interval while transcript arrives. The next start finds a copy that a crash
-// left behind and saves it as an interrupted meeting. Main thread.
+// left behind and saves it as an interrupted meeting. Called on the main
+// thread; the encoding and the write run on the thread pool, one at a time,
+// the newest snapshot replacing one not yet written.
 class CrashCopy {
 public:
     static inline const QString fileName = QStringLiteral("in-progress.json");
@@ -24,6 +26,9 @@ public:
 
     CrashCopy(QString folder, std::shared_ptr<Clock> clock, std::chrono::milliseconds interval,
               std::shared_ptr<EventLog> log);
+    ~CrashCopy();
+    CrashCopy(const CrashCopy &) = delete;
+    CrashCopy &operator=(const CrashCopy &) = delete;
 
     QString path() const { return m_path; }
 
@@ -38,14 +43,22 @@ public:
     // aside, never replaced.
     void recoverInProgressMeeting(MeetingList &meetings);
 
-    // The meeting was saved: the copy is no longer needed.
+    // The meeting was saved: the copy is no longer needed. A write still
+    // under way finishes first, and none that was asked for earlier lands after.
     void removeInProgressCopy();
+
+    // Blocks until no write is pending or under way (tests, quitting).
+    void waitForWrites() const;
 
     // The time of the last write of this process (tests reset it).
     static std::optional<QDateTime> &lastInProgressWrite();
 
 private:
+    struct Writer;
+    static void drain(std::shared_ptr<Writer> writer);
+
     QString m_path;
+    std::shared_ptr<Writer> m_writer;
     std::shared_ptr<Clock> m_clock;
     std::chrono::milliseconds m_interval;
     std::shared_ptr<EventLog> m_log;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThread>
 
 using namespace doduvadiv;
 using namespace std::chrono_literals;
@@ -33,8 +34,15 @@ struct Rig {
         EventLog::setShared(log);
         CrashCopy::lastInProgressWrite().reset();
     }
-    QByteArray bytes() const { return env.readFile(CrashCopy::fileName); }
-    bool exists() const { return QFileInfo::exists(copy.path()); }
+    // What is on disk once the pool's writes are done.
+    QByteArray bytes() const {
+        copy.waitForWrites();
+        return env.readFile(CrashCopy::fileName);
+    }
+    bool exists() const {
+        copy.waitForWrites();
+        return QFileInfo::exists(copy.path());
+    }
     void writeCopy(const QByteArray &bytes) const { env.writeFile(CrashCopy::fileName, bytes); }
     QString logText() {
         log->flush();
@@ -67,6 +75,29 @@ private Q_SLOTS:
         rig.clock->advance(1);
         rig.copy.keepInProgressCopy(&m, true, true);
         QCOMPARE(titleOnDisk(), QStringLiteral("second"));
+    }
+
+    // The newest snapshot is the one that lands, and a removal is never undone
+    // by a write that was asked for before it.
+    void writesOffTheCallerAndRemovalWins() {
+        Rig rig;
+        MeetingRecord m = interrupted();
+        for (int i = 0; i < 3000; ++i)
+            m.transcript.push_back(test::line(200 + i, QStringLiteral("a long meeting goes on and on, line %1").arg(i)));
+        for (int round = 0; round < 20; ++round) {
+            m.title = QStringLiteral("round %1").arg(round);
+            rig.clock->advance(21);
+            rig.copy.keepInProgressCopy(&m, true, true);
+            QThread::usleep(unsigned(round) * 700); // lands the removal at different points of the write
+            rig.copy.removeInProgressCopy(); // the meeting was saved while the copy was being written
+            QVERIFY2(!rig.exists(), qPrintable(m.title));
+        }
+        for (const QString &title : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}) {
+            m.title = title;
+            rig.clock->advance(21);
+            rig.copy.keepInProgressCopy(&m, true, true);
+        }
+        QCOMPARE(MeetingStore::decode(rig.bytes())->title, QStringLiteral("third"));
     }
 
     void writesOnlyForAMeetingToKeep() {
@@ -156,6 +187,7 @@ private Q_SLOTS:
         // The next meeting's copy does not touch it.
         MeetingRecord m = interrupted();
         rig.copy.keepInProgressCopy(&m, true, true);
+        rig.copy.waitForWrites();
         QCOMPARE(QDir(rig.env.root()).entryList({CrashCopy::fileName + QStringLiteral("*")}, QDir::Files).size(), 2);
     }
 
