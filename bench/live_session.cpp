@@ -5,13 +5,22 @@
 // the floor every final update may hit: one encode and atomic write of the
 // whole record as the crash copy.
 //
-// Last run (8 loaded cores): p50 0.06 ms, p99 19.4 ms, max 26.5 ms per final
-// update; longest stall 26.5 ms against a 13.8 ms floor (1.92x). The p99 and
-// the stall are the finals that write the crash copy (one in seven, at most
-// one per 20 s): the goals (p99 < 2 ms, stall <= 1.5x the floor) need that
-// write off the main thread. The other finals cost about 0.06 ms.
+// The crash copy is the app model's own (CrashCopy): the record is copied on
+// the main thread and encoded and written on the thread pool. Then the app
+// model's start-up on the 1,500-meeting corpus is timed beside
+// MeetingStore::all() on the same folder (goal: at most 1.3x).
+//
+// Last run (8 cores, load ~28): p50 0.008 ms, p99 1.38 ms, max 8.0 ms per
+// final update; longest stall 8.0 ms against a 19.2 ms floor (0.42x). Start-up
+// 432 ms against 277 ms for all() (1.56x: not met; the rest is the sample,
+// memory and catch-up work over every meeting).
+#include "corpus.h"
+#include "model/AppModel.h"
+#include "model/CrashCopy.h"
 #include "model/LiveMeeting.h"
+#include "base/AppPaths.h"
 #include "base/JSON.h"
+#include "base/Settings.h"
 #include "records/MeetingStore.h"
 
 #include <QCoreApplication>
@@ -57,7 +66,6 @@ int main(int argc, char **argv) {
     auto clock = std::make_shared<ManualClock>();
     const QString crashCopy = dir.path() + QStringLiteral("/in-progress.json");
     LiveMeeting *liveRef = nullptr;
-    QDateTime lastCopy;
     std::vector<MeetingRecord> meetings;
 
     LiveMeeting::Services s;
@@ -70,12 +78,8 @@ int main(int argc, char **argv) {
     s.meetings = [&]() -> const std::vector<MeetingRecord> & { return meetings; };
     s.upsert = [&](const MeetingRecord &) { return true; };
     // The model's crash copy: at most one write per 20 s of meeting time.
-    s.keepInProgressCopy = [&] {
-        if (lastCopy.isValid() && lastCopy.secsTo(clock->now()) < 20)
-            return;
-        lastCopy = clock->now();
-        (void)JSON::writeFile(crashCopy, QJsonDocument(liveRef->current()->toJson()), JSON::Format::Compact);
-    };
+    CrashCopy copies(dir.path(), clock, std::chrono::seconds(20), s.log);
+    s.keepInProgressCopy = [&] { copies.keepInProgressCopy(&*liveRef->current(), true, true); };
     LiveMeeting live(s);
     liveRef = &live;
     live.begin(QStringLiteral("replay"), false, false);
@@ -143,7 +147,34 @@ int main(int argc, char **argv) {
     std::printf("longest stall: %.3f ms; crash-copy floor (encode + atomic write): %.3f ms; ratio %.2f "
                 "(goal: <= 1.5)\n",
                 longest, floor, longest / floor);
-    std::printf("start-up beside MeetingStore::all(): measured by the app model's start-up bench, not here\n");
     live.stop(QStringLiteral("Stopped manually"), false, false);
+    copies.waitForWrites();
+
+    // Start-up of the app model on the corpus, beside the store's load of the same folder.
+    QTemporaryDir root;
+    qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+    AppPaths::resetForTesting();
+    const QString folder = AppPaths::supportDirectory();
+    bench::writeCorpus(folder + QStringLiteral("/meetings"));
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    std::vector<double> loads, startUps;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer w;
+        w.start();
+        const std::vector<MeetingRecord> all = MeetingStore(folder + QStringLiteral("/meetings")).all();
+        loads.push_back(double(w.nsecsElapsed()) / 1e6);
+        w.start();
+        {
+            AppServices services;
+            services.clock = clock;
+            AppModel model(services);
+            startUps.push_back(double(w.nsecsElapsed()) / 1e6);
+            model.retire();
+        }
+    }
+    const double load = percentile(loads, 0.5), startUp = percentile(startUps, 0.5);
+    std::printf("start-up on the corpus: %.1f ms; MeetingStore::all(): %.1f ms; ratio %.2f (goal: <= 1.3)\n", startUp,
+                load, startUp / load);
     return 0;
 }
