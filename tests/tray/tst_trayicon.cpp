@@ -6,6 +6,7 @@
 
 #include "base/AppPaths.h"
 #include "base/Settings.h"
+#include "support/MenuTexts.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
@@ -19,22 +20,10 @@
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
+using doduvadiv::test::menuTexts;
+using doduvadiv::test::menuAction;
 
 namespace {
-QStringList texts(QMenu *menu) {
-    QStringList out;
-    for (QAction *action : menu->actions())
-        out << (action->isSeparator() ? QStringLiteral("--") : action->text().replace("&&", "&"));
-    return out;
-}
-
-QAction *find(QMenu *menu, const QString &text) {
-    for (QAction *action : menu->actions())
-        if (action->text().replace("&&", "&") == text)
-            return action;
-    return nullptr;
-}
-
 struct MenuRig {
     test::TestEnv env;
     std::shared_ptr<test::WindowRecorder> recorder = std::make_shared<test::WindowRecorder>();
@@ -60,14 +49,14 @@ class TestTrayIcon : public QObject {
 private Q_SLOTS:
     void idleMenuReadsTopToBottom() {
         MenuRig rig;
-        QCOMPARE(texts(&rig.menu), (QStringList{AppModel::waitingStatus, "--", "Start listening now", "Show hints panel",
+        QCOMPARE(menuTexts(&rig.menu), (QStringList{AppModel::waitingStatus, "--", "Start listening now", "Show hints panel",
                                                 "Meetings & settings…", "Start automatically in meetings",
                                                 "Answer mode", "--", AppVersion::label(), "Send Feedback…",
                                                 "Quit Doduvadiv"}));
         QVERIFY(!rig.menu.actions()[0]->isEnabled());
         // Shown as written, not as a mnemonic.
         QCOMPARE(rig.menu.actions()[4]->text(), QStringLiteral("Meetings && settings…"));
-        QVERIFY(!find(&rig.menu, AppVersion::label())->isEnabled());
+        QVERIFY(!menuAction(&rig.menu, AppVersion::label())->isEnabled());
         for (QAction *action : rig.menu.actions())
             QVERIFY(action->shortcut().isEmpty());
         rig.menu.popup(QPoint(0, 0));
@@ -78,22 +67,22 @@ private Q_SLOTS:
     void itemsCallTheModel() {
         MenuRig rig;
         Settings::setValue("panelMinimized", true);
-        find(&rig.menu, "Show hints panel")->trigger();
+        menuAction(&rig.menu, "Show hints panel")->trigger();
         QVERIFY(!Settings::boolean("panelMinimized"));
-        find(&rig.menu, "Meetings & settings…")->trigger();
+        menuAction(&rig.menu, "Meetings & settings…")->trigger();
         QCOMPARE(rig.recorder->calls, (QStringList{"panel.show", "main.show -"}));
 
         const bool autoDetect = rig.model->settings()->autoDetect();
-        find(&rig.menu, "Start automatically in meetings")->trigger();
+        menuAction(&rig.menu, "Start automatically in meetings")->trigger();
         QCOMPARE(rig.model->settings()->autoDetect(), !autoDetect);
         const bool answerMode = rig.model->settings()->answerMode();
-        find(&rig.menu, "Answer mode")->trigger();
+        menuAction(&rig.menu, "Answer mode")->trigger();
         QCOMPARE(rig.model->settings()->answerMode(), !answerMode);
         // The next filling shows the switches as they are now.
         MenuContent::fill(&rig.menu, rig.model.get());
-        QCOMPARE(find(&rig.menu, "Answer mode")->isChecked(), !answerMode);
+        QCOMPARE(menuAction(&rig.menu, "Answer mode")->isChecked(), !answerMode);
 
-        find(&rig.menu, "Send Feedback…")->trigger();
+        menuAction(&rig.menu, "Send Feedback…")->trigger();
         QCOMPARE(rig.opened.size(), 1);
         QCOMPARE(rig.opened[0].scheme(), QStringLiteral("mailto"));
         QCOMPARE(rig.opened[0].path(), MenuContent::supportAddress);
@@ -110,16 +99,16 @@ private Q_SLOTS:
         TrayIcon tray(&host);
         const QImage idle = tray.icon()->icon().pixmap(32).toImage();
         MenuContent::fill(tray.menu(), host.model());
-        find(tray.menu(), "Start listening now")->trigger();
+        menuAction(tray.menu(), "Start listening now")->trigger();
         QTRY_VERIFY(host.model()->isActive());
         QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIconActive"));
         QVERIFY(tray.icon()->icon().pixmap(32).toImage() != idle);
         MenuContent::fill(tray.menu(), host.model());
-        QVERIFY(!find(tray.menu(), "Start listening now"));
+        QVERIFY(!menuAction(tray.menu(), "Start listening now"));
         tray.menu()->popup(QPoint(0, 0));
         test::saveShot(tray.menu(), QStringLiteral("traymenu-live"));
         tray.menu()->hide();
-        find(tray.menu(), "Stop and save meeting")->trigger();
+        menuAction(tray.menu(), "Stop and save meeting")->trigger();
         QTRY_VERIFY(!host.model()->isActive());
         QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
         // Stopped by hand, with a recap.

@@ -4,6 +4,7 @@
 #include "model/LocalWorkspaces.h"
 
 #include "base/AppPaths.h"
+#include "support/MenuTexts.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
@@ -17,22 +18,10 @@
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
+using doduvadiv::test::menuTexts;
+using doduvadiv::test::menuAction;
 
 namespace {
-QStringList texts(QMenu *menu) {
-    QStringList out;
-    for (QAction *action : menu->actions())
-        out << (action->isSeparator() ? QStringLiteral("--") : action->text().replace("&&", "&"));
-    return out;
-}
-
-QAction *find(QMenu *menu, const QString &text) {
-    for (QAction *action : menu->actions())
-        if (action->text().replace("&&", "&") == text)
-            return action;
-    return nullptr;
-}
-
 struct SwitcherRig {
     test::TestEnv env;
     std::shared_ptr<test::WindowRecorder> recorder = std::make_shared<test::WindowRecorder>();
@@ -62,9 +51,9 @@ class TestWorkspaceSwitcher : public QObject {
 private Q_SLOTS:
     void firstRunMenu() {
         SwitcherRig rig;
-        QCOMPARE(texts(rig.switcher->workspaceMenu()),
+        QCOMPARE(menuTexts(rig.switcher->workspaceMenu()),
                  (QStringList{"Personal", "--", "Add Workspace…", "Rename “Personal”…"}));
-        QVERIFY(!find(rig.switcher->workspaceMenu(), "Personal")->icon().isNull());
+        QVERIFY(!menuAction(rig.switcher->workspaceMenu(), "Personal")->icon().isNull());
         QCOMPARE(rig.switcher->toolTip(), QStringLiteral("Switch workspace"));
         QCOMPARE(rig.switcher->badgeText(), QStringLiteral("P"));
         QCOMPARE(rig.switcher->accountLine(), QStringLiteral("Not signed in"));
@@ -81,12 +70,12 @@ private Q_SLOTS:
                                  {.id = "fedcba9876543210", .name = "", .email = {}, .autoName = true},
                                  {.id = "00000000000000aa", .name = "R&D", .email = {}, .autoName = true}});
         rig.host->model()->settings()->bumpWorkspaceRevision();
-        QCOMPARE(texts(rig.switcher->workspaceMenu()).mid(0, 4), (QStringList{"me@x.org", "work · a@b.c", "", "R&D"}));
+        QCOMPARE(menuTexts(rig.switcher->workspaceMenu()).mid(0, 4), (QStringList{"me@x.org", "work · a@b.c", "", "R&D"}));
         QCOMPARE(rig.switcher->workspaceMenu()->actions()[3]->text(), QStringLiteral("R&&D"));
         QCOMPARE(rig.switcher->accountLine(), QStringLiteral("me@x.org"));
         // Choosing the active entry does nothing.
         AppModel *model = rig.host->model();
-        find(rig.switcher->workspaceMenu(), "me@x.org")->trigger();
+        menuAction(rig.switcher->workspaceMenu(), "me@x.org")->trigger();
         QCOMPARE(rig.host->model(), model);
         QVERIFY(!rig.switcher->problem());
     }
@@ -96,18 +85,18 @@ private Q_SLOTS:
         LocalWorkspaces::add();
         rig.switcher->rebuildMenu();
         AppModel *model = rig.host->model();
-        find(rig.switcher->workspaceMenu(), "New workspace")->trigger();
+        menuAction(rig.switcher->workspaceMenu(), "New workspace")->trigger();
         QVERIFY(rig.host->model() != model);
         QCOMPARE(LocalWorkspaces::active().name, QStringLiteral("New workspace"));
         rig.rebuild();
         QCOMPARE(rig.switcher->badgeText(), QStringLiteral("N"));
-        QVERIFY(find(rig.switcher->workspaceMenu(), "Rename “New workspace”…"));
+        QVERIFY(menuAction(rig.switcher->workspaceMenu(), "Rename “New workspace”…"));
     }
 
     void addWorkspaceAddsAnEntry() {
         SwitcherRig rig;
         QPointer<WorkspaceSwitcher> old = rig.switcher.get();
-        find(rig.switcher->workspaceMenu(), "Add Workspace…")->trigger();
+        menuAction(rig.switcher->workspaceMenu(), "Add Workspace…")->trigger();
         QCOMPARE(LocalWorkspaces::all().size(), 2);
         QCOMPARE(LocalWorkspaces::active().name, QStringLiteral("New workspace"));
         QVERIFY(!rig.switcher->problem());
@@ -125,7 +114,7 @@ private Q_SLOTS:
         QTRY_VERIFY(host.model()->isActive());
         QWidget *shown = nullptr;
         connect(&switcher, &WorkspaceSwitcher::problemShown, this, [&](QWidget *w) { shown = w; });
-        find(switcher.workspaceMenu(), "Add Workspace…")->trigger();
+        menuAction(switcher.workspaceMenu(), "Add Workspace…")->trigger();
         QCOMPARE(switcher.problem(), AppHost::refusal);
         auto *alert = qobject_cast<QMessageBox *>(shown);
         QVERIFY(alert);
@@ -156,7 +145,7 @@ private Q_SLOTS:
         SwitcherRig rig;
         QWidget *shown = nullptr;
         connect(rig.switcher.get(), &WorkspaceSwitcher::problemShown, this, [&](QWidget *w) { shown = w; });
-        find(rig.switcher->workspaceMenu(), "Rename “Personal”…")->trigger();
+        menuAction(rig.switcher->workspaceMenu(), "Rename “Personal”…")->trigger();
         auto *dialog = qobject_cast<QDialog *>(shown);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Rename workspace"));
