@@ -121,6 +121,7 @@ private Q_SLOTS:
         QVERIFY(!rig.view.sidebarVisible());
         QVERIFY(rig.view.showSidebarButton()->isVisible());
         QCOMPARE(rig.view.showSidebarButton()->toolTip(), QStringLiteral("Show sidebar"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         test::saveShot(&rig.view, QStringLiteral("mainview-sidebar-hidden"));
         QTest::mouseClick(rig.view.showSidebarButton(), Qt::LeftButton);
         QVERIFY(rig.view.sidebarVisible());
