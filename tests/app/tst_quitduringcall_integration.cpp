@@ -3,10 +3,10 @@
 // meeting is kept, ended by the quit, interrupted and without a recap.
 #include "model/SingleInstance.h"
 
-#include "PulseAudioProcessList.h"
 #include "platform/SpokenSamples.h"
 #include "base/Async.h"
 #include "records/MeetingStore.h"
+#include "support/PulseTools.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -20,21 +20,6 @@
 
 using namespace doduvadiv;
 
-namespace {
-bool serverReachable() {
-    PulseAudioProcessList list;
-    doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input));
-    return list.isConnected();
-}
-
-void stopProcess(QProcess &process) {
-    process.terminate();
-    if (!process.waitForFinished(3000))
-        process.kill();
-    process.waitForFinished(3000);
-}
-} // namespace
-
 class TestQuitDuringCall : public QObject {
     Q_OBJECT
 
@@ -43,7 +28,7 @@ private Q_SLOTS:
         for (const char *tool : {"parecord", "paplay", "espeak-ng"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "an audio tool is not installed (scripts/install-deps installs them)");
-        if (!serverReachable())
+        if (!test::pulseReachable())
             DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "PulseAudio is not reachable: run the tests under scripts/with-services");
     }
 
@@ -89,7 +74,7 @@ private Q_SLOTS:
 
         ::kill(app.processId(), SIGTERM);
         QVERIFY(app.waitForFinished(20000));
-        stopProcess(call);
+        test::stopProcess(call);
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
 

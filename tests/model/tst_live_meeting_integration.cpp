@@ -10,6 +10,7 @@
 #include "records/JSONListStore.h"
 #include "records/MeetingStore.h"
 #include "support/FakeRunner.h"
+#include "support/PulseTools.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -33,16 +34,6 @@ QString json(const QJsonValue &v) {
                                          : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
 }
 
-void stopProcess(QProcess &p) {
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(3000)) {
-        p.kill();
-        p.waitForFinished(3000);
-    }
-}
-
 // Plays a file into a sink and waits until it has been played.
 bool play(const QString &file, const QString &sink) {
     QProcess p;
@@ -56,11 +47,6 @@ struct PanelRecorder : PanelPresenter {
     void hide(double) override {}
 };
 
-bool serverReachable() {
-    PulseAudioProcessList list;
-    doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input));
-    return list.isConnected();
-}
 } // namespace
 
 // A whole call on real parts: the sound server, the detector, captures,
@@ -73,7 +59,7 @@ private Q_SLOTS:
         for (const char *tool : {"parecord", "paplay", "espeak-ng"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "an audio tool is not installed (scripts/install-deps installs them)");
-        if (!serverReachable())
+        if (!test::pulseReachable())
             DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "PulseAudio is not reachable: run the tests under scripts/with-services");
     }
 
@@ -195,7 +181,7 @@ private Q_SLOTS:
         const QString id = live->current()->id;
 
         // (3) The application stops recording: the call ends and is kept.
-        stopProcess(recorder);
+        test::stopProcess(recorder);
         QTRY_VERIFY_WITH_TIMEOUT(!model.isActive(), 20000);
         QCOMPARE(live->lastEnded()->endReason, std::optional<QString>(QStringLiteral("Call ended")));
         QVERIFY(!QFile::exists(crashCopy));

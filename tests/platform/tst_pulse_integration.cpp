@@ -6,6 +6,7 @@
 #include "audio/MeetingDetector.h"
 #include "base/Async.h"
 #include "platform/SpokenSamples.h"
+#include "support/PulseTools.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -26,12 +27,6 @@ namespace {
 // The name Zoom's audio client gives itself: a row of the meeting-app table.
 const QString kMeetingClient = QStringLiteral("ZOOM VoiceEngine");
 
-bool serverReachable() {
-    PulseAudioProcessList list;
-    doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input));
-    return list.isConnected();
-}
-
 // A program recording from the default source under a meeting application's name.
 std::unique_ptr<QProcess> startRecorder(const QString &dir, const QString &clientName) {
     auto p = std::make_unique<QProcess>();
@@ -46,16 +41,6 @@ std::unique_ptr<QProcess> startPlayer(const QString &file, const QString &client
     p->start(QStringLiteral("paplay"), {QStringLiteral("--client-name=") + clientName, file});
     p->waitForStarted(5000);
     return p;
-}
-
-void stopProcess(QProcess &p) {
-    if (p.state() != QProcess::NotRunning) {
-        p.terminate();
-        if (!p.waitForFinished(3000)) {
-            p.kill();
-            p.waitForFinished(3000);
-        }
-    }
 }
 
 
@@ -141,7 +126,7 @@ private Q_SLOTS:
         for (const char *tool : {"parecord", "paplay", "pactl", "espeak-ng", "sox", "pulseaudio"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "a PulseAudio or audio tool is not installed (scripts/install-deps installs them)");
-        if (!serverReachable())
+        if (!test::pulseReachable())
             DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "PulseAudio is not reachable: run the tests under scripts/with-services");
     }
 
@@ -158,8 +143,8 @@ private Q_SLOTS:
             if (p.pid == recorder->processId())
                 QVERIFY(p.binary == "parecord" || p.binary == "pacat"); // parecord is pacat under another name
         QVERIFY(!listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Output)), recorder->processId(), kMeetingClient));
-        stopProcess(*recorder);
-        stopProcess(*player);
+        test::stopProcess(*recorder);
+        test::stopProcess(*player);
         QTRY_VERIFY_WITH_TIMEOUT(!listed(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)), recorder->processId(), kMeetingClient), 10000);
     }
 
@@ -179,7 +164,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(starts, QStringList{"Zoom"}, 15000);
         QVERIFY(!detector.listenOnly());
         QCOMPARE(ends, 0);
-        stopProcess(*recorder);
+        test::stopProcess(*recorder);
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 15000);
         QVERIFY(!detector.activeApp());
         detector.stop();
