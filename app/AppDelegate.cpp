@@ -33,8 +33,10 @@ AppDelegate::~AppDelegate() {
 }
 
 AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> mainWindow,
-                                         std::shared_ptr<SetupWindowController> setupWindow) {
+                                         std::shared_ptr<SetupWindowController> setupWindow,
+                                         std::shared_ptr<Notifier> notifier) {
     AppServices services;
+    services.notifier = std::move(notifier);
     services.audioProcesses = std::make_shared<PulseAudioProcessList>();
     auto speech = std::make_shared<PocketsphinxEngine>();
     services.speech = speech;
@@ -57,10 +59,12 @@ MainWindowController *AppDelegate::mainWindowOf(AppModel *model) {
 
 void AppDelegate::start() {
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
-    auto build = [] {
+    m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
+    connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
+    auto build = [notifications = m_notifications] {
         auto mainWindow = std::make_shared<MainWindowController>();
         auto setupWindow = std::make_shared<SetupWindowController>();
-        auto *model = new AppModel(desktopServices(mainWindow, setupWindow));
+        auto *model = new AppModel(desktopServices(mainWindow, setupWindow, notifications));
         mainWindow->setModel(model);
         setupWindow->setModel(model);
         return model;
@@ -77,9 +81,6 @@ void AppDelegate::start() {
     m_tray = new TrayIcon(m_host);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->icon()->show();
-
-    m_notifications = new DesktopNotifications(QDBusConnection::sessionBus(), this);
-    connect(m_notifications, &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
 }
 
 void AppDelegate::handleArguments(const QStringList &arguments) {

@@ -31,13 +31,14 @@ public:
 
     // The real back ends, with this model's two window controllers.
     static AppServices desktopServices(std::shared_ptr<MainWindowController> mainWindow,
-                                       std::shared_ptr<SetupWindowController> setupWindow);
+                                       std::shared_ptr<SetupWindowController> setupWindow,
+                                       std::shared_ptr<Notifier> notifier);
 
     // Builds the host (and its first model), the tray and notifications.
     void start();
     AppHost *host() const { return m_host; }
     TrayIcon *tray() const { return m_tray; }
-    DesktopNotifications *notifications() const { return m_notifications; }
+    DesktopNotifications *notifications() const { return m_notifications.get(); }
 
     // A later launch's arguments (or the first launch's): links are opened;
     // none at all is a reopen.
@@ -54,7 +55,8 @@ public:
 private:
     QPointer<AppHost> m_host;
     TrayIcon *m_tray = nullptr;
-    DesktopNotifications *m_notifications = nullptr;
+    // Shared with every model: scheduled requests outlive a workspace switch.
+    std::shared_ptr<DesktopNotifications> m_notifications;
     bool m_terminated = false;
 };
 

@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include "model/AppLinks.h"
+#include "model/AppNotifications.h"
 #include "model/CatchUp.h"
 #include "model/DerivedValues.h"
 #include "model/Observable.h"
@@ -34,6 +35,17 @@ class SilentSetupWindow : public SetupWindowPresenter {
 public:
     void show(bool) override {}
     void close() override {}
+};
+
+// No notification service: nothing is ever shown.
+class NoNotifier : public Notifier {
+public:
+    QCoro::Task<bool> available() override { co_return false; }
+    QCoro::Task<bool> authorize() override { co_return false; }
+    std::optional<QString> lastError() const override { return std::nullopt; }
+    void post(QString, QString, QString, QVariantMap, std::optional<QDateTime>) override {}
+    QStringList pendingIdentifiers() const override { return {}; }
+    void withdrawPending(const QStringList &) override {}
 };
 
 bool isExecutableFile(const QString &path) {
@@ -87,6 +99,101 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_live = new LiveMeeting(liveServices(), this);
     connect(m_live, &LiveMeeting::statusChanged, this, &AppModel::statusChanged);
     m_recap = new Recap(recapServices(), this);
+    m_people = new PeopleNotes(
+        PeopleNotes::Services{
+            .log = m_log,
+            .clock = m_clock,
+            .folder = m_folder,
+            .isConfigured = [this] { return m_providers->isConfigured(); },
+            .meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); },
+            .workItems = [this] { return m_data->workItems(); },
+            .profile = [this] { return m_data->profile(); },
+            .notes = [this]() -> const std::vector<PersonNote> & { return m_personNotes; },
+            .setNotes =
+                [this](std::vector<PersonNote> notes) {
+                    assignObservable(this, m_personNotes, std::move(notes), &AppModel::personNotesChanged);
+                    m_personStore.save(m_personNotes);
+                },
+            .upcoming = [this] { return m_upcoming; },
+            .meetingIsLive = [this] { return m_live->current().has_value(); },
+            // The agent's back end and tool set join with the agent setup.
+            .agentBackend = {},
+            .agentTools = {},
+            .hasWorkSources = [this] { return !usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
+            .backgroundRunner = [this] { return m_runners->backgroundRunner(); },
+            .replyLanguage = [this] { return replyLanguage(); },
+        },
+        this);
+    // The people are rebuilt only after what they are built from changed.
+    connect(m_meetings, &MeetingList::meetingsChanged, m_people, &PeopleNotes::invalidate);
+    connect(m_data, &WorkspaceData::workItemsChanged, m_people, &PeopleNotes::invalidate);
+    connect(m_data, &WorkspaceData::profileChanged, m_people, &PeopleNotes::invalidate);
+    m_learning = new MeetingLearning(
+        MeetingLearning::Services{
+            .log = m_log,
+            .memory = [this]() -> const LearnedMemory & { return m_memory; },
+            .setMemory =
+                [this](LearnedMemory memory) {
+                    setMemory(std::move(memory));
+                    m_memoryStore.save(m_memory);
+                },
+            .mirn = [this] { return m_mirn; },
+            .useMirn = [this] { return m_settings->useMirn(); },
+            .saveRecapsToMirn = [this] { return m_settings->saveRecapsToMirn(); },
+        },
+        this);
+    m_prep = new MeetingPrep(
+        MeetingPrep::Services{
+            .log = m_log,
+            .clock = m_clock,
+            .briefMeBefore = [this] { return m_settings->briefMeBefore(); },
+            .setupComplete = [this] { return m_settings->setupComplete(); },
+            .isConfigured = [this] { return m_providers->isConfigured(); },
+            .isActive = [this] { return isActive(); },
+            .upcoming = [this] { return m_upcoming; },
+            .prepared = [this] { return m_meetingContext->preparedContext(); },
+            .setPrepared = [this](PreparedContext prepared) { m_meetingContext->setPreparedContext(std::move(prepared)); },
+            .accountKinds = [this] { return accountKinds(); },
+            .calendarKinds = [this] { return m_settings->calendarKinds(); },
+            .canSearchSources =
+                [this] {
+                    const std::optional<AIProvider> provider = m_providers->provider();
+                    return (provider && !provider->usesAPI()) || !usableServers().isEmpty() ||
+                           m_runners->connectorBridge().has_value();
+                },
+            .hasWorkSources = [this] { return !usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
+            .hintsRunner = [this] { return runner(Purpose::Hints); },
+            .contextPackFile = AppPaths::contextPackFile(),
+            .profileFile = AppPaths::profileFile(),
+            // The briefing's notes join with the briefings.
+            .notesFor = {},
+            // The agent's back end and tool set join with the agent setup.
+            .agentBackend = {},
+            .agentTools = {},
+            .profile = [this] { return m_data->profile(); },
+            .accountEmail = [] { return std::optional<QString>(); },
+            .replyLanguage = [this] { return replyLanguage(); },
+        },
+        this);
+    m_cleanup = new TranscriptCleanup(
+        TranscriptCleanup::Services{
+            .log = m_log,
+            .meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); },
+            .knownNames = [this] { return knownNames(); },
+            .upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); },
+        },
+        this);
+    m_reminders = new TaskReminders(
+        TaskReminders::Services{
+            .notifier = m_services.notifier,
+            .clock = m_clock,
+            .log = m_log,
+            .setupComplete = [this] { return m_settings->setupComplete(); },
+            .remindTasks = [this] { return m_settings->remindTasks(); },
+            .workItems = [this] { return m_data->workItems(); },
+            .calendar = {},
+        },
+        this);
     m_meetingContext->setMeeting(MeetingContext::Meeting{
         .current = [this]() -> const std::optional<MeetingRecord> & { return m_live->current(); },
         .editCurrent = [this](const std::function<void(MeetingRecord &)> &change) { m_live->editCurrent(change); },
@@ -109,6 +216,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
     });
 
     startUp();
+    // Every later change of the task list (the start-up's load is the minute timer's first run).
+    connect(m_data, &WorkspaceData::workItemsChanged, this, &AppModel::scheduleReminders);
 }
 
 AppModel::~AppModel() {
@@ -125,6 +234,8 @@ void AppModel::fillMissingServices() {
         m_services.calendar = std::make_shared<NoCalendar>();
     if (!m_services.telemetry)
         m_services.telemetry = std::make_shared<NoTelemetry>();
+    if (!m_services.notifier)
+        m_services.notifier = std::make_shared<NoNotifier>();
     if (!m_services.panel)
         m_services.panel = std::make_shared<SilentPanel>();
     if (!m_services.mainWindow)
@@ -187,12 +298,7 @@ LiveMeeting::Services AppModel::liveServices() {
     };
     // Team terms join with the team subsystem.
     s.learnedGlossary = [this](int limit) { return m_memory.glossary(limit); };
-    s.knownPeople = [this] {
-        QStringList names;
-        for (const PersonNote &note : m_personNotes)
-            names.append(note.name);
-        return names;
-    };
+    s.cleanTranscript = [this](const MeetingRecord &record) { return m_cleanup->cleanedTranscript(record); };
     return s;
 }
 
@@ -514,19 +620,9 @@ std::optional<QString> AppModel::scheduledMeetingTitle() const {
     return std::nullopt;
 }
 
-void AppModel::learn(const MeetingRecord &meeting) {
-    if (m_memory.learnedMeetings.contains(meeting.id))
-        return;
-    LearnedMemory memory = m_memory;
-    memory.learn(meeting);
-    setMemory(std::move(memory));
-    m_memoryStore.save(m_memory);
-}
+void AppModel::learn(const MeetingRecord &meeting) { m_learning->learn(meeting); }
 
-QCoro::Task<void> AppModel::lookUpPeopleAhead() {
-    // Person notes for the people of upcoming meetings (after-call subsystem).
-    co_return;
-}
+QCoro::Task<void> AppModel::lookUpPeopleAhead() { return m_people->lookUpPeopleAhead(); }
 
 // ---- later subsystems' work, at its place --------------------------------------
 
@@ -544,7 +640,8 @@ void AppModel::loadTold() {
     // Told notes ("told.json").
 }
 void AppModel::loadReadOnceFiles() {
-    // Quiz progress and history, org chart, study guide, answer feedback, daily
+    m_people->loadOrgChart();
+    // Quiz progress and history, study guide, answer feedback, daily
     // reviews, share links, team glossary, guide drafts, recipes.
 }
 void AppModel::relearn() {
@@ -567,9 +664,13 @@ void AppModel::refreshSources() { m_servers->refreshSources(); }
 void AppModel::scanServers() { m_servers->scanServers(); }
 void AppModel::scheduleBriefings() {
     restart(m_minuteTimer, timing().minuteTimer, timing().minuteFirstRun, [this] { minuteWork(); });
+    // The first run also rebuilds the task reminders (pending ones live in memory only).
+    QTimer::singleShot(timing().minuteFirstRun, this, [this] { scheduleReminders(); });
 }
 void AppModel::minuteWork() {
-    // Calendar window, briefings and meeting preparation.
+    const QDateTime t = now();
+    // Calendar window and briefings join with the calendar and the briefings.
+    m_prep->prepareUpcomingMeeting(t);
 }
 void AppModel::startSync() {
     restart(m_syncTimer, timing().syncTimer, timing().syncFirstRun, [this] { syncNow(); });
@@ -587,14 +688,30 @@ void AppModel::learnMyEmails() {
     // The user's own e-mail addresses, from the calendars.
 }
 void AppModel::importOrgChartFromAttachments() {
-    // An org chart from chat attachments (json or csv).
+    auto task = m_people->importOrgChartFromAttachments();
+    Q_UNUSED(task);
 }
-void AppModel::cleanSavedTranscripts() {
-    // The one-time clean-up of saved transcripts.
+void AppModel::cleanSavedTranscripts() { m_cleanup->cleanSavedTranscripts(); }
+
+QStringList AppModel::knownNames() const {
+    QStringList names;
+    for (const Person &person : m_people->people())
+        names.append(person.name);
+    if (const std::optional<OrgChart> &chart = m_people->orgChart())
+        for (const OrgChart::Member &member : chart->members)
+            names.append(member.name);
+    return names;
 }
 void AppModel::scheduleReminders() {
-    // Task-reminder notifications from the open tasks with due dates.
+    if (!m_retired)
+        m_reminders->scheduleReminders();
 }
+
+QCoro::Task<std::optional<bool>> AppModel::checkNotifications() const {
+    return AppNotifications::checkNotifications(m_services.notifier);
+}
+
+bool AppModel::openNotificationSettings() const { return AppNotifications::openNotificationSettings(); }
 void AppModel::syncMeetingCounts() {
     // Weekly meeting counts to the active team.
 }

@@ -6,12 +6,17 @@
 #include "model/CrashCopy.h"
 #include "model/LiveMeeting.h"
 #include "model/MeetingContext.h"
+#include "model/MeetingLearning.h"
 #include "model/MeetingList.h"
+#include "model/MeetingPrep.h"
+#include "model/PeopleNotes.h"
 #include "model/ProviderSettings.h"
 #include "model/Purpose.h"
 #include "model/Recap.h"
 #include "model/Runners.h"
 #include "model/SourcesAndServers.h"
+#include "model/TranscriptCleanup.h"
+#include "model/TaskReminders.h"
 #include "model/WorkspaceData.h"
 
 #include "audio/MeetingDetector.h"
@@ -157,6 +162,26 @@ public:
     // The calendar window: meetings of the next hours (the minute work fills it).
     const std::vector<UpcomingMeeting> &upcoming() const { return m_upcoming; }
 
+    // Local notifications: the notifier every feature posts through.
+    Notifier &notifier() const { return *m_services.notifier; }
+    // True when notifications can be shown, absent otherwise.
+    QCoro::Task<std::optional<bool>> checkNotifications() const;
+    // The desktop's notification settings; false when this desktop has none we know.
+    bool openNotificationSettings() const;
+    TaskReminders *reminders() const { return m_reminders; }
+    // People, their notes and look-ups, and the org chart.
+    PeopleNotes *people() const { return m_people; }
+    TranscriptCleanup *transcriptCleanup() const { return m_cleanup; }
+    MeetingLearning *learning() const { return m_learning; }
+    // The context prepared before the next work meeting.
+    MeetingPrep *prep() const { return m_prep; }
+    // The stopped meeting's transcript without echoes, speakers guessed.
+    MeetingRecord cleanedTranscript(const MeetingRecord &record) const { return m_cleanup->cleanedTranscript(record); }
+    // Names beyond a meeting's attendees: known people, then org-chart members.
+    QStringList knownNames() const;
+    // Rebuilds the task reminders (after every change of the task list).
+    void scheduleReminders();
+
     // Looks up the people of upcoming meetings ahead of time (after each index run).
     QCoro::Task<void> lookUpPeopleAhead();
 
@@ -209,7 +234,6 @@ private:
     void learnMyEmails();
     void importOrgChartFromAttachments();
     void cleanSavedTranscripts();
-    void scheduleReminders();
     void syncMeetingCounts();
     void handleLaunchArguments();
     void loadReadOnceFiles();
@@ -236,6 +260,11 @@ private:
     SourcesAndServers *m_servers = nullptr;
     LiveMeeting *m_live = nullptr;
     Recap *m_recap = nullptr;
+    TaskReminders *m_reminders = nullptr;
+    PeopleNotes *m_people = nullptr;
+    MeetingLearning *m_learning = nullptr;
+    MeetingPrep *m_prep = nullptr;
+    TranscriptCleanup *m_cleanup = nullptr;
     std::vector<UpcomingMeeting> m_upcoming;
     bool m_retired = false;
 

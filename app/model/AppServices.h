@@ -8,6 +8,7 @@
 #include "audio/AudioProcessList.h"
 #include "audio/SpeechEngine.h"
 #include "base/Clock.h"
+#include "base/Notifier.h"
 #include "calendar/CalendarService.h"
 #include "llm/LLMRunner.h"
 #include "telemetry/TelemetrySink.h"
@@ -35,6 +36,8 @@ struct AppServices {
     std::function<QCoro::Task<bool>()> requestMicAccess;
     std::shared_ptr<CalendarService> calendar;
     std::shared_ptr<TelemetrySink> telemetry;
+    // Local notifications; absent: none are ever shown.
+    std::shared_ptr<Notifier> notifier;
     std::function<bool(const QUrl &)> openURL;
     // Brings the application to the front (after a browser sign-in).
     std::function<void()> activate;

@@ -932,12 +932,7 @@ void LiveMeeting::stopMic() {
 }
 
 MeetingRecord LiveMeeting::cleanedTranscript(const MeetingRecord &record) const {
-    MeetingRecord cleaned = EchoFilter::removingEchoes(record);
-    QStringList names = cleaned.attendees;
-    if (m_s.knownPeople)
-        names += m_s.knownPeople();
-    cleaned.transcript = SpeakerGuess::apply(cleaned.transcript, names);
-    return cleaned;
+    return m_s.cleanTranscript ? m_s.cleanTranscript(record) : record;
 }
 
 void LiveMeeting::checkSilence() {

@@ -115,8 +115,9 @@ public:
         std::function<std::vector<GlossaryEntry>()> teamTerms;
         // The learned memory's glossary, its first `limit` entries.
         std::function<std::vector<GlossaryEntry>(int limit)> learnedGlossary;
-        // People the user keeps notes on, for guessing who speaks.
-        std::function<QStringList()> knownPeople;
+        // The stopped meeting's transcript without echoes and with guessed
+        // speakers (TranscriptCleanup); absent: kept as heard.
+        std::function<MeetingRecord(const MeetingRecord &)> cleanTranscript;
     };
 
     static constexpr int maxTeamTerms = 200;

@@ -13,9 +13,29 @@ const QString interface = QStringLiteral("org.freedesktop.Notifications");
 QDBusMessage method(const QString &name) {
     return QDBusMessage::createMethodCall(DesktopNotifications::service, DesktopNotifications::path, interface, name);
 }
+
+// The three characters the markup reads; quotes stay as typed.
+QString escapedForMarkup(const QString &text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            escaped += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            escaped += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            escaped += QLatin1String("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
 } // namespace
 
-DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(bus) {
+DesktopNotifications::DesktopNotifications(QDBusConnection bus, std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent), m_bus(bus), m_clock(clock ? std::move(clock) : Clock::shared()) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &DesktopNotifications::checkDue);
     m_bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
@@ -25,6 +45,63 @@ QCoro::Task<bool> DesktopNotifications::available() {
     const QDBusPendingCall call = m_bus.asyncCall(method(QStringLiteral("GetServerInformation")), callTimeoutMs);
     const QDBusMessage reply = co_await call;
     co_return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QCoro::Task<bool> DesktopNotifications::authorize() {
+    QPointer<DesktopNotifications> self(this);
+    const QDBusPendingCall call = m_bus.asyncCall(method(QStringLiteral("GetServerInformation")), callTimeoutMs);
+    const QDBusMessage reply = co_await call;
+    const bool answered = reply.type() == QDBusMessage::ReplyMessage;
+    if (!answered && self)
+        self->m_lastError = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+    co_return answered;
+}
+
+void DesktopNotifications::post(QString id, QString title, QString body, QVariantMap info,
+                                std::optional<QDateTime> at) {
+    // A later request joins the schedule now, so a withdrawal right after
+    // this call sees it; whether the service answers is asked at delivery.
+    if (at && m_schedule.minuteOf(*at) > m_clock->now()) {
+        m_schedule.add(std::move(id), std::move(title), std::move(body), std::move(info), *at);
+        arm();
+        return;
+    }
+    m_schedule.withdraw({id});
+    auto showing = showLater(std::move(id), std::move(title), std::move(body), std::move(info));
+    Q_UNUSED(showing);
+}
+
+QCoro::Task<void> DesktopNotifications::showLater(QString id, QString title, QString body, QVariantMap info) {
+    QPointer<DesktopNotifications> self(this);
+    const bool allowed = co_await authorize();
+    if (!self || !allowed)
+        co_return;
+    auto showing = self->show(std::move(id), std::move(title), std::move(body), std::move(info));
+    co_await std::move(showing);
+}
+
+void DesktopNotifications::withdrawPending(const QStringList &ids) {
+    m_schedule.withdraw(ids);
+    arm();
+}
+
+void DesktopNotifications::checkDue() {
+    for (NotificationSchedule::Request &request : m_schedule.takeDue(m_clock->now())) {
+        auto showing =
+            showLater(std::move(request.id), std::move(request.title), std::move(request.body), std::move(request.info));
+        Q_UNUSED(showing);
+    }
+    arm();
+}
+
+void DesktopNotifications::arm() {
+    const std::optional<std::chrono::milliseconds> wait = m_schedule.wait(m_clock->now());
+    if (!wait) {
+        m_timer.stop();
+        return;
+    }
+    // A minute that starts within the wait is looked at again just after it.
+    m_timer.start(*wait == NotificationSchedule::maxWait ? *wait : *wait + std::chrono::milliseconds(5));
 }
 
 QCoro::Task<bool> DesktopNotifications::bodyTakesMarkup() {
@@ -40,14 +117,14 @@ QCoro::Task<bool> DesktopNotifications::bodyTakesMarkup() {
     co_return markup;
 }
 
-QCoro::Task<bool> DesktopNotifications::post(QString id, QString title, QString body, QVariantMap userInfo) {
+QCoro::Task<bool> DesktopNotifications::show(QString id, QString title, QString body, QVariantMap userInfo) {
     QPointer<DesktopNotifications> self(this);
     // Bodies are plain text: a service that reads markup gets it escaped.
     const bool markup = co_await bodyTakesMarkup();
     if (!self)
         co_return false;
     if (markup)
-        body = body.toHtmlEscaped();
+        body = escapedForMarkup(body);
     uint replaces = 0;
     for (auto it = m_posted.begin(); it != m_posted.end(); ++it)
         if (it->id == id)

@@ -85,7 +85,7 @@ private Q_SLOTS:
         delegate.start();
         QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(delegate.notifications()->available()), 10000);
         QCOMPARE(run("dunstctl", {"close-all"}), 0);
-        QVERIFY(QCoro::waitFor(delegate.notifications()->post(QStringLiteral("task-1"), QStringLiteral("Task due"),
+        QVERIFY(QCoro::waitFor(delegate.notifications()->show(QStringLiteral("task-1"), QStringLiteral("Task due"),
                                                                 QStringLiteral("Send the <b>deck</b>"),
                                                                 QVariantMap{{"task", uuid}})));
         MainWindowController *controller = AppDelegate::mainWindowOf(delegate.host()->model());

@@ -1,30 +1,124 @@
 #include "DesktopNotifications.h"
 
+#include "support/NotificationRig.h"
+
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace doduvadiv;
 
+namespace {
+QString summaryAt(const QJsonArray &history, int i) { return history.at(i).toObject().value("summary").toString(); }
+QString bodyAt(const QJsonArray &history, int i) { return history.at(i).toObject().value("body").toString(); }
+} // namespace
+
 class TestDesktopNotifications : public QObject {
     Q_OBJECT
 
+    // A private bus with dunst on it, or a skip.
+    std::unique_ptr<test::NotificationRig> dunst() {
+        auto rig = std::make_unique<test::NotificationRig>();
+        if (!rig->startBus() || !rig->startDunst())
+            return nullptr;
+        return rig;
+    }
+
 private Q_SLOTS:
-    // A bus without a notification service (no display for one to start on):
-    // nothing is posted, nothing hangs.
+    // A bus without a notification service: nothing is posted, nothing hangs,
+    // and authorization fails with the bus's own reason.
     void noServiceMeansUnavailable() {
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("no session bus (run under scripts/with-services)");
-        qunsetenv("DISPLAY");
-        qunsetenv("WAYLAND_DISPLAY");
-        DesktopNotifications notifications;
+        test::NotificationRig rig;
+        if (!rig.startBus())
+            QSKIP(qPrintable(rig.problem()));
+        DesktopNotifications notifications(rig.bus());
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!QCoro::waitFor(notifications.available()));
-        QVERIFY(!QCoro::waitFor(notifications.post(QStringLiteral("n1"), QStringLiteral("Title"),
+        QVERIFY(!notifications.lastError());
+        QVERIFY(!QCoro::waitFor(notifications.authorize()));
+        QVERIFY(notifications.lastError());
+        QVERIFY2(notifications.lastError()->contains("org.freedesktop.Notifications"),
+                 qPrintable(*notifications.lastError()));
+        QVERIFY(!QCoro::waitFor(notifications.show(QStringLiteral("n1"), QStringLiteral("Title"),
                                                    QStringLiteral("Body"), QVariantMap{{"task", "x"}})));
+        notifications.post("n2", "Title", "Body", {});
         QVERIFY(timer.elapsed() < 3 * DesktopNotifications::callTimeoutMs + 1000);
         notifications.withdraw(QStringLiteral("n1"));
+    }
+
+    // Bodies are plain text: with a markup-reading service, "&", "<" and ">"
+    // arrive as typed.
+    void bodyIsPlainText() {
+        auto rig = dunst();
+        if (!rig)
+            QSKIP("no dunst on a private display");
+        DesktopNotifications notifications(rig->bus());
+        QVERIFY(QCoro::waitFor(notifications.authorize()));
+        notifications.post("briefing-1", "Q&A <prep>", "Bring <b>R&D</b> numbers", {{"briefing", "1"}});
+        QTRY_COMPARE_WITH_TIMEOUT(rig->closedHistory().size(), 1, 5000);
+        const QJsonArray history = rig->closedHistory();
+        QCOMPARE(bodyAt(history, 0), QStringLiteral("Bring <b>R&D</b> numbers"));
+    }
+
+    // A later request waits for its minute; the same identifier replaces the
+    // waiting one, and a withdrawn one never shows.
+    void scheduledRequestsShowWhenTheirMinuteStarts() {
+        auto rig = dunst();
+        if (!rig)
+            QSKIP("no dunst on a private display");
+        auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(8, 58, 30), Qt::LocalTime));
+        DesktopNotifications notifications(rig->bus(), clock);
+        const QDateTime nine(QDate(2026, 3, 2), QTime(9, 0), Qt::LocalTime);
+        notifications.post("task-A", "Old title", "", {}, nine);
+        notifications.post("task-A", "Due today: A", "From your tasks.", {{"task", "A"}}, nine);
+        notifications.post("task-B", "Due today: B", "From your tasks.", {}, nine);
+        notifications.withdrawPending({"task-B"});
+        QCOMPARE(notifications.pendingIdentifiers(), QStringList({"task-A"}));
+
+        clock->set(nine.addSecs(-1));
+        notifications.checkDue();
+        QTest::qWait(300);
+        QCOMPARE(rig->closedHistory().size(), 0);
+        clock->set(nine);
+        notifications.checkDue();
+        QVERIFY(notifications.pendingIdentifiers().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(rig->closedHistory().size(), 1, 5000);
+        QCOMPARE(summaryAt(rig->closedHistory(), 0), QStringLiteral("Due today: A"));
+    }
+
+    // A request whose minute has begun shows at once; showing the same
+    // identifier again replaces the shown notification.
+    void reusedIdentifierReplacesTheShownOne() {
+        auto rig = dunst();
+        if (!rig)
+            QSKIP("no dunst on a private display");
+        auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 40), Qt::LocalTime));
+        DesktopNotifications notifications(rig->bus(), clock);
+        notifications.post("briefing-7", "Standup in 5 min", "", {}, clock->now().addSecs(-30));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->displayed(), 1, 5000);
+        notifications.post("briefing-7", "Standup in 4 min", "", {});
+        QTest::qWait(500);
+        QCOMPARE(rig->displayed(), 1);
+        const QJsonArray history = rig->closedHistory();
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(summaryAt(history, 0), QStringLiteral("Standup in 4 min"));
+    }
+
+    // The service leaving while a post is out: the post ends, nothing blocks.
+    void serviceLeavingMidPost() {
+        auto rig = dunst();
+        if (!rig)
+            QSKIP("no dunst on a private display");
+        DesktopNotifications notifications(rig->bus());
+        QVERIFY(QCoro::waitFor(notifications.available()));
+        notifications.post("briefing-1", "Title", "Body", {});
+        rig->stopDunst();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!QCoro::waitFor(notifications.authorize()));
+        QVERIFY(timer.elapsed() < 3 * DesktopNotifications::callTimeoutMs + 1000);
     }
 };
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "base/Clock.h"
+#include "base/EventLog.h"
+#include "base/Notifier.h"
+#include "records/DueDate.h"
+#include "records/WorkItem.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace doduvadiv {
+
+// One local notification per open task with a due date, at 09:00 on the
+// working day before it is due (or on the due day's morning). Every call
+// rebuilds the whole set: the notifier's pending "task-" requests are the
+// only record. Main thread.
+class TaskReminders : public QObject {
+    Q_OBJECT
+
+public:
+    struct Services {
+        std::shared_ptr<Notifier> notifier;
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<EventLog> log;
+        std::function<bool()> setupComplete;
+        std::function<bool()> remindTasks;
+        std::function<std::vector<WorkItem>()> workItems;
+        // Empty: the user's calendar.
+        std::function<DueDate::Calendar()> calendar;
+    };
+
+    struct Pending {
+        WorkItem task;
+        QDateTime at;
+    };
+    struct Texts {
+        QString title;
+        QString body;
+    };
+
+    static inline const QString prefix = QStringLiteral("task-");
+
+    explicit TaskReminders(Services services, QObject *parent = nullptr);
+
+    // Rebuilds every task reminder; returns at once.
+    void scheduleReminders();
+
+    // The open tasks with a reminder still ahead, in list order.
+    static std::vector<Pending> collect(const std::vector<WorkItem> &items, const QDateTime &now,
+                                        const DueDate::Calendar &calendar);
+    static Texts texts(const Pending &pending, const DueDate::Calendar &calendar);
+    static QString identifier(const QString &taskID);
+
+    // Tests: resolves when the newest rebuild has finished.
+    bool rebuilding() const { return m_running > 0; }
+
+Q_SIGNALS:
+    void rebuilt();
+
+private:
+    QCoro::Task<void> rebuild(std::vector<Pending> pending, DueDate::Calendar calendar, quint64 generation);
+
+    Services m_s;
+    quint64 m_generation = 0;
+    int m_running = 0;
+};
+
+} // namespace doduvadiv

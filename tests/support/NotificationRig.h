@@ -1,0 +1,53 @@
+#pragma once
+
+#include "support/XvfbDisplay.h"
+
+#include <QDBusConnection>
+#include <QJsonArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace doduvadiv::test {
+
+// A bus of the test's own (a private dbus-daemon), optionally with dunst on
+// a private Xvfb as its notification service, so tests that read dunst's
+// history do not meet another test's notifications. Without startDunst() the
+// bus has no notification service at all.
+class NotificationRig {
+public:
+    NotificationRig();
+    ~NotificationRig();
+    NotificationRig(const NotificationRig &) = delete;
+    NotificationRig &operator=(const NotificationRig &) = delete;
+
+    // False (with problem()) when dbus-daemon is missing or does not start.
+    bool startBus();
+    // Xvfb plus dunst on the bus; false (with problem()) when either is missing.
+    bool startDunst();
+    // Ends dunst: the service leaves the bus.
+    void stopDunst();
+
+    QDBusConnection bus() const { return m_bus; }
+    QString problem() const { return m_problem; }
+
+    // dunstctl on this bus and display; its exit code (-1 when it hung).
+    int dunstctl(const QStringList &arguments, QByteArray *output = nullptr) const;
+    // How many notifications are on screen.
+    int displayed() const;
+    // Closes every shown notification, then returns the history (newest
+    // first) as {summary, body} objects.
+    QJsonArray closedHistory() const;
+
+private:
+    QProcess m_daemon;
+    std::unique_ptr<QProcess> m_dunst;
+    XvfbDisplay m_display;
+    QString m_address;
+    QString m_connectionName;
+    QDBusConnection m_bus;
+    QString m_problem;
+};
+
+} // namespace doduvadiv::test
