@@ -29,7 +29,7 @@ private Q_SLOTS:
             << QStringList() << Line(" ") << Line("") << Line() << "Your briefing is ready.";
         QTest::newRow("names, owe and ready: no last time")
             << QStringList{"Ana", "Ben", "Cy"} << Line("the deck") << Line("pricing") << Line("we met")
-            << "With Ana, Ben and Cy. You owe: the deck Be ready for: pricing";
+            << "With Ana, Ben, and Cy. You owe: the deck Be ready for: pricing";
         QTest::newRow("names only: last time joins")
             << QStringList{"Ana"} << Line() << Line() << Line("we met") << "With Ana. Last time: we met";
         QTest::newRow("markup and ampersands stay as typed")

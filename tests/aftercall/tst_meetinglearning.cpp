@@ -2,6 +2,7 @@
 
 #include "memory/MirnRig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +27,7 @@ class TestMeetingLearning : public QObject {
 
     struct Rig {
         test::MirnRig mirn;
+        bool made = QDir().mkpath(mirn.env.root());
         std::shared_ptr<EventLog> log = std::make_shared<EventLog>(mirn.env.root());
         LearnedMemory memory;
         int saves = 0;

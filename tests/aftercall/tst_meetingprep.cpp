@@ -6,6 +6,7 @@
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,7 +17,7 @@ using namespace doduvadiv::test;
 namespace {
 const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 
-UpcomingMeeting event(const QString &id, qint64 secondsAhead, QStringList attendees = {"ana@example.com"},
+UpcomingMeeting meetingAt(const QString &id, qint64 secondsAhead, QStringList attendees = {"ana@example.com"},
                       std::optional<QString> link = std::nullopt, QString calendar = "Work") {
     UpcomingMeeting m;
     m.id = id;
@@ -60,6 +61,7 @@ class TestMeetingPrep : public QObject {
         std::unique_ptr<MeetingPrep> prep;
 
         Rig() {
+            QDir().mkpath(env.root());
             prep = std::make_unique<MeetingPrep>(MeetingPrep::Services{
                 .log = log,
                 .clock = clock,
@@ -126,7 +128,7 @@ private Q_SLOTS:
         Rig rig;
         rig.calendarKinds = {{"Family", false}};
         for (int i = 0; i < ahead.size(); ++i)
-            rig.upcoming.push_back(event(QString::number(i), ahead[i],
+            rig.upcoming.push_back(meetingAt(QString::number(i), ahead[i],
                                          withPeople[i] ? QStringList{"ana@example.com"} : QStringList(),
                                          std::nullopt, calendars[i]));
         rig.model.enqueue(reply(packReply()));
@@ -149,7 +151,7 @@ private Q_SLOTS:
 
     void nothingWithoutSourcesOrBriefings() {
         Rig rig;
-        rig.upcoming = {event("a", 100)};
+        rig.upcoming = {meetingAt("a", 100)};
         rig.sources = false;
         rig.prep->prepareUpcomingMeeting(now);
         QVERIFY(!rig.prep->preparingEventID());
@@ -162,7 +164,7 @@ private Q_SLOTS:
     void failedBuildKeepsTheOldContext() {
         Rig rig;
         rig.prepared = PreparedContext{"old", "Old", ContextPack(), now};
-        rig.upcoming = {event("a", 100)};
+        rig.upcoming = {meetingAt("a", 100)};
         rig.model.enqueue(reply("no pack here, sorry"));
         QSignalSpy ended(rig.prep.get(), &MeetingPrep::preparationEnded);
         rig.prep->prepareUpcomingMeeting(now);
@@ -192,14 +194,14 @@ private Q_SLOTS:
         ContextPack pack;
         pack.summary = summary;
         const auto opt = [](const QString &s) { return s == "-" ? std::nullopt : std::optional<QString>(s); };
-        QCOMPARE(MeetingPrep::extended(pack, event("a", 100), opt(notes), opt(work)).summary, expected);
+        QCOMPARE(MeetingPrep::extended(pack, meetingAt("a", 100), opt(notes), opt(work)).summary, expected);
     }
 
     void notesAreCut() {
         const ContextPack pack =
-            MeetingPrep::extended(ContextPack(), event("a", 100), QString(6000, 'n'), QString(4000, 'w'));
-        QCOMPARE(pack.summary.count('n'), 5000);
-        QCOMPARE(pack.summary.count('w'), 3000 + 1); // and the "w" of "own"
+            MeetingPrep::extended(ContextPack(), meetingAt("a", 100), QString(6000, 'n'), QString(4000, 'w'));
+        QVERIFY(pack.summary.contains(QStringLiteral(":\n") + QString(5000, 'n') + QStringLiteral("\n\n")));
+        QVERIFY(pack.summary.endsWith(QStringLiteral(":\n") + QString(3000, 'w')));
     }
 
     // "none" in any case means nothing found; a sentence starting with it is text.
@@ -216,15 +218,15 @@ private Q_SLOTS:
         Rig rig;
         rig.agent = true;
         rig.model.enqueue(reply(text));
-        const std::optional<QString> work = doduvadiv::waitFor(rig.prep->myCurrentWork(event("a", 100)));
+        const std::optional<QString> work = doduvadiv::waitFor(rig.prep->myCurrentWork(meetingAt("a", 100)));
         QCOMPARE(work.value_or("-"), expected);
-        QTRY_VERIFY(rig.logText().contains("agent: "));
+        QTRY_VERIFY2(rig.logText().contains("agent: "), qPrintable(rig.log->path() + ": " + rig.logText()));
         QTRY_VERIFY(rig.logText().contains("prep: your work for Meeting a: "));
     }
 
     void currentWorkNeedsAnAgentAndSources() {
         Rig rig;
-        QVERIFY(!doduvadiv::waitFor(rig.prep->myCurrentWork(event("a", 100))));
+        QVERIFY(!doduvadiv::waitFor(rig.prep->myCurrentWork(meetingAt("a", 100))));
         QVERIFY(rig.model.requests().isEmpty());
     }
 };

@@ -17,8 +17,12 @@ using namespace doduvadiv::test;
 
 namespace {
 const QByteArray chartJSON = R"([{"name": "Dana Whitfield", "title": "Head of Billing", "email": "dana@example.com"},
-{"name": "Omar Haddad", "title": "Engineer", "manager": "Dana Whitfield"}])";
-const QByteArray chartCSV = "name,title,email\nPriya Raman,CFO,priya@example.com\nLee Chen,Analyst,lee@example.com\n";
+{"name": "Omar Haddad", "title": "Engineer", "manager": "Dana Whitfield"},
+{"name": "Lee Chen", "title": "Analyst", "manager": "Dana Whitfield"}])";
+const QByteArray chartCSV = "name,title,email\nPriya Raman,CFO,priya@example.com\nLee Chen,Analyst,lee@example.com\n"
+                            "Sam Ortiz,Controller,sam@example.com\n";
+const QByteArray ownSource = R"({"source": "Workday", "members": [{"name": "A B", "title": "X"},
+{"name": "C D", "title": "Y"}, {"name": "E F", "title": "Z"}]})";
 
 // A streamed chat-completions reply with one text.
 ScriptedResponse reply(const QString &text) {
@@ -101,11 +105,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("named");
         QTest::addColumn<int>("members"); // -1: refused
         QTest::addColumn<QString>("source");
-        QTest::newRow("JSON, upper-case extension") << "Org.JSON" << chartJSON << "" << 2 << "Org.JSON";
-        QTest::newRow("CSV with a source name") << "people.csv" << chartCSV << "HR export" << 2 << "HR export";
-        QTest::newRow("the file's own source wins")
-            << "org.json" << QByteArray(R"({"source": "Workday", "members": [{"name": "Dana Whitfield"}]})")
-            << "Given" << 1 << "Workday";
+        QTest::newRow("JSON, upper-case extension") << "Org.JSON" << chartJSON << "" << 3 << "Org.JSON";
+        QTest::newRow("CSV with a source name") << "people.csv" << chartCSV << "HR export" << 3 << "HR export";
+        QTest::newRow("the file's own source wins") << "org.json" << ownSource << "Given" << 3 << "Workday";
         QTest::newRow("xlsx is refused unread") << "org.xlsx" << chartCSV << "" << -1 << "";
         QTest::newRow("binary .json") << "junk.json" << QByteArray("\x00\xff\xfe\x01garbage\x00", 12) << "" << -1 << "";
         QTest::newRow("prose .csv") << "notes.csv" << QByteArray("just some notes, nothing more\n") << "" << -1 << "";

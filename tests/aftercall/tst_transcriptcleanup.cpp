@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,6 +45,7 @@ class TestTranscriptCleanup : public QObject {
 
     struct Rig {
         test::TestEnv env;
+        bool made = QDir().mkpath(env.root());
         std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
         std::vector<MeetingRecord> meetings;
         QStringList names;
@@ -75,7 +77,7 @@ private Q_SLOTS:
         const MeetingRecord after = rig.cleanup.cleanedTranscript(before);
         QCOMPARE(after.transcript.size(), before.transcript.size() - 3);
         QCOMPARE(after.title, before.title);
-        QCOMPARE(after.transcript.back().guess, std::optional<QString>("Dana Whitfield"));
+        QCOMPARE(after.transcript.back().guess, std::optional<QString>("Dana"));
         QTRY_VERIFY(rig.logText().contains("transcript: 3 echoed mic lines removed from Pricing review"));
     }
 
@@ -84,10 +86,10 @@ private Q_SLOTS:
         const MeetingRecord m =
             meeting("Sync", {call(1, "Priya, go ahead"), call(3, "Thanks, two updates from me")},
                     {"Priya Raman (priya@example.com)", "ops@example.com"});
-        QCOMPARE(TranscriptCleanup::attendeeNames(m), QStringList({"Priya Raman", "ops@example.com"}));
+        QCOMPARE(TranscriptCleanup::attendeeNames(m), QStringList({"Priya Raman", "Ops"}));
         const auto cleaned = TranscriptCleanup::clean(m, {});
         QCOMPARE(cleaned.removed, 0);
-        QCOMPARE(cleaned.record.transcript.back().guess, std::optional<QString>("Priya Raman"));
+        QCOMPARE(cleaned.record.transcript.back().guess, std::optional<QString>("Priya"));
     }
 
     void emptyTranscriptComesBackUnchanged() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LiveMeeting.h"
+#include "model/TranscriptCleanup.h"
 #include "audio/CaptureFailure.h"
 #include "audio/Correction.h"
 #include "base/Async.h"
@@ -180,6 +181,7 @@ struct LiveRig {
         };
         s.researchAhead = [this](const Hint &h, const QString &id) { researched.append({h.term, id}); };
         s.teamTerms = [this] { return teamTerms; };
+        s.cleanTranscript = [](const MeetingRecord &record) { return TranscriptCleanup::clean(record, {}).record; };
         s.learnedGlossary = [this](int limit) {
             return std::vector<GlossaryEntry>(learned.begin(), learned.begin() + std::min<qsizetype>(limit, learned.size()));
         };
