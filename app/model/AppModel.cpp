@@ -175,6 +175,37 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .replyLanguage = [this] { return replyLanguage(); },
         },
         this);
+    m_followUps = new FollowUps(
+        FollowUps::Services{
+            .log = m_log,
+            .clock = m_clock,
+            .isConfigured = [this] { return m_providers->isConfigured(); },
+            .meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); },
+            .upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); },
+            .workItems = [this] { return m_data->workItems(); },
+            .profile = [this] { return m_data->profile(); },
+            .summaryRunner = [this] { return runner(Purpose::Summary); },
+            // The prompt joins with the briefings' follow-up prompt.
+            .prompt = {},
+            .meetingsIn =
+                [this](const std::optional<QString> &space) {
+                    std::vector<MeetingRecord> out;
+                    for (const MeetingRecord &m : m_meetings->meetings())
+                        if (!space || m.spaceID == space)
+                            out.push_back(m);
+                    return out;
+                },
+            .spaces = [this] { return m_data->spaces(); },
+            // The guide's text joins with the briefings' glossary guide.
+            .guideMarkdown = {},
+            .archive = [this]() -> const std::vector<ArchiveItem> & { return m_data->archive(); },
+            .setArchive =
+                [this](std::vector<ArchiveItem> archive) {
+                    m_data->setArchive(std::move(archive));
+                    m_data->archiveStore().save(m_data->archive());
+                },
+        },
+        this);
     m_cleanup = new TranscriptCleanup(
         TranscriptCleanup::Services{
             .log = m_log,
@@ -338,7 +369,8 @@ Recap::Services AppModel::recapServices() {
         telemetry().error(area, error.value_or(QString()));
     };
     s.scheduleReminders = [this] { scheduleReminders(); };
-    // Placement, follow-up drafts and re-sharing join with their subsystems.
+    s.draftFollowUp = [this](const QString &id) { m_followUps->draftFollowUp(id); };
+    // Placement and re-sharing join with their subsystems.
     s.learn = [this](const MeetingRecord &meeting) { learn(meeting); };
     s.review = [this](const QString &id) {
         if (const MeetingRecord *meeting = m_meetings->find(id))
@@ -730,8 +762,15 @@ void AppModel::syncMeetingCounts() {
 }
 void AppModel::handleLaunchArguments() {
     // Developer and test launch arguments; "--index-now" runs the context index at once.
-    if (m_services.launchArguments.contains(QStringLiteral("--index-now")))
+    const QStringList &arguments = m_services.launchArguments;
+    if (arguments.contains(QStringLiteral("--index-now")))
         m_index->runIndex(true);
+    // "--follow-up <meeting id>" drafts that meeting's follow-up in the last style.
+    const qsizetype followUp = arguments.indexOf(QStringLiteral("--follow-up"));
+    if (followUp >= 0 && followUp + 1 < arguments.size())
+        m_followUps->draftFollowUp(arguments.at(followUp + 1).toUpper());
+    if (arguments.contains(QStringLiteral("--glossary-guide")))
+        m_followUps->makeGlossaryGuide(std::nullopt); // the main window's space filter is all meetings at launch
 }
 
 } // namespace doduvadiv

@@ -5,6 +5,7 @@
 #include "model/AppSettings.h"
 #include "model/BackgroundIndex.h"
 #include "model/CrashCopy.h"
+#include "model/FollowUps.h"
 #include "model/KnownTerms.h"
 #include "model/LiveQuestions.h"
 #include "model/LiveMeeting.h"
@@ -199,6 +200,8 @@ public:
     MeetingLearning *learning() const { return m_learning; }
     // The context prepared before the next work meeting.
     MeetingPrep *prep() const { return m_prep; }
+    // Follow-up messages drafted after a recap.
+    FollowUps *followUps() const { return m_followUps; }
     // The stopped meeting's transcript without echoes, speakers guessed.
     MeetingRecord cleanedTranscript(const MeetingRecord &record) const { return m_cleanup->cleanedTranscript(record); }
     // Names beyond a meeting's attendees: known people, then org-chart members.
@@ -289,6 +292,7 @@ private:
     PeopleNotes *m_people = nullptr;
     MeetingLearning *m_learning = nullptr;
     MeetingPrep *m_prep = nullptr;
+    FollowUps *m_followUps = nullptr;
     TranscriptCleanup *m_cleanup = nullptr;
     AnswerControls *m_answerControls = nullptr;
     LiveQuestions *m_liveQuestions = nullptr;

@@ -80,6 +80,13 @@ QCoro::Task<void> DesktopNotifications::showLater(QString id, QString title, QSt
     co_await std::move(showing);
 }
 
+std::optional<QDateTime> DesktopNotifications::pendingMinute(const QString &id) const {
+    for (const NotificationSchedule::Request &request : m_schedule.requests())
+        if (request.id == id)
+            return request.minute;
+    return std::nullopt;
+}
+
 void DesktopNotifications::withdrawPending(const QStringList &ids) {
     m_schedule.withdraw(ids);
     arm();

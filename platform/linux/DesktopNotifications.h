@@ -43,6 +43,8 @@ public:
     void post(QString id, QString title, QString body, QVariantMap info,
               std::optional<QDateTime> at = std::nullopt) override;
     QStringList pendingIdentifiers() const override { return m_schedule.identifiers(); }
+    // The minute a waiting request is for.
+    std::optional<QDateTime> pendingMinute(const QString &id) const;
     void withdrawPending(const QStringList &ids) override;
 
     // Shows one notification with a plain-text body; showing the same id
