@@ -144,8 +144,11 @@ void AppDelegate::applicationWillTerminate() {
         return;
     m_terminated = true;
     if (AppModel *model = m_host ? m_host->model() : nullptr) {
+        // The sync runs after the save so it carries the meeting just stopped.
         model->saveBeforeQuit();
+        model->syncNow();
         model->telemetry().log(TelemetrySink::Level::Info, QStringLiteral("app quit"), {});
+        model->telemetry().flush(std::chrono::seconds(2));
         model->log().flush();
     }
 }

@@ -132,6 +132,8 @@ public:
     void retire();
     // Stops a meeting under way as interrupted, without a recap.
     void saveBeforeQuit();
+    // One run of the data folder's cloud sync; the quit calls it after saving.
+    void syncNow();
     // Acts on one of the application's own "doduvadiv:" links (AppLinks).
     void open(const QUrl &url);
     // Re-reads what a sync may have changed (not the settings, nor a live meeting).
@@ -203,7 +205,6 @@ private:
     void scheduleBriefings();
     void minuteWork();
     void startSync();
-    void syncNow();
     void startTeamUpdates();
     void teamUpdate();
     void learnMyEmails();
