@@ -127,6 +127,12 @@ public:
     static inline const QString mirnNotFound =
         QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
 
+    // The text in another language (as named in the translate menu), trimmed.
+    // Throws an Error whose description is the text to show.
+    QCoro::Task<QString> translation(QString text, QString language) const;
+    static inline const QString noAIForTranslation = QStringLiteral("Connect an AI first (Profile & Settings › AI).");
+    static inline const QString emptyTranslation = QStringLiteral("The AI returned no translation. Try again.");
+
     // Lifecycle.
     // Stops timers and detection, hides the panel, closes setup; saves nothing.
     void retire();
