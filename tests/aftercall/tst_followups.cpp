@@ -102,7 +102,10 @@ class TestFollowUps : public QObject {
                                 out.push_back(m);
                         return out;
                     },
-                .spaces = [] { return std::vector<Space>{Space{"S1", "Payments"}}; },
+                .spaces = [] { Space s;
+                    s.id = "S1";
+                    s.name = "Payments";
+                    return std::vector<Space>{s}; },
                 .guideMarkdown =
                     [this](const std::vector<TermEntry> &entries, const std::optional<QString> &team, const QDateTime &) {
                         guideTeam = team;
