@@ -114,6 +114,12 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
 
     if (beforeApplication)
         beforeApplication();
+    // Wayland lets no client place its own windows, and the panel and pill
+    // must sit at the screen's top right: under XWayland use X11, unless the
+    // user chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
