@@ -580,10 +580,12 @@ void HintPanelView::refreshList(bool force) {
     const std::vector<Hint> &hints = panelHints(live);
     const std::vector<SuggestedAnswer> &answers = panelAnswers(live);
     // Most changes of the meeting record (transcript lines, the title) leave the lists alone.
-    if (!force && m_listBuilt && hints == m_hints && answers == m_answers)
+    const bool active = m_model->isActive();
+    if (!force && m_listBuilt && hints == m_hints && answers == m_answers && active == m_listActive)
         return;
     m_hints = hints;
     m_answers = answers;
+    m_listActive = active;
     m_listBuilt = true;
     ++m_listRebuilds;
 
@@ -603,7 +605,6 @@ void HintPanelView::refreshList(bool force) {
     m_filtered->setVisible(anything && nothingShown);
     m_scroll->setVisible(anything && !nothingShown);
     if (!anything) {
-        const bool active = m_model->isActive();
         m_emptySymbolName = active ? QStringLiteral("ear") : Format::sparkles;
         m_emptySymbol->setPixmap(Symbols::pixmap(m_emptySymbolName, 30, NamedColors::color(NamedColor::TertiaryLabel, palette()),
                                                  devicePixelRatioF()));

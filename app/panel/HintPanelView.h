@@ -135,6 +135,7 @@ private:
     std::vector<Hint> m_hints;
     std::vector<SuggestedAnswer> m_answers;
     bool m_listBuilt = false;
+    bool m_listActive = false;
     int m_listRebuilds = 0;
 };
 
