@@ -83,6 +83,7 @@ void AgentStatus::rebuild() {
         m_progressLabel->setMinimumWidth(40);
         h->addWidget(m_progressLabel, 1);
         m_layout->addWidget(row);
+        row->show();
         setToolTip({});
         show();
         return;
@@ -102,6 +103,7 @@ void AgentStatus::rebuild() {
             layout->addWidget(item);
         }
         m_layout->addWidget(flow);
+        flow->show();
         setToolTip(QStringLiteral("Where this was found"));
         show();
         return;

@@ -142,6 +142,7 @@ void AnswerCard::refresh() {
                     delete old;
                 }
                 m_pointsLayout->insertWidget(int(i), row);
+                row->show();
             }
             m_pointsShown = m_answer.points;
         }

@@ -232,6 +232,10 @@ void HintCard::refreshResearch() {
         });
         m_researchLayout->addWidget(search, 0, Qt::AlignLeft);
     }
+    // Children made after the card was shown start hidden.
+    for (int i = 0; i < m_researchLayout->count(); ++i)
+        if (QWidget *w = m_researchLayout->itemAt(i)->widget())
+            w->show();
 }
 
 void HintCard::toggle() {
