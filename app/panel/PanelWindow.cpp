@@ -5,7 +5,6 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 
-#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,12 +63,6 @@ void PanelWindow::mousePressEvent(QMouseEvent *event) {
         handle->startSystemResize(edges);
     else
         handle->startSystemMove();
-}
-
-void PanelWindow::closeEvent(QCloseEvent *event) {
-    // Only ordered out: the window lives as long as its controller.
-    event->ignore();
-    hide();
 }
 
 void PanelWindow::paintEvent(QPaintEvent *) {

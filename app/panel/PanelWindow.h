@@ -9,7 +9,8 @@ namespace doduvadiv::app {
 // The frameless floating window around the hint panel view: a 34-px top strip
 // with our close button, dragging by the background moves it, its edges resize
 // it. Shown without taking focus; a click into a text field gives it the
-// keyboard. Main thread.
+// keyboard. A close only hides it (it is never deleted on close), and accepting
+// it lets the application quit while the panel is up. Main thread.
 class PanelWindow : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +27,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *m_content = nullptr;
