@@ -142,7 +142,8 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     }
 
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+    // A termination signal ends the event loop outright: no window gets to veto it as it may a quit.
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::exit(0); });
     AppDelegate delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     delegate.start();

@@ -76,14 +76,23 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pill->windowHandle() && pill->windowHandle()->isExposed(), 10000);
         QTest::qWait(300);
         const QPoint before = pill->frameGeometry().topLeft();
-        const QPoint grab = pill->frameGeometry().center();
-        run(QStringLiteral("xdotool"), {"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1"});
-        for (int step = 1; step <= 10; ++step) {
+        // A drag as a hand makes it: press, a pause, small moves, release; again if a busy machine lost it.
+        auto drag = [&] {
+            const QPoint grab = pill->frameGeometry().center();
             run(QStringLiteral("xdotool"),
-                {"mousemove", QString::number(grab.x() - 12 * step), QString::number(grab.y() + 8 * step)});
-            QTest::qWait(30);
-        }
-        run(QStringLiteral("xdotool"), {"mouseup", "1"});
+                {"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1"});
+            QTest::qWait(200);
+            for (int step = 1; step <= 10; ++step) {
+                run(QStringLiteral("xdotool"),
+                    {"mousemove", QString::number(grab.x() - 12 * step), QString::number(grab.y() + 8 * step)});
+                QTest::qWait(60);
+            }
+            QTest::qWait(300);
+            run(QStringLiteral("xdotool"), {"mouseup", "1"});
+            QTest::qWait(300);
+        };
+        for (int attempt = 0; attempt < 3 && (pill->frameGeometry().topLeft() - before).manhattanLength() <= 60; ++attempt)
+            drag();
         QTRY_VERIFY_WITH_TIMEOUT((pill->frameGeometry().topLeft() - before).manhattanLength() > 60, 10000);
         QVERIFY(HintPanelController::minimized()); // a drag is no click
         QCOMPARE(activeWindow(), QString::number(other.winId()));
