@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "panel/HintPanelController.h"
 #include "tray/TrayIcon.h"
 #include "window/MainWindowController.h"
 #include "window/SetupWindowController.h"
@@ -88,7 +89,11 @@ void AppDelegate::start() {
     auto build = [notifications = m_notifications] {
         auto mainWindow = std::make_shared<MainWindowController>();
         auto setupWindow = std::make_shared<SetupWindowController>();
-        auto *model = new AppModel(desktopServices(mainWindow, setupWindow, notifications));
+        auto panel = std::make_shared<HintPanelController>();
+        AppServices services = desktopServices(mainWindow, setupWindow, notifications);
+        services.panel = panel;
+        auto *model = new AppModel(std::move(services));
+        panel->setModel(model);
         mainWindow->setModel(model);
         setupWindow->setModel(model);
         TextActions::shared().setModel(model, textAccess(model));
