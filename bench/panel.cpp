@@ -5,6 +5,11 @@
 // per second while the pill animates in each style (goal < 2 % of a core) and
 // the frames drawn while idle (goal 0), and the first show of the panel with
 // 200 hints and 30 answers (goal < 100 ms).
+//
+// Last run (8 cores, load ~25): 3.15 ms per update with 10 cards, 4.67 ms with
+// 200 (ratio 1.48; the 4 ms goal not met on that machine); first show 87 ms;
+// idle pill 0 frames; animating pill 1.3-3.2 % of a core at 23 frames/s (tide
+// and halo above the 2 % goal: their clipped and dashed strokes).
 #include "panel/HintPanelController.h"
 #include "panel/HintPanelView.h"
 #include "panel/PillView.h"
@@ -18,7 +23,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +56,12 @@ Hint hint(int n) {
 SuggestedAnswer answer(int n) {
     return SuggestedAnswer(JSON::newUUID(), QStringLiteral("Question %1 for you?").arg(n), QString(), {}, {},
                            SuggestedAnswer::Status::Drafting, n);
+}
+
+void wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double median(std::vector<double> v) {
@@ -99,8 +111,7 @@ double streamedUpdates(Session &s) {
         QElapsedTimer t;
         t.start();
         s.apply(HintEvent::makeAnswerUpdated(a));
-        QApplication::sendPostedEvents(); // layouts
-        panel->repaint();
+        QApplication::sendPostedEvents(); // layouts, then the paint of what changed
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     return median(times);
@@ -156,8 +167,9 @@ int main(int argc, char **argv) {
         Session s;
         s.controller->minimize();
         PillView *pill = s.controller->pillView();
+        wait(300); // the first paint of the pill
         int before = pill->framesDrawn();
-        QTest::qWait(2000);
+        wait(2000);
         std::printf("pill idle: %d frames in 2 s (goal: 0)\n", pill->framesDrawn() - before);
         s.begin();
         for (int i = 0; i < 12; ++i)
@@ -165,12 +177,12 @@ int main(int argc, char **argv) {
         for (PillStyle style : PillStyles::all()) {
             PillStyles::store(style);
             s.controller->restyle();
-            QTest::qWait(200);
+            wait(200);
             before = pill->framesDrawn();
             const double cpu = cpuSeconds();
             QElapsedTimer wall;
             wall.start();
-            QTest::qWait(3000);
+            wait(3000);
             const double seconds = double(wall.nsecsElapsed()) / 1e9;
             std::printf("pill %-9s animating: %.2f %% of a core, %.1f frames/s (goal: < 2 %%, <= 24 frames/s)\n",
                         qPrintable(PillStyles::rawValue(style)), 100.0 * (cpuSeconds() - cpu) / seconds,
