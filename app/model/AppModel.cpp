@@ -122,7 +122,7 @@ void AppModel::fillMissingServices() {
     if (!m_services.clock)
         m_services.clock = Clock::shared();
     if (!m_services.calendar)
-        m_services.calendar = std::make_shared<NoCalendar>();
+        m_services.calendar = std::make_shared<CalendarService>();
     if (!m_services.telemetry)
         m_services.telemetry = std::make_shared<NoTelemetry>();
     if (!m_services.panel)
