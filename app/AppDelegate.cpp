@@ -11,6 +11,7 @@
 #include "model/NotificationRouting.h"
 
 #include "DesktopNotifications.h"
+#include "EdsCalendarStore.h"
 #include "PocketsphinxEngine.h"
 #include "PulseAudioProcessList.h"
 #include "PulseCapture.h"
@@ -57,10 +58,13 @@ MainWindowController *AppDelegate::mainWindowOf(AppModel *model) {
 
 void AppDelegate::start() {
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
-    auto build = [] {
+    std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<EdsCalendarStore>());
+    auto build = [calendar] {
         auto mainWindow = std::make_shared<MainWindowController>();
         auto setupWindow = std::make_shared<SetupWindowController>();
-        auto *model = new AppModel(desktopServices(mainWindow, setupWindow));
+        AppServices services = desktopServices(mainWindow, setupWindow);
+        services.calendar = calendar;
+        auto *model = new AppModel(std::move(services));
         mainWindow->setModel(model);
         setupWindow->setModel(model);
         return model;
@@ -72,6 +76,7 @@ void AppDelegate::start() {
             fresh->adopt(*old, &to);
     };
     m_host = new AppHost(build, adopt, this);
+    m_host->setCalendar(calendar);
 
     // Without a tray the main window, which the model's start-up shows, is the way in.
     m_tray = new TrayIcon(m_host);
