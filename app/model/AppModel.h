@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/AnswerControls.h"
 #include "model/AppModelCalendar.h"
 #include "model/AppServices.h"
 #include "model/AppSettings.h"
 #include "model/BackgroundIndex.h"
 #include "model/CrashCopy.h"
+#include "model/KnownTerms.h"
+#include "model/LiveQuestions.h"
 #include "model/LiveMeeting.h"
 #include "model/MeetingContext.h"
 #include "model/MeetingList.h"
@@ -13,6 +16,7 @@
 #include "model/Recap.h"
 #include "model/Runners.h"
 #include "model/SourcesAndServers.h"
+#include "model/TermResearch.h"
 #include "model/WorkspaceData.h"
 
 #include "audio/MeetingDetector.h"
@@ -85,6 +89,26 @@ public:
     Recap *recap() const { return m_recap; }
     // The call detector; absent without an audio-process list (or once retired).
     MeetingDetector *detector() const { return m_detector; }
+    AnswerControls *answerControls() const { return m_answerControls; }
+    LiveQuestions *liveQuestions() const { return m_liveQuestions; }
+    KnownTerms *knownTerms() const { return m_knownTerms; }
+    TermResearch *termResearch() const { return m_termResearch; }
+
+    // The in-call panel's commands.
+    void dismissAnswer(const QString &id) { m_answerControls->dismissAnswer(id); }
+    void markKnown(const Hint &hint) { m_knownTerms->markKnown(hint); }
+    void research(const Hint &hint, const std::optional<QString> &meetingID) {
+        m_termResearch->research(hint, meetingID);
+    }
+    void askLive(const QString &question) { m_liveQuestions->askLive(question); }
+    void draftChanged(const QString &text) { m_liveQuestions->draftChanged(text); }
+    void setMeetingPersonal(bool personal, const QString &reason) {
+        m_meetingContext->setMeetingPersonal(personal, reason);
+    }
+    bool isConfigured() const;
+    // Ids of the answers the panel showed when the user minimised it (the pill tells newer ones apart).
+    const QSet<QString> &answersAtMinimize() const { return m_answersAtMinimize; }
+    void setAnswersAtMinimize(QSet<QString> ids);
 
     // The runner for a purpose (see Runners).
     LLMRunnerPtr runner(Purpose purpose) const { return m_runners->runner(purpose); }
@@ -175,6 +199,7 @@ Q_SIGNALS:
     void personNotesChanged();
     void mirnChanged();
     void installingMirnChanged();
+    void answersAtMinimizeChanged();
 
 private:
     void fillMissingServices();
@@ -240,6 +265,11 @@ private:
     SourcesAndServers *m_servers = nullptr;
     LiveMeeting *m_live = nullptr;
     Recap *m_recap = nullptr;
+    AnswerControls *m_answerControls = nullptr;
+    LiveQuestions *m_liveQuestions = nullptr;
+    KnownTerms *m_knownTerms = nullptr;
+    TermResearch *m_termResearch = nullptr;
+    QSet<QString> m_answersAtMinimize;
     AppModelCalendar *m_calendar = nullptr;
     bool m_retired = false;
 
