@@ -26,6 +26,13 @@ AppModelCalendar::AppModelCalendar(Services services, QObject *parent) : QObject
         m_s.calendar = std::make_shared<CalendarService>();
     if (!m_s.clock)
         m_s.clock = Clock::shared();
+    if (!m_s.log)
+        m_s.log = EventLog::shared();
+}
+
+void AppModelCalendar::write(const QString &line) const {
+    if (m_s.log)
+        m_s.log->write(line);
 }
 
 void AppModelCalendar::setLoading(bool on) {
@@ -121,7 +128,7 @@ QCoro::Task<void> AppModelCalendar::runRefresh(QDateTime until, bool force) {
         if (UpcomingMeeting::looksIncomplete(result->events, known, *result->account, until, now()) &&
             m_doubtedGoogleRead != count) {
             m_doubtedGoogleRead = count;
-            m_s.log->write(QStringLiteral("google calendar: kept the earlier events, %1 looks cut short").arg(count));
+            write(QStringLiteral("google calendar: kept the earlier events, %1 looks cut short").arg(count));
         } else {
             m_doubtedGoogleRead.reset();
             m_googleEvents = GoogleRead{*result->account, result->events, now(), until};
@@ -172,7 +179,7 @@ QCoro::Task<std::optional<AppModelCalendar::Lookup>> AppModelCalendar::googleCal
         if (m.end > t)
             out.events.push_back(std::move(m));
     out.account = UpcomingMeeting::parseAccount(reply);
-    m_s.log->write(QStringLiteral("google calendar: %1 events for %2")
+    write(QStringLiteral("google calendar: %1 events for %2")
                        .arg(out.events.size())
                        .arg(out.account.value_or(QStringLiteral("unknown account"))));
     co_return out;

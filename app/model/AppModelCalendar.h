@@ -130,6 +130,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> runRefresh(QDateTime until, bool force);
     QDateTime now() const { return m_s.clock->now(); }
+    void write(const QString &line) const; // to the event log
     void setLoading(bool on);
     void setChecking(bool on);
     void setNote(std::optional<QString> note);
