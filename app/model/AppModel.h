@@ -152,11 +152,19 @@ public:
     static inline const QString mirnNotFound =
         QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
 
+    // The text in another language (as named in the translate menu), trimmed.
+    // Throws an Error whose description is the text to show.
+    QCoro::Task<QString> translation(QString text, QString language) const;
+    static inline const QString noAIForTranslation = QStringLiteral("Connect an AI first (Profile & Settings › AI).");
+    static inline const QString emptyTranslation = QStringLiteral("The AI returned no translation. Try again.");
+
     // Lifecycle.
     // Stops timers and detection, hides the panel, closes setup; saves nothing.
     void retire();
     // Stops a meeting under way as interrupted, without a recap.
     void saveBeforeQuit();
+    // One run of the data folder's cloud sync; the quit calls it after saving.
+    void syncNow();
     // Acts on one of the application's own "doduvadiv:" links (AppLinks).
     void open(const QUrl &url);
     // Re-reads what a sync may have changed (not the settings, nor a live meeting).
@@ -232,7 +240,6 @@ private:
     void scheduleBriefings();
     void minuteWork();
     void startSync();
-    void syncNow();
     void startTeamUpdates();
     void teamUpdate();
     void learnMyEmails();
