@@ -82,6 +82,12 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
 
     if (beforeApplication)
         beforeApplication();
+    // Wayland lets no client place its own windows, and the panel and pill
+    // must sit at the screen's top right: under XWayland use X11, unless the
+    // user chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
@@ -104,7 +110,8 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     }
 
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+    // A termination signal ends the event loop outright: no window gets to veto it as it may a quit.
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::exit(0); });
     AppDelegate delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     delegate.start();
