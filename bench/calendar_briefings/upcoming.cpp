@@ -3,6 +3,8 @@
 // It runs on the main thread each minute and on every change.
 // Goal: p95 < 50 ms (else serve a snapshot the views keep).
 
+#include "parts.h"
+
 #include "EdsCalendarStore.h"
 #include "base/Clock.h"
 #include "calendar/CalendarService.h"

@@ -1,7 +1,12 @@
 #include "briefing/ContextIndex.h"
 
 #include "base/JSON.h"
+#include "records/JSONListStore.h"
 #include "records/TestRecords.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QJsonArray>
 
 #include <QTest>
 
@@ -41,6 +46,11 @@ class TestContextIndex : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
     void topicIDIgnoresCase() {
         QCOMPARE(ContextIndex::topicID(QStringLiteral("ABC")), QStringLiteral("0E742A2B-0B68-4633-BDB0-DA1D344A9631"));
         QCOMPARE(ContextIndex::topicID(QStringLiteral("abc")), QStringLiteral("0E742A2B-0B68-4633-BDB0-DA1D344A9631"));
@@ -123,6 +133,35 @@ private Q_SLOTS:
         QVERIFY(jobs[0].prompt.contains(QStringLiteral("TOPIC: K8s, a term that keeps coming up")));
     }
 
+    void topicsInterleaveTermsAndPeople() {
+        LearnedMemory memory;
+        memory.terms.insert("sla", term(QStringLiteral("SLA"), 5));
+        memory.terms.insert("ach", term(QStringLiteral("ACH"), 3));
+        memory.terms.insert("dana reyes", term(QStringLiteral("DANA REYES"), 2)); // also a person: one topic only
+        memory.people = {{"Dana Reyes (dana@acme.test)", 9},
+                         {"ann@corp.test", 8},                   // the user, by name at the start of the key
+                         {"Ann Lee", 7},                         // the user again
+                         {"eng-team@acme.test", 6},              // a list, not a person
+                         {"omar@acme.test", 4},
+                         {"Once Only", 1}};
+        UserProfile me;
+        me.name = QStringLiteral("ANN");
+        const auto topics = ContextIndex::topics(memory, me, now);
+        const std::vector<ContextIndex::Topic> expected{
+            {"SLA", false}, {"Dana Reyes", true}, {"ACH", false}, {"Omar", true}};
+        QCOMPARE(topics, expected);
+        QVERIFY(ContextIndex::topicPrompt("Omar", true, me).contains(
+            "PERSON: Omar, who keeps coming up in the user's meetings. Their role and team"));
+    }
+
+    void promptDates() {
+        const MeetingRecord source = recapped(JSON::newUUID(), 7200); // Dec 14, 10:00
+        const WorkItem linked = task(QStringLiteral("Send numbers"), 1, source.id);
+        QVERIFY(ContextIndex::taskPrompt(linked, &source, {}).contains("FROM THE MEETING \"Weekly sync\" (Dec 14, 2026): "));
+        QVERIFY(QString(ContextIndex::meetingPrompt(source, {})).replace(QChar(0x202F), ' ')
+                    .contains("MEETING: Weekly sync (Dec 14, 2026, 10:00 AM)\nRECAP: "));
+    }
+
     void pickKeepsPinnedBriefs() {
         std::vector<ContextBrief> briefs;
         QStringList ids;
@@ -162,6 +201,21 @@ private Q_SLOTS:
         QVERIFY(text.startsWith(QStringLiteral("### Topic: K8s (gathered under an hour ago)\nBody one.\n\n### Meeting: Sync, ")));
         QVERIFY(text.endsWith(QStringLiteral(" (gathered 2 h ago)\nBody two.")));
         QCOMPARE(ContextIndex::format({}, now), QString());
+    }
+
+    // "context-index.json": one bad brief makes the whole file unreadable; it
+    // is kept aside before the next save replaces it.
+    void listFile() {
+        test::TestEnv env;
+        const ContextBrief b = brief(JSON::newUUID(), "T", "B", 60, now);
+        QJsonObject bad = b.toJson();
+        bad.insert(QStringLiteral("kind"), QStringLiteral("person"));
+        env.writeFile("context-index.json", QJsonDocument(QJsonArray{b.toJson(), bad}).toJson());
+        const auto store = JSONListStore<ContextBrief>::onFile(env.path("context-index.json"));
+        QVERIFY(store.load().empty());
+        QVERIFY(store.save({b}));
+        QCOMPARE(store.load(), std::vector<ContextBrief>{b});
+        QCOMPARE(QDir(env.root()).entryList({"context-index.json.unreadable-*"}).size(), 1);
     }
 
     void briefJSON() {
