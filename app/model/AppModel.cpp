@@ -1,5 +1,7 @@
 #include "model/AppModel.h"
 
+#include "briefing/ToldContext.h"
+
 #include "model/AppLinks.h"
 #include "model/CatchUp.h"
 #include "model/DerivedValues.h"
@@ -223,7 +225,9 @@ AppModelCalendar::Services AppModel::calendarServices() {
     // The signed-in account's address joins with the account subsystem (accountEmail).
     s.accountKinds = [this] { return accountKinds(); };
     s.calendarKinds = [this] { return m_settings->calendarKinds(); };
-    // The meeting keywords (ToldContext::keywords) join with the told-notes work (keywords).
+    s.keywords = [](const QString &title, const QStringList &attendees) {
+        return ToldContext::keywords(title, attendees);
+    };
     // The fresh Ask chat of the preparation question joins with the Ask chat (ask).
     return s;
 }
