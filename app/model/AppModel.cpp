@@ -1,5 +1,7 @@
 #include "model/AppModel.h"
 
+#include "briefing/ToldContext.h"
+
 #include "model/AppLinks.h"
 #include "model/AppNotifications.h"
 #include "model/CatchUp.h"
@@ -96,6 +98,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_runners = std::make_unique<Runners>(
         m_providers, m_settings, m_services.telemetry, [this] { return replyLanguage(); }, std::move(tools),
         m_services.runnerOverride);
+    m_calendar = new AppModelCalendar(calendarServices(), this);
     m_live = new LiveMeeting(liveServices(), this);
     connect(m_live, &LiveMeeting::statusChanged, this, &AppModel::statusChanged);
     m_recap = new Recap(recapServices(), this);
@@ -114,7 +117,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
                     assignObservable(this, m_personNotes, std::move(notes), &AppModel::personNotesChanged);
                     m_personStore.save(m_personNotes);
                 },
-            .upcoming = [this] { return m_upcoming; },
+            .upcoming = [this] { return upcoming(); },
             .meetingIsLive = [this] { return m_live->current().has_value(); },
             // The agent's back end and tool set join with the agent setup.
             .agentBackend = {},
@@ -150,7 +153,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .setupComplete = [this] { return m_settings->setupComplete(); },
             .isConfigured = [this] { return m_providers->isConfigured(); },
             .isActive = [this] { return isActive(); },
-            .upcoming = [this] { return m_upcoming; },
+            .upcoming = [this] { return upcoming(); },
             .prepared = [this] { return m_meetingContext->preparedContext(); },
             .setPrepared = [this](PreparedContext prepared) { m_meetingContext->setPreparedContext(std::move(prepared)); },
             .accountKinds = [this] { return accountKinds(); },
@@ -266,7 +269,7 @@ void AppModel::fillMissingServices() {
     if (!m_services.clock)
         m_services.clock = Clock::shared();
     if (!m_services.calendar)
-        m_services.calendar = std::make_shared<NoCalendar>();
+        m_services.calendar = std::make_shared<CalendarService>();
     if (!m_services.telemetry)
         m_services.telemetry = std::make_shared<NoTelemetry>();
     if (!m_services.notifier)
@@ -312,7 +315,7 @@ LiveMeeting::Services AppModel::liveServices() {
     };
     s.removeInProgressCopy = [this] { m_crashCopy->removeInProgressCopy(); };
     s.corrections = [this] { return m_data->corrections(); };
-    s.upcoming = [this] { return m_upcoming; };
+    s.upcoming = [this] { return m_calendar->upcoming(); };
     s.summarize = [this](const QString &id) { m_recap->summarize(id); };
     s.showPanel = [this] { panel().show(); };
     s.hidePanel = [this](double seconds) { panel().hide(seconds); };
@@ -337,6 +340,32 @@ LiveMeeting::Services AppModel::liveServices() {
     // Team terms join with the team subsystem.
     s.learnedGlossary = [this](int limit) { return m_memory.glossary(limit); };
     s.cleanTranscript = [this](const MeetingRecord &record) { return m_cleanup->cleanedTranscript(record); };
+    return s;
+}
+
+AppModelCalendar::Services AppModel::calendarServices() {
+    AppModelCalendar::Services s;
+    s.calendar = m_services.calendar;
+    s.clock = m_clock;
+    s.log = m_log;
+    s.cachePath = file(QStringLiteral("google-calendar.json"));
+    s.demo = [this] { return m_services.demo; };
+    s.reportPermission = [this](const QString &name, bool granted) { telemetry().permission(name, granted); };
+    s.sources = [this] { return m_servers->sources(); };
+    s.isConfigured = [this] { return m_providers->isConfigured(); };
+    s.hasConnectorBridge = [this] { return m_runners->connectorBridge().has_value(); };
+    s.backgroundRunner = [this] { return m_runners->backgroundRunner(); };
+    s.meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); };
+    s.tasks = [this]() -> const std::vector<WorkItem> & { return m_data->workItems(); };
+    s.profile = [this] { return m_data->profile(); };
+    s.setProfile = [this](const UserProfile &profile) { m_data->setProfile(profile); };
+    // The signed-in account's address joins with the account subsystem (accountEmail).
+    s.accountKinds = [this] { return accountKinds(); };
+    s.calendarKinds = [this] { return m_settings->calendarKinds(); };
+    s.keywords = [](const QString &title, const QStringList &attendees) {
+        return ToldContext::keywords(title, attendees);
+    };
+    // The fresh Ask chat of the preparation question joins with the Ask chat (ask).
     return s;
 }
 
@@ -713,9 +742,9 @@ void AppModel::scheduleBriefings() {
     QTimer::singleShot(timing().minuteFirstRun, this, [this] { scheduleReminders(); });
 }
 void AppModel::minuteWork() {
-    const QDateTime t = now();
-    // Calendar window and briefings join with the calendar and the briefings.
-    m_prep->prepareUpcomingMeeting(t);
+    // Calendar window and briefings join with the briefings.
+    m_calendar->refreshUpcoming(false);
+    m_prep->prepareUpcomingMeeting(now());
 }
 void AppModel::startSync() {
     restart(m_syncTimer, timing().syncTimer, timing().syncFirstRun, [this] { syncNow(); });
@@ -729,9 +758,7 @@ void AppModel::startTeamUpdates() {
 void AppModel::teamUpdate() {
     // Team activity, inbox and glossary.
 }
-void AppModel::learnMyEmails() {
-    // The user's own e-mail addresses, from the calendars.
-}
+void AppModel::learnMyEmails() { m_calendar->learnMyEmails(); }
 void AppModel::importOrgChartFromAttachments() {
     auto task = m_people->importOrgChartFromAttachments();
     Q_UNUSED(task);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AnswerControls.h"
+#include "model/AppModelCalendar.h"
 #include "model/AppServices.h"
 #include "model/AppSettings.h"
 #include "model/BackgroundIndex.h"
@@ -192,8 +193,10 @@ public:
     void summarize(const MeetingRecord &meeting) { m_recap->summarize(meeting.id); }
     // The calendar meeting under way, for the detector's start of a call.
     std::optional<QString> scheduledMeetingTitle() const;
-    // The calendar window: meetings of the next hours (the minute work fills it).
-    const std::vector<UpcomingMeeting> &upcoming() const { return m_upcoming; }
+    // The calendar window: the up-next meetings (the calendar refresh fills it).
+    const std::vector<UpcomingMeeting> &upcoming() const { return m_calendar->upcoming(); }
+    // The calendar refresh, the saved connector read and the user's addresses.
+    AppModelCalendar *calendar() const { return m_calendar; }
 
     // Local notifications: the notifier every feature posts through.
     Notifier &notifier() const { return *m_services.notifier; }
@@ -238,6 +241,7 @@ private:
     void fillMissingServices();
     LiveMeeting::Services liveServices();
     Recap::Services recapServices();
+    AppModelCalendar::Services calendarServices();
     void learn(const MeetingRecord &meeting);
     void onSettingAssigned(const QString &member);
     void startUp();
@@ -306,7 +310,7 @@ private:
     KnownTerms *m_knownTerms = nullptr;
     TermResearch *m_termResearch = nullptr;
     QSet<QString> m_answersAtMinimize;
-    std::vector<UpcomingMeeting> m_upcoming;
+    AppModelCalendar *m_calendar = nullptr;
     bool m_retired = false;
 
     QPointer<QTimer> m_watchdog;
