@@ -1,18 +1,23 @@
 #pragma once
 
+#include "model/AgentSetup.h"
 #include "model/AppServices.h"
 #include "model/AppSettings.h"
+#include "model/AskChat.h"
+#include "model/AskPipeline.h"
 #include "model/BackgroundIndex.h"
 #include "model/CrashCopy.h"
 #include "model/LiveMeeting.h"
 #include "model/MeetingContext.h"
 #include "model/MeetingList.h"
+#include "model/MemoryNotes.h"
 #include "model/ProviderSettings.h"
 #include "model/Purpose.h"
 #include "model/Recap.h"
 #include "model/Runners.h"
 #include "model/SourcesAndServers.h"
 #include "model/WorkspaceData.h"
+#include "model/WorkspaceItems.h"
 
 #include "audio/MeetingDetector.h"
 #include "base/EventLog.h"
@@ -82,6 +87,20 @@ public:
     // The meeting under way and its listening pipeline.
     LiveMeeting *live() const { return m_live; }
     Recap *recap() const { return m_recap; }
+    // The memory notes of answers and the agent's back end and tools.
+    MemoryNotes *memoryNotes() const { return m_memoryNotes; }
+    AgentSetup *agentSetup() const { return m_agentSetup; }
+    // The Ask conversation and the road of one question.
+    AskChat *askChat() const { return m_askChat; }
+    AskPipeline *askPipeline() const { return m_askPipeline; }
+    // Tasks and artifacts operations shared by Ask and the screens.
+    WorkspaceItems *workspaceItems() const { return m_workspaceItems; }
+    void ask(const QString &question, const std::optional<QString> &display = std::nullopt, bool task = false,
+             const QStringList &contextIDs = {}, bool followUp = false,
+             const std::optional<UpcomingMeeting> &event = std::nullopt) {
+        m_askPipeline->ask(question, display, task, contextIDs, followUp, event);
+    }
+    void keepCurrentChat() { m_askChat->keepCurrentChat(); }
     // The call detector; absent without an audio-process list (or once retired).
     MeetingDetector *detector() const { return m_detector; }
 
@@ -236,6 +255,11 @@ private:
     SourcesAndServers *m_servers = nullptr;
     LiveMeeting *m_live = nullptr;
     Recap *m_recap = nullptr;
+    MemoryNotes *m_memoryNotes = nullptr;
+    AgentSetup *m_agentSetup = nullptr;
+    AskChat *m_askChat = nullptr;
+    AskPipeline *m_askPipeline = nullptr;
+    WorkspaceItems *m_workspaceItems = nullptr;
     std::vector<UpcomingMeeting> m_upcoming;
     bool m_retired = false;
 
