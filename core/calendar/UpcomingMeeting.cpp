@@ -1,6 +1,9 @@
 #include "calendar/UpcomingMeeting.h"
 
 #include "base/JSON.h"
+#include "records/MeetingRecord.h"
+
+#include <algorithm>
 
 namespace doduvadiv {
 
@@ -62,6 +65,126 @@ std::optional<QString> UpcomingMeeting::owner(const std::vector<WorkspaceAddress
     if (candidates.size() == 1)
         return candidates.front()->id;
     return std::nullopt;
+}
+
+QDateTime UpcomingMeeting::lookAheadEnd(const QDateTime &now, const QTimeZone &zone) {
+    const QDateTime end = now.toTimeZone(zone).date().addDays(8).startOfDay(zone);
+    return end.isValid() ? end : now.addSecs(691'200);
+}
+
+std::vector<UpcomingMeeting> UpcomingMeeting::merge(const std::vector<UpcomingMeeting> &mac,
+                                                    const std::vector<UpcomingMeeting> &google, const QString &account,
+                                                    const QDateTime &until, const QDateTime &now) {
+    const QString lower = account.toLower();
+    std::vector<UpcomingMeeting> out;
+    for (const UpcomingMeeting &m : mac)
+        if (!m.account || m.account->toLower() != lower || m.start >= until)
+            out.push_back(m);
+    for (const UpcomingMeeting &g : google) {
+        if (!(g.end > now && g.start < until))
+            continue;
+        UpcomingMeeting kept = g;
+        const QString title = g.title.toLower();
+        // The first system twin (same title, under a minute apart) knows who organizes it.
+        for (const UpcomingMeeting &m : mac) {
+            if (std::abs(m.start.msecsTo(g.start)) < 60'000 && m.title.toLower() == title) {
+                if (m.organizedByMe)
+                    kept.organizedByMe = m.organizedByMe;
+                break;
+            }
+        }
+        out.push_back(std::move(kept));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const UpcomingMeeting &a, const UpcomingMeeting &b) {
+        return a.start < b.start;
+    });
+    return out;
+}
+
+bool UpcomingMeeting::looksIncomplete(const std::vector<UpcomingMeeting> &read,
+                                      const std::vector<std::vector<UpcomingMeeting>> &known, const QString &account,
+                                      const QDateTime &until, const QDateTime &now) {
+    const QString lower = account.toLower();
+    auto ahead = [&](const std::vector<UpcomingMeeting> &events) {
+        return std::count_if(events.begin(), events.end(), [&](const UpcomingMeeting &m) {
+            return m.end > now && m.start < until && (!m.account || m.account->toLower() == lower);
+        });
+    };
+    qsizetype fullest = 0;
+    for (const auto &list : known)
+        fullest = std::max<qsizetype>(fullest, ahead(list));
+    if (known.empty() || fullest < 3)
+        return false;
+    return 2 * ahead(read) < fullest;
+}
+
+std::vector<UpcomingMeeting> UpcomingMeeting::upNext(const std::vector<UpcomingMeeting> &events, const QDateTime &now,
+                                                     const QTimeZone &zone) {
+    std::vector<UpcomingMeeting> kept;
+    for (const UpcomingMeeting &m : events)
+        if (m.end > now)
+            kept.push_back(m);
+    std::stable_sort(kept.begin(), kept.end(), [](const UpcomingMeeting &a, const UpcomingMeeting &b) {
+        return a.start < b.start;
+    });
+    QDateTime limit = now.toTimeZone(zone).date().addDays(2).startOfDay(zone);
+    if (!limit.isValid())
+        limit = now;
+    std::vector<UpcomingMeeting> soon;
+    for (const UpcomingMeeting &m : kept)
+        if (m.start < limit)
+            soon.push_back(m);
+    if (!soon.empty() || kept.empty())
+        return soon;
+    const QDate firstDay = kept.front().start.toTimeZone(zone).date();
+    std::vector<UpcomingMeeting> day;
+    for (const UpcomingMeeting &m : kept)
+        if (m.start.toTimeZone(zone).date() == firstDay)
+            day.push_back(m);
+    return day;
+}
+
+namespace {
+// Whitespace and punctuation trimmed from both ends, lower-cased.
+QString titleKey(const QString &title) {
+    auto trimmable = [](QChar c) { return c.isSpace() || c.isPunct(); };
+    qsizetype from = 0, to = title.size();
+    while (from < to && trimmable(title.at(from)))
+        ++from;
+    while (to > from && trimmable(title.at(to - 1)))
+        --to;
+    return title.mid(from, to - from).toLower();
+}
+} // namespace
+
+std::vector<UpcomingMeeting> UpcomingMeeting::inSpace(const std::vector<UpcomingMeeting> &events, const QString &space,
+                                                      const std::vector<MeetingRecord> &meetings,
+                                                      const std::function<bool(const UpcomingMeeting &)> &isPersonal) {
+    std::vector<const MeetingRecord *> tagged;
+    for (const MeetingRecord &m : meetings)
+        if (m.spaceID && m.app != QLatin1String("sample"))
+            tagged.push_back(&m);
+    bool hasPersonal = false, hasWork = false;
+    QHash<QString, std::vector<const MeetingRecord *>> byTitle;
+    for (const MeetingRecord *m : tagged) {
+        if (*m->spaceID == space)
+            (m->personal.value_or(false) ? hasPersonal : hasWork) = true;
+        byTitle[titleKey(m->title)].push_back(m);
+    }
+    std::vector<UpcomingMeeting> out;
+    for (const UpcomingMeeting &event : events) {
+        const auto it = byTitle.constFind(titleKey(event.title));
+        bool keep;
+        if (it != byTitle.constEnd())
+            keep = std::any_of(it->begin(), it->end(), [&](const MeetingRecord *m) { return *m->spaceID == space; });
+        else if (!hasPersonal && !hasWork)
+            keep = true;
+        else
+            keep = isPersonal(event) ? hasPersonal : hasWork;
+        if (keep)
+            out.push_back(event);
+    }
+    return out;
 }
 
 UpcomingMeeting UpcomingMeeting::fromJson(const QJsonObject &object) {

@@ -40,6 +40,8 @@ declare -A fileAllowed=(
   [core/mcp/SourceCatalog.cpp]="llm"
   # Sign-in talks HTTP through the one client, which lives in llm/http.
   [core/mcp/MCPOAuth.cpp]="llm"
+  # The connector's calendar reply is cut out of the model's text like every model reply.
+  [core/calendar/UpcomingMeetingReply.cpp]="llm"
 )
 
 failures=0
