@@ -141,32 +141,39 @@ QString AskChat::orgChartNote(int members) {
         .arg(members);
 }
 
+namespace {
+// Reads one draft attachment and puts the result in its place, found by id.
+QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attachment) {
+    auto processing = AttachmentProcessor::process(attachment);
+    ChatAttachment done = co_await std::move(processing);
+    if (!self)
+        co_return;
+    self->finishProcessing(std::move(done));
+}
+} // namespace
+
+void AskChat::finishProcessing(ChatAttachment done) {
+    const qsizetype characters = done.text.size();
+    if (done.status == ChatAttachment::Status::Ready && importOrgChart)
+        if (const std::optional<int> members = importOrgChart(done.path, done.name))
+            done.text = orgChartNote(*members) + done.text;
+    std::vector<ChatAttachment> draft = m_draft;
+    for (ChatAttachment &a : draft)
+        if (a.id == done.id) {
+            a = done;
+            setChatDraft(std::move(draft));
+            break;
+        }
+    m_model->log().write(QStringLiteral("chat attachment %1 %2: %3 (%4 chars)")
+                             .arg(ChatAttachment::rawValue(done.kind), statusWord(done.status), done.name)
+                             .arg(characters));
+}
+
 void AskChat::startProcessing(const ChatAttachment &attachment) {
     std::vector<ChatAttachment> draft = m_draft;
     draft.push_back(attachment);
     setChatDraft(std::move(draft));
-    QPointer<AskChat> self(this);
-    auto work = [self, attachment]() -> QCoro::Task<void> {
-        auto processing = AttachmentProcessor::process(attachment);
-        ChatAttachment done = co_await std::move(processing);
-        if (!self)
-            co_return;
-        const qsizetype characters = done.text.size();
-        if (done.status == ChatAttachment::Status::Ready && self->importOrgChart)
-            if (const std::optional<int> members = self->importOrgChart(done.path, done.name))
-                done.text = orgChartNote(*members) + done.text;
-        std::vector<ChatAttachment> draft = self->m_draft;
-        for (ChatAttachment &a : draft)
-            if (a.id == done.id) {
-                a = done;
-                self->setChatDraft(std::move(draft));
-                break;
-            }
-        self->m_model->log().write(QStringLiteral("chat attachment %1 %2: %3 (%4 chars)")
-                                       .arg(ChatAttachment::rawValue(done.kind), statusWord(done.status), done.name)
-                                       .arg(characters));
-    };
-    QCoro::connect(work(), this, [] {});
+    processAttachment(QPointer<AskChat>(this), attachment);
 }
 
 void AskChat::removeDraftAttachment(const QString &id) {

@@ -64,6 +64,8 @@ public:
     QStringList addAttachments(const QStringList &paths);
     // Adds the attachment to the draft and reads it in the background.
     void startProcessing(const ChatAttachment &attachment);
+    // Puts a read attachment in its place in the draft (when still there) and logs it.
+    void finishProcessing(ChatAttachment done);
     void removeDraftAttachment(const QString &id);
     static QString orgChartNote(int members);
 

@@ -123,7 +123,7 @@ AnswerRecord AskPipeline::record(const QString &reply) {
 
 LLMRunnerPtr AskPipeline::resilientRunner(Purpose purpose) const {
     const std::optional<AIProvider> provider = m_model->providers()->provider();
-    const double within = provider && provider->usesAPI() ? apiFirstWords : toolFirstWords;
+    const double within = (provider && provider->usesAPI() ? apiFirstWords : toolFirstWords) * s_timeScale;
     LLMRunnerPtr fallback = purpose == Purpose::Hints ? nullptr : m_model->runner(Purpose::Hints);
     return std::make_shared<ResilientRunner>(m_model->runner(purpose), std::move(fallback), within);
 }

@@ -121,6 +121,10 @@ public:
     static AnswerRecord record(const QString &reply);
 
 private:
+    friend class AskPipelineTestSeam;
+    // Tests shorten the first-words limits by this factor.
+    static inline double s_timeScale = 1;
+
     AppModel *m_model;
     Context m_context;
 };

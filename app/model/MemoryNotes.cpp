@@ -6,6 +6,8 @@
 #include "base/Text.h"
 #include "briefing/ContextIndex.h"
 
+#include <QPointer>
+
 namespace doduvadiv {
 
 QString rawValue(MemorySource source) {
@@ -82,6 +84,32 @@ QCoro::Task<QString> MemoryNotes::memoryNotes(const QString &query) const {
 
 void MemoryNotes::setDraftNotes(std::optional<DraftNotes> notes) {
     assignObservable(this, m_draftNotes, std::move(notes), &MemoryNotes::draftNotesChanged);
+}
+
+void MemoryNotes::draftChanged(const QString &text) {
+    if (m_draftTask)
+        m_draftTask->cancel();
+    const QString trimmed = text.trimmed();
+    if (Text::characterCount(trimmed) <= warmUpMinimum || !m_model->providers()->isConfigured())
+        return;
+    const LLMRunnerPtr runner = m_model->runner(Purpose::Chat);
+    const MemorySource source = memorySource();
+    QPointer<MemoryNotes> self(this);
+    m_draftTask = TaskHandle::start([self, runner, source, trimmed](CancelToken cancel) -> QCoro::Task<void> {
+        auto pause = sleepFor(warmUpPause, cancel); // a cancel ends the wait at once
+        co_await std::move(pause);
+        if (cancel.isCancelled() || !self)
+            co_return;
+        auto warming = runner->warmUp();
+        co_await std::move(warming);
+        if (cancel.isCancelled() || !self)
+            co_return;
+        auto gathering = self->memoryNotes(trimmed, source);
+        const QString notes = co_await std::move(gathering);
+        if (cancel.isCancelled() || !self)
+            co_return;
+        self->setDraftNotes(DraftNotes{trimmed, notes, source});
+    });
 }
 
 HintEngine::ContextLookup MemoryNotes::cardContextLookup(const std::optional<QString> &told) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/TaskHandle.h"
 #include "hints/HintEngine.h"
 #include "memory/LearnedMemory.h"
 #include "memory/LocalMemory.h"
@@ -56,6 +57,9 @@ public:
     static constexpr int localLines = 12;
     static constexpr int cardMemoryCharacters = 2500;
     static constexpr int cardBriefs = 2;
+    // A draft warms up after this pause in typing, when it is longer than warmUpMinimum characters.
+    static constexpr std::chrono::milliseconds warmUpPause{350};
+    static constexpr int warmUpMinimum = 5;
     static inline const QString mirnHeading = QStringLiteral("\n\nFrom mirn:\n");
     static inline const QString cardMemoryHeading = QStringLiteral("From the user's memory:\n");
 
@@ -76,6 +80,9 @@ public:
 
     const std::optional<DraftNotes> &draftNotes() const { return m_draftNotes; }
     void setDraftNotes(std::optional<DraftNotes> notes);
+    // The text being typed changed (Ask's composer or the in-call chat box):
+    // after a pause, ready the chat runner's tools and prefetch the notes.
+    void draftChanged(const QString &text);
 
     // The hint engine's context look-up: told notes, up to two background
     // briefs and the memory notes, from what the model holds now. Safe to
@@ -91,6 +98,7 @@ private:
     AppModel *m_model;
     SharedLocalMemoryPtr m_local = std::make_shared<SharedLocalMemory>();
     std::optional<DraftNotes> m_draftNotes;
+    std::optional<TaskHandle> m_draftTask;
 };
 
 } // namespace doduvadiv

@@ -69,7 +69,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, scenario);
         QFETCH(QString, expected);
         AnswersRig rig;
-        MirnBridgeTestSeam::setTimeScale(0.01); // a hang is given up after 0.2 s
+        if (scenario == "hang")
+            MirnBridgeTestSeam::setTimeScale(0.05); // given up after 1 s
         if (scenario != "none" && !scenario.isEmpty())
             rig.tools.set("FAKE_MIRN_CONTEXT", scenario);
         std::optional<MirnBridge> bridge;
@@ -125,6 +126,54 @@ private Q_SLOTS:
                  launchLine + MemoryNotes::mirnHeading + mirnText);
         QCOMPARE(contextCalls(rig), 1);
         QVERIFY(notes.draftNotes()); // reading never replaces the prefetch
+    }
+
+    void draftWarmUpNeedsSixCharacters_data() {
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<bool>("prefetched");
+        QTest::newRow("five after trimming") << "  abcde \n" << true << false;
+        QTest::newRow("six") << " abcdef " << true << true;
+        QTest::newRow("not configured") << "abcdefgh" << false << false;
+    }
+    void draftWarmUpNeedsSixCharacters() {
+        QFETCH(QString, draft);
+        QFETCH(bool, configured);
+        QFETCH(bool, prefetched);
+        AnswersRig rig;
+        if (configured)
+            rig.withCompatibleProvider();
+        AppModel &model = rig.build();
+        model.memoryNotes()->draftChanged(draft);
+        QTest::qWait(int(MemoryNotes::warmUpPause.count()) + 300);
+        QCOMPARE(model.memoryNotes()->draftNotes().has_value(), prefetched);
+        if (prefetched)
+            QCOMPARE(model.memoryNotes()->draftNotes()->query, draft.trimmed());
+    }
+
+    // Typing faster than the pause fetches notes only for the last text.
+    void fastTypingPrefetchesOnlyTheLastText() {
+        AnswersRig rig;
+        rig.withMirn().withCompatibleProvider();
+        Settings::setValue(QStringLiteral("useMirn"), true);
+        AppModel &model = rig.build();
+        model.setMemory(launchMemory());
+        const QString last = QStringLiteral("When is the launch?");
+        for (int n = 8; n <= last.size(); n += 4) {
+            model.memoryNotes()->draftChanged(last.left(n));
+            QTest::qWait(60);
+        }
+        model.memoryNotes()->draftChanged(last);
+        QVERIFY(QTest::qWaitFor([&] { return model.memoryNotes()->draftNotes().has_value(); }, 5000));
+        const MemoryNotes::DraftNotes notes = *model.memoryNotes()->draftNotes();
+        QCOMPARE(notes.query, last);
+        QCOMPARE(notes.source, MemorySource::Mirn);
+        QCOMPARE(notes.notes, launchLine + MemoryNotes::mirnHeading + mirnText);
+        QTest::qWait(100);
+        QCOMPARE(contextCalls(rig), 1);
+        // Sending that text now takes the prefetched notes.
+        QCOMPARE(AnswersRig::wait(model.memoryNotes()->memoryNotes(last)), notes.notes);
+        QCOMPARE(contextCalls(rig), 1);
     }
 
     void cardLookupJoinsToldBriefsAndMemory() {
