@@ -9,6 +9,7 @@
 #include "model/AppModel.h"
 #include "model/MainNavigation.h"
 #include "model/NotificationRouting.h"
+#include "richtext/TextActions.h"
 
 #include "DesktopNotifications.h"
 #include "PocketsphinxEngine.h"
@@ -16,6 +17,7 @@
 #include "PulseCapture.h"
 #include "SecretServiceStore.h"
 
+#include "base/Error.h"
 #include "records/Keychain.h"
 
 #include <QApplication>
@@ -51,6 +53,28 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
     return services;
 }
 
+namespace {
+
+QCoro::Task<QString> translateWith(QPointer<AppModel> model, QString text, QString language) {
+    if (!model)
+        throw Error(QObject::tr("Doduvadiv isn't ready yet."));
+    co_return co_await model->translation(std::move(text), std::move(language));
+}
+
+// What the text views reach of the model, held weakly like the model itself.
+TextActions::ModelAccess textAccess(AppModel *model) {
+    QPointer<AppModel> weak(model);
+    return {
+        .translation = [weak](QString text, QString language) { return translateWith(weak, std::move(text), std::move(language)); },
+        .providerName = [weak] {
+            const std::optional<AIProvider> provider = weak ? weak->providers()->provider() : std::nullopt;
+            return provider ? provider->displayName() : QString();
+        },
+    };
+}
+
+} // namespace
+
 MainWindowController *AppDelegate::mainWindowOf(AppModel *model) {
     return model ? dynamic_cast<MainWindowController *>(&model->mainWindow()) : nullptr;
 }
@@ -63,6 +87,7 @@ void AppDelegate::start() {
         auto *model = new AppModel(desktopServices(mainWindow, setupWindow));
         mainWindow->setModel(model);
         setupWindow->setModel(model);
+        TextActions::shared().setModel(model, textAccess(model));
         return model;
     };
     auto adopt = [](AppModel &from, AppModel &to) {
@@ -144,8 +169,11 @@ void AppDelegate::applicationWillTerminate() {
         return;
     m_terminated = true;
     if (AppModel *model = m_host ? m_host->model() : nullptr) {
+        // The sync runs after the save so it carries the meeting just stopped.
         model->saveBeforeQuit();
+        model->syncNow();
         model->telemetry().log(TelemetrySink::Level::Info, QStringLiteral("app quit"), {});
+        model->telemetry().flush(std::chrono::seconds(2));
         model->log().flush();
     }
 }

@@ -92,6 +92,10 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_live = new LiveMeeting(liveServices(), this);
     connect(m_live, &LiveMeeting::statusChanged, this, &AppModel::statusChanged);
     m_recap = new Recap(recapServices(), this);
+    m_answerControls = new AnswerControls(this);
+    m_liveQuestions = new LiveQuestions(this);
+    m_knownTerms = new KnownTerms(this);
+    m_termResearch = new TermResearch(this);
     m_meetingContext->setMeeting(MeetingContext::Meeting{
         .current = [this]() -> const std::optional<MeetingRecord> & { return m_live->current(); },
         .editCurrent = [this](const std::function<void(MeetingRecord &)> &change) { m_live->editCurrent(change); },
@@ -185,7 +189,10 @@ LiveMeeting::Services AppModel::liveServices() {
     s.workspaceLookups = [this] { return workspaceLookupsPossible(); };
     s.answerBackground = [this] { return answerBackground(QString()); };
     s.contextLookup = [this] { return m_meetingContext->cardContextLookup(std::nullopt); };
-    // Investigations, agent tools and research ahead join with the agent subsystem.
+    // Investigations and agent tools join with the agent subsystem.
+    s.researchAhead = [this](const Hint &hint, const QString &meetingID) {
+        m_termResearch->researchAhead(hint.id, meetingID);
+    };
     s.accountKinds = [this] { return accountKinds(); };
     s.setMeetingPersonal = [this](bool personal, const QString &reason) {
         m_meetingContext->setMeetingPersonal(personal, reason);
@@ -409,6 +416,12 @@ bool AppModel::workspaceLookupsPossible() const {
 }
 
 QString AppModel::file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+
+bool AppModel::isConfigured() const { return m_providers->isConfigured(); }
+
+void AppModel::setAnswersAtMinimize(QSet<QString> ids) {
+    assignObservable(this, m_answersAtMinimize, std::move(ids), &AppModel::answersAtMinimizeChanged);
+}
 
 void AppModel::setMemory(LearnedMemory memory) {
     assignObservable(this, m_memory, std::move(memory), &AppModel::memoryChanged);

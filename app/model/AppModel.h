@@ -1,12 +1,15 @@
 #pragma once
 
 #include "model/AgentSetup.h"
+#include "model/AnswerControls.h"
 #include "model/AppServices.h"
 #include "model/AppSettings.h"
 #include "model/AskChat.h"
 #include "model/AskPipeline.h"
 #include "model/BackgroundIndex.h"
 #include "model/CrashCopy.h"
+#include "model/KnownTerms.h"
+#include "model/LiveQuestions.h"
 #include "model/LiveMeeting.h"
 #include "model/MeetingContext.h"
 #include "model/MeetingList.h"
@@ -16,6 +19,7 @@
 #include "model/Recap.h"
 #include "model/Runners.h"
 #include "model/SourcesAndServers.h"
+#include "model/TermResearch.h"
 #include "model/WorkspaceData.h"
 #include "model/WorkspaceItems.h"
 
@@ -103,6 +107,26 @@ public:
     void keepCurrentChat() { m_askChat->keepCurrentChat(); }
     // The call detector; absent without an audio-process list (or once retired).
     MeetingDetector *detector() const { return m_detector; }
+    AnswerControls *answerControls() const { return m_answerControls; }
+    LiveQuestions *liveQuestions() const { return m_liveQuestions; }
+    KnownTerms *knownTerms() const { return m_knownTerms; }
+    TermResearch *termResearch() const { return m_termResearch; }
+
+    // The in-call panel's commands.
+    void dismissAnswer(const QString &id) { m_answerControls->dismissAnswer(id); }
+    void markKnown(const Hint &hint) { m_knownTerms->markKnown(hint); }
+    void research(const Hint &hint, const std::optional<QString> &meetingID) {
+        m_termResearch->research(hint, meetingID);
+    }
+    void askLive(const QString &question) { m_liveQuestions->askLive(question); }
+    void draftChanged(const QString &text) { m_liveQuestions->draftChanged(text); }
+    void setMeetingPersonal(bool personal, const QString &reason) {
+        m_meetingContext->setMeetingPersonal(personal, reason);
+    }
+    bool isConfigured() const;
+    // Ids of the answers the panel showed when the user minimised it (the pill tells newer ones apart).
+    const QSet<QString> &answersAtMinimize() const { return m_answersAtMinimize; }
+    void setAnswersAtMinimize(QSet<QString> ids);
 
     // The runner for a purpose (see Runners).
     LLMRunnerPtr runner(Purpose purpose) const { return m_runners->runner(purpose); }
@@ -146,11 +170,19 @@ public:
     static inline const QString mirnNotFound =
         QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
 
+    // The text in another language (as named in the translate menu), trimmed.
+    // Throws an Error whose description is the text to show.
+    QCoro::Task<QString> translation(QString text, QString language) const;
+    static inline const QString noAIForTranslation = QStringLiteral("Connect an AI first (Profile & Settings › AI).");
+    static inline const QString emptyTranslation = QStringLiteral("The AI returned no translation. Try again.");
+
     // Lifecycle.
     // Stops timers and detection, hides the panel, closes setup; saves nothing.
     void retire();
     // Stops a meeting under way as interrupted, without a recap.
     void saveBeforeQuit();
+    // One run of the data folder's cloud sync; the quit calls it after saving.
+    void syncNow();
     // Acts on one of the application's own "doduvadiv:" links (AppLinks).
     void open(const QUrl &url);
     // Re-reads what a sync may have changed (not the settings, nor a live meeting).
@@ -191,6 +223,7 @@ Q_SIGNALS:
     void personNotesChanged();
     void mirnChanged();
     void installingMirnChanged();
+    void answersAtMinimizeChanged();
 
 private:
     void fillMissingServices();
@@ -222,7 +255,6 @@ private:
     void scheduleBriefings();
     void minuteWork();
     void startSync();
-    void syncNow();
     void startTeamUpdates();
     void teamUpdate();
     void learnMyEmails();
@@ -260,6 +292,11 @@ private:
     AskChat *m_askChat = nullptr;
     AskPipeline *m_askPipeline = nullptr;
     WorkspaceItems *m_workspaceItems = nullptr;
+    AnswerControls *m_answerControls = nullptr;
+    LiveQuestions *m_liveQuestions = nullptr;
+    KnownTerms *m_knownTerms = nullptr;
+    TermResearch *m_termResearch = nullptr;
+    QSet<QString> m_answersAtMinimize;
     std::vector<UpcomingMeeting> m_upcoming;
     bool m_retired = false;
 

@@ -1,5 +1,7 @@
 #include "richtext/MenuTextView.h"
 
+#include "richtext/TranslatePopover.h"
+
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "widgets/LinkOpener.h"
@@ -126,6 +128,7 @@ void MenuTextView::translateSelection(const QString &language) {
     const QTextCursor cursor = textCursor();
     Settings::setValue(QStringLiteral("translateLanguage"), chosen);
     Q_EMIT translateRequested(chosen, cursor.selectionStart(), cursor.selectionEnd());
+    TranslatePopover::show(this, cursor.selectionStart(), cursor.selectionEnd(), chosen);
 }
 
 void MenuTextView::keyPressEvent(QKeyEvent *event) {

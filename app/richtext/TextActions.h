@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -52,9 +54,21 @@ public:
     const std::optional<Translation> &translation() const { return m_translation; }
     void setTranslation(std::optional<Translation> translation);
 
+    // What the text views use of the app model, which this library cannot see.
+    struct ModelAccess {
+        // Throws an Error whose description is the text to show.
+        std::function<QCoro::Task<QString>(QString text, QString language)> translation;
+        // The connected AI's name, empty when none is chosen.
+        std::function<QString()> providerName;
+    };
+
     // The app model, held weakly: none once that model is gone.
     QObject *model() const { return m_model.data(); }
-    void setModel(QObject *model) { m_model = model; }
+    const ModelAccess &access() const { return m_access; }
+    void setModel(QObject *model, ModelAccess access = {}) {
+        m_model = model;
+        m_access = std::move(access);
+    }
 
 Q_SIGNALS:
     void fixChanged();
@@ -65,6 +79,7 @@ private:
     std::optional<Fix> m_fix;
     std::optional<Translation> m_translation;
     QPointer<QObject> m_model;
+    ModelAccess m_access;
 };
 
 // What a text view knows about the text it shows; decides its context menu.

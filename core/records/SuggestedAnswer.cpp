@@ -80,4 +80,22 @@ QJsonObject SuggestedAnswer::toJson() const {
     return o;
 }
 
+QString SuggestedAnswer::askedLabel() const {
+    if (!askedTo)
+        return QStringLiteral("You were asked");
+    switch (*askedTo) {
+    case Addressee::You:
+        return QStringLiteral("You were asked");
+    case Addressee::Other:
+        // A blank name reads as no name rather than " was asked".
+        return askedName && !askedName->trimmed().isEmpty() ? *askedName + QStringLiteral(" was asked")
+                                                              : QStringLiteral("Someone else was asked");
+    case Addressee::Everyone:
+        return QStringLiteral("Asked to everyone");
+    case Addressee::Unclear:
+        return QStringLiteral("Question in the meeting");
+    }
+    return QStringLiteral("You were asked");
+}
+
 } // namespace doduvadiv

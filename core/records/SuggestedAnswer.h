@@ -35,6 +35,8 @@ struct SuggestedAnswer {
 
     // True unless the question was put to someone else, the room, or nobody clear.
     bool forYou() const { return !askedTo || *askedTo == Addressee::You; }
+    // Who the question was put to, in one line ("You were asked", "Anna was asked", …).
+    QString askedLabel() const;
 
     static QString rawValue(Status status);
     static QString rawValue(Addressee addressee);

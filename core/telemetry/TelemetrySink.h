@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
+
 namespace doduvadiv {
 
 // Where product analytics and the remote diagnostics log go. The app hands
@@ -25,6 +27,8 @@ public:
     virtual void permission(const QString &name, bool granted) = 0;
     // One diagnostics record. May be called from any thread.
     virtual void log(Level level, const QString &message, const QVariantMap &attributes) = 0;
+    // Sends what is queued, waiting at most `limit`; called when the app quits.
+    virtual void flush(std::chrono::milliseconds limit) { (void)limit; }
 };
 
 // The sink of a build without telemetry: drops everything.

@@ -330,6 +330,44 @@ private Q_SLOTS:
         QCOMPARE(model->meetings()->meetings().size(), std::size_t(2));
         QCOMPARE(model->data()->background(), QStringLiteral("I lead the platform team."));
     }
+
+    void translation_data() {
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("trimmed") << true << "\n  Hola a todos.\n" << "" << "Hola a todos." << "";
+        QTest::newRow("no AI") << false << "Hola" << "" << "" << AppModel::noAIForTranslation;
+        QTest::newRow("blank reply") << true << " \n\t " << "" << "" << AppModel::emptyTranslation;
+        QTest::newRow("runner failure") << true << "" << "HTTP 500" << "" << "Couldn't translate: HTTP 500";
+        QTest::newRow("known message kept") << true << "" << AppModel::emptyTranslation << "" << AppModel::emptyTranslation;
+    }
+    void translation() {
+        QFETCH(bool, configured);
+        QFETCH(QString, reply);
+        QFETCH(QString, failure);
+        QFETCH(QString, expected);
+        QFETCH(QString, error);
+        Rig rig;
+        if (configured)
+            rig.configureProvider();
+        rig.runner->when(QStringLiteral("into Spanish"), failure.isEmpty() ? test::Reply::ok(reply) : test::Reply::error(failure));
+        auto model = rig.build();
+        QString got;
+        QString failed;
+        try {
+            auto task = model->translation(QStringLiteral("Hello everyone."), QStringLiteral("Spanish"));
+            got = doduvadiv::waitFor(std::move(task));
+        } catch (const std::exception &e) {
+            failed = describe(e);
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(failed, error);
+        QCOMPARE(rig.runner->state->fastPrompts.size(), configured ? 1 : 0);
+        if (configured)
+            QVERIFY(rig.runner->state->fastPrompts.front().endsWith(QStringLiteral("TEXT\nHello everyone.")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppModel)

@@ -112,6 +112,30 @@ private Q_SLOTS:
         QCOMPARE(SuggestedAnswer::fromJson(a.toJson()), a);
     }
 
+    void askedLabel_data() {
+        QTest::addColumn<int>("addressee"); // -1 absent
+        QTest::addColumn<QString>("name");  // "-" absent
+        QTest::addColumn<QString>("label");
+        QTest::newRow("absent") << -1 << "-" << "You were asked";
+        QTest::newRow("you, a name is ignored") << int(SuggestedAnswer::Addressee::You) << "Anna" << "You were asked";
+        QTest::newRow("other with a name") << int(SuggestedAnswer::Addressee::Other) << "Anna" << "Anna was asked";
+        QTest::newRow("other without a name") << int(SuggestedAnswer::Addressee::Other) << "-" << "Someone else was asked";
+        QTest::newRow("other with a blank name") << int(SuggestedAnswer::Addressee::Other) << " " << "Someone else was asked";
+        QTest::newRow("everyone") << int(SuggestedAnswer::Addressee::Everyone) << "-" << "Asked to everyone";
+        QTest::newRow("unclear") << int(SuggestedAnswer::Addressee::Unclear) << "Anna" << "Question in the meeting";
+    }
+    void askedLabel() {
+        QFETCH(int, addressee);
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        SuggestedAnswer a = test::answer("q", 1);
+        if (addressee >= 0)
+            a.askedTo = SuggestedAnswer::Addressee(addressee);
+        if (name != QLatin1String("-"))
+            a.askedName = name;
+        QCOMPARE(a.askedLabel(), label);
+    }
+
     void answerOptionalsAndEquality() {
         SuggestedAnswer a = test::answer("q", 1);
         QJsonObject o = a.toJson();

@@ -1,6 +1,7 @@
 #include "base/Settings.h"
 #include "richtext/MenuTextView.h"
 #include "richtext/RichSelectableText.h"
+#include "richtext/TranslatePopover.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
 #include "widgets/LinkOpener.h"
@@ -77,6 +78,9 @@ private Q_SLOTS:
         QCOMPARE(translateSpy.size(), 1);
         QCOMPARE(translateSpy.first()[0].toString(), QStringLiteral("German"));
         QCOMPARE(Settings::string(QStringLiteral("translateLanguage")), QStringLiteral("German"));
+        QVERIFY(TranslatePopover::current());
+        QCOMPARE(TranslatePopover::current()->content()->language(), QStringLiteral("German"));
+        TranslatePopover::current()->close();
 
         menu->actions()[3]->trigger();
         QVERIFY(TextActions::shared().fix());

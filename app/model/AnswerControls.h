@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace doduvadiv {
+
+class AppModel;
+
+// The in-call panel's controls over suggested answers. Main thread.
+class AnswerControls : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AnswerControls(AppModel *model);
+
+    // Removes the answer from the meeting under way and from the one that
+    // ended last, in memory only (the panel shows one of the two).
+    void dismissAnswer(const QString &id);
+
+private:
+    AppModel *m_model;
+};
+
+} // namespace doduvadiv

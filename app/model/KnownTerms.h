@@ -1,0 +1,37 @@
+#pragma once
+
+#include "records/Hint.h"
+#include "records/TermEntry.h"
+
+#include <QObject>
+
+namespace doduvadiv {
+
+class AppModel;
+
+// The terms the user knows: kept in the profile (saved on every change), and
+// for a hint of the meeting under way also taken off the panel and told to the
+// running engine. Main thread.
+class KnownTerms : public QObject {
+    Q_OBJECT
+
+public:
+    explicit KnownTerms(AppModel *model);
+
+    // "I know this" on a shown hint: its heard form and its term become known.
+    void markKnown(const Hint &hint);
+    // Hints for the term (and its heard form) come back in later meetings.
+    void markUnknown(const Hint &hint);
+    // A glossary entry set known (with its heard form) or unknown (the term only).
+    void markKnown(const TermEntry &term, bool known);
+    // Removes one stored key as it is.
+    void forget(const QString &key);
+
+private:
+    void add(const QString &term);
+    void remove(const QString &key);
+
+    AppModel *m_model;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace doduvadiv {
+
+class AppModel;
+
+// Questions the user types into the panel's chat during or after a call: the
+// in-call conversation lives on the live meeting (`liveChat`); this part
+// accepts questions, answers each with one streamed model call, and keeps the
+// running flag and the status line. Main thread.
+class LiveQuestions : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool liveChatting READ liveChatting NOTIFY liveChattingChanged)
+
+public:
+    static inline const QString setUpNotice = QStringLiteral("Connect an AI first (Profile & Settings › AI).");
+    static constexpr int briefLimit = 2;
+
+    explicit LiveQuestions(AppModel *model);
+
+    // Accepts a question: blank input and a question while one is answered are
+    // dropped; without a configured back end the set-up notice is added.
+    void askLive(const QString &question);
+    // The text in the chat box changed: warms up like Ask's composer.
+    void draftChanged(const QString &text);
+
+    bool liveChatting() const { return m_liveChatting; }
+    void setLiveChatting(bool chatting);
+    const std::optional<QString> &liveChatStatus() const { return m_liveChatStatus; }
+    void setLiveChatStatus(const std::optional<QString> &status);
+    // Replaces the text of the in-call line with this id; nothing when it is gone.
+    void setLiveText(const QString &text, const QString &id);
+
+Q_SIGNALS:
+    void liveChattingChanged();
+    void liveChatStatusChanged();
+
+private:
+    AppModel *m_model;
+    bool m_liveChatting = false;
+    std::optional<QString> m_liveChatStatus;
+};
+
+} // namespace doduvadiv

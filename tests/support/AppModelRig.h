@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/AppModel.h"
+
+#include "base/Clock.h"
+#include "base/JSON.h"
+#include "base/Settings.h"
+#include "hints/HintEvent.h"
+#include "support/FakeRunner.h"
+#include "support/TestEnv.h"
+
+#include <QTest>
+#include <memory>
+
+namespace doduvadiv::test {
+
+// What the model asked the windows and telemetry to do, in order.
+struct ModelRecorder : PanelPresenter, MainWindowPresenter, SetupWindowPresenter, TelemetrySink {
+    QStringList calls;
+    QList<QPair<QString, QVariantMap>> events;
+    void show() override { calls << QStringLiteral("panel.show"); }
+    void hide(double after) override { calls << QStringLiteral("panel.hide %1").arg(after); }
+    void show(const std::optional<QString> &id) override { calls << QStringLiteral("main.show ") + id.value_or("-"); }
+    void show(bool fromStart) override { calls << QStringLiteral("setup.show %1").arg(fromStart); }
+    void close() override { calls << QStringLiteral("setup.close"); }
+    void start() override {}
+    void event(const QString &name, const QVariantMap &properties) override { events.append({name, properties}); }
+    void error(const QString &, const QString &) override {}
+    void permission(const QString &, bool) override {}
+    void log(Level, const QString &, const QVariantMap &) override {}
+    int eventCount(const QString &name) const {
+        return int(std::count_if(events.begin(), events.end(), [&](const auto &e) { return e.first == name; }));
+    }
+};
+
+// A real app model on a private data root, a manual clock and a scripted
+// runner for every purpose (the purposes asked for are recorded). Meetings are
+// begun, fed and stopped through the model's own paths.
+struct AppModelRig {
+    TestEnv env;
+    std::shared_ptr<ModelRecorder> recorder = std::make_shared<ModelRecorder>();
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
+    std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
+    std::shared_ptr<QList<Purpose>> purposes = std::make_shared<QList<Purpose>>();
+    // The panel presenter the model gets; the recorder unless a test sets its own.
+    std::shared_ptr<PanelPresenter> panel;
+
+    // A provider that needs no key, answering through the scripted runner.
+    void configureProvider() const {
+        Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("openaiCompatible"));
+        Settings::setValue(QStringLiteral("compatibleBaseURL"), QStringLiteral("http://127.0.0.1:9/v1"));
+        Settings::setValue(QStringLiteral("model.fast.openaiCompatible"), QStringLiteral("scripted"));
+    }
+
+    AppServices services() const {
+        AppServices s;
+        s.clock = clock;
+        s.telemetry = recorder;
+        s.panel = panel ? panel : std::static_pointer_cast<PanelPresenter>(recorder);
+        s.mainWindow = recorder;
+        s.setupWindow = recorder;
+        s.appLanguage = QStringLiteral("en");
+        auto runner = this->runner;
+        auto purposes = this->purposes;
+        s.runnerOverride = [runner, purposes](Purpose p) -> LLMRunnerPtr {
+            purposes->append(p);
+            return runner;
+        };
+        return s;
+    }
+    std::unique_ptr<AppModel> build() const { return std::make_unique<AppModel>(services()); }
+
+    QString log(AppModel &model) const {
+        model.log().flush();
+        return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
+    }
+
+    static Hint hint(const QString &term, qint64 unfamiliarity = 80, std::optional<QString> heardAs = std::nullopt) {
+        Hint h;
+        h.id = JSON::newUUID();
+        h.term = term;
+        h.explanation = QStringLiteral("what ") + term + QStringLiteral(" means");
+        h.unfamiliarity = unfamiliarity;
+        h.reason = QStringLiteral("rare");
+        h.heardAs = std::move(heardAs);
+        return h;
+    }
+    static SuggestedAnswer answer(const QString &question, SuggestedAnswer::Status status = SuggestedAnswer::Status::Ready,
+                                  std::optional<SuggestedAnswer::Addressee> to = std::nullopt) {
+        SuggestedAnswer a(JSON::newUUID(), question, QStringLiteral("Say it plainly."),
+                          {QStringLiteral("First point"), QStringLiteral("Second point")}, {}, status, 5);
+        a.askedTo = to;
+        return a;
+    }
+
+    // A replayed meeting (not saved) begun through the live meeting.
+    static void beginReplay(AppModel &model) { model.live()->begin(QStringLiteral("replay"), false, false); }
+    static void add(AppModel &model, const Hint &h) { model.live()->apply(HintEvent::makeHint(h)); }
+    static void add(AppModel &model, const SuggestedAnswer &a) { model.live()->apply(HintEvent::makeAnswer(a)); }
+    static void update(AppModel &model, const SuggestedAnswer &a) {
+        model.live()->apply(HintEvent::makeAnswerUpdated(a));
+    }
+};
+
+} // namespace doduvadiv::test
