@@ -63,6 +63,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_agentSetup = new AgentSetup(this);
     m_askChat = new AskChat(this);
     m_askPipeline = new AskPipeline(this);
+    m_askSources = new AskSources(this);
     m_workspaceItems = new WorkspaceItems(this, [this] { scheduleReminders(); });
     m_servers = new SourcesAndServers(m_folder,
                                       SourcesAndServers::Services{

@@ -6,6 +6,7 @@
 #include "model/AppSettings.h"
 #include "model/AskChat.h"
 #include "model/AskPipeline.h"
+#include "model/AskSources.h"
 #include "model/BackgroundIndex.h"
 #include "model/CrashCopy.h"
 #include "model/KnownTerms.h"
@@ -97,6 +98,7 @@ public:
     // The Ask conversation and the road of one question.
     AskChat *askChat() const { return m_askChat; }
     AskPipeline *askPipeline() const { return m_askPipeline; }
+    AskSources *askSources() const { return m_askSources; }
     // Tasks and artifacts operations shared by Ask and the screens.
     WorkspaceItems *workspaceItems() const { return m_workspaceItems; }
     void ask(const QString &question, const std::optional<QString> &display = std::nullopt, bool task = false,
@@ -291,6 +293,7 @@ private:
     AgentSetup *m_agentSetup = nullptr;
     AskChat *m_askChat = nullptr;
     AskPipeline *m_askPipeline = nullptr;
+    AskSources *m_askSources = nullptr;
     WorkspaceItems *m_workspaceItems = nullptr;
     AnswerControls *m_answerControls = nullptr;
     LiveQuestions *m_liveQuestions = nullptr;
