@@ -61,6 +61,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_meetingContext = new MeetingContext(this);
     m_memoryNotes = new MemoryNotes(this);
     m_agentSetup = new AgentSetup(this);
+    m_benchmark = new MemoryBenchmark(this);
     m_askChat = new AskChat(this);
     m_askPipeline = new AskPipeline(this);
     m_askSources = new AskSources(this);
@@ -624,6 +625,9 @@ void AppModel::handleLaunchArguments() {
     // Developer and test launch arguments; "--index-now" runs the context index at once.
     if (m_services.launchArguments.contains(QStringLiteral("--index-now")))
         m_index->runIndex(true);
+    // "--benchmark <cases> <out> [--setups a,b]" runs and then ends the process.
+    if (const std::optional<MemoryBenchmark::Switch> bench = MemoryBenchmark::parse(m_services.launchArguments))
+        m_benchmark->runBenchmark(bench->cases, bench->out, bench->only);
 }
 
 } // namespace doduvadiv

@@ -14,6 +14,7 @@
 #include "model/LiveMeeting.h"
 #include "model/MeetingContext.h"
 #include "model/MeetingList.h"
+#include "model/MemoryBenchmark.h"
 #include "model/MemoryNotes.h"
 #include "model/ProviderSettings.h"
 #include "model/Purpose.h"
@@ -95,6 +96,7 @@ public:
     // The memory notes of answers and the agent's back end and tools.
     MemoryNotes *memoryNotes() const { return m_memoryNotes; }
     AgentSetup *agentSetup() const { return m_agentSetup; }
+    MemoryBenchmark *benchmark() const { return m_benchmark; }
     // The Ask conversation and the road of one question.
     AskChat *askChat() const { return m_askChat; }
     AskPipeline *askPipeline() const { return m_askPipeline; }
@@ -291,6 +293,7 @@ private:
     Recap *m_recap = nullptr;
     MemoryNotes *m_memoryNotes = nullptr;
     AgentSetup *m_agentSetup = nullptr;
+    MemoryBenchmark *m_benchmark = nullptr;
     AskChat *m_askChat = nullptr;
     AskPipeline *m_askPipeline = nullptr;
     AskSources *m_askSources = nullptr;

@@ -82,10 +82,14 @@ private Q_SLOTS:
         AppModel &model = rig.build();
         if (state != QLatin1String("none")) {
             model.live()->begin(QStringLiteral("replay"), false, false);
-            if (state == QLatin1String("personal"))
-                model.live()->editCurrent([](MeetingRecord &m) { m.personal = true; });
             if (state != QLatin1String("live"))
                 model.stop(QStringLiteral("Call ended"), false, false);
+            if (state == QLatin1String("personal")) {
+                QVERIFY(model.live()->lastEnded());
+                MeetingRecord ended = *model.live()->lastEnded();
+                ended.personal = true;
+                model.live()->replaceLastEnded(ended);
+            }
         }
         QSignalSpy status(model.liveQuestions(), &LiveQuestions::liveChatStatusChanged);
         model.askLive(QStringLiteral("  What did Anna say?\n"));
