@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "panel/HintPanelController.h"
 #include "tray/TrayIcon.h"
 #include "window/MainWindowController.h"
 #include "window/SetupWindowController.h"
@@ -84,7 +85,11 @@ void AppDelegate::start() {
     auto build = [] {
         auto mainWindow = std::make_shared<MainWindowController>();
         auto setupWindow = std::make_shared<SetupWindowController>();
-        auto *model = new AppModel(desktopServices(mainWindow, setupWindow));
+        auto panel = std::make_shared<HintPanelController>();
+        AppServices services = desktopServices(mainWindow, setupWindow);
+        services.panel = panel;
+        auto *model = new AppModel(std::move(services));
+        panel->setModel(model);
         mainWindow->setModel(model);
         setupWindow->setModel(model);
         TextActions::shared().setModel(model, textAccess(model));

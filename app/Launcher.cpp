@@ -5,7 +5,6 @@
 #include "QuitSignals.h"
 #include "base/AppPaths.h"
 #include "mcp/MCPPool.h"
-#include "mcpserver/DoduvadivMCP.h"
 #include "model/AppLinks.h"
 #include "model/SingleInstance.h"
 
@@ -15,14 +14,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace doduvadiv::app {
 
 namespace {
-
-void silentMessageHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 void printUsage(QTextStream &out) {
     out << "Doduvadiv " << versionString() << " - a desktop meeting copilot\n"
@@ -40,38 +35,11 @@ void printUsage(QTextStream &out) {
 
 } // namespace
 
-bool Launcher::wantsMCP(const QStringList &arguments) { return arguments.contains(QStringLiteral("--mcp")); }
-
-QString Launcher::mcpVersion() {
-    const QString version = versionString();
-    return version.isEmpty() ? QStringLiteral("1.0") : version;
-}
-
 int Launcher::main(int argc, char **argv, void (*beforeApplication)()) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     return wantsMCP(arguments) ? runMCP() : runApp(argc, argv, beforeApplication);
-}
-
-int Launcher::runMCP() {
-    // Standard output carries protocol lines only. Keep our own handle on it and
-    // send everything else any code might print (Qt's messages, stray library
-    // output) to /dev/null, standard error included.
-    qInstallMessageHandler(silentMessageHandler);
-    const int protocolOut = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::close(null);
-    }
-    if (protocolOut < 0)
-        return 0;
-    const DoduvadivMCP server(mcpVersion());
-    server.serve(STDIN_FILENO, protocolOut);
-    ::close(protocolOut);
-    return 0;
 }
 
 int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
@@ -120,6 +88,12 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
 
     if (beforeApplication)
         beforeApplication();
+    // Wayland lets no client place its own windows, and the panel and pill
+    // must sit at the screen's top right: under XWayland use X11, unless the
+    // user chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Doduvadiv"));
     QCoreApplication::setApplicationName(QStringLiteral("Doduvadiv"));
@@ -142,7 +116,8 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     }
 
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+    // A termination signal ends the event loop outright: no window gets to veto it as it may a quit.
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::exit(0); });
     AppDelegate delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     delegate.start();

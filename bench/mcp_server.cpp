@@ -9,11 +9,14 @@
 // Goals: p95 < 150 ms per tool; the call after 15 changes < 2x that; the first
 // call <= 1.5x MeetingStore::all(); peak memory < 300 MiB.
 //
-// Last run (179 MiB corpus, 8 busy cores): reading the bytes 37 ms; all()
-// 188 ms; first call 465 ms (2.5x all(): the words search scores by are
-// collected while decoding); p95 search_meetings 43 ms, get_glossary 93 ms,
-// list_meetings 16 ms (each about 1.3 s when every call decoded every file);
-// after 10 added and 5 changed 32 ms; peak 89 MiB (was 520 MiB).
+// Last run (179 MiB corpus, 8 cores under a load of about 15): reading the
+// bytes 46 ms; all() 482 ms warm, 2213 ms on its first run in a process; first
+// call 1900 ms (3.9x the warm all(), 0.86x its first run: a fresh process pays
+// for its first heap, and the words search scores by are collected while
+// decoding); p95 search_meetings 33 ms, get_glossary 88 ms, list_meetings
+// 11 ms; after 10 added and 5 changed 30 ms; peak 91 MiB. "doduvadiv --mcp"
+// alone starts and ends in about 50 ms and 8 MiB now that it loads no desktop
+// libraries (was 250 ms and 54 MiB).
 
 #include "corpus.h"
 #include "records/MeetingStore.h"
@@ -129,6 +132,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "bench_mcp_server: read %zu of %d meetings\n", all.size(), meetings);
     }
     const double allMs = percentile(loads, 0.5);
+    const double coldAllMs = loads.front();
 
     QProcess server;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -162,14 +166,16 @@ int main(int argc, char **argv) {
                 meetings, double(corpus.bytes) / 1048576.0, timedCalls);
     std::printf("  reading all files' bytes, one thread, warm: p50 %7.1f ms (the floor of re-reading)\n",
                 percentile(reads, 0.5));
-    std::printf("  MeetingStore::all():                        p50 %7.1f ms\n", allMs);
+    std::printf("  MeetingStore::all():                        p50 %7.1f ms   (first run in this process: %.1f ms)\n",
+                allMs, coldAllMs);
     int id = 0;
     {
         QByteArray reply;
         const double first =
             roundTrip(server, toolCall(++id, QStringLiteral("list_meetings"), QJsonObject{}), &reply);
-        std::printf("  first call after start (list_meetings):         %7.1f ms   (%.2fx all(); goal <= 1.5x)\n", first,
-                    first / allMs);
+        std::printf("  first call after start (list_meetings):         %7.1f ms   (%.2fx all(); goal <= 1.5x; %.2fx all()'s "
+                    "first run)\n",
+                    first, first / allMs, first / coldAllMs);
     }
     double worstP95 = 0;
     for (const Case &c : cases) {

@@ -1,5 +1,7 @@
 #include "widgets/Symbols.h"
 
+#include "widgets/CardSymbols.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -9,7 +11,7 @@ namespace doduvadiv::app {
 namespace {
 
 // Drawn in black on a 24-unit grid; the tint replaces the colour.
-const QHash<QString, QByteArray> &bundled() {
+const QHash<QString, QByteArray> &shellSymbols() {
     static const QHash<QString, QByteArray> svgs = {
         {QStringLiteral("doc.on.doc"),
          R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" stroke-width="2" stroke-linejoin="round"><rect x="8" y="8" width="12" height="13" rx="2"/><path d="M16 8V5a2 2 0 0 0-2-2H6a2 2 0 0 0-2 2v10a2 2 0 0 0 2 2h2"/></svg>)"},
@@ -56,6 +58,15 @@ const QHash<QString, QByteArray> &bundled() {
         {QStringLiteral("MenuBarIconActive"),
          R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><rect x="2.5" y="4" width="19" height="14" rx="4"/><path d="M6.5 11v0M9.5 8.5v5M12.5 7v8M15.5 9v4M18 10.5v1M8 21.5h8"/><circle cx="20" cy="4.5" r="3" fill="#000" stroke="none"/></svg>)"},
     };
+    return svgs;
+}
+
+const QHash<QString, QByteArray> &bundled() {
+    static const QHash<QString, QByteArray> svgs = [] {
+        QHash<QString, QByteArray> all = shellSymbols();
+        all.insert(cardSymbols());
+        return all;
+    }();
     return svgs;
 }
 

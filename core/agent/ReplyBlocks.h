@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/RememberCue.h"
 #include "records/WorkItem.h"
 
 #include <QString>
@@ -24,9 +25,6 @@ Split split(const QString &reply);
 
 // The facts whose text (without end periods) the known text does not hold yet.
 QStringList newFacts(const QStringList &facts, const QString &known);
-
-// Whether the question may state facts worth keeping.
-bool mayContainFacts(const QString &question, bool hasFiles);
 
 } // namespace RememberBlock
 

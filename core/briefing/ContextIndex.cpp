@@ -1,5 +1,7 @@
 #include "briefing/ContextIndex.h"
 
+#include "base/DateStyle.h"
+#include "memory/PeopleIndex.h"
 #include "records/TextMatch.h"
 
 #include <QLocale>
@@ -12,9 +14,7 @@ namespace doduvadiv::ContextIndex {
 namespace {
 bool isFresh(const ContextBrief &b, const QDateTime &now) { return b.gatheredAt.secsTo(now) < freshFor; }
 
-QString abbreviatedDate(const QDateTime &t) {
-    return QLocale().toString(t.toLocalTime().date(), QLocale::ShortFormat);
-}
+QString abbreviatedDate(const QDateTime &t) { return DateStyle::abbreviated(t); }
 } // namespace
 
 const QSet<QString> &statusWords() {
@@ -85,9 +85,23 @@ std::vector<Topic> topics(const LearnedMemory &memory, const UserProfile &profil
     for (const LearnedMemory::Term &t : terms)
         termTopics.push_back({t.term, false});
 
-    // People join once the people index (name parsing, group addresses) is in.
+    std::vector<std::pair<QString, qint64>> people;
+    for (auto it = memory.people.cbegin(); it != memory.people.cend(); ++it)
+        people.emplace_back(it.key(), it.value());
+    std::stable_sort(people.begin(), people.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    // The user never becomes a topic about themselves.
+    const QString me = profile.name.toLower();
     std::vector<Topic> personTopics;
-    Q_UNUSED(profile);
+    for (const auto &[key, count] : people) {
+        if (count < 2 || key.isEmpty() || (!me.isEmpty() && key.toLower().startsWith(me)))
+            continue;
+        const PeopleIndex::Attendee a = PeopleIndex::parse(key);
+        if (a.name.isEmpty() || PeopleIndex::isGroup(a.name, a.email))
+            continue;
+        personTopics.push_back({a.name, true});
+    }
 
     std::vector<Topic> result;
     std::size_t nextTerm = 0, nextPerson = 0;
@@ -165,11 +179,8 @@ QString taskPrompt(const WorkItem &task, const MeetingRecord *meeting, const Use
 }
 
 QString meetingPrompt(const MeetingRecord &meeting, const UserProfile &profile) {
-    const QLocale locale;
     QStringList head{QStringLiteral("MEETING: ") + meeting.displayTitle() + QStringLiteral(" (") +
-                     abbreviatedDate(meeting.startedAt) + QLatin1Char(' ') +
-                     locale.toString(meeting.startedAt.toLocalTime().time(), QLocale::ShortFormat) +
-                     QStringLiteral(")")};
+                     DateStyle::abbreviatedWithTime(meeting.startedAt) + QStringLiteral(")")};
     if (meeting.summary) {
         head << QStringLiteral("RECAP: ") + meeting.summary->summary;
         if (!meeting.summary->keyPoints.isEmpty())

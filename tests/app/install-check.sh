@@ -9,6 +9,8 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 test -x "$stage/usr/bin/doduvadiv"
+test -x "$stage/usr/libexec/doduvadiv/doduvadiv-app"
+"$stage/usr/bin/doduvadiv" --version | grep -q "^doduvadiv "
 entry="$stage/usr/share/applications/doduvadiv.desktop"
 desktop-file-validate "$entry"
 grep -qx 'Exec=doduvadiv %u' "$entry"

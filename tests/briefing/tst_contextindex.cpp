@@ -41,6 +41,11 @@ class TestContextIndex : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
     void topicIDIgnoresCase() {
         QCOMPARE(ContextIndex::topicID(QStringLiteral("ABC")), QStringLiteral("0E742A2B-0B68-4633-BDB0-DA1D344A9631"));
         QCOMPARE(ContextIndex::topicID(QStringLiteral("abc")), QStringLiteral("0E742A2B-0B68-4633-BDB0-DA1D344A9631"));
@@ -121,6 +126,35 @@ private Q_SLOTS:
         QCOMPARE(jobs.size(), std::size_t(5));
         QCOMPARE(jobs[0].id, ContextIndex::topicID(QStringLiteral("k8s")));
         QVERIFY(jobs[0].prompt.contains(QStringLiteral("TOPIC: K8s, a term that keeps coming up")));
+    }
+
+    void topicsInterleaveTermsAndPeople() {
+        LearnedMemory memory;
+        memory.terms.insert("sla", term(QStringLiteral("SLA"), 5));
+        memory.terms.insert("ach", term(QStringLiteral("ACH"), 3));
+        memory.terms.insert("dana reyes", term(QStringLiteral("DANA REYES"), 2)); // also a person: one topic only
+        memory.people = {{"Dana Reyes (dana@acme.test)", 9},
+                         {"ann@corp.test", 8},                   // the user, by name at the start of the key
+                         {"Ann Lee", 7},                         // the user again
+                         {"eng-team@acme.test", 6},              // a list, not a person
+                         {"omar@acme.test", 4},
+                         {"Once Only", 1}};
+        UserProfile me;
+        me.name = QStringLiteral("ANN");
+        const auto topics = ContextIndex::topics(memory, me, now);
+        const std::vector<ContextIndex::Topic> expected{
+            {"SLA", false}, {"Dana Reyes", true}, {"ACH", false}, {"Omar", true}};
+        QCOMPARE(topics, expected);
+        QVERIFY(ContextIndex::topicPrompt("Omar", true, me).contains(
+            "PERSON: Omar, who keeps coming up in the user's meetings. Their role and team"));
+    }
+
+    void promptDates() {
+        const MeetingRecord source = recapped(JSON::newUUID(), 7200); // Dec 14, 10:00
+        const WorkItem linked = task(QStringLiteral("Send numbers"), 1, source.id);
+        QVERIFY(ContextIndex::taskPrompt(linked, &source, {}).contains("FROM THE MEETING \"Weekly sync\" (Dec 14, 2026): "));
+        QVERIFY(QString(ContextIndex::meetingPrompt(source, {})).replace(QChar(0x202F), ' ')
+                    .contains("MEETING: Weekly sync (Dec 14, 2026, 10:00 AM)\nRECAP: "));
     }
 
     void pickKeepsPinnedBriefs() {

@@ -21,8 +21,9 @@ declare -A allowed=(
   [mcpserver]="base records"
   [markup]="base"
   [telemetry]="base records llm"
-  [briefing]="base records memory"
-  [learning]="base records"
+  [briefing]="base records memory calendar quiz"
+  [quiz]="base records"
+  [learning]="base records memory llm"
   [agent]="base records mcp llm memory learning briefing"
 )
 # Single files that reach one step further than their folder, and why.

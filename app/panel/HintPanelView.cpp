@@ -1,0 +1,722 @@
+#include "panel/HintPanelView.h"
+
+#include "panel/HintPanelController.h"
+#include "panel/LiveChat.h"
+
+#include "model/AppModel.h"
+#include "model/Format.h"
+#include "widgets/AnswerCard.h"
+#include "widgets/CardParts.h"
+#include "widgets/HintCard.h"
+#include "widgets/HintMenu.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
+
+#include "base/Settings.h"
+
+#include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QToolButton>
+
+namespace doduvadiv::app {
+
+using namespace CardParts;
+
+// The live caption: two lines always reserved, cut at the head so the newest
+// words stay in view.
+class CaptionLine : public QWidget {
+public:
+    explicit CaptionLine(QWidget *parent) : QWidget(parent) {
+        setFont(TextStyles::caption());
+        setFixedHeight(fontMetrics().lineSpacing() * 2 + 1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    const QString &text() const { return m_text; }
+    void setText(const QString &text) {
+        if (text == m_text)
+            return;
+        m_text = text;
+        m_shownFor = -1;
+        update();
+    }
+    // The tail of the text that fits in two lines at the current width.
+    QString shown() {
+        if (m_shownFor != width()) {
+            m_shown = tail(width());
+            m_shownFor = width();
+        }
+        return m_shown;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setPen(NamedColors::color(NamedColor::SecondaryLabel, palette()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown());
+    }
+    void resizeEvent(QResizeEvent *) override { m_shownFor = -1; }
+
+private:
+    int linesAt(const QString &text, int width) const {
+        QTextLayout layout(text, font());
+        layout.beginLayout();
+        int lines = 0;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (++lines > 2)
+                break;
+        }
+        layout.endLayout();
+        return lines;
+    }
+    QString tail(int width) const {
+        if (width <= 0 || m_text.isEmpty())
+            return m_text.right(200);
+        // Two lines never hold more than this; a long caption is cut before measuring.
+        const QString flat = m_text.right(600).simplified();
+        if (linesAt(flat, width) <= 2)
+            return flat;
+        qsizetype low = 0, high = flat.size();
+        while (low < high) { // the fewest characters dropped that fit
+            const qsizetype mid = (low + high) / 2;
+            if (linesAt(QStringLiteral("…") + flat.mid(mid), width) <= 2)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return QStringLiteral("…") + flat.mid(low);
+    }
+
+    QString m_text;
+    QString m_shown;
+    int m_shownFor = -1;
+};
+
+namespace {
+const std::vector<Hint> &noHints() {
+    static const std::vector<Hint> none;
+    return none;
+}
+const std::vector<SuggestedAnswer> &noAnswers() {
+    static const std::vector<SuggestedAnswer> none;
+    return none;
+}
+// The panel's lists without copying: the live meeting's, else the last ended one's.
+const std::vector<Hint> &panelHints(const LiveMeeting &live) {
+    if (live.current())
+        return live.current()->hints;
+    return live.lastEnded() ? live.lastEnded()->hints : noHints();
+}
+const std::vector<SuggestedAnswer> &panelAnswers(const LiveMeeting &live) {
+    const std::optional<MeetingRecord> &m = live.current() ? live.current() : live.lastEnded();
+    return m && m->answers ? *m->answers : noAnswers();
+}
+
+// A round badge behind the application mark, green while live.
+class StatusBadge : public QLabel {
+public:
+    explicit StatusBadge(QWidget *parent) : QLabel(parent) { setFixedSize(28, 28); }
+    void setLive(bool live) {
+        m_live = live;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor tint = NamedColors::color(m_live ? NamedColor::Green : NamedColor::SecondaryLabel, palette());
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(tint, 0.18));
+        p.drawEllipse(QRectF(rect()));
+        const QPixmap mark = Symbols::pixmap(m_live ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon"),
+                                             16, tint, devicePixelRatioF());
+        p.drawPixmap(6, 6, mark);
+    }
+
+private:
+    bool m_live = false;
+};
+
+// A box with rounded corners filled with one colour.
+class Box : public QWidget {
+public:
+    Box(std::function<QColor(const QPalette &)> fill, int radius, QWidget *parent)
+        : QWidget(parent), m_fill(std::move(fill)), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_fill(palette()));
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    std::function<QColor(const QPalette &)> m_fill;
+    int m_radius;
+};
+
+QToolButton *headerButton(const QString &symbol, const QString &toolTip, QWidget *parent) {
+    QToolButton *b = button(symbol, QString(), toolTip, NamedColors::color(NamedColor::SecondaryLabel), parent);
+    b->setIconSize(QSize(16, 16));
+    return b;
+}
+} // namespace
+
+QString HintPanelView::rawValue(Shows shows) {
+    switch (shows) {
+    case Shows::Questions: return QStringLiteral("questions");
+    case Shows::Terms: return QStringLiteral("terms");
+    case Shows::All: break;
+    }
+    return QStringLiteral("all");
+}
+
+HintPanelView::Shows HintPanelView::storedShows() {
+    const QString raw = Settings::value(showsKey).toString();
+    if (raw == QLatin1String("questions"))
+        return Shows::Questions;
+    if (raw == QLatin1String("terms"))
+        return Shows::Terms;
+    return Shows::All;
+}
+
+HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, QWidget *parent)
+    : QWidget(parent), m_model(model), m_controller(controller), m_shows(storedShows()) {
+    setMinimumSize(320, 260);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 34, 14, 14);
+    column->setSpacing(12);
+    buildHeader(column);
+    buildCaption(column);
+    buildBanner(column);
+    buildFilter(column);
+    buildCards(column);
+    m_chat = new LiveChat(model, this);
+    column->addWidget(m_chat);
+
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, &HintPanelView::refreshClock);
+    LiveMeeting *live = model->live();
+    connect(live, &LiveMeeting::currentChanged, this, [this] {
+        refreshHeader();
+        refreshList();
+    });
+    connect(live, &LiveMeeting::lastEndedChanged, this, [this] {
+        refreshHeader();
+        refreshBanner();
+        refreshList();
+    });
+    for (auto signal : {&LiveMeeting::lastEndedSavedChanged, &LiveMeeting::playingSampleChanged})
+        connect(live, signal, this, &HintPanelView::refreshBanner);
+    connect(live, &LiveMeeting::statusChanged, this, &HintPanelView::refreshClock);
+    connect(live, &LiveMeeting::personalReasonChanged, this, &HintPanelView::refreshHeader);
+    connect(live, &LiveMeeting::captionChanged, this, &HintPanelView::refreshCaption);
+    connect(model->settings(), &AppSettings::answerModeChanged, this, &HintPanelView::refreshAnswerMode);
+    connect(model->termResearch(), &TermResearch::researchingChanged, this, &HintPanelView::refreshResearching);
+    refreshHeader();
+    refreshCaption();
+    refreshBanner();
+    refreshAnswerMode();
+    refreshList(true);
+}
+
+void HintPanelView::buildHeader(QVBoxLayout *column) {
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    m_badge = new StatusBadge(this);
+    header->addWidget(m_badge);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
+    m_title = text(QString(), TextStyles::headline(), NamedColors::color(NamedColor::Label, palette()), false, this);
+    m_title->setMinimumWidth(40);
+    titles->addWidget(m_title);
+    auto *subline = new QHBoxLayout;
+    subline->setSpacing(6);
+    m_elapsed = text(QString(), Fonts::monospaced(11), secondary, false, this);
+    m_dot = text(QStringLiteral("·"), TextStyles::caption(), secondary, false, this);
+    m_status = text(QString(), TextStyles::caption(), secondary, false, this);
+    m_status->setMinimumWidth(20);
+    subline->addWidget(m_elapsed);
+    subline->addWidget(m_dot);
+    subline->addWidget(m_status, 1);
+    titles->addLayout(subline);
+    header->addLayout(titles, 1);
+
+    m_personal = button(QStringLiteral("briefcase"), QStringLiteral("Work"), QString(), secondary, this);
+    m_personal->setFont(TextStyles::caption(QFont::Medium));
+    m_personal->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_personal);
+    m_personal->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        if (!m_model || !m_model->live()->current())
+            return;
+        const bool personal = m_model->live()->current()->personal.value_or(false);
+        menu->addSection(QStringLiteral("Meeting"));
+        for (const bool value : {false, true}) {
+            QAction *a = menu->addAction(Symbols::icon(value ? QStringLiteral("person") : QStringLiteral("briefcase"),
+                                                       NamedColors::color(NamedColor::Label)),
+                                         value ? QStringLiteral("Personal") : QStringLiteral("Work"));
+            a->setCheckable(true);
+            a->setChecked(value == personal);
+            connect(a, &QAction::triggered, this, [this, value] {
+                if (m_model)
+                    m_model->setMeetingPersonal(value, QString());
+            });
+        }
+    });
+    header->addWidget(m_personal);
+
+    m_answerMode = headerButton(QStringLiteral("questionmark.bubble.fill"), QString(), this);
+    connect(m_answerMode, &QToolButton::clicked, this, [this] {
+        if (m_model)
+            m_model->settings()->setAnswerMode(!m_model->settings()->answerMode());
+    });
+    m_history = headerButton(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Meeting history"), this);
+    connect(m_history, &QToolButton::clicked, this, [this] {
+        if (m_model)
+            m_model->mainWindow().show(std::nullopt);
+    });
+    m_minimize = headerButton(QStringLiteral("arrow.down.right.and.arrow.up.left"),
+                              QStringLiteral("Minimize to a small listening pill. Doduvadiv keeps listening; click the "
+                                             "pill to come back."),
+                              this);
+    m_minimize->setAccessibleName(QStringLiteral("Minimize"));
+    connect(m_minimize, &QToolButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->minimize();
+    });
+    m_startStop = headerButton(QStringLiteral("record.circle"), QStringLiteral("Start listening"), this);
+    m_startStop->setIconSize(QSize(20, 20));
+    connect(m_startStop, &QToolButton::clicked, this, [this] {
+        if (!m_model)
+            return;
+        if (m_model->isActive())
+            m_model->stop(QStringLiteral("Stopped manually"), false, true);
+        else
+            m_model->startLive(QStringLiteral("manual"));
+    });
+    for (QToolButton *b : {m_answerMode, m_history, m_minimize, m_startStop})
+        header->addWidget(b);
+    column->addLayout(header);
+}
+
+void HintPanelView::buildCaption(QVBoxLayout *column) {
+    m_captionRow = new Box([](const QPalette &p) { return withAlpha(NamedColors::color(NamedColor::Label, p), 0.04); }, 8, this);
+    auto *row = new QHBoxLayout(m_captionRow);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(6);
+    row->addWidget(symbol(QStringLiteral("quote.opening"), 10, NamedColors::color(NamedColor::TertiaryLabel, palette()),
+                          m_captionRow),
+                   0, Qt::AlignTop);
+    m_caption = new CaptionLine(m_captionRow);
+    row->addWidget(m_caption, 1);
+    column->addWidget(m_captionRow);
+}
+
+void HintPanelView::buildBanner(QVBoxLayout *column) {
+    m_banner = new Box([](const QPalette &p) { return withAlpha(NamedColors::color(NamedColor::Green, p), 0.08); }, 10, this);
+    auto *row = new QHBoxLayout(m_banner);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(10);
+    row->addWidget(symbol(QStringLiteral("checkmark.seal.fill"), 18, NamedColors::color(NamedColor::Green, palette()), m_banner));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_bannerHeadline = text(QString(), TextStyles::callout(QFont::DemiBold), NamedColors::color(NamedColor::Label, palette()),
+                            false, m_banner);
+    m_bannerDetail = text(QString(), TextStyles::caption(), NamedColors::color(NamedColor::SecondaryLabel, palette()), false,
+                          m_banner);
+    m_bannerDetail->setMinimumWidth(20);
+    texts->addWidget(m_bannerHeadline);
+    texts->addWidget(m_bannerDetail);
+    row->addLayout(texts, 1);
+    m_open = new QToolButton(m_banner);
+    m_open->setText(QStringLiteral("Open"));
+    m_open->setFocusPolicy(Qt::NoFocus);
+    connect(m_open, &QToolButton::clicked, this, [this] {
+        if (m_model && m_model->live()->lastEnded())
+            m_model->mainWindow().show(m_model->live()->lastEnded()->id);
+    });
+    row->addWidget(m_open);
+    column->addWidget(m_banner);
+}
+
+void HintPanelView::buildFilter(QVBoxLayout *column) {
+    m_filter = new QWidget(this);
+    m_filter->setToolTip(QStringLiteral("Show both, or focus on questions for you or on terms"));
+    auto *row = new QHBoxLayout(m_filter);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_filterGroup = new QButtonGroup(m_filter);
+    for (const Shows s : {Shows::All, Shows::Questions, Shows::Terms}) {
+        auto *segment = new QPushButton(m_filter);
+        segment->setCheckable(true);
+        segment->setFocusPolicy(Qt::NoFocus);
+        segment->setFont(TextStyles::caption());
+        segment->setChecked(s == m_shows);
+        m_filterGroup->addButton(segment, int(s));
+        row->addWidget(segment, 1);
+    }
+    connect(m_filterGroup, &QButtonGroup::idClicked, this, [this](int id) { setShows(Shows(id)); });
+    column->addWidget(m_filter);
+}
+
+void HintPanelView::buildCards(QVBoxLayout *column) {
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
+    m_empty = new QWidget(this);
+    auto *empty = new QVBoxLayout(m_empty);
+    empty->setContentsMargins(20, 0, 20, 0);
+    empty->setSpacing(10);
+    empty->addStretch(1);
+    m_emptySymbol = new QLabel(m_empty);
+    m_emptySymbol->setAlignment(Qt::AlignCenter);
+    m_emptyTitle = text(QString(), TextStyles::callout(QFont::Medium), NamedColors::color(NamedColor::Label, palette()), true,
+                        m_empty);
+    m_emptySubtitle = text(QString(), TextStyles::caption(), secondary, true, m_empty);
+    for (QLabel *l : {m_emptyTitle, m_emptySubtitle})
+        l->setAlignment(Qt::AlignCenter);
+    empty->addWidget(m_emptySymbol);
+    empty->addWidget(m_emptyTitle);
+    empty->addWidget(m_emptySubtitle);
+    empty->addStretch(1);
+    column->addWidget(m_empty, 1);
+
+    m_filtered = text(QString(), TextStyles::callout(), secondary, true, this);
+    m_filtered->setAlignment(Qt::AlignCenter);
+    m_filtered->setMinimumHeight(80);
+    column->addWidget(m_filtered);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setMinimumHeight(120);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list = new QWidget;
+    m_list->setAutoFillBackground(false);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 4);
+    m_listLayout->setSpacing(8);
+    m_listLayout->addStretch(1);
+    m_scroll->setWidget(m_list);
+    column->addWidget(m_scroll, 1);
+}
+
+void HintPanelView::setShows(Shows shows) {
+    Settings::setValue(showsKey, rawValue(shows));
+    if (shows == m_shows)
+        return;
+    m_shows = shows;
+    if (QAbstractButton *b = m_filterGroup->button(int(shows)))
+        b->setChecked(true);
+    refreshList(true);
+}
+
+QString HintPanelView::title() const { return m_title->text(); }
+QString HintPanelView::subline() const {
+    return m_elapsed->isHidden() ? m_status->text() : m_elapsed->text() + QStringLiteral(" · ") + m_status->text();
+}
+QString HintPanelView::captionText() const { return m_caption->shown(); }
+bool HintPanelView::captionShown() const { return !m_captionRow->isHidden(); }
+bool HintPanelView::bannerShown() const { return !m_banner->isHidden(); }
+QString HintPanelView::bannerHeadline() const { return m_bannerHeadline->text(); }
+QString HintPanelView::bannerDetail() const { return m_bannerDetail->text(); }
+bool HintPanelView::filterShown() const { return !m_filter->isHidden(); }
+QStringList HintPanelView::filterTitles() const {
+    QStringList titles;
+    for (QAbstractButton *b : m_filterGroup->buttons())
+        titles.append(b->text());
+    return titles;
+}
+QString HintPanelView::emptyTitle() const { return m_empty->isHidden() ? QString() : m_emptyTitle->text(); }
+QString HintPanelView::emptySubtitle() const { return m_empty->isHidden() ? QString() : m_emptySubtitle->text(); }
+QString HintPanelView::emptySymbol() const { return m_empty->isHidden() ? QString() : m_emptySymbolName; }
+QString HintPanelView::filteredMessage() const { return m_filtered->isHidden() ? QString() : m_filtered->text(); }
+QStringList HintPanelView::cardOrder() const { return m_order; }
+
+void HintPanelView::refreshHeader() {
+    if (!m_model)
+        return;
+    LiveMeeting *live = m_model->live();
+    const std::optional<MeetingRecord> &current = live->current();
+    static_cast<StatusBadge *>(m_badge)->setLive(m_model->isActive());
+    QString title;
+    if (current && !current->title.isEmpty())
+        title = current->title;
+    else if (current && current->app == QLatin1String("manual"))
+        title = QStringLiteral("Listening");
+    else if (current)
+        title = current->app + QStringLiteral(" call");
+    else if (live->lastEnded())
+        title = live->lastEnded()->displayTitle();
+    else
+        title = QStringLiteral("Doduvadiv");
+    m_title->setText(title.simplified());
+    m_title->setToolTip(title);
+
+    m_personal->setVisible(current.has_value());
+    if (current) {
+        const bool personal = current->personal.value_or(false);
+        m_personal->setText(personal ? QStringLiteral("Personal") : QStringLiteral("Work"));
+        m_personal->setIcon(Symbols::icon(personal ? QStringLiteral("person") : QStringLiteral("briefcase"),
+                                          NamedColors::color(NamedColor::SecondaryLabel, palette())));
+        m_personal->setAccessibleName(personal ? QStringLiteral("Personal meeting") : QStringLiteral("Work meeting"));
+        const QString reason = live->personalReason();
+        m_personal->setToolTip(
+            !personal ? QStringLiteral("Work meeting: terms are looked up in your work tools and memory.")
+            : reason.isEmpty()
+                ? QStringLiteral("Personal meeting: explained from general knowledge, nothing looked up in your work tools.")
+                : QStringLiteral("Personal meeting (") + reason +
+                      QStringLiteral("): explained from general knowledge, nothing looked up in your work tools."));
+    }
+    const bool active = m_model->isActive();
+    m_startStop->setIcon(Symbols::icon(active ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle"),
+                                       active ? withAlpha(NamedColors::color(NamedColor::Red, palette()), 0.85)
+                                              : NamedColors::color(NamedColor::Label, palette())));
+    m_startStop->setToolTip(active ? QStringLiteral("Stop listening and save") : QStringLiteral("Start listening"));
+    m_startStop->setAccessibleName(m_startStop->toolTip());
+    if (current && !m_clock.isActive())
+        m_clock.start();
+    else if (!current)
+        m_clock.stop();
+    refreshClock();
+    const bool captionRow = active;
+    if (m_captionRow->isHidden() == captionRow)
+        m_captionRow->setVisible(captionRow);
+    refreshBanner();
+}
+
+void HintPanelView::refreshClock() {
+    if (!m_model)
+        return;
+    const std::optional<MeetingRecord> &current = m_model->live()->current();
+    m_elapsed->setVisible(current.has_value());
+    m_dot->setVisible(current.has_value());
+    if (current)
+        m_elapsed->setText(Format::clock(double(current->startedAt.msecsTo(m_model->now())) / 1000.0));
+    m_status->setText(m_model->status().simplified());
+    m_status->setToolTip(m_model->status());
+}
+
+void HintPanelView::refreshCaption() {
+    if (m_model)
+        m_caption->setText(m_model->live()->caption());
+}
+
+void HintPanelView::refreshBanner() {
+    if (!m_model)
+        return;
+    LiveMeeting *live = m_model->live();
+    const std::optional<MeetingRecord> &ended = live->lastEnded();
+    const bool shown = ended && !m_model->isActive();
+    m_banner->setVisible(shown);
+    if (!shown)
+        return;
+    const bool saved = live->lastEndedSaved();
+    m_bannerHeadline->setText(saved ? QStringLiteral("Meeting saved")
+                              : live->playingSample() ? QStringLiteral("Sample finished")
+                                                      : QStringLiteral("Replay finished"));
+    const QString hints = QString::number(ended->hints.size());
+    if (saved) {
+        const QDateTime end = ended->endedAt.value_or(m_model->now());
+        m_bannerDetail->setText(hints + QStringLiteral(" hints · ") +
+                                Format::duration(double(ended->startedAt.msecsTo(end)) / 1000.0) + QStringLiteral(" · ") +
+                                ended->endReason.value_or(QString()));
+    } else {
+        m_bannerDetail->setText(hints + QStringLiteral(" hints · Not saved to your meetings"));
+    }
+    m_open->setVisible(saved);
+}
+
+void HintPanelView::refreshAnswerMode() {
+    if (!m_model)
+        return;
+    const bool on = m_model->settings()->answerMode();
+    m_answerMode->setIcon(Symbols::icon(on ? QStringLiteral("questionmark.bubble.fill") : QStringLiteral("questionmark.bubble"),
+                                        NamedColors::color(on ? NamedColor::Blue : NamedColor::SecondaryLabel, palette())));
+    m_answerMode->setToolTip(on ? QStringLiteral("Answer mode is on: questions for you bring up context and reminders")
+                                : QStringLiteral("Turn on answer mode: context and reminders when you're asked something"));
+    m_answerMode->setAccessibleName(m_answerMode->toolTip());
+}
+
+void HintPanelView::expand(const Hint &hint) {
+    if (!m_model)
+        return;
+    m_model->telemetry().event(QStringLiteral("hint_opened"), {});
+    std::optional<QString> meetingID;
+    if (!m_model->isActive() && m_model->live()->lastEnded())
+        meetingID = m_model->live()->lastEnded()->id;
+    m_model->research(hint, meetingID);
+}
+
+void HintPanelView::fillHintMenu(QMenu *menu, const Hint &hint) const {
+    if (!m_model)
+        return;
+    std::optional<MeetingRecord> meeting;
+    if (!m_model->isActive())
+        meeting = m_model->live()->lastEnded();
+    HintMenu::fill(menu, hint, meeting, TextActions::Origin::Panel);
+}
+
+void HintPanelView::refreshList(bool force) {
+    if (!m_model)
+        return;
+    const LiveMeeting &live = *m_model->live();
+    const std::vector<Hint> &hints = panelHints(live);
+    const std::vector<SuggestedAnswer> &answers = panelAnswers(live);
+    // Most changes of the meeting record (transcript lines, the title) leave the lists alone.
+    const bool active = m_model->isActive();
+    if (!force && m_listBuilt && hints == m_hints && answers == m_answers && active == m_listActive)
+        return;
+    m_hints = hints;
+    m_answers = answers;
+    m_listActive = active;
+    m_listBuilt = true;
+    ++m_listRebuilds;
+
+    const bool anything = !hints.empty() || !answers.empty();
+    m_filter->setVisible(anything || m_model->isActive());
+    const QStringList titles{QStringLiteral("All"),
+                             answers.empty() ? QStringLiteral("Questions")
+                                             : QStringLiteral("Questions · ") + QString::number(answers.size()),
+                             hints.empty() ? QStringLiteral("Terms") : QStringLiteral("Terms · ") + QString::number(hints.size())};
+    for (int i = 0; i < 3; ++i)
+        m_filterGroup->button(i)->setText(titles[i]);
+
+    const bool showHints = m_shows != Shows::Questions;
+    const bool showAnswers = m_shows != Shows::Terms;
+    const bool nothingShown = (!showHints || hints.empty()) && (!showAnswers || answers.empty());
+    m_empty->setVisible(!anything);
+    m_filtered->setVisible(anything && nothingShown);
+    m_scroll->setVisible(anything && !nothingShown);
+    if (!anything) {
+        m_emptySymbolName = active ? QStringLiteral("ear") : Format::sparkles;
+        m_emptySymbol->setPixmap(Symbols::pixmap(m_emptySymbolName, 30, NamedColors::color(NamedColor::TertiaryLabel, palette()),
+                                                 devicePixelRatioF()));
+        m_emptyTitle->setText(active ? QStringLiteral("Listening for unfamiliar terms")
+                                     : QStringLiteral("Hints show up here during meetings"));
+        m_emptySubtitle->setText(active ? QStringLiteral("Terms you probably don't know will pop up with a short explanation.")
+                                        : QStringLiteral("Doduvadiv starts on its own when a call uses your mic."));
+    }
+    m_filtered->setText(m_shows == Shows::Questions ? QStringLiteral("No questions for you yet. Terms are still being collected.")
+                                                    : QStringLiteral("No terms yet. Questions are still being collected."));
+
+    // Cards by id, updated in place; answers above hints.
+    QStringList order;
+    QSet<QString> keepAnswers, keepHints;
+    if (showAnswers)
+        for (const SuggestedAnswer &a : answers) {
+            order.append(a.id);
+            keepAnswers.insert(a.id);
+            if (AnswerCard *card = m_answerCards.value(a.id)) {
+                card->setAnswer(a);
+                continue;
+            }
+            const QString id = a.id;
+            QPointer<HintPanelView> self(this);
+            m_answerCards.insert(id, new AnswerCard(a, [self, id] {
+                                     if (self && self->m_model)
+                                         self->m_model->dismissAnswer(id);
+                                 }, m_list));
+        }
+    const QSet<QString> &researching = m_model->termResearch()->researching();
+    if (showHints)
+        for (const Hint &h : hints) {
+            order.append(h.id);
+            keepHints.insert(h.id);
+            if (HintCard *card = m_hintCards.value(h.id)) {
+                card->setHint(h);
+                card->setResearching(researching.contains(h.id));
+                continue;
+            }
+            const QString id = h.id;
+            QPointer<HintPanelView> self(this);
+            auto current = [self, id]() -> std::optional<Hint> {
+                if (!self || !self->m_model)
+                    return std::nullopt;
+                for (const Hint &h : panelHints(*self->m_model->live()))
+                    if (h.id == id)
+                        return h;
+                return std::nullopt;
+            };
+            HintCard::Callbacks callbacks{
+                .onExpand = [self, current] {
+                    if (const std::optional<Hint> h = current(); h && self)
+                        self->expand(*h);
+                },
+                .onKnown = [self, current] {
+                    if (const std::optional<Hint> h = current(); h && self && self->m_model)
+                        self->m_model->markKnown(*h);
+                },
+                .onUnknown = {},
+            };
+            auto *card = new HintCard(h, true, callbacks, m_list);
+            card->setResearching(researching.contains(id));
+            card->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(card, &QWidget::customContextMenuRequested, card, [self, card](const QPoint &at) {
+                if (!self)
+                    return;
+                auto *menu = new QMenu(card);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                self->fillHintMenu(menu, card->hint());
+                menu->popup(card->mapToGlobal(at));
+            });
+            m_hintCards.insert(id, card);
+        }
+    for (auto it = m_answerCards.begin(); it != m_answerCards.end();) {
+        if (!keepAnswers.contains(it.key())) {
+            delete it.value();
+            it = m_answerCards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_hintCards.begin(); it != m_hintCards.end();) {
+        if (!keepHints.contains(it.key())) {
+            delete it.value();
+            it = m_hintCards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (order != m_order) {
+        auto widgetOf = [this](const QString &id) -> QWidget * {
+            if (AnswerCard *a = m_answerCards.value(id))
+                return a;
+            return m_hintCards.value(id);
+        };
+        for (const QString &id : order)
+            m_listLayout->removeWidget(widgetOf(id));
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QWidget *w = widgetOf(order[i]);
+            m_listLayout->insertWidget(int(i), w);
+            w->show();
+        }
+        m_order = order;
+    }
+}
+
+void HintPanelView::refreshResearching() {
+    if (!m_model)
+        return;
+    const QSet<QString> &researching = m_model->termResearch()->researching();
+    for (auto it = m_hintCards.begin(); it != m_hintCards.end(); ++it)
+        it.value()->setResearching(researching.contains(it.key()));
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "records/Hint.h"
+#include "records/SuggestedAnswer.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QButtonGroup;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace doduvadiv {
+class AppModel;
+}
+
+namespace doduvadiv::app {
+
+class AnswerCard;
+class CaptionLine;
+class HintCard;
+class HintPanelController;
+class LiveChat;
+
+// The content of the hint panel: header (title, clock, status and controls),
+// the live caption, the banner of an ended meeting, the filter, the cards and
+// the live chat. Everything shown is read from the model; cards are kept by id
+// and updated in place, and only a change of the panel's hints or answers
+// touches the list. Main thread.
+class HintPanelView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shows { All, Questions, Terms };
+    static inline const QString showsKey = QStringLiteral("panelShows");
+    static QString rawValue(Shows shows);
+    // The stored filter; missing or unknown reads as all.
+    static Shows storedShows();
+
+    HintPanelView(AppModel *model, HintPanelController *controller, QWidget *parent = nullptr);
+
+    Shows shows() const { return m_shows; }
+    void setShows(Shows shows);
+
+    // What the panel shows (tests read these).
+    QString title() const;
+    QString subline() const;
+    QString captionText() const;
+    bool captionShown() const;
+    bool bannerShown() const;
+    QString bannerHeadline() const;
+    QString bannerDetail() const;
+    QStringList filterTitles() const;
+    bool filterShown() const;
+    QString emptyTitle() const; // empty when the empty state is not shown
+    QString emptySubtitle() const;
+    QString emptySymbol() const;
+    QString filteredMessage() const; // empty when not shown
+    // Card ids in their order on screen.
+    QStringList cardOrder() const;
+    HintCard *hintCard(const QString &id) const { return m_hintCards.value(id); }
+    AnswerCard *answerCard(const QString &id) const { return m_answerCards.value(id); }
+    LiveChat *liveChat() const { return m_chat; }
+    QToolButton *personalButton() const { return m_personal; }
+    QToolButton *answerModeButton() const { return m_answerMode; }
+    QToolButton *historyButton() const { return m_history; }
+    QToolButton *minimizeButton() const { return m_minimize; }
+    QToolButton *startStopButton() const { return m_startStop; }
+    QToolButton *openButton() const { return m_open; }
+    int listRebuilds() const { return m_listRebuilds; }
+    // The hint card's context menu entries are filled into `menu`.
+    void fillHintMenu(class QMenu *menu, const Hint &hint) const;
+
+private:
+    void buildHeader(QVBoxLayout *column);
+    void buildCaption(QVBoxLayout *column);
+    void buildBanner(QVBoxLayout *column);
+    void buildFilter(QVBoxLayout *column);
+    void buildCards(QVBoxLayout *column);
+
+    void refreshHeader();
+    void refreshClock();
+    void refreshCaption();
+    void refreshBanner();
+    void refreshAnswerMode();
+    void refreshList(bool force = false);
+    void refreshResearching();
+    void expand(const Hint &hint);
+
+    QPointer<AppModel> m_model;
+    HintPanelController *m_controller;
+    Shows m_shows;
+    QTimer m_clock;
+
+    // Header.
+    QLabel *m_badge;
+    QLabel *m_title;
+    QLabel *m_elapsed;
+    QLabel *m_dot;
+    QLabel *m_status;
+    QToolButton *m_personal;
+    QToolButton *m_answerMode;
+    QToolButton *m_history;
+    QToolButton *m_minimize;
+    QToolButton *m_startStop;
+    // Caption and banner.
+    QWidget *m_captionRow;
+    CaptionLine *m_caption;
+    QWidget *m_banner;
+    QLabel *m_bannerHeadline;
+    QLabel *m_bannerDetail;
+    QToolButton *m_open;
+    // Filter and cards.
+    QWidget *m_filter;
+    QButtonGroup *m_filterGroup;
+    QWidget *m_empty;
+    QLabel *m_emptySymbol;
+    QLabel *m_emptyTitle;
+    QLabel *m_emptySubtitle;
+    QString m_emptySymbolName;
+    QLabel *m_filtered;
+    QScrollArea *m_scroll;
+    QWidget *m_list;
+    QVBoxLayout *m_listLayout;
+    QHash<QString, AnswerCard *> m_answerCards;
+    QHash<QString, HintCard *> m_hintCards;
+    QStringList m_order;
+    LiveChat *m_chat;
+
+    // What the list was last built from.
+    std::vector<Hint> m_hints;
+    std::vector<SuggestedAnswer> m_answers;
+    bool m_listBuilt = false;
+    bool m_listActive = false;
+    int m_listRebuilds = 0;
+};
+
+} // namespace doduvadiv::app

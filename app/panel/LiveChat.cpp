@@ -1,0 +1,267 @@
+#include "panel/LiveChat.h"
+
+#include "model/AppModel.h"
+#include "richtext/ChatMarkdown.h"
+#include "richtext/ComposerField.h"
+#include "richtext/RichSelectableText.h"
+#include "widgets/BusyIndicator.h"
+#include "widgets/CardParts.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+namespace doduvadiv::app {
+
+namespace {
+// A rounded box filled with the label colour at a low opacity.
+class Tinted : public QWidget {
+public:
+    Tinted(qreal opacity, QWidget *parent) : QWidget(parent), m_opacity(opacity) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(CardParts::withAlpha(NamedColors::color(NamedColor::Label, palette()), m_opacity));
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+
+private:
+    qreal m_opacity;
+};
+
+bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+} // namespace
+
+LiveChat::LiveChat(AppModel *model, QWidget *parent) : QWidget(parent), m_model(model) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
+
+    m_history = new Tinted(0.04, this);
+    auto *historyLayout = new QVBoxLayout(m_history);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(m_history);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_rows = new QWidget;
+    m_rows->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(10, 10, 10, 10);
+    m_rowsLayout->setSpacing(8);
+    m_progress = new QWidget(m_rows);
+    auto *progress = new QHBoxLayout(m_progress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(6);
+    progress->addWidget(new BusyIndicator(10, m_progress));
+    m_progressLabel = CardParts::text(QString(), TextStyles::caption(), secondary, false, m_progress);
+    progress->addWidget(m_progressLabel, 1);
+    m_rowsLayout->addWidget(m_progress);
+    m_rowsLayout->addStretch(1);
+    m_scroll->setWidget(m_rows);
+    historyLayout->addWidget(m_scroll);
+    m_history->setMinimumHeight(60);
+    m_history->setMaximumHeight(150);
+    m_history->hide();
+    column->addWidget(m_history);
+
+    auto *composerRow = new Tinted(0.06, this);
+    auto *row = new QHBoxLayout(composerRow);
+    row->setContentsMargins(10, 7, 10, 7);
+    row->setSpacing(8);
+    row->addWidget(CardParts::symbol(QStringLiteral("sparkles"), 11, secondary, composerRow), 0, Qt::AlignVCenter);
+    m_composer = new ComposerField(composerRow);
+    m_composer->setMaxLines(4);
+    m_composer->setFont(Fonts::system(12));
+    row->addWidget(m_composer, 1);
+    m_toggle = CardParts::button(QStringLiteral("chevron.up"), QString(), QStringLiteral("Show answers"), secondary, composerRow);
+    m_send = CardParts::button(QStringLiteral("arrow.up.circle.fill"), QString(), QStringLiteral("Send"),
+                               NamedColors::color(NamedColor::Accent, palette()), composerRow);
+    m_send->setIconSize(QSize(18, 18));
+    row->addWidget(m_toggle);
+    row->addWidget(m_send);
+    column->addWidget(composerRow);
+
+    connect(m_composer, &ComposerField::textEdited, this, [this](const QString &text) {
+        m_input = text;
+        if (m_model)
+            m_model->draftChanged(text);
+        refresh();
+    });
+    connect(m_composer, &ComposerField::sendRequested, this, &LiveChat::send);
+    connect(m_send, &QToolButton::clicked, this, &LiveChat::send);
+    connect(m_toggle, &QToolButton::clicked, this, [this] { setOpen(!m_open); });
+
+    LiveMeeting *live = model->live();
+    m_lineCount = qsizetype(live->liveChat().size());
+    m_chatting = model->liveQuestions()->liveChatting();
+    const std::vector<SuggestedAnswer> answers = live->panelAnswers();
+    if (!answers.empty())
+        m_firstAnswer = answers.front().id;
+    connect(live, &LiveMeeting::liveChatChanged, this, [this] {
+        if (m_model && m_model->live()->liveChat().empty() && m_lineCount > 0)
+            m_open = false; // a new meeting began
+        refresh();
+    });
+    connect(model->liveQuestions(), &LiveQuestions::liveChattingChanged, this, [this] {
+        const bool chatting = m_model && m_model->liveQuestions()->liveChatting();
+        if (chatting && !m_chatting)
+            m_open = true; // an answer started, whoever asked
+        m_chatting = chatting;
+        refresh();
+    });
+    connect(model->liveQuestions(), &LiveQuestions::liveChatStatusChanged, this, &LiveChat::refresh);
+    auto answersMoved = [this] {
+        if (!m_model)
+            return;
+        const std::vector<SuggestedAnswer> answers = m_model->live()->panelAnswers();
+        // A different first answer closes the history so its card stays in view; an emptied list does not.
+        if (!answers.empty() && answers.front().id != m_firstAnswer)
+            m_open = false;
+        m_firstAnswer = answers.empty() ? std::nullopt : std::optional<QString>(answers.front().id);
+        refresh();
+    };
+    connect(live, &LiveMeeting::currentChanged, this, answersMoved);
+    connect(live, &LiveMeeting::lastEndedChanged, this, answersMoved);
+    connect(live, &LiveMeeting::currentChanged, this, [this] {
+        if (m_model)
+            m_composer->setPlaceholderText(m_model->isActive() ? QStringLiteral("Ask about this call…")
+                                                               : QStringLiteral("Ask about this meeting…"));
+    });
+    m_composer->setPlaceholderText(model->isActive() ? QStringLiteral("Ask about this call…")
+                                                     : QStringLiteral("Ask about this meeting…"));
+    refresh();
+}
+
+void LiveChat::setInput(const QString &text) {
+    m_input = text;
+    m_composer->setText(text);
+    if (m_model)
+        m_model->draftChanged(text);
+    refresh();
+}
+
+void LiveChat::send() {
+    const QString question = m_input.trimmed();
+    // Blank input stays as typed; while an answer runs the question would be dropped, so it stays too.
+    if (question.isEmpty() || !m_model || m_model->liveQuestions()->liveChatting())
+        return;
+    m_model->askLive(question);
+    m_input.clear();
+    m_composer->setText(QString());
+    m_open = true;
+    refresh();
+}
+
+void LiveChat::setOpen(bool open) {
+    m_open = open;
+    refresh();
+}
+
+bool LiveChat::historyShown() const { return !m_history->isHidden(); }
+
+QStringList LiveChat::historyTexts() const {
+    QStringList texts;
+    for (const QString &id : m_order)
+        if (QWidget *row = m_rowByID.value(id); row && !row->isHidden())
+            texts.append(row->property("lineText").toString());
+    return texts;
+}
+
+QString LiveChat::progressText() const { return m_progress->isHidden() ? QString() : m_progressLabel->text(); }
+
+void LiveChat::syncRows() {
+    const std::vector<ChatLine> &chat = m_model->live()->liveChat();
+    QStringList order;
+    for (const ChatLine &line : chat) {
+        order.append(line.id);
+        QWidget *row = m_rowByID.value(line.id);
+        if (!row) {
+            if (line.role == ChatLine::Role::User) {
+                auto *label = CardParts::text(line.text, TextStyles::caption(QFont::DemiBold),
+                                              NamedColors::color(NamedColor::SecondaryLabel, palette()), true, m_rows);
+                label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+                row = label;
+            } else {
+                row = new RichSelectableText(m_rows);
+            }
+            row->setProperty("lineText", QString());
+            m_rowByID.insert(line.id, row);
+        }
+        if (row->property("lineText").toString() != line.text || row->property("built").isNull()) {
+            row->setProperty("lineText", line.text);
+            row->setProperty("built", true);
+            if (auto *rich = qobject_cast<RichSelectableText *>(row))
+                rich->setContent(ChatMarkdown::render(line.text));
+            else if (auto *label = qobject_cast<QLabel *>(row))
+                label->setText(line.text);
+        }
+        row->setVisible(line.role == ChatLine::Role::User || !line.text.isEmpty());
+    }
+    for (auto it = m_rowByID.begin(); it != m_rowByID.end();) {
+        if (!order.contains(it.key())) {
+            delete it.value();
+            it = m_rowByID.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (order != m_order) {
+        for (const QString &id : order)
+            m_rowsLayout->removeWidget(m_rowByID.value(id));
+        for (qsizetype i = 0; i < order.size(); ++i)
+            m_rowsLayout->insertWidget(int(i), m_rowByID.value(order[i]));
+        m_order = order;
+    }
+}
+
+void LiveChat::refresh() {
+    if (!m_model)
+        return;
+    syncRows();
+    const std::vector<ChatLine> &chat = m_model->live()->liveChat();
+    const bool chatting = m_model->liveQuestions()->liveChatting();
+    const std::optional<QString> &status = m_model->liveQuestions()->liveChatStatus();
+    const bool progress = chatting && (status || chat.empty() || chat.back().text.isEmpty());
+    m_progress->setVisible(progress);
+    m_progressLabel->setText(status.value_or(QStringLiteral("Thinking…")));
+    m_history->setVisible(m_open && (!chat.empty() || chatting));
+
+    const bool inputEmpty = m_input.isEmpty();
+    m_toggle->setVisible(inputEmpty && !chatting && !chat.empty());
+    m_toggle->setIcon(Symbols::icon(m_open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up"),
+                                    NamedColors::color(NamedColor::SecondaryLabel, palette())));
+    m_toggle->setToolTip(m_open ? QStringLiteral("Hide answers") : QStringLiteral("Show answers"));
+    m_send->setVisible(!inputEmpty || chatting);
+    // Off for input of only spaces and line breaks too: sending it would do nothing.
+    m_send->setEnabled(!blank(m_input) && !chatting);
+
+    const qsizetype count = qsizetype(chat.size());
+    const qsizetype lastLength = chat.empty() ? -1 : chat.back().text.size();
+    if (count != m_lineCount || lastLength != m_lastLength) {
+        m_lineCount = count;
+        m_lastLength = lastLength;
+        scrollToEnd();
+    }
+}
+
+void LiveChat::scrollToEnd() {
+    QPointer<QScrollArea> scroll(m_scroll);
+    QTimer::singleShot(0, m_scroll, [scroll] {
+        if (scroll)
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    });
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,279 @@
+#include "panel/PillGlyph.h"
+
+#include "panel/Wave.h"
+
+#include "widgets/Fonts.h"
+#include "widgets/NamedColors.h"
+#include "widgets/Symbols.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace doduvadiv::app {
+
+namespace {
+QColor withAlpha(QColor c, qreal alpha) {
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+QPainterPath capsule(const QRectF &r) {
+    QPainterPath path;
+    const qreal radius = std::min(r.width(), r.height()) / 2;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+// A line `width` wide drawn just inside the outline of a capsule.
+void innerStrokeCapsule(QPainter &p, const QRectF &r, const QColor &color, qreal width) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(color, width));
+    p.drawPath(capsule(r.adjusted(width / 2, width / 2, -width / 2, -width / 2)));
+}
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+} // namespace
+
+double PillGlyph::mix() const { return swell ? std::clamp(*swell, 0.0, 1.0) : (talking ? 1.0 : 0.0); }
+
+QColor PillGlyph::signal(const QPalette &palette) const {
+    if (!active)
+        return NamedColors::color(NamedColor::SecondaryLabel, palette);
+    return question ? blue() : green();
+}
+
+QList<PillGlyph::Bar> PillGlyph::bars(double time, bool talking, const QSizeF &area) {
+    QList<Bar> out;
+    const double waterY = area.height() * 0.62;
+    const double slot = area.width() / 7;
+    for (int i = 0; i < 7; ++i) {
+        const double amount = talking ? std::abs(std::sin((0.9 * i + 4.2) * time + i)) * 0.65 + 0.35 : 0.25;
+        const double b = amount * (6 + 4 * (i % 3)) + 3;
+        const double x = slot * 0.5 + slot * i - 1.5;
+        out.append(Bar{QRectF(x, waterY - 2 - b, 3, b), QRectF(x, waterY + 2, 3, b * 0.42)});
+    }
+    return out;
+}
+
+double PillGlyph::dotOffset() const { return talking ? (std::sin(time * 3.2) * 0.5 + 0.5) * 19 + 2 : 10.5; }
+
+std::pair<double, double> PillGlyph::ring() const {
+    const double u = std::fmod(time, 1.6) + (std::fmod(time, 1.6) < 0 ? 1.6 : 0);
+    return {1 + u, talking ? (1 - u / 1.6) * 0.5 : 0.0};
+}
+
+double PillGlyph::haloAngle() const { return talking ? time * 40 : 0; }
+
+QString PillGlyph::badgeText() const {
+    if (question)
+        return QStringLiteral("?");
+    if (hints >= 1)
+        return QString::number(std::min(hints, 99));
+    return {};
+}
+
+QString PillGlyph::tickerText() const {
+    if (question)
+        return QStringLiteral("A question for you");
+    if (!lastHint)
+        return active ? QStringLiteral("Listening") : QStringLiteral("Doduvadiv");
+    return lastHint->term.simplified() + QStringLiteral(" · ") + lastHint->explanation.simplified();
+}
+
+QString PillGlyph::countText() const {
+    return hints == 1 ? QStringLiteral("1 hint") : QString::number(hints) + QStringLiteral(" hints");
+}
+
+double PillGlyph::tideAmplitude() const { return lerp(1.2, 3.6, mix()); }
+double PillGlyph::tideLevel() const { return lerp(0.68, 0.56, mix()); }
+double PillGlyph::surfaceAmplitude() const { return lerp(0.4, 4.5, mix()); }
+
+void PillGlyph::paintMark(QPainter &p, const QPointF &centre, int size) const {
+    const QPixmap mark = Symbols::pixmap(active ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon"),
+                                         size, QColor::fromRgbF(1, 1, 1, 0.92f), p.device()->devicePixelRatioF());
+    p.drawPixmap(QPointF(centre.x() - size / 2.0, centre.y() - size / 2.0), mark);
+}
+
+void PillGlyph::paint(QPainter &p, const QRectF &frame, const QPalette &palette) const {
+    const QSizeF size = PillStyles::size(style);
+    const QRectF r(frame.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    const QColor sig = signal(palette);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (style) {
+    case PillStyle::Tide: paintTide(p, r, sig); break;
+    case PillStyle::Waterline: paintWaterline(p, r, sig); break;
+    case PillStyle::Edge: paintEdge(p, r, sig); break;
+    case PillStyle::Ticker: paintTicker(p, r, sig); break;
+    case PillStyle::Halo: paintHalo(p, r, sig); break;
+    case PillStyle::Surface: paintSurface(p, r, sig); break;
+    }
+    p.restore();
+}
+
+void PillGlyph::paintTide(QPainter &p, const QRectF &r, const QColor &sig) const {
+    QPainterPath circle;
+    circle.addEllipse(r);
+    p.save();
+    p.setClipPath(circle);
+    p.fillPath(circle, pill());
+    Wave wave{time * 2.4, tideAmplitude(), tideLevel(), true, 1.5};
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(sig, 0.3));
+    p.drawPolygon(wave.outline(r));
+    wave.filled = false;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(sig, 1.5));
+    p.drawPolyline(wave.outline(r));
+    paintMark(p, r.center() - QPointF(0, 5), 16);
+    p.restore();
+    const qreal width = question ? 3 : 1;
+    p.setPen(QPen(question ? blue() : hairline(), width));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(r.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+}
+
+void PillGlyph::paintWaterline(QPainter &p, const QRectF &r, const QColor &sig) const {
+    p.fillPath(capsule(r), pill());
+    paintMark(p, QPointF(r.left() + 14 + 8, r.center().y()), 16);
+    const QRectF area(r.left() + 14 + 16 + 12, r.center().y() - 15, r.width() - 28 - 16 - 12, 30);
+    p.save();
+    p.translate(area.topLeft());
+    p.setPen(Qt::NoPen);
+    for (const Bar &b : bars(time, talking, area.size())) {
+        p.setBrush(sig);
+        p.drawRoundedRect(b.bar, 1.5, 1.5);
+        p.setBrush(withAlpha(sig, 0.35));
+        p.drawRoundedRect(b.reflection, 1.5, 1.5);
+    }
+    p.fillRect(QRectF(0, area.height() * 0.62 - 0.5, area.width(), 1), withAlpha(sig, 0.65));
+    p.restore();
+    innerStrokeCapsule(p, r, hairline(), 1);
+}
+
+void PillGlyph::paintEdge(QPainter &p, const QRectF &r, const QColor &sig) const {
+    // Rounded on the left only: the right side meets the screen edge.
+    auto tab = [](const QRectF &t) {
+        const qreal radius = std::min(13.0, t.width() / 2);
+        QPainterPath path;
+        path.moveTo(t.right(), t.top());
+        path.lineTo(t.left() + radius, t.top());
+        path.arcTo(QRectF(t.left(), t.top(), 2 * radius, 2 * radius), 90, 90);
+        path.lineTo(t.left(), t.bottom() - radius);
+        path.arcTo(QRectF(t.left(), t.bottom() - 2 * radius, 2 * radius, 2 * radius), 180, 90);
+        path.lineTo(t.right(), t.bottom());
+        path.closeSubpath();
+        return path;
+    };
+    p.fillPath(tab(r), pill());
+    const QString badge = badgeText();
+    QFont font = Fonts::system(10, QFont::Bold);
+    font.setStyleHint(QFont::Monospace); // digits of equal width
+    const QFontMetricsF metrics(font);
+    const QSizeF badgeSize(std::max(16.0, metrics.horizontalAdvance(badge) + 8), 14);
+    const double stack = 28 + (badge.isEmpty() ? 0 : 7 + badgeSize.height());
+    const double top = r.center().y() - stack / 2;
+    const double cx = r.center().x();
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(sig, 0.6));
+    p.drawRoundedRect(QRectF(cx - 0.75, top, 1.5, 28), 0.75, 0.75);
+    p.setBrush(sig);
+    p.drawEllipse(QRectF(cx - 3.5, top + dotOffset(), 7, 7));
+    if (!badge.isEmpty()) {
+        const QRectF box(cx - badgeSize.width() / 2, top + 28 + 7, badgeSize.width(), badgeSize.height());
+        p.setBrush(question ? blue() : QColor::fromRgbF(1, 1, 1, 0.16f));
+        p.drawRoundedRect(box, 5, 5);
+        p.setPen(Qt::white);
+        p.setFont(font);
+        p.drawText(box, Qt::AlignCenter, badge);
+    }
+    const qreal w = 1;
+    p.setPen(QPen(hairline(), w));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tab(r.adjusted(w / 2, w / 2, -w / 2, -w / 2)));
+}
+
+void PillGlyph::paintTicker(QPainter &p, const QRectF &r, const QColor &sig) const {
+    p.fillPath(capsule(r), pill());
+    // Count badge at the right.
+    const QFont countFont = Fonts::system(11.5, QFont::DemiBold);
+    const QFontMetricsF countMetrics(countFont);
+    const QString count = countText();
+    const QSizeF countSize(countMetrics.horizontalAdvance(count) + 16, countMetrics.height() + 6);
+    const QRectF countBox(r.right() - 5 - countSize.width(), r.center().y() - countSize.height() / 2,
+                          countSize.width(), countSize.height());
+    p.fillPath(capsule(countBox), QColor::fromRgbF(1, 1, 1, 0.09f));
+    p.setPen(Qt::white);
+    p.setFont(countFont);
+    p.drawText(countBox, Qt::AlignCenter, count);
+    // The dot and its ripple.
+    const QRectF dot(r.left() + 13, r.center().y() - 3.5, 7, 7);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sig);
+    p.drawEllipse(dot);
+    const auto [scale, opacity] = ring();
+    if (opacity > 0) {
+        p.save();
+        p.translate(dot.center());
+        p.scale(scale, scale);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlpha(sig, opacity), 6));
+        p.drawEllipse(QRectF(-3.5, -3.5, 7, 7));
+        p.restore();
+    }
+    // The line of text between them, cut at the end.
+    const QFont font = Fonts::system(12.5);
+    const QFontMetricsF metrics(font);
+    const QRectF text(dot.right() + 9, r.top(), countBox.left() - 9 - dot.right() - 9, r.height());
+    p.setFont(font);
+    if (question || !lastHint) {
+        p.setPen(question ? blue() : QColor::fromRgbF(1, 1, 1, 0.7f));
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(tickerText(), Qt::ElideRight, text.width()));
+        return;
+    }
+    // One line: line breaks in model text would break it.
+    const QString term = lastHint->term.simplified();
+    const QString rest = QStringLiteral(" · ") + lastHint->explanation.simplified();
+    const QString whole = metrics.elidedText(term + rest, Qt::ElideRight, text.width());
+    // The term in white, the rest dimmer; the ellipsis falls where the whole line is cut.
+    const bool termWhole = whole.size() > term.size() && whole.startsWith(term);
+    p.setPen(Qt::white);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, termWhole ? term : whole);
+    if (termWhole) {
+        p.setPen(QColor::fromRgbF(1, 1, 1, 0.55f));
+        p.drawText(text.adjusted(metrics.horizontalAdvance(term), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   whole.mid(term.size()));
+    }
+}
+
+void PillGlyph::paintHalo(QPainter &p, const QRectF &r, const QColor &sig) const {
+    const QRectF circle = r.adjusted(4, 4, -4, -4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(pill());
+    p.drawEllipse(circle);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 3));
+    p.drawEllipse(circle);
+    p.save();
+    p.translate(circle.center());
+    p.rotate(haloAngle());
+    QPen dashed(sig, 3, Qt::CustomDashLine, Qt::RoundCap);
+    QList<qreal> pattern;
+    for (qreal length : haloDashes)
+        pattern.append(length / 3); // Qt measures dashes in pen widths
+    dashed.setDashPattern(pattern);
+    p.setPen(dashed);
+    p.drawEllipse(QRectF(-circle.width() / 2, -circle.height() / 2, circle.width(), circle.height()));
+    p.restore();
+    paintMark(p, r.center(), 17);
+}
+
+void PillGlyph::paintSurface(QPainter &p, const QRectF &r, const QColor &sig) const {
+    p.fillPath(capsule(r), pill());
+    const Wave wave{time * 3, surfaceAmplitude(), 0.5, false, 2};
+    p.setPen(QPen(sig, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(wave.outline(r.adjusted(14, 0, -14, 0)));
+    innerStrokeCapsule(p, r, hairline(), 1);
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,88 @@
+#include "widgets/CardParts.h"
+
+#include "widgets/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace doduvadiv::app::CardParts {
+
+namespace {
+// A filled circle, sitting on the first line of the text beside it.
+class Dot : public QWidget {
+public:
+    Dot(int size, QColor color, int lineHeight, QWidget *parent)
+        : QWidget(parent), m_size(size), m_color(std::move(color)) {
+        setFixedSize(size, lineHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawEllipse(QRectF(0, (height() - m_size) / 2.0, m_size, m_size));
+    }
+
+private:
+    int m_size;
+    QColor m_color;
+};
+} // namespace
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+QLabel *text(const QString &text, const QFont &font, const QColor &color, bool wrap, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setWordWrap(wrap);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLabel *symbol(const QString &name, int size, const QColor &color, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setPixmap(Symbols::pixmap(name, size, color, label->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    label->setAccessibleName(name);
+    return label;
+}
+
+QToolButton *button(const QString &symbol, const QString &title, const QString &toolTip, const QColor &color,
+                    QWidget *parent) {
+    auto *b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setIcon(Symbols::icon(symbol, color));
+    b->setIconSize(QSize(14, 14));
+    if (!title.isEmpty()) {
+        b->setText(title);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    b->setToolTip(toolTip);
+    b->setAccessibleName(title.isEmpty() ? toolTip : title);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QWidget *bullet(const QString &line, const QColor &color, int dot, const QFont &font, QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *label = text(line, font, NamedColors::color(NamedColor::Label), true, row);
+    layout->addWidget(new Dot(dot, color, QFontMetrics(font).height(), row), 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+} // namespace doduvadiv::app::CardParts

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "widgets/NamedColors.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QToolButton>
+
+class QHBoxLayout;
+
+namespace doduvadiv::app {
+
+// Small pieces the cards are made of. Every label showing model or peer text
+// is plain text, so markup in a term shows as written.
+namespace CardParts {
+// A plain-text label in the given font and colour; wraps when asked.
+QLabel *text(const QString &text, const QFont &font, const QColor &color, bool wrap, QWidget *parent = nullptr);
+// A picture of a symbol.
+QLabel *symbol(const QString &name, int size, const QColor &color, QWidget *parent = nullptr);
+// A flat button with a symbol (and an optional title) and a tooltip.
+QToolButton *button(const QString &symbol, const QString &title, const QString &toolTip, const QColor &color,
+                    QWidget *parent = nullptr);
+// A bullet list row: a small dot in `color` and the text beside it, wrapping.
+QWidget *bullet(const QString &text, const QColor &color, int dot, const QFont &font, QWidget *parent = nullptr);
+QColor withAlpha(QColor color, qreal alpha);
+} // namespace CardParts
+
+} // namespace doduvadiv::app

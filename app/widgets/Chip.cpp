@@ -1,0 +1,49 @@
+#include "widgets/Chip.h"
+
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace doduvadiv::app {
+
+namespace {
+constexpr int iconSize = 11;
+}
+
+Chip::Chip(QString text, QColor color, std::optional<QString> systemImage, QWidget *parent)
+    : QWidget(parent), m_text(std::move(text)), m_color(std::move(color)), m_image(std::move(systemImage)) {
+    setFont(TextStyles::caption());
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setAccessibleName(m_text);
+}
+
+QSize Chip::sizeHint() const {
+    const QFontMetrics metrics(font());
+    const int icon = m_image ? iconSize + 4 : 0;
+    return QSize(8 + icon + metrics.horizontalAdvance(m_text) + 8, metrics.height() + 6);
+}
+
+QSize Chip::minimumSizeHint() const { return QSize(std::min(sizeHint().width(), 40), sizeHint().height()); }
+
+void Chip::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_color;
+    fill.setAlphaF(0.12f);
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.fillPath(capsule, fill);
+    int x = 8;
+    if (m_image) {
+        const QPixmap icon = Symbols::pixmap(*m_image, iconSize, m_color, devicePixelRatioF());
+        p.drawPixmap(x, (height() - iconSize) / 2, icon);
+        x += iconSize + 4;
+    }
+    p.setPen(m_color);
+    const QRect text(x, 0, width() - x - 8, height());
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, text.width()));
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <optional>
+
+namespace doduvadiv::app {
+
+// A small capsule label with an optional symbol, tinted in one colour: people,
+// tags and other short items. The text is shown as it is, on one line. Main thread.
+class Chip : public QWidget {
+    Q_OBJECT
+public:
+    Chip(QString text, QColor color, std::optional<QString> systemImage = std::nullopt, QWidget *parent = nullptr);
+
+    const QString &text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+    std::optional<QString> m_image;
+};
+
+} // namespace doduvadiv::app

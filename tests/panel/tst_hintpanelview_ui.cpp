@@ -1,0 +1,381 @@
+#include "panel/HintPanelController.h"
+#include "panel/HintPanelView.h"
+#include "panel/LiveChat.h"
+
+#include "richtext/ComposerField.h"
+#include "widgets/AnswerCard.h"
+#include "widgets/HintCard.h"
+
+#include "support/AppModelRig.h"
+#include "support/UiShots.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+using Rig = test::AppModelRig;
+
+namespace {
+// A real model whose panel presenter is the real controller.
+struct PanelRig {
+    Rig rig;
+    std::shared_ptr<HintPanelController> controller = std::make_shared<HintPanelController>();
+    std::unique_ptr<AppModel> model;
+    explicit PanelRig(bool provider = false) {
+        if (provider)
+            rig.configureProvider();
+        rig.panel = controller;
+        model = rig.build();
+        controller->setModel(model.get());
+        controller->show();
+    }
+    ~PanelRig() {
+        controller.reset();
+        model.reset();
+    }
+    HintPanelView *view() const { return controller->panelView(); }
+    QToolButton *buttonIn(QWidget *w, const QString &text) const {
+        for (QToolButton *b : w->findChildren<QToolButton *>())
+            if (b->text() == text && b->isVisible())
+                return b;
+        return nullptr;
+    }
+    void shot(const QString &name) const {
+        QTest::qWait(30); // let the layouts settle
+        test::saveShot(controller->panelWindow(), name);
+    }
+};
+
+QString hugeCaption() {
+    QString text;
+    for (int i = 0; text.size() < 100 * 1024; ++i)
+        text += QStringLiteral("word%1 ").arg(i);
+    return text + QStringLiteral("newest words");
+}
+} // namespace
+
+class TestHintPanelView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void beforeAnyMeeting() {
+        PanelRig p;
+        HintPanelView *v = p.view();
+        QVERIFY(v);
+        QCOMPARE(v->title(), QStringLiteral("Doduvadiv"));
+        QCOMPARE(v->subline(), QStringLiteral("Waiting for a meeting"));
+        QVERIFY(!v->filterShown());
+        QVERIFY(!v->captionShown());
+        QVERIFY(!v->bannerShown());
+        QVERIFY(!v->personalButton()->isVisible());
+        QCOMPARE(v->emptySymbol(), QStringLiteral("sparkles"));
+        QCOMPARE(v->emptyTitle(), QStringLiteral("Hints show up here during meetings"));
+        QCOMPARE(v->emptySubtitle(), QStringLiteral("Doduvadiv starts on its own when a call uses your mic."));
+        QCOMPARE(v->startStopButton()->toolTip(), QStringLiteral("Start listening"));
+        QCOMPARE(v->liveChat()->composer()->placeholderText(), QStringLiteral("Ask about this meeting…"));
+        p.shot(QStringLiteral("panel-idle"));
+    }
+
+    void titleRule_data() {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("manual without a title") << "manual" << "" << "Listening";
+        QTest::newRow("an application without a title") << "Zoom" << "" << "Zoom call";
+        QTest::newRow("a title") << "Zoom" << "Design review" << "Design review";
+        QTest::newRow("markup in a title stays text") << "Zoom" << "<b>Q4</b>" << "<b>Q4</b>";
+    }
+    void titleRule() {
+        QFETCH(QString, app);
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        PanelRig p;
+        p.model->live()->begin(app, false, false);
+        if (!title.isEmpty())
+            p.model->live()->editCurrent([&](MeetingRecord &m) { m.title = title; });
+        QCOMPARE(p.view()->title(), expected);
+        QVERIFY(p.view()->subline().startsWith(QStringLiteral("0:00 · ")));
+    }
+
+    void aMeetingJustStarted() {
+        PanelRig p;
+        p.model->live()->begin(QStringLiteral("manual"), false, false);
+        HintPanelView *v = p.view();
+        QVERIFY(v->filterShown());
+        QCOMPARE(v->filterTitles(), (QStringList{"All", "Questions", "Terms"}));
+        QCOMPARE(v->emptySymbol(), QStringLiteral("ear"));
+        QCOMPARE(v->emptyTitle(), QStringLiteral("Listening for unfamiliar terms"));
+        QVERIFY(v->captionShown());
+        QVERIFY(v->personalButton()->isVisible());
+        QCOMPARE(v->personalButton()->text(), QStringLiteral("Work")); // absent flag counts as work
+        QCOMPARE(v->personalButton()->toolTip(),
+                 QStringLiteral("Work meeting: terms are looked up in your work tools and memory."));
+        QCOMPARE(v->startStopButton()->toolTip(), QStringLiteral("Stop listening and save"));
+        QCOMPARE(v->liveChat()->composer()->placeholderText(), QStringLiteral("Ask about this call…"));
+
+        // The clock follows the model's clock.
+        p.rig.clock->advance(65.9);
+        QTRY_VERIFY_WITH_TIMEOUT(v->subline().startsWith(QStringLiteral("1:05 · ")), 3000);
+
+        // Choosing Personal passes an empty reason: the tooltip without one.
+        p.model->setMeetingPersonal(true, QString());
+        QCOMPARE(v->personalButton()->text(), QStringLiteral("Personal"));
+        QCOMPARE(v->personalButton()->accessibleName(), QStringLiteral("Personal meeting"));
+        QCOMPARE(v->personalButton()->toolTip(),
+                 QStringLiteral("Personal meeting: explained from general knowledge, nothing looked up in your work tools."));
+        p.model->setMeetingPersonal(true, QStringLiteral("calendar says dentist"));
+        QCOMPARE(v->personalButton()->toolTip(),
+                 QStringLiteral("Personal meeting (calendar says dentist): explained from general knowledge, nothing looked "
+                                "up in your work tools."));
+    }
+
+    void captionShowsTheNewestWordsWithoutTouchingTheCards() {
+        PanelRig p;
+        Rig::beginReplay(*p.model);
+        Rig::add(*p.model, Rig::hint(QStringLiteral("Kafka")));
+        HintPanelView *v = p.view();
+        const int rebuilds = v->listRebuilds();
+        p.model->live()->handle(LiveTranscriber::Update::makeVolatile(QStringLiteral("short")));
+        QCOMPARE(v->captionText(), QStringLiteral("short"));
+        p.model->live()->handle(LiveTranscriber::Update::makeVolatile(hugeCaption()));
+        QVERIFY(v->captionText().startsWith(QStringLiteral("…")));
+        QVERIFY(v->captionText().endsWith(QStringLiteral("newest words")));
+        QCOMPARE(v->listRebuilds(), rebuilds); // captions never touch the list
+        // A finished sentence adds a transcript line: still no list work.
+        p.model->live()->handle(LiveTranscriber::Update::makeFinal(QStringLiteral("We moved to Kafka last week.")));
+        QCOMPARE(v->listRebuilds(), rebuilds);
+        p.model->live()->handle(LiveTranscriber::Update::makeVolatile(QStringLiteral("and then")));
+        p.shot(QStringLiteral("panel-live-caption"));
+    }
+
+    void answersStandAboveHintsAndTheFilterCounts() {
+        PanelRig p;
+        Rig::beginReplay(*p.model);
+        QStringList hintIDs;
+        for (const QString term : {"Kafka", "Flink", "<img src=x onerror=alert(1)>"}) {
+            const Hint h = Rig::hint(term, term == QLatin1String("Flink") ? 65 : 85);
+            hintIDs.prepend(h.id); // newest first
+            Rig::add(*p.model, h);
+        }
+        const SuggestedAnswer a = Rig::answer(QStringLiteral("When do we ship the cutover?"));
+        Rig::add(*p.model, a);
+        HintPanelView *v = p.view();
+        QCOMPARE(v->cardOrder(), QStringList{a.id} + hintIDs);
+        QCOMPARE(v->filterTitles(), (QStringList{"All", "Questions · 1", "Terms · 3"}));
+        // Markup in a term shows as written.
+        const QList<QLabel *> labels = v->hintCard(hintIDs.first())->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
+            return l->textFormat() == Qt::PlainText && l->text() == QStringLiteral("<img src=x onerror=alert(1)>");
+        }));
+        p.shot(QStringLiteral("panel-cards"));
+
+        v->setShows(HintPanelView::Shows::Terms);
+        QCOMPARE(v->cardOrder(), hintIDs);
+        QCOMPARE(Settings::value(HintPanelView::showsKey).toString(), QStringLiteral("terms"));
+        v->setShows(HintPanelView::Shows::Questions);
+        QCOMPARE(v->cardOrder(), QStringList{a.id});
+        p.model->dismissAnswer(a.id);
+        QCOMPARE(v->filteredMessage(), QStringLiteral("No questions for you yet. Terms are still being collected."));
+        QCOMPARE(v->filterTitles(), (QStringList{"All", "Questions", "Terms · 3"}));
+        p.shot(QStringLiteral("panel-filtered-empty"));
+    }
+
+    void anUnknownStoredFilterShowsAll() {
+        Settings::setValue(HintPanelView::showsKey, QStringLiteral("everything"));
+        QCOMPARE(HintPanelView::storedShows(), HintPanelView::Shows::All);
+        Settings::setValue(HintPanelView::showsKey, QStringLiteral("terms"));
+        QCOMPARE(HintPanelView::storedShows(), HintPanelView::Shows::Terms);
+        Settings::remove(HintPanelView::showsKey);
+    }
+
+    void cardsAreUpdatedInPlace() {
+        PanelRig p;
+        Rig::beginReplay(*p.model);
+        Hint h = Rig::hint(QStringLiteral("Kafka"));
+        h.research = HintResearch{QStringLiteral("A log"), {}, {}, {}, p.rig.clock->now()};
+        Rig::add(*p.model, h);
+        HintCard *card = p.view()->hintCard(h.id);
+        card->toggle();
+        QVERIFY(card->isExpanded());
+        Hint changed = h;
+        changed.explanation = QStringLiteral("a distributed log");
+        p.model->live()->apply(HintEvent::makeUpdated(changed));
+        QCOMPARE(p.view()->hintCard(h.id), card);
+        QVERIFY(card->isExpanded());
+        QCOMPARE(card->hint().explanation, QStringLiteral("a distributed log"));
+
+        SuggestedAnswer a = Rig::answer(QStringLiteral("Who owns it?"), SuggestedAnswer::Status::Drafting);
+        a.opener.clear();
+        a.points.clear();
+        Rig::add(*p.model, a);
+        AnswerCard *answerCard = p.view()->answerCard(a.id);
+        a.opener = QStringLiteral("Anna does.");
+        Rig::update(*p.model, a);
+        QCOMPARE(p.view()->answerCard(a.id), answerCard);
+        QCOMPARE(answerCard->answer().opener, QStringLiteral("Anna does."));
+    }
+
+    void cardCommandsReachTheModel() {
+        PanelRig p(true);
+        Rig::beginReplay(*p.model);
+        const Hint kafka = Rig::hint(QStringLiteral("Kafka"));
+        const Hint flink = Rig::hint(QStringLiteral("Flink"));
+        Rig::add(*p.model, kafka);
+        Rig::add(*p.model, flink);
+        const SuggestedAnswer a = Rig::answer(QStringLiteral("Who owns it?"));
+        Rig::add(*p.model, a);
+
+        // "I know this" shows while the card is open (or hovered) and takes the hint off.
+        HintCard *card = p.view()->hintCard(kafka.id);
+        p.rig.runner->when(QStringLiteral("Kafka"), test::Reply::ok(QStringLiteral(R"({"summary":"A log"})"), 200));
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 12));
+        QVERIFY(card->isExpanded());
+        QCOMPARE(p.rig.recorder->eventCount(QStringLiteral("hint_opened")), 1);
+        QTRY_VERIFY(p.model->termResearch()->researching().contains(kafka.id));
+        QVERIFY(card->findChildren<QLabel *>().size() > 0);
+        QTRY_VERIFY(!p.model->termResearch()->researching().contains(kafka.id));
+        QToolButton *known = p.buttonIn(card, QStringLiteral("I know this"));
+        QVERIFY(known);
+        known->click();
+        QVERIFY(!p.view()->hintCard(kafka.id));
+        QVERIFY(p.model->data()->profile().knows(QStringLiteral("Kafka")));
+
+        // The dismiss button removes the answer.
+        AnswerCard *answer = p.view()->answerCard(a.id);
+        QToolButton *dismiss = nullptr;
+        for (QToolButton *b : answer->findChildren<QToolButton *>())
+            if (b->toolTip() == QStringLiteral("Dismiss"))
+                dismiss = b;
+        QVERIFY(dismiss);
+        dismiss->click();
+        QVERIFY(!p.view()->answerCard(a.id));
+
+        // The hint menu of a live meeting gets no meeting: the fix sentence is the term.
+        QMenu menu;
+        p.view()->fillHintMenu(&menu, flink);
+        QCOMPARE(menu.actions().size(), 3);
+        menu.actions().first()->trigger();
+        QCOMPARE(TextActions::shared().fix()->sentence, QStringLiteral("Flink"));
+        QCOMPARE(TextActions::shared().fix()->origin, TextActions::Origin::Panel);
+    }
+
+    void theEndedBanner() {
+        PanelRig p;
+        Rig::beginReplay(*p.model);
+        for (const QString term : {"Kafka", "Flink", "Pulsar"})
+            Rig::add(*p.model, Rig::hint(term));
+        p.rig.clock->advance(185);
+        p.model->stop(QStringLiteral("Stopped manually"), false, false);
+        HintPanelView *v = p.view();
+        QVERIFY(v->bannerShown());
+        QVERIFY(!v->captionShown());
+        QCOMPARE(v->bannerHeadline(), QStringLiteral("Meeting saved"));
+        QCOMPARE(v->bannerDetail(), QStringLiteral("3 hints · 3 min · Stopped manually"));
+        QVERIFY(v->openButton()->isVisible());
+        v->openButton()->click();
+        QCOMPARE(p.rig.recorder->calls.last(), QStringLiteral("main.show ") + p.model->live()->lastEnded()->id);
+        QCOMPARE(v->cardOrder().size(), 3); // the ended meeting's hints stay listed
+        p.shot(QStringLiteral("panel-ended-saved"));
+
+        // A replay that is not saved.
+        Rig::beginReplay(*p.model);
+        QVERIFY(!v->bannerShown());
+        Rig::add(*p.model, Rig::hint(QStringLiteral("Kafka")));
+        p.model->live()->setSaveSession(false);
+        p.model->stop(QStringLiteral("Stopped manually"), false, false);
+        QCOMPARE(v->bannerHeadline(), QStringLiteral("Replay finished"));
+        QCOMPARE(v->bannerDetail(), QStringLiteral("1 hints · Not saved to your meetings"));
+        QVERIFY(!v->openButton()->isVisible());
+    }
+
+    void headerButtons() {
+        PanelRig p;
+        HintPanelView *v = p.view();
+        const bool on = p.model->settings()->answerMode();
+        v->answerModeButton()->click();
+        QCOMPARE(p.model->settings()->answerMode(), !on);
+        QCOMPARE(v->answerModeButton()->toolTip(),
+                 on ? QStringLiteral("Turn on answer mode: context and reminders when you're asked something")
+                    : QStringLiteral("Answer mode is on: questions for you bring up context and reminders"));
+        v->historyButton()->click();
+        QCOMPARE(p.rig.recorder->calls.last(), QStringLiteral("main.show -"));
+        v->minimizeButton()->click();
+        QVERIFY(HintPanelController::minimized());
+        QVERIFY(!p.controller->panelWindow()->isVisible());
+        QVERIFY(p.controller->pillWindow()->isVisible());
+        HintPanelController::setMinimized(false);
+    }
+
+    void liveChatOpensAndClosesAtItsMoments() {
+        PanelRig p;
+        Rig::beginReplay(*p.model);
+        LiveChat *chat = p.view()->liveChat();
+        QVERIFY(!chat->isOpen());
+        QVERIFY(!chat->toggleButton()->isVisible());
+
+        // Only spaces: Return does nothing, the text stays, send is off.
+        chat->composer()->setFocus();
+        QTest::keyClicks(chat->composer(), QStringLiteral("   "));
+        QCOMPARE(chat->input(), QStringLiteral("   "));
+        QVERIFY(chat->sendButton()->isVisible());
+        QVERIFY(!chat->sendButton()->isEnabled());
+        QTest::keyClick(chat->composer(), Qt::Key_Return);
+        QCOMPARE(chat->input(), QStringLiteral("   "));
+        QVERIFY(!chat->isOpen());
+
+        // Without a back end the input empties and the history opens on the set-up notice.
+        chat->setInput(QStringLiteral("  what did Anna say?\n"));
+        QVERIFY(chat->sendButton()->isEnabled());
+        chat->send();
+        QCOMPARE(chat->input(), QString());
+        QVERIFY(chat->isOpen());
+        QVERIFY(chat->historyShown());
+        QCOMPARE(chat->historyTexts(), QStringList{LiveQuestions::setUpNotice});
+        QCOMPARE(chat->progressText(), QString());
+        QVERIFY(chat->toggleButton()->isVisible());
+        QCOMPARE(chat->toggleButton()->toolTip(), QStringLiteral("Hide answers"));
+        p.shot(QStringLiteral("panel-live-chat"));
+
+        // A new first answer closes the history; the toggle brings it back.
+        Rig::add(*p.model, Rig::answer(QStringLiteral("Who owns it?")));
+        QVERIFY(!chat->isOpen());
+        QCOMPARE(chat->toggleButton()->toolTip(), QStringLiteral("Show answers"));
+        chat->toggleButton()->click();
+        QVERIFY(chat->isOpen());
+        // An update of that same answer keeps it open.
+        SuggestedAnswer same = p.model->live()->panelAnswers().front();
+        same.opener = QStringLiteral("Changed");
+        Rig::update(*p.model, same);
+        QVERIFY(chat->isOpen());
+
+        // An answer starting (whoever asked) opens it; the running answer shows "Thinking…".
+        chat->toggleButton()->click();
+        QVERIFY(!chat->isOpen());
+        p.model->liveQuestions()->setLiveChatting(true);
+        QVERIFY(chat->isOpen());
+        QVERIFY(!chat->toggleButton()->isVisible());
+        QVERIFY(chat->sendButton()->isVisible());
+        QVERIFY(!chat->sendButton()->isEnabled());
+        QCOMPARE(chat->progressText(), QString()); // the last line has text: no spinner row
+        p.model->liveQuestions()->setLiveChatStatus(QStringLiteral("Searching Drive…"));
+        QCOMPARE(chat->progressText(), QStringLiteral("Searching Drive…"));
+        // Return while an answer runs keeps the typed text.
+        chat->setInput(QStringLiteral("and the budget?"));
+        chat->send();
+        QCOMPARE(chat->input(), QStringLiteral("and the budget?"));
+        p.model->liveQuestions()->setLiveChatStatus(std::nullopt);
+        p.model->liveQuestions()->setLiveChatting(false);
+
+        // A new meeting empties the chat and closes the history.
+        Rig::beginReplay(*p.model);
+        QVERIFY(p.model->live()->liveChat().empty());
+        QVERIFY(!chat->isOpen());
+        QVERIFY(!chat->historyShown());
+    }
+};
+
+QTEST_MAIN(TestHintPanelView)
+#include "tst_hintpanelview_ui.moc"

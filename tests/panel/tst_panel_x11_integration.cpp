@@ -1,0 +1,138 @@
+#include "panel/HintPanelController.h"
+#include "panel/PillView.h"
+
+#include "support/AppModelRig.h"
+#include "support/XvfbDisplay.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWindow>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+using Rig = test::AppModelRig;
+
+namespace {
+test::XvfbDisplay *g_display = nullptr;
+
+QString run(const QString &program, const QStringList &arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("(timed out)");
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString windowProperty(QWidget *window, const QString &name) {
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()), name});
+}
+
+QString activeWindow() { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}); }
+
+// The window manager, for the run of the test program.
+QProcess *g_windowManager = nullptr;
+} // namespace
+
+class TestPanelX11 : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        if (!g_display || g_display->display().isEmpty())
+            QSKIP("no X display (Xvfb missing)");
+        for (const char *tool : {"openbox", "xdotool", "xprop"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP("openbox, xdotool or xprop is not installed");
+    }
+
+    void panelFloatsOnEveryDesktopWithoutTakingFocus() {
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Other application"));
+        other.resize(400, 300);
+        other.show();
+        other.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), QString::number(other.winId()), 10000);
+
+        Rig rig;
+        auto controller = std::make_shared<HintPanelController>();
+        rig.panel = controller;
+        auto model = rig.build();
+        controller->setModel(model.get());
+        Rig::beginReplay(*model); // the model shows its panel
+        QWidget *panel = controller->panelWindow();
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->windowHandle() && panel->windowHandle()->isExposed(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowProperty(panel, QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowProperty(panel, QStringLiteral("_NET_WM_DESKTOP")).endsWith("4294967295"), 10000);
+        QTest::qWait(300);
+        QCOMPARE(activeWindow(), QString::number(other.winId()));
+
+        // The pill: a drag moves it, a click brings the panel back.
+        controller->minimize();
+        QWidget *pill = controller->pillWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(pill->windowHandle() && pill->windowHandle()->isExposed(), 10000);
+        QTest::qWait(300);
+        const QPoint before = pill->frameGeometry().topLeft();
+        // A drag as a hand makes it: press, a pause, small moves, release; again if a busy machine lost it.
+        auto drag = [&] {
+            const QPoint grab = pill->frameGeometry().center();
+            run(QStringLiteral("xdotool"),
+                {"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1"});
+            QTest::qWait(200);
+            for (int step = 1; step <= 10; ++step) {
+                run(QStringLiteral("xdotool"),
+                    {"mousemove", QString::number(grab.x() - 12 * step), QString::number(grab.y() + 8 * step)});
+                QTest::qWait(60);
+            }
+            QTest::qWait(300);
+            run(QStringLiteral("xdotool"), {"mouseup", "1"});
+            QTest::qWait(300);
+        };
+        for (int attempt = 0; attempt < 3 && (pill->frameGeometry().topLeft() - before).manhattanLength() <= 60; ++attempt)
+            drag();
+        QTRY_VERIFY_WITH_TIMEOUT((pill->frameGeometry().topLeft() - before).manhattanLength() > 60, 10000);
+        QVERIFY(HintPanelController::minimized()); // a drag is no click
+        QCOMPARE(activeWindow(), QString::number(other.winId()));
+
+        const QPoint centre = pill->frameGeometry().center();
+        run(QStringLiteral("xdotool"), {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 10000);
+        QVERIFY(!pill->isVisible());
+        QVERIFY(!HintPanelController::minimized());
+        controller.reset();
+    }
+};
+
+int main(int argc, char **argv) {
+    test::XvfbDisplay display;
+    QProcess windowManager;
+    if (display.start(1920, 1080)) {
+        g_display = &display;
+        qputenv("DISPLAY", display.display().toUtf8());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+            windowManager.start(QStringLiteral("openbox"), {});
+            windowManager.waitForStarted(5000);
+            g_windowManager = &windowManager;
+            QThread::msleep(800); // openbox takes the root window
+        }
+    }
+    int status;
+    {
+        QApplication app(argc, argv);
+        TestPanelX11 test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    if (g_windowManager) {
+        windowManager.terminate();
+        if (!windowManager.waitForFinished(3000))
+            windowManager.kill();
+        windowManager.waitForFinished(3000);
+    }
+    return status;
+}
+
+#include "tst_panel_x11_integration.moc"

@@ -1,0 +1,253 @@
+#include "widgets/Chip.h"
+#include "widgets/HintCard.h"
+#include "widgets/HintMenu.h"
+#include "widgets/LinkOpener.h"
+#include "widgets/RatingBadge.h"
+
+#include "base/JSON.h"
+#include "base/Settings.h"
+
+#include "support/UiShots.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace {
+Hint hint(const QString &term = QStringLiteral("Kafka"), qint64 score = 85) {
+    Hint h;
+    h.id = JSON::newUUID();
+    h.term = term;
+    h.explanation = QStringLiteral("A distributed log the data team uses.");
+    h.unfamiliarity = score;
+    h.reason = QStringLiteral("rare in your meetings");
+    h.time = 60;
+    return h;
+}
+
+struct Calls {
+    int expand = 0, known = 0, unknown = 0;
+    HintCard::Callbacks callbacks(bool undo = false) {
+        HintCard::Callbacks c{[this] { ++expand; }, [this] { ++known; }, {}};
+        if (undo)
+            c.onUnknown = [this] { ++unknown; };
+        return c;
+    }
+};
+
+QStringList visibleTexts(QWidget *w) {
+    QStringList texts;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisibleTo(w) && !l->text().isEmpty())
+            texts.append(l->text());
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(w) && !b->text().isEmpty())
+            texts.append(b->text());
+    return texts;
+}
+} // namespace
+
+class TestHintCard : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void ratingBands_data() {
+        QTest::addColumn<qint64>("score");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("80") << qint64(80) << "Likely new";
+        QTest::newRow("79") << qint64(79) << "Maybe new";
+        QTest::newRow("60") << qint64(60) << "Maybe new";
+        QTest::newRow("59") << qint64(59) << "Probably known";
+        QTest::newRow("negative") << qint64(-5) << "Probably known";
+        QTest::newRow("over 100") << qint64(250) << "Likely new";
+        QTest::newRow("64-bit huge") << std::numeric_limits<qint64>::max() << "Likely new";
+    }
+    void ratingBands() {
+        QFETCH(qint64, score);
+        QFETCH(QString, text);
+        const RatingBadge badge(hint(QStringLiteral("x"), score));
+        QCOMPARE(badge.text(), text);
+        QCOMPARE(badge.toolTip(), QStringLiteral("Unfamiliarity score ") + QString::number(score) +
+                                      QStringLiteral("/100 · rare in your meetings"));
+    }
+
+    void openingStartsResearchOnlyWhenNeeded() {
+        Calls calls;
+        HintCard card(hint(), true, calls.callbacks());
+        card.resize(340, 200);
+        card.show();
+        QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(170, 10));
+        QVERIFY(card.isExpanded());
+        QCOMPARE(calls.expand, 1);
+        card.toggle(); // collapsing calls nothing
+        QCOMPARE(calls.expand, 1);
+        card.setResearching(true);
+        card.toggle(); // open while researching: nothing
+        QCOMPARE(calls.expand, 1);
+        QVERIFY(visibleTexts(&card).contains(QStringLiteral("Searching your connected sources…")));
+        // The research ended without a result: the search button is back, and it asks without checks.
+        card.setResearching(false);
+        QPushButton *search = card.findChild<QPushButton *>(QStringLiteral("searchSources"));
+        QVERIFY(search && search->isVisible());
+        search->click();
+        QCOMPARE(calls.expand, 2);
+        card.toggle();
+        Hint researched = card.hint();
+        researched.research = HintResearch{QStringLiteral("Summary"), {}, {}, {}, QDateTime::currentDateTimeUtc()};
+        card.setHint(researched);
+        card.toggle(); // already researched: nothing
+        QCOMPARE(calls.expand, 2);
+        QVERIFY(card.isExpanded());
+    }
+
+    void footerControls() {
+        Calls calls;
+        Hint h = hint();
+        h.status = Hint::Status::Checking;
+        h.source = QStringLiteral("Notion");
+        HintCard card(h, true, calls.callbacks(true));
+        card.resize(340, 160);
+        card.show();
+        QStringList texts = visibleTexts(&card);
+        QVERIFY(texts.contains(QStringLiteral("Checking your workspace…")));
+        QVERIFY(!texts.contains(QStringLiteral("Notion")));
+        QVERIFY(!texts.contains(QStringLiteral("I know this"))); // not hovered, not open
+        QVERIFY(!texts.contains(QStringLiteral("heard “")));
+
+        h.status = Hint::Status::Ready;
+        h.source.reset();
+        h.heardAs = QStringLiteral("calf car");
+        card.setHint(h);
+        texts = visibleTexts(&card);
+        QVERIFY(texts.contains(QStringLiteral("General knowledge")));
+        QVERIFY(texts.contains(QStringLiteral("heard “calf car”")));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), card.mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(&card, &enter);
+        QVERIFY(card.isHovering());
+        QVERIFY(visibleTexts(&card).contains(QStringLiteral("I know this")));
+        for (QToolButton *b : card.findChildren<QToolButton *>())
+            if (b->text() == QStringLiteral("I know this"))
+                b->click();
+        QCOMPARE(calls.known, 1);
+        QCOMPARE(calls.expand, 0);
+
+        card.setKnown(true);
+        texts = visibleTexts(&card);
+        QVERIFY(texts.contains(QStringLiteral("Known")));
+        QVERIFY(texts.contains(QStringLiteral("Mark as new")));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&card, &leave);
+        texts = visibleTexts(&card);
+        QVERIFY(texts.contains(QStringLiteral("Known")));
+        QVERIFY(!texts.contains(QStringLiteral("Mark as new")));
+        // Without an undo callback there is never "Mark as new".
+        HintCard noUndo(h, false, calls.callbacks(false));
+        noUndo.setKnown(true);
+        noUndo.toggle();
+        QVERIFY(!visibleTexts(&noUndo).contains(QStringLiteral("Mark as new")));
+    }
+
+    void researchArea() {
+        QList<QUrl> opened;
+        LinkOpener::setOpener([&](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        Calls calls;
+        Hint h = hint();
+        h.research = HintResearch{
+            QStringLiteral("Kafka carries the order events."),
+            {QStringLiteral("Owned by the data team"), QStringLiteral("Moved off RabbitMQ in March")},
+            {HintResearch::Link{QStringLiteral("Runbook"), QStringLiteral("https://wiki.example.com/kafka"), std::nullopt},
+             HintResearch::Link{QStringLiteral("Evil"), QStringLiteral("javascript:alert(1)"), QStringLiteral("Slack")},
+             HintResearch::Link{QStringLiteral("Local"), QStringLiteral("file:///etc/passwd"), std::nullopt},
+             HintResearch::Link{QStringLiteral("Thread"), std::nullopt, QStringLiteral("Slack")}},
+            {QStringLiteral("Anna — owner"), QStringLiteral("Ben — asked about it")},
+            QDateTime::currentDateTimeUtc()};
+        HintCard card(h, false, calls.callbacks());
+        card.resize(360, 400);
+        card.show();
+        card.toggle();
+        QCOMPARE(calls.expand, 0);
+        const QStringList texts = visibleTexts(&card);
+        for (const char *t : {"Kafka carries the order events.", "Owned by the data team", "Evil · Slack", "Local",
+                                 "Thread · Slack", "Runbook"})
+            QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
+        QCOMPARE(card.findChildren<Chip *>().size(), 2);
+        const QList<QToolButton *> links = card.findChildren<QToolButton *>(QStringLiteral("researchLink"));
+        QCOMPARE(links.size(), 1); // only the https link is a link
+        links.first()->click();
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://wiki.example.com/kafka"))});
+        QTest::qWait(20);
+        test::saveShot(&card, QStringLiteral("hintcard-research"));
+        LinkOpener::setOpener({});
+    }
+
+    void badInput() {
+        Calls calls;
+        Hint h = hint(QStringLiteral("<img src=x> עברית 🚀\nsecond line"), 95);
+        h.explanation = QString(10 * 1024, QLatin1Char('y'));
+        HintCard card(h, true, calls.callbacks());
+        card.resize(340, 200);
+        card.show();
+        const QList<QLabel *> labels = card.findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [&](QLabel *l) { return l->textFormat() == Qt::PlainText && l->text() == h.term; }));
+        QTest::qWait(20);
+        test::saveShot(&card, QStringLiteral("hintcard-bad-input"));
+    }
+
+    void hintMenu() {
+        Settings::setValue(QStringLiteral("translateLanguage"), QStringLiteral("German"));
+        Hint h = hint(QStringLiteral("R&D"));
+        h.explanation.clear();
+        QMenu menu;
+        HintMenu::fill(&menu, h, std::nullopt, TextActions::Origin::Panel);
+        QCOMPARE(menu.actions().size(), 3);
+        QCOMPARE(menu.actions().at(0)->text(), QStringLiteral("Fix “R&&D”…"));
+        menu.actions().at(1)->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("R&D: ")); // the separator always
+        menu.actions().at(0)->trigger();
+        const TextActions::Fix first = *TextActions::shared().fix();
+        QCOMPARE(first.sentence, QStringLiteral("R&D"));
+        QVERIFY(!first.meetingID);
+        QCOMPARE(first.meetingTitle, QString());
+        menu.actions().at(0)->trigger();
+        QVERIFY(TextActions::shared().fix()->id != first.id);
+
+        MeetingRecord m;
+        m.id = JSON::newUUID();
+        m.title = QStringLiteral("Data sync");
+        m.app = QStringLiteral("zoom");
+        m.transcript = {{10, QStringLiteral("too early"), {}, {}}, {30, QStringLiteral("we use"), {}, {}},
+                        {100, QStringLiteral("R&D budget"), {}, {}}, {106, QStringLiteral("too late"), {}, {}}};
+        HintMenu::fix(h, m, TextActions::Origin::Main);
+        QCOMPARE(TextActions::shared().fix()->sentence, QStringLiteral("we use R&D budget"));
+        QCOMPARE(TextActions::shared().fix()->meetingTitle, QStringLiteral("Data sync"));
+        QVERIFY(TextActions::shared().fix()->meetingID);
+        QMenu *translate = menu.actions().at(2)->menu();
+        QCOMPARE(translate->actions().size(), TextActions::languages().size());
+        translate->actions().at(1)->trigger();
+        QCOMPARE(TextActions::shared().translation()->language, TextActions::languages().at(1));
+        QCOMPARE(TextActions::shared().translation()->text, QStringLiteral("R&D: "));
+        QCOMPARE(Settings::value(QStringLiteral("translateLanguage")).toString(), QStringLiteral("German"));
+    }
+
+    void chips() {
+        Chip plain(QStringLiteral("Anna"), Qt::red);
+        Chip withSymbol(QStringLiteral("Anna"), Qt::red, QStringLiteral("person"));
+        QVERIFY(withSymbol.sizeHint().width() > plain.sizeHint().width());
+        QCOMPARE(plain.sizeHint().height(), withSymbol.sizeHint().height());
+    }
+};
+
+QTEST_MAIN(TestHintCard)
+#include "tst_hintcard_ui.moc"
