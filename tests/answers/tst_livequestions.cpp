@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/JSON.h"
+#include "records/TestRecords.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -80,16 +81,13 @@ private Q_SLOTS:
         QFETCH(int, mode);
         LiveRig rig;
         AppModel &model = rig.build();
-        if (state != QLatin1String("none")) {
+        if (state == QLatin1String("live")) {
             model.live()->begin(QStringLiteral("replay"), false, false);
-            if (state != QLatin1String("live"))
-                model.stop(QStringLiteral("Call ended"), false, false);
-            if (state == QLatin1String("personal")) {
-                QVERIFY(model.live()->lastEnded());
-                MeetingRecord ended = *model.live()->lastEnded();
-                ended.personal = true;
-                model.live()->replaceLastEnded(ended);
-            }
+        } else if (state != QLatin1String("none")) {
+            // The meeting the panel still shows after the call.
+            MeetingRecord ended = test::meeting(JSON::newUUID(), {"we talked about the launch"});
+            ended.personal = state == QLatin1String("personal");
+            model.live()->replaceLastEnded(ended);
         }
         QSignalSpy status(model.liveQuestions(), &LiveQuestions::liveChatStatusChanged);
         model.askLive(QStringLiteral("  What did Anna say?\n"));
