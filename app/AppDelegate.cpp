@@ -13,6 +13,7 @@
 #include "richtext/TextActions.h"
 
 #include "DesktopNotifications.h"
+#include "EdsCalendarStore.h"
 #include "PocketsphinxEngine.h"
 #include "PulseAudioProcessList.h"
 #include "PulseCapture.h"
@@ -82,12 +83,14 @@ MainWindowController *AppDelegate::mainWindowOf(AppModel *model) {
 
 void AppDelegate::start() {
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
-    auto build = [] {
+    std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<EdsCalendarStore>());
+    auto build = [calendar] {
         auto mainWindow = std::make_shared<MainWindowController>();
         auto setupWindow = std::make_shared<SetupWindowController>();
         auto panel = std::make_shared<HintPanelController>();
         AppServices services = desktopServices(mainWindow, setupWindow);
         services.panel = panel;
+        services.calendar = calendar;
         auto *model = new AppModel(std::move(services));
         panel->setModel(model);
         mainWindow->setModel(model);
@@ -102,6 +105,7 @@ void AppDelegate::start() {
             fresh->adopt(*old, &to);
     };
     m_host = new AppHost(build, adopt, this);
+    m_host->setCalendar(calendar);
 
     // Without a tray the main window, which the model's start-up shows, is the way in.
     m_tray = new TrayIcon(m_host);

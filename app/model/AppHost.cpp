@@ -28,6 +28,21 @@ AppHost::~AppHost() = default;
 
 AppHost *AppHost::shared() { return sharedHost().data(); }
 
+std::shared_ptr<CalendarService> AppHost::makeCalendar(std::shared_ptr<CalendarStore> store) {
+    return std::make_shared<CalendarService>(CalendarService::Services{
+        .store = std::move(store),
+        .clock = {},
+        .workspaces =
+            [] {
+                std::vector<UpcomingMeeting::WorkspaceAddress> out;
+                for (const LocalWorkspace &w : LocalWorkspaces::all())
+                    out.push_back({w.id, w.email.value_or(QString())});
+                return out;
+            },
+        .activeWorkspace = [] { return LocalWorkspaces::active().id; },
+    });
+}
+
 void AppHost::setModel(AppModel *model) {
     if (model == m_model)
         return;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "calendar/CalendarService.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace doduvadiv {
@@ -32,6 +35,14 @@ public:
     static AppHost *shared();
 
     AppModel *model() const { return m_model; }
+
+    // The one calendar reader of the process, over the desktop's calendar
+    // store, reading the local workspaces as they are at each call. Every
+    // model the host builds gets this one (its change callback is registered
+    // once per process).
+    static std::shared_ptr<CalendarService> makeCalendar(std::shared_ptr<CalendarStore> store);
+    const std::shared_ptr<CalendarService> &calendar() const { return m_calendar; }
+    void setCalendar(std::shared_ptr<CalendarService> calendar) { m_calendar = std::move(calendar); }
     // Replaces the model (owned by the host from now on); the same one changes nothing.
     void setModel(AppModel *model);
 
@@ -47,6 +58,7 @@ private:
     ModelFactory m_factory;
     Adopt m_adopt;
     QPointer<AppModel> m_model;
+    std::shared_ptr<CalendarService> m_calendar;
 };
 
 } // namespace doduvadiv

@@ -1,5 +1,7 @@
 #include "model/AppModel.h"
 
+#include "briefing/ToldContext.h"
+
 #include "model/AppLinks.h"
 #include "model/CatchUp.h"
 #include "model/DerivedValues.h"
@@ -91,6 +93,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_runners = std::make_unique<Runners>(
         m_providers, m_settings, m_services.telemetry, [this] { return replyLanguage(); }, std::move(tools),
         m_services.runnerOverride);
+    m_calendar = new AppModelCalendar(calendarServices(), this);
     m_live = new LiveMeeting(liveServices(), this);
     connect(m_live, &LiveMeeting::statusChanged, this, &AppModel::statusChanged);
     m_recap = new Recap(recapServices(), this);
@@ -133,7 +136,7 @@ void AppModel::fillMissingServices() {
     if (!m_services.clock)
         m_services.clock = Clock::shared();
     if (!m_services.calendar)
-        m_services.calendar = std::make_shared<NoCalendar>();
+        m_services.calendar = std::make_shared<CalendarService>();
     if (!m_services.telemetry)
         m_services.telemetry = std::make_shared<NoTelemetry>();
     if (!m_services.panel)
@@ -177,7 +180,7 @@ LiveMeeting::Services AppModel::liveServices() {
     };
     s.removeInProgressCopy = [this] { m_crashCopy->removeInProgressCopy(); };
     s.corrections = [this] { return m_data->corrections(); };
-    s.upcoming = [this] { return m_upcoming; };
+    s.upcoming = [this] { return m_calendar->upcoming(); };
     s.summarize = [this](const QString &id) { m_recap->summarize(id); };
     s.showPanel = [this] { panel().show(); };
     s.hidePanel = [this](double seconds) { panel().hide(seconds); };
@@ -207,6 +210,32 @@ LiveMeeting::Services AppModel::liveServices() {
             names.append(note.name);
         return names;
     };
+    return s;
+}
+
+AppModelCalendar::Services AppModel::calendarServices() {
+    AppModelCalendar::Services s;
+    s.calendar = m_services.calendar;
+    s.clock = m_clock;
+    s.log = m_log;
+    s.cachePath = file(QStringLiteral("google-calendar.json"));
+    s.demo = [this] { return m_services.demo; };
+    s.reportPermission = [this](const QString &name, bool granted) { telemetry().permission(name, granted); };
+    s.sources = [this] { return m_servers->sources(); };
+    s.isConfigured = [this] { return m_providers->isConfigured(); };
+    s.hasConnectorBridge = [this] { return m_runners->connectorBridge().has_value(); };
+    s.backgroundRunner = [this] { return m_runners->backgroundRunner(); };
+    s.meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); };
+    s.tasks = [this]() -> const std::vector<WorkItem> & { return m_data->workItems(); };
+    s.profile = [this] { return m_data->profile(); };
+    s.setProfile = [this](const UserProfile &profile) { m_data->setProfile(profile); };
+    // The signed-in account's address joins with the account subsystem (accountEmail).
+    s.accountKinds = [this] { return accountKinds(); };
+    s.calendarKinds = [this] { return m_settings->calendarKinds(); };
+    s.keywords = [](const QString &title, const QStringList &attendees) {
+        return ToldContext::keywords(title, attendees);
+    };
+    // The fresh Ask chat of the preparation question joins with the Ask chat (ask).
     return s;
 }
 
@@ -593,6 +622,7 @@ void AppModel::scheduleBriefings() {
 }
 void AppModel::minuteWork() {
     // Calendar window, briefings and meeting preparation.
+    m_calendar->refreshUpcoming(false);
 }
 void AppModel::startSync() {
     restart(m_syncTimer, timing().syncTimer, timing().syncFirstRun, [this] { syncNow(); });
@@ -606,9 +636,7 @@ void AppModel::startTeamUpdates() {
 void AppModel::teamUpdate() {
     // Team activity, inbox and glossary.
 }
-void AppModel::learnMyEmails() {
-    // The user's own e-mail addresses, from the calendars.
-}
+void AppModel::learnMyEmails() { m_calendar->learnMyEmails(); }
 void AppModel::importOrgChartFromAttachments() {
     // An org chart from chat attachments (json or csv).
 }

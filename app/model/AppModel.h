@@ -2,6 +2,7 @@
 
 #include "model/AgentSetup.h"
 #include "model/AnswerControls.h"
+#include "model/AppModelCalendar.h"
 #include "model/AppServices.h"
 #include "model/AppSettings.h"
 #include "model/AskChat.h"
@@ -209,8 +210,10 @@ public:
     void summarize(const MeetingRecord &meeting) { m_recap->summarize(meeting.id); }
     // The calendar meeting under way, for the detector's start of a call.
     std::optional<QString> scheduledMeetingTitle() const;
-    // The calendar window: meetings of the next hours (the minute work fills it).
-    const std::vector<UpcomingMeeting> &upcoming() const { return m_upcoming; }
+    // The calendar window: the up-next meetings (the calendar refresh fills it).
+    const std::vector<UpcomingMeeting> &upcoming() const { return m_calendar->upcoming(); }
+    // The calendar refresh, the saved connector read and the user's addresses.
+    AppModelCalendar *calendar() const { return m_calendar; }
 
     // Looks up the people of upcoming meetings ahead of time (after each index run).
     QCoro::Task<void> lookUpPeopleAhead();
@@ -233,6 +236,7 @@ private:
     void fillMissingServices();
     LiveMeeting::Services liveServices();
     Recap::Services recapServices();
+    AppModelCalendar::Services calendarServices();
     void learn(const MeetingRecord &meeting);
     void onSettingAssigned(const QString &member);
     void startUp();
@@ -303,7 +307,7 @@ private:
     KnownTerms *m_knownTerms = nullptr;
     TermResearch *m_termResearch = nullptr;
     QSet<QString> m_answersAtMinimize;
-    std::vector<UpcomingMeeting> m_upcoming;
+    AppModelCalendar *m_calendar = nullptr;
     bool m_retired = false;
 
     QPointer<QTimer> m_watchdog;

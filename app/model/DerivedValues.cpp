@@ -36,13 +36,13 @@ QHash<QString, bool> accountKinds(const std::vector<CalendarService::Account> &a
         QSet<bool> flags;
         bool everyCalendarClassified = true;
         for (const CalendarService::Calendar &calendar : account.calendars) {
-            const auto it = calendarKinds.find(calendar.calendarIdentifier);
+            const auto it = calendarKinds.find(calendar.id);
             if (it == calendarKinds.end())
                 everyCalendarClassified = false;
             else
                 flags.insert(it.value());
         }
-        const QString name = account.name.toLower();
+        const QString name = account.account.toLower();
         if (flags.size() == 1 && everyCalendarClassified)
             result.insert(name, *flags.begin()); // a later account of the same name wins
     }

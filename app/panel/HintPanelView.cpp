@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QToolButton>
 
@@ -415,6 +416,15 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     m_listLayout->addStretch(1);
     m_scroll->setWidget(m_list);
     column->addWidget(m_scroll, 1);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        const qsizetype total = (m_shows != Shows::Terms ? m_answers.size() : 0) +
+                                (m_shows != Shows::Questions ? m_hints.size() : 0);
+        if (value >= bar->maximum() - 400 && total > m_limit) {
+            m_limit += pageSize;
+            refreshList(true);
+        }
+    });
 }
 
 void HintPanelView::setShows(Shows shows) {
@@ -581,10 +591,15 @@ void HintPanelView::refreshList(bool force) {
     const std::vector<SuggestedAnswer> &answers = panelAnswers(live);
     // Most changes of the meeting record (transcript lines, the title) leave the lists alone.
     const bool active = m_model->isActive();
-    if (!force && m_listBuilt && hints == m_hints && answers == m_answers && active == m_listActive)
+    const bool hintsChanged = force || !m_listBuilt || hints != m_hints;
+    const bool answersChanged = force || !m_listBuilt || answers != m_answers;
+    if (!hintsChanged && !answersChanged && active == m_listActive)
         return;
-    m_hints = hints;
-    m_answers = answers;
+    // Only what changed is copied and walked: a streaming answer leaves 200 hint cards alone.
+    if (hintsChanged)
+        m_hints = hints;
+    if (answersChanged)
+        m_answers = answers;
     m_listActive = active;
     m_listBuilt = true;
     ++m_listRebuilds;
@@ -621,6 +636,8 @@ void HintPanelView::refreshList(bool force) {
     QSet<QString> keepAnswers, keepHints;
     if (showAnswers)
         for (const SuggestedAnswer &a : answers) {
+            if (order.size() >= m_limit)
+                break;
             order.append(a.id);
             keepAnswers.insert(a.id);
             if (AnswerCard *card = m_answerCards.value(a.id)) {
@@ -635,9 +652,20 @@ void HintPanelView::refreshList(bool force) {
                                  }, m_list));
         }
     const QSet<QString> &researching = m_model->termResearch()->researching();
-    if (showHints)
+    if (showHints && !hintsChanged) {
+        order += m_hintOrder;
+        for (const QString &id : m_hintOrder)
+            keepHints.insert(id);
+    }
+    if (hintsChanged)
+        m_hintOrder.clear();
+    if (showHints && hintsChanged)
         for (const Hint &h : hints) {
+            // Cards are made as the list is scrolled to them: a long meeting's list costs only what is near.
+            if (order.size() >= m_limit)
+                break;
             order.append(h.id);
+            m_hintOrder.append(h.id);
             keepHints.insert(h.id);
             if (HintCard *card = m_hintCards.value(h.id)) {
                 card->setHint(h);

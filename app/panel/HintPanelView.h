@@ -37,6 +37,8 @@ class HintPanelView : public QWidget {
 public:
     enum class Shows { All, Questions, Terms };
     static inline const QString showsKey = QStringLiteral("panelShows");
+    // Cards are built this many at a time, more as the list is scrolled down.
+    static constexpr qsizetype pageSize = 40;
     static QString rawValue(Shows shows);
     // The stored filter; missing or unknown reads as all.
     static Shows storedShows();
@@ -129,6 +131,8 @@ private:
     QHash<QString, AnswerCard *> m_answerCards;
     QHash<QString, HintCard *> m_hintCards;
     QStringList m_order;
+    QStringList m_hintOrder; // the hint cards' ids as last built
+    qsizetype m_limit = pageSize;  // how many cards are built
     LiveChat *m_chat;
 
     // What the list was last built from.

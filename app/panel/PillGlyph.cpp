@@ -7,6 +7,7 @@
 #include "widgets/Symbols.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -88,8 +89,15 @@ double PillGlyph::tideLevel() const { return lerp(0.68, 0.56, mix()); }
 double PillGlyph::surfaceAmplitude() const { return lerp(0.4, 4.5, mix()); }
 
 void PillGlyph::paintMark(QPainter &p, const QPointF &centre, int size) const {
-    const QPixmap mark = Symbols::pixmap(active ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon"),
-                                         size, QColor::fromRgbF(1, 1, 1, 0.92f), p.device()->devicePixelRatioF());
+    // Drawn every frame: the rendered picture is kept instead of rendering the SVG each time.
+    static QHash<QString, QPixmap> cache;
+    const qreal ratio = p.device()->devicePixelRatioF();
+    const QString key = QStringLiteral("%1/%2/%3").arg(active).arg(size).arg(ratio);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.insert(key, Symbols::pixmap(active ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon"),
+                                               size, QColor::fromRgbF(1, 1, 1, 0.92f), ratio));
+    const QPixmap &mark = *it;
     p.drawPixmap(QPointF(centre.x() - size / 2.0, centre.y() - size / 2.0), mark);
 }
 

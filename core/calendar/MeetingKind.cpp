@@ -11,7 +11,9 @@ const QString kWorkCalendar = QStringLiteral("on your work calendar");
 
 const QSet<QString> &personalAccountNames() {
     static const QSet<QString> names{QStringLiteral("icloud"), QStringLiteral("other"), QStringLiteral("google"),
-                                     QStringLiteral("on my mac"), QStringLiteral("subscribed calendars")};
+                                     QStringLiteral("on my mac"), QStringLiteral("subscribed calendars"),
+                                     // The desktop calendar service's local calendars and its birthdays.
+                                     QStringLiteral("on this computer"), QStringLiteral("contacts")};
     return names;
 }
 

@@ -1,7 +1,12 @@
 #include "briefing/ContextIndex.h"
 
 #include "base/JSON.h"
+#include "records/JSONListStore.h"
 #include "records/TestRecords.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QJsonArray>
 
 #include <QTest>
 
@@ -196,6 +201,21 @@ private Q_SLOTS:
         QVERIFY(text.startsWith(QStringLiteral("### Topic: K8s (gathered under an hour ago)\nBody one.\n\n### Meeting: Sync, ")));
         QVERIFY(text.endsWith(QStringLiteral(" (gathered 2 h ago)\nBody two.")));
         QCOMPARE(ContextIndex::format({}, now), QString());
+    }
+
+    // "context-index.json": one bad brief makes the whole file unreadable; it
+    // is kept aside before the next save replaces it.
+    void listFile() {
+        test::TestEnv env;
+        const ContextBrief b = brief(JSON::newUUID(), "T", "B", 60, now);
+        QJsonObject bad = b.toJson();
+        bad.insert(QStringLiteral("kind"), QStringLiteral("person"));
+        env.writeFile("context-index.json", QJsonDocument(QJsonArray{b.toJson(), bad}).toJson());
+        const auto store = JSONListStore<ContextBrief>::onFile(env.path("context-index.json"));
+        QVERIFY(store.load().empty());
+        QVERIFY(store.save({b}));
+        QCOMPARE(store.load(), std::vector<ContextBrief>{b});
+        QCOMPARE(QDir(env.root()).entryList({"context-index.json.unreadable-*"}).size(), 1);
     }
 
     void briefJSON() {

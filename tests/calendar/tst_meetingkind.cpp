@@ -55,7 +55,10 @@ private Q_SLOTS:
     }
 
     void fixedSets() {
-        QCOMPARE(MeetingKind::personalAccountNames().size(), 5);
+        QCOMPARE(MeetingKind::personalAccountNames().size(), 7);
+        // The desktop calendar service's own accounts: local calendars and birthdays.
+        QVERIFY(!MeetingKind::isWorkAccount("On This Computer", {}));
+        QVERIFY(!MeetingKind::isWorkAccount("Contacts", {}));
         QCOMPARE(MeetingKind::personalDomains().size(), 21);
         for (const QString &d : MeetingKind::personalDomains())
             QCOMPARE(d, d.toLower());

@@ -174,8 +174,15 @@ private Q_SLOTS:
         QCOMPARE(SpeakingStats::tipsFor(stats, people), tips);
     }
 
-    void emptyAndDamagedTranscripts() {
+    void emptyLongAndDamagedTranscripts() {
         QVERIFY(!SpeakingStats::measure(meeting({})));
+        std::vector<Line> many;
+        for (int i = 0; i < 20'000; ++i)
+            many.push_back(i % 3 == 0 ? you(i * 2.0, "we should review budget numbers " + QString::number(i))
+                                      : call(i * 2.0, "the migration ships on friday " + QString::number(i)));
+        const std::optional<SpeakingStats> s = SpeakingStats::measure(meeting(many));
+        QVERIFY(s);
+        QVERIFY(s->talkShare > 0 && s->talkShare < 1);
         const std::vector<Line> lines{you(std::nan(""), "ok"), you(1, "a"), you(2, "b"), you(3, "c")};
         QVERIFY(SpeakingStats::measure(meeting(lines)));
     }

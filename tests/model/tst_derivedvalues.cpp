@@ -13,7 +13,7 @@ namespace {
 CalendarService::Account account(const QString &name, const QStringList &calendars) {
     CalendarService::Account a{name, {}};
     for (const QString &c : calendars)
-        a.calendars.push_back({c, c});
+        a.calendars.push_back({.id = c, .title = c, .account = name, .colour = {}, .email = {}});
     return a;
 }
 } // namespace

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace doduvadiv;
@@ -181,6 +183,21 @@ private Q_SLOTS:
         QCOMPARE(v->filteredMessage(), QStringLiteral("No questions for you yet. Terms are still being collected."));
         QCOMPARE(v->filterTitles(), (QStringList{"All", "Questions", "Terms · 3"}));
         p.shot(QStringLiteral("panel-filtered-empty"));
+    }
+
+    void aLongListIsBuiltAsItIsScrolled() {
+        PanelRig p;
+        Rig::beginReplay(*p.model);
+        for (int i = 0; i < 1000; ++i)
+            Rig::add(*p.model, Rig::hint(QStringLiteral("Term %1").arg(i)));
+        HintPanelView *v = p.view();
+        QCOMPARE(v->filterTitles().at(2), QStringLiteral("Terms · 1000"));
+        QCOMPARE(v->cardOrder().size(), HintPanelView::pageSize);
+        QCOMPARE(v->cardOrder().first(), p.model->live()->panelHints().front().id); // newest first
+        QScrollArea *scroll = v->findChild<QScrollArea *>();
+        QTest::qWait(20);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCOMPARE(v->cardOrder().size(), 2 * HintPanelView::pageSize);
     }
 
     void anUnknownStoredFilterShowsAll() {

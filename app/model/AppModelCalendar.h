@@ -1,0 +1,153 @@
+#pragma once
+
+#include "base/Clock.h"
+#include "base/EventLog.h"
+#include "base/TaskHandle.h"
+#include "calendar/CalendarService.h"
+#include "calendar/GoogleEventsCache.h"
+#include "calendar/UpcomingMeeting.h"
+#include "llm/LLMRunner.h"
+#include "mcp/SourceCatalog.h"
+#include "records/MeetingRecord.h"
+#include "records/UserProfile.h"
+#include "records/WorkItem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimeZone>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace doduvadiv {
+
+// The app model's calendar: keeps the upcoming meetings current from the
+// desktop's calendar and, through a language model's calendar connector,
+// from a hosted calendar (kept in "google-calendar.json"); learns the user's
+// own addresses; and offers the meetings of a space, the related past
+// meetings and tasks of a meeting, and the preparation question. Main thread.
+class AppModelCalendar : public QObject {
+    Q_OBJECT
+
+public:
+    // The last accepted connector read.
+    struct GoogleRead {
+        QString account;
+        std::vector<UpcomingMeeting> events;
+        QDateTime at;
+        QDateTime until;
+        bool operator==(const GoogleRead &) const = default;
+    };
+    // One connector read's answer.
+    struct Lookup {
+        std::optional<QString> account;
+        std::vector<UpcomingMeeting> events;
+    };
+    struct Related {
+        std::vector<MeetingRecord> meetings;
+        std::vector<WorkItem> tasks;
+    };
+
+    struct Services {
+        std::shared_ptr<CalendarService> calendar;
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<EventLog> log;
+        QString cachePath; // "google-calendar.json" of the workspace folder
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        std::function<bool()> demo;
+        std::function<void(const QString &name, bool granted)> reportPermission;
+        std::function<QList<MCPSource>()> sources;
+        std::function<bool()> isConfigured;
+        std::function<bool()> hasConnectorBridge;
+        std::function<LLMRunnerPtr()> backgroundRunner;
+        std::function<const std::vector<MeetingRecord> &()> meetings;
+        std::function<const std::vector<WorkItem> &()> tasks;
+        std::function<UserProfile()> profile;
+        std::function<void(const UserProfile &)> setProfile; // saves it
+        // The signed-in account's address; absent when nobody is signed in.
+        std::function<std::optional<QString>()> accountEmail;
+        std::function<QHash<QString, bool>()> accountKinds;
+        std::function<QHash<QString, bool>()> calendarKinds;
+        // The words of a meeting that find its past meetings.
+        std::function<QSet<QString>(const QString &title, const QStringList &attendees)> keywords;
+        // Opens a fresh Ask chat on the question about the meeting.
+        std::function<void(const QString &question, const UpcomingMeeting &event)> ask;
+    };
+
+    static constexpr double minimumInterval = 600;   // seconds between unforced refreshes
+    static constexpr double googleReadFresh = 1800;  // a saved connector read this old is still used
+    static inline const QString sourceCalendar = QStringLiteral("Calendar");
+    static inline const QString sourceBoth = QStringLiteral("Calendar + Google");
+    static inline const QString sourceGoogle = QStringLiteral("Google Calendar");
+    static inline const QString accessNote =
+        QStringLiteral("Start your desktop's calendar service (evolution-data-server), or connect Google Calendar in Claude.");
+    static inline const QString nothingNote = QStringLiteral("Nothing on your calendar in the next week.");
+    // Addresses under this host are calendars the hosted service made, not people.
+    static inline const QString generatedCalendarHost = QStringLiteral("calendar.google.com");
+
+    explicit AppModelCalendar(Services services, QObject *parent = nullptr);
+
+    const std::vector<UpcomingMeeting> &upcoming() const { return m_upcoming; }
+    const std::vector<UpcomingMeeting> &upcomingAhead() const { return m_upcomingAhead; }
+    const QString &upcomingSource() const { return m_upcomingSource; }
+    const std::optional<GoogleRead> &googleEvents() const { return m_googleEvents; }
+    std::optional<int> doubtedGoogleRead() const { return m_doubtedGoogleRead; }
+    const std::optional<QString> &upcomingNote() const { return m_upcomingNote; }
+    bool loadingUpcoming() const { return m_loadingUpcoming; }
+    bool checkingGoogleCalendar() const { return m_checkingGoogleCalendar; }
+    const std::optional<QDateTime> &upcomingLoadedAt() const { return m_upcomingLoadedAt; }
+    CalendarService &calendarService() const { return *m_s.calendar; }
+    // The running refresh (done when none), for tests and quitting.
+    const TaskHandle &refreshTask() const { return m_refresh; }
+
+    void refreshUpcoming(bool force);
+    void showCalendarEvents(const QDateTime &until);
+    std::vector<UpcomingMeeting> calendarEvents(const QDateTime &until) const;
+    bool googleReadDoubtful(const std::optional<std::vector<UpcomingMeeting>> &mac) const;
+    void reloadCalendarEvents();
+    void learnMyEmails();
+    void loadSavedGoogleEvents();
+    void saveGoogleEvents() const;
+    void noteIfNothingUpcoming();
+    QCoro::Task<std::optional<Lookup>> googleCalendarLookup(QDateTime until);
+    std::vector<UpcomingMeeting> upcoming(const std::optional<QString> &space) const;
+    Related related(const UpcomingMeeting &event) const;
+    void prep(const UpcomingMeeting &event);
+    // The preparation question for a meeting.
+    QString prepQuestion(const UpcomingMeeting &event) const;
+
+Q_SIGNALS:
+    void upcomingChanged();
+    void upcomingSourceChanged();
+    void googleEventsChanged();
+    void upcomingNoteChanged();
+    void loadingUpcomingChanged();
+    void checkingGoogleCalendarChanged();
+    void upcomingLoadedAtChanged();
+
+private:
+    QCoro::Task<void> runRefresh(QDateTime until, bool force);
+    QDateTime now() const { return m_s.clock->now(); }
+    void write(const QString &line) const; // to the event log
+    void setLoading(bool on);
+    void setChecking(bool on);
+    void setNote(std::optional<QString> note);
+    void setLoadedAt(QDateTime at);
+    void publish(std::vector<UpcomingMeeting> next, std::vector<UpcomingMeeting> ahead, const QString &source);
+
+    Services m_s;
+    std::vector<UpcomingMeeting> m_upcoming;
+    std::vector<UpcomingMeeting> m_upcomingAhead;
+    QString m_upcomingSource;
+    std::optional<GoogleRead> m_googleEvents;
+    std::optional<int> m_doubtedGoogleRead;
+    std::optional<QString> m_upcomingNote;
+    bool m_loadingUpcoming = false;
+    bool m_checkingGoogleCalendar = false;
+    std::optional<QDateTime> m_upcomingLoadedAt;
+    TaskHandle m_refresh;
+};
+
+} // namespace doduvadiv

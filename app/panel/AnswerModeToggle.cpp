@@ -1,0 +1,34 @@
+#include "panel/AnswerModeToggle.h"
+
+#include "model/AppModel.h"
+#include "widgets/CardParts.h"
+#include "widgets/TextStyles.h"
+
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+namespace doduvadiv::app {
+
+AnswerModeToggle::AnswerModeToggle(AppModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model),
+      m_toggle(new QCheckBox(QStringLiteral("Bring up context when someone asks you a question"), this)) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(m_toggle);
+    column->addWidget(CardParts::text(QStringLiteral("Facts and reminders from your meetings, connected sources and what "
+                                                     "you've told Ask, so you can answer in your own words. Never a script."),
+                                      TextStyles::caption(), NamedColors::color(NamedColor::SecondaryLabel, palette()), true,
+                                      this));
+    m_toggle->setChecked(model->settings()->answerMode());
+    connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_model && m_model->settings()->answerMode() != on)
+            m_model->settings()->setAnswerMode(on);
+    });
+    connect(model->settings(), &AppSettings::answerModeChanged, this, [this] {
+        if (m_model)
+            m_toggle->setChecked(m_model->settings()->answerMode());
+    });
+}
+
+} // namespace doduvadiv::app

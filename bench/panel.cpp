@@ -1,0 +1,193 @@
+// The in-call panel on the app model (offscreen): 200 streamed answer updates
+// applied through the model's event path to a shown panel holding 10, then 200
+// hint cards, each update painted; the median per update for both and their
+// ratio (goal: ratio <= 1.5, under 4 ms at 200 cards). Then the process CPU
+// per second while the pill animates in each style (goal < 2 % of a core) and
+// the frames drawn while idle (goal 0), and the first show of the panel with
+// 200 hints and 30 answers (goal < 100 ms).
+//
+// Last run (8 cores, load ~25): 3.15 ms per update with 10 cards, 4.67 ms with
+// 200 (ratio 1.48; the 4 ms goal not met on that machine); first show 87 ms;
+// idle pill 0 frames; animating pill 1.3-3.2 % of a core at 23 frames/s (tide
+// and halo above the 2 % goal: their clipped and dashed strokes).
+#include "panel/HintPanelController.h"
+#include "panel/HintPanelView.h"
+#include "panel/PillView.h"
+
+#include "model/AppModel.h"
+#include "base/AppPaths.h"
+#include "base/JSON.h"
+#include "base/Settings.h"
+#include "hints/HintEvent.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace {
+class InstantRunner : public LLMRunner {
+public:
+    using LLMRunner::run;
+    QCoro::Task<QString> run(QString, LLMMode, CancelToken = CancelToken()) const override {
+        co_return QStringLiteral("[]");
+    }
+};
+
+Hint hint(int n) {
+    Hint h;
+    h.id = JSON::newUUID();
+    h.term = QStringLiteral("Term %1").arg(n);
+    h.explanation = QStringLiteral("What term %1 means in this team, in one plain sentence.").arg(n);
+    h.unfamiliarity = 50 + n % 50;
+    h.reason = QStringLiteral("rare");
+    return h;
+}
+
+SuggestedAnswer answer(int n) {
+    return SuggestedAnswer(JSON::newUUID(), QStringLiteral("Question %1 for you?").arg(n), QString(), {}, {},
+                           SuggestedAnswer::Status::Drafting, n);
+}
+
+void wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Session {
+    std::shared_ptr<HintPanelController> controller = std::make_shared<HintPanelController>();
+    std::unique_ptr<AppModel> model;
+    Session() {
+        AppServices services;
+        services.panel = controller;
+        services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
+        model = std::make_unique<AppModel>(services);
+        controller->setModel(model.get());
+    }
+    ~Session() {
+        model->retire();
+        controller.reset();
+        model.reset();
+    }
+    void begin() { model->live()->begin(QStringLiteral("replay"), false, false); }
+    void apply(const HintEvent &e) { model->live()->apply(e); }
+};
+
+// 200 updates of one streaming answer, each painted; milliseconds per update.
+double streamedUpdates(Session &s) {
+    QWidget *panel = s.controller->panelWindow();
+    SuggestedAnswer a = answer(0);
+    s.apply(HintEvent::makeAnswer(a));
+    QApplication::processEvents();
+    panel->repaint();
+    std::vector<double> times;
+    QString opener;
+    for (int i = 0; i < 200; ++i) {
+        opener += QStringLiteral("word ");
+        a.opener = opener;
+        if (i % 40 == 39)
+            a.points.append(QStringLiteral("Point %1").arg(i));
+        QElapsedTimer t;
+        t.start();
+        s.apply(HintEvent::makeAnswerUpdated(a));
+        QApplication::sendPostedEvents(); // layouts, then the paint of what changed
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+    QApplication app(argc, argv);
+    AppPaths::resetForTesting();
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    Settings::setValue(QStringLiteral("researchTermsAhead"), false);
+
+    // Streamed answer updates with 10, then 200 hint cards.
+    double small = 0, large = 0;
+    for (const int cards : {10, 200}) {
+        Session s;
+        HintPanelController::setMinimized(false);
+        s.begin();
+        for (int i = 0; i < cards; ++i)
+            s.apply(HintEvent::makeHint(hint(i)));
+        QApplication::processEvents();
+        (cards == 10 ? small : large) = streamedUpdates(s);
+    }
+    std::printf("answer update, painted: %.3f ms with 10 cards, %.3f ms with 200 cards; ratio %.2f "
+                "(goal: <= 1.5 and < 4 ms at 200)\n",
+                small, large, large / small);
+
+    // First show with 200 hints and 30 answers.
+    {
+        Session s;
+        HintPanelController::setMinimized(true);
+        s.begin(); // the pill stands in while minimized
+        for (int i = 0; i < 200; ++i)
+            s.apply(HintEvent::makeHint(hint(i)));
+        for (int i = 0; i < 30; ++i)
+            s.apply(HintEvent::makeAnswer(answer(i)));
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        s.controller->restore();
+        QApplication::sendPostedEvents();
+        s.controller->panelWindow()->repaint();
+        std::printf("first show with 200 hints and 30 answers: %.1f ms (goal: < 100 ms)\n",
+                    double(t.nsecsElapsed()) / 1e6);
+    }
+
+    // The pill: CPU while it animates, frames while idle.
+    {
+        Session s;
+        s.controller->minimize();
+        PillView *pill = s.controller->pillView();
+        wait(300); // the first paint of the pill
+        int before = pill->framesDrawn();
+        wait(2000);
+        std::printf("pill idle: %d frames in 2 s (goal: 0)\n", pill->framesDrawn() - before);
+        s.begin();
+        for (int i = 0; i < 12; ++i)
+            s.apply(HintEvent::makeHint(hint(i)));
+        for (PillStyle style : PillStyles::all()) {
+            PillStyles::store(style);
+            s.controller->restyle();
+            wait(200);
+            before = pill->framesDrawn();
+            const double cpu = cpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            wait(3000);
+            const double seconds = double(wall.nsecsElapsed()) / 1e9;
+            std::printf("pill %-9s animating: %.2f %% of a core, %.1f frames/s (goal: < 2 %%, <= 24 frames/s)\n",
+                        qPrintable(PillStyles::rawValue(style)), 100.0 * (cpuSeconds() - cpu) / seconds,
+                        (pill->framesDrawn() - before) / seconds);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,227 @@
+#include "calendar/CalendarService.h"
+
+#include "base/Settings.h"
+#include "base/Text.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+#include <map>
+
+namespace doduvadiv {
+
+namespace {
+
+const QString kHiddenKey = QStringLiteral("hiddenCalendars");
+const QString kMailto = QStringLiteral("mailto:");
+
+// The meeting hosts of the call services we recognise; sub-domains count too.
+const QStringList &callHosts() {
+    static const QStringList hosts{QStringLiteral("zoom.us"),          QStringLiteral("meet.google.com"),
+                                   QStringLiteral("webex.com"),        QStringLiteral("whereby.com"),
+                                   QStringLiteral("around.co"),        QStringLiteral("teams.microsoft.com"),
+                                   QStringLiteral("teams.live.com")};
+    return hosts;
+}
+
+// Links written out in free text, as a link detector would find them.
+QStringList linksIn(const QString &text) {
+    static const QRegularExpression re(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s<>"'`]+)"));
+    static const QString trailing = QStringLiteral(".,;:!?)]}");
+    QStringList out;
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        QString link = it.next().captured(0);
+        while (!link.isEmpty() && trailing.contains(link.back()))
+            link.chop(1);
+        if (!link.isEmpty())
+            out.append(link);
+    }
+    return out;
+}
+
+// An address as compared: "mailto:" dropped (any case), decoded, lower-cased, trimmed.
+QString plainAddress(const QString &address) {
+    QString a = address;
+    a.remove(kMailto, Qt::CaseInsensitive);
+    return QUrl::fromPercentEncoding(a.toUtf8()).toLower().trimmed();
+}
+
+} // namespace
+
+CalendarService::CalendarService(Services services) : m_services(std::move(services)) {}
+
+CalendarStore::Authorization CalendarService::authorization() const {
+    return m_services.store ? m_services.store->authorization() : CalendarStore::Authorization::Denied;
+}
+
+QSet<QString> CalendarService::hidden() {
+    const QStringList ids = Settings::stringList(kHiddenKey);
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+void CalendarService::setHidden(const QSet<QString> &ids) {
+    QStringList sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    Settings::setValue(kHiddenKey, sorted);
+}
+
+QSet<QString> CalendarService::otherWorkspaceAccounts() const {
+    QSet<QString> out;
+    if (!m_services.workspaces)
+        return out;
+    const QString active = m_services.activeWorkspace ? m_services.activeWorkspace() : QString();
+    for (const UpcomingMeeting::WorkspaceAddress &w : m_services.workspaces())
+        if (w.id != active && !w.email.isEmpty())
+            out.insert(w.email.toLower());
+    return out;
+}
+
+std::vector<CalendarService::Calendar> CalendarService::calendars() const {
+    if (!hasAccess())
+        return {};
+    const QSet<QString> others = otherWorkspaceAccounts();
+    std::vector<Calendar> out = m_services.store->calendars();
+    std::erase_if(out, [&](const Calendar &c) { return others.contains(c.account.toLower()); });
+    return out;
+}
+
+std::vector<CalendarService::Account> CalendarService::accounts() const {
+    std::map<QString, std::vector<Calendar>> byAccount;
+    for (Calendar &c : calendars())
+        byAccount[c.account].push_back(std::move(c));
+    std::vector<Account> out;
+    for (auto &[name, calendars] : byAccount) {
+        std::stable_sort(calendars.begin(), calendars.end(),
+                         [](const Calendar &a, const Calendar &b) { return a.title < b.title; });
+        out.push_back({name, std::move(calendars)});
+    }
+    return out;
+}
+
+bool CalendarService::isCallLink(const QString &link) {
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().toLower() != QLatin1String("https"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host.isEmpty())
+        return false;
+    return std::any_of(callHosts().begin(), callHosts().end(), [&](const QString &h) {
+        return host == h || host.endsWith(QLatin1Char('.') + h);
+    });
+}
+
+std::optional<QString> CalendarService::joinLink(const Event &event) {
+    if (event.url && isCallLink(*event.url))
+        return event.url;
+    const QString text = event.location.value_or(QString()) + QLatin1Char(' ') + event.notes.value_or(QString());
+    for (const QString &link : linksIn(text)) {
+        const QUrl url(link, QUrl::StrictMode);
+        if (url.isValid() && isCallLink(url.toString()))
+            return url.toString();
+    }
+    return std::nullopt;
+}
+
+bool CalendarService::isCurrentUser(const QString &address, const Calendar *calendar) const {
+    const QString a = plainAddress(address);
+    if (!a.contains(QLatin1Char('@')))
+        return false;
+    if (calendar) {
+        if (!calendar->email.isEmpty() && a == plainAddress(calendar->email))
+            return true;
+        if (calendar->account.contains(QLatin1Char('@')) && a == calendar->account.toLower().trimmed())
+            return true;
+    }
+    return m_myEmails.contains(a);
+}
+
+std::optional<bool> CalendarService::organizedByMe(const Event &event, const Calendar *calendar) const {
+    if (!event.organizer)
+        return std::nullopt;
+    if (isCurrentUser(event.organizer->address, calendar))
+        return true;
+    const QString address = plainAddress(event.organizer->address);
+    if (!address.contains(QLatin1Char('@')))
+        return false;
+    if (calendar && address == calendar->account.toLower())
+        return true;
+    return m_myEmails.contains(address);
+}
+
+UpcomingMeeting CalendarService::meeting(const Event &event, const Calendar *calendar) const {
+    UpcomingMeeting m;
+    m.id = event.itemIdentifier + QLatin1Char('@') + QString::number(event.start.toSecsSinceEpoch());
+    m.title = event.title.value_or(QString());
+    if (!event.title)
+        m.title = untitled;
+    m.start = event.start;
+    m.end = event.end;
+    for (const CalendarStore::Attendee &a : event.attendees) {
+        if (isCurrentUser(a.address, calendar))
+            continue;
+        m.attendees.append(a.name.isEmpty() ? QString(a.address).remove(kMailto) : a.name);
+    }
+    m.calendar = calendar ? calendar->title : QString();
+    m.joinURL = joinLink(event);
+    if (calendar) {
+        if (!calendar->account.isEmpty())
+            m.account = calendar->account;
+        m.calendarID = calendar->id;
+    }
+    m.organizedByMe = organizedByMe(event, calendar);
+    if (event.notes && !event.notes->isEmpty())
+        m.notes = Text::prefix(*event.notes, 2000);
+    return m;
+}
+
+std::vector<UpcomingMeeting> CalendarService::upcoming(const QDateTime &until) const {
+    if (!hasAccess())
+        return {};
+    const QDateTime now = this->now();
+    const QSet<QString> hiddenIDs = hidden();
+    std::vector<Calendar> shown = calendars();
+    std::erase_if(shown, [&](const Calendar &c) { return hiddenIDs.contains(c.id); });
+    if (shown.empty())
+        return {};
+    QStringList ids;
+    for (const Calendar &c : shown)
+        ids.append(c.id);
+    std::vector<UpcomingMeeting> out;
+    for (const Event &e : m_services.store->events(now.addSecs(-900), until, ids)) {
+        if (e.allDay || !(e.end > now))
+            continue;
+        const auto calendar = std::find_if(shown.begin(), shown.end(), [&](const Calendar &c) { return c.id == e.calendarID; });
+        const Calendar *cal = calendar == shown.end() ? nullptr : &*calendar;
+        const auto me = std::find_if(e.attendees.begin(), e.attendees.end(),
+                                     [&](const CalendarStore::Attendee &a) { return isCurrentUser(a.address, cal); });
+        if (me != e.attendees.end() && me->declined)
+            continue;
+        out.push_back(meeting(e, cal));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const UpcomingMeeting &a, const UpcomingMeeting &b) {
+        return a.start < b.start;
+    });
+    return out;
+}
+
+QCoro::Task<bool> CalendarService::requestAccess() {
+    if (hasAccess())
+        co_return true;
+    if (!m_services.store)
+        co_return false;
+    auto request = m_services.store->requestAccess();
+    const bool granted = co_await std::move(request);
+    co_return granted;
+}
+
+void CalendarService::sync(std::function<void()> onChange) {
+    if (!hasAccess())
+        return;
+    if (!m_observing) {
+        m_services.store->watch(std::move(onChange));
+        m_observing = true;
+    }
+    m_services.store->refreshSources();
+}
+
+} // namespace doduvadiv

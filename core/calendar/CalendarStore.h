@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+// The desktop's calendar database as raw values: access, calendars, the
+// occurrences of their events in a range, and a change notice. Every rule
+// about what to show lives in CalendarService. Main thread.
+class CalendarStore {
+public:
+    enum class Authorization { NotDetermined, Restricted, Denied, FullAccess };
+
+    struct Calendar {
+        QString id;
+        QString title;
+        QString account; // display name of the calendar's account; may be empty
+        QString colour;  // "#rrggbb", or empty
+        QString email;   // the address the calendar knows its owner by, or empty
+        bool operator==(const Calendar &) const = default;
+    };
+    struct Attendee {
+        QString name;    // display name, or empty
+        QString address; // as the calendar holds it, usually "mailto:…"
+        bool declined = false;
+    };
+    struct Organizer {
+        QString name;
+        QString address;
+    };
+    // One occurrence: a repeating event gives one per instance.
+    struct Event {
+        QString itemIdentifier; // stable across occurrences of one event
+        QString calendarID;
+        std::optional<QString> title;
+        QDateTime start;
+        QDateTime end;
+        bool allDay = false;
+        std::vector<Attendee> attendees;
+        std::optional<Organizer> organizer;
+        std::optional<QString> url;
+        std::optional<QString> location;
+        std::optional<QString> notes;
+    };
+
+    virtual ~CalendarStore() = default;
+
+    virtual Authorization authorization() const = 0;
+    // True when access is (or already was) granted.
+    virtual QCoro::Task<bool> requestAccess() = 0;
+    // Every event calendar, in the store's order; empty without access.
+    virtual std::vector<Calendar> calendars() const = 0;
+    // Occurrences of the given calendars overlapping [from, to); empty without access.
+    virtual std::vector<Event> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs) const = 0;
+    // Calls onChange (main thread) after the database changed; a later call replaces it.
+    virtual void watch(std::function<void()> onChange) = 0;
+    // Asks the accounts to fetch what changed remotely.
+    virtual void refreshSources() = 0;
+};
+
+} // namespace doduvadiv

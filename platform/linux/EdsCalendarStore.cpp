@@ -1,0 +1,339 @@
+#include "EdsCalendarStore.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <QTimeZone>
+
+#include <libecal/libecal.h>
+#include <libedataserver/libedataserver.h>
+
+#include <map>
+#include <set>
+
+namespace doduvadiv {
+
+namespace {
+
+QString text(const gchar *s) { return s ? QString::fromUtf8(s) : QString(); }
+std::optional<QString> optionalText(const gchar *s) {
+    if (!s)
+        return std::nullopt;
+    return QString::fromUtf8(s);
+}
+
+// Unrefs a GObject when it goes out of scope.
+template <typename T> struct Ref {
+    T *p = nullptr;
+    explicit Ref(T *object = nullptr) : p(object) {}
+    Ref(const Ref &) = delete;
+    Ref &operator=(const Ref &) = delete;
+    ~Ref() {
+        if (p)
+            g_object_unref(p);
+    }
+    T *get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+struct ErrorBox {
+    GError *error = nullptr;
+    ~ErrorBox() { g_clear_error(&error); }
+};
+
+// A floating time (no zone) is read in the system's zone.
+ICalTimezone *systemZone() {
+    static ICalTimezone *zone = [] {
+        const QByteArray id = QTimeZone::systemTimeZoneId();
+        ICalTimezone *z = id.isEmpty() ? nullptr : i_cal_timezone_get_builtin_timezone(id.constData());
+        return z ? z : i_cal_timezone_get_utc_timezone();
+    }();
+    return zone;
+}
+
+QDateTime toDate(ICalTime *t) {
+    ICalTimezone *zone = i_cal_time_get_timezone(t);
+    const time_t seconds = i_cal_time_as_timet_with_zone(t, zone ? zone : systemZone());
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC);
+}
+
+// The first parameter of a kind on a property, or null (caller unrefs).
+ICalParameter *parameter(ICalProperty *p, ICalParameterKind kind) { return i_cal_property_get_first_parameter(p, kind); }
+
+QString commonName(ICalProperty *p) {
+    Ref<ICalParameter> cn(parameter(p, I_CAL_CN_PARAMETER));
+    return cn ? text(i_cal_parameter_get_cn(cn.get())) : QString();
+}
+
+CalendarStore::Event readEvent(ICalComponent *comp, ICalTime *start, ICalTime *end, const QString &sourceUID) {
+    CalendarStore::Event e;
+    e.itemIdentifier = sourceUID + QLatin1Char(':') + text(i_cal_component_get_uid(comp));
+    e.calendarID = sourceUID;
+    e.title = optionalText(i_cal_component_get_summary(comp));
+    e.allDay = i_cal_time_is_date(start);
+    e.start = toDate(start);
+    e.end = end && !i_cal_time_is_null_time(end) ? toDate(end) : e.start;
+    e.location = optionalText(i_cal_component_get_location(comp));
+    e.notes = optionalText(i_cal_component_get_description(comp));
+    for (ICalProperty *p = i_cal_component_get_first_property(comp, I_CAL_ATTENDEE_PROPERTY); p;
+         p = i_cal_component_get_next_property(comp, I_CAL_ATTENDEE_PROPERTY)) {
+        Ref<ICalProperty> prop(p);
+        CalendarStore::Attendee a;
+        a.address = text(i_cal_property_get_attendee(p));
+        a.name = commonName(p);
+        Ref<ICalParameter> status(parameter(p, I_CAL_PARTSTAT_PARAMETER));
+        a.declined = status && i_cal_parameter_get_partstat(status.get()) == I_CAL_PARTSTAT_DECLINED;
+        e.attendees.push_back(std::move(a));
+    }
+    if (Ref<ICalProperty> p(i_cal_component_get_first_property(comp, I_CAL_ORGANIZER_PROPERTY)); p)
+        e.organizer = CalendarStore::Organizer{commonName(p.get()), text(i_cal_property_get_organizer(p.get()))};
+    if (Ref<ICalProperty> p(i_cal_component_get_first_property(comp, I_CAL_URL_PROPERTY)); p)
+        e.url = optionalText(i_cal_property_get_url(p.get()));
+    return e;
+}
+
+struct Collect {
+    std::vector<CalendarStore::Event> *out;
+    QString sourceUID;
+};
+
+gboolean onInstance(ICalComponent *comp, ICalTime *start, ICalTime *end, gpointer data, GCancellable *, GError **) {
+    auto *c = static_cast<Collect *>(data);
+    c->out->push_back(readEvent(comp, start, end, c->sourceUID));
+    return TRUE;
+}
+
+} // namespace
+
+struct EdsCalendarStore::Impl {
+    EdsCalendarStore *q;
+    ESourceRegistry *registry = nullptr;
+    bool denied = false;
+    bool watching = false;
+    struct Client {
+        ECalClient *client = nullptr;
+        ECalClientView *view = nullptr;
+        QString email;
+    };
+    std::map<QString, Client> clients; // by source UID
+    std::set<QString> dead;            // sources whose factory went away
+
+    ~Impl() {
+        for (auto &[uid, c] : clients)
+            release(c);
+        if (registry) {
+            g_signal_handlers_disconnect_by_data(registry, this);
+            g_object_unref(registry);
+        }
+    }
+
+    void release(Client &c) {
+        if (c.view) {
+            g_signal_handlers_disconnect_by_data(c.view, this);
+            ErrorBox err;
+            e_cal_client_view_stop(c.view, &err.error);
+            g_object_unref(c.view);
+            c.view = nullptr;
+        }
+        if (c.client) {
+            g_signal_handlers_disconnect_by_data(c.client, this);
+            g_object_unref(c.client);
+            c.client = nullptr;
+        }
+    }
+
+    static void onChanged(gpointer data) { static_cast<Impl *>(data)->q->m_changeTimer.start(); }
+    static void onObjects(ECalClientView *, gpointer, gpointer data) { onChanged(data); }
+    static void onSource(ESourceRegistry *, ESource *, gpointer data) {
+        auto *d = static_cast<Impl *>(data);
+        if (d->watching)
+            d->watchAll();
+        onChanged(data);
+    }
+    static void onBackendDied(EClient *client, gpointer data) {
+        auto *d = static_cast<Impl *>(data);
+        ESource *source = e_client_get_source(client);
+        d->dead.insert(text(e_source_get_uid(source)));
+        onChanged(data);
+    }
+
+    void adopt(ESourceRegistry *r) {
+        registry = r;
+        denied = false;
+        for (const char *signal : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
+            g_signal_connect(registry, signal, G_CALLBACK(onSource), this);
+    }
+
+    // The connected client of a calendar source, reconnecting after its factory died.
+    Client *client(const QString &uid) {
+        if (!registry)
+            return nullptr;
+        auto it = clients.find(uid);
+        if (it != clients.end() && dead.count(uid)) {
+            release(it->second);
+            clients.erase(it);
+            it = clients.end();
+        }
+        dead.erase(uid);
+        if (it != clients.end())
+            return &it->second;
+        Ref<ESource> source(e_source_registry_ref_source(registry, uid.toUtf8().constData()));
+        if (!source)
+            return nullptr;
+        ErrorBox err;
+        EClient *connected = e_cal_client_connect_sync(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1),
+                                                       nullptr, &err.error);
+        if (!connected)
+            return nullptr;
+        Client c;
+        c.client = E_CAL_CLIENT(connected);
+        g_signal_connect(c.client, "backend-died", G_CALLBACK(onBackendDied), this);
+        gchar *email = nullptr;
+        ErrorBox propErr;
+        if (e_client_get_backend_property_sync(connected, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &email, nullptr,
+                                               &propErr.error))
+            c.email = text(email);
+        g_free(email);
+        auto &slot = clients[uid] = c;
+        if (watching)
+            startView(slot);
+        return &slot;
+    }
+
+    void startView(Client &c) {
+        if (c.view || !c.client)
+            return;
+        ErrorBox err;
+        if (!e_cal_client_get_view_sync(c.client, "#t", &c.view, nullptr, &err.error) || !c.view)
+            return;
+        for (const char *signal : {"objects-added", "objects-modified", "objects-removed"})
+            g_signal_connect(c.view, signal, G_CALLBACK(onObjects), this);
+        ErrorBox startErr;
+        e_cal_client_view_start(c.view, &startErr.error);
+    }
+
+    void watchAll() {
+        for (const CalendarStore::Calendar &c : q->calendars())
+            if (Client *client = this->client(c.id))
+                startView(*client);
+    }
+};
+
+EdsCalendarStore::EdsCalendarStore(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {
+    d->q = this;
+    m_changeTimer.setSingleShot(true);
+    m_changeTimer.setInterval(changeDelay);
+    connect(&m_changeTimer, &QTimer::timeout, this, [this] {
+        if (m_onChange)
+            m_onChange();
+    });
+}
+
+EdsCalendarStore::~EdsCalendarStore() = default;
+
+CalendarStore::Authorization EdsCalendarStore::authorization() const {
+    if (d->registry)
+        return Authorization::FullAccess;
+    return d->denied ? Authorization::Denied : Authorization::NotDetermined;
+}
+
+namespace {
+struct AccessRequest {
+    QPointer<EdsCalendarStore> store;
+    std::function<void(ESourceRegistry *)> adopt;
+    GCancellable *cancellable = nullptr;
+};
+} // namespace
+
+QCoro::Task<bool> EdsCalendarStore::requestAccess() {
+    if (d->registry)
+        co_return true;
+    auto *request = new AccessRequest{this, [impl = d.get()](ESourceRegistry *r) { impl->adopt(r); }, g_cancellable_new()};
+    GCancellable *cancellable = G_CANCELLABLE(g_object_ref(request->cancellable));
+    e_source_registry_new(
+        request->cancellable,
+        [](GObject *, GAsyncResult *result, gpointer data) {
+            auto *r = static_cast<AccessRequest *>(data);
+            ErrorBox err;
+            ESourceRegistry *registry = e_source_registry_new_finish(result, &err.error);
+            if (registry && r->store && !r->store->d->registry)
+                r->adopt(registry);
+            else if (registry)
+                g_object_unref(registry);
+            if (r->store)
+                Q_EMIT r->store->accessAnswered();
+            g_object_unref(r->cancellable);
+            delete r;
+        },
+        request);
+    QPointer<EdsCalendarStore> self(this);
+    auto answered = qCoro(this, &EdsCalendarStore::accessAnswered, accessLimit);
+    co_await std::move(answered);
+    g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
+    if (!self)
+        co_return false;
+    if (!d->registry)
+        d->denied = true;
+    co_return d->registry != nullptr;
+}
+
+std::vector<CalendarStore::Calendar> EdsCalendarStore::calendars() const {
+    std::vector<Calendar> out;
+    if (!d->registry)
+        return out;
+    GList *sources = e_source_registry_list_enabled(d->registry, E_SOURCE_EXTENSION_CALENDAR);
+    for (GList *l = sources; l; l = l->next) {
+        auto *source = E_SOURCE(l->data);
+        Calendar c;
+        c.id = text(e_source_get_uid(source));
+        c.title = text(e_source_get_display_name(source));
+        if (const gchar *parent = e_source_get_parent(source)) {
+            Ref<ESource> account(e_source_registry_ref_source(d->registry, parent));
+            if (account)
+                c.account = text(e_source_get_display_name(account.get()));
+        }
+        auto *selectable = static_cast<ESourceSelectable *>(e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
+        gchar *colour = e_source_selectable_dup_color(selectable);
+        c.colour = text(colour);
+        g_free(colour);
+        out.push_back(std::move(c));
+    }
+    g_list_free_full(sources, g_object_unref);
+    // The owner's address needs the calendar's client.
+    for (Calendar &c : out)
+        if (Impl::Client *client = d->client(c.id))
+            c.email = client->email;
+    return out;
+}
+
+std::vector<CalendarStore::Event> EdsCalendarStore::events(const QDateTime &from, const QDateTime &to,
+                                                          const QStringList &calendarIDs) const {
+    std::vector<Event> out;
+    if (!d->registry || !(from < to))
+        return out;
+    for (const QString &uid : calendarIDs) {
+        Impl::Client *client = d->client(uid);
+        if (!client)
+            continue;
+        Collect collect{&out, uid};
+        e_cal_client_generate_instances_sync(client->client, time_t(from.toSecsSinceEpoch()),
+                                             time_t(to.toSecsSinceEpoch()), nullptr, onInstance, &collect);
+    }
+    return out;
+}
+
+void EdsCalendarStore::watch(std::function<void()> onChange) {
+    m_onChange = std::move(onChange);
+    if (!d->registry || d->watching)
+        return;
+    d->watching = true;
+    d->watchAll();
+}
+
+void EdsCalendarStore::refreshSources() {
+    for (auto &[uid, c] : d->clients)
+        if (c.client && e_client_check_refresh_supported(E_CLIENT(c.client)))
+            e_client_refresh(E_CLIENT(c.client), nullptr, nullptr, nullptr);
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "calendar/CalendarStore.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+namespace doduvadiv {
+
+// The desktop's calendar service (Evolution Data Server) through libecal: its
+// source registry answers on the session bus, so it serves the online
+// accounts' calendars too. Access means the registry answered. Changes come
+// from one view per calendar and the registry's signals, through Qt's GLib
+// event dispatcher, coalesced into one notice. Main thread.
+class EdsCalendarStore : public QObject, public CalendarStore {
+    Q_OBJECT
+
+public:
+    explicit EdsCalendarStore(QObject *parent = nullptr);
+    ~EdsCalendarStore() override;
+
+    Authorization authorization() const override;
+    QCoro::Task<bool> requestAccess() override;
+    std::vector<Calendar> calendars() const override;
+    std::vector<Event> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs) const override;
+    void watch(std::function<void()> onChange) override;
+    void refreshSources() override;
+
+    static constexpr std::chrono::milliseconds accessLimit{10'000};
+    static constexpr std::chrono::milliseconds changeDelay{500};
+
+Q_SIGNALS:
+    // The registry request finished (either way).
+    void accessAnswered();
+
+private:
+    struct Impl;
+    friend struct Impl;
+    std::unique_ptr<Impl> d;
+    QTimer m_changeTimer;
+    std::function<void()> m_onChange;
+};
+
+} // namespace doduvadiv

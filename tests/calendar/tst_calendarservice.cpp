@@ -1,0 +1,281 @@
+// What the system calendar shows, over plain store values.
+#include "base/Settings.h"
+#include "calendar/CalendarService.h"
+#include "support/MemoryCalendarStore.h"
+#include "support/TestEnv.h"
+
+#include <QTest>
+
+using namespace doduvadiv;
+using Store = test::MemoryCalendarStore;
+using Event = CalendarStore::Event;
+using Calendar = CalendarStore::Calendar;
+
+namespace {
+const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+
+Calendar calendar(const QString &id, const QString &title, const QString &account, const QString &email = {}) {
+    return {.id = id, .title = title, .account = account, .colour = "#3465a4", .email = email};
+}
+
+Event occurrence(const QString &uid, const QString &calendarID, double fromMinutes, double minutes = 30) {
+    Event e;
+    e.itemIdentifier = "src:" + uid;
+    e.calendarID = calendarID;
+    e.title = uid;
+    e.start = kNow.addMSecs(qint64(fromMinutes * 60'000));
+    e.end = e.start.addMSecs(qint64(minutes * 60'000));
+    return e;
+}
+
+QStringList titles(const std::vector<UpcomingMeeting> &events) {
+    QStringList out;
+    for (const UpcomingMeeting &m : events)
+        out.append(m.title);
+    return out;
+}
+} // namespace
+
+class TestCalendarService : public QObject {
+    Q_OBJECT
+    test::TestEnv env;
+    std::shared_ptr<Store> store;
+    std::shared_ptr<ManualClock> clock;
+    std::vector<UpcomingMeeting::WorkspaceAddress> workspaces;
+    QString active;
+    std::unique_ptr<CalendarService> service;
+
+    CalendarService &make() {
+        service = std::make_unique<CalendarService>(CalendarService::Services{
+            .store = store,
+            .clock = clock,
+            .workspaces = [this] { return workspaces; },
+            .activeWorkspace = [this] { return active; },
+        });
+        return *service;
+    }
+
+private Q_SLOTS:
+    void init() {
+        Settings::remove("hiddenCalendars");
+        store = std::make_shared<Store>();
+        store->calendarList = {calendar("work", "Work", "ann@corp.test"), calendar("team", "Team", "ann@corp.test"),
+                               calendar("home", "Personal", "On This Computer")};
+        clock = std::make_shared<ManualClock>(kNow);
+        workspaces = {{"", "ann@corp.test"}, {"0123456789abcdef", "bob@other.test"}};
+        active.clear();
+    }
+
+    void windowKeepsRunningEventsAndDropsEndedOnes() {
+        store->eventList = {occurrence("running", "work", -120, 130), occurrence("ended", "work", -31, 30),
+                            occurrence("later", "team", 60), occurrence("all day", "home", 0, 24 * 60)};
+        store->eventList.back().allDay = true;
+        const auto events = make().upcoming(kNow.addDays(8));
+        QCOMPARE(titles(events), (QStringList{"running", "later"}));
+        QCOMPARE(store->lastFrom, kNow.addSecs(-900));
+        QCOMPARE(store->lastTo, kNow.addDays(8));
+        QCOMPARE(store->lastCalendars, (QStringList{"work", "team", "home"}));
+    }
+
+    void everyCalendarHiddenReadsNothing() {
+        store->eventList = {occurrence("later", "team", 60)};
+        CalendarService::setHidden({"work", "team", "home"});
+        QCOMPARE(Settings::stringList("hiddenCalendars"), (QStringList{"home", "team", "work"}));
+        QVERIFY(make().upcoming(kNow.addDays(8)).empty());
+        QVERIFY(!store->lastFrom.isValid()); // the store was not asked
+        CalendarService::setHidden({"work"});
+        QCOMPARE(titles(make().upcoming(kNow.addDays(8))), QStringList{"later"});
+        QCOMPARE(store->lastCalendars, (QStringList{"team", "home"}));
+    }
+
+    void declinedByTheUserIsDropped_data() {
+        QTest::addColumn<QString>("calendarEmail");
+        QTest::addColumn<QStringList>("myEmails");
+        QTest::addColumn<QString>("attendee");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("account address declined") << "" << QStringList{} << "mailto:ANN@corp.test" << false;
+        QTest::newRow("calendar's own address") << "mailto:me@corp.test" << QStringList{} << "MAILTO:me@corp.test" << false;
+        QTest::newRow("learned address") << "" << QStringList{"ann.other@corp.test"} << "mailto:ann.other@corp.test" << false;
+        QTest::newRow("someone else declined") << "" << QStringList{} << "mailto:bob@corp.test" << true;
+    }
+    void declinedByTheUserIsDropped() {
+        QFETCH(QString, calendarEmail);
+        QFETCH(QStringList, myEmails);
+        QFETCH(QString, attendee);
+        QFETCH(bool, shown);
+        store->calendarList.front().email = calendarEmail;
+        Event e = occurrence("sync", "work", 60);
+        e.attendees = {{"Carl", "mailto:carl@corp.test", false}, {"", attendee, true}};
+        store->eventList = {e};
+        make().setMyEmails(QSet<QString>(myEmails.begin(), myEmails.end()));
+        const auto events = service->upcoming(kNow.addDays(1));
+        QCOMPARE(events.size(), size_t(shown ? 1 : 0));
+    }
+
+    void oneEventAsAMeeting() {
+        Event e = occurrence("weekly", "work", 60, 45);
+        e.title.reset();
+        e.attendees = {{"", "mailto:bob@corp.test", false}, {"Ann", "mailto:ann@corp.test", false},
+                       {"Cy Young", "mailto:cy@corp.test", false}, {"", "MAILTO:dee@corp.test", false}};
+        e.organizer = CalendarStore::Organizer{"Bob", "mailto:bob@corp.test"};
+        e.notes = QString(5000, QLatin1Char('n'));
+        e.location = "Room 1, https://corp.zoom.us/j/1?pwd=x.";
+        Event next = occurrence("weekly", "work", 60 + 7 * 24 * 60, 45);
+        next.notes = "";
+        next.attendees = {{"", "ann@corp.test", false}};
+        store->eventList = {next, e};
+        const auto events = make().upcoming(kNow.addDays(15));
+        QCOMPARE(events.size(), size_t(2));
+        const UpcomingMeeting &m = events.front();
+        QCOMPARE(m.id, "src:weekly@" + QString::number(e.start.toSecsSinceEpoch()));
+        QVERIFY(events.back().id.startsWith("src:weekly@"));
+        QVERIFY(events.back().id != m.id);
+        QCOMPARE(m.title, QString("Untitled event"));
+        QCOMPARE(m.attendees, (QStringList{"bob@corp.test", "Cy Young", "MAILTO:dee@corp.test"}));
+        QCOMPARE(m.calendar, QString("Work"));
+        QCOMPARE(m.account, std::optional<QString>("ann@corp.test"));
+        QCOMPARE(m.calendarID, std::optional<QString>("work"));
+        QCOMPARE(m.joinURL, std::optional<QString>("https://corp.zoom.us/j/1?pwd=x"));
+        QCOMPARE(m.organizedByMe, std::optional<bool>(false));
+        QCOMPARE(m.notes->size(), 2000);
+        QCOMPARE(m.end, e.end);
+        QCOMPARE(events.back().notes, std::nullopt);
+        QCOMPARE(events.back().organizedByMe, std::nullopt);
+        QVERIFY(events.back().attendees.isEmpty());
+    }
+
+    void callLinks_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("zoom") << "https://zoom.us/j/123" << true;
+        QTest::newRow("company sub-domain") << "https://acme.zoom.us/j/123" << true;
+        QTest::newRow("upper-case scheme and host") << "HTTPS://Meet.Google.com/abc-defg-hij" << true;
+        QTest::newRow("teams consumer") << "https://teams.live.com/meet/1" << true;
+        QTest::newRow("plain http") << "http://zoom.us/j/123" << false;
+        QTest::newRow("host merely ends in the name") << "https://notzoom.us/j/1" << false;
+        QTest::newRow("call host as a path") << "https://evil.test/zoom.us" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)//zoom.us" << false;
+        QTest::newRow("no host") << "https:///zoom.us" << false;
+        QTest::newRow("not a link") << "zoom.us/j/1" << false;
+        QTest::newRow("generated calendar host") << "https://calendar.google.com/event?eid=1" << false;
+    }
+    void callLinks() {
+        QFETCH(QString, link);
+        QFETCH(bool, expected);
+        QCOMPARE(CalendarService::isCallLink(link), expected);
+    }
+
+    void joinLink_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own call link wins") << "https://meet.google.com/own" << "https://zoom.us/j/loc" << "" << "https://meet.google.com/own";
+        QTest::newRow("own link not a call link") << "https://corp.test/agenda" << "" << "Join: https://zoom.us/j/n" << "https://zoom.us/j/n";
+        QTest::newRow("location before notes") << "" << "https://webex.com/a" << "https://zoom.us/j/n" << "https://webex.com/a";
+        QTest::newRow("skips other links") << "" << "http://zoom.us/j/plain https://docs.test/x" << "(https://whereby.com/room)" << "https://whereby.com/room";
+        QTest::newRow("javascript in notes") << "" << "" << "javascript://zoom.us/%0Aalert(1)" << "";
+        QTest::newRow("nothing") << "" << "Room 4" << "" << "";
+    }
+    void joinLink() {
+        QFETCH(QString, url);
+        QFETCH(QString, location);
+        QFETCH(QString, notes);
+        QFETCH(QString, expected);
+        Event e = occurrence("x", "work", 10);
+        if (!url.isEmpty())
+            e.url = url;
+        if (!location.isEmpty())
+            e.location = location;
+        if (!notes.isEmpty())
+            e.notes = notes;
+        QCOMPARE(CalendarService::joinLink(e).value_or(QString()), expected);
+    }
+
+    void organizedByMe_data() {
+        QTest::addColumn<QString>("organizer"); // "-" for none
+        QTest::addColumn<QStringList>("myEmails");
+        QTest::addColumn<int>("expected");      // -1 absent
+        QTest::newRow("no organizer") << "-" << QStringList{} << -1;
+        QTest::newRow("account address, other case") << "MAILTO:Ann@Corp.Test" << QStringList{} << 1;
+        QTest::newRow("percent-encoded") << "mailto:ann%40corp.test" << QStringList{} << 1;
+        QTest::newRow("learned address") << "mailto:me@home.test" << QStringList{"me@home.test"} << 1;
+        QTest::newRow("someone else") << "mailto:bob@corp.test" << QStringList{} << 0;
+        QTest::newRow("no at sign") << "mailto:ann" << QStringList{"ann"} << 0;
+    }
+    void organizedByMe() {
+        QFETCH(QString, organizer);
+        QFETCH(QStringList, myEmails);
+        QFETCH(int, expected);
+        Event e = occurrence("x", "work", 10);
+        if (organizer != "-")
+            e.organizer = CalendarStore::Organizer{"", organizer};
+        make().setMyEmails(QSet<QString>(myEmails.begin(), myEmails.end()));
+        const std::optional<bool> got = service->organizedByMe(e, &store->calendarList.front());
+        QCOMPARE(got ? int(*got) : -1, expected);
+    }
+
+    void anotherWorkspacesAccountIsLeftOut() {
+        store->calendarList.push_back(calendar("bob", "Bob's", "Bob@Other.test"));
+        store->eventList = {occurrence("theirs", "bob", 30), occurrence("mine", "work", 40)};
+        CalendarService &s = make();
+        QCOMPARE(s.otherWorkspaceAccounts(), QSet<QString>{"bob@other.test"});
+        QCOMPARE(titles(s.upcoming(kNow.addDays(1))), QStringList{"mine"});
+        QCOMPARE(s.accounts().size(), size_t(2));
+        // From the other workspace it is the other way round.
+        active = "0123456789abcdef";
+        QCOMPARE(titles(s.upcoming(kNow.addDays(1))), QStringList{"theirs"});
+    }
+
+    void accountsAreSorted() {
+        store->calendarList.push_back(calendar("a", "Alpha", "ann@corp.test"));
+        const auto accounts = make().accounts();
+        QCOMPARE(accounts.size(), size_t(2));
+        QCOMPARE(accounts[0].account, QString("On This Computer"));
+        QCOMPARE(accounts[1].account, QString("ann@corp.test"));
+        QStringList names;
+        for (const Calendar &c : accounts[1].calendars)
+            names.append(c.title);
+        QCOMPARE(names, (QStringList{"Alpha", "Team", "Work"}));
+    }
+
+    void withoutAccessEverythingIsEmpty() {
+        store->access = CalendarStore::Authorization::Denied;
+        store->eventList = {occurrence("later", "team", 60)};
+        CalendarService &s = make();
+        QVERIFY(s.upcoming(kNow.addDays(1)).empty());
+        QVERIFY(s.accounts().empty());
+        s.sync([] {});
+        QCOMPARE(store->watchCalls + store->refreshes, 0);
+        // No store at all: no access, and a request is refused.
+        CalendarService none;
+        QCOMPARE(none.authorization(), CalendarStore::Authorization::Denied);
+        QVERIFY(!QCoro::waitFor(none.requestAccess()));
+    }
+
+    void requestAccessAsksOnlyWhenNeeded() {
+        store->access = CalendarStore::Authorization::NotDetermined;
+        CalendarService &s = make();
+        QVERIFY(QCoro::waitFor(s.requestAccess()));
+        QVERIFY(QCoro::waitFor(s.requestAccess()));
+        QCOMPARE(store->requests, 1);
+        store->access = CalendarStore::Authorization::Denied;
+        store->grantOnRequest = false;
+        QVERIFY(!QCoro::waitFor(s.requestAccess()));
+    }
+
+    void syncRegistersOnce() {
+        CalendarService &s = make();
+        int first = 0, second = 0;
+        s.sync([&] { ++first; });
+        s.sync([&] { ++second; });
+        store->changed();
+        QCOMPARE(store->watchCalls, 1);
+        QCOMPARE(store->refreshes, 2);
+        QCOMPARE(first, 1);
+        QCOMPARE(second, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalendarService)
+#include "tst_calendarservice.moc"

@@ -1,0 +1,247 @@
+// The desktop's real calendar service on the test fixture: what the app reads
+// through EdsCalendarStore and CalendarService, changes made through libecal,
+// a dying calendar factory and a bus without the service.
+#include "EdsCalendarStore.h"
+#include "base/Settings.h"
+#include "calendar/CalendarService.h"
+#include "support/CalendarSandbox.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <libecal/libecal.h>
+#include <libedataserver/libedataserver.h>
+
+#include <csignal>
+
+using namespace doduvadiv;
+
+namespace {
+
+QString stamp(const QDateTime &t) { return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")); }
+
+// Writes an event into a fixture calendar the way another program would.
+bool addEvent(const char *sourceUID, const QString &uid, const QString &title, const QDateTime &start) {
+    GError *error = nullptr;
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    if (!registry) {
+        g_clear_error(&error);
+        return false;
+    }
+    ESource *source = e_source_registry_ref_source(registry, sourceUID);
+    EClient *client = source ? e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error) : nullptr;
+    bool ok = false;
+    if (client) {
+        const QString ics = QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:%2\r\nDTSTART:%3\r\nDTEND:%4\r\nSUMMARY:%5\r\nEND:VEVENT\r\n")
+                                .arg(uid, stamp(start), stamp(start), stamp(start.addSecs(1800)), title);
+        ICalComponent *comp = i_cal_component_new_from_string(ics.toUtf8().constData());
+        ok = comp && e_cal_client_create_object_sync(E_CAL_CLIENT(client), comp, E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                                     nullptr, &error);
+        if (comp)
+            g_object_unref(comp);
+        g_object_unref(client);
+    }
+    if (error)
+        qWarning("addEvent: %s", error->message);
+    g_clear_error(&error);
+    if (source)
+        g_object_unref(source);
+    g_object_unref(registry);
+    return ok;
+}
+
+// The calendar factory and the backend processes it started.
+QList<qint64> factoryProcesses() {
+    QList<qint64> pids;
+    const auto reply = QDBusConnection::sessionBus().interface()->servicePid("org.gnome.evolution.dataserver.Calendar8");
+    if (!reply.isValid())
+        return pids;
+    const qint64 factory = reply.value();
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == factory)
+            pids.append(entry.toLongLong());
+    }
+    pids.append(factory);
+    return pids;
+}
+
+QStringList titles(const std::vector<UpcomingMeeting> &meetings) {
+    QStringList out;
+    for (const UpcomingMeeting &m : meetings)
+        out.append(m.title);
+    return out;
+}
+
+// Run in a child on a bus that has no calendar service: prints the answer.
+int probe(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    EdsCalendarStore store;
+    const bool granted = QCoro::waitFor(store.requestAccess());
+    const bool denied = store.authorization() == CalendarStore::Authorization::Denied;
+    std::printf("%s %s\n", granted ? "granted" : "refused", denied ? "denied" : "other");
+    return 0;
+}
+
+} // namespace
+
+class TestEdsCalendarStore : public QObject {
+    Q_OBJECT
+    std::shared_ptr<EdsCalendarStore> store;
+    std::unique_ptr<CalendarService> service;
+
+    std::vector<UpcomingMeeting> ahead() const { return service->upcoming(QDateTime::currentDateTimeUtc().addDays(15)); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        store = std::make_shared<EdsCalendarStore>();
+        service = std::make_unique<CalendarService>(CalendarService::Services{
+            .store = store,
+            .clock = {},
+            .workspaces = [] { return std::vector<UpcomingMeeting::WorkspaceAddress>{{"", "ann@corp.test"}, {"0123456789abcdef", "bob@other.test"}}; },
+            .activeWorkspace = [] { return QString(); },
+        });
+        QCOMPARE(store->authorization(), CalendarStore::Authorization::NotDetermined);
+        QVERIFY(QCoro::waitFor(service->requestAccess()));
+        QCOMPARE(store->authorization(), CalendarStore::Authorization::FullAccess);
+    }
+    void init() { CalendarService::setHidden({}); }
+
+    void calendarsComeWithTheirAccounts() {
+        bool projects = false;
+        for (const CalendarStore::Calendar &c : store->calendars())
+            if (c.id == "bob-calendar")
+                projects = c.account == "bob@other.test" && c.title == "Projects";
+        QVERIFY(projects);
+        const auto accounts = service->accounts();
+        const auto ann = std::find_if(accounts.begin(), accounts.end(), [](const auto &a) { return a.account == "ann@corp.test"; });
+        QVERIFY(ann != accounts.end());
+        QStringList names;
+        for (const CalendarStore::Calendar &c : ann->calendars)
+            names.append(c.title);
+        QCOMPARE(names, (QStringList{"Planning", "Team", "Work"}));
+        QCOMPARE(ann->calendars.back().colour.toLower(), QString("#3465a4"));
+        // Another workspace's account contributes nothing here.
+        QVERIFY(std::none_of(accounts.begin(), accounts.end(), [](const auto &a) { return a.account == "bob@other.test"; }));
+    }
+
+    void upcomingMeetingsFromTheFixture() {
+        const auto meetings = ahead();
+        const QStringList shown = titles(meetings);
+        QVERIFY2(!shown.contains("Declined review"), qPrintable(shown.join(", ")));
+        QVERIFY(!shown.contains("Offsite day"));
+        QVERIFY(!shown.contains("Bob project review"));
+        QVERIFY(shown.contains("Planning"));
+        QStringList ids;
+        for (const UpcomingMeeting &m : meetings) {
+            if (m.title != "Weekly sync")
+                continue;
+            ids.append(m.id);
+            QVERIFY(m.id.startsWith("ann-work:weekly-sync@"));
+            QCOMPARE(m.id, "ann-work:weekly-sync@" + QString::number(m.start.toSecsSinceEpoch()));
+            QCOMPARE(m.start.secsTo(m.end), 1800);
+            QCOMPARE(m.attendees, (QStringList{"Bob", "cy@corp.test"}));
+            QCOMPARE(m.joinURL, std::optional<QString>("https://corp.zoom.us/j/555?pwd=x"));
+            QCOMPARE(m.organizedByMe, std::optional<bool>(true));
+            QCOMPARE(m.account, std::optional<QString>("ann@corp.test"));
+            QCOMPARE(m.calendar, QString("Work"));
+            QCOMPARE(m.calendarID, std::optional<QString>("ann-work"));
+        }
+        // A weekly series: one identifier per occurrence.
+        QVERIFY2(ids.size() >= 2, qPrintable(ids.join(", ")));
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+        for (const UpcomingMeeting &m : meetings)
+            if (m.title == "Planning")
+                QCOMPARE(m.joinURL, std::optional<QString>("https://whereby.com/planning"));
+    }
+
+    void oddEventsReadSafely() {
+        // No end, a zone nobody knows, a "javascript:" link and an attendee without "mailto:".
+        for (const UpcomingMeeting &m : ahead()) {
+            if (m.title != "No end, unknown zone")
+                continue;
+            QCOMPARE(m.joinURL, std::optional<QString>("https://meet.google.com/abc-defg-hij"));
+            QCOMPARE(m.attendees, QStringList{"Guest"});
+            QVERIFY(m.end >= m.start);
+        }
+    }
+
+    void hiddenCalendarsAreNotRead() {
+        CalendarService::setHidden({"ann-planning"});
+        QVERIFY(!titles(ahead()).contains("Planning"));
+        QVERIFY(titles(ahead()).contains("Weekly sync"));
+    }
+
+    void changesReachTheCallbackCoalesced() {
+        int changes = 0;
+        service->sync([&] { ++changes; });
+        QTest::qWait(1000); // views settle
+        changes = 0;
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(7200);
+        QVERIFY(addEvent("ann-team", "added-1", "Added later", start));
+        QVERIFY(addEvent("ann-team", "added-2", "Added too", start.addSecs(600)));
+        QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 15000);
+        QTest::qWait(int(EdsCalendarStore::changeDelay.count()) * 2);
+        QCOMPARE(changes, 1); // two quick changes, one notice
+        QVERIFY(titles(ahead()).contains("Added later"));
+        // Later calls keep the first callback.
+        int second = 0;
+        service->sync([&] { ++second; });
+        QVERIFY(addEvent("ann-team", "added-3", "Added third", start.addSecs(1200)));
+        QTRY_VERIFY_WITH_TIMEOUT(changes > 1, 15000);
+        QCOMPARE(second, 0);
+    }
+
+    void aKilledFactoryReadsEmptyThenRecovers() {
+        QVERIFY(!ahead().empty());
+        const QList<qint64> pids = factoryProcesses();
+        QVERIFY(!pids.isEmpty());
+        for (qint64 pid : pids)
+            ::kill(pid_t(pid), SIGKILL);
+        // Gone, before the event loop hears of it: the read finds nobody to answer.
+        for (int i = 0; i < 100 && QFile::exists(QStringLiteral("/proc/%1/exe").arg(pids.back())); ++i)
+            QThread::msleep(20);
+        QThread::msleep(200);
+        QVERIFY(ahead().empty());
+        QTRY_VERIFY_WITH_TIMEOUT(titles(ahead()).contains("Weekly sync"), 30000);
+    }
+
+    void aBusWithoutTheServiceIsDenied() {
+        QTemporaryDir dir;
+        QFile conf(dir.filePath("bus.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                   "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                   "<policy context=\"default\"><allow send_destination=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+        conf.close();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DODUVADIV_CALENDAR_PROBE", "1");
+        child.setProcessEnvironment(env);
+        child.start("dbus-run-session", {"--config-file=" + conf.fileName(), "--", QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QString("refused denied"));
+    }
+};
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsSet("DODUVADIV_CALENDAR_PROBE"))
+        return probe(argc, argv);
+    test::enterCalendarSandbox(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestEdsCalendarStore tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+#include "tst_edscalendarstore.moc"

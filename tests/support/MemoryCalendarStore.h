@@ -1,0 +1,61 @@
+#pragma once
+
+#include "calendar/CalendarStore.h"
+
+#include <QTimer>
+
+namespace doduvadiv::test {
+
+// A calendar database held in memory, for the rules above the store (the
+// desktop's real one is exercised by the calendar integration tests).
+class MemoryCalendarStore : public CalendarStore {
+public:
+    Authorization access = Authorization::FullAccess;
+    bool grantOnRequest = true;
+    std::vector<Calendar> calendarList;
+    std::vector<Event> eventList;
+    std::function<void()> onChange;
+    int watchCalls = 0;
+    int refreshes = 0;
+    int requests = 0;
+    // The last range asked for.
+    QDateTime lastFrom, lastTo;
+    QStringList lastCalendars;
+
+    Authorization authorization() const override { return access; }
+    QCoro::Task<bool> requestAccess() override {
+        ++requests;
+        if (access != Authorization::FullAccess && grantOnRequest)
+            access = Authorization::FullAccess;
+        co_return access == Authorization::FullAccess;
+    }
+    std::vector<Calendar> calendars() const override {
+        return access == Authorization::FullAccess ? calendarList : std::vector<Calendar>();
+    }
+    std::vector<Event> events(const QDateTime &from, const QDateTime &to, const QStringList &ids) const override {
+        auto *self = const_cast<MemoryCalendarStore *>(this);
+        self->lastFrom = from;
+        self->lastTo = to;
+        self->lastCalendars = ids;
+        std::vector<Event> out;
+        if (access != Authorization::FullAccess)
+            return out;
+        for (const Event &e : eventList)
+            if (ids.contains(e.calendarID) && e.start < to && e.end > from)
+                out.push_back(e);
+        return out;
+    }
+    void watch(std::function<void()> callback) override {
+        ++watchCalls;
+        onChange = std::move(callback);
+    }
+    void refreshSources() override { ++refreshes; }
+
+    // A change as the database would announce it.
+    void changed() const {
+        if (onChange)
+            onChange();
+    }
+};
+
+} // namespace doduvadiv::test
