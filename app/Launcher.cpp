@@ -55,11 +55,17 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(QCommandLineOption(QStringLiteral("mcp"), QStringLiteral("MCP server")));
+    // Developer switch: "--benchmark <cases> <out> [--setups a,b]".
+    const QCommandLineOption benchmark(QStringLiteral("benchmark"), QStringLiteral("run the memory benchmark"));
+    parser.addOption(benchmark);
+    parser.addOption(QCommandLineOption(QStringLiteral("setups"), QStringLiteral("benchmark setups"),
+                                        QStringLiteral("a,b")));
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     const bool parsed = parser.parse(arguments);
-    const QStringList links = parser.positionalArguments();
+    // The benchmark's two paths are its own, not links.
+    const QStringList links = parser.isSet(benchmark) ? parser.positionalArguments().mid(2) : parser.positionalArguments();
     const bool onlyLinks = std::all_of(links.begin(), links.end(), [](const QString &a) { return AppLinks::isAppLink(a); });
     if (!parsed || !onlyLinks) {
         const QString problem = !parsed ? parser.errorText()

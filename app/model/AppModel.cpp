@@ -73,6 +73,13 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_crashCopy = std::make_unique<CrashCopy>(m_folder, m_clock, m_services.timing.crashCopyInterval, m_log);
     m_index = new BackgroundIndex(m_folder, this);
     m_meetingContext = new MeetingContext(this);
+    m_memoryNotes = new MemoryNotes(this);
+    m_agentSetup = new AgentSetup(this);
+    m_benchmark = new MemoryBenchmark(this);
+    m_askChat = new AskChat(this);
+    m_askPipeline = new AskPipeline(this);
+    m_askSources = new AskSources(this);
+    m_workspaceItems = new WorkspaceItems(this, [this] { scheduleReminders(); });
     m_servers = new SourcesAndServers(m_folder,
                                       SourcesAndServers::Services{
                                           .log = m_log,
@@ -592,6 +599,9 @@ void AppModel::setMemory(LearnedMemory memory) {
 // ---- lifecycle ----------------------------------------------------------------
 
 void AppModel::retire() {
+    // An answer under way cannot finish into a retired model: keep the chat as it stands.
+    if (m_askChat->chatting())
+        m_askChat->saveChat();
     m_index->stopSchedule();
     for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog, &m_teamTimer, &m_syncTimer})
         if (*timer)
@@ -618,7 +628,8 @@ void AppModel::saveBeforeQuit() {
 }
 
 void AppModel::reloadFromDisk() {
-    m_data->reload(/*includingChat=*/true);
+    // The chat only when no answer is being written into it.
+    m_data->reload(/*includingChat=*/!m_askChat->chatting());
     m_meetings->load();
     loadBriefings();
     loadPersonNotes();
@@ -707,9 +718,7 @@ void AppModel::loadPersonNotes() {
     assignObservable(this, m_personNotes, m_personStore.load(), &AppModel::personNotesChanged);
 }
 void AppModel::loadMemory() { setMemory(m_memoryStore.load()); }
-void AppModel::loadPastChats() {
-    // Saved Ask conversations ("chat-history.json").
-}
+void AppModel::loadPastChats() { m_askChat->loadPastChats(); }
 void AppModel::loadTold() {
     // Told notes ("told.json").
 }
@@ -717,6 +726,7 @@ void AppModel::loadReadOnceFiles() {
     m_people->loadOrgChart();
     // Quiz progress and history, study guide, answer feedback, daily
     // reviews, share links, team glossary, guide drafts, recipes.
+    m_askChat->loadAnswerFeedback();
 }
 void AppModel::relearn() {
     LearnedMemory memory = m_memory;
@@ -798,6 +808,9 @@ void AppModel::handleLaunchArguments() {
         m_followUps->draftFollowUp(arguments.at(followUp + 1).toUpper());
     if (arguments.contains(QStringLiteral("--glossary-guide")))
         m_followUps->makeGlossaryGuide(std::nullopt); // the main window's space filter is all meetings at launch
+    // "--benchmark <cases> <out> [--setups a,b]" runs and then ends the process.
+    if (const std::optional<MemoryBenchmark::Switch> bench = MemoryBenchmark::parse(m_services.launchArguments))
+        m_benchmark->runBenchmark(bench->cases, bench->out, bench->only);
 }
 
 } // namespace doduvadiv

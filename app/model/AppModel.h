@@ -1,9 +1,13 @@
 #pragma once
 
+#include "model/AgentSetup.h"
 #include "model/AnswerControls.h"
 #include "model/AppModelCalendar.h"
 #include "model/AppServices.h"
 #include "model/AppSettings.h"
+#include "model/AskChat.h"
+#include "model/AskPipeline.h"
+#include "model/AskSources.h"
 #include "model/BackgroundIndex.h"
 #include "model/CrashCopy.h"
 #include "model/FollowUps.h"
@@ -15,6 +19,8 @@
 #include "model/MeetingList.h"
 #include "model/MeetingPrep.h"
 #include "model/PeopleNotes.h"
+#include "model/MemoryBenchmark.h"
+#include "model/MemoryNotes.h"
 #include "model/ProviderSettings.h"
 #include "model/Purpose.h"
 #include "model/Recap.h"
@@ -24,6 +30,7 @@
 #include "model/TaskReminders.h"
 #include "model/TermResearch.h"
 #include "model/WorkspaceData.h"
+#include "model/WorkspaceItems.h"
 
 #include "audio/MeetingDetector.h"
 #include "base/EventLog.h"
@@ -93,6 +100,22 @@ public:
     // The meeting under way and its listening pipeline.
     LiveMeeting *live() const { return m_live; }
     Recap *recap() const { return m_recap; }
+    // The memory notes of answers and the agent's back end and tools.
+    MemoryNotes *memoryNotes() const { return m_memoryNotes; }
+    AgentSetup *agentSetup() const { return m_agentSetup; }
+    MemoryBenchmark *benchmark() const { return m_benchmark; }
+    // The Ask conversation and the road of one question.
+    AskChat *askChat() const { return m_askChat; }
+    AskPipeline *askPipeline() const { return m_askPipeline; }
+    AskSources *askSources() const { return m_askSources; }
+    // Tasks and artifacts operations shared by Ask and the screens.
+    WorkspaceItems *workspaceItems() const { return m_workspaceItems; }
+    void ask(const QString &question, const std::optional<QString> &display = std::nullopt, bool task = false,
+             const QStringList &contextIDs = {}, bool followUp = false,
+             const std::optional<UpcomingMeeting> &event = std::nullopt) {
+        m_askPipeline->ask(question, display, task, contextIDs, followUp, event);
+    }
+    void keepCurrentChat() { m_askChat->keepCurrentChat(); }
     // The call detector; absent without an audio-process list (or once retired).
     MeetingDetector *detector() const { return m_detector; }
     AnswerControls *answerControls() const { return m_answerControls; }
@@ -305,6 +328,13 @@ private:
     MeetingPrep *m_prep = nullptr;
     FollowUps *m_followUps = nullptr;
     TranscriptCleanup *m_cleanup = nullptr;
+    MemoryNotes *m_memoryNotes = nullptr;
+    AgentSetup *m_agentSetup = nullptr;
+    MemoryBenchmark *m_benchmark = nullptr;
+    AskChat *m_askChat = nullptr;
+    AskPipeline *m_askPipeline = nullptr;
+    AskSources *m_askSources = nullptr;
+    WorkspaceItems *m_workspaceItems = nullptr;
     AnswerControls *m_answerControls = nullptr;
     LiveQuestions *m_liveQuestions = nullptr;
     KnownTerms *m_knownTerms = nullptr;

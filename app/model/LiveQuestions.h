@@ -10,26 +10,30 @@ class AppModel;
 
 // Questions the user types into the panel's chat during or after a call: the
 // in-call conversation lives on the live meeting (`liveChat`); this part
-// accepts questions and keeps the running flag and the status line. Main thread.
+// accepts questions, answers each with one streamed model call, and keeps the
+// running flag and the status line. Main thread.
 class LiveQuestions : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool liveChatting READ liveChatting NOTIFY liveChattingChanged)
 
 public:
     static inline const QString setUpNotice = QStringLiteral("Connect an AI first (Profile & Settings › AI).");
+    static constexpr int briefLimit = 2;
 
     explicit LiveQuestions(AppModel *model);
 
     // Accepts a question: blank input and a question while one is answered are
     // dropped; without a configured back end the set-up notice is added.
     void askLive(const QString &question);
-    // The text in the chat box changed (warming up the answer joins with Ask).
+    // The text in the chat box changed: warms up like Ask's composer.
     void draftChanged(const QString &text);
 
     bool liveChatting() const { return m_liveChatting; }
     void setLiveChatting(bool chatting);
     const std::optional<QString> &liveChatStatus() const { return m_liveChatStatus; }
     void setLiveChatStatus(const std::optional<QString> &status);
+    // Replaces the text of the in-call line with this id; nothing when it is gone.
+    void setLiveText(const QString &text, const QString &id);
 
 Q_SIGNALS:
     void liveChattingChanged();

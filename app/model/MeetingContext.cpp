@@ -10,8 +10,7 @@ namespace doduvadiv {
 MeetingContext::MeetingContext(AppModel *model) : QObject(model), m_model(model) {}
 
 HintEngine::ContextLookup MeetingContext::cardContextLookup(const std::optional<QString> &told) const {
-    Q_UNUSED(told);
-    return {};
+    return m_model->memoryNotes()->cardContextLookup(told);
 }
 
 void MeetingContext::setMeetingPersonal(bool personal, const QString &reason) {

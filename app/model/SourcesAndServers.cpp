@@ -198,4 +198,35 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MC
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> SourcesAndServers::finishConnect(MCPServer server) {
+    QPointer<SourcesAndServers> self(this);
+    server.enabled = true;
+    const std::shared_ptr<MCPPool> connections = pool();
+    // A new token or address takes effect only on a fresh connection.
+    auto resetting = connections->reset(server.id);
+    co_await std::move(resetting);
+    auto checking = connections->check(server);
+    const MCPPool::CheckResult result = co_await std::move(checking);
+    const QString status = MCPServer::statusText(result.status);
+    if (!self)
+        co_return result.status == MCPServer::Status::Connected ? std::nullopt : std::optional<QString>(status);
+    server.status = result.status;
+    server.statusDetail = result.detail;
+    server.tools = result.tools;
+    QList<MCPServer> servers = m_servers;
+    const auto at = std::find_if(servers.begin(), servers.end(), [&](const MCPServer &s) { return s.id == server.id; });
+    if (at != servers.end())
+        *at = server;
+    else
+        servers.append(server);
+    setMCPServers(std::move(servers));
+    m_store.save(m_servers);
+    log((QStringLiteral("connected %1: %2 ").arg(server.name, status) + result.detail.value_or(QString())).trimmed());
+    if (result.status == MCPServer::Status::Connected)
+        co_return std::nullopt;
+    if (result.detail)
+        co_return *result.detail;
+    co_return QStringLiteral("Couldn't connect (%1)").arg(status);
+}
+
 } // namespace doduvadiv

@@ -74,6 +74,10 @@ public:
     // OAuth. Absent on success, else the text for the user. The sign-in page
     // opens only on https, or http to this computer.
     QCoro::Task<std::optional<QString>> signIn(std::shared_ptr<MCPServer> server);
+    // Switches the server on, checks it afresh, stores it (in place of the
+    // one with its id, else at the end) and saves. Absent when it
+    // connected, else the text for the user.
+    QCoro::Task<std::optional<QString>> finishConnect(MCPServer server);
 
 Q_SIGNALS:
     void sourcesChanged();

@@ -33,4 +33,6 @@ QCoro::Task<QString> LLMRunner::stream(QString prompt, LLMMode mode, ImageInputs
     co_return reply;
 }
 
+QCoro::Task<void> LLMRunner::warmUp() const { co_return; }
+
 } // namespace doduvadiv

@@ -35,6 +35,10 @@ public:
     virtual QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
                                         CancelToken cancel = CancelToken()) const;
 
+    // Gets ready for a request that is likely to follow (opens tool
+    // connections); wrappers pass it on. Default: nothing.
+    virtual QCoro::Task<void> warmUp() const;
+
     // The prompt the default image-aware run sends.
     static QString promptNamingImages(const QString &prompt, const ImageInputs &images);
 };

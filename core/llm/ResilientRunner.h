@@ -32,6 +32,8 @@ public:
                              CancelToken cancel = CancelToken()) const override;
     QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
                                 CancelToken cancel = CancelToken()) const override;
+    // Readies the primary, which answers first.
+    QCoro::Task<void> warmUp() const override { return primary->warmUp(); }
 
 private:
     // On a stall the runner's request is cancelled and awaited before Stalled is thrown.

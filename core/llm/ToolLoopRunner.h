@@ -69,7 +69,7 @@ public:
     // The usable servers' saved tools, from the MCP pool; failing servers are left out.
     QCoro::Task<Toolbox> toolbox() const;
     // Builds the toolbox and drops it: opens connections and fills the pool's cache.
-    QCoro::Task<void> warmUp() const;
+    QCoro::Task<void> warmUp() const override;
     // Offered tools, their routes and the allowed names for one prompt.
     QCoro::Task<ToolSet> toolSet(QString prompt) const;
     // Carries out one call under `toolTimeout`; always yields a result text.

@@ -27,6 +27,7 @@ public:
                              CancelToken cancel = CancelToken()) const override;
     QCoro::Task<QString> stream(QString prompt, LLMMode mode, ImageInputs images, StreamHandler onEvent,
                                 CancelToken cancel = CancelToken()) const override;
+    QCoro::Task<void> warmUp() const override { return base->warmUp(); }
 };
 
 } // namespace doduvadiv

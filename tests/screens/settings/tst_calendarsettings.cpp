@@ -82,7 +82,7 @@ private Q_SLOTS:
         // The first refresh shows Planning; hiding it writes the sorted key and forces a refresh.
         model->calendar()->refreshUpcoming(true);
         QCoro::waitFor(model->calendar()->refreshTask().wait());
-        QVERIFY(titles(model->calendar()->upcoming()).contains("Weekly sync"));
+        QVERIFY(titles(model->calendar()->upcomingAhead()).contains("Weekly sync")); // the whole window: up-next depends on the hour
         QVERIFY(titles(model->calendar()->upcomingAhead()).contains("Planning"));
         ann->findChild<QCheckBox *>("show:ann-team")->click();
         QCoro::waitFor(model->calendar()->refreshTask().wait());

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "agent/AgentTool.h"
+#include "llm/ChatBackend.h"
+#include "llm/WebSearch.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+class AppModel;
+
+// What the bounded tool-using agent works with: the chat back end and model
+// of the current provider, and its tools (the user's memory, past meetings,
+// the connected MCP servers, the coding assistant's connectors, the web).
+// Main thread; the tool builder it hands out runs anywhere.
+class AgentSetup : public QObject {
+    Q_OBJECT
+
+public:
+    struct Backend {
+        ChatBackendPtr backend;
+        QString model;
+    };
+    // One meeting as the past-meetings tool sees it.
+    struct MeetingDigest {
+        QString title;
+        QDateTime date;
+        QString summary;
+        QStringList keyPoints;
+    };
+    // Builds the tool list afresh at each call, from a snapshot taken when it was handed out.
+    using ToolsBuilder = std::function<QCoro::Task<std::vector<AgentTool>>()>;
+
+    static constexpr int digestLimit = 200;
+    static constexpr int hitLimit = 3;
+    static constexpr int hitSummaryCharacters = 500;
+    static constexpr int hitKeyPoints = 5;
+    static constexpr int minimumWordLength = 3;
+
+    explicit AgentSetup(AppModel *model);
+
+    // The back end and fast model of the provider; absent for the
+    // command-line assistants or without a provider. Built afresh each call.
+    std::optional<Backend> agentBackend() const;
+    // Takes the snapshot now; the builder keeps no reference to the model.
+    ToolsBuilder agentToolsBuilder() const;
+    // The web-search engine of the provider when "searchTheWeb" is on.
+    std::optional<WebSearch> webSearch() const;
+
+    // The shared tool list: emptied at each meeting start and refilled by prepareAgentTools().
+    const std::vector<AgentTool> &agentTools() const { return m_agentTools; }
+    void setAgentTools(std::vector<AgentTool> tools) { m_agentTools = std::move(tools); }
+    // Empties the list and, when background research is on and the provider
+    // can run the agent, builds it in a task of the meeting under way.
+    void prepareAgentTools();
+
+    static std::vector<MeetingDigest> digests(const AppModel &model);
+    // The best three meetings for the words (3 or more letters or digits) of
+    // the query, or "" when no word or no meeting matches.
+    static QString searchMeetings(const QString &query, const std::vector<MeetingDigest> &meetings);
+
+private:
+    AppModel *m_model;
+    std::vector<AgentTool> m_agentTools;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "agent/SavedChat.h"
+#include "learning/AnswerFeedback.h"
+#include "records/ChatAttachment.h"
+#include "records/ChatLine.h"
+#include "records/JSONListStore.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+class AppModel;
+struct OrgChart;
+
+// The Ask conversation of one workspace: its lines (kept in "chat.json"),
+// scope, task, running flag and progress line, the attachments of the
+// message being written, the filed conversations ("chat-history.json"),
+// remembered facts and the ratings of answers ("answer-feedback.json").
+// Main thread.
+class AskChat : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString toldToAsk = QStringLiteral("Told to Ask");
+    static inline const QString mirnAnchor = QStringLiteral("chat");
+    static inline const QString tryAgain = QStringLiteral("Try again");
+
+    explicit AskChat(AppModel *model);
+
+    // ---- the conversation ----
+    const std::vector<ChatLine> &chat() const;
+    // Stores without notifying when equal; never saves.
+    void setChat(std::vector<ChatLine> chat);
+    const std::optional<QString> &chatScope() const { return m_scope; }
+    void setChatScope(std::optional<QString> scope);
+    const std::optional<QString> &chatTaskID() const { return m_taskID; }
+    void setChatTaskID(std::optional<QString> id);
+    bool chatting() const { return m_chatting; }
+    void setChatting(bool chatting);
+    const std::optional<QString> &chatStatus() const { return m_status; }
+    void setChatStatus(std::optional<QString> status);
+    const std::vector<ChatAttachment> &chatDraft() const { return m_draft; }
+    void setChatDraft(std::vector<ChatAttachment> draft);
+    bool draftIsProcessing() const;
+
+    // Replaces the text of the first line with this id; nothing when it is gone.
+    void setChatText(const QString &text, const QString &id);
+    // Changes the first line with this id in place; false when it is gone.
+    bool editLine(const QString &id, const std::function<void(ChatLine &)> &change);
+    void appendLine(ChatLine line);
+    // Writes the conversation to "chat.json" (compact). A file that could
+    // not be read is kept aside first; a failed write is logged.
+    void saveChat();
+    // Re-reads "chat.json" (after a sync); the next save checks the file again.
+    void reloadChat();
+
+    // ---- attachments of the message being written ----
+    // Takes the files it can and starts reading each; the names of those it could not take.
+    QStringList addAttachments(const QStringList &paths);
+    // Adds the attachment to the draft and reads it in the background.
+    void startProcessing(const ChatAttachment &attachment);
+    // Puts a read attachment in its place in the draft (when still there) and logs it.
+    void finishProcessing(ChatAttachment done);
+    void removeDraftAttachment(const QString &id);
+    static QString orgChartNote(int members);
+
+    // ---- filed conversations ----
+    const std::vector<SavedChat> &pastChats() const { return m_pastChats; }
+    void loadPastChats();
+    // Files the current conversation (when it has a user line); keeps it current.
+    void keepCurrentChat();
+    // Files the current conversation and makes the saved one current (without a task).
+    void openChat(const QString &id);
+    // Starts a conversation limited to one meeting and asks for the Ask screen.
+    void askAbout(const QString &meetingID);
+
+    // ---- remembered facts ----
+    // Adds the facts to the learned memory (and to mirn when in use) and
+    // marks the reply line with them. Does not save the chat.
+    void rememberFromChat(const QStringList &facts, const std::optional<QString> &lineID);
+
+    // ---- ratings ----
+    const std::vector<AnswerFeedback> &answerFeedback() const { return m_feedback; }
+    void loadAnswerFeedback();
+    void rate(const QString &id, std::optional<AnswerFeedback::Rating> rating,
+              std::optional<AnswerFeedback::Reason> reason, const std::optional<QString> &note);
+    // Asks the answer's question again with what was wrong with it.
+    void retry(const QString &id, std::optional<AnswerFeedback::Reason> reason, const std::optional<QString> &note);
+    // The question a retry asks; absent when the line or its question is missing.
+    std::optional<QString> retryQuestion(const QString &id, std::optional<AnswerFeedback::Reason> reason,
+                                         const std::optional<QString> &note) const;
+
+    // The org-chart importer that attachments are offered to (a file and a
+    // source name → the imported chart's member count, or none).
+    std::function<std::optional<int>(const QString &path, const QString &name)> importOrgChart;
+
+Q_SIGNALS:
+    void chatChanged();
+    void chatScopeChanged();
+    void chatTaskIDChanged();
+    void chattingChanged();
+    void chatStatusChanged();
+    void chatDraftChanged();
+    void pastChatsChanged();
+    void answerFeedbackChanged();
+    // The Ask screen should be shown.
+    void askWanted();
+
+private:
+    // The nearest user line before the line with this id.
+    std::optional<QString> questionBefore(const QString &id, bool needLine) const;
+    std::optional<int> importOrgChartFile(const QString &path, const QString &name);
+
+    AppModel *m_model;
+    std::optional<QString> m_scope;
+    std::optional<QString> m_taskID;
+    bool m_chatting = false;
+    std::optional<QString> m_status;
+    std::vector<ChatAttachment> m_draft;
+    std::optional<bool> m_chatFileUnreadable; // checked before the first save
+    JSONListStore<SavedChat> m_pastChatStore;
+    std::vector<SavedChat> m_pastChats;
+    AnswerFeedbackStore m_feedbackStore;
+    std::vector<AnswerFeedback> m_feedback;
+};
+
+} // namespace doduvadiv

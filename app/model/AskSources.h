@@ -1,0 +1,57 @@
+#pragma once
+
+#include "mcp/CatalogEntry.h"
+#include "mcp/MCPServer.h"
+#include "mcp/SourceCatalog.h"
+#include "records/WorkItem.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <optional>
+
+namespace doduvadiv {
+
+class AppModel;
+
+// The user's work tools as Ask offers them to the model (usable MCP servers
+// and the coding assistant's connectors), starting work on a task as a new
+// conversation, and connecting a source a reply offered. Main thread.
+class AskSources : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString pasteToken = QStringLiteral("Paste an access token first.");
+
+    explicit AskSources(AppModel *model);
+
+    // Enabled, connected sources listing at least one tool, in list order.
+    QList<MCPSource> claudeConnectors() const;
+    // Usable server names, then the connectors' names, each once.
+    QStringList connectedSourceNames() const;
+
+    // Files the current conversation and asks to work on the task in a new one.
+    void startWork(const WorkItem &task);
+    // Connects the catalog source of that name, or shows the Sources screen.
+    void connectSource(const QString &name);
+    // Connects a catalog entry; absent on success, else the text for the user.
+    QCoro::Task<std::optional<QString>> connect(CatalogEntry entry, std::optional<QString> token);
+    const QSet<QString> &connectingIDs() const { return m_connectingIDs; }
+
+    static QString ownURLMessage(const QString &entryName);
+    static QString startWorkLabel(const QString &title);
+
+Q_SIGNALS:
+    void connectingIDsChanged();
+    // The Sources screen should be shown.
+    void sourcesWanted();
+
+private:
+    void setConnecting(const QString &id, bool on);
+
+    AppModel *m_model;
+    QSet<QString> m_connectingIDs;
+};
+
+} // namespace doduvadiv

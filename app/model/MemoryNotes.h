@@ -1,0 +1,104 @@
+#pragma once
+
+#include "base/TaskHandle.h"
+#include "hints/HintEngine.h"
+#include "memory/LearnedMemory.h"
+#include "memory/LocalMemory.h"
+#include "memory/MirnBridge.h"
+#include "memory/PersonNote.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+class AppModel;
+
+// Which memory answers draw on. Never stored.
+enum class MemorySource { Mirn, BuiltIn };
+QString rawValue(MemorySource source);
+
+// The on-device memory index shared by the model, the card look-ups of the
+// hint engine and the agent's memory tool (which runs on the thread pool):
+// one lock around update and query.
+class SharedLocalMemory {
+public:
+    // Hands the index the memory and notes (it rebuilds only when they
+    // changed), then takes the best lines.
+    QString context(const LearnedMemory &memory, const std::vector<PersonNote> &people, const QString &query,
+                    int limit);
+
+private:
+    std::mutex m_mutex;
+    LocalMemory m_local;
+};
+using SharedLocalMemoryPtr = std::shared_ptr<SharedLocalMemory>;
+
+// The memory notes every memory-based prompt starts from: the best local
+// lines, then what the external memory tool knows after "From mirn:". Also
+// the notes prefetched while the user types, and the look-up the hint
+// engine's cards use. Main thread.
+class MemoryNotes : public QObject {
+    Q_OBJECT
+
+public:
+    // Notes prefetched for the text being typed in the Ask composer.
+    struct DraftNotes {
+        QString query;
+        QString notes;
+        MemorySource source = MemorySource::BuiltIn;
+        bool operator==(const DraftNotes &) const = default;
+    };
+
+    static constexpr int localLines = 12;
+    static constexpr int cardMemoryCharacters = 2500;
+    static constexpr int cardBriefs = 2;
+    // A draft warms up after this pause in typing, when it is longer than warmUpMinimum characters.
+    static constexpr std::chrono::milliseconds warmUpPause{350};
+    static constexpr int warmUpMinimum = 5;
+    static inline const QString mirnHeading = QStringLiteral("\n\nFrom mirn:\n");
+    static inline const QString cardMemoryHeading = QStringLiteral("From the user's memory:\n");
+
+    explicit MemoryNotes(AppModel *model);
+
+    // mirn when the tool is installed and "useMirn" is on; built-in otherwise.
+    MemorySource memorySource() const;
+
+    // The one procedure that builds the notes. The mirn call (a child process,
+    // up to 20 s) starts first and runs while the local lines are built.
+    static QCoro::Task<QString> combinedNotes(QString query, SharedLocalMemoryPtr local, LearnedMemory memory,
+                                              std::vector<PersonNote> people, std::optional<MirnBridge> mirn);
+    // The notes from a given source (the bridge only for mirn, whatever the setting).
+    QCoro::Task<QString> memoryNotes(const QString &query, MemorySource source) const;
+    // The prefetched notes when they were built for exactly this text and
+    // the current source, else afresh from the current source.
+    QCoro::Task<QString> memoryNotes(const QString &query) const;
+
+    const std::optional<DraftNotes> &draftNotes() const { return m_draftNotes; }
+    void setDraftNotes(std::optional<DraftNotes> notes);
+    // The text being typed changed (Ask's composer or the in-call chat box):
+    // after a pause, ready the chat runner's tools and prefetch the notes.
+    void draftChanged(const QString &text);
+
+    // The hint engine's context look-up: told notes, up to two background
+    // briefs and the memory notes, from what the model holds now. Safe to
+    // call from any thread; it keeps no reference to the model.
+    HintEngine::ContextLookup cardContextLookup(const std::optional<QString> &told) const;
+
+    const SharedLocalMemoryPtr &localMemory() const { return m_local; }
+
+Q_SIGNALS:
+    void draftNotesChanged();
+
+private:
+    AppModel *m_model;
+    SharedLocalMemoryPtr m_local = std::make_shared<SharedLocalMemory>();
+    std::optional<DraftNotes> m_draftNotes;
+    std::optional<TaskHandle> m_draftTask;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,74 @@
+#pragma once
+// One app model on a private root and a private home (where the fake memory
+// tool can be placed), with a scripted or loopback model behind every purpose.
+
+#include "model/AppModel.h"
+
+#include "base/Settings.h"
+#include "memory/MirnRig.h"
+#include "support/FakeRunner.h"
+#include "support/TestEnv.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+#include <ctime>
+#include <memory>
+
+namespace doduvadiv::test {
+
+struct AnswersRig {
+    MirnRig tools; // its environment (home, calls) stays under the model's
+    std::shared_ptr<FakeRunner> fast = std::make_shared<FakeRunner>();  // the hints tier
+    std::shared_ptr<FakeRunner> smart = std::make_shared<FakeRunner>(); // every other purpose
+    std::function<LLMRunnerPtr(Purpose)> runnerFor; // replaces the two fakes when set
+    std::unique_ptr<AppModel> model;
+
+    AnswersRig() {
+        qputenv("TZ", "UTC");
+        tzset();
+        Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    }
+    ~AnswersRig() {
+        if (model)
+            model->retire();
+    }
+    const TestEnv &env() const { return tools.env; }
+
+    // Puts the fake memory tool where the model looks for it.
+    AnswersRig &withMirn() {
+        tools.place(QStringLiteral("mirn"), QStringLiteral(".local/bin/mirn"));
+        return *this;
+    }
+    // An OpenAI-compatible provider on the given address, configured.
+    AnswersRig &withCompatibleProvider(const QString &base = QStringLiteral("http://127.0.0.1:9")) {
+        Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("openaiCompatible"));
+        Settings::setValue(QStringLiteral("compatibleBaseURL"), base);
+        Settings::setValue(QStringLiteral("model.fast.openaiCompatible"), QStringLiteral("fast-model"));
+        Settings::setValue(QStringLiteral("model.smart.openaiCompatible"), QStringLiteral("smart-model"));
+        return *this;
+    }
+    AppModel &build(bool scripted = true) {
+        AppServices services;
+        services.appLanguage = QStringLiteral("en");
+        if (scripted) {
+            auto fastRunner = fast;
+            auto smartRunner = smart;
+            auto custom = runnerFor;
+            services.runnerOverride = [fastRunner, smartRunner, custom](Purpose purpose) -> LLMRunnerPtr {
+                if (custom)
+                    return custom(purpose);
+                return purpose == Purpose::Hints ? LLMRunnerPtr(fastRunner) : LLMRunnerPtr(smartRunner);
+            };
+        }
+        model = std::make_unique<AppModel>(std::move(services));
+        return *model;
+    }
+    QString log() const {
+        model->log().flush();
+        return QString::fromUtf8(env().readFile(QStringLiteral("events.log")));
+    }
+    // Runs a task to its end on the event loop.
+    template <typename T> static T wait(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
+};
+
+} // namespace doduvadiv::test
