@@ -30,16 +30,6 @@ double percentile(std::vector<double> values, double p) {
     return values[size_t(p * double(values.size() - 1))];
 }
 
-// Nothing is ever shown: the bench times the main thread's part only.
-class SilentNotifier : public Notifier {
-public:
-    QCoro::Task<bool> available() override { co_return false; }
-    QCoro::Task<bool> authorize() override { co_return false; }
-    std::optional<QString> lastError() const override { return std::nullopt; }
-    void post(QString, QString, QString, QVariantMap, std::optional<QDateTime>) override {}
-    QStringList pendingIdentifiers() const override { return {}; }
-    void withdrawPending(const QStringList &) override {}
-};
 
 void reminders() {
     const QStringList dues = {"Friday", "tomorrow", "next week", "March 5", "end of month", "in 3 days", "Monday"};
@@ -55,7 +45,7 @@ void reminders() {
         items.push_back(w);
     }
     TaskReminders reminders(TaskReminders::Services{
-        .notifier = std::make_shared<SilentNotifier>(),
+        .notifier = std::make_shared<NoNotifier>(),
         .clock = {},
         .log = {},
         .setupComplete = [] { return true; },

@@ -39,17 +39,6 @@ public:
     void close() override {}
 };
 
-// No notification service: nothing is ever shown.
-class NoNotifier : public Notifier {
-public:
-    QCoro::Task<bool> available() override { co_return false; }
-    QCoro::Task<bool> authorize() override { co_return false; }
-    std::optional<QString> lastError() const override { return std::nullopt; }
-    void post(QString, QString, QString, QVariantMap, std::optional<QDateTime>) override {}
-    QStringList pendingIdentifiers() const override { return {}; }
-    void withdrawPending(const QStringList &) override {}
-};
-
 bool isExecutableFile(const QString &path) {
     const QFileInfo info(path);
     return !path.isEmpty() && info.isFile() && info.isExecutable();

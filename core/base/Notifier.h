@@ -34,4 +34,15 @@ public:
     virtual void withdrawPending(const QStringList &ids) = 0;
 };
 
+// No notification service: nothing is ever shown.
+class NoNotifier : public Notifier {
+public:
+    QCoro::Task<bool> available() override { co_return false; }
+    QCoro::Task<bool> authorize() override { co_return false; }
+    std::optional<QString> lastError() const override { return std::nullopt; }
+    void post(QString, QString, QString, QVariantMap, std::optional<QDateTime>) override {}
+    QStringList pendingIdentifiers() const override { return {}; }
+    void withdrawPending(const QStringList &) override {}
+};
+
 } // namespace doduvadiv
