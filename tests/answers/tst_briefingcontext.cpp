@@ -224,8 +224,11 @@ private Q_SLOTS:
     void askForAnEventCarriesItsBriefingAndToldNotes() {
         AnswersRig rig;
         rig.withCompatibleProvider();
-        const UpcomingMeeting acme = calendarEvent(QStringLiteral("evt-1"), QStringLiteral("Acme renewal"),
-                                           {QStringLiteral("Bea Stone <bea@example.test>")});
+        UpcomingMeeting acme = calendarEvent(QStringLiteral("evt-1"), QStringLiteral("Acme renewal"),
+                                             {QStringLiteral("Bea Stone <bea@example.test>")});
+        // Briefings of meetings long past are not loaded.
+        acme.start = QDateTime::currentDateTimeUtc().addDays(1);
+        acme.end = acme.start.addSecs(1800);
         MeetingBriefing b(acme.id, acme.title, acme.start, acme.attendees, QStringLiteral("Bea runs procurement."),
                           kStart.addDays(-1), false);
         b.talkingPoints = QStringLiteral("Open with the pilot results.");
