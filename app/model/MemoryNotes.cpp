@@ -6,7 +6,9 @@
 #include "base/Text.h"
 #include "briefing/ContextIndex.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <algorithm>
 
 namespace doduvadiv {
 
@@ -126,6 +128,80 @@ HintEngine::ContextLookup MemoryNotes::cardContextLookup(const std::optional<QSt
     return [=](QString question, CancelToken) {
         return cardContext(std::move(question), toldText, briefs, clock, local, memory, people, bridge);
     };
+}
+
+QStringList MemoryNotes::sampleMemoryQuestions() const {
+    QStringList questions;
+    for (const WorkItem &item : m_model->data()->workItems()) {
+        if (questions.size() == sampleTasks)
+            break;
+        if (!item.done)
+            questions.append(item.title);
+    }
+    std::vector<const MeetingRecord *> newest;
+    for (const MeetingRecord &meeting : m_model->meetings()->meetings())
+        newest.push_back(&meeting);
+    std::stable_sort(newest.begin(), newest.end(),
+                     [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt > b->startedAt; });
+    for (std::size_t i = 0; i < newest.size() && i < std::size_t(sampleMeetings); ++i)
+        questions.append(tr("What was decided in %1?").arg(newest[i]->displayTitle()));
+    return questions.mid(0, sampleQuestions);
+}
+
+namespace {
+// Local notes are lines that begin with "- "; mirn's are headed by its marker.
+int countNotes(MemorySource source, const QString &found) {
+    if (source == MemorySource::Mirn)
+        return int(found.count(MemoryNotes::mirnNoteMarker));
+    int n = 0;
+    for (const QString &line : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        n += line.startsWith(QLatin1String("- "));
+    return n;
+}
+} // namespace
+
+QCoro::Task<std::vector<MemoryComparison>> MemoryNotes::compareMemories(QStringList questions) const {
+    QPointer<const MemoryNotes> self(this);
+    std::vector<MemoryComparison> rows;
+    for (const MemorySource source : {MemorySource::Mirn, MemorySource::BuiltIn}) {
+        if (!self)
+            break;
+        if (source == MemorySource::Mirn && !m_model->mirn())
+            continue;
+        MemoryComparison row;
+        row.source = source;
+        row.asked = int(questions.size());
+        double seconds = 0;
+        double notes = 0;
+        for (qsizetype i = 0; i < questions.size(); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QString found;
+            if (!self)
+                break;
+            if (source == MemorySource::BuiltIn) {
+                auto lookUp = memoryNotes(questions[i], MemorySource::BuiltIn);
+                found = co_await std::move(lookUp);
+            } else if (const std::optional<MirnBridge> bridge = m_model->mirn()) {
+                // Read again for every question: the tool may have gone meanwhile.
+                auto lookUp = bridge->context(questions[i]);
+                found = co_await std::move(lookUp);
+            }
+            seconds += double(timer.nsecsElapsed()) / 1e9;
+            const int count = countNotes(source, found);
+            notes += count;
+            row.answered += count >= 1;
+            if (i == 0) {
+                const qsizetype marker = found.indexOf(mirnNoteMarker);
+                row.sample = Text::prefix(marker >= 0 ? found.mid(marker) : found, comparisonSampleCharacters);
+            }
+        }
+        const double divisor = questions.isEmpty() ? 1 : double(questions.size());
+        row.milliseconds = seconds / divisor * 1000;
+        row.notes = notes / divisor;
+        rows.push_back(row);
+    }
+    co_return rows;
 }
 
 } // namespace doduvadiv

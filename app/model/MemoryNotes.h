@@ -22,6 +22,17 @@ class AppModel;
 enum class MemorySource { Mirn, BuiltIn };
 QString rawValue(MemorySource source);
 
+// One memory measured on the user's own questions; identified by its source.
+struct MemoryComparison {
+    MemorySource source = MemorySource::BuiltIn;
+    double milliseconds = 0; // mean look-up time per question
+    double notes = 0;        // mean notes found per question
+    int answered = 0;        // questions with at least one note
+    int asked = 0;
+    QString sample; // the start of what the first question found
+    QString id() const { return rawValue(source); }
+};
+
 // The on-device memory index shared by the model, the card look-ups of the
 // hint engine and the agent's memory tool (which runs on the thread pool):
 // one lock around update and query.
@@ -90,6 +101,19 @@ public:
     HintEngine::ContextLookup cardContextLookup(const std::optional<QString> &told) const;
 
     const SharedLocalMemoryPtr &localMemory() const { return m_local; }
+
+    // Questions to compare the memories on: the first open tasks, then what
+    // was decided in the newest meetings.
+    QStringList sampleMemoryQuestions() const;
+    // Looks every question up in mirn (when installed, whatever the setting)
+    // and then in the built-in memory, one after another; one row per memory.
+    QCoro::Task<std::vector<MemoryComparison>> compareMemories(QStringList questions) const;
+
+    static constexpr int sampleTasks = 3;
+    static constexpr int sampleMeetings = 3;
+    static constexpr int sampleQuestions = 5;
+    static constexpr int comparisonSampleCharacters = 600;
+    static inline const QString mirnNoteMarker = QStringLiteral("### claim.");
 
 Q_SIGNALS:
     void draftNotesChanged();

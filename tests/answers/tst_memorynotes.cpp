@@ -2,6 +2,7 @@
 // and the hint engine's card look-up, with the fake memory tool as a child process.
 #include "AnswersRig.h"
 
+#include "base/JSON.h"
 #include "briefing/ContextBrief.h"
 
 #include <QTest>
@@ -18,6 +19,28 @@ LearnedMemory launchMemory() {
 }
 const QString launchLine = QStringLiteral("- (2025-03-03, Planning) The launch moves to May");
 const QString mirnText = QStringLiteral("- The launch moved to May (from meetings)\n");
+
+WorkItem task(const QString &title, bool done) {
+    WorkItem item;
+    item.id = JSON::newUUID();
+    item.title = title;
+    item.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+    item.done = done;
+    return item;
+}
+MeetingRecord meetingOn(int day, const QString &title) {
+    const QDateTime start(QDate(2025, 3, day), QTime(10, 0), Qt::UTC);
+    return MeetingRecord(JSON::newUUID(), title, QStringLiteral("zoom"), start, start.addSecs(1800), {}, {}, {},
+                         std::nullopt, std::nullopt);
+}
+// A memory of `lines` facts that all match "launch".
+LearnedMemory launchFacts(int lines) {
+    LearnedMemory memory;
+    for (int i = 0; i < lines; ++i)
+        memory.remember({QStringLiteral("The launch step %1 is set").arg(i)}, QStringLiteral("Planning"),
+                        QDateTime(QDate(2025, 3, 3), QTime(12, 0), Qt::UTC));
+    return memory;
+}
 
 int contextCalls(const AnswersRig &rig) {
     int n = 0;
@@ -209,6 +232,142 @@ private Q_SLOTS:
         rig.model.reset();
         QCOMPARE(AnswersRig::wait(lookup(QStringLiteral("launch"), CancelToken())),
                  MemoryNotes::cardMemoryHeading + launchLine);
+    }
+
+    void sampleQuestionsAreOpenTasksThenNewestMeetings_data() {
+        QTest::addColumn<QStringList>("openTasks");
+        QTest::addColumn<int>("meetings");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList decided{QStringLiteral("What was decided in Day 5?"),
+                                  QStringLiteral("What was decided in Day 4?"),
+                                  QStringLiteral("What was decided in Day 3?")};
+        QTest::newRow("two tasks, five meetings")
+            << QStringList{"Send the deck", "Book the room"} << 5
+            << QStringList{"Send the deck", "Book the room"} + decided;
+        QTest::newRow("four tasks, no meetings") << QStringList{"A", "B", "C", "D"} << 0 << QStringList{"A", "B", "C"};
+        QTest::newRow("three tasks: two meetings") << QStringList{"A", "B", "C"} << 5
+                                                   << QStringList{"A", "B", "C"} + decided.mid(0, 2);
+        QTest::newRow("nothing") << QStringList{} << 0 << QStringList{};
+    }
+    void sampleQuestionsAreOpenTasksThenNewestMeetings() {
+        QFETCH(QStringList, openTasks);
+        QFETCH(int, meetings);
+        QFETCH(QStringList, expected);
+        AnswersRig rig;
+        AppModel &model = rig.build();
+        std::vector<WorkItem> items{task(QStringLiteral("Finished first"), true)};
+        for (const QString &title : openTasks) {
+            items.push_back(task(title, false));
+            items.push_back(task(title + QStringLiteral(" (done)"), true));
+        }
+        model.data()->setWorkItems(items);
+        std::vector<MeetingRecord> records;
+        for (int day = 1; day <= meetings; ++day)
+            records.push_back(meetingOn(day, QStringLiteral("Day %1").arg(day)));
+        if (!records.empty())
+            std::swap(records.front(), records.back()); // stored order is not the order asked
+        model.meetings()->setMeetings(records);
+        QCOMPARE(model.memoryNotes()->sampleMemoryQuestions(), expected);
+    }
+
+    // mirn is measured when installed, even switched off, and first; notes are
+    // counted by "- " lines and by the tool's claim headings.
+    void comparisonCountsNotesPerMemory_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QByteArray>("mirnOutput"); // percent-encoded
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<double>("mirnNotes");
+        QTest::addColumn<int>("mirnAnswered");
+        QTest::newRow("not installed") << false << QByteArray() << QStringList{"builtIn"} << 0.0 << 0;
+        QTest::newRow("two claims") << true << QByteArray("### claim.%20one%0A### claim.%20two%0A")
+                                    << QStringList{"mirn", "builtIn"} << 2.0 << 2;
+        QTest::newRow("text without claims") << true << QByteArray("- something said%0A")
+                                             << QStringList{"mirn", "builtIn"} << 0.0 << 0;
+    }
+    void comparisonCountsNotesPerMemory() {
+        QFETCH(bool, installed);
+        QFETCH(QByteArray, mirnOutput);
+        QFETCH(QStringList, rows);
+        QFETCH(double, mirnNotes);
+        QFETCH(int, mirnAnswered);
+        AnswersRig rig;
+        if (installed)
+            rig.withMirn();
+        rig.tools.set("FAKE_MIRN_CONTEXT", "text:" + mirnOutput);
+        Settings::setValue(QStringLiteral("useMirn"), false);
+        AppModel &model = rig.build();
+        model.setMemory(launchFacts(3));
+        const std::vector<MemoryComparison> result = AnswersRig::wait(
+            model.memoryNotes()->compareMemories({QStringLiteral("launch step"), QStringLiteral("zebra crossing")}));
+        QStringList ids;
+        for (const MemoryComparison &row : result)
+            ids.append(row.id());
+        QCOMPARE(ids, rows);
+        const MemoryComparison &builtIn = result.back();
+        QCOMPARE(builtIn.asked, 2);
+        QCOMPARE(builtIn.notes, 1.5); // three lines, then none
+        QCOMPARE(builtIn.answered, 1);
+        QVERIFY(builtIn.milliseconds > 0);
+        QVERIFY(builtIn.sample.startsWith(QStringLiteral("- (2025-03-03, Planning) The launch step")));
+        if (installed) {
+            const MemoryComparison &mirn = result.front();
+            QCOMPARE(mirn.notes, mirnNotes);
+            QCOMPARE(mirn.answered, mirnAnswered);
+            QCOMPARE(mirn.asked, 2);
+            QCOMPARE(contextCalls(rig), 2); // the tool, not the local notes
+        }
+    }
+
+    void comparisonSampleStartsAtTheFirstClaim_data() {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("sample");
+        const QString long1000 = QString(1000, QLatin1Char('a'));
+        const QString claim = QStringLiteral("### claim. ") + QString(800, QLatin1Char('b'));
+        QTest::newRow("no marker") << long1000.toUtf8() << long1000.left(600);
+        QTest::newRow("marker at 100") << (QString(100, QLatin1Char('a')) + claim).toUtf8().toPercentEncoding()
+                                       << claim.left(600);
+    }
+    void comparisonSampleStartsAtTheFirstClaim() {
+        QFETCH(QByteArray, output);
+        QFETCH(QString, sample);
+        AnswersRig rig;
+        rig.withMirn();
+        rig.tools.set("FAKE_MIRN_CONTEXT", "text:" + output);
+        AppModel &model = rig.build();
+        const std::vector<MemoryComparison> result = AnswersRig::wait(
+            model.memoryNotes()->compareMemories({QStringLiteral("first"), QStringLiteral("second")}));
+        QCOMPARE(result.front().source, MemorySource::Mirn);
+        QCOMPARE(result.front().sample, sample);
+    }
+
+    void comparisonWithoutQuestionsIsAllZeros() {
+        AnswersRig rig;
+        rig.withMirn();
+        AppModel &model = rig.build();
+        model.setMemory(launchFacts(2));
+        const std::vector<MemoryComparison> result = AnswersRig::wait(model.memoryNotes()->compareMemories({}));
+        QCOMPARE(result.size(), std::size_t(2));
+        for (const MemoryComparison &row : result) {
+            QCOMPARE(row.milliseconds, 0.0);
+            QCOMPARE(row.notes, 0.0);
+            QCOMPARE(row.answered, 0);
+            QCOMPARE(row.asked, 0);
+            QCOMPARE(row.sample, QString());
+        }
+        QCOMPARE(contextCalls(rig), 0);
+    }
+
+    void comparisonCountsAHangingToolAsNoNotes() {
+        AnswersRig rig;
+        MirnBridgeTestSeam::setTimeScale(0.05); // given up after 1 s
+        rig.withMirn();
+        rig.tools.set("FAKE_MIRN_CONTEXT", "hang");
+        AppModel &model = rig.build();
+        const std::vector<MemoryComparison> result =
+            AnswersRig::wait(model.memoryNotes()->compareMemories({QStringLiteral("launch")}));
+        QCOMPARE(result.front().source, MemorySource::Mirn);
+        QCOMPARE(result.front().answered, 0);
+        QVERIFY(result.front().milliseconds >= 500); // the wait is part of the time
     }
 };
 
