@@ -9,6 +9,7 @@
 #include "model/Observable.h"
 
 #include "base/AppPaths.h"
+#include "briefing/GlossaryGuide.h"
 #include "base/Settings.h"
 #include "llm/ClaudeCLI.h"
 #include "memory/MirnInstaller.h"
@@ -164,8 +165,12 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .hintsRunner = [this] { return runner(Purpose::Hints); },
             .contextPackFile = AppPaths::contextPackFile(),
             .profileFile = AppPaths::profileFile(),
-            // The briefing's notes join with the briefings.
-            .notesFor = {},
+            .notesFor = [this](const QString &eventID) -> std::optional<QString> {
+                const std::optional<MeetingBriefing> briefing = m_briefings->briefing(eventID);
+                if (!briefing)
+                    return std::nullopt;
+                return briefing->talkingPoints ? *briefing->talkingPoints : briefing->text;
+            },
             // The agent's back end and tool set join with the agent setup.
             .agentBackend = {},
             .agentTools = {},
@@ -184,8 +189,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .workItems = [this] { return m_data->workItems(); },
             .profile = [this] { return m_data->profile(); },
             .summaryRunner = [this] { return runner(Purpose::Summary); },
-            // The prompt joins with the briefings' follow-up prompt.
-            .prompt = {},
+            .prompt = &FollowUpDraft::prompt,
             .meetingsIn =
                 [this](const std::optional<QString> &space) {
                     std::vector<MeetingRecord> out;
@@ -195,8 +199,69 @@ AppModel::AppModel(AppServices services, QObject *parent)
                     return out;
                 },
             .spaces = [this] { return m_data->spaces(); },
-            // The guide's text joins with the briefings' glossary guide.
-            .guideMarkdown = {},
+            .guideMarkdown = &GlossaryGuide::markdown,
+            .archive = [this]() -> const std::vector<ArchiveItem> & { return m_data->archive(); },
+            .setArchive =
+                [this](std::vector<ArchiveItem> archive) {
+                    m_data->setArchive(std::move(archive));
+                    m_data->archiveStore().save(m_data->archive());
+                },
+        },
+        this);
+    m_told = new ToldNotes(
+        ToldNotes::Services{
+            .log = m_log,
+            .path = file(QStringLiteral("told.json")),
+            .conversations =
+                [this] {
+                    std::vector<std::vector<ChatLine>> chats{m_askChat->chat()};
+                    for (const SavedChat &saved : m_askChat->pastChats())
+                        chats.push_back(saved.lines);
+                    return chats;
+                },
+        },
+        this);
+    m_briefings = new Briefings(
+        Briefings::Services{
+            .log = m_log,
+            .clock = m_clock,
+            .notifier = m_services.notifier,
+            .path = file(QStringLiteral("briefings.json")),
+            .retired = [this] { return m_retired; },
+            .briefMeBefore = [this] { return m_settings->briefMeBefore(); },
+            .setupComplete = [this] { return m_settings->setupComplete(); },
+            .isConfigured = [this] { return m_providers->isConfigured(); },
+            .isActive = [this] { return isActive(); },
+            .upcoming = [this] { return upcoming(); },
+            .calendarFullAccess = [this] { return m_calendar->calendarService().hasAccess(); },
+            .upcomingSource = [this] { return m_calendar->upcomingSource(); },
+            .showCalendarEvents = [this](const QDateTime &until) { m_calendar->showCalendarEvents(until); },
+            .refreshUpcoming = [this](bool force) { m_calendar->refreshUpcoming(force); },
+            .prepareUpcomingMeeting = [this](const QDateTime &t) { m_prep->prepareUpcomingMeeting(t); },
+            // The daily review joins with the workspace items.
+            .checkDailyReview = {},
+            .related =
+                [this](const UpcomingMeeting &event) {
+                    AppModelCalendar::Related related = m_calendar->related(event);
+                    return Briefings::Related{std::move(related.meetings), std::move(related.tasks)};
+                },
+            .people = [this]() -> const std::vector<Person> & { return m_people->people(); },
+            .personNotes = [this] { return m_personNotes; },
+            .profile = [this] { return m_data->profile(); },
+            .briefs = [this] { return m_index->briefs(); },
+            .preparedContext = [this] { return m_meetingContext->preparedContext(); },
+            .toldNotes = [this] { return toldNotes(); },
+            .runner = [this](bool research) { return runner(research ? Purpose::Research : Purpose::Hints); },
+            .summaryRunner = [this] { return runner(Purpose::Summary); },
+            // The agent's back end and tool set join with the agent setup.
+            .agentBackend = {},
+            .agentTools = {},
+            .replyLanguage = [this] { return replyLanguage(); },
+            .presentingOverrides = [this] { return m_settings->presentingOverrides(); },
+            .setPresentingOverrides =
+                [this](QHash<QString, bool> overrides) { m_settings->setPresentingOverrides(overrides); },
+            // The prep quiz joins with the workspace items.
+            .writePrepQuiz = {},
             .archive = [this]() -> const std::vector<ArchiveItem> & { return m_data->archive(); },
             .setArchive =
                 [this](std::vector<ArchiveItem> archive) {
@@ -700,17 +765,13 @@ QCoro::Task<void> AppModel::lookUpPeopleAhead() { return m_people->lookUpPeopleA
 
 // ---- later subsystems' work, at its place --------------------------------------
 
-void AppModel::loadBriefings() {
-    // Briefings ("briefings.json") of meetings that started in the last 7 days.
-}
+void AppModel::loadBriefings() { m_briefings->load(); }
 void AppModel::loadPersonNotes() {
     assignObservable(this, m_personNotes, m_personStore.load(), &AppModel::personNotesChanged);
 }
 void AppModel::loadMemory() { setMemory(m_memoryStore.load()); }
 void AppModel::loadPastChats() { m_askChat->loadPastChats(); }
-void AppModel::loadTold() {
-    // Told notes ("told.json").
-}
+void AppModel::loadTold() { m_told->load(); }
 void AppModel::loadReadOnceFiles() {
     m_people->loadOrgChart();
     // Quiz progress and history, study guide, answer feedback, daily
@@ -741,9 +802,8 @@ void AppModel::scheduleBriefings() {
     QTimer::singleShot(timing().minuteFirstRun, this, [this] { scheduleReminders(); });
 }
 void AppModel::minuteWork() {
-    // Calendar window and briefings join with the briefings.
-    m_calendar->refreshUpcoming(false);
-    m_prep->prepareUpcomingMeeting(now());
+    if (!m_retired)
+        m_briefings->checkBriefings(now());
 }
 void AppModel::startSync() {
     restart(m_syncTimer, timing().syncTimer, timing().syncFirstRun, [this] { syncNow(); });

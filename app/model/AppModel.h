@@ -9,6 +9,8 @@
 #include "model/AskPipeline.h"
 #include "model/AskSources.h"
 #include "model/BackgroundIndex.h"
+#include "model/Briefings.h"
+#include "model/ToldNotes.h"
 #include "model/CrashCopy.h"
 #include "model/FollowUps.h"
 #include "model/KnownTerms.h"
@@ -236,6 +238,12 @@ public:
     MeetingPrep *prep() const { return m_prep; }
     // Follow-up messages drafted after a recap.
     FollowUps *followUps() const { return m_followUps; }
+    // Briefings, talking points and slide decks before calendar meetings.
+    Briefings *briefings() const { return m_briefings; }
+    // What the user told Ask that may matter before later meetings ("told.json").
+    const std::vector<ToldNote> &toldNotes() const { return m_told->notes(); }
+    ToldNotes *told() const { return m_told; }
+    void keepTold(const ChatLine &line, const QString &conversation) { m_told->keep(line, conversation); }
     // The stopped meeting's transcript without echoes, speakers guessed.
     MeetingRecord cleanedTranscript(const MeetingRecord &record) const { return m_cleanup->cleanedTranscript(record); }
     // Names beyond a meeting's attendees: known people, then org-chart members.
@@ -327,6 +335,8 @@ private:
     MeetingLearning *m_learning = nullptr;
     MeetingPrep *m_prep = nullptr;
     FollowUps *m_followUps = nullptr;
+    Briefings *m_briefings = nullptr;
+    ToldNotes *m_told = nullptr;
     TranscriptCleanup *m_cleanup = nullptr;
     MemoryNotes *m_memoryNotes = nullptr;
     AgentSetup *m_agentSetup = nullptr;
