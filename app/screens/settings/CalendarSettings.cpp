@@ -141,6 +141,13 @@ QWidget *CalendarSettings::kindControl(const QString &help, std::function<bool()
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The chosen half is filled with the accent colour, so the choice reads at a glance.
+    const QPalette palette = box->palette();
+    box->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 10px; border: 1px solid %1; background: %2; color: %3; }"
+                                      "QPushButton:checked { background: %4; border-color: %4; color: %5; }")
+                           .arg(palette.color(QPalette::Mid).name(), palette.color(QPalette::Button).name(),
+                                palette.color(QPalette::ButtonText).name(), palette.color(QPalette::Highlight).name(),
+                                palette.color(QPalette::HighlightedText).name()));
     auto *group = new QButtonGroup(box);
     group->setExclusive(true);
     for (const auto &[text, value] : {std::pair{QStringLiteral("Work"), true}, std::pair{QStringLiteral("Personal"), false}}) {

@@ -130,6 +130,12 @@ private Q_SLOTS:
         QCOMPARE(kinds, (QHash<QString, bool>{{"ann-work", false}, {"ann-team", false}, {"ann-planning", false}}));
         for (QPushButton *b : personal)
             QVERIFY(b->isChecked());
+        // The chosen half is drawn in the accent colour, the other is not.
+        QPushButton *chosen = personal.front();
+        QPushButton *other = choice(chosen->parentWidget(), "Work");
+        const QColor accent = chosen->palette().color(QPalette::Highlight);
+        QCOMPARE(chosen->grab().toImage().pixelColor(4, chosen->height() / 2), accent);
+        QVERIFY(other->grab().toImage().pixelColor(4, other->height() / 2) != accent);
         QVERIFY(!view.accountKind("ann@corp.test", it->calendars));
         // Two work, two personal reads as Work.
         std::vector<CalendarService::Calendar> four = it->calendars;
