@@ -301,6 +301,30 @@ AppModel::AppModel(AppServices services, QObject *parent)
         this);
     m_answerControls = new AnswerControls(this);
     m_liveQuestions = new LiveQuestions(this);
+    m_briefingContext = new BriefingContext(
+        BriefingContext::Services{
+            .toldNotes = [this] { return toldNotes(); },
+            .briefing = [this](const QString &eventID) { return m_briefings->briefing(eventID); },
+            .upcoming = [this] { return upcoming(); },
+            .current = [this] { return m_live->current(); },
+            .meetingInProgress = [this] { return m_live->meetingInProgress(now()); },
+        },
+        this);
+    AskPipeline::Context &askContext = m_askPipeline->context();
+    askContext.prepFocus = [this](const QString &question, const std::optional<UpcomingMeeting> &event,
+                                  const std::vector<ChatLine> &history) {
+        return m_briefingContext->prepFocus(question, event, history);
+    };
+    askContext.briefing = [this](const QString &question, const std::optional<UpcomingMeeting> &event,
+                                 const std::vector<ChatLine> &history) -> std::optional<QString> {
+        const QString text = m_briefingContext->briefingForAsk(m_briefingContext->meetingAsked(question, event, history));
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    };
+    askContext.told = [this](const QSet<QString> &focus, const QString &conversationID, int budget) {
+        return m_briefingContext->toldAbout(focus, conversationID, budget);
+    };
+    askContext.keepTold = [this](const ChatLine &line, const QString &conversation) { keepTold(line, conversation); };
+    askContext.visibleMeetings = [this] { return m_workspaceItems->visibleMeetings(); };
     m_knownTerms = new KnownTerms(this);
     m_termResearch = new TermResearch(this);
     m_meetingContext->setMeeting(MeetingContext::Meeting{

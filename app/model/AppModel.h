@@ -9,6 +9,7 @@
 #include "model/AskPipeline.h"
 #include "model/AskSources.h"
 #include "model/BackgroundIndex.h"
+#include "model/BriefingContext.h"
 #include "model/Briefings.h"
 #include "model/ToldNotes.h"
 #include "model/CrashCopy.h"
@@ -112,6 +113,8 @@ public:
     AskSources *askSources() const { return m_askSources; }
     // Tasks and artifacts operations shared by Ask and the screens.
     WorkspaceItems *workspaceItems() const { return m_workspaceItems; }
+    // The meeting an Ask question is about, its briefing and what the user told about it.
+    BriefingContext *briefingContext() const { return m_briefingContext; }
     void ask(const QString &question, const std::optional<QString> &display = std::nullopt, bool task = false,
              const QStringList &contextIDs = {}, bool followUp = false,
              const std::optional<UpcomingMeeting> &event = std::nullopt) {
@@ -345,6 +348,7 @@ private:
     AskPipeline *m_askPipeline = nullptr;
     AskSources *m_askSources = nullptr;
     WorkspaceItems *m_workspaceItems = nullptr;
+    BriefingContext *m_briefingContext = nullptr;
     AnswerControls *m_answerControls = nullptr;
     LiveQuestions *m_liveQuestions = nullptr;
     KnownTerms *m_knownTerms = nullptr;

@@ -143,8 +143,9 @@ QString AskChat::orgChartNote(int members) {
 
 namespace {
 // Reads one draft attachment and puts the result in its place, found by id.
-QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attachment) {
-    auto processing = AttachmentProcessor::process(attachment);
+QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attachment,
+                                    std::shared_ptr<SpeechEngine> speech) {
+    auto processing = AttachmentProcessor::process(attachment, std::move(speech));
     ChatAttachment done = co_await std::move(processing);
     if (!self)
         co_return;
@@ -173,7 +174,7 @@ void AskChat::startProcessing(const ChatAttachment &attachment) {
     std::vector<ChatAttachment> draft = m_draft;
     draft.push_back(attachment);
     setChatDraft(std::move(draft));
-    processAttachment(QPointer<AskChat>(this), attachment);
+    processAttachment(QPointer<AskChat>(this), attachment, m_model->services().speech);
 }
 
 void AskChat::removeDraftAttachment(const QString &id) {

@@ -1,23 +1,32 @@
 #pragma once
 
+#include "audio/SpeechEngine.h"
 #include "records/ChatAttachment.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace doduvadiv {
 
 // Files attached to an Ask message: copied into the workspace's
 // "attachments" folder, sorted into kinds, and turned into the text the
-// prompt carries. Text files and images are taken; the other kinds are
-// recognised but not yet read, so they are not taken. Stateless; the
-// imports run on the main thread, processing reads on the thread pool.
+// prompt carries: text read, documents extracted, images downscaled to JPEG
+// and read by tesseract, audio transcribed on this computer, a video's
+// soundtrack taken out by ffmpeg and transcribed. Stateless; the imports run
+// on the main thread, processing on the thread pool and in child processes.
 namespace AttachmentProcessor {
 
 inline constexpr qint64 sniffBytes = 4096;
 inline const QString noTextFound = QStringLiteral("No text found");
+inline constexpr int longestSide = 1568; // pixels of a resized image
+inline constexpr int jpegQuality = 85;
+inline constexpr int recognizedCharacters = 8000;
+inline constexpr double toolTimeout = 300; // seconds, for ffmpeg and tesseract
+inline const QString imageTextPrefix = QStringLiteral("Text in the image: ");
+inline const QString noAudioTrack = QStringLiteral("This video has no audio track that can be read");
 
 // The attachments folder of the active workspace, created on every call.
 QString directory();
@@ -36,8 +45,19 @@ std::optional<ChatAttachment> importFile(const QString &path);
 // A pasted picture stored as PNG, or absent when it cannot be encoded or written.
 std::optional<ChatAttachment> importImage(const QImage &image);
 
-// The attachment with its text and final status (ready or failed). Never throws.
-QCoro::Task<ChatAttachment> process(ChatAttachment attachment);
+// The attachment with its text and final status (ready or failed); audio
+// and video need the speech engine. Never throws.
+QCoro::Task<ChatAttachment> process(ChatAttachment attachment, std::shared_ptr<SpeechEngine> speech = {});
+
+// Steps of processing; each throws an Error with the text to show.
+// A JPEG of the image at most 1568 pixels on its longest side, beside it.
+QString resize(const QString &path);
+// The text tesseract reads in the image, on one line; empty when it reads none or fails.
+QCoro::Task<QString> recognizeText(QString path);
+// The video's soundtrack as a WAV file beside it.
+QCoro::Task<QString> extractAudio(QString path);
+// The final results of transcribing the file in the meeting language.
+QCoro::Task<QString> transcribe(QString path, std::shared_ptr<SpeechEngine> speech);
 
 } // namespace AttachmentProcessor
 } // namespace doduvadiv

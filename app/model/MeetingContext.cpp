@@ -13,6 +13,8 @@ HintEngine::ContextLookup MeetingContext::cardContextLookup(const std::optional<
     return m_model->memoryNotes()->cardContextLookup(told);
 }
 
+std::optional<QString> MeetingContext::toldForCards() const { return m_model->briefingContext()->toldForCards(); }
+
 void MeetingContext::setMeetingPersonal(bool personal, const QString &reason) {
     if (!m_meeting.current || !m_meeting.current())
         return;

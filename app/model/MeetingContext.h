@@ -66,8 +66,8 @@ public:
     const std::optional<PreparedContext> &preparedContext() const { return m_prepared; }
     void setPreparedContext(std::optional<PreparedContext> prepared) { m_prepared = std::move(prepared); }
 
-    // What the user told Ask about the meeting under way, or none (Ask joins here).
-    std::optional<QString> toldForCards() const { return std::nullopt; }
+    // What the user told Ask about the meeting under way, or none.
+    std::optional<QString> toldForCards() const;
     // The card context look-up, using the told text when given (answers join here).
     HintEngine::ContextLookup cardContextLookup(const std::optional<QString> &told) const;
 

@@ -67,4 +67,25 @@ void WorkspaceItems::deleteArchiveItem(const QString &id) {
     data->archiveStore().save(data->archive());
 }
 
+std::optional<Space> WorkspaceItems::space(const std::optional<QString> &id) const {
+    if (!id)
+        return std::nullopt;
+    for (const Space &s : m_model->data()->spaces())
+        if (s.id == *id)
+            return s;
+    return std::nullopt;
+}
+
+std::vector<MeetingRecord> WorkspaceItems::visibleMeetings() const { return m_model->meetings()->meetings(); }
+
+std::vector<MeetingRecord> WorkspaceItems::meetings(const std::optional<QString> &space) const {
+    if (!space)
+        return visibleMeetings();
+    std::vector<MeetingRecord> out;
+    for (const MeetingRecord &m : m_model->meetings()->meetings())
+        if (m.spaceID == space)
+            out.push_back(m);
+    return out;
+}
+
 } // namespace doduvadiv

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "records/ArchiveItem.h"
+#include "records/MeetingRecord.h"
+#include "records/Space.h"
 #include "records/WorkItem.h"
 
 #include <QObject>
@@ -32,6 +34,13 @@ public:
     ArchiveItem saveToArchive(const QString &markdown, ArchiveItem::Kind kind, const QString &request,
                               const QStringList &meetingIDs, const std::optional<QString> &space);
     void deleteArchiveItem(const QString &id);
+
+    // The space with that id, or none.
+    std::optional<Space> space(const std::optional<QString> &id) const;
+    // The meetings the screens and Ask work from: every stored one, in order.
+    std::vector<MeetingRecord> visibleMeetings() const;
+    // The meetings of a space, or all of them without one.
+    std::vector<MeetingRecord> meetings(const std::optional<QString> &space) const;
 
 private:
     void saveTasks(std::vector<WorkItem> items);

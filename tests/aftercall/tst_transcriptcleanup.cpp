@@ -111,7 +111,9 @@ private Q_SLOTS:
         rig.cleanup.cleanSavedTranscripts();
         QVERIFY(Settings::value(TranscriptCleanup::doneKey).toBool()); // set before the work
         rig.meetings[0].summary = MeetingSummary(); // a recap stored while the pool works
-        QVERIFY(done.wait(10000));
+        // The pool may finish before the call returns, so the signal can
+        // already be in: count it rather than wait for a new one.
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
         QCOMPARE(rig.saved, QStringList({rig.meetings[0].id}));
         QCOMPARE(rig.meetings[0].transcript.size(), echoing().size() - 3);
         QVERIFY(rig.meetings[0].summary.has_value());
@@ -137,7 +139,10 @@ private Q_SLOTS:
         rig.meetings = {meeting("Echoing", echoing())};
         QSignalSpy done(&rig.cleanup, &TranscriptCleanup::savedTranscriptsCleaned);
         rig.cleanup.cleanSavedTranscripts();
-        QCOMPARE(done.wait(runs ? 10000 : 300), runs);
+        if (runs)
+            QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+        else
+            QVERIFY(!done.wait(300));
     }
 };
 

@@ -5,8 +5,7 @@
 #include "memory/MirnRig.h"
 #include "records/SampleMeeting.h"
 #include "records/TestRecords.h"
-#include "support/FakeRunner.h"
-#include "support/TestEnv.h"
+#include "support/AppModelRig.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -15,62 +14,7 @@
 using namespace doduvadiv;
 using namespace std::chrono_literals;
 
-namespace {
-// What the model asked the windows and telemetry to do, in order.
-struct Recorder : PanelPresenter, MainWindowPresenter, SetupWindowPresenter, TelemetrySink {
-    QStringList calls;
-    QList<QPair<QString, QVariantMap>> events;
-    void show() override { calls << QStringLiteral("panel.show"); }
-    void hide(double after) override { calls << QStringLiteral("panel.hide %1").arg(after); }
-    void show(const std::optional<QString> &id) override { calls << QStringLiteral("main.show ") + id.value_or("-"); }
-    void show(bool fromStart) override { calls << QStringLiteral("setup.show %1").arg(fromStart); }
-    void close() override { calls << QStringLiteral("setup.close"); }
-    void start() override { calls << QStringLiteral("analytics.start"); }
-    void event(const QString &name, const QVariantMap &properties) override { events.append({name, properties}); }
-    void error(const QString &, const QString &) override {}
-    void permission(const QString &, bool) override {}
-    void log(Level, const QString &, const QVariantMap &) override {}
-};
-
-// No program is using audio: the detector polls and finds nothing.
-class Silence : public AudioProcessList {
-public:
-    QCoro::Task<std::vector<AudioProcess>> running(Direction) override { co_return {}; }
-};
-
-struct Rig {
-    test::TestEnv env;
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC));
-    std::shared_ptr<test::FakeRunner> runner = std::make_shared<test::FakeRunner>();
-
-    // A provider that needs no key, answering through the scripted runner.
-    void configureProvider() const {
-        Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("openaiCompatible"));
-        Settings::setValue(QStringLiteral("compatibleBaseURL"), QStringLiteral("http://127.0.0.1:9/v1"));
-        Settings::setValue(QStringLiteral("model.fast.openaiCompatible"), QStringLiteral("scripted"));
-    }
-
-    AppServices services() const {
-        AppServices s;
-        s.clock = clock;
-        s.audioProcesses = std::make_shared<Silence>();
-        s.telemetry = recorder;
-        s.panel = recorder;
-        s.mainWindow = recorder;
-        s.setupWindow = recorder;
-        s.appLanguage = QStringLiteral("en");
-        auto runner = this->runner;
-        s.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
-        return s;
-    }
-    std::unique_ptr<AppModel> build() const { return std::make_unique<AppModel>(services()); }
-    QString log(AppModel &model) const {
-        model.log().flush();
-        return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
-    }
-};
-} // namespace
+using Rig = test::AppModelRig;
 
 class TestAppModel : public QObject {
     Q_OBJECT

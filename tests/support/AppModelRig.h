@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "hints/HintEvent.h"
 #include "support/FakeRunner.h"
+#include "support/ModelDoubles.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
@@ -15,15 +16,9 @@
 namespace doduvadiv::test {
 
 // What the model asked the windows and telemetry to do, in order.
-struct ModelRecorder : PanelPresenter, MainWindowPresenter, SetupWindowPresenter, TelemetrySink {
-    QStringList calls;
+struct ModelRecorder : WindowRecorder, TelemetrySink {
     QList<QPair<QString, QVariantMap>> events;
-    void show() override { calls << QStringLiteral("panel.show"); }
-    void hide(double after) override { calls << QStringLiteral("panel.hide %1").arg(after); }
-    void show(const std::optional<QString> &id) override { calls << QStringLiteral("main.show ") + id.value_or("-"); }
-    void show(bool fromStart) override { calls << QStringLiteral("setup.show %1").arg(fromStart); }
-    void close() override { calls << QStringLiteral("setup.close"); }
-    void start() override {}
+    void start() override { calls << QStringLiteral("analytics.start"); }
     void event(const QString &name, const QVariantMap &properties) override { events.append({name, properties}); }
     void error(const QString &, const QString &) override {}
     void permission(const QString &, bool) override {}
@@ -56,6 +51,7 @@ struct AppModelRig {
     AppServices services() const {
         AppServices s;
         s.clock = clock;
+        s.audioProcesses = std::make_shared<NoAudio>();
         s.telemetry = recorder;
         s.panel = panel ? panel : std::static_pointer_cast<PanelPresenter>(recorder);
         s.mainWindow = recorder;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/AppModel.h"
+
+#include <QStringList>
+
+namespace doduvadiv::test {
+
+// What an app model asked its windows to do, in order.
+struct WindowRecorder : PanelPresenter, MainWindowPresenter, SetupWindowPresenter {
+    QStringList calls;
+    void show() override { calls << QStringLiteral("panel.show"); }
+    void hide(double after) override { calls << QStringLiteral("panel.hide %1").arg(after); }
+    void show(const std::optional<QString> &id) override { calls << QStringLiteral("main.show ") + id.value_or("-"); }
+    void show(bool fromStart) override { calls << QStringLiteral("setup.show %1").arg(fromStart); }
+    void close() override { calls << QStringLiteral("setup.close"); }
+};
+
+// No program is using audio: the detector polls and finds nothing.
+class NoAudio : public AudioProcessList {
+public:
+    QCoro::Task<std::vector<AudioProcess>> running(Direction) override { co_return {}; }
+};
+
+} // namespace doduvadiv::test
