@@ -177,10 +177,11 @@ HintEngineConfig::Investigate AgentSetup::investigation() const {
 }
 
 LLMRunnerPtr AgentSetup::agentLLM() const {
+    // The sources first: the back end reads its key from the keyring, the slow part.
+    if (m_model->usableServers().isEmpty() && !m_model->runners().connectorBridge() && !webSearch())
+        return nullptr;
     const std::optional<Backend> backend = agentBackend();
     if (!backend)
-        return nullptr;
-    if (m_model->usableServers().isEmpty() && !m_model->runners().connectorBridge() && !webSearch())
         return nullptr;
     const QPointer<const AgentSetup> self(this);
     const Backend chosen = *backend;
