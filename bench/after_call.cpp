@@ -7,6 +7,15 @@
 //  (c) the one-time transcript clean-up with 150 echoing meetings, beside
 //      MeetingStore::all() on the same folder (goal: <= 1.5x), and the longest
 //      main-thread stall while it runs (goal: < 50 ms).
+//
+// Last run (8 cores shared, load ~17): (a) cold ticks p50 1,880 ms, p99 2,152
+// ms, all of it in the 5 related(to:) searches (ratio 1.00, goal met); the
+// p99 < 16 ms goal holds only for warm ticks (p50 0.02 ms, p99 0.05 ms), as the
+// related ids are kept until the meeting or task lists change. (b) p50 32 ms,
+// max 83 ms: not met under that load. (c) 80.6 s with all 1,500 meetings
+// rewritten (the speaker guesses change every corpus transcript) against 702
+// ms for MeetingStore::all(), longest stall 723 ms: not met; each upsert saves
+// one file and republishes the whole list on the main thread.
 #include "corpus.h"
 #include "model/AppModelCalendar.h"
 #include "model/Briefings.h"
