@@ -461,7 +461,17 @@ AppModelCalendar::Services AppModel::calendarServices() {
     s.keywords = [](const QString &title, const QStringList &attendees) {
         return ToldContext::keywords(title, attendees);
     };
-    // The fresh Ask chat of the preparation question joins with the Ask chat (ask).
+    // The preparation question goes to a fresh Ask chat: the current one is filed first.
+    s.ask = [this](const QString &question, const UpcomingMeeting &event) {
+        keepCurrentChat();
+        m_askChat->setChat({});
+        m_askChat->setChatDraft({});
+        m_askChat->setChatScope(std::nullopt);
+        m_askChat->setChatTaskID(std::nullopt);
+        m_askChat->saveChat();
+        Q_EMIT m_askChat->askWanted();
+        ask(question, std::nullopt, false, {}, false, event);
+    };
     return s;
 }
 
