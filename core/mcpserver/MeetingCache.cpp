@@ -1,6 +1,7 @@
 #include "mcpserver/MeetingCache.h"
 
 #include "base/RegularFile.h"
+#include "records/MeetingDecoder.h"
 #include "records/MeetingStore.h"
 
 #include <QDir>
@@ -23,21 +24,48 @@ template <typename Stat> auto modifiedNs(const Stat &st) {
     return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + qint64(st.st_mtim.tv_nsec);
 }
 
+// A pool thread's read buffer, kept from file to file so reading a folder
+// does not fault in fresh pages for every file; given back after a large one.
+// It holds MeetingDecoder::padding bytes past the file's end.
+class ReadBuffer {
+public:
+    char *reserve(qint64 size) {
+        const size_t need = size_t(size) + size_t(MeetingDecoder::padding);
+        if (m_capacity < need || m_capacity > std::max(need, kKept)) {
+            m_capacity = std::max(need, size_t(256 * 1024));
+            m_data = std::make_unique_for_overwrite<char[]>(m_capacity);
+        }
+        return m_data.get();
+    }
+    void release() {
+        if (m_capacity > kKept) {
+            m_data.reset();
+            m_capacity = 0;
+        }
+    }
+
+private:
+    static constexpr size_t kKept = 8 * 1024 * 1024;
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity = 0;
+};
+
 // The bytes of a regular file no larger than the cap, read through one open
-// descriptor and only when it still is the file that was listed; absent when
-// it is not, or when it changed while being read.
-std::optional<QByteArray> readListed(const QString &path, qint64 size, qint64 modified, quint64 inode) {
+// descriptor into `buffer` and only when it still is the file that was
+// listed; absent when it is not, or when it changed while being read.
+std::optional<QByteArrayView> readListed(const QString &path, qint64 size, qint64 modified, quint64 inode,
+                                         ReadBuffer &buffer) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
-    std::optional<QByteArray> result;
+    std::optional<QByteArrayView> result;
     struct stat before {};
     if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_size == size &&
         modifiedNs(before) == modified && quint64(before.st_ino) == inode) {
-        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        char *bytes = buffer.reserve(size);
+        qint64 got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd, bytes + got, size_t(size - got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -46,9 +74,9 @@ std::optional<QByteArray> readListed(const QString &path, qint64 size, qint64 mo
         }
         char extra;
         struct stat after {};
-        const bool whole = got == bytes.size() && ::read(fd, &extra, 1) == 0;
+        const bool whole = got == size && ::read(fd, &extra, 1) == 0;
         if (whole && ::fstat(fd, &after) == 0 && after.st_size == size && modifiedNs(after) == modified)
-            result = std::move(bytes);
+            result = QByteArrayView(bytes, size);
     }
     ::close(fd);
     return result;
@@ -57,9 +85,14 @@ std::optional<QByteArray> readListed(const QString &path, qint64 size, qint64 mo
 } // namespace
 
 MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
+    ChatContext::MeetingWords words = ChatContext::wordsOf(record);
+    return of(std::move(record), std::move(words), std::move(path));
+}
+
+MeetingDigest MeetingDigest::of(MeetingRecord record, ChatContext::MeetingWords words, QString path) {
     MeetingDigest d;
     d.path = std::move(path);
-    d.words = ChatContext::wordsOf(record);
+    d.words = std::move(words);
     record.transcript.clear();
     record.transcript.shrink_to_fit();
     record.answers.reset();
@@ -69,6 +102,17 @@ MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
     record.answerScore.reset();
     d.record = std::move(record);
     return d;
+}
+
+std::optional<MeetingDigest> MeetingDigest::read(QByteArrayView bytes, QString path, bool padded) {
+    std::optional<MeetingDecoder::Outline> outline =
+        padded ? MeetingDecoder::outlinePadded(bytes) : MeetingDecoder::outline(bytes);
+    if (outline)
+        return of(std::move(outline->record), std::move(outline->words), std::move(path));
+    // What the fast reader cannot vouch for is decided by the whole decode.
+    if (std::optional<MeetingRecord> record = MeetingStore::decode(bytes.toByteArray()))
+        return of(std::move(*record), std::move(path));
+    return std::nullopt;
 }
 
 std::optional<MeetingRecord> MeetingDigest::wholeRecord() const {
@@ -120,16 +164,16 @@ const MeetingDigests &MeetingCache::refresh() {
     const QString directory = m_directory;
     QtConcurrent::blockingMap(work, [&directory](Listed *l) {
         const QString path = directory + QLatin1Char('/') + l->name;
-        std::optional<QByteArray> bytes = readListed(path, l->identity.size, l->identity.modifiedNs, l->identity.inode);
+        thread_local ReadBuffer buffer;
+        const std::optional<QByteArrayView> bytes =
+            readListed(path, l->identity.size, l->identity.modifiedNs, l->identity.inode, buffer);
         if (!bytes) {
             l->decode = false; // changed or gone meanwhile: read again on the next call
             l->identity = Identity{};
-            return;
+        } else if (std::optional<MeetingDigest> digest = MeetingDigest::read(*bytes, path, true)) {
+            l->digest = std::make_shared<const MeetingDigest>(std::move(*digest));
         }
-        std::optional<MeetingRecord> record = MeetingStore::decode(*bytes);
-        bytes.reset();
-        if (record)
-            l->digest = std::make_shared<const MeetingDigest>(MeetingDigest::of(std::move(*record), path));
+        buffer.release();
     });
     m_lastDecoded = qsizetype(work.size());
 

@@ -23,6 +23,11 @@ struct MeetingDigest {
     std::shared_ptr<const MeetingRecord> full; // kept only for records given by a loader
 
     static MeetingDigest of(MeetingRecord record, QString path);
+    static MeetingDigest of(MeetingRecord record, ChatContext::MeetingWords words, QString path);
+    // The digest of a meeting file's bytes, its transcript's words read
+    // without building its lines; absent when the bytes are not a meeting.
+    // `padded`: MeetingDecoder::padding readable bytes follow them.
+    static std::optional<MeetingDigest> read(QByteArrayView bytes, QString path, bool padded = false);
     // The whole record: read from `path` now (absent when that fails), or `full`.
     std::optional<MeetingRecord> wholeRecord() const;
 };

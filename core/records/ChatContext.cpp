@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace doduvadiv {
@@ -109,36 +110,18 @@ private:
     qsizetype m_count = 0;
 };
 
-// Every word of a text, cut as WordMatcher::scan cuts it, into `out`.
-void collectWords(QStringView text, QSet<QString> &out) {
-    const bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.unicode() < 0x300 && c.unicode() != 0x130;
-    });
-    if (!simple) {
-        out.unite(Keywords::words(text.toString()));
-        return;
-    }
-    const char16_t *p = text.utf16();
-    const char16_t *end = p + text.size();
-    QString word;
-    while (p < end) {
-        while (p < end && !isLetterOrNumber(*p))
-            ++p;
-        const char16_t *start = p;
-        while (p < end && isLetterOrNumber(*p))
-            ++p;
-        if (p - start < 3)
-            continue;
-        word.resize(p - start);
-        std::transform(start, p, reinterpret_cast<char16_t *>(word.data()), lower);
-        out.insert(word);
-    }
+// Below U+0300 every code point is a user-perceived character of its own
+// and lower-cases to one code unit (U+0130 aside): such texts are cut by
+// code units; others by Keywords::words.
+bool isSimple(QStringView text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300 && c.unicode() != 0x130; });
 }
 
-QStringList sortedWords(const QSet<QString> &set) {
-    QStringList list = set.values();
-    std::sort(list.begin(), list.end());
-    return list;
+bool isASCII(std::string_view text) {
+    unsigned char any = 0;
+    for (char c : text)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 QString description(const MeetingRecord &m) {
@@ -220,19 +203,258 @@ bool ChatContext::MeetingWords::containsTranscript(const QString &word) const {
 }
 
 ChatContext::MeetingWords ChatContext::wordsOf(const MeetingRecord &m) {
-    QSet<QString> inDescription;
-    collectWords(description(m), inDescription);
-    QSet<QString> inTranscript;
-    for (const MeetingRecord::Line &line : m.transcript) {
-        if (line.isYou()) {
-            collectWords(u"You", inTranscript);
-        } else if (line.guess) {
-            collectWords(*line.guess, inTranscript);
-            collectWords(u"probably", inTranscript);
-        }
-        collectWords(line.text, inTranscript);
+    WordCollector words;
+    // The description's parts are joined by spaces, which cut words anyway:
+    // when each part is cut by code units, so is the whole, part by part.
+    const QString title = m.displayTitle();
+    std::vector<QStringView> parts{title};
+    if (m.summary) {
+        parts.push_back(m.summary->summary);
+        parts.insert(parts.end(), m.summary->keyPoints.cbegin(), m.summary->keyPoints.cend());
     }
-    return MeetingWords{sortedWords(inDescription), sortedWords(inTranscript)};
+    for (const Hint &h : m.hints)
+        parts.push_back(h.term);
+    parts.insert(parts.end(), m.attendees.cbegin(), m.attendees.cend());
+    if (std::all_of(parts.cbegin(), parts.cend(), isSimple)) {
+        for (QStringView part : parts)
+            words.add(part);
+    } else {
+        words.add(description(m));
+    }
+    MeetingWords out;
+    out.description = words.take();
+    for (const MeetingRecord::Line &line : m.transcript)
+        words.addLine(line.text, line.isYou(), line.guess ? std::optional<QStringView>(*line.guess) : std::nullopt);
+    out.transcript = words.take();
+    return out;
+}
+
+// ---- WordCollector -----------------------------------------------------------------
+
+namespace {
+constexpr quint64 kHashStart = 0xcbf29ce484222325ULL;
+constexpr quint64 kHashStep = 0x100000001b3ULL;
+size_t finish(quint64 h) { return size_t(h ^ (h >> 32)); }
+
+// For each ASCII byte: its lower-case form when it is a letter or a digit, else 0.
+constexpr std::array<char16_t, 128> kASCIIWordUnits = [] {
+    std::array<char16_t, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            table[size_t(c)] = char16_t(c);
+        else if (c >= 'A' && c <= 'Z')
+            table[size_t(c)] = char16_t(c + 32);
+    }
+    return table;
+}();
+
+// Words are short: a plain loop beats a call to memcmp.
+bool sameUnits(const char16_t *a, const char16_t *b, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+} // namespace
+
+char16_t *ChatContext::WordCollector::room(size_t size) {
+    if (m_used + size > m_text.size())
+        m_text.resize(std::max(m_text.size() * 2, m_used + size + 1024));
+    return m_text.data() + m_used;
+}
+
+// The bytes are ASCII (checked by the caller). Each word is lower-cased and
+// hashed as it is read, and kept only when it is long enough and new.
+void ChatContext::WordCollector::addASCII(const char *p, const char *end) {
+    while (p < end) {
+        while (p < end && kASCIIWordUnits[size_t(static_cast<unsigned char>(*p))] == 0)
+            ++p;
+        if (p == end)
+            return;
+        char16_t *out = room(size_t(end - p));
+        const char16_t *start = out;
+        quint64 h = kHashStart;
+        for (char16_t u; p < end && (u = kASCIIWordUnits[size_t(static_cast<unsigned char>(*p))]) != 0; ++p) {
+            *out++ = u;
+            h = (h ^ u) * kHashStep;
+        }
+        const size_t size = size_t(out - start);
+        if (size >= 3)
+            insert(size, finish(h));
+    }
+}
+
+void ChatContext::WordCollector::addSimple(const char16_t *p, const char16_t *end) {
+    while (p < end) {
+        while (p < end && !isLetterOrNumber(*p))
+            ++p;
+        const char16_t *start = p;
+        while (p < end && isLetterOrNumber(*p))
+            ++p;
+        const size_t size = size_t(p - start);
+        if (size < 3)
+            continue;
+        char16_t *out = room(size);
+        quint64 h = kHashStart;
+        for (const char16_t *c = start; c < p; ++c) {
+            const char16_t u = lower(*c);
+            *out++ = u;
+            h = (h ^ u) * kHashStep;
+        }
+        insert(size, finish(h));
+    }
+}
+
+void ChatContext::WordCollector::add(QStringView text) {
+    if (!isSimple(text)) {
+        for (const QString &word : Keywords::words(text.toString())) {
+            const size_t size = size_t(word.size());
+            char16_t *out = room(size);
+            quint64 h = kHashStart;
+            for (QChar c : word) {
+                *out++ = c.unicode();
+                h = (h ^ c.unicode()) * kHashStep;
+            }
+            insert(size, finish(h));
+        }
+        return;
+    }
+    const char16_t *p = text.utf16();
+    addSimple(p, p + text.size());
+}
+
+void ChatContext::WordCollector::addUTF8(std::string_view text) {
+    if (isASCII(text))
+        addASCII(text.data(), text.data() + text.size());
+    else
+        add(QString::fromUtf8(text.data(), qsizetype(text.size())));
+}
+
+void ChatContext::WordCollector::addLine(std::string_view text, bool you, std::optional<std::string_view> guess) {
+    if (you) {
+        m_you = true;
+    } else if (guess) {
+        addUTF8(*guess);
+        m_probably = true;
+    }
+    addUTF8(text);
+}
+
+void ChatContext::WordCollector::addLine(QStringView text, bool you, std::optional<QStringView> guess) {
+    if (you) {
+        m_you = true;
+    } else if (guess) {
+        add(*guess);
+        m_probably = true;
+    }
+    add(text);
+}
+
+void ChatContext::WordCollector::insert(size_t size, size_t hash) {
+    if ((m_words.size() + 1) * 2 > m_slots.size())
+        grow();
+    const char16_t *word = m_text.data() + m_used;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const quint32 slot = m_slots[i];
+        if (slot == 0) {
+            m_slots[i] = quint32(m_words.size() + 1);
+            m_words.push_back(Word{quint32(m_used), quint32(size), hash});
+            m_used += size;
+            return;
+        }
+        const Word &known = m_words[slot - 1];
+        if (known.hash == hash && known.size == size && sameUnits(word, m_text.data() + known.start, size))
+            return;
+    }
+}
+
+void ChatContext::WordCollector::grow() {
+    m_slots.assign(std::max<size_t>(256, m_slots.size() * 2), 0);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t k = 0; k < m_words.size(); ++k) {
+        size_t i = m_words[k].hash & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = quint32(k + 1);
+    }
+}
+
+namespace {
+// The words a thread has handed out, so meetings that share a word share one
+// string: far fewer allocations and far less memory over many meetings.
+// Cleared when it grows past kMaxInterned (words already handed out stay valid).
+class InternedWords {
+public:
+    QString get(const char16_t *word, size_t size, size_t hash) {
+        if ((m_words.size() + 1) * 2 > m_slots.size()) {
+            if (m_words.size() >= kMaxInterned) {
+                m_words.clear();
+                m_hashes.clear();
+            }
+            rehash(std::max<size_t>(1024, m_words.size() * 4));
+        }
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const quint32 slot = m_slots[i];
+            if (slot == 0) {
+                m_slots[i] = quint32(m_words.size() + 1);
+                m_words.emplace_back(reinterpret_cast<const QChar *>(word), qsizetype(size));
+                m_hashes.push_back(hash);
+                return m_words.back();
+            }
+            const QString &known = m_words[slot - 1];
+            if (m_hashes[slot - 1] == hash && size_t(known.size()) == size &&
+                std::equal(word, word + size, reinterpret_cast<const char16_t *>(known.utf16())))
+                return known;
+        }
+    }
+
+private:
+    static constexpr size_t kMaxInterned = size_t(1) << 18;
+    void rehash(size_t slots) {
+        m_slots.assign(slots, 0);
+        const size_t mask = slots - 1;
+        for (size_t k = 0; k < m_words.size(); ++k) {
+            size_t i = m_hashes[k] & mask;
+            while (m_slots[i] != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = quint32(k + 1);
+        }
+    }
+    std::vector<QString> m_words;
+    std::vector<size_t> m_hashes;
+    std::vector<quint32> m_slots;
+};
+} // namespace
+
+QStringList ChatContext::WordCollector::take() {
+    if (m_you)
+        addASCII("you", "you" + 3);
+    if (m_probably)
+        addASCII("probably", "probably" + 8);
+    // Sorted as QString sorts, before any string is made.
+    const char16_t *text = m_text.data();
+    auto view = [text](const Word &w) { return QStringView(text + w.start, qsizetype(w.size)); };
+    std::sort(m_words.begin(), m_words.end(), [&](const Word &a, const Word &b) { return view(a) < view(b); });
+    thread_local InternedWords interned;
+    QStringList out;
+    out.reserve(qsizetype(m_words.size()));
+    for (const Word &w : m_words)
+        out.append(interned.get(text + w.start, w.size, w.hash));
+    // Buffers stay for the next meeting unless an unusually large one grew them.
+    constexpr size_t kKeptSlots = size_t(1) << 16;
+    m_used = 0;
+    m_words.clear();
+    if (m_slots.size() > kKeptSlots) {
+        m_slots = {};
+        m_text = {};
+        m_words.shrink_to_fit();
+    } else {
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+    }
+    m_you = m_probably = false;
+    return out;
 }
 
 std::vector<size_t> ChatContext::relevantIndices(const QString &question, const std::vector<const MeetingRecord *> &meetings,

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace doduvadiv {
@@ -33,6 +36,44 @@ struct MeetingWords {
     bool containsTranscript(const QString &word) const;
 };
 MeetingWords wordsOf(const MeetingRecord &meeting);
+
+// Gathers words as wordsOf cuts them, text by text, each kept once. Readers
+// of meeting files feed it the transcript's UTF-8 texts straight from the
+// file, without building the lines. Its buffers are kept between takes, so
+// one collector per thread serves many meetings. Not thread-safe.
+class WordCollector {
+public:
+    // The words of one text, cut as a whole.
+    void add(QStringView text);
+    void addUTF8(std::string_view text);
+    // One transcript line as transcriptText writes it: "You", or the guessed
+    // speaker and "probably", then the text.
+    void addLine(std::string_view text, bool you, std::optional<std::string_view> guess);
+    void addLine(QStringView text, bool you, std::optional<QStringView> guess);
+    // Every word added since the last take, sorted; the collector is empty again.
+    QStringList take();
+
+private:
+    void addASCII(const char *p, const char *end);
+    void addSimple(const char16_t *p, const char16_t *end);
+    // The word of `size` units written at the end of m_text: kept, or
+    // dropped again when it is already there.
+    void insert(size_t size, size_t hash);
+    char16_t *room(size_t size);
+    void grow();
+
+    struct Word {
+        quint32 start = 0;
+        quint32 size = 0;
+        size_t hash = 0;
+    };
+    std::vector<char16_t> m_text; // every kept word, lower-cased, end to end, up to m_used
+    size_t m_used = 0;
+    std::vector<Word> m_words;    // each once
+    std::vector<quint32> m_slots; // open addressing: index into m_words + 1, or 0
+    bool m_you = false;
+    bool m_probably = false;
+};
 
 // `relevant` over meetings whose words were taken beforehand: the indices
 // of the chosen meetings, best first. `meetings[i]` needs no transcript.

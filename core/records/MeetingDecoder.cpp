@@ -1,6 +1,7 @@
 #include "records/MeetingDecoder.h"
 
 #include "base/Error.h"
+#include "records/ChatContext.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -54,27 +55,27 @@ QJsonValue toQt(element e) {
 
 // A string, a null or no key at all; anything else makes the line one for
 // the strict reader to refuse.
-bool optionalText(std::optional<element> value, std::optional<QString> &out) {
+bool optionalText(std::optional<element> value, std::optional<std::string_view> &out) {
     if (!value || value->is_null())
         return true;
     std::string_view s;
     if (value->get_string().get(s) != simdjson::SUCCESS)
         return false;
-    out = text(s);
+    out = s;
     return true;
 }
 
-// Only lines of the plain shape are read here; the rest go to the strict reader.
-std::optional<std::vector<MeetingRecord::Line>> lines(element transcript) {
+// Calls `take(time, text, speaker, guess)` for every line of the transcript.
+// Only lines of the plain shape are read here; false sends the file to the
+// strict reader.
+template <typename Take> bool forEachLine(element transcript, Take &&take) {
     simdjson::dom::array array;
     if (transcript.get_array().get(array) != simdjson::SUCCESS)
-        return std::nullopt;
-    std::vector<MeetingRecord::Line> out;
-    out.reserve(array.size());
+        return false;
     for (element item : array) {
         simdjson::dom::object line;
         if (item.get_object().get(line) != simdjson::SUCCESS)
-            return std::nullopt;
+            return false;
         // Duplicate keys: the last one counts, as in QJsonDocument.
         std::optional<element> time, words, speakerValue, guessValue;
         for (auto field : line) {
@@ -91,13 +92,17 @@ std::optional<std::vector<MeetingRecord::Line>> lines(element transcript) {
         std::string_view s;
         if (!time || !words || !time->is_number() || time->get_double().get(seconds) != simdjson::SUCCESS ||
             words->get_string().get(s) != simdjson::SUCCESS)
-            return std::nullopt;
-        std::optional<QString> speaker, guess;
+            return false;
+        std::optional<std::string_view> speaker, guess;
         if (!optionalText(speakerValue, speaker) || !optionalText(guessValue, guess))
-            return std::nullopt;
-        out.push_back(MeetingRecord::Line::of(seconds, text(s), std::move(speaker), std::move(guess)));
+            return false;
+        take(seconds, s, speaker, guess);
     }
-    return out;
+    return true;
+}
+
+std::optional<QString> optionalString(std::optional<std::string_view> s) {
+    return s ? std::optional<QString>(text(*s)) : std::nullopt;
 }
 
 // One parser per thread: its buffers are reused from file to file, but given
@@ -111,36 +116,93 @@ simdjson::dom::parser &parser() {
 }
 } // namespace
 
-std::optional<MeetingRecord> decode(const QByteArray &bytes) {
+namespace {
+// Every top-level field but the transcript, as a QJsonObject for the strict
+// reader (which also sees an empty "transcript" when the file has one), and
+// the transcript's element; absent when the bytes are not one JSON object.
+struct Parsed {
+    QJsonObject rest;
+    element transcript;
+};
+static_assert(size_t(padding) >= simdjson::SIMDJSON_PADDING);
+
+std::optional<Parsed> parse(QByteArrayView bytes, bool padded) {
     element root;
-    if (parser().parse(bytes.constData(), size_t(bytes.size()), true).get(root) != simdjson::SUCCESS)
+    if (parser().parse(bytes.data(), size_t(bytes.size()), !padded).get(root) != simdjson::SUCCESS)
         return std::nullopt;
     simdjson::dom::object object;
     if (root.get_object().get(object) != simdjson::SUCCESS)
         return std::nullopt;
-    QJsonObject rest;
-    std::optional<element> transcript;
+    Parsed parsed;
+    bool hasTranscript = false;
     for (auto field : object) {
         if (field.key == "transcript") {
-            transcript = field.value;
-            // Present for the strict reader's required-key rule; filled below.
-            rest.insert(QStringLiteral("transcript"), QJsonArray());
+            parsed.transcript = field.value;
+            hasTranscript = true;
+            parsed.rest.insert(QStringLiteral("transcript"), QJsonArray());
         } else {
-            rest.insert(text(field.key), toQt(field.value));
+            parsed.rest.insert(text(field.key), toQt(field.value));
         }
     }
-    if (!transcript)
+    if (!hasTranscript)
         return std::nullopt;
-    std::optional<std::vector<MeetingRecord::Line>> read = lines(*transcript);
-    if (!read)
-        return std::nullopt;
+    return parsed;
+}
+
+std::optional<MeetingRecord> strictRecord(const QJsonObject &rest) {
     try {
-        MeetingRecord record = MeetingRecord::fromJson(rest);
-        record.transcript = std::move(*read);
-        return record;
+        return MeetingRecord::fromJson(rest);
     } catch (const DecodeError &) {
         return std::nullopt;
     }
 }
+} // namespace
+
+std::optional<MeetingRecord> decode(const QByteArray &bytes) {
+    std::optional<Parsed> parsed = parse(bytes, false);
+    if (!parsed)
+        return std::nullopt;
+    std::vector<MeetingRecord::Line> lines;
+    simdjson::dom::array array;
+    if (parsed->transcript.get_array().get(array) == simdjson::SUCCESS)
+        lines.reserve(array.size());
+    const bool plain = forEachLine(parsed->transcript, [&](double time, std::string_view s, auto speaker, auto guess) {
+        lines.push_back(MeetingRecord::Line::of(time, text(s), optionalString(speaker), optionalString(guess)));
+    });
+    if (!plain)
+        return std::nullopt;
+    std::optional<MeetingRecord> record = strictRecord(parsed->rest);
+    if (record)
+        record->transcript = std::move(lines);
+    return record;
+}
+
+namespace {
+std::optional<Outline> outline(QByteArrayView bytes, bool padded) {
+    std::optional<Parsed> parsed = parse(bytes, padded);
+    if (!parsed)
+        return std::nullopt;
+    // Reused from file to file on each thread; take() empties it.
+    thread_local ChatContext::WordCollector words;
+    const bool plain = forEachLine(parsed->transcript, [&](double, std::string_view s, auto speaker, auto guess) {
+        words.addLine(s, speaker && *speaker == "You", guess);
+    });
+    QStringList transcriptWords = words.take(); // also when not plain: the collector starts empty next time
+    if (!plain)
+        return std::nullopt;
+    std::optional<MeetingRecord> record = strictRecord(parsed->rest);
+    if (!record)
+        return std::nullopt;
+    Outline out;
+    out.words = ChatContext::wordsOf(*record); // the description; the transcript is empty here
+    out.words.transcript = std::move(transcriptWords);
+    out.record = std::move(*record);
+    return out;
+}
+} // namespace
+
+std::optional<Outline> outline(QByteArrayView bytes) { return outline(bytes, false); }
+
+std::optional<Outline> outlinePadded(QByteArrayView bytes) { return outline(bytes, true); }
 
 } // namespace doduvadiv::MeetingDecoder

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "records/ChatContext.h"
 #include "records/MeetingRecord.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
 
@@ -15,5 +17,22 @@ namespace doduvadiv::MeetingDecoder {
 // the caller then decides with QJsonDocument, which gives the same answer for
 // every file this reader accepts.
 std::optional<MeetingRecord> decode(const QByteArray &bytes);
+
+// What searching and listing need of a meeting file: the record with an
+// empty transcript, and its words as ChatContext::wordsOf collects them,
+// the transcript's taken straight from the file's texts without building
+// its lines. Read and checked as decode reads and checks, and absent exactly
+// when decode is: the caller then falls back as it does for decode.
+struct Outline {
+    MeetingRecord record;
+    ChatContext::MeetingWords words;
+};
+std::optional<Outline> outline(QByteArrayView bytes);
+
+// Readable bytes past the end of a buffer that let outlinePadded parse it
+// where it lies rather than copy it first.
+inline constexpr qsizetype padding = 64;
+// outline for bytes followed by at least `padding` readable bytes (any values).
+std::optional<Outline> outlinePadded(QByteArrayView bytes);
 
 } // namespace doduvadiv::MeetingDecoder

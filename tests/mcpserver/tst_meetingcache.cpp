@@ -1,14 +1,18 @@
 // The MCP server's meetings between calls (MeetingCache): each refresh shows
 // the folder as it is, decodes only new or changed files, keeps unreadable
 // files aside until they change, and does not trip over files that are not
-// meetings. Searching the kept words ranks meetings as the full records do.
+// meetings. Searching the kept words ranks meetings as the full records do,
+// and a digest read from a file equals the digest of the whole record.
 #include "McpTestSupport.h"
 
 #include "base/JSON.h"
 #include "mcpserver/DoduvadivMCP.h"
 #include "mcpserver/MeetingCache.h"
 #include "records/ChatContext.h"
+#include "records/MeetingDecoder.h"
 #include "records/MeetingStore.h"
+#include "records/TestRecords.h"
+#include "../../bench/corpus.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +36,13 @@ MeetingRecord meeting(const QString &title, int day, const std::vector<QString> 
                          std::move(transcript), {}, std::nullopt, std::nullopt);
 }
 
+void sameDigest(const MeetingDigest &fast, const MeetingDigest &reference) {
+    QCOMPARE(fast.path, reference.path);
+    QCOMPARE(fast.record, reference.record);
+    QCOMPARE(fast.words.description, reference.words.description);
+    QCOMPARE(fast.words.transcript, reference.words.transcript);
+}
+
 QStringList titles(const MeetingDigests &digests) {
     QStringList out;
     for (const auto &d : digests)
@@ -49,6 +60,7 @@ private Q_SLOTS:
     void keepsOnlyWhatToolsNeed();
     void filesThatAreNotMeetings();
     void toolsAnswerFromTheFolder();
+    void digestsReadFromFiles();
     void rankingMatchesFullRecords_data();
     void rankingMatchesFullRecords();
 };
@@ -144,6 +156,55 @@ void TestMeetingCache::toolsAnswerFromTheFolder() {
     QVERIFY(server.call(QStringLiteral("list_meetings"), {}).startsWith(QStringLiteral("- Later")));
     QVERIFY(store.remove(m.id));
     QCOMPARE(server.call(QStringLiteral("search_meetings"), {{"query", "forecast"}}), QStringLiteral("No meetings matched."));
+}
+
+// Fixtures, benchmark meetings, mixed scripts and a file only the strict
+// reader takes: read from bytes, and through a folder refresh (the padded
+// in-place path), each digest is the one of the whole decoded record.
+void TestMeetingCache::digestsReadFromFiles() {
+    std::vector<QByteArray> files;
+    const QDir fixtures(QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/records/fixtures"));
+    for (const QString &name : fixtures.entryList({QStringLiteral("meeting-*.json")}, QDir::Files)) {
+        QFile f(fixtures.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        files.push_back(f.readAll());
+    }
+    QVERIFY(files.size() >= 4);
+    bench::CorpusOptions options;
+    options.wordsPerMeeting = 400;
+    for (int i = 0; i < 300; ++i) {
+        const MeetingRecord m = bench::makeMeeting(i, options);
+        files.push_back(MeetingStore::encode(i % 10 == 0 ? test::withMixedText(m, quint32(i)) : m));
+    }
+    // A time beyond a 64-bit integer: the fast reader leaves it to QJsonDocument.
+    MeetingRecord odd = meeting(QStringLiteral("Odd"), 4, {QStringLiteral("forecast")});
+    odd.transcript.front().time = 4242.5;
+    QByteArray oddBytes = MeetingStore::encode(odd).replace("4242.5", "18446744073709551616");
+    QVERIFY(!MeetingDecoder::outline(oddBytes));
+    files.push_back(oddBytes);
+
+    QTemporaryDir dir;
+    std::map<QString, MeetingDigest> expected;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("%1.json").arg(i));
+        const std::optional<MeetingRecord> whole = MeetingStore::decode(files[i]);
+        const std::optional<MeetingDigest> fast = MeetingDigest::read(files[i], path);
+        QCOMPARE(fast.has_value(), whole.has_value());
+        if (!whole)
+            continue;
+        const MeetingDigest reference = MeetingDigest::of(*whole, path);
+        sameDigest(*fast, reference);
+        expected.emplace(path, reference);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(files[i]);
+    }
+    QVERIFY(expected.size() >= 302);
+    MeetingCache cache(dir.path());
+    const MeetingDigests &digests = cache.refresh();
+    QCOMPARE(digests.size(), expected.size());
+    for (const auto &d : digests)
+        sameDigest(*d, expected.at(d->path));
 }
 
 void TestMeetingCache::rankingMatchesFullRecords_data() {

@@ -4,6 +4,7 @@
 #include "records/MeetingRecord.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 namespace doduvadiv::test {
 
@@ -95,5 +96,38 @@ inline MeetingRecord fullRecord() {
 }
 
 inline QJsonObject jsonObject(const QByteArray &json) { return QJsonDocument::fromJson(json).object(); }
+
+// Text of `n` random pieces mixing plain words with what word cutting finds
+// hard: accents composed and decomposed, U+0130, ß, Greek, CJK, emoji,
+// digits, separators, escapes a file writes as \u sequences.
+inline QString mixedText(QRandomGenerator &rng, int n) {
+    static const QStringList pieces{
+        "the", "budget", "Review", "API", "q3", "2026", " ", " ", " ", "-", "'", ", ", ".", "\n", "\t", "_",
+        "café", "CAFÉ", QString::fromUtf8("cafe\u0301"), "ß", "Straße", QString::fromUtf8("\u0130stanbul"), "ΣΟΦΊΑ",
+        "λέει", "会議室", "で", "🚀", "naïve", "Ǆemal", "\u00b5m", "ab", "x", "You", "probably", "\"quoted\"", "\\"};
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += pieces.at(int(rng.bounded(qsizetype(pieces.size()))));
+    return s;
+}
+
+// The meeting with mixed text in its title, lines, guessed speakers, hint
+// terms and attendees; some lines stay plain ASCII.
+inline MeetingRecord withMixedText(MeetingRecord m, quint32 seed) {
+    QRandomGenerator rng(seed);
+    m.title = mixedText(rng, 3);
+    for (MeetingRecord::Line &l : m.transcript) {
+        if (rng.bounded(3) != 0)
+            l.text = mixedText(rng, int(rng.bounded(1, 14)));
+        if (l.guess && rng.bounded(2) == 0)
+            l.guess = mixedText(rng, 2);
+    }
+    for (Hint &h : m.hints)
+        if (rng.bounded(2) == 0)
+            h.term = mixedText(rng, 2);
+    if (!m.attendees.isEmpty())
+        m.attendees.front() = mixedText(rng, 2);
+    return m;
+}
 
 } // namespace doduvadiv::test

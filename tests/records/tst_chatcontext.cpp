@@ -3,6 +3,7 @@
 #include "base/JSON.h"
 #include "base/Keywords.h"
 #include "records/MeetingRecord.h"
+#include "records/TestRecords.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -24,6 +25,58 @@ MeetingRecord meeting(const QString &title, int d, const QStringList &lines = {}
                          summary, std::nullopt);
 }
 
+// wordsOf as first written: a QSet per meeting, each text cut as a whole.
+// The collector must give exactly these words.
+void referenceWords(const QString &text, QSet<QString> &out) {
+    const bool simple = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x300 && c.unicode() != 0x130;
+    });
+    if (!simple) {
+        out.unite(Keywords::words(text));
+        return;
+    }
+    QString word;
+    auto flush = [&] {
+        if (word.size() >= 3)
+            out.insert(word);
+        word.clear();
+    };
+    for (QChar c : text) {
+        if (c.isLetterOrNumber())
+            word += c.toLower();
+        else
+            flush();
+    }
+    flush();
+}
+
+QStringList sorted(const QSet<QString> &set) {
+    QStringList list = set.values();
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+ChatContext::MeetingWords referenceWordsOf(const MeetingRecord &m) {
+    QStringList terms;
+    for (const Hint &h : m.hints)
+        terms.append(h.term);
+    const QString description = m.displayTitle() + ' ' + (m.summary ? m.summary->summary : QString()) + ' ' +
+                                (m.summary ? m.summary->keyPoints.join(' ') : QString()) + ' ' + terms.join(' ') + ' ' +
+                                m.attendees.join(' ');
+    QSet<QString> inDescription, inTranscript;
+    referenceWords(description, inDescription);
+    for (const MeetingRecord::Line &line : m.transcript) {
+        if (line.isYou()) {
+            referenceWords(QStringLiteral("You"), inTranscript);
+        } else if (line.guess) {
+            referenceWords(*line.guess, inTranscript);
+            referenceWords(QStringLiteral("probably"), inTranscript);
+        }
+        referenceWords(line.text, inTranscript);
+    }
+    return {sorted(inDescription), sorted(inTranscript)};
+}
+
 QStringList titles(const std::vector<MeetingRecord> &meetings) {
     QStringList out;
     for (const auto &m : meetings)
@@ -42,6 +95,7 @@ private Q_SLOTS:
     void sameWordsAsTheMemoryTokenizer_data();
     void sameWordsAsTheMemoryTokenizer();
     void sameWordsOnRandomText();
+    void meetingWordsAsReadPlainly();
 };
 
 void TestChatContext::relevantRanking() {
@@ -152,6 +206,47 @@ void TestChatContext::sameWordsOnRandomText() {
         const bool related = words.intersects(Keywords::words(m.transcriptText()));
         if (!words.isEmpty() && related != !ChatContext::relevant(question, {m}, 1).empty())
             QFAIL(qPrintable(QStringLiteral("question \"%1\", transcript \"%2\"").arg(question, m.transcriptText())));
+    }
+}
+
+// The words search keeps per meeting are every text's words cut one by one
+// and sorted, also for texts in other scripts; one collector reused over
+// many meetings carries nothing from one to the next.
+void TestChatContext::meetingWordsAsReadPlainly() {
+    QRandomGenerator rng(20261214);
+    ChatContext::WordCollector reused;
+    for (int round = 0; round < 400; ++round) {
+        QStringList lines;
+        for (int i = 0; i < 6; ++i)
+            lines.append(test::mixedText(rng, int(rng.bounded(1, 16))));
+        MeetingRecord m = meeting(test::mixedText(rng, 3), 1, lines, test::mixedText(rng, 6));
+        m.summary->keyPoints = {test::mixedText(rng, 4), test::mixedText(rng, 2)};
+        m.hints = {test::hint(test::mixedText(rng, 2), 1), test::hint(QStringLiteral("SLA"), 2)};
+        m.attendees = {test::mixedText(rng, 2), QStringLiteral("Ana <ana@example.com>")};
+        if (round % 2 == 0) { // the description in plain ASCII, cut part by part
+            m.title = QStringLiteral("Plain sync");
+            m.summary->summary = QStringLiteral("We met.");
+            m.summary->keyPoints = {QStringLiteral("budget")};
+            m.hints.front().term = QStringLiteral("API");
+            m.attendees.front() = QStringLiteral("Bo");
+        }
+        m.transcript[1].speaker = MeetingRecord::Line::you;
+        m.transcript[2].guess = test::mixedText(rng, 2);
+        m.transcript[3].speaker = QStringLiteral("Dana"); // a speaker other than you adds nothing
+        const ChatContext::MeetingWords words = ChatContext::wordsOf(m);
+        const ChatContext::MeetingWords expected = referenceWordsOf(m);
+        if (words.description != expected.description || words.transcript != expected.transcript)
+            QFAIL(qPrintable(QStringLiteral("round %1: title \"%2\", lines \"%3\"")
+                                 .arg(round)
+                                 .arg(m.title, lines.join(QStringLiteral("\" \"")))));
+        for (const MeetingRecord::Line &l : m.transcript) {
+            const QByteArray text = l.text.toUtf8();
+            const QByteArray guess = l.guess.value_or(QString()).toUtf8();
+            reused.addLine(std::string_view(text.constData(), size_t(text.size())), l.isYou(),
+                           l.guess ? std::optional<std::string_view>(std::string_view(guess.constData(), size_t(guess.size())))
+                                   : std::nullopt);
+        }
+        QCOMPARE(reused.take(), expected.transcript);
     }
 }
 

@@ -1,7 +1,10 @@
 // The fast meeting reader and the QJsonDocument one must agree on every file:
-// the same record, or both refuse it.
+// the same record, or both refuse it. The outline (the record without its
+// transcript, and the words search keeps) reads exactly the files the fast
+// reader reads, with the words of the whole record.
 
 #include "../../bench/corpus.h"
+#include "records/ChatContext.h"
 #include "records/MeetingDecoder.h"
 #include "records/MeetingStore.h"
 #include "records/TestRecords.h"
@@ -69,6 +72,24 @@ class TestMeetingDecoder : public QObject {
         QCOMPARE(fast.has_value(), reference.has_value());
         if (fast)
             QCOMPARE(MeetingStore::encode(*fast), MeetingStore::encode(*reference));
+
+        const std::optional<MeetingDecoder::Outline> outline = MeetingDecoder::outline(bytes);
+        QCOMPARE(outline.has_value(), MeetingDecoder::decode(bytes).has_value());
+        if (!outline)
+            return;
+        MeetingRecord whole = *reference;
+        const ChatContext::MeetingWords words = ChatContext::wordsOf(whole);
+        QCOMPARE(outline->words.description, words.description);
+        QCOMPARE(outline->words.transcript, words.transcript);
+        whole.transcript.clear();
+        QCOMPARE(MeetingStore::encode(outline->record), MeetingStore::encode(whole));
+        // Parsed where it lies when padding follows the bytes.
+        QByteArray padded = bytes + QByteArray(MeetingDecoder::padding, '}');
+        const std::optional<MeetingDecoder::Outline> inPlace =
+            MeetingDecoder::outlinePadded(QByteArrayView(padded).first(bytes.size()));
+        QVERIFY(inPlace);
+        QCOMPARE(inPlace->words.transcript, words.transcript);
+        QCOMPARE(inPlace->record, outline->record);
     }
 
 private Q_SLOTS:
@@ -88,6 +109,17 @@ private Q_SLOTS:
             QFile f(fixtures.filePath(name));
             QVERIFY(f.open(QIODevice::ReadOnly));
             agree(f.readAll());
+        }
+    }
+
+    void mixedScriptMeetings() {
+        bench::CorpusOptions options;
+        options.wordsPerMeeting = 300;
+        for (int i = 0; i < 120; ++i) {
+            const MeetingRecord m = test::withMixedText(bench::makeMeeting(i, options), quint32(i));
+            const QByteArray bytes = MeetingStore::encode(m);
+            QVERIFY(MeetingDecoder::outline(bytes));
+            agree(bytes);
         }
     }
 

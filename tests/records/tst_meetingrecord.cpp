@@ -101,6 +101,7 @@ private Q_SLOTS:
         // Both file readers refuse it.
         const QByteArray bytes = QJsonDocument(o).toJson();
         QVERIFY(!MeetingDecoder::decode(bytes));
+        QVERIFY(!MeetingDecoder::outline(bytes));
         QVERIFY(!MeetingStore::decode(bytes));
     }
 
