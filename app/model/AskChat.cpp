@@ -6,7 +6,6 @@
 
 #include "base/JSON.h"
 #include "memory/OrgChart.h"
-#include "memory/OrgChartStore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
