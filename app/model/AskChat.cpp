@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 namespace doduvadiv {
@@ -178,8 +179,11 @@ void AskChat::startProcessing(const ChatAttachment &attachment) {
     std::vector<ChatAttachment> draft = m_draft;
     draft.push_back(attachment);
     setChatDraft(std::move(draft));
-    processAttachment(QPointer<AskChat>(this), attachment, m_model->services().speech,
-                      QPointer<PeopleNotes>(m_model->people()));
+    // Started on the next turn, so a file read at once still shows as processing first.
+    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, speech = m_model->services().speech,
+                                 people = QPointer<PeopleNotes>(m_model->people())] {
+        processAttachment(self, attachment, speech, people);
+    });
 }
 
 void AskChat::removeDraftAttachment(const QString &id) {
