@@ -9,14 +9,17 @@
 // Goals: p95 < 150 ms per tool; the call after 15 changes < 2x that; the first
 // call <= 1.5x MeetingStore::all(); peak memory < 300 MiB.
 //
-// Last run (179 MiB corpus, 8 cores under a load of about 15): reading the
-// bytes 46 ms; all() 482 ms warm, 2213 ms on its first run in a process; first
-// call 1900 ms (3.9x the warm all(), 0.86x its first run: a fresh process pays
-// for its first heap, and the words search scores by are collected while
-// decoding); p95 search_meetings 33 ms, get_glossary 88 ms, list_meetings
-// 11 ms; after 10 added and 5 changed 30 ms; peak 91 MiB. "doduvadiv --mcp"
-// alone starts and ends in about 50 ms and 8 MiB now that it loads no desktop
-// libraries (was 250 ms and 54 MiB).
+// Last runs (179 MiB corpus, 8 cores under a load of about 20; figures move
+// by a third from run to run at that load): reading the bytes 41-57 ms;
+// all() 437-572 ms warm, 1.8-2.4 s on its first run in a process; first call
+// 942-1312 ms, 1.8x-2.9x the warm all() (goal 1.5x: missed), where the same
+// machine gave 3.2 s (4.1x) before the digest read its search words straight
+// from the file's texts. Most of the first call is now collecting those
+// words (about half) and building the record without its transcript through
+// QJsonObject for the strict rules (about a quarter); a fresh process also
+// pays for its first heap. p95 search_meetings 55-81 ms, get_glossary
+// 69-143 ms, list_meetings 15-28 ms; after 10 added and 5 changed 28-42 ms;
+// peak 67 MiB (was 91 MiB: words are shared between meetings now).
 
 #include "corpus.h"
 #include "records/MeetingStore.h"

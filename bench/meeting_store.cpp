@@ -5,6 +5,16 @@
 //
 // Goals: all() costs at most 1.5x the raw JSON parse of the same files; the
 // store's decoder is at least 3x faster than QJsonDocument plus the record decode.
+//
+// Last runs (8 cores, load about 20), the two decoders taking turns: simdjson
+// 0.445-0.469 s against QJsonDocument + record decode 1.14-1.17 s for the
+// 179 MB, 2.50x-2.59x (goal 3x: missed). Run one after the other instead of
+// in turns the same build printed anything from 1.56x to 3.44x. What is left
+// in the fast path is building the records themselves: a QString per line
+// and the non-transcript fields through QJsonObject, where the strict rules
+// live; a padded copy kept per thread instead of simdjson's own per-file
+// copy made no difference warm. all() warm 0.34-0.42 s, 0.15x-0.45x the raw
+// parse (goal 1.5x: met).
 
 #include "corpus.h"
 #include "records/MeetingStore.h"
@@ -145,16 +155,21 @@ int main(int argc, char **argv) {
             if (QJsonDocument::fromJson(b).isNull())
                 qFatal("corpus file does not parse");
     });
-    const double decodeOneThread = best(3, [&] {
-        for (const QByteArray &b : bytes)
-            if (!MeetingStore::decode(b))
-                qFatal("corpus file does not decode");
-    });
-    const double qjsonDecodeOneThread = best(3, [&] {
-        for (const QByteArray &b : bytes)
-            if (!MeetingStore::decodeWithQJson(b))
-                qFatal("corpus file does not decode");
-    });
+    // The two decoders take turns, best of 5 each, so a busy machine slows
+    // both alike rather than whichever ran during a burst.
+    double decodeOneThread = 1e30, qjsonDecodeOneThread = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        decodeOneThread = std::min(decodeOneThread, seconds([&] {
+            for (const QByteArray &b : bytes)
+                if (!MeetingStore::decode(b))
+                    qFatal("corpus file does not decode");
+        }));
+        qjsonDecodeOneThread = std::min(qjsonDecodeOneThread, seconds([&] {
+            for (const QByteArray &b : bytes)
+                if (!MeetingStore::decodeWithQJson(b))
+                    qFatal("corpus file does not decode");
+        }));
+    }
     evict(corpus.files);
     const double rawColdWithReads = seconds([&] {
         for (const QString &path : corpus.files) {

@@ -8,8 +8,10 @@
 //
 // Last run (8 cores, load ~25): 3.15 ms per update with 10 cards, 4.67 ms with
 // 200 (ratio 1.48; the 4 ms goal not met on that machine); first show 87 ms;
-// idle pill 0 frames; animating pill 1.3-3.2 % of a core at 23 frames/s (tide
-// and halo above the 2 % goal: their clipped and dashed strokes).
+// idle pill 0 frames. Pill, after its rings and disc became cached pictures
+// (8 cores, load ~17, two runs): tide 2.3-2.6 % of a core (goal missed: the
+// water's antialiased stroke), halo 0.9-1.0 %, the others 1.0-2.5 % with the
+// load's noise, at 23 frames/s.
 #include "panel/HintPanelController.h"
 #include "panel/HintPanelView.h"
 #include "panel/PillView.h"
@@ -174,6 +176,7 @@ int main(int argc, char **argv) {
         s.begin();
         for (int i = 0; i < 12; ++i)
             s.apply(HintEvent::makeHint(hint(i)));
+        wait(1000); // the meeting's own start-up work is not the pill's
         for (PillStyle style : PillStyles::all()) {
             PillStyles::store(style);
             s.controller->restyle();

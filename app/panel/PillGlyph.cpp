@@ -8,9 +8,11 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <functional>
 
 namespace doduvadiv::app {
 
@@ -30,6 +32,24 @@ void innerStrokeCapsule(QPainter &p, const QRectF &r, const QColor &color, qreal
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(color, width));
     p.drawPath(capsule(r.adjusted(width / 2, width / 2, -width / 2, -width / 2)));
+}
+// A square picture `side` points wide drawn once per key and pixel ratio.
+const QImage &cachedImage(const QString &key, qreal side, qreal ratio, const std::function<void(QPainter &)> &draw) {
+    static QHash<QString, QImage> images;
+    const QString full = key + QStringLiteral("@") + QString::number(ratio);
+    auto it = images.find(full);
+    if (it == images.end()) {
+        QImage image(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter d(&image);
+        d.setRenderHint(QPainter::Antialiasing);
+        draw(d);
+        d.end();
+        it = images.insert(full, image);
+    }
+    return *it;
 }
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 } // namespace
@@ -119,25 +139,41 @@ void PillGlyph::paint(QPainter &p, const QRectF &frame, const QPalette &palette)
 }
 
 void PillGlyph::paintTide(QPainter &p, const QRectF &r, const QColor &sig) const {
-    QPainterPath circle;
-    circle.addEllipse(r);
-    p.save();
-    p.setClipPath(circle);
-    p.fillPath(circle, pill());
-    Wave wave{time * 2.4, tideAmplitude(), tideLevel(), true, 1.5};
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(sig, 0.3));
-    p.drawPolygon(wave.outline(r));
-    wave.filled = false;
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(sig, 1.5));
-    p.drawPolyline(wave.outline(r));
-    paintMark(p, r.center() - QPointF(0, 5), 16);
-    p.restore();
+    // An antialiased clip path costs more than the rest of the frame: the water
+    // is drawn onto a copy of the disc's picture alone, and the rim is a
+    // picture too.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const qreal side = r.width();
+    const QRectF local(QPointF(0, 0), r.size());
+    QImage disc = cachedImage(QStringLiteral("tide/%1").arg(side), side, ratio, [&](QPainter &d) {
+        d.setPen(Qt::NoPen);
+        d.setBrush(pill());
+        d.drawEllipse(local);
+    });
+    {
+        QPainter d(&disc);
+        d.setRenderHint(QPainter::Antialiasing);
+        d.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        Wave wave{time * 2.4, tideAmplitude(), tideLevel(), true, 1.5};
+        d.setPen(Qt::NoPen);
+        d.setBrush(withAlpha(sig, 0.3));
+        d.drawPolygon(wave.outline(local));
+        wave.filled = false;
+        d.setBrush(Qt::NoBrush);
+        d.setPen(QPen(sig, 1.5));
+        d.drawPolyline(wave.outline(local));
+        d.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintMark(d, local.center() - QPointF(0, 5), 16);
+    }
+    p.drawImage(r.topLeft(), disc);
     const qreal width = question ? 3 : 1;
-    p.setPen(QPen(question ? blue() : hairline(), width));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(r.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+    p.drawImage(r.topLeft(), cachedImage(QStringLiteral("tide/%1/%2").arg(side).arg(question), side, ratio,
+                                         [&](QPainter &d) {
+                                             d.setPen(QPen(question ? blue() : hairline(), width));
+                                             d.setBrush(Qt::NoBrush);
+                                             d.drawEllipse(local.adjusted(width / 2, width / 2, -width / 2,
+                                                                          -width / 2));
+                                         }));
 }
 
 void PillGlyph::paintWaterline(QPainter &p, const QRectF &r, const QColor &sig) const {
@@ -254,23 +290,37 @@ void PillGlyph::paintTicker(QPainter &p, const QRectF &r, const QColor &sig) con
 }
 
 void PillGlyph::paintHalo(QPainter &p, const QRectF &r, const QColor &sig) const {
+    // Stroking the rings is most of a frame's cost: they are drawn once per
+    // colour and size, and each frame turns the dashed one.
     const QRectF circle = r.adjusted(4, 4, -4, -4);
-    p.setPen(Qt::NoPen);
-    p.setBrush(pill());
-    p.drawEllipse(circle);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 3));
-    p.drawEllipse(circle);
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const qreal side = circle.width() + 4; // room for the 3-point strokes
+    const QRectF inImage(2, 2, circle.width(), circle.height());
+    const QImage &base = cachedImage(QStringLiteral("halo/%1").arg(side), side, ratio, [&](QPainter &d) {
+        d.setPen(Qt::NoPen);
+        d.setBrush(pill());
+        d.drawEllipse(inImage);
+        d.setBrush(Qt::NoBrush);
+        d.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.08f), 3));
+        d.drawEllipse(inImage);
+    });
+    const QImage &dashes =
+        cachedImage(QStringLiteral("halo/%1/%2").arg(side).arg(sig.rgba()), side, ratio, [&](QPainter &d) {
+            QPen dashed(sig, 3, Qt::CustomDashLine, Qt::RoundCap);
+            QList<qreal> pattern;
+            for (qreal length : haloDashes)
+                pattern.append(length / 3); // Qt measures dashes in pen widths
+            dashed.setDashPattern(pattern);
+            d.setPen(dashed);
+            d.drawEllipse(inImage);
+        });
+    const QPointF corner(-side / 2, -side / 2);
     p.save();
     p.translate(circle.center());
+    p.drawImage(corner, base);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.rotate(haloAngle());
-    QPen dashed(sig, 3, Qt::CustomDashLine, Qt::RoundCap);
-    QList<qreal> pattern;
-    for (qreal length : haloDashes)
-        pattern.append(length / 3); // Qt measures dashes in pen widths
-    dashed.setDashPattern(pattern);
-    p.setPen(dashed);
-    p.drawEllipse(QRectF(-circle.width() / 2, -circle.height() / 2, circle.width(), circle.height()));
+    p.drawImage(corner, dashes);
     p.restore();
     paintMark(p, r.center(), 17);
 }

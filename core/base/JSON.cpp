@@ -67,11 +67,18 @@ QString newUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).to
 
 bool isUUID(const QString &text) { return normalizedUUID(text).has_value(); }
 
+// 8-4-4-4-12 ASCII hex digits, checked by hand: every record id and every
+// hint of every meeting goes through here when meetings are read.
 std::optional<QString> normalizedUUID(const QString &text) {
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
-        "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
-    if (!re.match(text).hasMatch())
+    if (text.size() != 36)
         return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+        if (dash ? c != u'-' : !hex)
+            return std::nullopt;
+    }
     return text.toUpper();
 }
 

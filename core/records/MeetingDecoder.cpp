@@ -167,7 +167,10 @@ std::optional<MeetingRecord> decode(const QByteArray &bytes) {
     if (parsed->transcript.get_array().get(array) == simdjson::SUCCESS)
         lines.reserve(array.size());
     const bool plain = forEachLine(parsed->transcript, [&](double time, std::string_view s, auto speaker, auto guess) {
-        lines.push_back(MeetingRecord::Line::of(time, text(s), optionalString(speaker), optionalString(guess)));
+        // Most lines are the user's: share the one "You" rather than make it per line.
+        std::optional<QString> who =
+            speaker && *speaker == "You" ? std::optional<QString>(MeetingRecord::Line::you) : optionalString(speaker);
+        lines.push_back(MeetingRecord::Line::of(time, text(s), std::move(who), optionalString(guess)));
     });
     if (!plain)
         return std::nullopt;

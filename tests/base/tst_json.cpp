@@ -64,6 +64,34 @@ private Q_SLOTS:
         QVERIFY(!JSON::isUUID(u + QLatin1Char('0')));
     }
 
+    void uuidShapes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("normalized"); // empty: not a UUID
+        const QString u = QStringLiteral("7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A01");
+        QTest::newRow("upper") << u << u;
+        QTest::newRow("lower") << u.toLower() << u;
+        QTest::newRow("mixed case") << QStringLiteral("7b0C1e52-3F0A-4c43-9E53-6e4A0D9B1A01") << u;
+        QTest::newRow("not version 4") << QStringLiteral("00000000-0000-0000-0000-000000000000")
+                                       << QStringLiteral("00000000-0000-0000-0000-000000000000");
+        QTest::newRow("braces") << "{" + u + "}" << QString();
+        QTest::newRow("one short") << u.chopped(1) << QString();
+        QTest::newRow("one long") << u + "1" << QString();
+        QTest::newRow("trailing newline") << u + "\n" << QString();
+        QTest::newRow("dash moved") << QStringLiteral("7B0C1E5-23F0A-4C43-9E53-6E4A0D9B1A01") << QString();
+        QTest::newRow("no dashes") << QStringLiteral("7B0C1E523F0A4C439E536E4A0D9B1A01") << QString();
+        QTest::newRow("dash for a digit") << QStringLiteral("7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A0-") << QString();
+        QTest::newRow("not hex") << QStringLiteral("7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A0G") << QString();
+        QTest::newRow("full-width digit") << QStringLiteral("7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A0\uFF11") << QString();
+        QTest::newRow("path") << QStringLiteral("../../etc/passwd/../../../../../../x") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void uuidShapes() {
+        QFETCH(QString, text);
+        QFETCH(QString, normalized);
+        QCOMPARE(JSON::normalizedUUID(text).value_or(QString()), normalized);
+        QCOMPARE(JSON::isUUID(text), !normalized.isEmpty());
+    }
+
     void strictReaderFailsOnShape_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("message");
