@@ -5,16 +5,34 @@
 
 #include "model/AppModel.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QTimer>
 
 namespace doduvadiv::app {
+
+// A button to assistive tools: pressing it is the click.
+class PillAccessible : public QAccessibleWidget {
+public:
+    explicit PillAccessible(PillView *pill) : QAccessibleWidget(pill, QAccessible::Button) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override {
+        if (name == pressAction())
+            static_cast<PillView *>(widget())->showPanel();
+    }
+};
 
 namespace {
 const QDateTime &reference() {
     static const QDateTime t(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
     return t;
 }
+QAccessibleInterface *pillAccessible(const QString &, QObject *object) {
+    if (auto *pill = qobject_cast<PillView *>(object))
+        return new PillAccessible(pill);
+    return nullptr;
+}
+
 double easeInOut(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2; }
 } // namespace
 
@@ -22,6 +40,11 @@ PillView::PillView(AppModel *model, HintPanelController *controller, QWidget *pa
     : QWidget(parent), m_model(model), m_controller(controller), m_surface(new ClickOrDrag(this)),
       m_frameTimer(new QTimer(this)), m_style(PillStyles::stored()),
       m_heardAt(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(pillAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_TranslucentBackground);
     m_frameTimer->setInterval(frameInterval);
     connect(m_frameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));

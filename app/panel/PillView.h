@@ -20,7 +20,8 @@ class HintPanelController;
 // The pill's content: the glyph of the chosen style, moving while a meeting is
 // live or a question for the user waits (at most 24 frames a second, none
 // otherwise); a click opens the panel, a drag moves the pill, a right click
-// offers its commands. Main thread.
+// offers its commands; for assistive tools it is a button whose press opens the
+// panel. Main thread.
 class PillView : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    friend class PillAccessible;
     void refresh();
     void showPanel();
 

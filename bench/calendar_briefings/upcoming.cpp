@@ -1,7 +1,9 @@
 // (1) CalendarService::upcoming on the desktop's real calendar service: 10
 // calendars of 300 events each over the next two weeks, plus 20 weekly series.
-// It runs on the main thread each minute and on every change.
-// Goal: p95 < 50 ms (else serve a snapshot the views keep).
+// It runs on the main thread each minute and on every change: the service
+// keeps what it read until the store announces a change, so a tick reads
+// memory and only the read after a change notice goes to the store.
+// Goal: p95 < 50 ms for the reads the ticks make.
 
 #include "parts.h"
 
@@ -124,10 +126,24 @@ int runUpcoming() {
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     const double p95 = percentile(ms, 0.95);
+    const bool kept = service.holdsSnapshot();
+    // After a change notice the kept read is gone: a service that has read
+    // nothing yet (the store's clients stay connected) pays the same.
+    std::vector<double> rebuild;
+    for (int i = 0; i < kRuns / 6; ++i) {
+        CalendarService fresh(CalendarService::Services{.store = store, .clock = {}, .workspaces = {}, .activeWorkspace = {}});
+        fresh.setMyEmails({QStringLiteral("bench@corp.test")});
+        QElapsedTimer t;
+        t.start();
+        count = fresh.upcoming(until).size();
+        rebuild.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
     std::printf("calendar upcoming: %d calendars x %d events + %d weekly series, %zu meetings in the window\n",
                 kCalendars, kEventsPerCalendar, kSeries, count);
-    std::printf("  first read (connects) %.1f ms; then p50 %.1f ms, p95 %.1f ms over %d reads\n", firstMs,
-                percentile(ms, 0.5), p95, kRuns);
-    std::printf("  goal: p95 < 50 ms -> %s\n", p95 < 50 ? "met" : "NOT met (serve a snapshot the views keep)");
+    std::printf("  first read (connects) %.1f ms; then p50 %.1f ms, p95 %.1f ms over %d reads (%s)\n", firstMs,
+                percentile(ms, 0.5), p95, kRuns, kept ? "kept in memory" : "NOT kept");
+    std::printf("  read after a change notice: p50 %.1f ms, p95 %.1f ms over %zu reads\n", percentile(rebuild, 0.5),
+                percentile(rebuild, 0.95), rebuild.size());
+    std::printf("  goal: p95 < 50 ms -> %s\n", p95 < 50 ? "met" : "NOT met");
     return 0;
 }

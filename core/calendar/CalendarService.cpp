@@ -48,7 +48,29 @@ QString plainAddress(const QString &address) {
 
 } // namespace
 
-CalendarService::CalendarService(Services services) : m_services(std::move(services)) {}
+struct CalendarService::Kept {
+    bool watching = false;
+    std::function<void()> onChange; // the caller's, from sync
+    std::optional<std::vector<Calendar>> calendars;
+    // The meetings (all-day and declined ones left out) of the shown
+    // calendars overlapping [from, to), earliest first, read with `myEmails`.
+    struct Window {
+        QStringList shown;
+        QDateTime from;
+        QDateTime to;
+        QSet<QString> myEmails;
+        std::vector<UpcomingMeeting> meetings;
+    };
+    std::optional<Window> window;
+
+    void drop() {
+        calendars.reset();
+        window.reset();
+    }
+};
+
+CalendarService::CalendarService(Services services)
+    : m_services(std::move(services)), m_kept(std::make_shared<Kept>()) {}
 
 CalendarStore::Authorization CalendarService::authorization() const {
     return m_services.store ? m_services.store->authorization() : CalendarStore::Authorization::Denied;
@@ -76,11 +98,38 @@ QSet<QString> CalendarService::otherWorkspaceAccounts() const {
     return out;
 }
 
+void CalendarService::keepWatching() const {
+    if (m_kept->watching)
+        return;
+    m_kept->watching = true;
+    m_services.store->watch([kept = std::weak_ptr<Kept>(m_kept)] {
+        const std::shared_ptr<Kept> k = kept.lock();
+        if (!k)
+            return;
+        k->drop();
+        if (k->onChange) {
+            const std::function<void()> onChange = k->onChange;
+            onChange();
+        }
+    });
+}
+
+std::vector<CalendarService::Calendar> CalendarService::storeCalendars() const {
+    keepWatching();
+    if (!m_kept->calendars)
+        m_kept->calendars = m_services.store->calendars();
+    return *m_kept->calendars;
+}
+
+bool CalendarService::holdsSnapshot() const { return m_kept->window.has_value(); }
+
 std::vector<CalendarService::Calendar> CalendarService::calendars() const {
-    if (!hasAccess())
+    if (!hasAccess()) {
+        m_kept->drop();
         return {};
+    }
     const QSet<QString> others = otherWorkspaceAccounts();
-    std::vector<Calendar> out = m_services.store->calendars();
+    std::vector<Calendar> out = storeCalendars();
     std::erase_if(out, [&](const Calendar &c) { return others.contains(c.account.toLower()); });
     return out;
 }
@@ -175,8 +224,10 @@ UpcomingMeeting CalendarService::meeting(const Event &event, const Calendar *cal
 }
 
 std::vector<UpcomingMeeting> CalendarService::upcoming(const QDateTime &until) const {
-    if (!hasAccess())
+    if (!hasAccess()) {
+        m_kept->drop();
         return {};
+    }
     const QDateTime now = this->now();
     const QSet<QString> hiddenIDs = hidden();
     std::vector<Calendar> shown = calendars();
@@ -186,21 +237,41 @@ std::vector<UpcomingMeeting> CalendarService::upcoming(const QDateTime &until) c
     QStringList ids;
     for (const Calendar &c : shown)
         ids.append(c.id);
-    std::vector<UpcomingMeeting> out;
-    for (const Event &e : m_services.store->events(now.addSecs(-900), until, ids)) {
-        if (e.allDay || !(e.end > now))
-            continue;
-        const auto calendar = std::find_if(shown.begin(), shown.end(), [&](const Calendar &c) { return c.id == e.calendarID; });
-        const Calendar *cal = calendar == shown.end() ? nullptr : &*calendar;
-        const auto me = std::find_if(e.attendees.begin(), e.attendees.end(),
-                                     [&](const CalendarStore::Attendee &a) { return isCurrentUser(a.address, cal); });
-        if (me != e.attendees.end() && me->declined)
-            continue;
-        out.push_back(meeting(e, cal));
+    const QDateTime from = now.addSecs(-900);
+    std::optional<Kept::Window> &window = m_kept->window;
+    if (!window || window->shown != ids || window->from > from || window->to < until || window->myEmails != m_myEmails) {
+        // A wider window keeps its end, so alternating callers do not read twice.
+        const QDateTime to = window && window->shown == ids && window->to > until ? window->to : until;
+        window.reset();
+        CalendarStore::Occurrences read = m_services.store->events(from, to, ids);
+        Kept::Window fresh{ids, from, to, m_myEmails, {}};
+        for (const Event &e : read.events) {
+            if (e.allDay)
+                continue;
+            const auto calendar = std::find_if(shown.begin(), shown.end(), [&](const Calendar &c) { return c.id == e.calendarID; });
+            const Calendar *cal = calendar == shown.end() ? nullptr : &*calendar;
+            const auto me = std::find_if(e.attendees.begin(), e.attendees.end(),
+                                         [&](const CalendarStore::Attendee &a) { return isCurrentUser(a.address, cal); });
+            if (me != e.attendees.end() && me->declined)
+                continue;
+            fresh.meetings.push_back(meeting(e, cal));
+        }
+        std::stable_sort(fresh.meetings.begin(), fresh.meetings.end(),
+                         [](const UpcomingMeeting &a, const UpcomingMeeting &b) { return a.start < b.start; });
+        if (!read.complete) {
+            // Nothing will announce the calendar's return: read again next time.
+            std::vector<UpcomingMeeting> out;
+            for (UpcomingMeeting &m : fresh.meetings)
+                if (m.end > now && m.start < until)
+                    out.push_back(std::move(m));
+            return out;
+        }
+        window = std::move(fresh);
     }
-    std::stable_sort(out.begin(), out.end(), [](const UpcomingMeeting &a, const UpcomingMeeting &b) {
-        return a.start < b.start;
-    });
+    std::vector<UpcomingMeeting> out;
+    for (const UpcomingMeeting &m : window->meetings)
+        if (m.end > now && m.start < until)
+            out.push_back(m);
     return out;
 }
 
@@ -218,7 +289,8 @@ void CalendarService::sync(std::function<void()> onChange) {
     if (!hasAccess())
         return;
     if (!m_observing) {
-        m_services.store->watch(std::move(onChange));
+        m_kept->onChange = std::move(onChange);
+        keepWatching();
         m_observing = true;
     }
     m_services.store->refreshSources();

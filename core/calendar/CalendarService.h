@@ -17,6 +17,13 @@ namespace doduvadiv {
 // The application's one reader of the desktop's calendar: which meetings lie
 // ahead, which accounts and calendars exist, call links, who organizes an
 // event, and access. One per process (the app host owns it). Main thread.
+//
+// Reading the desktop's calendar service costs hundreds of milliseconds, and
+// `upcoming` runs each minute and on every change, so from the first read
+// with access the service watches the store and keeps what it read: the
+// calendar list and the meetings of the last window. A change notice drops
+// both; a wider window, another set of shown calendars or other own
+// addresses read again.
 class CalendarService {
 public:
     using Calendar = CalendarStore::Calendar;
@@ -63,12 +70,20 @@ public:
 
     QCoro::Task<bool> requestAccess();
     // Registers onChange once per process life of this service; later calls
-    // only ask the accounts to refresh.
+    // only ask the accounts to refresh. onChange runs after the kept reads
+    // were dropped, so it reads the new state.
     void sync(std::function<void()> onChange);
+
+    // Whether the meetings of a window are held in memory (for tests and the bench).
+    bool holdsSnapshot() const;
 
     static inline const QString untitled = QStringLiteral("Untitled event");
 
 private:
+    struct Kept;
+    // The store's calendars, kept while watching.
+    std::vector<Calendar> storeCalendars() const;
+    void keepWatching() const;
     UpcomingMeeting meeting(const Event &event, const Calendar *calendar) const;
     bool isCurrentUser(const QString &address, const Calendar *calendar) const;
     QDateTime now() const { return m_services.clock ? m_services.clock->now() : Clock::shared()->now(); }
@@ -76,6 +91,7 @@ private:
     Services m_services;
     QSet<QString> m_myEmails;
     bool m_observing = false;
+    std::shared_ptr<Kept> m_kept;
 };
 
 } // namespace doduvadiv

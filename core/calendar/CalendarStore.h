@@ -49,6 +49,13 @@ public:
         std::optional<QString> notes;
     };
 
+    // One read of occurrences. Not complete when a calendar could not be
+    // reached: such a read is not kept as the calendar's state.
+    struct Occurrences {
+        std::vector<Event> events;
+        bool complete = true;
+    };
+
     virtual ~CalendarStore() = default;
 
     virtual Authorization authorization() const = 0;
@@ -57,8 +64,9 @@ public:
     // Every event calendar, in the store's order; empty without access.
     virtual std::vector<Calendar> calendars() const = 0;
     // Occurrences of the given calendars overlapping [from, to); empty without access.
-    virtual std::vector<Event> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs) const = 0;
-    // Calls onChange (main thread) after the database changed; a later call replaces it.
+    virtual Occurrences events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs) const = 0;
+    // Calls onChange (main thread) after the database changed, the calendar
+    // list included; a later call replaces it.
     virtual void watch(std::function<void()> onChange) = 0;
     // Asks the accounts to fetch what changed remotely.
     virtual void refreshSources() = 0;

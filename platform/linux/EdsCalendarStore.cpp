@@ -163,8 +163,9 @@ struct EdsCalendarStore::Impl {
             g_signal_connect(registry, signal, G_CALLBACK(onSource), this);
     }
 
-    // The connected client of a calendar source, reconnecting after its factory died.
-    Client *client(const QString &uid) {
+    // The connected client of a calendar source, reconnecting after its
+    // factory died; `unreachable` tells a source that is there but did not answer.
+    Client *client(const QString &uid, bool *unreachable = nullptr) {
         if (!registry)
             return nullptr;
         auto it = clients.find(uid);
@@ -182,8 +183,11 @@ struct EdsCalendarStore::Impl {
         ErrorBox err;
         EClient *connected = e_cal_client_connect_sync(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1),
                                                        nullptr, &err.error);
-        if (!connected)
+        if (!connected) {
+            if (unreachable)
+                *unreachable = true;
             return nullptr;
+        }
         Client c;
         c.client = E_CAL_CLIENT(connected);
         g_signal_connect(c.client, "backend-died", G_CALLBACK(onBackendDied), this);
@@ -306,16 +310,19 @@ std::vector<CalendarStore::Calendar> EdsCalendarStore::calendars() const {
     return out;
 }
 
-std::vector<CalendarStore::Event> EdsCalendarStore::events(const QDateTime &from, const QDateTime &to,
-                                                          const QStringList &calendarIDs) const {
-    std::vector<Event> out;
+CalendarStore::Occurrences EdsCalendarStore::events(const QDateTime &from, const QDateTime &to,
+                                                   const QStringList &calendarIDs) const {
+    Occurrences out;
     if (!d->registry || !(from < to))
         return out;
     for (const QString &uid : calendarIDs) {
-        Impl::Client *client = d->client(uid);
+        bool unreachable = false;
+        Impl::Client *client = d->client(uid, &unreachable);
+        if (unreachable)
+            out.complete = false;
         if (!client)
             continue;
-        Collect collect{&out, uid};
+        Collect collect{&out.events, uid};
         e_cal_client_generate_instances_sync(client->client, time_t(from.toSecsSinceEpoch()),
                                              time_t(to.toSecsSinceEpoch()), nullptr, onInstance, &collect);
     }

@@ -23,7 +23,7 @@ public:
     Authorization authorization() const override;
     QCoro::Task<bool> requestAccess() override;
     std::vector<Calendar> calendars() const override;
-    std::vector<Event> events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs) const override;
+    Occurrences events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs) const override;
     void watch(std::function<void()> onChange) override;
     void refreshSources() override;
 

@@ -264,6 +264,95 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(s.requestAccess()));
     }
 
+    // Reads are kept until the store announces a change.
+    void aReadIsKeptUntilAChangeNotice() {
+        store->eventList = {occurrence("running", "work", -10, 30), occurrence("later", "team", 60)};
+        CalendarService &s = make();
+        int notices = 0;
+        QStringList seenInCallback;
+        s.sync([&] {
+            ++notices;
+            seenInCallback = titles(s.upcoming(kNow.addDays(1)));
+        });
+        QCOMPARE(titles(s.upcoming(kNow.addDays(1))), (QStringList{"running", "later"}));
+        QVERIFY(s.holdsSnapshot());
+        store->eventList.push_back(occurrence("unannounced", "work", 90));
+        clock->advance(25 * 60); // "running" has ended meanwhile
+        QCOMPARE(titles(s.upcoming(kNow.addDays(1))), QStringList{"later"});
+        QCOMPARE(titles(s.upcoming(kNow.addSecs(30 * 60))), QStringList{}); // a shorter window from memory
+        QCOMPARE(store->reads, 1);
+        store->eventList.erase(store->eventList.begin() + 1); // "later" removed
+        store->changed();
+        QCOMPARE(notices, 1);
+        QCOMPARE(seenInCallback, QStringList{"unannounced"}); // the callback reads the new state
+        QCOMPARE(store->reads, 2);
+    }
+
+    void whatMakesTheServiceReadAgain_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("readsAgain");
+        QTest::newRow("nothing") << "nothing" << false;
+        QTest::newRow("a shorter window") << "shorter" << false;
+        QTest::newRow("a longer window") << "longer" << true;
+        QTest::newRow("a calendar hidden") << "hidden" << true;
+        QTest::newRow("own addresses learned") << "emails" << true;
+        QTest::newRow("the same addresses again") << "same emails" << false;
+        QTest::newRow("the clock set back") << "clock back" << true;
+        QTest::newRow("access lost and regained") << "access" << true;
+    }
+    void whatMakesTheServiceReadAgain() {
+        QFETCH(QString, change);
+        QFETCH(bool, readsAgain);
+        Event declined = occurrence("declined by me", "work", 60);
+        declined.attendees = {{"", "mailto:me@home.test", true}};
+        store->eventList = {declined, occurrence("later", "team", 120)};
+        CalendarService &s = make();
+        s.setMyEmails({"old@home.test"});
+        QDateTime until = kNow.addDays(1);
+        QCOMPARE(titles(s.upcoming(until)).size(), 2);
+        if (change == "shorter")
+            until = kNow.addSecs(3 * 3600);
+        else if (change == "longer")
+            until = kNow.addDays(2);
+        else if (change == "hidden")
+            CalendarService::setHidden({"home"});
+        else if (change == "emails")
+            s.setMyEmails({"old@home.test", "me@home.test"});
+        else if (change == "same emails")
+            s.setMyEmails({"old@home.test"});
+        else if (change == "clock back")
+            clock->set(kNow.addSecs(-3600));
+        else if (change == "access") {
+            store->access = CalendarStore::Authorization::Denied;
+            QVERIFY(s.upcoming(until).empty());
+            store->access = CalendarStore::Authorization::FullAccess;
+        }
+        const auto again = s.upcoming(until);
+        QCOMPARE(store->reads, readsAgain ? 2 : 1);
+        // Learning the address that declined drops the meeting.
+        QCOMPARE(titles(again).contains("declined by me"), change != "emails");
+    }
+
+    void anUnreachableCalendarIsNotKept() {
+        store->eventList = {occurrence("later", "team", 60)};
+        store->reachable = false;
+        CalendarService &s = make();
+        QVERIFY(s.upcoming(kNow.addDays(1)).empty());
+        QVERIFY(!s.holdsSnapshot());
+        store->reachable = true; // back, with no notice
+        QCOMPARE(titles(s.upcoming(kNow.addDays(1))), QStringList{"later"});
+        QVERIFY(s.holdsSnapshot());
+    }
+
+    void theCalendarListIsKeptToo() {
+        CalendarService &s = make();
+        QCOMPARE(s.accounts().size(), size_t(2));
+        store->calendarList.push_back(calendar("new", "New", "new@corp.test"));
+        QCOMPARE(s.accounts().size(), size_t(2));
+        store->changed();
+        QCOMPARE(s.accounts().size(), size_t(3));
+    }
+
     void syncRegistersOnce() {
         CalendarService &s = make();
         int first = 0, second = 0;

@@ -19,6 +19,7 @@
 #include <libedataserver/libedataserver.h>
 
 #include <csignal>
+#include <functional>
 
 using namespace doduvadiv;
 
@@ -26,8 +27,8 @@ namespace {
 
 QString stamp(const QDateTime &t) { return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")); }
 
-// Writes an event into a fixture calendar the way another program would.
-bool addEvent(const char *sourceUID, const QString &uid, const QString &title, const QDateTime &start) {
+// Runs `change` on a fixture calendar's own client, the way another program would.
+bool withCalendar(const char *sourceUID, const std::function<bool(ECalClient *, GError **)> &change) {
     GError *error = nullptr;
     ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
     if (!registry) {
@@ -38,22 +39,35 @@ bool addEvent(const char *sourceUID, const QString &uid, const QString &title, c
     EClient *client = source ? e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error) : nullptr;
     bool ok = false;
     if (client) {
-        const QString ics = QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:%2\r\nDTSTART:%3\r\nDTEND:%4\r\nSUMMARY:%5\r\nEND:VEVENT\r\n")
-                                .arg(uid, stamp(start), stamp(start), stamp(start.addSecs(1800)), title);
-        ICalComponent *comp = i_cal_component_new_from_string(ics.toUtf8().constData());
-        ok = comp && e_cal_client_create_object_sync(E_CAL_CLIENT(client), comp, E_CAL_OPERATION_FLAG_NONE, nullptr,
-                                                     nullptr, &error);
-        if (comp)
-            g_object_unref(comp);
+        ok = change(E_CAL_CLIENT(client), &error);
         g_object_unref(client);
     }
     if (error)
-        qWarning("addEvent: %s", error->message);
+        qWarning("calendar change: %s", error->message);
     g_clear_error(&error);
     if (source)
         g_object_unref(source);
     g_object_unref(registry);
     return ok;
+}
+
+bool addEvent(const char *sourceUID, const QString &uid, const QString &title, const QDateTime &start) {
+    return withCalendar(sourceUID, [&](ECalClient *client, GError **error) {
+        const QString ics = QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:%2\r\nDTSTART:%3\r\nDTEND:%4\r\nSUMMARY:%5\r\nEND:VEVENT\r\n")
+                                .arg(uid, stamp(start), stamp(start), stamp(start.addSecs(1800)), title);
+        ICalComponent *comp = i_cal_component_new_from_string(ics.toUtf8().constData());
+        const bool ok = comp && e_cal_client_create_object_sync(client, comp, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, error);
+        if (comp)
+            g_object_unref(comp);
+        return ok;
+    });
+}
+
+bool removeEvent(const char *sourceUID, const QString &uid) {
+    return withCalendar(sourceUID, [&](ECalClient *client, GError **error) {
+        return bool(e_cal_client_remove_object_sync(client, uid.toUtf8().constData(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                                    E_CAL_OPERATION_FLAG_NONE, nullptr, error));
+    });
 }
 
 // The calendar factory and the backend processes it started.
@@ -99,8 +113,11 @@ class TestEdsCalendarStore : public QObject {
     Q_OBJECT
     std::shared_ptr<EdsCalendarStore> store;
     std::unique_ptr<CalendarService> service;
+    int notices = 0; // the service's change callback
 
-    std::vector<UpcomingMeeting> ahead() const { return service->upcoming(QDateTime::currentDateTimeUtc().addDays(15)); }
+    // One window end for the whole run, as the app's day-long window.
+    const QDateTime until = QDateTime::currentDateTimeUtc().addDays(15);
+    std::vector<UpcomingMeeting> ahead() const { return service->upcoming(until); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -114,6 +131,7 @@ private Q_SLOTS:
         QCOMPARE(store->authorization(), CalendarStore::Authorization::NotDetermined);
         QVERIFY(QCoro::waitFor(service->requestAccess()));
         QCOMPARE(store->authorization(), CalendarStore::Authorization::FullAccess);
+        service->sync([this] { ++notices; });
     }
     void init() { CalendarService::setHidden({}); }
 
@@ -183,37 +201,60 @@ private Q_SLOTS:
     }
 
     void changesReachTheCallbackCoalesced() {
-        int changes = 0;
-        service->sync([&] { ++changes; });
         QTest::qWait(1000); // views settle
-        changes = 0;
+        const int before = notices;
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(7200);
         QVERIFY(addEvent("ann-team", "added-1", "Added later", start));
         QVERIFY(addEvent("ann-team", "added-2", "Added too", start.addSecs(600)));
-        QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(notices > before, 15000);
         QTest::qWait(int(EdsCalendarStore::changeDelay.count()) * 2);
-        QCOMPARE(changes, 1); // two quick changes, one notice
-        QVERIFY(titles(ahead()).contains("Added later"));
+        QCOMPARE(notices, before + 1); // two quick changes, one notice
         // Later calls keep the first callback.
         int second = 0;
         service->sync([&] { ++second; });
         QVERIFY(addEvent("ann-team", "added-3", "Added third", start.addSecs(1200)));
-        QTRY_VERIFY_WITH_TIMEOUT(changes > 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(notices > before + 1, 15000);
         QCOMPARE(second, 0);
     }
 
-    void aKilledFactoryReadsEmptyThenRecovers() {
-        QVERIFY(!ahead().empty());
+    // The meetings are read once and kept; what changes in the calendar
+    // shows once its notice has dropped the kept read.
+    void theKeptReadFollowsTheCalendar() {
+        QVERIFY(titles(ahead()).contains("Weekly sync"));
+        QVERIFY(service->holdsSnapshot());
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(3 * 3600);
+        QVERIFY(addEvent("ann-work", "kept-1", "Shows after its notice", start));
+        QTRY_VERIFY_WITH_TIMEOUT(titles(ahead()).contains("Shows after its notice"), 15000);
+        QVERIFY(service->holdsSnapshot());
+        QVERIFY(removeEvent("ann-work", "kept-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!titles(ahead()).contains("Shows after its notice"), 15000);
+        QVERIFY(titles(ahead()).contains("Weekly sync"));
+    }
+
+    void aKilledFactoryIsReadAgainOnceBack() {
+        QVERIFY(titles(ahead()).contains("Weekly sync"));
         const QList<qint64> pids = factoryProcesses();
         QVERIFY(!pids.isEmpty());
+        const int before = notices;
         for (qint64 pid : pids)
             ::kill(pid_t(pid), SIGKILL);
-        // Gone, before the event loop hears of it: the read finds nobody to answer.
+        // Gone, before the event loop hears of it: the store finds nobody to answer.
         for (int i = 0; i < 100 && QFile::exists(QStringLiteral("/proc/%1/exe").arg(pids.back())); ++i)
             QThread::msleep(20);
         QThread::msleep(200);
-        QVERIFY(ahead().empty());
+        QStringList ids;
+        for (const CalendarStore::Calendar &c : store->calendars())
+            ids.append(c.id);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QVERIFY(store->events(now, now.addDays(15), ids).events.empty());
+        // The kept read stands until the factory's death is announced.
+        QVERIFY(titles(ahead()).contains("Weekly sync"));
+        QTRY_VERIFY_WITH_TIMEOUT(notices > before, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(titles(ahead()).contains("Weekly sync"), 30000);
+        QVERIFY(service->holdsSnapshot());
+        // The new factory's views announce changes again.
+        QVERIFY(addEvent("ann-work", "after-restart", "After the restart", now.addSecs(4 * 3600)));
+        QTRY_VERIFY_WITH_TIMEOUT(titles(ahead()).contains("After the restart"), 15000);
     }
 
     void aBusWithoutTheServiceIsDenied() {

@@ -246,6 +246,7 @@ private Q_SLOTS:
         QCOMPARE(c.upcomingSource(), QString("Google Calendar"));
         // With desktop meetings it changes nothing.
         store->eventList = {occurrence("standup", 30)};
+        store->changed();
         refresh(true);
         QCOMPARE(titles(c.upcoming()), QStringList{"standup"});
         QCOMPARE(c.upcomingSource(), QString("Calendar"));
@@ -323,6 +324,7 @@ private Q_SLOTS:
         c.learnMyEmails();
         QCOMPARE(profileSaves, 1); // unchanged: not saved again
         store->calendarList.clear();
+        store->changed();
         c.learnMyEmails();
         QCOMPARE(service->myEmails(), expected); // never unlearned
     }

@@ -9,6 +9,7 @@
 #include "support/AppModelRig.h"
 #include "support/UiShots.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QScreen>
@@ -155,6 +156,18 @@ private Q_SLOTS:
         QVERIFY(!HintPanelController::minimized());
         QVERIFY(p.panel()->isVisible());
         QVERIFY(!pill->isVisible());
+
+        // So does an assistive tool's press on the pill's button.
+        p.controller->minimize();
+        QVERIFY(pill->isVisible());
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(p.controller->pillView());
+        QVERIFY(button && button->actionInterface());
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), p.controller->pillView()->accessibleName());
+        QCOMPARE(button->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!HintPanelController::minimized());
+        QVERIFY(p.panel()->isVisible());
     }
 
     void pillPlacementAndRestyle() {

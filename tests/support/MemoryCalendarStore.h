@@ -18,6 +18,9 @@ public:
     int watchCalls = 0;
     int refreshes = 0;
     int requests = 0;
+    int reads = 0;
+    // False: reads come back as from a calendar that could not be reached.
+    bool reachable = true;
     // The last range asked for.
     QDateTime lastFrom, lastTo;
     QStringList lastCalendars;
@@ -32,17 +35,19 @@ public:
     std::vector<Calendar> calendars() const override {
         return access == Authorization::FullAccess ? calendarList : std::vector<Calendar>();
     }
-    std::vector<Event> events(const QDateTime &from, const QDateTime &to, const QStringList &ids) const override {
+    Occurrences events(const QDateTime &from, const QDateTime &to, const QStringList &ids) const override {
         auto *self = const_cast<MemoryCalendarStore *>(this);
         self->lastFrom = from;
         self->lastTo = to;
         self->lastCalendars = ids;
-        std::vector<Event> out;
+        ++self->reads;
+        Occurrences out;
         if (access != Authorization::FullAccess)
             return out;
+        out.complete = reachable;
         for (const Event &e : eventList)
-            if (ids.contains(e.calendarID) && e.start < to && e.end > from)
-                out.push_back(e);
+            if (reachable && ids.contains(e.calendarID) && e.start < to && e.end > from)
+                out.events.push_back(e);
         return out;
     }
     void watch(std::function<void()> callback) override {
