@@ -1,15 +1,30 @@
 // After-call work on the 1,500-meeting corpus:
+//  (a) the whole minute tick (Briefings::checkBriefings) with 5 briefed
+//      meetings inside the window, beside that tick's related(to:) calls
+//      (goal: <= 1.5x + 2 ms, p99 < 16 ms);
 //  (b) TaskReminders::scheduleReminders with 2,000 open tasks with due texts:
 //      the main thread's part (collecting the reminders), goal < 30 ms;
 //  (c) the one-time transcript clean-up with 150 echoing meetings, beside
 //      MeetingStore::all() on the same folder (goal: <= 1.5x), and the longest
 //      main-thread stall while it runs (goal: < 50 ms).
+//
+// Last run (8 cores shared, load ~17): (a) cold ticks p50 1,880 ms, p99 2,152
+// ms, all of it in the 5 related(to:) searches (ratio 1.00, goal met); the
+// p99 < 16 ms goal holds only for warm ticks (p50 0.02 ms, p99 0.05 ms), as the
+// related ids are kept until the meeting or task lists change. (b) p50 32 ms,
+// max 83 ms: not met under that load. (c) 80.6 s with all 1,500 meetings
+// rewritten (the speaker guesses change every corpus transcript) against 702
+// ms for MeetingStore::all(), longest stall 723 ms: not met; each upsert saves
+// one file and republishes the whole list on the main thread.
 #include "corpus.h"
+#include "model/AppModelCalendar.h"
+#include "model/Briefings.h"
 #include "model/MeetingList.h"
 #include "model/TaskReminders.h"
 #include "model/TranscriptCleanup.h"
 
 #include "base/Settings.h"
+#include "briefing/ToldContext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +45,132 @@ double percentile(std::vector<double> values, double p) {
     return values[size_t(p * double(values.size() - 1))];
 }
 
+// (a) The whole minute tick through Briefings on the corpus: 40 upcoming
+// meetings, the 5 inside the 30-minute window briefed (talking points written,
+// signatures current, announced), related(to:) answered by the app model's
+// calendar over the 1,500 meetings. Cold ticks follow a change of the meeting
+// or task lists (the related ids are searched again), warm ticks follow none.
+// Goals: cold tick <= 1.5 x its related(to:) calls + 2 ms; p99 < 16 ms.
+void ticks() {
+    std::vector<MeetingRecord> corpus;
+    corpus.reserve(1'500);
+    for (int i = 0; i < 1'500; ++i)
+        corpus.push_back(bench::makeMeeting(i));
+    const std::vector<WorkItem> tasks;
+    const QDateTime now(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
+    auto clock = std::make_shared<ManualClock>(now);
+    QTemporaryDir dir;
+
+    AppModelCalendar::Services cs;
+    cs.clock = clock;
+    cs.cachePath = dir.path() + QStringLiteral("/google-calendar.json");
+    cs.meetings = [&]() -> const std::vector<MeetingRecord> & { return corpus; };
+    cs.tasks = [&]() -> const std::vector<WorkItem> & { return tasks; };
+    cs.keywords = [](const QString &title, const QStringList &attendees) {
+        return ToldContext::keywords(title, attendees);
+    };
+    AppModelCalendar calendar(std::move(cs));
+
+    std::vector<UpcomingMeeting> events;
+    for (int i = 0; i < 40; ++i) {
+        const MeetingRecord &like = corpus[std::size_t(i * 37)];
+        UpcomingMeeting e;
+        e.id = QStringLiteral("event-%1").arg(i);
+        e.title = like.title.isEmpty() ? QStringLiteral("Weekly sync %1").arg(i) : like.title;
+        // Five inside the window (8 to 28 minutes away), the rest from 40 minutes on.
+        e.start = now.addSecs(i < 5 ? 480 + qint64(i) * 300 : 2'400 + qint64(i) * 180);
+        e.end = e.start.addSecs(1'800);
+        e.attendees = like.attendees;
+        events.push_back(e);
+    }
+
+    double relatedMs = 0;
+    int relatedCalls = 0;
+    Briefings briefings(Briefings::Services{
+        .log = {},
+        .clock = clock,
+        .notifier = std::make_shared<NoNotifier>(),
+        .path = dir.path() + QStringLiteral("/briefings.json"),
+        .retired = {},
+        .briefMeBefore = [] { return true; },
+        .setupComplete = [] { return true; },
+        .isConfigured = [] { return true; },
+        .isActive = [] { return false; },
+        .upcoming = [&] { return events; },
+        .calendarFullAccess = {},
+        .upcomingSource = {},
+        .showCalendarEvents = {},
+        .refreshUpcoming = {},
+        .prepareUpcomingMeeting = {},
+        .checkDailyReview = {},
+        .related =
+            [&](const UpcomingMeeting &e) {
+                QElapsedTimer t;
+                t.start();
+                AppModelCalendar::Related r = calendar.related(e);
+                relatedMs += double(t.nsecsElapsed()) / 1e6;
+                ++relatedCalls;
+                return Briefings::Related{std::move(r.meetings), std::move(r.tasks)};
+            },
+        .people = {},
+        .personNotes = {},
+        .profile = {},
+        .briefs = {},
+        .preparedContext = {},
+        .toldNotes = {},
+        .runner = {},
+        .summaryRunner = {},
+        .agentBackend = {},
+        .agentTools = {},
+        .replyLanguage = {},
+        .presentingOverrides = {},
+        .setPresentingOverrides = {},
+        .writePrepQuiz = {},
+        .archive = {},
+        .setArchive = {},
+    });
+    std::vector<MeetingBriefing> list;
+    for (int i = 0; i < 5; ++i) {
+        const UpcomingMeeting &e = events[std::size_t(i)];
+        MeetingBriefing b(e.id, e.title, e.start, e.attendees, QStringLiteral("Who: someone"), now.addSecs(-900), true);
+        b.talkingPoints = QStringLiteral("- Points\n- More points");
+        b.talkingPointsAt = now.addSecs(-600);
+        b.signature = briefings.briefingSignature(e);
+        b.refreshes = 0;
+        list.push_back(b);
+    }
+    briefings.setBriefings(list);
+
+    const auto tick = [&](bool cold, std::vector<double> &ticks, std::vector<double> &related) {
+        if (cold)
+            briefings.invalidateRelated();
+        relatedMs = 0;
+        relatedCalls = 0;
+        QElapsedTimer t;
+        t.start();
+        briefings.checkBriefings(now);
+        ticks.push_back(double(t.nsecsElapsed()) / 1e6);
+        related.push_back(relatedMs);
+    };
+    std::vector<double> coldTicks, coldRelated, warmTicks, warmRelated;
+    for (int i = 0; i < 20; ++i)
+        tick(true, coldTicks, coldRelated);
+    const int coldCalls = relatedCalls;
+    for (int i = 0; i < 200; ++i)
+        tick(false, warmTicks, warmRelated);
+    const bool idle = briefings.writingBriefing().isEmpty() && briefings.refiningBriefing().isEmpty();
+    const double cold = percentile(coldTicks, 0.5), coldR = percentile(coldRelated, 0.5);
+    std::printf("(a) checkBriefings, 40 upcoming, 5 briefed in the window, 1,500 meetings (no job started: %s)\n",
+                idle ? "yes" : "NO");
+    std::printf("    cold (lists changed), 20 ticks: p50 %.2f ms, p99 %.2f ms; its %d related(to:) calls alone p50 "
+                "%.2f ms; ratio %.3f, goal <= 1.5 x related + 2 ms = %.2f ms: %s\n",
+                cold, percentile(coldTicks, 0.99), coldCalls, coldR, cold / coldR, 1.5 * coldR + 2,
+                cold <= 1.5 * coldR + 2 ? "met" : "NOT met");
+    std::printf("    warm (nothing changed), 200 ticks: p50 %.3f ms, p99 %.3f ms (goal p99 < 16 ms: %s); related(to:) "
+                "calls %d\n",
+                percentile(warmTicks, 0.5), percentile(warmTicks, 0.99),
+                percentile(warmTicks, 0.99) < 16 ? "met" : "NOT met", relatedCalls);
+}
 
 void reminders() {
     const QStringList dues = {"Friday", "tomorrow", "next week", "March 5", "end of month", "in 3 days", "Monday"};
@@ -145,6 +286,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    ticks();
     reminders();
     cleanup();
     return 0;

@@ -1,10 +1,15 @@
 #include "model/AgentSetup.h"
 
+#include "model/AgentLLM.h"
+#include "model/AgentLog.h"
 #include "model/AppModel.h"
 #include "model/MemoryNotes.h"
 
 #include "agent/AgentToolbox.h"
 #include "base/DateStyle.h"
+#include "base/Error.h"
+#include "llm/APIError.h"
+#include "llm/LanguageRunner.h"
 #include "base/Text.h"
 #include "llm/AnthropicChat.h"
 #include "llm/GeminiChat.h"
@@ -103,6 +108,89 @@ void AgentSetup::prepareAgentTools() {
                                        .arg(self->m_agentTools.size())
                                        .arg(started->elapsed()));
     }));
+}
+
+QCoro::Task<std::vector<AgentTool>> AgentSetup::ensureAgentTools() {
+    if (!m_agentTools.empty())
+        co_return std::vector<AgentTool>(m_agentTools);
+    QPointer<AgentSetup> self(this);
+    const ToolsBuilder builder = agentToolsBuilder();
+    auto building = builder();
+    std::vector<AgentTool> tools = co_await std::move(building);
+    // A meeting start may have filled the list meanwhile: keep that one.
+    if (self && self->m_agentTools.empty())
+        self->m_agentTools = tools;
+    co_return tools;
+}
+
+QCoro::Task<AgentOutcome> AgentSetup::runAgent(QPointer<const AgentSetup> self, Backend backend, QString question,
+                                               AgentRunner::ProgressHandler onProgress,
+                                               AgentRunner::TextHandler onText, CancelToken cancel) {
+    if (!self)
+        throw APIError::empty();
+    // The log outlives a model retired or deleted mid-run.
+    const std::shared_ptr<EventLog> log = self->m_model->sharedLog();
+    AgentRunner runner(std::move(backend.backend), std::move(backend.model),
+                       AgentToolbox::prune(self->m_agentTools, question, runTools, false));
+    runner.maxSteps = runSteps;
+    runner.totalTimeout = runTotal;
+    runner.summaryTimeout = runSummary;
+    QString prompt = question;
+    if (const std::optional<QString> language = self->m_model->replyLanguage())
+        prompt += LanguageRunner::instruction(*language);
+    try {
+        auto running = runner.run(prompt, std::move(onProgress), std::move(onText), cancel);
+        AgentOutcome outcome = co_await std::move(running);
+        log->write(AgentLog::line(outcome));
+        co_return outcome;
+    } catch (const std::exception &e) {
+        log->write(AgentLog::failed(describe(e)));
+        throw;
+    }
+}
+
+HintEngineConfig::Investigate AgentSetup::investigation() const {
+    if (!m_model->settings()->investigateInBackground())
+        return {};
+    const std::optional<Backend> backend = agentBackend();
+    if (!backend)
+        return {};
+    const QPointer<const AgentSetup> self(this);
+    const Backend chosen = *backend;
+    return [self, chosen](QString question, HintEngineConfig::ProgressCallback onProgress,
+                          HintEngineConfig::TextCallback onText,
+                          CancelToken stop) -> QCoro::Task<HintEngineConfig::Investigation> {
+        auto running = runAgent(
+            self, chosen, std::move(question),
+            [onProgress](const AgentProgress &progress) {
+                if (onProgress)
+                    onProgress(progress);
+            },
+            [onText](const QString &text) {
+                if (onText)
+                    onText(text);
+            },
+            std::move(stop));
+        const AgentOutcome outcome = co_await std::move(running);
+        co_return HintEngineConfig::Investigation{outcome.text, outcome.trail};
+    };
+}
+
+LLMRunnerPtr AgentSetup::agentLLM() const {
+    // The sources first: the back end reads its key from the keyring, the slow part.
+    if (m_model->usableServers().isEmpty() && !m_model->runners().connectorBridge() && !webSearch())
+        return nullptr;
+    const std::optional<Backend> backend = agentBackend();
+    if (!backend)
+        return nullptr;
+    const QPointer<const AgentSetup> self(this);
+    const Backend chosen = *backend;
+    return std::make_shared<AgentLLM>([self, chosen](QString prompt) -> QCoro::Task<QString> {
+        auto running = runAgent(
+            self, chosen, std::move(prompt), [](const AgentProgress &) {}, [](const QString &) {}, CancelToken());
+        const AgentOutcome outcome = co_await std::move(running);
+        co_return outcome.text;
+    });
 }
 
 namespace {

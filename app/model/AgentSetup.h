@@ -1,12 +1,16 @@
 #pragma once
 
+#include "agent/AgentRunner.h"
 #include "agent/AgentTool.h"
+#include "hints/HintEngineConfig.h"
 #include "llm/ChatBackend.h"
+#include "llm/LLMRunner.h"
 #include "llm/WebSearch.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -43,6 +47,11 @@ public:
     static constexpr int hitSummaryCharacters = 500;
     static constexpr int hitKeyPoints = 5;
     static constexpr int minimumWordLength = 3;
+    // One background run: steps, total and summary seconds, tools offered.
+    static constexpr int runSteps = 4;
+    static constexpr double runTotal = 25;
+    static constexpr double runSummary = 4;
+    static constexpr int runTools = 12;
 
     explicit AgentSetup(AppModel *model);
 
@@ -60,6 +69,17 @@ public:
     // Empties the list and, when background research is on and the provider
     // can run the agent, builds it in a task of the meeting under way.
     void prepareAgentTools();
+    // The shared tool list, built from a fresh builder and kept when still empty.
+    QCoro::Task<std::vector<AgentTool>> ensureAgentTools();
+
+    // The hint engine's background investigation of a question put to the
+    // user: absent when background research is off or no back end can run
+    // the agent. The back end is fixed now; each run reads the tool list.
+    HintEngineConfig::Investigate investigation() const;
+    // The agent behind the runner interface: absent without a back end, or
+    // when it would have nothing to search beyond memory and past meetings
+    // (no usable server, no connectors, no web search).
+    LLMRunnerPtr agentLLM() const;
 
     static std::vector<MeetingDigest> digests(const AppModel &model);
     // The best three meetings for the words (3 or more letters or digits) of
@@ -67,6 +87,12 @@ public:
     static QString searchMeetings(const QString &query, const std::vector<MeetingDigest> &meetings);
 
 private:
+    // One bounded run over the kept tool list; throws APIError::empty when
+    // the model is gone, logs and rethrows the agent's error.
+    static QCoro::Task<AgentOutcome> runAgent(QPointer<const AgentSetup> self, Backend backend, QString question,
+                                              AgentRunner::ProgressHandler onProgress,
+                                              AgentRunner::TextHandler onText, CancelToken cancel);
+
     AppModel *m_model;
     std::vector<AgentTool> m_agentTools;
 };

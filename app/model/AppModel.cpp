@@ -116,12 +116,22 @@ AppModel::AppModel(AppServices services, QObject *parent)
                 },
             .upcoming = [this] { return upcoming(); },
             .meetingIsLive = [this] { return m_live->current().has_value(); },
-            // The agent's back end and tool set join with the agent setup.
-            .agentBackend = {},
-            .agentTools = {},
+            .agentBackend = [this] { return m_agentSetup->agentBackend(); },
+            .agentTools = [this] { return m_agentSetup->agentTools(); },
             .hasWorkSources = [this] { return !usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
             .backgroundRunner = [this] { return m_runners->backgroundRunner(); },
             .replyLanguage = [this] { return replyLanguage(); },
+            .askInFreshChat =
+                [this](const QString &question) {
+                    keepCurrentChat();
+                    m_askChat->setChat({});
+                    m_askChat->setChatDraft({});
+                    m_askChat->setChatScope(std::nullopt);
+                    m_askChat->setChatTaskID(std::nullopt);
+                    m_askChat->saveChat();
+                    Q_EMIT m_askChat->askWanted();
+                    ask(question);
+                },
         },
         this);
     // The people are rebuilt only after what they are built from changed.
@@ -171,9 +181,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
                     return std::nullopt;
                 return briefing->talkingPoints ? *briefing->talkingPoints : briefing->text;
             },
-            // The agent's back end and tool set join with the agent setup.
-            .agentBackend = {},
-            .agentTools = {},
+            .agentBackend = [this] { return m_agentSetup->agentBackend(); },
+            .agentTools = [this] { return m_agentSetup->ensureAgentTools(); },
             .profile = [this] { return m_data->profile(); },
             .accountEmail = [] { return std::optional<QString>(); },
             .replyLanguage = [this] { return replyLanguage(); },
@@ -253,9 +262,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .toldNotes = [this] { return toldNotes(); },
             .runner = [this](bool research) { return runner(research ? Purpose::Research : Purpose::Hints); },
             .summaryRunner = [this] { return runner(Purpose::Summary); },
-            // The agent's back end and tool set join with the agent setup.
-            .agentBackend = {},
-            .agentTools = {},
+            .agentBackend = [this] { return m_agentSetup->agentBackend(); },
+            .agentTools = [this] { return m_agentSetup->ensureAgentTools(); },
             .replyLanguage = [this] { return replyLanguage(); },
             .presentingOverrides = [this] { return m_settings->presentingOverrides(); },
             .setPresentingOverrides =
@@ -270,6 +278,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
                 },
         },
         this);
+    connect(m_meetings, &MeetingList::meetingsChanged, m_briefings, &Briefings::invalidateRelated);
+    connect(m_data, &WorkspaceData::workItemsChanged, m_briefings, &Briefings::invalidateRelated);
     m_cleanup = new TranscriptCleanup(
         TranscriptCleanup::Services{
             .log = m_log,
@@ -414,7 +424,8 @@ LiveMeeting::Services AppModel::liveServices() {
     s.workspaceLookups = [this] { return workspaceLookupsPossible(); };
     s.answerBackground = [this] { return answerBackground(QString()); };
     s.contextLookup = [this] { return m_meetingContext->cardContextLookup(std::nullopt); };
-    // Investigations and agent tools join with the agent subsystem.
+    s.investigation = [this] { return m_agentSetup->investigation(); };
+    s.prepareAgentTools = [this] { m_agentSetup->prepareAgentTools(); };
     s.researchAhead = [this](const Hint &hint, const QString &meetingID) {
         m_termResearch->researchAhead(hint.id, meetingID);
     };
@@ -450,7 +461,17 @@ AppModelCalendar::Services AppModel::calendarServices() {
     s.keywords = [](const QString &title, const QStringList &attendees) {
         return ToldContext::keywords(title, attendees);
     };
-    // The fresh Ask chat of the preparation question joins with the Ask chat (ask).
+    // The preparation question goes to a fresh Ask chat: the current one is filed first.
+    s.ask = [this](const QString &question, const UpcomingMeeting &event) {
+        keepCurrentChat();
+        m_askChat->setChat({});
+        m_askChat->setChatDraft({});
+        m_askChat->setChatScope(std::nullopt);
+        m_askChat->setChatTaskID(std::nullopt);
+        m_askChat->saveChat();
+        Q_EMIT m_askChat->askWanted();
+        ask(question, std::nullopt, false, {}, false, event);
+    };
     return s;
 }
 

@@ -261,14 +261,23 @@ Briefings::Context Briefings::briefingContext(const UpcomingMeeting &event) cons
     return c;
 }
 
-QString Briefings::briefingSignature(const UpcomingMeeting &event) const {
+QStringList Briefings::relatedIDs(const UpcomingMeeting &event) const {
+    // The related search reads only the title and the attendees of the meeting.
+    const QString key = event.title + QChar(0x1F) + event.attendees.join(QChar(0x1F));
+    if (const auto it = m_relatedIDs.constFind(key); it != m_relatedIDs.constEnd())
+        return *it;
     const Related related = m_s.related ? m_s.related(event) : Related();
     QStringList ids;
     for (const MeetingRecord &m : related.meetings)
         ids.append(m.id.toUpper());
     for (const WorkItem &w : related.tasks)
         ids.append(w.id.toUpper());
-    return TalkingPoints::signature(event, ids);
+    m_relatedIDs.insert(key, ids);
+    return ids;
+}
+
+QString Briefings::briefingSignature(const UpcomingMeeting &event) const {
+    return TalkingPoints::signature(event, relatedIDs(event));
 }
 
 void Briefings::writeBriefing(const UpcomingMeeting &event, bool refresh) {

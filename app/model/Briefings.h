@@ -129,6 +129,9 @@ public:
     void writeBriefing(const UpcomingMeeting &event, bool refresh);
     Context briefingContext(const UpcomingMeeting &event) const;
     QString briefingSignature(const UpcomingMeeting &event) const;
+    // Related meetings and tasks change only with the meeting and task lists:
+    // the signature's ids are kept per title and attendees until then.
+    void invalidateRelated() { m_relatedIDs.clear(); }
     static QString localBriefing(const std::vector<MeetingRecord> &past, const std::vector<WorkItem> &tasks,
                                  const QStringList &terms);
 
@@ -163,8 +166,11 @@ private:
     QDateTime now() const { return m_s.clock->now(); }
     bool retired() const { return m_s.retired && m_s.retired(); }
 
+    QStringList relatedIDs(const UpcomingMeeting &event) const;
+
     Services m_s;
     JSONListStore<MeetingBriefing> m_store;
+    mutable QHash<QString, QStringList> m_relatedIDs;
     std::vector<MeetingBriefing> m_briefings;
     QSet<QString> m_writingBriefing;
     QSet<QString> m_refiningBriefing;

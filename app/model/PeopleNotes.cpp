@@ -232,4 +232,18 @@ QCoro::Task<void> PeopleNotes::importOrgChartFromAttachments() {
     }
 }
 
+QString PeopleNotes::askQuestion(const Person &person) {
+    QString name = person.name;
+    if (person.email && !person.email->isEmpty())
+        name += QStringLiteral(" (") + *person.email + QLatin1Char(')');
+    return tr("What should I know about %1: their role, what we've discussed in our meetings, what I owe them and "
+              "what's open between us?")
+        .arg(name);
+}
+
+void PeopleNotes::askAbout(const Person &person) {
+    if (m_s.askInFreshChat)
+        m_s.askInFreshChat(askQuestion(person));
+}
+
 } // namespace doduvadiv

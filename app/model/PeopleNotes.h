@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/AgentSetup.h"
+
 #include "agent/AgentTool.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
@@ -32,10 +34,7 @@ class PeopleNotes : public QObject {
     Q_OBJECT
 
 public:
-    struct AgentBackend {
-        ChatBackendPtr backend;
-        QString model;
-    };
+    using AgentBackend = AgentSetup::Backend;
     struct Services {
         std::shared_ptr<EventLog> log;
         std::shared_ptr<Clock> clock;
@@ -57,6 +56,8 @@ public:
         std::function<bool()> hasWorkSources;
         std::function<LLMRunnerPtr()> backgroundRunner;
         std::function<std::optional<QString>()> replyLanguage;
+        // Files the current Ask chat, starts an empty one on the Ask screen and asks the question there.
+        std::function<void(const QString &question)> askInFreshChat;
     };
 
     // Look-up budgets: steps, total and summary seconds, tools.
@@ -81,6 +82,9 @@ public:
     void lookUp(const Person &person);
     QCoro::Task<bool> lookUpNow(Person person);
     QCoro::Task<void> lookUpPeopleAhead();
+    // Asks, in a fresh Ask chat, what the user should know about the person.
+    void askAbout(const Person &person);
+    static QString askQuestion(const Person &person);
 
     // The org chart.
     const std::optional<OrgChart> &orgChart() const { return m_orgChart; }

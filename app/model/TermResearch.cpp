@@ -1,5 +1,6 @@
 #include "model/TermResearch.h"
 
+#include "model/AgentSetup.h"
 #include "model/AppModel.h"
 #include "model/Observable.h"
 
@@ -71,7 +72,10 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     setResearching(std::move(ids));
     // 5. Personal meetings, and the sample while it plays, get general knowledge only.
     const bool generalOnly = (live->playingSample() && !stored) || meeting->personal.value_or(false);
-    const LLMRunnerPtr runner = m_model->runner(generalOnly ? Purpose::Hints : Purpose::Research);
+    // Otherwise the agent over the user's sources, when it has any to search.
+    LLMRunnerPtr runner = generalOnly ? nullptr : m_model->agentSetup()->agentLLM();
+    if (!runner)
+        runner = m_model->runner(generalOnly ? Purpose::Hints : Purpose::Research);
     const HintResearcher researcher(runner, m_model->data()->profile(), generalOnly);
     // 6.
     const QString context = meeting->context(hint, contextSeconds);

@@ -1,17 +1,27 @@
 // The after-call work of a real app model on a manual clock, with dunst on a
-// private bus and display as the notification service.
+// private bus and display as the notification service, a loopback model on
+// the chat-completions wire and the "everything" MCP server as a work tool.
 #include "model/AppModel.h"
 
 #include "DesktopNotifications.h"
 #include "base/Settings.h"
+#include "mcp/MCPPool.h"
+#include "mcp/MCPServerStore.h"
+#include "records/JSONListStore.h"
+#include "support/LoopbackServer.h"
+#include "support/MemoryCalendarStore.h"
 #include "support/NotificationRig.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 using namespace doduvadiv;
+using namespace doduvadiv::test;
 
 namespace {
 // 2026-01-10 is a Saturday; the task is due on Monday the 12th.
@@ -26,6 +36,44 @@ WorkItem task(const QString &id, const QString &title, const QString &due) {
     w.meetingTitle = QStringLiteral("Pricing review");
     return w;
 }
+
+ScriptedResponse say(const QString &text) {
+    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
+                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
+}
+
+ScriptedResponse callEcho() {
+    const QJsonObject call{{"index", 0},
+                           {"id", "call_1"},
+                           {"type", "function"},
+                           {"function", QJsonObject{{"name", "everything__echo"}, {"arguments", R"({"message":"Q3 budget"})"}}}};
+    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"tool_calls", QJsonArray{call}}}),
+                                     chatCompletionsDelta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"});
+}
+
+QString talkingPoints() {
+    return QStringLiteral("## Why we meet\n- The Q3 budget is confirmed by the echo check [Everything]\n"
+                          "- Ask Ana to sign off the pricing table before Friday and name an owner\n"
+                          "## Decisions\n- Agree the launch date and who writes the customer note\n");
+}
+
+QString deck() {
+    return QStringLiteral("# Pricing review\n## Why we're here\n- Q3 budget confirmed\n---\n"
+                          "## Plan\n- Sign-off by Friday\n---\n## Sources\n- Everything");
+}
+
+// The model as the after-call work meets it: talking points go through the
+// agent (first a call of the server's echo, then the text once its result
+// is back), a deck is asked for by its own prompt, everything else (the
+// briefing, the prepared context) gets a short note.
+ScriptedResponse answer(const ReceivedRequest &request) {
+    const QString body = QString::fromUtf8(request.body);
+    if (body.contains("5 to 8 slides"))
+        return say(deck());
+    if (body.contains("talking points for an upcoming meeting") && body.contains("everything__echo"))
+        return body.contains(R"("role":"tool")") ? say(talkingPoints()) : callEcho();
+    return say(QStringLiteral("- Bring the Q3 numbers"));
+}
 } // namespace
 
 class TestBriefingIntegration : public QObject {
@@ -36,18 +84,32 @@ class TestBriefingIntegration : public QObject {
         test::NotificationRig bus;
         std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(local(10, 10));
         std::shared_ptr<DesktopNotifications> notifications;
+        std::shared_ptr<test::MemoryCalendarStore> calendar = std::make_shared<test::MemoryCalendarStore>();
+        LoopbackServer llm;
         std::unique_ptr<AppModel> model;
 
-        bool start() {
+        bool start(bool ticking = false) {
             if (!bus.startBus() || !bus.startDunst())
                 return false;
             test::configureProvider();
+            Settings::setValue(QStringLiteral("compatibleBaseURL"), llm.url("/v1").toString());
+            llm.setHandler(&answer);
             notifications = std::make_shared<DesktopNotifications>(bus.bus(), clock);
             AppServices services = test::recordedServices(std::make_shared<test::WindowRecorder>());
             services.clock = clock;
             services.notifier = notifications;
+            services.calendar = std::make_shared<CalendarService>(
+                CalendarService::Services{.store = calendar, .clock = clock, .workspaces = {}, .activeWorkspace = {}});
+            if (ticking) {
+                // The minute tick, many times a minute of real time: the clock is the test's.
+                services.timing.minuteTimer = std::chrono::milliseconds(200);
+                services.timing.minuteFirstRun = std::chrono::milliseconds(200);
+            }
             model = std::make_unique<AppModel>(services);
             return true;
+        }
+        std::vector<MeetingBriefing> stored() const {
+            return JSONListStore<MeetingBriefing>::onFile(env.path("briefings.json")).load();
         }
         ~Rig() {
             if (model)
@@ -85,6 +147,77 @@ private Q_SLOTS:
         const QJsonObject shown = rig.bus.closedHistory().at(0).toObject();
         QCOMPARE(shown.value("summary").toString(), QStringLiteral("Due today: Send the deck"));
         QCOMPARE(shown.value("body").toString(), QStringLiteral("You said you'd do this in Pricing review."));
+    }
+
+    // A meeting 25 minutes ahead that the user organizes: the tick writes
+    // its briefing, then talking points by the agent, which calls the real
+    // server's echo and cites it; as the user presents, a deck goes into
+    // "archive.json" through the briefing's deckID. Four minutes before the
+    // start, dunst shows "<title> in 4 min".
+    void meetingTwentyFiveMinutesAhead() {
+        const QString everything =
+            test::peersDirectory() + QStringLiteral("/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
+        QVERIFY2(QFile::exists(everything), "the MCP peers are not installed (ctest fixture peers_install)");
+        MCPPool::setShared(nullptr);
+        Rig rig;
+        MCPServer server;
+        server.id = QStringLiteral("EEEEEEEE-0000-4000-8000-00000000000E");
+        server.name = QStringLiteral("Everything");
+        server.transport = MCPServer::Transport::ofStdio(QStringLiteral("node"), {everything, QStringLiteral("stdio")});
+        server.tools = {QStringLiteral("echo")};
+        QVERIFY(MCPServerStore{rig.env.path("mcp-servers.json")}.save({server}));
+        const QDateTime start = rig.clock->now().addSecs(25 * 60);
+        rig.calendar->calendarList = {
+            {.id = "work", .title = "Work", .account = "me@example.com", .colour = {}, .email = "me@example.com"}};
+        CalendarStore::Event event;
+        event.itemIdentifier = QStringLiteral("pricing");
+        event.calendarID = QStringLiteral("work");
+        event.title = QStringLiteral("Pricing review");
+        event.start = start;
+        event.end = start.addSecs(30 * 60);
+        event.attendees = {{"Ana", "mailto:ana@example.com", false}, {"Me", "mailto:me@example.com", false}};
+        event.organizer = CalendarStore::Organizer{"Me", "mailto:me@example.com"};
+        rig.calendar->eventList = {event};
+        // Briefings wait until the server's check has connected it.
+        Settings::setValue(QStringLiteral("briefMeBefore"), false);
+        if (!rig.start(true))
+            QSKIP(qPrintable(rig.bus.problem()));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.model->usableServers().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.model->upcoming().size(), size_t(1), 10000);
+        QVERIFY(rig.model->briefings()->isPresenting(rig.model->upcoming()[0].id));
+        rig.model->settings()->setBriefMeBefore(true);
+
+        // 1. The briefing, then talking points citing the server.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.stored().size(), size_t(1), 30000);
+        QCOMPARE(rig.stored()[0].text, QStringLiteral("- Bring the Q3 numbers"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stored()[0].talkingPoints.has_value(), 60000);
+        const MeetingBriefing briefed = rig.stored()[0];
+        QVERIFY(briefed.sources && briefed.sources->contains(QStringLiteral("Everything")));
+        bool echoed = false;
+        for (const ReceivedRequest &request : rig.llm.requests())
+            echoed = echoed || QString::fromUtf8(request.body).contains(QStringLiteral("Echo: Q3 budget"));
+        QVERIFY2(echoed, "the server's echo never reached the model");
+
+        // 2. The deck, in the archive through deckID.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stored()[0].deckID.has_value(), 30000);
+        const QString deckID = *rig.stored()[0].deckID;
+        const std::vector<ArchiveItem> archive =
+            JSONListStore<ArchiveItem>::onFile(rig.env.path("archive.json")).load();
+        const auto found = std::find_if(archive.begin(), archive.end(), [&](const ArchiveItem &a) { return a.id == deckID; });
+        QVERIFY(found != archive.end());
+        QCOMPARE(found->kind, ArchiveItem::Kind::Presentation);
+        QCOMPARE(found->title, QStringLiteral("Pricing review"));
+        QCOMPARE(found->slides().size(), 3);
+
+        // 3. Announced once, at four minutes.
+        QCOMPARE(rig.bus.closedHistory().size(), 0);
+        rig.clock->set(start.addSecs(-4 * 60));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.bus.closedHistory().size(), 1, 10000);
+        QCOMPARE(rig.bus.closedHistory().at(0).toObject().value("summary").toString(),
+                 QStringLiteral("Pricing review in 4 min"));
+        QTRY_VERIFY(rig.stored()[0].notified);
+        QTest::qWait(600); // a few more ticks
+        QCOMPARE(rig.bus.closedHistory().size(), 1);
     }
 };
 

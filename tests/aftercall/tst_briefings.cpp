@@ -84,6 +84,7 @@ class TestBriefings : public QObject {
         std::vector<ArchiveItem> archive;
         QStringList quizzes, calls;
         bool briefMe = true, live = false;
+        int relatedCalls = 0;
         std::unique_ptr<Briefings> briefings;
 
         explicit Rig(std::shared_ptr<Notifier> n = nullptr) : notifier(std::move(n)) {
@@ -109,7 +110,11 @@ class TestBriefings : public QObject {
                 .refreshUpcoming = [this](bool) { calls << "refresh"; },
                 .prepareUpcomingMeeting = [this](const QDateTime &) { calls << "prepare"; },
                 .checkDailyReview = [this](const QDateTime &) { calls << "review"; },
-                .related = [this](const UpcomingMeeting &) { return related; },
+                .related =
+                    [this](const UpcomingMeeting &) {
+                        ++relatedCalls;
+                        return related;
+                    },
                 .people = {},
                 .personNotes = [this] { return notes; },
                 .profile = {},
@@ -260,6 +265,41 @@ private Q_SLOTS:
         QCOMPARE(now.deckID, std::optional<QString>("DECK"));
         QCOMPARE(now.refreshes, std::optional<qint64>(2));
         QVERIFY(!now.notified);
+    }
+
+    // The related search behind a signature runs once per meeting until the
+    // meeting or task lists change; then a new related meeting makes the
+    // talking points stale and the tick rewrites the briefing, counting it.
+    void staleSignatureRewrites() {
+        Rig rig;
+        const UpcomingMeeting m = meetingIn("a", 900);
+        MeetingBriefing b = briefed(m, t0.addSecs(-600));
+        b.talkingPoints = points(300);
+        b.talkingPointsAt = t0.addSecs(-600);
+        b.signature = rig.briefings->briefingSignature(m);
+        rig.briefings->setBriefings({b});
+        rig.upcoming = {m};
+        rig.briefings->checkBriefings(t0);
+        rig.briefings->checkBriefings(t0);
+        QCOMPARE(rig.relatedCalls, 1);
+        QVERIFY(rig.briefings->writingBriefing().isEmpty());
+
+        rig.related.meetings = {past("One", {})};
+        rig.briefings->checkBriefings(t0);
+        QVERIFY(rig.briefings->writingBriefing().isEmpty()); // not seen before the lists change
+        rig.briefings->invalidateRelated();
+        rig.model.enqueue(reply("- Fresh note"));
+        rig.model.enqueue(reply(points(260)));
+        QSignalSpy ended(rig.briefings.get(), &Briefings::talkingPointsEnded);
+        rig.briefings->checkBriefings(t0);
+        QCOMPARE(rig.briefings->writingBriefing(), QSet<QString>{"a"});
+        QVERIFY(ended.wait(10000));
+        QTRY_VERIFY(rig.logText().contains(
+            "talking points for Meeting a: the meeting or what Doduvadiv knows about it changed, rewriting"));
+        const MeetingBriefing now = rig.briefings->briefings().at(0);
+        QCOMPARE(now.refreshes, std::optional<qint64>(1));
+        QCOMPARE(now.signature, std::optional<QString>(rig.briefings->briefingSignature(m)));
+        QCOMPARE(now.talkingPoints, std::optional<QString>(points(260)));
     }
 
     // 200 characters over two lines are stored, 199 or a single line are not.

@@ -1,10 +1,14 @@
 #include "model/PeopleNotes.h"
 
+#include "model/AppModel.h"
+
 #include "base/Async.h"
 #include "llm/OpenAIChat.h"
 #include "llm/ToolLoopRunner.h"
 #include "memory/OrgChartStore.h"
+#include "support/FakeRunner.h"
 #include "support/LoopbackServer.h"
+#include "support/ShellRig.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -82,6 +86,7 @@ class TestPeopleNotes : public QObject {
                             QList<MCPServer>());
                     },
                 .replyLanguage = [] { return std::optional<QString>("German"); },
+                .askInFreshChat = {},
             });
         }
         QString logText() const {
@@ -218,6 +223,46 @@ private Q_SLOTS:
         rig.people->lookUp(dana());
         QVERIFY(rig.people->lookingUp().isEmpty());
         QVERIFY(rig.model.requests().isEmpty());
+    }
+
+    void askQuestion_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("with an address") << "dana@example.com" << "Dana Whitfield (dana@example.com)";
+        QTest::newRow("without") << "" << "Dana Whitfield";
+    }
+    void askQuestion() {
+        QFETCH(QString, email);
+        QFETCH(QString, named);
+        Person p = dana();
+        p.email = email.isEmpty() ? std::nullopt : std::optional(email);
+        QCOMPARE(PeopleNotes::askQuestion(p),
+                 "What should I know about " + named +
+                     ": their role, what we've discussed in our meetings, what I owe them and what's open between us?");
+    }
+
+    // Through the app model: the chat under way is filed, a fresh one
+    // without scope or task is shown on the Ask screen and asked the question.
+    void askAboutStartsAFreshChat() {
+        TestEnv env;
+        test::configureProvider();
+        auto runner = std::make_shared<test::FakeRunner>();
+        AppServices services = test::recordedServices(std::make_shared<test::WindowRecorder>());
+        services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
+        AppModel model(services);
+        const ChatLine earlier(JSON::newUUID(), ChatLine::Role::User, "Earlier question", QDateTime::currentDateTimeUtc(),
+                               std::nullopt);
+        model.askChat()->setChat({earlier});
+        model.askChat()->setChatScope(JSON::newUUID());
+        QSignalSpy shown(model.askChat(), &AskChat::askWanted);
+        model.people()->askAbout(dana());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(model.askChat()->pastChats().size(), size_t(1));
+        QCOMPARE(model.askChat()->pastChats()[0].lines.at(0).text, QStringLiteral("Earlier question"));
+        QVERIFY(!model.askChat()->chatScope().has_value());
+        QVERIFY(!model.askChat()->chat().empty());
+        QCOMPARE(model.askChat()->chat().front().text, PeopleNotes::askQuestion(dana()));
+        model.retire();
     }
 };
 

@@ -11,30 +11,10 @@ using Store = test::MemoryCalendarStore;
 using Event = CalendarStore::Event;
 using Calendar = CalendarStore::Calendar;
 
-namespace {
-const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
-
-Calendar calendar(const QString &id, const QString &title, const QString &account, const QString &email = {}) {
-    return {.id = id, .title = title, .account = account, .colour = "#3465a4", .email = email};
-}
-
-Event occurrence(const QString &uid, const QString &calendarID, double fromMinutes, double minutes = 30) {
-    Event e;
-    e.itemIdentifier = "src:" + uid;
-    e.calendarID = calendarID;
-    e.title = uid;
-    e.start = kNow.addMSecs(qint64(fromMinutes * 60'000));
-    e.end = e.start.addMSecs(qint64(minutes * 60'000));
-    return e;
-}
-
-QStringList titles(const std::vector<UpcomingMeeting> &events) {
-    QStringList out;
-    for (const UpcomingMeeting &m : events)
-        out.append(m.title);
-    return out;
-}
-} // namespace
+using test::calendar;
+using test::occurrence;
+using test::titles;
+const QDateTime kNow = test::calendarNow;
 
 class TestCalendarService : public QObject {
     Q_OBJECT

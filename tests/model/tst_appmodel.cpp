@@ -275,6 +275,32 @@ private Q_SLOTS:
         QCOMPARE(model->data()->background(), QStringLiteral("I lead the platform team."));
     }
 
+    void prepOpensAFreshAskChat() {
+        Rig rig;
+        rig.configureProvider();
+        auto model = rig.build();
+        model->askChat()->setChat({ChatLine("old-q", ChatLine::Role::User, "Earlier question", rig.clock->now(), std::nullopt),
+                                   ChatLine("old-a", ChatLine::Role::Assistant, "Earlier answer", rig.clock->now(), std::nullopt)});
+        model->askChat()->setChatScope(QStringLiteral("some-meeting"));
+        QSignalSpy wanted(model->askChat(), &AskChat::askWanted);
+        UpcomingMeeting event;
+        event.title = "Budget review";
+        event.start = rig.clock->now().addSecs(3600);
+        event.attendees = {"Bob"};
+        model->calendar()->prep(event);
+        QCOMPARE(wanted.size(), 1);
+        QCOMPARE(model->askChat()->chatScope(), std::nullopt);
+        QVERIFY(!model->askChat()->chat().empty());
+        const ChatLine &first = model->askChat()->chat().front();
+        QCOMPARE(first.role, ChatLine::Role::User);
+        QCOMPARE(first.text, model->calendar()->prepQuestion(event));
+        // The earlier conversation was filed, not lost.
+        QVERIFY(!model->askChat()->pastChats().empty());
+        QVERIFY(std::any_of(model->askChat()->pastChats().front().lines.begin(),
+                            model->askChat()->pastChats().front().lines.end(),
+                            [](const ChatLine &l) { return l.text == "Earlier question"; }));
+    }
+
     void translation_data() {
         QTest::addColumn<bool>("configured");
         QTest::addColumn<QString>("reply");

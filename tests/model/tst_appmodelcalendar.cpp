@@ -16,17 +16,12 @@ using namespace doduvadiv;
 using test::Reply;
 
 namespace {
-const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC); // Monday
+const QDateTime kNow = test::calendarNow; // Monday
 const QString kAccount = QStringLiteral("ann@corp.test");
 
+// The app model's tests read the Work calendar unless they say otherwise.
 CalendarStore::Event occurrence(const QString &uid, double fromMinutes, const QString &calendar = "work") {
-    CalendarStore::Event e;
-    e.itemIdentifier = "src:" + uid;
-    e.calendarID = calendar;
-    e.title = uid;
-    e.start = kNow.addMSecs(qint64(fromMinutes * 60'000));
-    e.end = e.start.addSecs(1800);
-    return e;
+    return test::occurrence(uid, calendar, fromMinutes);
 }
 
 // A connector reply with `n` events an hour apart from `from` minutes on.
@@ -41,12 +36,7 @@ QString reply(int n, const QString &account = kAccount, int from = 60, const QSt
     return QStringLiteral("Sure. {%1\"events\": [%2]}").arg(head, events.join(", "));
 }
 
-QStringList titles(const std::vector<UpcomingMeeting> &events) {
-    QStringList out;
-    for (const UpcomingMeeting &m : events)
-        out.append(m.title);
-    return out;
-}
+using test::titles;
 } // namespace
 
 class TestAppModelCalendar : public QObject {

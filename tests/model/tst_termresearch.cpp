@@ -40,7 +40,8 @@ private Q_SLOTS:
         Rig::beginReplay(*model);
         const Hint kafka = Rig::hint(QStringLiteral("Kafka"));
         Rig::add(*model, kafka);
-        rig.runner->when(QStringLiteral("Kafka"), Reply::ok(researchReply(QStringLiteral("A log store")), 30));
+        // Long enough for the poll below to see the research under way.
+        rig.runner->when(QStringLiteral("Kafka"), Reply::ok(researchReply(QStringLiteral("A log store")), 1000));
         rig.purposes->clear();
         QSignalSpy researching(model->termResearch(), &TermResearch::researchingChanged);
 

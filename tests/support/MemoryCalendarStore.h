@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calendar/CalendarStore.h"
+#include "calendar/UpcomingMeeting.h"
 
 #include <QTimer>
 
@@ -62,5 +63,32 @@ public:
             onChange();
     }
 };
+
+// The calendar tests' fixed "now": a Monday morning.
+inline const QDateTime calendarNow(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+
+inline CalendarStore::Calendar calendar(const QString &id, const QString &title, const QString &account,
+                                        const QString &email = {}) {
+    return {.id = id, .title = title, .account = account, .colour = QStringLiteral("#3465a4"), .email = email};
+}
+
+// One occurrence titled `uid`, `fromMinutes` after calendarNow.
+inline CalendarStore::Event occurrence(const QString &uid, const QString &calendarID, double fromMinutes,
+                                       double minutes = 30) {
+    CalendarStore::Event e;
+    e.itemIdentifier = QStringLiteral("src:") + uid;
+    e.calendarID = calendarID;
+    e.title = uid;
+    e.start = calendarNow.addMSecs(qint64(fromMinutes * 60'000));
+    e.end = e.start.addMSecs(qint64(minutes * 60'000));
+    return e;
+}
+
+inline QStringList titles(const std::vector<UpcomingMeeting> &meetings) {
+    QStringList out;
+    for (const UpcomingMeeting &m : meetings)
+        out.append(m.title);
+    return out;
+}
 
 } // namespace doduvadiv::test
