@@ -6,11 +6,11 @@
 
 #include "base/JSON.h"
 #include "memory/OrgChart.h"
-#include "memory/OrgChartStore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 namespace doduvadiv {
@@ -58,7 +58,6 @@ AskChat::AskChat(AppModel *model)
       m_pastChatStore(JSONListStore<SavedChat>::onFile(model->file(SavedChat::fileName))),
       m_feedbackStore(model->file(AnswerFeedbackStore::fileName)) {
     connect(model->data(), &WorkspaceData::chatChanged, this, &AskChat::chatChanged);
-    importOrgChart = [this](const QString &path, const QString &name) { return importOrgChartFile(path, name); };
 }
 
 // ---- the conversation ------------------------------------------------------
@@ -142,22 +141,28 @@ QString AskChat::orgChartNote(int members) {
 }
 
 namespace {
-// Reads one draft attachment and puts the result in its place, found by id.
+// Reads one draft attachment, offers it to the org-chart importer, and puts
+// the result in its place, found by id.
 QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attachment,
-                                    std::shared_ptr<SpeechEngine> speech) {
+                                    std::shared_ptr<SpeechEngine> speech, QPointer<PeopleNotes> people) {
     auto processing = AttachmentProcessor::process(attachment, std::move(speech));
     ChatAttachment done = co_await std::move(processing);
     if (!self)
         co_return;
-    self->finishProcessing(std::move(done));
+    const qsizetype characters = done.text.size();
+    if (done.status == ChatAttachment::Status::Ready && people) {
+        auto importing = people->importOrgChart(done.path, done.name);
+        const std::optional<OrgChart> chart = co_await std::move(importing);
+        if (!self)
+            co_return;
+        if (chart)
+            done.text = AskChat::orgChartNote(int(chart->members.size())) + done.text;
+    }
+    self->finishProcessing(std::move(done), characters);
 }
 } // namespace
 
-void AskChat::finishProcessing(ChatAttachment done) {
-    const qsizetype characters = done.text.size();
-    if (done.status == ChatAttachment::Status::Ready && importOrgChart)
-        if (const std::optional<int> members = importOrgChart(done.path, done.name))
-            done.text = orgChartNote(*members) + done.text;
+void AskChat::finishProcessing(ChatAttachment done, qsizetype characters) {
     std::vector<ChatAttachment> draft = m_draft;
     for (ChatAttachment &a : draft)
         if (a.id == done.id) {
@@ -174,7 +179,11 @@ void AskChat::startProcessing(const ChatAttachment &attachment) {
     std::vector<ChatAttachment> draft = m_draft;
     draft.push_back(attachment);
     setChatDraft(std::move(draft));
-    processAttachment(QPointer<AskChat>(this), attachment, m_model->services().speech);
+    // Started on the next turn, so a file read at once still shows as processing first.
+    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, speech = m_model->services().speech,
+                                 people = QPointer<PeopleNotes>(m_model->people())] {
+        processAttachment(self, attachment, speech, people);
+    });
 }
 
 void AskChat::removeDraftAttachment(const QString &id) {
@@ -183,20 +192,6 @@ void AskChat::removeDraftAttachment(const QString &id) {
     setChatDraft(std::move(draft));
 }
 
-std::optional<int> AskChat::importOrgChartFile(const QString &path, const QString &name) {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension != QLatin1String("json") && extension != QLatin1String("csv"))
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<OrgChart> chart = OrgChart::parse(file.readAll(), name);
-    if (!chart)
-        return std::nullopt;
-    OrgChartStore(m_model->file(QStringLiteral("org.json"))).save(*chart);
-    m_model->log().write(QStringLiteral("org chart imported: %1 people from %2").arg(chart->members.size()).arg(chart->source));
-    return int(chart->members.size());
-}
 
 // ---- filed conversations -----------------------------------------------------
 

@@ -65,7 +65,8 @@ public:
     // Adds the attachment to the draft and reads it in the background.
     void startProcessing(const ChatAttachment &attachment);
     // Puts a read attachment in its place in the draft (when still there) and logs it.
-    void finishProcessing(ChatAttachment done);
+    // `characters`: the text's length before any org-chart note.
+    void finishProcessing(ChatAttachment done, qsizetype characters);
     void removeDraftAttachment(const QString &id);
     static QString orgChartNote(int members);
 
@@ -95,9 +96,6 @@ public:
     std::optional<QString> retryQuestion(const QString &id, std::optional<AnswerFeedback::Reason> reason,
                                          const std::optional<QString> &note) const;
 
-    // The org-chart importer that attachments are offered to (a file and a
-    // source name → the imported chart's member count, or none).
-    std::function<std::optional<int>(const QString &path, const QString &name)> importOrgChart;
 
 Q_SIGNALS:
     void chatChanged();
@@ -114,7 +112,6 @@ Q_SIGNALS:
 private:
     // The nearest user line before the line with this id.
     std::optional<QString> questionBefore(const QString &id, bool needLine) const;
-    std::optional<int> importOrgChartFile(const QString &path, const QString &name);
 
     AppModel *m_model;
     std::optional<QString> m_scope;

@@ -202,7 +202,8 @@ private Q_SLOTS:
 
     void orgChartAttachmentReplacesTheChart() {
         AnswersRig rig;
-        AskChat &chat = *rig.build().askChat();
+        AppModel &model = rig.build();
+        AskChat &chat = *model.askChat();
         const QByteArray csv = orgChartCSV(42);
         QVERIFY(chat.addAttachments({writeFile(rig.env().tempDir(), "org.csv", csv)}).isEmpty());
         QVERIFY(processed(chat));
@@ -212,6 +213,11 @@ private Q_SLOTS:
         const std::optional<OrgChart> stored = OrgChartStore(rig.env().path(QStringLiteral("org.json"))).load();
         QVERIFY(stored);
         QCOMPARE(stored->members.size(), size_t(42));
+        // One importer: People's chart is the new one at once, named after the attachment.
+        QVERIFY(model.people()->orgChart());
+        QCOMPARE(model.people()->orgChart()->members.size(), size_t(42));
+        QCOMPARE(model.people()->orgChart()->source, QStringLiteral("org.csv"));
+        QVERIFY(rig.log().contains(QStringLiteral("org chart imported: 42 people from org.csv")));
         QVERIFY(rig.log().contains(QStringLiteral("chat attachment text ready: org.csv (%1 chars)").arg(csv.size())));
     }
 

@@ -344,8 +344,9 @@ private Q_SLOTS:
         const QString renamed = pasted->path.chopped(4) + QStringLiteral(".jpg");
         QVERIFY(QFile::rename(pasted->path, renamed));
         pasted->path = renamed;
-        model.askChat()->startProcessing(*pasted);
-        QVERIFY(QTest::qWaitFor([&] { return !model.askChat()->draftIsProcessing(); }, 5000));
+        // Ready as it is (processing would re-encode it as a JPEG).
+        pasted->status = ChatAttachment::Status::Ready;
+        model.askChat()->setChatDraft({*pasted});
         model.ask(QString());
         QVERIFY(answered(model));
         QCOMPARE(model.askChat()->chat()[0].text, AskPipeline::attachmentsOnlyQuestion);
