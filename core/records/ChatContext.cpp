@@ -411,7 +411,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxInterned = size_t(1) << 18;
+    static constexpr size_t kMaxInterned = size_t(1) << 16;
     void rehash(size_t slots) {
         m_slots.assign(slots, 0);
         const size_t mask = slots - 1;

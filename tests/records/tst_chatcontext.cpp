@@ -96,6 +96,7 @@ private Q_SLOTS:
     void sameWordsAsTheMemoryTokenizer();
     void sameWordsOnRandomText();
     void meetingWordsAsReadPlainly();
+    void manyDistinctWords();
 };
 
 void TestChatContext::relevantRanking() {
@@ -247,6 +248,24 @@ void TestChatContext::meetingWordsAsReadPlainly() {
                                    : std::nullopt);
         }
         QCOMPARE(reused.take(), expected.transcript);
+    }
+}
+
+// More distinct words than a thread keeps shared between meetings: the
+// shared words start over, and every meeting still gets all of its own.
+void TestChatContext::manyDistinctWords() {
+    for (int part = 0; part < 3; ++part) {
+        QStringList lines;
+        for (int i = 0; i < 800; ++i) {
+            QString line;
+            for (int j = 0; j < 40; ++j)
+                line += QStringLiteral("W%1x%2 ").arg(part).arg(i * 40 + j);
+            lines.append(line);
+        }
+        const MeetingRecord m = meeting(QStringLiteral("Many"), 1, lines);
+        const ChatContext::MeetingWords words = ChatContext::wordsOf(m);
+        QCOMPARE(words.transcript.size(), 32000);
+        QCOMPARE(words.transcript, referenceWordsOf(m).transcript);
     }
 }
 
