@@ -210,11 +210,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .spaces = [this] { return m_data->spaces(); },
             .guideMarkdown = &GlossaryGuide::markdown,
             .archive = [this]() -> const std::vector<ArchiveItem> & { return m_data->archive(); },
-            .setArchive =
-                [this](std::vector<ArchiveItem> archive) {
-                    m_data->setArchive(std::move(archive));
-                    m_data->archiveStore().save(m_data->archive());
-                },
+            .setArchive = [this](std::vector<ArchiveItem> archive) { m_workspaceItems->saveArchive(std::move(archive)); },
         },
         this);
     m_told = new ToldNotes(
@@ -271,11 +267,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
             // The prep quiz joins with the workspace items.
             .writePrepQuiz = {},
             .archive = [this]() -> const std::vector<ArchiveItem> & { return m_data->archive(); },
-            .setArchive =
-                [this](std::vector<ArchiveItem> archive) {
-                    m_data->setArchive(std::move(archive));
-                    m_data->archiveStore().save(m_data->archive());
-                },
+            .setArchive = [this](std::vector<ArchiveItem> archive) { m_workspaceItems->saveArchive(std::move(archive)); },
         },
         this);
     connect(m_meetings, &MeetingList::meetingsChanged, m_briefings, &Briefings::invalidateRelated);

@@ -51,18 +51,20 @@ ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::
     item.createdAt = m_model->now();
     item.spaceID = spaceID;
     item.meetingIDs = meetingIDs;
-    WorkspaceData *data = m_model->data();
-    std::vector<ArchiveItem> archive = data->archive();
+    std::vector<ArchiveItem> archive = m_model->data()->archive();
     archive.insert(archive.begin(), item);
-    data->setArchive(std::move(archive));
-    data->archiveStore().save(data->archive());
+    saveArchive(std::move(archive));
     return item;
 }
 
 void WorkspaceItems::deleteArchiveItem(const QString &id) {
-    WorkspaceData *data = m_model->data();
-    std::vector<ArchiveItem> archive = data->archive();
+    std::vector<ArchiveItem> archive = m_model->data()->archive();
     std::erase_if(archive, [&](const ArchiveItem &a) { return a.id == id; });
+    saveArchive(std::move(archive));
+}
+
+void WorkspaceItems::saveArchive(std::vector<ArchiveItem> archive) {
+    WorkspaceData *data = m_model->data();
     data->setArchive(std::move(archive));
     data->archiveStore().save(data->archive());
 }

@@ -34,6 +34,8 @@ public:
     ArchiveItem saveToArchive(const QString &markdown, ArchiveItem::Kind kind, const QString &request,
                               const QStringList &meetingIDs, const std::optional<QString> &space);
     void deleteArchiveItem(const QString &id);
+    // Replaces the whole archive and writes it.
+    void saveArchive(std::vector<ArchiveItem> archive);
 
     // The space with that id, or none.
     std::optional<Space> space(const std::optional<QString> &id) const;

@@ -40,16 +40,18 @@ private Q_SLOTS:
         Rig::beginReplay(*model);
         const Hint kafka = Rig::hint(QStringLiteral("Kafka"));
         Rig::add(*model, kafka);
-        // Long enough for the poll below to see the research under way.
-        rig.runner->when(QStringLiteral("Kafka"), Reply::ok(researchReply(QStringLiteral("A log store")), 1000));
+        rig.runner->when(QStringLiteral("Kafka"), Reply::ok(researchReply(QStringLiteral("A log store")), 50));
         rig.purposes->clear();
-        QSignalSpy researching(model->termResearch(), &TermResearch::researchingChanged);
+        // Whether the term is under way, as each change announces it.
+        QList<bool> underWay;
+        connect(model->termResearch(), &TermResearch::researchingChanged, this,
+                [&] { underWay << model->termResearch()->researching().contains(kafka.id); });
 
         model->research(kafka, std::nullopt);
         model->research(kafka, std::nullopt); // asked twice quickly: one call
-        QTRY_VERIFY(model->termResearch()->researching().contains(kafka.id));
-        QTRY_VERIFY(model->termResearch()->researching().isEmpty());
-        QCOMPARE(researching.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(underWay.size(), 2, 10000);
+        QCOMPARE(underWay, (QList<bool>{true, false}));
+        QVERIFY(model->termResearch()->researching().isEmpty());
         QCOMPARE(rig.runner->state->workspacePrompts.size(), 1);
         QCOMPARE(rig.purposes->count(Purpose::Research), 1);
 
