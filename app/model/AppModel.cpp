@@ -123,12 +123,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .replyLanguage = [this] { return replyLanguage(); },
             .askInFreshChat =
                 [this](const QString &question) {
-                    keepCurrentChat();
-                    m_askChat->setChat({});
-                    m_askChat->setChatDraft({});
-                    m_askChat->setChatScope(std::nullopt);
-                    m_askChat->setChatTaskID(std::nullopt);
-                    m_askChat->saveChat();
+                    m_askChat->startFreshChat();
                     Q_EMIT m_askChat->askWanted();
                     ask(question);
                 },
@@ -455,12 +450,7 @@ AppModelCalendar::Services AppModel::calendarServices() {
     };
     // The preparation question goes to a fresh Ask chat: the current one is filed first.
     s.ask = [this](const QString &question, const UpcomingMeeting &event) {
-        keepCurrentChat();
-        m_askChat->setChat({});
-        m_askChat->setChatDraft({});
-        m_askChat->setChatScope(std::nullopt);
-        m_askChat->setChatTaskID(std::nullopt);
-        m_askChat->saveChat();
+        m_askChat->startFreshChat();
         Q_EMIT m_askChat->askWanted();
         ask(question, std::nullopt, false, {}, false, event);
     };

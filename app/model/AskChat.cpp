@@ -226,15 +226,18 @@ void AskChat::openChat(const QString &id) {
     saveChat();
 }
 
+void AskChat::startFreshChat(const std::optional<QString> &scope) {
+    keepCurrentChat();
+    setChat({});
+    setChatDraft({});
+    setChatScope(scope);
+    setChatTaskID(std::nullopt);
+    saveChat();
+}
+
 void AskChat::askAbout(const QString &meetingID) {
-    if (m_scope != meetingID) {
-        keepCurrentChat();
-        setChat({});
-        setChatDraft({});
-        setChatScope(meetingID);
-        setChatTaskID(std::nullopt);
-        saveChat();
-    }
+    if (m_scope != meetingID)
+        startFreshChat(meetingID);
     Q_EMIT askWanted();
 }
 

@@ -75,6 +75,8 @@ public:
     void loadPastChats();
     // Files the current conversation (when it has a user line); keeps it current.
     void keepCurrentChat();
+    // Files the current conversation and starts an empty one about `scope`.
+    void startFreshChat(const std::optional<QString> &scope = std::nullopt);
     // Files the current conversation and makes the saved one current (without a task).
     void openChat(const QString &id);
     // Starts a conversation limited to one meeting and asks for the Ask screen.

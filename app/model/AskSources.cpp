@@ -65,12 +65,7 @@ void AskSources::startWork(const WorkItem &task) {
         m_model->workspaceItems()->setStatus(WorkItem::Status::InProgress, task.id);
 
     AskChat *chat = m_model->askChat();
-    chat->keepCurrentChat();
-    chat->setChat({});
-    chat->setChatDraft({});
-    chat->setChatScope(std::nullopt);
-    chat->setChatTaskID(std::nullopt);
-    chat->saveChat();
+    chat->startFreshChat();
     chat->setChatTaskID(task.id);
     Q_EMIT chat->askWanted();
 
