@@ -243,9 +243,8 @@ void cleanup() {
     list.load();
     TranscriptCleanup cleanup(TranscriptCleanup::Services{
         .log = {},
-        .meetings = [&]() -> const std::vector<MeetingRecord> & { return list.meetings(); },
+        .meetings = &list,
         .knownNames = [] { return QStringList{"Dana Whitfield", "Omar Haddad", "Priya Raman"}; },
-        .upsert = [&](const MeetingRecord &m) { return list.upsert(m); },
     });
     Settings::setValue(TranscriptCleanup::doneKey, false);
     // A 1 ms timer on the main thread: the longest gap between its ticks is the longest stall.
@@ -257,6 +256,8 @@ void cleanup() {
         longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
         since.start();
     });
+    int notices = 0;
+    QObject::connect(&list, &MeetingList::meetingsChanged, [&] { ++notices; });
     int saved = -1;
     QEventLoop loop;
     QObject::connect(&cleanup, &TranscriptCleanup::savedTranscriptsCleaned, &loop, [&](int changed) {
@@ -276,8 +277,8 @@ void cleanup() {
     const double load = percentile(loads, 0.5);
     std::printf("(c) cleanSavedTranscripts, 1,500 meetings with 150 echoing: %.1f ms (%d saved); "
                 "MeetingStore::all(): %.1f ms; ratio %.2f (goal: <= 1.5); longest main-thread stall %.1f ms "
-                "(goal: < 50 ms)\n",
-                took, saved, load, took / load, longest);
+                "(goal: < 50 ms); %d list notification(s)\n",
+                took, saved, load, took / load, longest, notices);
 }
 
 } // namespace
@@ -286,8 +287,13 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    ticks();
-    reminders();
-    cleanup();
+    // Parts by letter ("b", "ac"); all without an argument.
+    const QString parts = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("abc");
+    if (parts.contains(QLatin1Char('a')))
+        ticks();
+    if (parts.contains(QLatin1Char('b')))
+        reminders();
+    if (parts.contains(QLatin1Char('c')))
+        cleanup();
     return 0;
 }
