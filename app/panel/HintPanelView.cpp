@@ -1,5 +1,6 @@
 #include "panel/HintPanelView.h"
 
+#include "panel/CardStack.h"
 #include "panel/HintPanelController.h"
 #include "panel/LiveChat.h"
 
@@ -25,6 +26,8 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace doduvadiv::app {
 
@@ -408,13 +411,9 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMinimumHeight(120);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_list = new QWidget;
-    m_list->setAutoFillBackground(false);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 4);
-    m_listLayout->setSpacing(8);
-    m_listLayout->addStretch(1);
-    m_scroll->setWidget(m_list);
+    m_stack = new CardStack;
+    m_stack->setAutoFillBackground(false);
+    m_scroll->setWidget(m_stack);
     column->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         QScrollBar *bar = m_scroll->verticalScrollBar();
@@ -595,6 +594,13 @@ void HintPanelView::refreshList(bool force) {
     const bool answersChanged = force || !m_listBuilt || answers != m_answers;
     if (!hintsChanged && !answersChanged && active == m_listActive)
         return;
+    // The list moves on its spring when hints or answers arrive, leave or swap places, not when
+    // one's text changes; nor at the first build, nor off screen.
+    const auto sameIDs = [](const auto &a, const auto &b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) { return x.id == y.id; });
+    };
+    const bool animate = m_listBuilt && isVisible() &&
+                         ((hintsChanged && !sameIDs(hints, m_hints)) || (answersChanged && !sameIDs(answers, m_answers)));
     // Only what changed is copied and walked: a streaming answer leaves 200 hint cards alone.
     if (hintsChanged)
         m_hints = hints;
@@ -649,7 +655,7 @@ void HintPanelView::refreshList(bool force) {
             m_answerCards.insert(id, new AnswerCard(a, [self, id] {
                                      if (self && self->m_model)
                                          self->m_model->dismissAnswer(id);
-                                 }, m_list));
+                                 }, m_stack));
         }
     const QSet<QString> &researching = m_model->termResearch()->researching();
     if (showHints && !hintsChanged) {
@@ -693,7 +699,7 @@ void HintPanelView::refreshList(bool force) {
                 },
                 .onUnknown = {},
             };
-            auto *card = new HintCard(h, true, callbacks, m_list);
+            auto *card = new HintCard(h, true, callbacks, m_stack);
             card->setResearching(researching.contains(id));
             card->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(card, &QWidget::customContextMenuRequested, card, [self, card](const QPoint &at) {
@@ -706,9 +712,11 @@ void HintPanelView::refreshList(bool force) {
             });
             m_hintCards.insert(id, card);
         }
+    // Cards leave the list before they are deleted; with the spring they fade out as pictures.
+    QList<CardStack::Leaving> leaving;
     for (auto it = m_answerCards.begin(); it != m_answerCards.end();) {
         if (!keepAnswers.contains(it.key())) {
-            delete it.value();
+            leaving.append({it.value(), CardStack::Leave::MoveUpAndFade});
             it = m_answerCards.erase(it);
         } else {
             ++it;
@@ -716,25 +724,23 @@ void HintPanelView::refreshList(bool force) {
     }
     for (auto it = m_hintCards.begin(); it != m_hintCards.end();) {
         if (!keepHints.contains(it.key())) {
-            delete it.value();
+            leaving.append({it.value(), CardStack::Leave::Fade});
             it = m_hintCards.erase(it);
         } else {
             ++it;
         }
     }
-    if (order != m_order) {
-        auto widgetOf = [this](const QString &id) -> QWidget * {
-            if (AnswerCard *a = m_answerCards.value(id))
-                return a;
-            return m_hintCards.value(id);
-        };
+    if (order != m_order || !leaving.isEmpty()) {
+        QList<QWidget *> cards;
+        cards.reserve(order.size());
         for (const QString &id : order)
-            m_listLayout->removeWidget(widgetOf(id));
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            QWidget *w = widgetOf(order[i]);
-            m_listLayout->insertWidget(int(i), w);
-            w->show();
-        }
+            if (AnswerCard *a = m_answerCards.value(id))
+                cards.append(a);
+            else
+                cards.append(m_hintCards.value(id));
+        m_stack->setCards(cards, animate, leaving);
+        for (const CardStack::Leaving &l : std::as_const(leaving))
+            delete l.card;
         m_order = order;
     }
 }

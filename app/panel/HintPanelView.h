@@ -22,6 +22,7 @@ class AppModel;
 namespace doduvadiv::app {
 
 class AnswerCard;
+class CardStack;
 class CaptionLine;
 class HintCard;
 class HintPanelController;
@@ -74,6 +75,7 @@ public:
     QToolButton *startStopButton() const { return m_startStop; }
     QToolButton *openButton() const { return m_open; }
     int listRebuilds() const { return m_listRebuilds; }
+    CardStack *cardStack() const { return m_stack; }
     // The hint card's context menu entries are filled into `menu`.
     void fillHintMenu(class QMenu *menu, const Hint &hint) const;
 
@@ -126,8 +128,7 @@ private:
     QString m_emptySymbolName;
     QLabel *m_filtered;
     QScrollArea *m_scroll;
-    QWidget *m_list;
-    QVBoxLayout *m_listLayout;
+    CardStack *m_stack;
     QHash<QString, AnswerCard *> m_answerCards;
     QHash<QString, HintCard *> m_hintCards;
     QStringList m_order;
