@@ -172,6 +172,50 @@ private:
     int m_radius;
 };
 
+// One segment of the filter. The chosen one is filled with the accent colour (as
+// the settings' segmented choices are), so the choice reads at a glance.
+class FilterSegment : public QPushButton {
+public:
+    explicit FilterSegment(QWidget *parent) : QPushButton(parent) {
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setFont(TextStyles::caption());
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics m(font());
+        return {m.horizontalAdvance(text()) + 2 * padding, m.height() + 8};
+    }
+    QSize minimumSizeHint() const override { return {2 * padding, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        const QColor label = NamedColors::color(NamedColor::Label, palette());
+        p.setPen(Qt::NoPen);
+        if (isChecked()) {
+            p.setBrush(NamedColors::color(NamedColor::Accent, palette()));
+            p.drawRoundedRect(r, 5, 5);
+        } else if (underMouse()) {
+            p.setBrush(withAlpha(label, 0.06));
+            p.drawRoundedRect(r, 5, 5);
+        }
+        QFont f = font();
+        if (isChecked())
+            f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.setPen(isChecked() ? QColor(Qt::white) : label);
+        const QRect inner = rect().adjusted(padding / 2, 0, -padding / 2, 0);
+        p.drawText(inner, Qt::AlignCenter, QFontMetrics(f).elidedText(text(), Qt::ElideRight, inner.width()));
+    }
+
+private:
+    static constexpr int padding = 12;
+};
+
 QToolButton *headerButton(const QString &symbol, const QString &toolTip, QWidget *parent) {
     QToolButton *b = button(symbol, QString(), toolTip, NamedColors::color(NamedColor::SecondaryLabel), parent);
     b->setIconSize(QSize(16, 16));
@@ -245,15 +289,13 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
-    m_title = text(QString(), TextStyles::headline(), NamedColors::color(NamedColor::Label, palette()), false, this);
-    m_title->setMinimumWidth(40);
+    m_title = line(QString(), TextStyles::headline(), NamedColors::color(NamedColor::Label, palette()), this);
     titles->addWidget(m_title);
     auto *subline = new QHBoxLayout;
     subline->setSpacing(6);
     m_elapsed = text(QString(), Fonts::monospaced(11), secondary, false, this);
     m_dot = text(QStringLiteral("·"), TextStyles::caption(), secondary, false, this);
-    m_status = text(QString(), TextStyles::caption(), secondary, false, this);
-    m_status->setMinimumWidth(20);
+    m_status = line(QString(), TextStyles::caption(), secondary, this);
     subline->addWidget(m_elapsed);
     subline->addWidget(m_dot);
     subline->addWidget(m_status, 1);
@@ -342,9 +384,7 @@ void HintPanelView::buildBanner(QVBoxLayout *column) {
     texts->setSpacing(1);
     m_bannerHeadline = text(QString(), TextStyles::callout(QFont::DemiBold), NamedColors::color(NamedColor::Label, palette()),
                             false, m_banner);
-    m_bannerDetail = text(QString(), TextStyles::caption(), NamedColors::color(NamedColor::SecondaryLabel, palette()), false,
-                          m_banner);
-    m_bannerDetail->setMinimumWidth(20);
+    m_bannerDetail = line(QString(), TextStyles::caption(), NamedColors::color(NamedColor::SecondaryLabel, palette()), m_banner);
     texts->addWidget(m_bannerHeadline);
     texts->addWidget(m_bannerDetail);
     row->addLayout(texts, 1);
@@ -360,17 +400,15 @@ void HintPanelView::buildBanner(QVBoxLayout *column) {
 }
 
 void HintPanelView::buildFilter(QVBoxLayout *column) {
-    m_filter = new QWidget(this);
+    // A light track holding the three segments.
+    m_filter = new Box([](const QPalette &p) { return withAlpha(NamedColors::color(NamedColor::Label, p), 0.06); }, 7, this);
     m_filter->setToolTip(QStringLiteral("Show both, or focus on questions for you or on terms"));
     auto *row = new QHBoxLayout(m_filter);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(0);
     m_filterGroup = new QButtonGroup(m_filter);
     for (const Shows s : {Shows::All, Shows::Questions, Shows::Terms}) {
-        auto *segment = new QPushButton(m_filter);
-        segment->setCheckable(true);
-        segment->setFocusPolicy(Qt::NoFocus);
-        segment->setFont(TextStyles::caption());
+        auto *segment = new FilterSegment(m_filter);
         segment->setChecked(s == m_shows);
         m_filterGroup->addButton(segment, int(s));
         row->addWidget(segment, 1);
@@ -439,6 +477,10 @@ void HintPanelView::setShows(Shows shows) {
 QString HintPanelView::title() const { return m_title->text(); }
 QString HintPanelView::subline() const {
     return m_elapsed->isHidden() ? m_status->text() : m_elapsed->text() + QStringLiteral(" · ") + m_status->text();
+}
+QString HintPanelView::statusShown() const { return m_status->shownText(); }
+QString HintPanelView::chosenFilterTitle() const {
+    return m_filterGroup->checkedButton() ? m_filterGroup->checkedButton()->text() : QString();
 }
 QString HintPanelView::captionText() const { return m_caption->shown(); }
 bool HintPanelView::captionShown() const { return !m_captionRow->isHidden(); }

@@ -23,6 +23,7 @@ namespace doduvadiv::app {
 
 class AnswerCard;
 class CardStack;
+class OneLineLabel;
 class CaptionLine;
 class HintCard;
 class HintPanelController;
@@ -52,12 +53,15 @@ public:
     // What the panel shows (tests read these).
     QString title() const;
     QString subline() const;
+    // The status as it shows in the header's width.
+    QString statusShown() const;
     QString captionText() const;
     bool captionShown() const;
     bool bannerShown() const;
     QString bannerHeadline() const;
     QString bannerDetail() const;
     QStringList filterTitles() const;
+    QString chosenFilterTitle() const;
     bool filterShown() const;
     QString emptyTitle() const; // empty when the empty state is not shown
     QString emptySubtitle() const;
@@ -102,10 +106,10 @@ private:
 
     // Header.
     QLabel *m_badge;
-    QLabel *m_title;
+    OneLineLabel *m_title;
     QLabel *m_elapsed;
     QLabel *m_dot;
-    QLabel *m_status;
+    OneLineLabel *m_status;
     QToolButton *m_personal;
     QToolButton *m_answerMode;
     QToolButton *m_history;
@@ -116,7 +120,7 @@ private:
     CaptionLine *m_caption;
     QWidget *m_banner;
     QLabel *m_bannerHeadline;
-    QLabel *m_bannerDetail;
+    OneLineLabel *m_bannerDetail;
     QToolButton *m_open;
     // Filter and cards.
     QWidget *m_filter;

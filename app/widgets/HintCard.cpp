@@ -87,8 +87,7 @@ HintCard::HintCard(const Hint &hint, bool compact, Callbacks callbacks, QWidget 
     checking->addWidget(new BusyIndicator(10, m_checking));
     checking->addWidget(text(QStringLiteral("Checking your workspace…"), TextStyles::caption(), secondary, false, m_checking));
     m_sourceIcon = new QLabel(this);
-    m_source = text(QString(), TextStyles::caption(), secondary, false, this);
-    m_source->setMinimumWidth(20);
+    m_source = line(QString(), TextStyles::caption(), secondary, this);
     m_knownLabel = text(QStringLiteral("Known"), TextStyles::caption(), color(NamedColor::Green, this), false, this);
     m_markNew = button(QString(), QStringLiteral("Mark as new"), QStringLiteral("Show hints for this term again"), secondary, this);
     m_iKnow = button(QStringLiteral("hand.thumbsup"), QStringLiteral("I know this"), QStringLiteral("Never show this term again"),

@@ -195,9 +195,15 @@ private Q_SLOTS:
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
             return l->textFormat() == Qt::PlainText && l->text() == QStringLiteral("<img src=x onerror=alert(1)>");
         }));
+        QCOMPARE(v->chosenFilterTitle(), QStringLiteral("All"));
+        // The status ends in "…" in the panel's 380 points rather than being cut mid-word.
+        p.model->live()->apply(HintEvent::makeStatus(QStringLiteral("Waiting for the next sentence from the call")));
+        QTRY_VERIFY_WITH_TIMEOUT(v->statusShown().endsWith(QStringLiteral("…")), 10000);
+        QVERIFY(QStringLiteral("Waiting for the next sentence from the call").startsWith(v->statusShown().chopped(1)));
         p.shot(QStringLiteral("panel-cards"));
 
         v->setShows(HintPanelView::Shows::Terms);
+        QCOMPARE(v->chosenFilterTitle(), QStringLiteral("Terms · 3"));
         QCOMPARE(v->cardOrder(), hintIDs);
         QCOMPARE(Settings::value(HintPanelView::showsKey).toString(), QStringLiteral("terms"));
         v->setShows(HintPanelView::Shows::Questions);
