@@ -12,6 +12,7 @@
 // (8 cores, load ~17, two runs): tide 2.3-2.6 % of a core (goal missed: the
 // water's antialiased stroke), halo 0.9-1.0 %, the others 1.0-2.5 % with the
 // load's noise, at 23 frames/s.
+#include "panel/CardStack.h"
 #include "panel/HintPanelController.h"
 #include "panel/HintPanelView.h"
 #include "panel/PillView.h"
@@ -96,12 +97,20 @@ struct Session {
     void apply(const HintEvent &e) { model->live()->apply(e); }
 };
 
+// Lets the card list's spring come to rest: an answer streams for seconds, its
+// arrival's slide for well under one.
+void settle(Session &s) {
+    while (s.controller->panelView()->cardStack()->isAnimating())
+        wait(20);
+    QApplication::processEvents();
+}
+
 // 200 updates of one streaming answer, each painted; milliseconds per update.
 double streamedUpdates(Session &s) {
     QWidget *panel = s.controller->panelWindow();
     SuggestedAnswer a = answer(0);
     s.apply(HintEvent::makeAnswer(a));
-    QApplication::processEvents();
+    settle(s);
     panel->repaint();
     std::vector<double> times;
     QString opener;
@@ -138,7 +147,7 @@ int main(int argc, char **argv) {
         s.begin();
         for (int i = 0; i < cards; ++i)
             s.apply(HintEvent::makeHint(hint(i)));
-        QApplication::processEvents();
+        settle(s);
         (cards == 10 ? small : large) = streamedUpdates(s);
     }
     std::printf("answer update, painted: %.3f ms with 10 cards, %.3f ms with 200 cards; ratio %.2f "
