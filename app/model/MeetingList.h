@@ -3,6 +3,7 @@
 #include "records/MeetingRecord.h"
 #include "records/MeetingStore.h"
 
+#include <QHash>
 #include <QObject>
 #include <vector>
 
@@ -34,13 +35,28 @@ public:
     bool upsert(const MeetingRecord &record);
     // Replaces and saves records already in the list; others are skipped.
     void replaceMeetings(const std::vector<MeetingRecord> &records);
+    // Shows records already saved elsewhere (a background pass): each replaces
+    // the meeting with its identifier, one notification for all; records no
+    // longer in the list are not brought back. Returns the records replaced,
+    // for a caller with many to free them off the main thread.
+    std::vector<MeetingRecord> showSaved(std::vector<MeetingRecord> records);
+
+    // Counts the changes of the list, so work that started at one revision can
+    // tell whether a meeting was replaced, added or reloaded after it.
+    quint64 revision() const { return m_revision; }
+    bool changedSince(const QString &id, quint64 revision) const;
 
 Q_SIGNALS:
     void meetingsChanged();
 
 private:
+    void touch(const QString &id) { m_changedAt.insert(id, ++m_revision); }
+
     MeetingStore m_store;
     std::vector<MeetingRecord> m_meetings;
+    quint64 m_revision = 0;
+    quint64 m_resetAt = 0;
+    QHash<QString, quint64> m_changedAt;
 };
 
 } // namespace doduvadiv
