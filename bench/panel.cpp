@@ -11,10 +11,10 @@
 // the header and live-chat symbols were set only on change, 7.6 ms: each update
 // relaid out the whole panel); first show 103-130 ms (67-93 ms at load ~19 an
 // hour earlier: the load's noise); idle pill 0 frames. Pill at 23 frames/s:
-// tide 2.3-3.0 % of a core (goal missed: its two antialiased polygon fills are
-// handed by Qt's raster engine to its thread pool, and the wake-ups cost more
-// than the drawing; each tide frame's drawing alone 0.75-0.9 ms of CPU against
-// 0.06 ms for the waterline), waterline 1.1-1.4 %, edge 1.7-2.0 %, ticker
+// tide 1.3-1.4 % of a core, its drawing alone 19-33 us a frame (it was 2.3-3.0 %
+// and 0.75-0.9 ms: Qt's raster engine hands each antialiased polygon fill to its
+// thread pool, and the wake-ups cost more than the drawing; the resting wave is
+// now one picture slid sideways), waterline 1.1-1.6 %, edge 1.7-2.0 %, ticker
 // 1.6-1.7 %, halo 1.0-1.3 %, surface 1.4-1.6 %.
 #include "panel/CardStack.h"
 #include "panel/HintPanelController.h"

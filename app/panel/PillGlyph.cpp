@@ -38,13 +38,14 @@ void innerStrokeCapsule(QPainter &p, const QRectF &r, const QColor &color, qreal
 }
 // A square picture `side` points wide drawn once per kind, size, colour and pixel
 // ratio. The key is numbers only: building a text key each frame showed in the profile.
-enum class Picture { TideDisc, TideRim, HaloBase, HaloDashes };
-const QImage &cachedImage(Picture kind, qreal side, quint32 extra, qreal ratio, const std::function<void(QPainter &)> &draw) {
-    static std::map<std::tuple<int, int, quint32, int>, QImage> images;
-    const auto key = std::make_tuple(int(kind), int(std::lround(side * 64)), extra, int(std::lround(ratio * 64)));
+enum class Picture { TideDisc, TideRim, TideWater, HaloBase, HaloDashes };
+const QImage &cachedImage(Picture kind, QSizeF size, quint32 extra, qreal ratio, const std::function<void(QPainter &)> &draw) {
+    static std::map<std::tuple<int, int, int, quint32, int>, QImage> images;
+    const auto key = std::make_tuple(int(kind), int(std::lround(size.width() * 64)), int(std::lround(size.height() * 64)),
+                                     extra, int(std::lround(ratio * 64)));
     auto it = images.find(key);
     if (it == images.end()) {
-        QImage image(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))),
+        QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
@@ -55,6 +56,9 @@ const QImage &cachedImage(Picture kind, qreal side, quint32 extra, qreal ratio, 
         it = images.emplace(key, image).first;
     }
     return it->second;
+}
+const QImage &cachedImage(Picture kind, qreal side, quint32 extra, qreal ratio, const std::function<void(QPainter &)> &draw) {
+    return cachedImage(kind, QSizeF(side, side), extra, ratio, draw);
 }
 // The phase of a wave whose time counts seconds since 2001: the same angle, brought
 // near zero once, so each point's sine needs no slow reduction of a huge argument.
@@ -164,16 +168,27 @@ void PillGlyph::paintTide(QPainter &p, const QRectF &r, const QColor &sig) const
         QPainter d(&disc);
         d.setRenderHint(QPainter::Antialiasing);
         d.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        // The line once; the water is the line closed under it.
-        const QPolygonF line = Wave{phaseOf(time * 2.4), tideAmplitude(), tideLevel(), false, 1.5}.outline(local);
-        QPolygonF water = line;
-        water << local.bottomRight() << local.bottomLeft() << line.front();
-        d.setPen(Qt::NoPen);
-        d.setBrush(withAlpha(sig, 0.3));
-        d.drawPolygon(water);
-        d.setBrush(Qt::NoBrush);
-        d.setPen(QPen(sig, 1.5));
-        d.drawPolyline(line);
+        const double cycles = 1.5;
+        const double phase = phaseOf(time * 2.4);
+        const double m = mix();
+        if ((m == 0 || m == 1) && slideTideWave) {
+            // At rest the wave only slides sideways as its phase turns: one picture
+            // of it, a period wider than the disc, is drawn once and slid across
+            // (filling antialiased polygons each frame cost the most of any look).
+            const double period = side / cycles;
+            const QSizeF stripSize(side + period, side);
+            const QImage &strip = cachedImage(Picture::TideWater, stripSize, sig.rgba() ^ quint32(m == 1), ratio,
+                                              [&](QPainter &s) {
+                                                  paintTideWater(s, QRectF(QPointF(0, 0), stripSize), sig,
+                                                                 Wave{0, tideAmplitude(), tideLevel(), false,
+                                                                      cycles * stripSize.width() / side});
+                                              });
+            const double shift = (phase < 0 ? phase + 2 * std::numbers::pi : phase) / (2 * std::numbers::pi) * period;
+            d.setRenderHint(QPainter::SmoothPixmapTransform);
+            d.drawImage(QPointF(-shift, 0), strip);
+        } else {
+            paintTideWater(d, local, sig, Wave{phase, tideAmplitude(), tideLevel(), false, cycles});
+        }
         d.setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintMark(d, local.center() - QPointF(0, 5), 16);
     }
@@ -186,6 +201,19 @@ void PillGlyph::paintTide(QPainter &p, const QRectF &r, const QColor &sig) const
                                              d.drawEllipse(local.adjusted(width / 2, width / 2, -width / 2,
                                                                           -width / 2));
                                          }));
+}
+
+void PillGlyph::paintTideWater(QPainter &d, const QRectF &r, const QColor &sig, const Wave &wave) {
+    // The line once; the water is the line closed under it.
+    const QPolygonF line = wave.outline(r);
+    QPolygonF water = line;
+    water << r.bottomRight() << r.bottomLeft() << line.front();
+    d.setPen(Qt::NoPen);
+    d.setBrush(withAlpha(sig, 0.3));
+    d.drawPolygon(water);
+    d.setBrush(Qt::NoBrush);
+    d.setPen(QPen(sig, 1.5));
+    d.drawPolyline(line);
 }
 
 void PillGlyph::paintWaterline(QPainter &p, const QRectF &r, const QColor &sig) const {
