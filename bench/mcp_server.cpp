@@ -104,6 +104,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     QTemporaryDir root;
+    // For profiling the server by hand on the same files afterwards.
+    if (qEnvironmentVariableIsSet("BENCH_KEEP_CORPUS")) {
+        root.setAutoRemove(false);
+        std::fprintf(stderr, "bench_mcp_server: corpus kept in %s\n", qPrintable(root.path()));
+    }
     const QString data = root.path() + QStringLiteral("/data");
     QDir().mkpath(data + QStringLiteral("/meetings"));
     const doduvadiv::bench::CorpusStats corpus = doduvadiv::bench::writeCorpus(data + QStringLiteral("/meetings"));
