@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <optional>
 #include <vector>
@@ -53,6 +54,26 @@ bool isWholeNumber(double d);
 QDateTime decodeDate(const QString &type, const QString &key, const std::optional<QString> &text, double seconds,
                      DateEncoding dates);
 
+namespace detail {
+// One kind of field of the strict reader: how a value of that kind is
+// recognised and converted, and what a value of another type is called.
+template <typename IsType, typename Convert> struct FieldKind {
+    IsType isType;
+    Convert convert;
+    const char *problem;
+};
+inline constexpr FieldKind stringField{[](const auto &v) { return v.isString(); },
+                                       [](const auto &v) { return v.toString(); }, "is not a string"};
+inline constexpr FieldKind numberField{[](const auto &v) { return v.isDouble(); },
+                                       [](const auto &v) { return v.toDouble(); }, "is not a number"};
+inline constexpr FieldKind booleanField{[](const auto &v) { return v.isBool(); },
+                                        [](const auto &v) { return v.toBool(); }, "is not a boolean"};
+inline constexpr FieldKind arrayField{[](const auto &v) { return v.isArray(); },
+                                      [](const auto &v) { return v.toArray(); }, "is not an array"};
+inline constexpr FieldKind objectField{[](const auto &v) { return v.isObject(); },
+                                       [](const auto &v) { return v.toObject(); }, "is not an object"};
+} // namespace detail
+
 // Reads required and optional fields of one object and throws DecodeError
 // on a missing required field or a wrong type. null counts as absent.
 template <typename Object> class BasicReader {
@@ -72,96 +93,36 @@ public:
     bool has(const QString &key) const { return present(m_object.value(key)); }
     const Object &object() const { return m_object; }
 
-    QString string(const QString &key) const {
-        const Value v = required(key);
-        if (!v.isString())
-            fail(key, QStringLiteral("is not a string"));
-        return v.toString();
-    }
+    QString string(const QString &key) const { return *field(key, Need::Required, detail::stringField); }
     std::optional<QString> optionalString(const QString &key) const {
-        const Value v = m_object.value(key);
-        if (!present(v))
-            return std::nullopt;
-        if (!v.isString())
-            fail(key, QStringLiteral("is not a string"));
-        return v.toString();
+        return field(key, Need::Optional, detail::stringField);
     }
-    double number(const QString &key) const {
-        const Value v = required(key);
-        if (!v.isDouble())
-            fail(key, QStringLiteral("is not a number"));
-        return v.toDouble();
-    }
+    double number(const QString &key) const { return *field(key, Need::Required, detail::numberField); }
     std::optional<double> optionalNumber(const QString &key) const {
-        const Value v = m_object.value(key);
-        if (!present(v))
-            return std::nullopt;
-        if (!v.isDouble())
-            fail(key, QStringLiteral("is not a number"));
-        return v.toDouble();
+        return field(key, Need::Optional, detail::numberField);
     }
-    qint64 integer(const QString &key) const {
-        const double d = number(key);
-        if (!isWholeNumber(d))
-            fail(key, QStringLiteral("is not an integer"));
-        return qint64(d);
-    }
+    qint64 integer(const QString &key) const { return whole(key, number(key)); }
     std::optional<qint64> optionalInteger(const QString &key) const {
         const std::optional<double> d = optionalNumber(key);
         if (!d)
             return std::nullopt;
-        if (!isWholeNumber(*d))
-            fail(key, QStringLiteral("is not an integer"));
-        return qint64(*d);
+        return whole(key, *d);
     }
-    bool boolean(const QString &key) const {
-        const Value v = required(key);
-        if (!v.isBool())
-            fail(key, QStringLiteral("is not a boolean"));
-        return v.toBool();
-    }
+    bool boolean(const QString &key) const { return *field(key, Need::Required, detail::booleanField); }
     std::optional<bool> optionalBoolean(const QString &key) const {
-        const Value v = m_object.value(key);
-        if (!present(v))
-            return std::nullopt;
-        if (!v.isBool())
-            fail(key, QStringLiteral("is not a boolean"));
-        return v.toBool();
+        return field(key, Need::Optional, detail::booleanField);
     }
-    QDateTime date(const QString &key) const { return toDate(key, required(key)); }
+    QDateTime date(const QString &key) const { return *field(key, Need::Required, dateField(key)); }
     std::optional<QDateTime> optionalDate(const QString &key) const {
-        const Value v = m_object.value(key);
-        if (!present(v))
-            return std::nullopt;
-        return toDate(key, v);
+        return field(key, Need::Optional, dateField(key));
     }
-    Array array(const QString &key) const {
-        const Value v = required(key);
-        if (!v.isArray())
-            fail(key, QStringLiteral("is not an array"));
-        return v.toArray();
-    }
+    Array array(const QString &key) const { return *field(key, Need::Required, detail::arrayField); }
     std::optional<Array> optionalArray(const QString &key) const {
-        const Value v = m_object.value(key);
-        if (!present(v))
-            return std::nullopt;
-        if (!v.isArray())
-            fail(key, QStringLiteral("is not an array"));
-        return v.toArray();
+        return field(key, Need::Optional, detail::arrayField);
     }
-    Object object(const QString &key) const {
-        const Value v = required(key);
-        if (!v.isObject())
-            fail(key, QStringLiteral("is not an object"));
-        return v.toObject();
-    }
+    Object object(const QString &key) const { return *field(key, Need::Required, detail::objectField); }
     std::optional<Object> optionalObject(const QString &key) const {
-        const Value v = m_object.value(key);
-        if (!present(v))
-            return std::nullopt;
-        if (!v.isObject())
-            fail(key, QStringLiteral("is not an object"));
-        return v.toObject();
+        return field(key, Need::Optional, detail::objectField);
     }
     QStringList stringList(const QString &key) const { return strings(key, array(key)); }
     std::optional<QStringList> optionalStringList(const QString &key) const {
@@ -197,21 +158,38 @@ public:
 
 private:
     static bool present(const Value &v) { return !v.isNull() && !v.isUndefined(); }
-    Value required(const QString &key) const {
-        Value v = m_object.value(key);
-        if (!present(v))
-            fail(key, QStringLiteral("is missing"));
-        return v;
-    }
-    QDateTime toDate(const QString &key, const Value &v) const {
-        if (m_dates == DateEncoding::ReferenceSeconds) {
-            if (!v.isDouble())
-                fail(key, QStringLiteral("is not a date"));
-            return decodeDate(m_type, key, std::nullopt, v.toDouble(), m_dates);
+    enum class Need { Required, Optional };
+    // Every typed accessor: absent when missing or null (a failure when
+    // required), a failure when the kind's type test rejects the value,
+    // else the kind's conversion of it.
+    template <typename IsType, typename Convert>
+    auto field(const QString &key, Need need, const detail::FieldKind<IsType, Convert> &kind) const
+        -> std::optional<std::invoke_result_t<const Convert &, const Value &>> {
+        const Value v = m_object.value(key);
+        if (!present(v)) {
+            if (need == Need::Required)
+                fail(key, QStringLiteral("is missing"));
+            return std::nullopt;
         }
-        if (!v.isString())
-            fail(key, QStringLiteral("is not a date"));
-        return decodeDate(m_type, key, v.toString(), 0, m_dates);
+        if (!kind.isType(v))
+            fail(key, QString::fromLatin1(kind.problem));
+        return kind.convert(v);
+    }
+    // Dates are text or seconds since the reference date, as the reader was told.
+    auto dateField(const QString &key) const {
+        const bool seconds = m_dates == DateEncoding::ReferenceSeconds;
+        return detail::FieldKind{
+            [seconds](const Value &v) { return seconds ? v.isDouble() : v.isString(); },
+            [this, &key, seconds](const Value &v) {
+                return seconds ? decodeDate(m_type, key, std::nullopt, v.toDouble(), m_dates)
+                               : decodeDate(m_type, key, v.toString(), 0, m_dates);
+            },
+            "is not a date"};
+    }
+    qint64 whole(const QString &key, double d) const {
+        if (!isWholeNumber(d))
+            fail(key, QStringLiteral("is not an integer"));
+        return qint64(d);
     }
     QStringList strings(const QString &key, const Array &a) const {
         QStringList out;
