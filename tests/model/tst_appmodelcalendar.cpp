@@ -4,11 +4,11 @@
 
 #include "base/JSON.h"
 #include "base/Settings.h"
+#include "support/AppModelCalendarRig.h"
 #include "support/FakeRunner.h"
 #include "support/MemoryCalendarStore.h"
 #include "support/TestEnv.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -46,43 +46,21 @@ class TestAppModelCalendar : public QObject {
     std::shared_ptr<CalendarService> service;
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<test::FakeRunner> runner;
-    std::shared_ptr<EventLog> log;
-    std::vector<MeetingRecord> meetings;
-    std::vector<WorkItem> tasks;
-    UserProfile profile;
-    int profileSaves = 0;
+    test::AppModelCalendarRig rig;
     bool demo = false;
     bool configured = true;
     QList<std::pair<QString, bool>> permissions;
-    QString cachePath;
-    std::unique_ptr<AppModelCalendar> cal;
 
     AppModelCalendar &make() {
-        AppModelCalendar::Services s;
+        AppModelCalendar::Services s = rig.services();
         s.calendar = service;
         s.clock = clock;
-        s.log = log;
-        s.cachePath = cachePath;
         s.zone = QTimeZone::utc();
         s.demo = [this] { return demo; };
         s.reportPermission = [this](const QString &name, bool granted) { permissions.append({name, granted}); };
-        s.sources = [] {
-            MCPSource source;
-            source.name = "claude.ai Google Calendar";
-            source.status = MCPSource::Status::Connected;
-            source.enabled = true;
-            return QList<MCPSource>{source};
-        };
         s.isConfigured = [this] { return configured; };
         s.hasConnectorBridge = [] { return false; };
         s.backgroundRunner = [this] { return runner; };
-        s.meetings = [this]() -> const std::vector<MeetingRecord> & { return meetings; };
-        s.tasks = [this]() -> const std::vector<WorkItem> & { return tasks; };
-        s.profile = [this] { return profile; };
-        s.setProfile = [this](const UserProfile &p) {
-            profile = p;
-            ++profileSaves;
-        };
         s.keywords = [](const QString &title, const QStringList &) {
             QSet<QString> words;
             for (const QString &w : title.toLower().split(' ', Qt::SkipEmptyParts))
@@ -90,22 +68,12 @@ class TestAppModelCalendar : public QObject {
                     words.insert(w);
             return words;
         };
-        cal = std::make_unique<AppModelCalendar>(std::move(s));
-        return *cal;
-    }
-    void refresh(bool force) {
-        cal->refreshUpcoming(force);
-        QCoro::waitFor(cal->refreshTask().wait());
-    }
-    QString logText() {
-        log->flush();
-        QFile f(log->path());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        return rig.make(std::move(s));
     }
     void saveRead(int events, double ageSeconds, int untilDays = 8, const QString &account = kAccount) {
         std::vector<UpcomingMeeting> list = UpcomingMeeting::parse(reply(events, account));
-        GoogleEventsCache{cachePath}.save({account, list, kNow.addMSecs(-qint64(ageSeconds * 1000)),
-                                           kNow.addDays(untilDays)});
+        GoogleEventsCache{rig.cachePath}.save({account, list, kNow.addMSecs(-qint64(ageSeconds * 1000)),
+                                               kNow.addDays(untilDays)});
     }
 
 private Q_SLOTS:
@@ -118,14 +86,7 @@ private Q_SLOTS:
         service = std::make_shared<CalendarService>(CalendarService::Services{
             .store = store, .clock = clock, .workspaces = {}, .activeWorkspace = {}});
         runner = std::make_shared<test::FakeRunner>();
-        const QString dir = env.path("calendar-" + QString::number(QDateTime::currentMSecsSinceEpoch()));
-        QDir().mkpath(dir);
-        log = std::make_shared<EventLog>(dir);
-        cachePath = dir + "/google-calendar.json";
-        meetings.clear();
-        tasks.clear();
-        profile = UserProfile();
-        profileSaves = 0;
+        rig.reset(env, "calendar-" + QString::number(QDateTime::currentMSecsSinceEpoch()));
         demo = false;
         configured = true;
         permissions.clear();
@@ -134,19 +95,19 @@ private Q_SLOTS:
     void unforcedRefreshesAreTenMinutesApart() {
         store->eventList = {occurrence("standup", 30)};
         AppModelCalendar &c = make();
-        refresh(false);
+        rig.refresh(false);
         QCOMPARE(titles(c.upcoming()), QStringList{"standup"});
         QCOMPARE(c.upcomingSource(), QString("Calendar"));
         QCOMPARE(c.upcomingLoadedAt(), std::optional<QDateTime>(kNow));
         QCOMPARE(permissions, (QList<std::pair<QString, bool>>{{"calendar", true}}));
         QCOMPARE(runner->state->workspacePrompts.size(), 1); // nothing saved: the hosted calendar is read
         clock->advance(599);
-        refresh(false);
+        rig.refresh(false);
         QCOMPARE(permissions.size(), 1);
-        refresh(true);
+        rig.refresh(true);
         QCOMPARE(permissions.size(), 2);
         clock->advance(600);
-        refresh(false);
+        rig.refresh(false);
         QCOMPARE(permissions.size(), 3);
     }
 
@@ -188,7 +149,7 @@ private Q_SLOTS:
         QFETCH(bool, readsAgain);
         saveRead(events, age, untilDays);
         AppModelCalendar &c = make();
-        refresh(false);
+        rig.refresh(false);
         QCOMPARE(runner->state->workspacePrompts.size(), readsAgain ? 1 : 0);
         QVERIFY(c.googleEvents());
         if (!readsAgain) {
@@ -206,38 +167,38 @@ private Q_SLOTS:
         runner->state->workspace = {Reply::ok(reply(2, kAccount, 60, "x")), Reply::ok(reply(2, kAccount, 60, "y")),
                                     Reply::ok(reply(1, kAccount, 60, "z")), Reply::ok(reply(1, kAccount, 60, "w"))};
         AppModelCalendar &c = make();
-        refresh(true);
-        QVERIFY(logText().contains("google calendar: kept the earlier events, 2 looks cut short"));
+        rig.refresh(true);
+        QVERIFY(rig.logText().contains("google calendar: kept the earlier events, 2 looks cut short"));
         QCOMPARE(c.doubtedGoogleRead(), std::optional<int>(2));
         QCOMPARE(c.googleEvents()->events.front().title, QString("g0"));
-        refresh(true); // the same count again is believed
+        rig.refresh(true); // the same count again is believed
         QCOMPARE(c.doubtedGoogleRead(), std::nullopt);
         QCOMPARE(c.googleEvents()->events.front().title, QString("y0"));
-        QCOMPARE(GoogleEventsCache{cachePath}.load(kNow)->events.size(), size_t(2));
+        QCOMPARE(GoogleEventsCache{rig.cachePath}.load(kNow)->events.size(), size_t(2));
         QCOMPARE(c.googleEvents()->at, kNow);
-        refresh(true); // 1 against the desktop's 5: doubted, remembered
+        rig.refresh(true); // 1 against the desktop's 5: doubted, remembered
         QCOMPARE(c.doubtedGoogleRead(), std::optional<int>(1));
         QCOMPARE(c.googleEvents()->events.front().title, QString("y0"));
-        QVERIFY(logText().contains("google calendar: 2 events for ann@corp.test"));
+        QVERIFY(rig.logText().contains("google calendar: 2 events for ann@corp.test"));
     }
 
     void aReplyWithoutAnAccountOnlyFillsAnEmptyList() {
         runner->state->workspace = {Reply::ok(reply(2, QString())), Reply::ok(reply(2, QString()))};
         AppModelCalendar &c = make();
-        refresh(true);
+        rig.refresh(true);
         QCOMPARE(c.upcomingSource(), QString("Google Calendar"));
         QCOMPARE(titles(c.upcoming()), (QStringList{"g0", "g1"}));
         QCOMPARE(c.upcomingNote(), std::nullopt);
         QVERIFY(!c.googleEvents());
-        QVERIFY(!QFile::exists(cachePath));
-        QVERIFY(logText().contains("google calendar: 2 events for unknown account"));
+        QVERIFY(!QFile::exists(rig.cachePath));
+        QVERIFY(rig.logText().contains("google calendar: 2 events for unknown account"));
         // A publish that comes out empty keeps the hosted-only list.
         c.reloadCalendarEvents();
         QCOMPARE(c.upcomingSource(), QString("Google Calendar"));
         // With desktop meetings it changes nothing.
         store->eventList = {occurrence("standup", 30)};
         store->changed();
-        refresh(true);
+        rig.refresh(true);
         QCOMPARE(titles(c.upcoming()), QStringList{"standup"});
         QCOMPARE(c.upcomingSource(), QString("Calendar"));
     }
@@ -251,7 +212,7 @@ private Q_SLOTS:
         store->eventList = {occurrence("standup", 30)};
         saveRead(2, 10, 8, "Bob@Other.test");
         AppModelCalendar &c = make();
-        refresh(false);
+        rig.refresh(false);
         QCOMPARE(runner->state->workspacePrompts.size(), 0);
         QCOMPARE(titles(c.upcoming()), QStringList{"standup"});
         QCOMPARE(c.upcomingSource(), QString("Calendar + Google"));
@@ -272,7 +233,7 @@ private Q_SLOTS:
         store->grantOnRequest = false;
         configured = false;
         AppModelCalendar &c = make();
-        refresh(true);
+        rig.refresh(true);
         QCOMPARE(c.upcomingNote(), std::optional<QString>(note));
         QCOMPARE(c.upcomingLoadedAt(), std::optional<QDateTime>(kNow));
         QCOMPARE(permissions.front().second, access == int(CalendarStore::Authorization::FullAccess));
@@ -281,12 +242,12 @@ private Q_SLOTS:
     void aFailedReadStillFinishes() {
         runner->state->workspace = {Reply::error("offline")};
         AppModelCalendar &c = make();
-        refresh(true);
+        rig.refresh(true);
         QVERIFY(!c.loadingUpcoming());
         QVERIFY(!c.checkingGoogleCalendar());
         QCOMPARE(c.upcomingLoadedAt(), std::optional<QDateTime>(kNow));
         // The flags are clear: the next refresh runs.
-        refresh(true);
+        rig.refresh(true);
         QCOMPARE(permissions.size(), 2);
     }
 
@@ -296,23 +257,23 @@ private Q_SLOTS:
         c.refreshUpcoming(true);
         const TaskHandle task = c.refreshTask();
         QTRY_VERIFY(c.checkingGoogleCalendar());
-        cal.reset();
+        rig.cal.reset();
         QCoro::waitFor(task.wait());
-        QVERIFY(!QFile::exists(cachePath));
+        QVERIFY(!QFile::exists(rig.cachePath));
     }
 
     void learningAddresses() {
         store->calendarList.push_back({.id = "gen", .title = "Holidays", .account = "x@group.calendar.google.com", .colour = {}, .email = {}});
         store->calendarList.push_back({.id = "sp", .title = "Spaced", .account = "an n@corp.test", .colour = {}, .email = {}});
-        profile.emails = QSet<QString>{"old@home.test"};
+        rig.profile.emails = QSet<QString>{"old@home.test"};
         AppModelCalendar &c = make();
         c.learnMyEmails();
         const QSet<QString> expected{"old@home.test", "ann@corp.test"};
-        QCOMPARE(profile.emails, std::optional<QSet<QString>>(expected));
+        QCOMPARE(rig.profile.emails, std::optional<QSet<QString>>(expected));
         QCOMPARE(service->myEmails(), expected);
-        QCOMPARE(profileSaves, 1);
+        QCOMPARE(rig.profileSaves, 1);
         c.learnMyEmails();
-        QCOMPARE(profileSaves, 1); // unchanged: not saved again
+        QCOMPARE(rig.profileSaves, 1); // unchanged: not saved again
         store->calendarList.clear();
         store->changed();
         c.learnMyEmails();
@@ -349,14 +310,14 @@ private Q_SLOTS:
         past.title = "Budget review";
         past.app = "zoom";
         past.startedAt = kNow.addDays(-7);
-        meetings = {past};
+        rig.meetings = {past};
         WorkItem open, done;
         open.title = "Send numbers";
         open.meetingID = past.id;
         done.title = "Book room";
         done.meetingID = past.id;
         done.done = true;
-        tasks = {open, done};
+        rig.tasks = {open, done};
         AppModelCalendar &c = make();
         UpcomingMeeting next;
         next.title = "Budget review";
@@ -371,11 +332,11 @@ private Q_SLOTS:
 
     void theChangeCallbackReachesOnlyALiveModel() {
         AppModelCalendar &c = make();
-        refresh(true);
+        rig.refresh(true);
         store->eventList = {occurrence("added", 30)};
         store->changed();
         QCOMPARE(titles(c.upcoming()), QStringList{"added"});
-        cal.reset();
+        rig.cal.reset();
         store->changed(); // no model: nothing happens
     }
 };
