@@ -38,6 +38,34 @@ LLMError expectLLMError(QCoro::Task<QString> task)
     }
     qFatal("expected an LLMError");
 }
+
+// Rows of the tests that end a running call: run or stream, and a child that
+// ignores the request to stop.
+void endedCallRows()
+{
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<bool>("ignoreTerm");
+    QTest::newRow("run") << false << false;
+    QTest::newRow("stream") << true << false;
+    QTest::newRow("child ignores SIGTERM") << true << true;
+}
+
+// A child that prints "started" and then hangs, its pid noted in `record`, and
+// a short grace before an ignored request to stop turns into a kill. The grace
+// is set back when the test leaves, failed or not.
+struct HangingChild {
+    FakeEnv fe;
+    QString record;
+    int grace = ProcessRunner::killGraceMs;
+
+    HangingChild(const test::TestEnv &env, bool ignoreTerm, int graceMs) : record(env.tempDir() + QStringLiteral("/record.json"))
+    {
+        fe.set("FAKE_SCENARIO", "raw").stdoutChunks({"started\n"}).set("FAKE_SLEEP_MS", "20000");
+        fe.set("FAKE_IGNORE_TERM", ignoreTerm ? "1" : "0").set("FAKE_RECORD", record.toUtf8());
+        ProcessRunner::killGraceMs = graceMs;
+    }
+    ~HangingChild() { ProcessRunner::killGraceMs = grace; }
+};
 } // namespace
 
 class TestProcessRunner : public QObject {
@@ -147,25 +175,14 @@ private Q_SLOTS:
             QCOMPARE(lines.size(), 1); // delivered lines stay delivered
     }
 
-    void timeout_data()
-    {
-        QTest::addColumn<bool>("streaming");
-        QTest::addColumn<bool>("ignoreTerm");
-        QTest::newRow("run") << false << false;
-        QTest::newRow("stream") << true << false;
-        QTest::newRow("child ignores SIGTERM") << true << true;
-    }
+    void timeout_data() { endedCallRows(); }
     void timeout()
     {
         QFETCH(bool, streaming);
         QFETCH(bool, ignoreTerm);
         test::TestEnv env;
-        FakeEnv fe;
-        const QString record = env.tempDir() + QStringLiteral("/record.json");
-        fe.set("FAKE_SCENARIO", "raw").stdoutChunks({"started\n"}).set("FAKE_SLEEP_MS", "20000");
-        fe.set("FAKE_IGNORE_TERM", ignoreTerm ? "1" : "0").set("FAKE_RECORD", record.toUtf8());
-        const int grace = ProcessRunner::killGraceMs;
-        ProcessRunner::killGraceMs = 200;
+        const HangingChild child(env, ignoreTerm, 200);
+        const QString &record = child.record;
         QElapsedTimer clock;
         clock.start();
         QStringList lines;
@@ -182,17 +199,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 3000);
         if (streaming)
             QCOMPARE(lines, QStringList{"started"});
-        ProcessRunner::killGraceMs = grace;
     }
 
-    void cancelled_data()
-    {
-        QTest::addColumn<bool>("streaming");
-        QTest::addColumn<bool>("ignoreTerm");
-        QTest::newRow("run") << false << false;
-        QTest::newRow("stream") << true << false;
-        QTest::newRow("child ignores SIGTERM") << true << true;
-    }
+    void cancelled_data() { endedCallRows(); }
     // A cancelled call ends its child and returns only once the child is gone,
     // so whatever runs next never runs beside it.
     void cancelled()
@@ -200,12 +209,8 @@ private Q_SLOTS:
         QFETCH(bool, streaming);
         QFETCH(bool, ignoreTerm);
         test::TestEnv env;
-        FakeEnv fe;
-        const QString record = env.tempDir() + QStringLiteral("/record.json");
-        fe.set("FAKE_SCENARIO", "raw").stdoutChunks({"started\n"}).set("FAKE_SLEEP_MS", "20000");
-        fe.set("FAKE_IGNORE_TERM", ignoreTerm ? "1" : "0").set("FAKE_RECORD", record.toUtf8());
-        const int grace = ProcessRunner::killGraceMs;
-        ProcessRunner::killGraceMs = 300;
+        const HangingChild child(env, ignoreTerm, 300);
+        const QString &record = child.record;
         CancelToken cancel;
         QStringList lines;
         LineHandler onLine = [&](QString l) {
@@ -235,7 +240,6 @@ private Q_SLOTS:
         QFile::remove(record);
         QVERIFY_THROWS_EXCEPTION(CancelledError, doduvadiv::waitFor(ProcessRunner::run(fake(), {}, {}, 30, cancel)));
         QVERIFY(!QFile::exists(record));
-        ProcessRunner::killGraceMs = grace;
     }
 
     void hugeOutput()
