@@ -99,6 +99,23 @@ inline int usage(const QString &problem)
 
 inline QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n'; }
 
+// The answer: FAKE_REPLY, else `fallback`; the prompt itself in the "echo" scenario.
+inline QString reply(const QString &fallback, const QString &prompt)
+{
+    if (env("FAKE_SCENARIO") == "echo")
+        return prompt;
+    const QString text = QString::fromUtf8(env("FAKE_REPLY"));
+    return text.isEmpty() ? fallback : text;
+}
+
+// A whole assistant message of stream-JSON, as the agent tools write it.
+inline QByteArray assistant(const QString &text)
+{
+    return json({{"type", "assistant"},
+                 {"message", QJsonObject{{"role", "assistant"},
+                                         {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}}}});
+}
+
 // The reply cut into small pieces, as a model streams it.
 inline QStringList pieces(const QString &reply, int size = 4)
 {

@@ -89,13 +89,6 @@ QByteArray message()
     return event({{"type", "message_start"}, {"message", QJsonObject{{"role", "assistant"}}}});
 }
 
-QByteArray assistant(const QString &text)
-{
-    return fake::json({{"type", "assistant"},
-                       {"message", QJsonObject{{"role", "assistant"},
-                                               {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}}}});
-}
-
 QByteArray streamed(const QString &reply)
 {
     QByteArray out = message();
@@ -131,11 +124,7 @@ int main(int argc, char **argv)
         fake::writeOut("Error: not signed in. Run claude and log in.\n", stderr);
         return 1;
     }
-    QString reply = QString::fromUtf8(fake::env("FAKE_REPLY"));
-    if (reply.isEmpty())
-        reply = QStringLiteral("Hello from the assistant");
-    if (scenario == "echo")
-        reply = p.prompt;
+    QString reply = fake::reply(QStringLiteral("Hello from the assistant"), p.prompt);
     if (scenario == "huge")
         reply = QString(2 * 1024 * 1024, QLatin1Char('z'));
 
@@ -149,7 +138,7 @@ int main(int argc, char **argv)
         out += streamed(QStringLiteral("Let me look."));
         out += event({{"type", "content_block_start"},
                       {"content_block", QJsonObject{{"type", "tool_use"}, {"name", "mcp__claude_ai_Google_Calendar__list_events"}}}});
-        out += assistant(QStringLiteral("Let me look."));
+        out += fake::assistant(QStringLiteral("Let me look."));
         out += fake::json({{"type", "user"}, {"message", QJsonObject{{"content", "tool result"}}}});
     }
     if (scenario == "garbage") {
@@ -162,7 +151,7 @@ int main(int argc, char **argv)
     out += streamed(reply);
     if (scenario == "garbage")
         out += "{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":42}}}\n";
-    out += assistant(reply);
+    out += fake::assistant(reply);
     if (scenario != "noresult")
         out += fake::json({{"type", "result"}, {"subtype", "success"}, {"result", reply}, {"is_error", false}});
     fake::emitLines(out, scenario == "split");

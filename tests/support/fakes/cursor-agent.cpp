@@ -58,13 +58,6 @@ Parsed parse(const QStringList &args)
     return p;
 }
 
-QByteArray assistant(const QString &text)
-{
-    return fake::json({{"type", "assistant"},
-                       {"message", QJsonObject{{"role", "assistant"},
-                                               {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}}}});
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,11 +77,7 @@ int main(int argc, char **argv)
         fake::writeOut("Error: authentication required\n", stderr);
         return 1;
     }
-    QString reply = QString::fromUtf8(fake::env("FAKE_REPLY"));
-    if (reply.isEmpty())
-        reply = QStringLiteral("Hello from the agent");
-    if (scenario == "echo")
-        reply = p.prompt;
+    QString reply = fake::reply(QStringLiteral("Hello from the agent"), p.prompt);
 
     if (p.format == QLatin1String("text")) {
         fake::writeOut(reply.toUtf8() + '\n');
@@ -96,7 +85,7 @@ int main(int argc, char **argv)
     }
     QByteArray out = fake::json({{"type", "system"}, {"subtype", "init"}, {"model", "fake"}});
     if (scenario == "tooluse") {
-        out += assistant(QStringLiteral("Searching first."));
+        out += fake::assistant(QStringLiteral("Searching first."));
         out += fake::json({{"type", "tool_call"}, {"subtype", "started"}, {"call_id", "1"}});
         out += fake::json({{"type", "tool_call"}, {"subtype", "completed"}, {"call_id", "1"}});
     }
@@ -106,8 +95,8 @@ int main(int argc, char **argv)
         out += "{\"type\":\"assistant\",\"message\":{\"content\":[{\"type\":\"te\n";
     }
     for (const QString &piece : fake::pieces(reply))
-        out += p.partial ? assistant(piece) : QByteArray();
-    out += assistant(reply); // the tool repeats the full message at the end
+        out += p.partial ? fake::assistant(piece) : QByteArray();
+    out += fake::assistant(reply); // the tool repeats the full message at the end
     if (scenario != "noresult")
         out += fake::json({{"type", "result"}, {"subtype", "success"}, {"result", reply}});
     fake::emitLines(out, scenario == "split");
