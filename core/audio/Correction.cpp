@@ -3,6 +3,7 @@
 #include "base/JSON.h"
 #include "base/TermMatch.h"
 #include "base/Text.h"
+#include "records/RecordJSON.h"
 
 #include <algorithm>
 
@@ -11,10 +12,7 @@ namespace doduvadiv {
 Correction Correction::fromJson(const QJsonObject &object) {
     const JSON::Reader r(object, QStringLiteral("Correction"));
     Correction c;
-    c.id = r.string(QStringLiteral("id"));
-    if (!JSON::isUUID(c.id))
-        r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
-    c.id = *JSON::normalizedUUID(c.id);
+    c.id = RecordJSON::uuid(r, QStringLiteral("id"));
     c.heard = r.string(QStringLiteral("heard"));
     c.correct = r.string(QStringLiteral("correct"));
     c.createdAt = r.date(QStringLiteral("createdAt"));

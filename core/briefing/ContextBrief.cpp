@@ -1,6 +1,7 @@
 #include "briefing/ContextBrief.h"
 
 #include "base/JSON.h"
+#include "records/RecordJSON.h"
 
 namespace doduvadiv {
 
@@ -26,10 +27,7 @@ std::optional<ContextBrief::Kind> ContextBrief::kindFromRaw(const QString &raw) 
 ContextBrief ContextBrief::fromJson(const QJsonObject &object) {
     JSON::Reader r(object, QStringLiteral("ContextBrief"));
     ContextBrief b;
-    const std::optional<QString> id = JSON::normalizedUUID(r.string(QStringLiteral("id")));
-    if (!id)
-        r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
-    b.id = *id;
+    b.id = RecordJSON::uuid(r, QStringLiteral("id"));
     const std::optional<Kind> kind = kindFromRaw(r.string(QStringLiteral("kind")));
     if (!kind)
         r.fail(QStringLiteral("kind"), QStringLiteral("is not task, meeting or topic"));

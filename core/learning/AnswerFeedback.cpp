@@ -2,6 +2,7 @@
 
 #include "base/JSON.h"
 #include "base/Text.h"
+#include "records/RecordJSON.h"
 
 #include <QSet>
 #include <algorithm>
@@ -92,15 +93,10 @@ QString AnswerFeedback::promptBlock(const QStringList &lessons) {
 AnswerFeedback AnswerFeedback::fromJson(const QJsonObject &object) {
     JSON::Reader r(object, QStringLiteral("AnswerFeedback"));
     AnswerFeedback f;
-    const auto rating = ChatLine::ratingFrom(r.string(QStringLiteral("rating")));
-    if (!rating)
-        r.fail(QStringLiteral("rating"), QStringLiteral("is not a known rating"));
-    f.rating = *rating;
-    if (const auto raw = r.optionalString(QStringLiteral("reason"))) {
-        f.reason = reasonFrom(*raw);
-        if (!f.reason)
-            r.fail(QStringLiteral("reason"), QStringLiteral("is not a known reason"));
-    }
+    f.rating = RecordJSON::enumeration<ChatLine::Rating>(r, QStringLiteral("rating"), &ChatLine::ratingFrom,
+                                                         QStringLiteral("rating"));
+    f.reason = RecordJSON::optionalEnumeration<Reason>(r, QStringLiteral("reason"), &AnswerFeedback::reasonFrom,
+                                                       QStringLiteral("reason"));
     f.note = r.optionalString(QStringLiteral("note"));
     f.date = r.date(QStringLiteral("date"));
     f.question = r.string(QStringLiteral("question"));

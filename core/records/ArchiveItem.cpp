@@ -1,6 +1,7 @@
 #include "records/ArchiveItem.h"
 
 #include "base/JSON.h"
+#include "records/RecordJSON.h"
 
 namespace doduvadiv {
 
@@ -15,13 +16,6 @@ QStringView trimSpacesAndTabs(QStringView line) {
     while (last > first && blank(line[last - 1]))
         --last;
     return line.mid(first, last - first);
-}
-
-QString uuidOrFail(const JSON::Reader &r, const QString &key, const QString &text) {
-    auto id = JSON::normalizedUUID(text);
-    if (!id)
-        r.fail(key, QStringLiteral("is not a UUID"));
-    return *id;
 }
 
 } // namespace
@@ -122,7 +116,7 @@ std::optional<ArchiveItem::Kind> ArchiveItem::looksLikeDocumentRequest(const QSt
 ArchiveItem ArchiveItem::fromJson(const QJsonObject &object) {
     JSON::Reader r(object, QStringLiteral("ArchiveItem"));
     ArchiveItem item;
-    item.id = uuidOrFail(r, QStringLiteral("id"), r.string(QStringLiteral("id")));
+    item.id = RecordJSON::uuid(r, QStringLiteral("id"));
     item.title = r.string(QStringLiteral("title"));
     const QString kind = r.string(QStringLiteral("kind"));
     auto k = kindFromRawValue(kind);
@@ -132,10 +126,9 @@ ArchiveItem ArchiveItem::fromJson(const QJsonObject &object) {
     item.markdown = r.string(QStringLiteral("markdown"));
     item.request = r.string(QStringLiteral("request"));
     item.createdAt = r.date(QStringLiteral("createdAt"));
-    if (auto space = r.optionalString(QStringLiteral("spaceID")))
-        item.spaceID = uuidOrFail(r, QStringLiteral("spaceID"), *space);
+    item.spaceID = RecordJSON::optionalUUID(r, QStringLiteral("spaceID"));
     for (const QString &m : r.stringList(QStringLiteral("meetingIDs")))
-        item.meetingIDs.append(uuidOrFail(r, QStringLiteral("meetingIDs"), m));
+        item.meetingIDs.append(RecordJSON::uuidOf(r, QStringLiteral("meetingIDs"), m));
     item.html = r.optionalString(QStringLiteral("html"));
     return item;
 }

@@ -2,6 +2,7 @@
 
 #include "base/JSON.h"
 #include "base/SimdJSON.h"
+#include "records/RecordJSON.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,21 +48,14 @@ namespace {
 template <typename Object> ChatAttachment readChatAttachment(const Object &object) {
     JSON::BasicReader<Object> r(object, QStringLiteral("ChatAttachment"));
     ChatAttachment a;
-    a.id = r.string(QStringLiteral("id"));
-    if (!JSON::isUUID(a.id))
-        r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
-    a.id = a.id.toUpper();
+    a.id = RecordJSON::uuid(r, QStringLiteral("id"));
     a.name = r.string(QStringLiteral("name"));
-    auto kind = ChatAttachment::kindFrom(r.string(QStringLiteral("kind")));
-    if (!kind)
-        r.fail(QStringLiteral("kind"), QStringLiteral("is not a known kind"));
-    a.kind = *kind;
+    a.kind = RecordJSON::enumeration<ChatAttachment::Kind>(r, QStringLiteral("kind"), &ChatAttachment::kindFrom,
+                                                           QStringLiteral("kind"));
     a.path = r.string(QStringLiteral("path"));
     a.text = r.string(QStringLiteral("text"));
-    auto status = ChatAttachment::statusFrom(r.string(QStringLiteral("status")));
-    if (!status)
-        r.fail(QStringLiteral("status"), QStringLiteral("is not a known status"));
-    a.status = *status;
+    a.status = RecordJSON::enumeration<ChatAttachment::Status>(r, QStringLiteral("status"),
+                                                               &ChatAttachment::statusFrom, QStringLiteral("status"));
     a.error = r.optionalString(QStringLiteral("error"));
     return a;
 }

@@ -2,6 +2,7 @@
 
 #include "base/JSON.h"
 #include "base/SimdJSON.h"
+#include "records/RecordJSON.h"
 
 namespace doduvadiv {
 
@@ -32,31 +33,18 @@ namespace {
 template <typename Object> ChatLine readChatLine(const Object &object) {
     JSON::BasicReader<Object> r(object, QStringLiteral("ChatLine"));
     ChatLine l;
-    l.id = r.string(QStringLiteral("id"));
-    if (!JSON::isUUID(l.id))
-        r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
-    l.id = l.id.toUpper();
-    auto role = ChatLine::roleFrom(r.string(QStringLiteral("role")));
-    if (!role)
-        r.fail(QStringLiteral("role"), QStringLiteral("is not a known role"));
-    l.role = *role;
+    l.id = RecordJSON::uuid(r, QStringLiteral("id"));
+    l.role =
+        RecordJSON::enumeration<ChatLine::Role>(r, QStringLiteral("role"), &ChatLine::roleFrom, QStringLiteral("role"));
     l.text = r.string(QStringLiteral("text"));
     l.date = r.date(QStringLiteral("date"));
     l.attachments = r.template optionalList<ChatAttachment>(QStringLiteral("attachments"));
     l.remembered = r.optionalStringList(QStringLiteral("remembered"));
     l.connect = r.optionalStringList(QStringLiteral("connect"));
     l.taskUpdated = r.optionalString(QStringLiteral("taskUpdated"));
-    l.canvasID = r.optionalString(QStringLiteral("canvasID"));
-    if (l.canvasID) {
-        if (!JSON::isUUID(*l.canvasID))
-            r.fail(QStringLiteral("canvasID"), QStringLiteral("is not a UUID"));
-        l.canvasID = l.canvasID->toUpper();
-    }
-    if (auto rating = r.optionalString(QStringLiteral("rating"))) {
-        l.rating = ChatLine::ratingFrom(*rating);
-        if (!l.rating)
-            r.fail(QStringLiteral("rating"), QStringLiteral("is not a known rating"));
-    }
+    l.canvasID = RecordJSON::optionalUUID(r, QStringLiteral("canvasID"));
+    l.rating = RecordJSON::optionalEnumeration<ChatLine::Rating>(r, QStringLiteral("rating"), &ChatLine::ratingFrom,
+                                                                 QStringLiteral("rating"));
     return l;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/JSON.h"
 #include "base/SimdJSON.h"
+#include "records/RecordJSON.h"
 
 namespace doduvadiv {
 
@@ -22,10 +23,8 @@ namespace {
 template <typename Object> FollowUpDraft readFollowUpDraft(const Object &object) {
     JSON::BasicReader<Object> r(object, QStringLiteral("FollowUpDraft"));
     FollowUpDraft d;
-    auto style = FollowUpDraft::styleFrom(r.string(QStringLiteral("style")));
-    if (!style)
-        r.fail(QStringLiteral("style"), QStringLiteral("is not a known style"));
-    d.style = *style;
+    d.style = RecordJSON::enumeration<FollowUpDraft::Style>(r, QStringLiteral("style"), &FollowUpDraft::styleFrom,
+                                                            QStringLiteral("style"));
     d.text = r.string(QStringLiteral("text"));
     d.createdAt = r.date(QStringLiteral("createdAt"));
     return d;

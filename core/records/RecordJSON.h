@@ -37,42 +37,49 @@ template <typename Object> QStringList textListOrEmpty(const Object &object, con
 inline constexpr double maxMeetingTime = 366.0 * 24 * 3600;
 double meetingTime(double seconds);
 
-// Required / optional UUID text, returned upper-case; anything else fails.
-template <typename Object> QString uuid(const JSON::BasicReader<Object> &reader, const QString &key) {
-    std::optional<QString> id = JSON::normalizedUUID(reader.string(key));
+// `text` read from `key` as an upper-case UUID; anything else fails.
+template <typename Object>
+QString uuidOf(const JSON::BasicReader<Object> &reader, const QString &key, const QString &text) {
+    std::optional<QString> id = JSON::normalizedUUID(text);
     if (!id)
         reader.fail(key, QStringLiteral("is not a UUID"));
     return *id;
 }
+// Required / optional UUID text, returned upper-case; anything else fails.
+template <typename Object> QString uuid(const JSON::BasicReader<Object> &reader, const QString &key) {
+    return uuidOf(reader, key, reader.string(key));
+}
 template <typename Object>
 std::optional<QString> optionalUUID(const JSON::BasicReader<Object> &reader, const QString &key) {
-    std::optional<QString> text = reader.optionalString(key);
+    const std::optional<QString> text = reader.optionalString(key);
     if (!text)
         return std::nullopt;
-    std::optional<QString> id = JSON::normalizedUUID(*text);
-    if (!id)
-        reader.fail(key, QStringLiteral("is not a UUID"));
-    return id;
+    return uuidOf(reader, key, *text);
 }
 
 // Required / optional enumeration stored as its raw text, matched exactly.
+// An unknown text fails with "has an unknown value", or "is not a known
+// <what>" when the record names what the value is.
 template <typename E, typename Object, typename Parse>
-E enumeration(const JSON::BasicReader<Object> &reader, const QString &key, Parse parse) {
-    const QString raw = reader.string(key);
+E enumerationOf(const JSON::BasicReader<Object> &reader, const QString &key, const QString &raw, Parse parse,
+                const QString &what = {}) {
     std::optional<E> value = parse(raw);
     if (!value)
-        reader.fail(key, QStringLiteral("has an unknown value \"%1\"").arg(raw));
+        reader.fail(key, what.isEmpty() ? QStringLiteral("has an unknown value \"%1\"").arg(raw)
+                                        : QStringLiteral("is not a known ") + what);
     return *value;
 }
 template <typename E, typename Object, typename Parse>
-std::optional<E> optionalEnumeration(const JSON::BasicReader<Object> &reader, const QString &key, Parse parse) {
+E enumeration(const JSON::BasicReader<Object> &reader, const QString &key, Parse parse, const QString &what = {}) {
+    return enumerationOf<E>(reader, key, reader.string(key), parse, what);
+}
+template <typename E, typename Object, typename Parse>
+std::optional<E> optionalEnumeration(const JSON::BasicReader<Object> &reader, const QString &key, Parse parse,
+                                     const QString &what = {}) {
     const std::optional<QString> raw = reader.optionalString(key);
     if (!raw)
         return std::nullopt;
-    std::optional<E> value = parse(*raw);
-    if (!value)
-        reader.fail(key, QStringLiteral("has an unknown value \"%1\"").arg(*raw));
-    return value;
+    return enumerationOf<E>(reader, key, *raw, parse, what);
 }
 
 // A nested record under `key` read through T::fromJson; absent when missing or null.

@@ -1,6 +1,7 @@
 #include "records/Space.h"
 
 #include "base/JSON.h"
+#include "records/RecordJSON.h"
 #include "records/RecordText.h"
 
 #include <QHashFunctions>
@@ -37,11 +38,7 @@ std::optional<Space> Space::match(const std::optional<QString> &wanted, const st
 Space Space::fromJson(const QJsonObject &object) {
     JSON::Reader r(object, QStringLiteral("Space"));
     Space s;
-    s.id = r.string(QStringLiteral("id"));
-    auto id = JSON::normalizedUUID(s.id);
-    if (!id)
-        r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
-    s.id = *id;
+    s.id = RecordJSON::uuid(r, QStringLiteral("id"));
     s.name = r.string(QStringLiteral("name"));
     s.about = r.string(QStringLiteral("about"));
     s.color = r.string(QStringLiteral("color"));

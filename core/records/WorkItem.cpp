@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/JSON.h"
 #include "records/MeetingRecord.h"
+#include "records/RecordJSON.h"
 #include "records/RecordText.h"
 
 #include <QSet>
@@ -15,16 +16,6 @@ namespace doduvadiv {
 namespace {
 const std::array<const char *, 4> kStatuses{"todo", "inProgress", "inReview", "done"};
 const std::array<const char *, 4> kLabels{"To do", "In progress", "In review", "Done"};
-
-std::optional<QString> optionalUUID(const JSON::Reader &r, const QString &key) {
-    auto text = r.optionalString(key);
-    if (!text)
-        return std::nullopt;
-    auto id = JSON::normalizedUUID(*text);
-    if (!id)
-        r.fail(key, QStringLiteral("is not a UUID"));
-    return id;
-}
 
 int stageRank(const WorkItem &w) {
     if (w.stage == WorkItem::Status::InProgress)
@@ -130,28 +121,20 @@ std::vector<WorkItem> WorkItem::merge(const std::vector<ExtractedTask> &extracte
 WorkItem WorkItem::fromJson(const QJsonObject &object) {
     JSON::Reader r(object, QStringLiteral("WorkItem"));
     WorkItem w;
-    auto id = JSON::normalizedUUID(r.string(QStringLiteral("id")));
-    if (!id)
-        r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
-    w.id = *id;
+    w.id = RecordJSON::uuid(r, QStringLiteral("id"));
     w.title = r.string(QStringLiteral("title"));
     w.context = r.string(QStringLiteral("context"));
     w.due = r.optionalString(QStringLiteral("due"));
-    auto priority = priorityFrom(r.string(QStringLiteral("priority")));
-    if (!priority)
-        r.fail(QStringLiteral("priority"), QStringLiteral("is not a known priority"));
-    w.priority = *priority;
-    w.meetingID = optionalUUID(r, QStringLiteral("meetingID"));
+    w.priority = RecordJSON::enumeration<Priority>(r, QStringLiteral("priority"), &WorkItem::priorityFrom,
+                                                   QStringLiteral("priority"));
+    w.meetingID = RecordJSON::optionalUUID(r, QStringLiteral("meetingID"));
     w.meetingTitle = r.optionalString(QStringLiteral("meetingTitle"));
-    w.spaceID = optionalUUID(r, QStringLiteral("spaceID"));
+    w.spaceID = RecordJSON::optionalUUID(r, QStringLiteral("spaceID"));
     w.createdAt = r.date(QStringLiteral("createdAt"));
     w.done = r.boolean(QStringLiteral("done"));
     w.doneAt = r.optionalDate(QStringLiteral("doneAt"));
-    if (auto stage = r.optionalString(QStringLiteral("stage"))) {
-        w.stage = statusFrom(*stage);
-        if (!w.stage)
-            r.fail(QStringLiteral("stage"), QStringLiteral("is not a known stage"));
-    }
+    w.stage = RecordJSON::optionalEnumeration<Status>(r, QStringLiteral("stage"), &WorkItem::statusFrom,
+                                                      QStringLiteral("stage"));
     return w;
 }
 
