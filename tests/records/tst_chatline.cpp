@@ -35,16 +35,40 @@ private Q_SLOTS:
 
     void chatLineRejects_data() {
         QTest::addColumn<QString>("json");
-        QTest::newRow("unknown role") << R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","role":"system","text":"","date":"2026-01-02T03:04:05Z"})";
-        QTest::newRow("no date") << R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","role":"user","text":""})";
-        QTest::newRow("bad id") << R"({"id":"abc","role":"user","text":"","date":"2026-01-02T03:04:05Z"})";
-        QTest::newRow("bad rating") << R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","role":"user","text":"","date":"2026-01-02T03:04:05Z","rating":"meh"})";
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("unknown role") << R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","role":"system","text":"","date":"2026-01-02T03:04:05Z"})"
+                                      << "ChatLine: role is not a known role";
+        QTest::newRow("no date") << R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","role":"user","text":""})"
+                                 << "ChatLine: date is missing";
+        QTest::newRow("bad id") << R"({"id":"abc","role":"user","text":"","date":"2026-01-02T03:04:05Z"})"
+                                << "ChatLine: id is not a UUID";
+        QTest::newRow("bad canvas id") << R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","role":"user","text":"","date":"2026-01-02T03:04:05Z","canvasID":"x"})"
+                                       << "ChatLine: canvasID is not a UUID";
+        QTest::newRow("bad rating") << R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","role":"user","text":"","date":"2026-01-02T03:04:05Z","rating":"meh"})"
+                                    << "ChatLine: rating is not a known rating";
         QTest::newRow("attachment without text") << R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","role":"user","text":"","date":"2026-01-02T03:04:05Z",
-            "attachments":[{"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","name":"a","kind":"text","path":"/x","status":"ready"}]})";
+            "attachments":[{"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","name":"a","kind":"text","path":"/x","status":"ready"}]})"
+                                                 << "ChatAttachment: text is missing";
+        QTest::newRow("attachment of unknown kind") << R"({"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","role":"user","text":"","date":"2026-01-02T03:04:05Z",
+            "attachments":[{"id":"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0","name":"a","kind":"movie","path":"/x","text":"","status":"ready"}]})"
+                                                    << "ChatAttachment: kind is not a known kind";
     }
     void chatLineRejects() {
         QFETCH(QString, json);
-        QVERIFY_THROWS_EXCEPTION(DecodeError, ChatLine::fromJson(obj(json.toUtf8().constData())));
+        QFETCH(QString, problem);
+        try {
+            ChatLine::fromJson(obj(json.toUtf8().constData()));
+            QFAIL("decoded");
+        } catch (const DecodeError &e) {
+            QCOMPARE(e.description(), problem);
+        }
+    }
+
+    void lowerCaseIdentifiersAreUpperCased() {
+        const ChatLine l = ChatLine::fromJson(obj(
+            R"({"id":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0","role":"user","text":"","date":"2026-01-02T03:04:05Z","canvasID":"aaaaaaaa-4b5a-6978-8796-a5b4c3d2e1f0"})"));
+        QCOMPARE(l.id, QString("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0"));
+        QCOMPARE(l.canvasID, std::optional<QString>("AAAAAAAA-4B5A-6978-8796-A5B4C3D2E1F0"));
     }
 
     void attachmentWithoutErrorDecodes() {
