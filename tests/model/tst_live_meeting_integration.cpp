@@ -56,11 +56,7 @@ class TestLiveMeetingIntegration : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        for (const char *tool : {"parecord", "paplay", "espeak-ng"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "an audio tool is not installed (scripts/install-deps installs them)");
-        if (!test::pulseReachable())
-            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "PulseAudio is not reachable: run the tests under scripts/with-services");
+        DODUVADIV_REQUIRE_AUDIO("parecord", "paplay", "espeak-ng");
     }
 
     void aDetectedCallIsHeardHintedSavedAndRecapped() {

@@ -123,11 +123,7 @@ class TestPulseIntegration : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        for (const char *tool : {"parecord", "paplay", "pactl", "espeak-ng", "sox", "pulseaudio"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "a PulseAudio or audio tool is not installed (scripts/install-deps installs them)");
-        if (!test::pulseReachable())
-            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", "PulseAudio is not reachable: run the tests under scripts/with-services");
+        DODUVADIV_REQUIRE_AUDIO("parecord", "paplay", "pactl", "espeak-ng", "sox", "pulseaudio");
     }
 
     void processListSeesRecordersAndPlayers() {

@@ -2,8 +2,12 @@
 
 #include "PulseAudioProcessList.h"
 #include "base/Async.h"
+#include "support/TestEnv.h"
 
 #include <QProcess>
+#include <QStandardPaths>
+
+#include <initializer_list>
 
 namespace doduvadiv::test {
 
@@ -12,6 +16,17 @@ inline bool pulseReachable() {
     PulseAudioProcessList list;
     doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input));
     return list.isConnected();
+}
+
+// Why the sound tests cannot run here: one of `tools` is not installed, or
+// the sound server does not answer. Null when they can run.
+inline const char *audioMissing(std::initializer_list<const char *> tools) {
+    for (const char *tool : tools)
+        if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty())
+            return "an audio tool is not installed (scripts/install-deps installs them)";
+    if (!pulseReachable())
+        return "PulseAudio is not reachable: run the tests under scripts/with-services";
+    return nullptr;
 }
 
 // Ends a helper program: asked first, then for good.
@@ -26,3 +41,11 @@ inline void stopProcess(QProcess &p) {
 }
 
 } // namespace doduvadiv::test
+
+// Skips a test that needs the sound server and these tools where they are
+// missing; under scripts/with-services, which promised them, it fails.
+#define DODUVADIV_REQUIRE_AUDIO(...)                                                                               \
+    do {                                                                                                             \
+        if (const char *why = doduvadiv::test::audioMissing({__VA_ARGS__}))                                          \
+            DODUVADIV_SKIP_UNLESS_PROMISED("pulse", why);                                                            \
+    } while (false)

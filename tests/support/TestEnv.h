@@ -52,6 +52,6 @@ bool servicePromised(const QString &service);
     do {                                                                                                             \
         if (doduvadiv::test::servicePromised(QStringLiteral(service)))                                               \
             QFAIL(qPrintable(QStringLiteral("%1 (scripts/with-services promised %2)")                                \
-                                 .arg(QStringLiteral(message), QStringLiteral(service))));                           \
+                                 .arg(QString::fromUtf8(message), QStringLiteral(service))));                        \
         QSKIP(message);                                                                                              \
     } while (false)
