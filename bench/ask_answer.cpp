@@ -153,6 +153,7 @@ int main(int argc, char **argv) {
             qFatal("ask_answer: question %d got no answer", i);
         QObject::disconnect(seen);
         firstText.push_back(shownAt);
+        if (qEnvironmentVariableIsSet("ASK_ANSWER_EACH")) std::printf("  q%d %.1f\n", i, shownAt);
 
         // R: the same notes and prompt alone.
         QElapsedTimer r;
