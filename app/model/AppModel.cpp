@@ -9,6 +9,7 @@
 #include "model/Observable.h"
 
 #include "base/AppPaths.h"
+#include "briefing/FollowUpPrompt.h"
 #include "briefing/GlossaryGuide.h"
 #include "base/Settings.h"
 #include "llm/ClaudeCLI.h"
@@ -193,7 +194,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .workItems = [this] { return m_data->workItems(); },
             .profile = [this] { return m_data->profile(); },
             .summaryRunner = [this] { return runner(Purpose::Summary); },
-            .prompt = &FollowUpDraft::prompt,
+            .prompt = &followUpPrompt,
             .meetingsIn =
                 [this](const std::optional<QString> &space) {
                     std::vector<MeetingRecord> out;

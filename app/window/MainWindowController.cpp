@@ -4,6 +4,7 @@
 #include "window/MainWindow.h"
 
 #include "model/AppModel.h"
+#include "model/AskChat.h"
 #include "model/MainNavigation.h"
 
 namespace doduvadiv::app {
@@ -13,6 +14,14 @@ MainWindowController::MainWindowController() : m_navigation(std::make_unique<Mai
 MainWindowController::~MainWindowController() {
     // Views of this model must not outlive it.
     delete m_window.data();
+}
+
+void MainWindowController::setModel(AppModel *model) {
+    QObject::disconnect(m_askWanted);
+    m_model = model;
+    if (model)
+        m_askWanted = QObject::connect(model->askChat(), &AskChat::askWanted, m_navigation.get(),
+                                       [navigation = m_navigation.get()] { navigation->setSection(MainNavigation::Section::Ask); });
 }
 
 void MainWindowController::host(AppModel *model) {

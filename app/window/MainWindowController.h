@@ -19,8 +19,9 @@ public:
     MainWindowController();
     ~MainWindowController() override;
 
-    // The model whose window this is (set once the model exists).
-    void setModel(AppModel *model) { m_model = model; }
+    // The model whose window this is (set once the model exists). Its Ask
+    // chat's wish to be seen switches the navigation to Ask.
+    void setModel(AppModel *model);
     AppModel *model() const { return m_model; }
     MainNavigation &navigation() const { return *m_navigation; }
     MainWindow *window() const { return m_window; }
@@ -35,6 +36,7 @@ private:
     void host(AppModel *model);
 
     QPointer<AppModel> m_model;
+    QMetaObject::Connection m_askWanted;
     std::unique_ptr<MainNavigation> m_navigation;
     QPointer<MainWindow> m_window;
 };

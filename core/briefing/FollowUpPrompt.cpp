@@ -1,14 +1,15 @@
+#include "briefing/FollowUpPrompt.h"
+
 #include "base/DateStyle.h"
 #include "memory/PeopleIndex.h"
-#include "records/FollowUpDraft.h"
 #include "records/MeetingRecord.h"
 #include "records/UserProfile.h"
 #include "records/WorkItem.h"
 
 namespace doduvadiv {
 
-QString FollowUpDraft::prompt(const MeetingRecord &meeting, const std::vector<WorkItem> &tasks, Style style,
-                              const UserProfile &profile) {
+QString followUpPrompt(const MeetingRecord &meeting, const std::vector<WorkItem> &tasks, FollowUpDraft::Style style,
+                       const UserProfile &profile) {
     const QString name = profile.name.isEmpty() ? QStringLiteral("the user") : profile.name;
     QStringList names;
     for (const QString &entry : meeting.attendees) {
@@ -34,7 +35,7 @@ QString FollowUpDraft::prompt(const MeetingRecord &meeting, const std::vector<Wo
         blocks << name.toUpper() + QStringLiteral(" WILL: ") + items.join(QStringLiteral("; "));
     }
     const QString format =
-        style == Style::Slack
+        style == FollowUpDraft::Style::Slack
             ? QStringLiteral("A Slack message: no subject or sign-off, short lines, Slack formatting (*bold*, • bullets).")
             : QStringLiteral("An email: a \"Subject:\" line, a short greeting, then the body and a sign-off with ") +
                   (profile.name.isEmpty() ? QStringLiteral("the user's") : profile.name + QStringLiteral("'s")) +

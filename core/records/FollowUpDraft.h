@@ -7,10 +7,6 @@
 
 namespace doduvadiv {
 
-struct MeetingRecord;
-struct UserProfile;
-struct WorkItem;
-
 // The drafted follow-up message of a meeting.
 struct FollowUpDraft {
     enum class Style { Email, Slack };
@@ -23,12 +19,6 @@ struct FollowUpDraft {
     static QString label(Style style);
     // Exactly "email" or "slack".
     static std::optional<Style> styleFrom(const QString &raw);
-
-    // The prompt that drafts the message the user sends the attendees. It
-    // reads attendee entries through the people index, so it is defined with
-    // the briefings (briefing/FollowUpPrompt.cpp).
-    static QString prompt(const MeetingRecord &meeting, const std::vector<WorkItem> &tasks, Style style,
-                          const UserProfile &profile);
 
     // Strict, dates as ISO-8601 text; throws DecodeError.
     static FollowUpDraft fromJson(const QJsonObject &object);

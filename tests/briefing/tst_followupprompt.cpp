@@ -1,5 +1,6 @@
 // The prompt that drafts a meeting's follow-up message.
 #include "base/JSON.h"
+#include "briefing/FollowUpPrompt.h"
 #include "records/FollowUpDraft.h"
 #include "records/TestRecords.h"
 #include "records/UserProfile.h"
@@ -54,19 +55,19 @@ private Q_SLOTS:
         UserProfile ann;
         ann.name = QStringLiteral("Ann");
         ann.emails = QSet<QString>{QStringLiteral("ann@corp.test")};
-        QCOMPARE(FollowUpDraft::prompt(m, {task("Send pricing", "Friday"), task("Book demo")}, FollowUpDraft::Style::Email, ann),
+        QCOMPARE(followUpPrompt(m, {task("Send pricing", "Friday"), task("Book demo")}, FollowUpDraft::Style::Email, ann),
                  expectedEmail());
     }
 
     void slackPromptWithoutName() {
         MeetingRecord m = test::meeting(JSON::newUUID());
         m.attendees = {QStringLiteral("eng-list@corp.test")};
-        const QString p = FollowUpDraft::prompt(m, {}, FollowUpDraft::Style::Slack, UserProfile());
+        const QString p = followUpPrompt(m, {}, FollowUpDraft::Style::Slack, UserProfile());
         QVERIFY(p.startsWith("Draft the follow-up message the user sends to the attendees after this meeting, in the "
                              "user's voice"));
         QVERIFY(p.endsWith("\n\nMEETING: Weekly sync (Dec 1, 2026)\n\nFormat: A Slack message: no subject or "
                            "sign-off, short lines, Slack formatting (*bold*, • bullets).\nReply with the message only."));
-        QVERIFY(FollowUpDraft::prompt(m, {}, FollowUpDraft::Style::Email, UserProfile())
+        QVERIFY(followUpPrompt(m, {}, FollowUpDraft::Style::Email, UserProfile())
                     .contains("a sign-off with the user's first name."));
         QCOMPARE(FollowUpDraft::styleFrom("Email"), std::nullopt);
     }

@@ -3,6 +3,7 @@
 #include "window/MainWindowController.h"
 
 #include "base/Settings.h"
+#include "model/AskChat.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
@@ -114,6 +115,25 @@ private Q_SLOTS:
         rig.controller->show(std::nullopt);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(screen.intersects(rig.controller->window()->geometry()));
+    }
+
+    void askWantedSwitchesToAskForTheCurrentModelOnly() {
+        test::TestEnv env;
+        ControllerRig rig;
+        rig.controller->navigation().setSection(Section::Tasks);
+        rig.model->askChat()->askAbout(uuid);
+        QCOMPARE(rig.controller->navigation().section(), Section::Ask);
+
+        // A replaced model's chat no longer moves this window.
+        ControllerRig other;
+        std::unique_ptr<AppModel> old = std::move(rig.model);
+        rig.model = std::move(other.model);
+        rig.controller->setModel(rig.model.get());
+        rig.controller->navigation().setSection(Section::Tasks);
+        old->askChat()->askAbout(uuid);
+        QCOMPARE(rig.controller->navigation().section(), Section::Tasks);
+        rig.model->askChat()->askAbout(uuid);
+        QCOMPARE(rig.controller->navigation().section(), Section::Ask);
     }
 
     void adoptMovesTheWindowToTheNewModel() {
