@@ -1,5 +1,6 @@
 #include "panel/HintPanelView.h"
 
+#include "panel/CardStack.h"
 #include "panel/HintPanelController.h"
 #include "panel/LiveChat.h"
 
@@ -25,6 +26,8 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace doduvadiv::app {
 
@@ -169,6 +172,50 @@ private:
     int m_radius;
 };
 
+// One segment of the filter. The chosen one is filled with the accent colour (as
+// the settings' segmented choices are), so the choice reads at a glance.
+class FilterSegment : public QPushButton {
+public:
+    explicit FilterSegment(QWidget *parent) : QPushButton(parent) {
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setFont(TextStyles::caption());
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics m(font());
+        return {m.horizontalAdvance(text()) + 2 * padding, m.height() + 8};
+    }
+    QSize minimumSizeHint() const override { return {2 * padding, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        const QColor label = NamedColors::color(NamedColor::Label, palette());
+        p.setPen(Qt::NoPen);
+        if (isChecked()) {
+            p.setBrush(NamedColors::color(NamedColor::Accent, palette()));
+            p.drawRoundedRect(r, 5, 5);
+        } else if (underMouse()) {
+            p.setBrush(withAlpha(label, 0.06));
+            p.drawRoundedRect(r, 5, 5);
+        }
+        QFont f = font();
+        if (isChecked())
+            f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.setPen(isChecked() ? QColor(Qt::white) : label);
+        const QRect inner = rect().adjusted(padding / 2, 0, -padding / 2, 0);
+        p.drawText(inner, Qt::AlignCenter, QFontMetrics(f).elidedText(text(), Qt::ElideRight, inner.width()));
+    }
+
+private:
+    static constexpr int padding = 12;
+};
+
 QToolButton *headerButton(const QString &symbol, const QString &toolTip, QWidget *parent) {
     QToolButton *b = button(symbol, QString(), toolTip, NamedColors::color(NamedColor::SecondaryLabel), parent);
     b->setIconSize(QSize(16, 16));
@@ -242,15 +289,13 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
     auto *titles = new QVBoxLayout;
     titles->setSpacing(1);
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
-    m_title = text(QString(), TextStyles::headline(), NamedColors::color(NamedColor::Label, palette()), false, this);
-    m_title->setMinimumWidth(40);
+    m_title = line(QString(), TextStyles::headline(), NamedColors::color(NamedColor::Label, palette()), this);
     titles->addWidget(m_title);
     auto *subline = new QHBoxLayout;
     subline->setSpacing(6);
     m_elapsed = text(QString(), Fonts::monospaced(11), secondary, false, this);
     m_dot = text(QStringLiteral("·"), TextStyles::caption(), secondary, false, this);
-    m_status = text(QString(), TextStyles::caption(), secondary, false, this);
-    m_status->setMinimumWidth(20);
+    m_status = line(QString(), TextStyles::caption(), secondary, this);
     subline->addWidget(m_elapsed);
     subline->addWidget(m_dot);
     subline->addWidget(m_status, 1);
@@ -339,9 +384,7 @@ void HintPanelView::buildBanner(QVBoxLayout *column) {
     texts->setSpacing(1);
     m_bannerHeadline = text(QString(), TextStyles::callout(QFont::DemiBold), NamedColors::color(NamedColor::Label, palette()),
                             false, m_banner);
-    m_bannerDetail = text(QString(), TextStyles::caption(), NamedColors::color(NamedColor::SecondaryLabel, palette()), false,
-                          m_banner);
-    m_bannerDetail->setMinimumWidth(20);
+    m_bannerDetail = line(QString(), TextStyles::caption(), NamedColors::color(NamedColor::SecondaryLabel, palette()), m_banner);
     texts->addWidget(m_bannerHeadline);
     texts->addWidget(m_bannerDetail);
     row->addLayout(texts, 1);
@@ -357,17 +400,15 @@ void HintPanelView::buildBanner(QVBoxLayout *column) {
 }
 
 void HintPanelView::buildFilter(QVBoxLayout *column) {
-    m_filter = new QWidget(this);
+    // A light track holding the three segments.
+    m_filter = new Box([](const QPalette &p) { return withAlpha(NamedColors::color(NamedColor::Label, p), 0.06); }, 7, this);
     m_filter->setToolTip(QStringLiteral("Show both, or focus on questions for you or on terms"));
     auto *row = new QHBoxLayout(m_filter);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(0);
     m_filterGroup = new QButtonGroup(m_filter);
     for (const Shows s : {Shows::All, Shows::Questions, Shows::Terms}) {
-        auto *segment = new QPushButton(m_filter);
-        segment->setCheckable(true);
-        segment->setFocusPolicy(Qt::NoFocus);
-        segment->setFont(TextStyles::caption());
+        auto *segment = new FilterSegment(m_filter);
         segment->setChecked(s == m_shows);
         m_filterGroup->addButton(segment, int(s));
         row->addWidget(segment, 1);
@@ -408,13 +449,9 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMinimumHeight(120);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_list = new QWidget;
-    m_list->setAutoFillBackground(false);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 4);
-    m_listLayout->setSpacing(8);
-    m_listLayout->addStretch(1);
-    m_scroll->setWidget(m_list);
+    m_stack = new CardStack;
+    m_stack->setAutoFillBackground(false);
+    m_scroll->setWidget(m_stack);
     column->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         QScrollBar *bar = m_scroll->verticalScrollBar();
@@ -440,6 +477,10 @@ void HintPanelView::setShows(Shows shows) {
 QString HintPanelView::title() const { return m_title->text(); }
 QString HintPanelView::subline() const {
     return m_elapsed->isHidden() ? m_status->text() : m_elapsed->text() + QStringLiteral(" · ") + m_status->text();
+}
+QString HintPanelView::statusShown() const { return m_status->shownText(); }
+QString HintPanelView::chosenFilterTitle() const {
+    return m_filterGroup->checkedButton() ? m_filterGroup->checkedButton()->text() : QString();
 }
 QString HintPanelView::captionText() const { return m_caption->shown(); }
 bool HintPanelView::captionShown() const { return !m_captionRow->isHidden(); }
@@ -595,6 +636,13 @@ void HintPanelView::refreshList(bool force) {
     const bool answersChanged = force || !m_listBuilt || answers != m_answers;
     if (!hintsChanged && !answersChanged && active == m_listActive)
         return;
+    // The list moves on its spring when hints or answers arrive, leave or swap places, not when
+    // one's text changes; nor at the first build, nor off screen.
+    const auto sameIDs = [](const auto &a, const auto &b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) { return x.id == y.id; });
+    };
+    const bool animate = m_listBuilt && isVisible() &&
+                         ((hintsChanged && !sameIDs(hints, m_hints)) || (answersChanged && !sameIDs(answers, m_answers)));
     // Only what changed is copied and walked: a streaming answer leaves 200 hint cards alone.
     if (hintsChanged)
         m_hints = hints;
@@ -649,7 +697,7 @@ void HintPanelView::refreshList(bool force) {
             m_answerCards.insert(id, new AnswerCard(a, [self, id] {
                                      if (self && self->m_model)
                                          self->m_model->dismissAnswer(id);
-                                 }, m_list));
+                                 }, m_stack));
         }
     const QSet<QString> &researching = m_model->termResearch()->researching();
     if (showHints && !hintsChanged) {
@@ -693,7 +741,7 @@ void HintPanelView::refreshList(bool force) {
                 },
                 .onUnknown = {},
             };
-            auto *card = new HintCard(h, true, callbacks, m_list);
+            auto *card = new HintCard(h, true, callbacks, m_stack);
             card->setResearching(researching.contains(id));
             card->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(card, &QWidget::customContextMenuRequested, card, [self, card](const QPoint &at) {
@@ -706,9 +754,11 @@ void HintPanelView::refreshList(bool force) {
             });
             m_hintCards.insert(id, card);
         }
+    // Cards leave the list before they are deleted; with the spring they fade out as pictures.
+    QList<CardStack::Leaving> leaving;
     for (auto it = m_answerCards.begin(); it != m_answerCards.end();) {
         if (!keepAnswers.contains(it.key())) {
-            delete it.value();
+            leaving.append({it.value(), CardStack::Leave::MoveUpAndFade});
             it = m_answerCards.erase(it);
         } else {
             ++it;
@@ -716,25 +766,23 @@ void HintPanelView::refreshList(bool force) {
     }
     for (auto it = m_hintCards.begin(); it != m_hintCards.end();) {
         if (!keepHints.contains(it.key())) {
-            delete it.value();
+            leaving.append({it.value(), CardStack::Leave::Fade});
             it = m_hintCards.erase(it);
         } else {
             ++it;
         }
     }
-    if (order != m_order) {
-        auto widgetOf = [this](const QString &id) -> QWidget * {
-            if (AnswerCard *a = m_answerCards.value(id))
-                return a;
-            return m_hintCards.value(id);
-        };
+    if (order != m_order || !leaving.isEmpty()) {
+        QList<QWidget *> cards;
+        cards.reserve(order.size());
         for (const QString &id : order)
-            m_listLayout->removeWidget(widgetOf(id));
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            QWidget *w = widgetOf(order[i]);
-            m_listLayout->insertWidget(int(i), w);
-            w->show();
-        }
+            if (AnswerCard *a = m_answerCards.value(id))
+                cards.append(a);
+            else
+                cards.append(m_hintCards.value(id));
+        m_stack->setCards(cards, animate, leaving);
+        for (const CardStack::Leaving &l : std::as_const(leaving))
+            delete l.card;
         m_order = order;
     }
 }

@@ -22,6 +22,8 @@ class AppModel;
 namespace doduvadiv::app {
 
 class AnswerCard;
+class CardStack;
+class OneLineLabel;
 class CaptionLine;
 class HintCard;
 class HintPanelController;
@@ -51,12 +53,15 @@ public:
     // What the panel shows (tests read these).
     QString title() const;
     QString subline() const;
+    // The status as it shows in the header's width.
+    QString statusShown() const;
     QString captionText() const;
     bool captionShown() const;
     bool bannerShown() const;
     QString bannerHeadline() const;
     QString bannerDetail() const;
     QStringList filterTitles() const;
+    QString chosenFilterTitle() const;
     bool filterShown() const;
     QString emptyTitle() const; // empty when the empty state is not shown
     QString emptySubtitle() const;
@@ -74,6 +79,7 @@ public:
     QToolButton *startStopButton() const { return m_startStop; }
     QToolButton *openButton() const { return m_open; }
     int listRebuilds() const { return m_listRebuilds; }
+    CardStack *cardStack() const { return m_stack; }
     // The hint card's context menu entries are filled into `menu`.
     void fillHintMenu(class QMenu *menu, const Hint &hint) const;
 
@@ -100,10 +106,10 @@ private:
 
     // Header.
     QLabel *m_badge;
-    QLabel *m_title;
+    OneLineLabel *m_title;
     QLabel *m_elapsed;
     QLabel *m_dot;
-    QLabel *m_status;
+    OneLineLabel *m_status;
     QToolButton *m_personal;
     QToolButton *m_answerMode;
     QToolButton *m_history;
@@ -114,7 +120,7 @@ private:
     CaptionLine *m_caption;
     QWidget *m_banner;
     QLabel *m_bannerHeadline;
-    QLabel *m_bannerDetail;
+    OneLineLabel *m_bannerDetail;
     QToolButton *m_open;
     // Filter and cards.
     QWidget *m_filter;
@@ -126,8 +132,7 @@ private:
     QString m_emptySymbolName;
     QLabel *m_filtered;
     QScrollArea *m_scroll;
-    QWidget *m_list;
-    QVBoxLayout *m_listLayout;
+    CardStack *m_stack;
     QHash<QString, AnswerCard *> m_answerCards;
     QHash<QString, HintCard *> m_hintCards;
     QStringList m_order;

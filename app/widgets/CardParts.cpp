@@ -29,7 +29,42 @@ private:
     int m_size;
     QColor m_color;
 };
+
 } // namespace
+
+} // namespace doduvadiv::app::CardParts
+
+namespace doduvadiv::app {
+
+QString OneLineLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize OneLineLabel::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height()};
+}
+
+void OneLineLabel::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), int(alignment()), shownText());
+}
+
+} // namespace doduvadiv::app
+
+namespace doduvadiv::app::CardParts {
+
+OneLineLabel *line(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
+    auto *label = new OneLineLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(color.alphaF() * alpha));

@@ -10,11 +10,27 @@ class QHBoxLayout;
 
 namespace doduvadiv::app {
 
+// One line of plain text that ends in "…" when its room is too narrow; the
+// whole text stays the label's text.
+class OneLineLabel : public QLabel {
+public:
+    explicit OneLineLabel(QWidget *parent = nullptr) : QLabel(parent) {}
+    // What shows at the current width.
+    QString shownText() const;
+    // Room for the ellipsis only: the row decides how much of the text shows.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // Small pieces the cards are made of. Every label showing model or peer text
 // is plain text, so markup in a term shows as written.
 namespace CardParts {
 // A plain-text label in the given font and colour; wraps when asked.
 QLabel *text(const QString &text, const QFont &font, const QColor &color, bool wrap, QWidget *parent = nullptr);
+// A one-line label (above) in the given font and colour.
+OneLineLabel *line(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 // A picture of a symbol.
 QLabel *symbol(const QString &name, int size, const QColor &color, QWidget *parent = nullptr);
 // A flat button with a symbol (and an optional title) and a tooltip.

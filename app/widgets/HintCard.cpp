@@ -6,6 +6,7 @@
 #include "widgets/FlowLayout.h"
 #include "widgets/LinkOpener.h"
 #include "widgets/RatingBadge.h"
+#include "widgets/RevealBox.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -86,8 +87,7 @@ HintCard::HintCard(const Hint &hint, bool compact, Callbacks callbacks, QWidget 
     checking->addWidget(new BusyIndicator(10, m_checking));
     checking->addWidget(text(QStringLiteral("Checking your workspace…"), TextStyles::caption(), secondary, false, m_checking));
     m_sourceIcon = new QLabel(this);
-    m_source = text(QString(), TextStyles::caption(), secondary, false, this);
-    m_source->setMinimumWidth(20);
+    m_source = line(QString(), TextStyles::caption(), secondary, this);
     m_knownLabel = text(QStringLiteral("Known"), TextStyles::caption(), color(NamedColor::Green, this), false, this);
     m_markNew = button(QString(), QStringLiteral("Mark as new"), QStringLiteral("Show hints for this term again"), secondary, this);
     m_iKnow = button(QStringLiteral("hand.thumbsup"), QStringLiteral("I know this"), QStringLiteral("Never show this term again"),
@@ -103,7 +103,12 @@ HintCard::HintCard(const Hint &hint, bool compact, Callbacks callbacks, QWidget 
     footer->addWidget(m_markNew);
     footer->addWidget(m_iKnow);
     footer->addWidget(m_chevron);
-    column->addLayout(footer);
+    // The footer and the research area below it sit without a gap, so the area's
+    // spacing opens with it instead of jumping when it appears.
+    auto *bottom = new QVBoxLayout;
+    bottom->setSpacing(0);
+    bottom->addLayout(footer);
+    column->addLayout(bottom);
     connect(m_iKnow, &QToolButton::clicked, this, [this] {
         if (m_callbacks.onKnown)
             m_callbacks.onKnown();
@@ -113,12 +118,12 @@ HintCard::HintCard(const Hint &hint, bool compact, Callbacks callbacks, QWidget 
             m_callbacks.onUnknown();
     });
 
-    m_research = new QWidget(this);
+    m_research = new QWidget;
     m_researchLayout = new QVBoxLayout(m_research);
-    m_researchLayout->setContentsMargins(0, 2, 0, 0);
+    m_researchLayout->setContentsMargins(0, 7 + 2, 0, 0);
     m_researchLayout->setSpacing(8);
-    m_research->hide();
-    column->addWidget(m_research);
+    m_reveal = new RevealBox(m_research, Spring{.response = 0.25, .damping = 0.85}, this);
+    bottom->addWidget(m_reveal);
 
     refreshHeader();
     refreshFooter();
@@ -179,13 +184,19 @@ void HintCard::refreshFooter() {
     m_chevron->setAccessibleName(m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
 }
 
+bool HintCard::isAnimating() const { return m_reveal->isAnimating(); }
+void HintCard::finishAnimation() { m_reveal->finish(); }
+
 void HintCard::refreshResearch() {
-    m_research->setVisible(m_expanded);
-    if (!m_expanded)
+    if (!m_expanded) { // the content stays while the area closes
+        m_reveal->setOpen(false);
         return;
+    }
     const auto shown = std::make_pair(m_hint.research, m_researching);
-    if (m_researchShown == shown)
+    if (m_researchShown == shown) {
+        m_reveal->setOpen(true);
         return;
+    }
     m_researchShown = shown;
     while (QLayoutItem *item = m_researchLayout->takeAt(0)) {
         delete item->widget();
@@ -236,6 +247,10 @@ void HintCard::refreshResearch() {
     for (int i = 0; i < m_researchLayout->count(); ++i)
         if (QWidget *w = m_researchLayout->itemAt(i)->widget())
             w->show();
+    if (m_reveal->isOpen())
+        m_reveal->contentChanged();
+    else
+        m_reveal->setOpen(true);
 }
 
 void HintCard::toggle() {

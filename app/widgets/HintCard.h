@@ -14,6 +14,7 @@ namespace doduvadiv::app {
 
 class BusyIndicator;
 class RatingBadge;
+class RevealBox;
 
 // One term hint: the term, its explanation and source, how new it likely is,
 // the known/undo controls, and when opened the deeper research. It never
@@ -36,6 +37,9 @@ public:
     void setKnown(bool known);
     bool isExpanded() const { return m_expanded; }
     bool isHovering() const { return m_hovering; }
+    // The research area opens and closes on a spring while the card is on screen.
+    bool isAnimating() const;
+    void finishAnimation();
     // Opens or closes the research; opening a hint never researched starts the research.
     void toggle();
 
@@ -69,6 +73,7 @@ private:
     QToolButton *m_markNew;
     QToolButton *m_iKnow;
     QLabel *m_chevron;
+    RevealBox *m_reveal;
     QWidget *m_research;
     QVBoxLayout *m_researchLayout;
     // What the research area was built from, so it is rebuilt only on a change.

@@ -231,6 +231,34 @@ private Q_SLOTS:
         QVERIFY(titles(ahead()).contains("Weekly sync"));
     }
 
+    // A series repeating every minute, with no end: every occurrence in the
+    // window is read, each with its own identifier, and nothing else is lost.
+    void aMinutelySeriesIsReadWhole() {
+        const QDateTime first = QDateTime::fromSecsSinceEpoch(
+            (QDateTime::currentDateTimeUtc().addSecs(3600).toSecsSinceEpoch() / 60) * 60, Qt::UTC);
+        QVERIFY(withCalendar("ann-team", [&](ECalClient *client, GError **error) {
+            const QString ics = QStringLiteral("BEGIN:VEVENT\r\nUID:every-minute\r\nDTSTAMP:%1\r\nDTSTART:%1\r\n"
+                                               "DTEND:%2\r\nRRULE:FREQ=MINUTELY\r\nSUMMARY:Every minute\r\nEND:VEVENT\r\n")
+                                    .arg(stamp(first), stamp(first.addSecs(30)));
+            ICalComponent *comp = i_cal_component_new_from_string(ics.toUtf8().constData());
+            const bool ok = comp && e_cal_client_create_object_sync(client, comp, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, error);
+            if (comp)
+                g_object_unref(comp);
+            return ok;
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(titles(ahead()).contains("Every minute"), 30000);
+        const std::vector<UpcomingMeeting> meetings = ahead();
+        QSet<QString> ids;
+        for (const UpcomingMeeting &m : meetings)
+            if (m.title == "Every minute")
+                ids.insert(m.id);
+        const qint64 expected = (first.secsTo(until) + 59) / 60;
+        QCOMPARE(ids.size(), expected);
+        QVERIFY(titles(meetings).contains("Weekly sync"));
+        QVERIFY(removeEvent("ann-team", "every-minute"));
+        QTRY_VERIFY_WITH_TIMEOUT(!titles(ahead()).contains("Every minute"), 30000);
+    }
+
     void aKilledFactoryIsReadAgainOnceBack() {
         QVERIFY(titles(ahead()).contains("Weekly sync"));
         const QList<qint64> pids = factoryProcesses();

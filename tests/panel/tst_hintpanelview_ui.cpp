@@ -1,3 +1,4 @@
+#include "panel/CardStack.h"
 #include "panel/HintPanelController.h"
 #include "panel/HintPanelView.h"
 #include "panel/LiveChat.h"
@@ -10,6 +11,7 @@
 #include "support/UiShots.h"
 
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -46,10 +48,31 @@ struct PanelRig {
         return nullptr;
     }
     void shot(const QString &name) const {
+        QTRY_VERIFY_WITH_TIMEOUT(!view()->cardStack()->isAnimating(), 10000);
         QTest::qWait(30); // let the layouts settle
         test::saveShot(controller->panelWindow(), name);
     }
 };
+
+// Where a plain vertical stack puts each card: one under the other, 8 apart, full width.
+QList<QRect> plainStack(CardStack *stack) {
+    QList<QRect> rects;
+    int y = 0;
+    for (QWidget *card : stack->cards()) {
+        const int h = card->heightForWidth(stack->width());
+        rects.append(QRect(0, y, stack->width(), h));
+        y += h + CardStack::spacing;
+    }
+    return rects;
+}
+QList<QRect> geometries(CardStack *stack) {
+    QList<QRect> rects;
+    for (QWidget *card : stack->cards())
+        rects.append(card->geometry());
+    return rects;
+}
+// Cards and leaving pictures: every widget directly in the stack.
+qsizetype pieces(CardStack *stack) { return stack->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(); }
 
 QString hugeCaption() {
     QString text;
@@ -172,9 +195,15 @@ private Q_SLOTS:
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
             return l->textFormat() == Qt::PlainText && l->text() == QStringLiteral("<img src=x onerror=alert(1)>");
         }));
+        QCOMPARE(v->chosenFilterTitle(), QStringLiteral("All"));
+        // The status ends in "…" in the panel's 380 points rather than being cut mid-word.
+        p.model->live()->apply(HintEvent::makeStatus(QStringLiteral("Waiting for the next sentence from the call")));
+        QTRY_VERIFY_WITH_TIMEOUT(v->statusShown().endsWith(QStringLiteral("…")), 10000);
+        QVERIFY(QStringLiteral("Waiting for the next sentence from the call").startsWith(v->statusShown().chopped(1)));
         p.shot(QStringLiteral("panel-cards"));
 
         v->setShows(HintPanelView::Shows::Terms);
+        QCOMPARE(v->chosenFilterTitle(), QStringLiteral("Terms · 3"));
         QCOMPARE(v->cardOrder(), hintIDs);
         QCOMPARE(Settings::value(HintPanelView::showsKey).toString(), QStringLiteral("terms"));
         v->setShows(HintPanelView::Shows::Questions);
@@ -198,6 +227,70 @@ private Q_SLOTS:
         QTest::qWait(20);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QCOMPARE(v->cardOrder().size(), 2 * HintPanelView::pageSize);
+    }
+
+    void theListMovesOnASpring() {
+        PanelRig p;
+        QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
+        Rig::beginReplay(*p.model);
+        const Hint kafka = Rig::hint(QStringLiteral("Kafka"));
+        Rig::add(*p.model, kafka);
+        Rig::add(*p.model, Rig::hint(QStringLiteral("Flink")));
+        CardStack *stack = p.view()->cardStack();
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 10000);
+        QCOMPARE(geometries(stack), plainStack(stack));
+
+        // A new hint comes in above its place, faded out, while the others still stand where they were.
+        const QRect kafkaBefore = p.view()->hintCard(kafka.id)->geometry();
+        const Hint pulsar = Rig::hint(QStringLiteral("Pulsar"));
+        Rig::add(*p.model, pulsar);
+        QVERIFY(stack->isAnimating());
+        HintCard *entering = p.view()->hintCard(pulsar.id);
+        QVERIFY(entering->geometry().bottom() < 0);
+        QVERIFY(entering->graphicsEffect());
+        QCOMPARE(p.view()->hintCard(kafka.id)->geometry(), kafkaBefore);
+        // At rest: the plain stack's places, no fading left.
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 10000);
+        QCOMPARE(geometries(stack), plainStack(stack));
+        QVERIFY(p.view()->hintCard(kafka.id)->y() > kafkaBefore.y());
+        QVERIFY(stack->findChildren<QGraphicsEffect *>().isEmpty());
+
+        // A withdrawn hint's card is gone at once and fades out as a picture.
+        const qsizetype cards = stack->cards().size();
+        p.model->live()->apply(HintEvent::makeWithdrawn(kafka));
+        QVERIFY(!p.view()->hintCard(kafka.id));
+        QCOMPARE(stack->cards().size(), cards - 1);
+        QVERIFY(stack->isAnimating());
+        QCOMPARE(pieces(stack), cards); // the remaining cards and one picture
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 10000);
+        QCOMPARE(pieces(stack), cards - 1);
+        QCOMPARE(geometries(stack), plainStack(stack));
+
+        // A streamed answer's text changes move nothing once it stands.
+        SuggestedAnswer a = Rig::answer(QStringLiteral("Who owns it?"), SuggestedAnswer::Status::Drafting);
+        Rig::add(*p.model, a);
+        QVERIFY(stack->isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 10000);
+        a.opener = QStringLiteral("Anna does, since the move to the new cluster in March.");
+        Rig::update(*p.model, a);
+        QVERIFY(!stack->isAnimating());
+        QTRY_COMPARE_WITH_TIMEOUT(geometries(stack), plainStack(stack), 10000); // the taller card's relayout
+        QVERIFY(!stack->isAnimating());
+
+        // Hidden mid-way, the list jumps to its end; while hidden nothing runs.
+        Rig::add(*p.model, Rig::hint(QStringLiteral("Spark")));
+        QVERIFY(stack->isAnimating());
+        p.controller->panelWindow()->hide();
+        QVERIFY(!stack->isAnimating());
+        QVERIFY(stack->findChildren<QGraphicsEffect *>().isEmpty());
+        Rig::add(*p.model, Rig::hint(QStringLiteral("Storm")));
+        p.model->live()->apply(HintEvent::makeWithdrawn(pulsar));
+        QVERIFY(!stack->isAnimating());
+        QCOMPARE(pieces(stack), stack->cards().size());
+        p.controller->panelWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
+        QVERIFY(!stack->isAnimating());
+        QTRY_COMPARE_WITH_TIMEOUT(geometries(stack), plainStack(stack), 10000);
     }
 
     void anUnknownStoredFilterShowsAll() {

@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGraphicsEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -186,9 +188,70 @@ private Q_SLOTS:
         QCOMPARE(links.size(), 1); // only the https link is a link
         links.first()->click();
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://wiki.example.com/kafka"))});
-        QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(!card.isAnimating(), 10000);
         test::saveShot(&card, QStringLiteral("hintcard-research"));
         LinkOpener::setOpener({});
+    }
+
+    // On screen the research area opens, changes and closes on a spring; at rest the card is exactly
+    // as tall as a twin that was never shown, whose changes land at once.
+    void researchAreaMovesOnASpring() {
+        Calls calls;
+        const int width = 340;
+        HintCard shown(hint(), true, calls.callbacks());
+        HintCard twin(hint(), true, calls.callbacks()); // shown once, so both are polished alike
+        for (HintCard *card : {&shown, &twin}) {
+            card->resize(width, 200);
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+        }
+        twin.hide();
+        const int closed = shown.heightForWidth(width);
+        QCOMPARE(twin.heightForWidth(width), closed);
+
+        shown.toggle();
+        twin.toggle();
+        twin.layout()->activate(); // the relayout its next event turn does
+        QVERIFY(shown.isAnimating());
+        QVERIFY(!twin.isAnimating());
+        QVERIFY(shown.heightForWidth(width) < twin.heightForWidth(width)); // it grows from closed
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isAnimating(), 10000);
+        QCOMPARE(shown.heightForWidth(width), twin.heightForWidth(width));
+        QVERIFY(twin.heightForWidth(width) > closed);
+
+        // Research arriving in an open card moves to the new height the same way.
+        Hint researched = shown.hint();
+        researched.research = HintResearch{QStringLiteral("Kafka carries the order events between the shop and billing."),
+                                           {QStringLiteral("Owned by the data team"), QStringLiteral("Moved in March")},
+                                           {},
+                                           {},
+                                           QDateTime::currentDateTimeUtc()};
+        const int searching = shown.heightForWidth(width);
+        shown.setHint(researched);
+        twin.setHint(researched);
+        twin.layout()->activate();
+        QVERIFY(shown.isAnimating());
+        QCOMPARE(shown.heightForWidth(width), searching);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isAnimating(), 10000);
+        QCOMPARE(shown.heightForWidth(width), twin.heightForWidth(width));
+        QVERIFY(!shown.findChildren<QGraphicsEffect *>().size()); // a resting card paints plainly
+
+        // Closing fades the area out, then hides it.
+        shown.toggle();
+        QVERIFY(shown.isAnimating());
+        QVERIFY(visibleTexts(&shown).contains(researched.research->summary));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isAnimating(), 10000);
+        QCOMPARE(shown.heightForWidth(width), closed);
+        QVERIFY(!visibleTexts(&shown).contains(researched.research->summary));
+        QVERIFY(shown.findChildren<QGraphicsEffect *>().isEmpty());
+
+        // Hidden mid-way, the card jumps to its end.
+        shown.toggle();
+        QVERIFY(shown.isAnimating());
+        shown.hide();
+        QVERIFY(!shown.isAnimating());
+        shown.layout()->activate();
+        QCOMPARE(shown.heightForWidth(width), twin.heightForWidth(width));
     }
 
     void badInput() {

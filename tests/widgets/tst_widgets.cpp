@@ -1,3 +1,4 @@
+#include "calendar/UpcomingMeeting.h"
 #include "support/UiShots.h"
 #include "widgets/Fonts.h"
 #include "widgets/LinkOpener.h"
@@ -39,6 +40,25 @@ private Q_SLOTS:
         QCOMPARE(LinkOpener::open(QUrl(url)), opened);
         QCOMPARE(recorded.size(), opened ? 1 : 0);
         LinkOpener::setOpener({});
+    }
+
+    // A calendar's join link is kept exactly as the calendar gave it; only
+    // the one opener decides whether it may open.
+    void calendarJoinLinksOpenOnlyThroughTheOpener() {
+        const std::vector<UpcomingMeeting> events = UpcomingMeeting::parse(QStringLiteral(
+            "{\"events\": [{\"title\": \"a\", \"start\": \"2026-03-02T10:00:00Z\", \"link\": \"javascript:alert(1)\"},"
+            " {\"title\": \"b\", \"start\": \"2026-03-02T11:00:00Z\", \"link\": \"https://corp.zoom.us/j/1\"}]}"));
+        QCOMPARE(events.size(), std::size_t(2));
+        QCOMPARE(events[0].joinURL, std::optional<QString>("javascript:alert(1)"));
+        QList<QUrl> recorded;
+        LinkOpener::setOpener([&](const QUrl &u) {
+            recorded.append(u);
+            return true;
+        });
+        QVERIFY(!LinkOpener::open(QUrl(*events[0].joinURL)));
+        QVERIFY(LinkOpener::open(QUrl(*events[1].joinURL)));
+        LinkOpener::setOpener({});
+        QCOMPARE(recorded, QList<QUrl>{QUrl("https://corp.zoom.us/j/1")});
     }
 
     void colorsFollowTheWindowLightness() {

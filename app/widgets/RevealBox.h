@@ -1,0 +1,55 @@
+#pragma once
+
+#include "widgets/Spring.h"
+
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+
+namespace doduvadiv::app {
+
+// Holds one content widget and opens downwards to show it: opening and closing,
+// and changes of the content's height, run on a spring while the box is on
+// screen (the content slides down from the top edge and fades in); off screen
+// they take effect at once. When the spring rests the box is exactly as tall
+// as its content (or hidden when closed). Main thread.
+class RevealBox : public QWidget {
+    Q_OBJECT
+public:
+    RevealBox(QWidget *content, Spring spring, QWidget *parent = nullptr);
+
+    QWidget *content() const { return m_content; }
+    bool isOpen() const { return m_open; }
+    void setOpen(bool open);
+    // The content's height may have changed: move to it on the spring.
+    void contentChanged();
+    bool isAnimating() const;
+    // Jumps to the end of a running change.
+    void finish();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    int contentHeight(int width) const;
+    void start(bool fade);
+    void step(double progress);
+    void place();
+
+    QWidget *m_content;
+    SpringAnimation *m_spring;
+    QGraphicsOpacityEffect *m_fade = nullptr;
+    bool m_open = false;
+    bool m_fading = false;
+    int m_from = 0;  // the height shown when the running change began
+    double m_progress = 1;
+};
+
+} // namespace doduvadiv::app
