@@ -23,6 +23,7 @@
 #include "model/TaskReminders.h"
 #include "model/TranscriptCleanup.h"
 
+#include "base/NotificationSchedule.h"
 #include "base/Settings.h"
 #include "briefing/ToldContext.h"
 
@@ -33,6 +34,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -172,6 +174,39 @@ void ticks() {
                 percentile(warmTicks, 0.99) < 16 ? "met" : "NOT met", relatedCalls);
 }
 
+// A notifier that answers and keeps its requests in the real
+// NotificationSchedule, as the desktop one does (add, then the next wait).
+class ScheduleNotifier : public Notifier {
+public:
+    QCoro::Task<bool> available() override { co_return true; }
+    QCoro::Task<bool> authorize() override { co_return true; }
+    std::optional<QString> lastError() const override { return std::nullopt; }
+    void post(QString id, QString title, QString body, QVariantMap info, std::optional<QDateTime> at) override {
+        m_schedule.add(std::move(id), std::move(title), std::move(body), std::move(info), at.value_or(QDateTime()));
+        m_wait = m_schedule.wait(QDateTime::currentDateTimeUtc());
+    }
+    QStringList pendingIdentifiers() const override { return m_schedule.identifiers(); }
+    void withdrawPending(const QStringList &ids) override {
+        m_schedule.withdraw(ids);
+        m_wait = m_schedule.wait(QDateTime::currentDateTimeUtc());
+    }
+    std::size_t pending() const { return m_schedule.requests().size(); }
+
+private:
+    NotificationSchedule m_schedule;
+    std::optional<std::chrono::milliseconds> m_wait;
+};
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// (b) The whole rebuild with 2,000 open tasks (the reminders still ahead
+// posted, after withdrawing those of the rebuild before): the main
+// thread's processor time from the call until the rebuild has posted, and
+// the call alone. Goal: < 30 ms.
 void reminders() {
     const QStringList dues = {"Friday", "tomorrow", "next week", "March 5", "end of month", "in 3 days", "Monday"};
     std::vector<WorkItem> items;
@@ -185,8 +220,9 @@ void reminders() {
         w.meetingTitle = QStringLiteral("Weekly sync");
         items.push_back(w);
     }
+    auto notifier = std::make_shared<ScheduleNotifier>();
     TaskReminders reminders(TaskReminders::Services{
-        .notifier = std::make_shared<NoNotifier>(),
+        .notifier = notifier,
         .clock = {},
         .log = {},
         .setupComplete = [] { return true; },
@@ -194,16 +230,23 @@ void reminders() {
         .workItems = [&] { return items; },
         .calendar = {},
     });
-    std::vector<double> runs;
+    std::vector<double> calls, whole;
     for (int i = 0; i < 20; ++i) {
+        QEventLoop loop;
+        QObject::connect(&reminders, &TaskReminders::rebuilt, &loop, &QEventLoop::quit);
+        const double cpu = threadCpuMs();
         QElapsedTimer t;
         t.start();
         reminders.scheduleReminders();
-        runs.push_back(double(t.nsecsElapsed()) / 1e6);
-        QCoreApplication::processEvents();
+        calls.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (reminders.rebuilding())
+            loop.exec();
+        whole.push_back(threadCpuMs() - cpu);
     }
-    std::printf("(b) scheduleReminders, 2,000 open tasks: main thread p50 %.2f ms, max %.2f ms (goal: < 30 ms)\n",
-                percentile(runs, 0.5), percentile(runs, 1.0));
+    std::printf("(b) scheduleReminders, 2,000 open tasks, %zu posted: main thread, call to posted: p50 %.2f ms, max "
+                "%.2f ms of processor time (goal: < 30 ms); the call alone p50 %.2f ms, max %.2f ms\n",
+                notifier->pending(), percentile(whole, 0.5), percentile(whole, 1.0), percentile(calls, 0.5),
+                percentile(calls, 1.0));
 }
 
 // Mic lines that repeat the call a moment later, as without headphones.
@@ -243,9 +286,8 @@ void cleanup() {
     list.load();
     TranscriptCleanup cleanup(TranscriptCleanup::Services{
         .log = {},
-        .meetings = [&]() -> const std::vector<MeetingRecord> & { return list.meetings(); },
+        .meetings = &list,
         .knownNames = [] { return QStringList{"Dana Whitfield", "Omar Haddad", "Priya Raman"}; },
-        .upsert = [&](const MeetingRecord &m) { return list.upsert(m); },
     });
     Settings::setValue(TranscriptCleanup::doneKey, false);
     // A 1 ms timer on the main thread: the longest gap between its ticks is the longest stall.
@@ -257,6 +299,19 @@ void cleanup() {
         longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
         since.start();
     });
+    // The same timer on an idle main thread first: what the machine's load alone gives.
+    {
+        QEventLoop idle;
+        QTimer::singleShot(3'000, &idle, &QEventLoop::quit);
+        since.start();
+        beat.start();
+        idle.exec();
+        beat.stop();
+    }
+    const double idleLongest = longest;
+    longest = 0;
+    int notices = 0;
+    QObject::connect(&list, &MeetingList::meetingsChanged, [&] { ++notices; });
     int saved = -1;
     QEventLoop loop;
     QObject::connect(&cleanup, &TranscriptCleanup::savedTranscriptsCleaned, &loop, [&](int changed) {
@@ -276,8 +331,8 @@ void cleanup() {
     const double load = percentile(loads, 0.5);
     std::printf("(c) cleanSavedTranscripts, 1,500 meetings with 150 echoing: %.1f ms (%d saved); "
                 "MeetingStore::all(): %.1f ms; ratio %.2f (goal: <= 1.5); longest main-thread stall %.1f ms "
-                "(goal: < 50 ms)\n",
-                took, saved, load, took / load, longest);
+                "(goal: < 50 ms; idle, 3 s: %.1f ms); %d list notification(s)\n",
+                took, saved, load, took / load, longest, idleLongest, notices);
 }
 
 } // namespace
@@ -286,8 +341,13 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    ticks();
-    reminders();
-    cleanup();
+    // Parts by letter ("b", "ac"); all without an argument.
+    const QString parts = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("abc");
+    if (parts.contains(QLatin1Char('a')))
+        ticks();
+    if (parts.contains(QLatin1Char('b')))
+        reminders();
+    if (parts.contains(QLatin1Char('c')))
+        cleanup();
     return 0;
 }

@@ -271,9 +271,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_cleanup = new TranscriptCleanup(
         TranscriptCleanup::Services{
             .log = m_log,
-            .meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); },
+            .meetings = m_meetings,
             .knownNames = [this] { return knownNames(); },
-            .upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); },
         },
         this);
     m_reminders = new TaskReminders(

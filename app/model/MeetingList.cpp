@@ -1,7 +1,10 @@
 #include "model/MeetingList.h"
 
+#include <QHash>
 #include <QMetaObject>
+
 #include <atomic>
+#include <utility>
 
 namespace doduvadiv {
 
@@ -12,13 +15,13 @@ quint64 MeetingList::newStamp() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+void MeetingList::keepUntilIdle(std::shared_ptr<MeetingSnapshot> old) {
+    QMetaObject::invokeMethod(this, [old = std::move(old)] {}, Qt::QueuedConnection);
+}
+
 MeetingSnapshot &MeetingList::editable() {
-    if (m_list.use_count() > 1) {
-        std::shared_ptr<MeetingSnapshot> old = std::exchange(m_list, std::make_shared<MeetingSnapshot>(*m_list));
-        // A caller may still be walking the old list when it changes it: the
-        // old one lives at least until the event loop turns.
-        QMetaObject::invokeMethod(this, [old] {}, Qt::QueuedConnection);
-    }
+    if (m_list.use_count() > 1)
+        keepUntilIdle(std::exchange(m_list, std::make_shared<MeetingSnapshot>(*m_list)));
     return *m_list;
 }
 
@@ -29,16 +32,21 @@ const MeetingRecord *MeetingList::find(const QString &id) const {
     return nullptr;
 }
 
+bool MeetingList::changedSince(const QString &id, quint64 revision) const {
+    return m_resetAt > revision || m_changedAt.value(id, 0) > revision;
+}
+
 void MeetingList::setMeetings(std::vector<MeetingRecord> meetings) {
     if (m_list->meetings == meetings)
         return;
+    m_resetAt = ++m_revision;
+    m_changedAt.clear();
     auto list = std::make_shared<MeetingSnapshot>();
     list->stamps.reserve(meetings.size());
     for (std::size_t i = 0; i < meetings.size(); ++i)
         list->stamps.push_back(newStamp());
     list->meetings = std::move(meetings);
-    const std::shared_ptr<MeetingSnapshot> old = std::exchange(m_list, std::move(list));
-    QMetaObject::invokeMethod(this, [old] {}, Qt::QueuedConnection);
+    keepUntilIdle(std::exchange(m_list, std::move(list)));
     Q_EMIT meetingsChanged();
 }
 
@@ -46,6 +54,7 @@ void MeetingList::load() { setMeetings(m_store.all()); }
 
 bool MeetingList::upsert(const MeetingRecord &record) {
     const bool saved = m_store.save(record);
+    touch(record.id);
     MeetingSnapshot &list = editable();
     bool replaced = false;
     for (std::size_t i = 0; i < list.meetings.size() && !replaced; ++i) {
@@ -68,6 +77,7 @@ void MeetingList::replaceMeetings(const std::vector<MeetingRecord> &records) {
         for (std::size_t i = 0; i < m_list->meetings.size(); ++i) {
             if (m_list->meetings[i].id != record.id)
                 continue;
+            touch(record.id);
             MeetingSnapshot &list = editable();
             list.meetings[i] = record;
             list.stamps[i] = newStamp();
@@ -76,6 +86,26 @@ void MeetingList::replaceMeetings(const std::vector<MeetingRecord> &records) {
             break;
         }
     }
+}
+
+std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> records) {
+    QHash<QString, std::size_t> at;
+    for (std::size_t i = 0; i < m_list->meetings.size(); ++i)
+        if (!at.contains(m_list->meetings[i].id))
+            at.insert(m_list->meetings[i].id, i);
+    std::vector<MeetingRecord> replaced;
+    for (MeetingRecord &record : records) {
+        const auto found = at.constFind(record.id);
+        if (found == at.cend())
+            continue;
+        touch(record.id);
+        MeetingSnapshot &list = editable();
+        list.stamps[*found] = newStamp();
+        replaced.push_back(std::exchange(list.meetings[*found], std::move(record)));
+    }
+    if (!replaced.empty())
+        Q_EMIT meetingsChanged();
+    return replaced;
 }
 
 } // namespace doduvadiv

@@ -3,6 +3,7 @@
 #include "records/MeetingRecord.h"
 #include "records/MeetingStore.h"
 
+#include <QHash>
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -47,17 +48,34 @@ public:
     bool upsert(const MeetingRecord &record);
     // Replaces and saves records already in the list; others are skipped.
     void replaceMeetings(const std::vector<MeetingRecord> &records);
+    // Shows records already saved elsewhere (a background pass): each replaces
+    // the meeting with its identifier, one notification for all; records no
+    // longer in the list are not brought back. Returns the records replaced,
+    // for a caller with many to free them off the main thread.
+    std::vector<MeetingRecord> showSaved(std::vector<MeetingRecord> records);
+
+    // Counts the changes of the list, so work that started at one revision can
+    // tell whether a meeting was replaced, added or reloaded after it.
+    quint64 revision() const { return m_revision; }
+    bool changedSince(const QString &id, quint64 revision) const;
 
 Q_SIGNALS:
     void meetingsChanged();
 
 private:
+    void touch(const QString &id) { m_changedAt.insert(id, ++m_revision); }
     // The list to change in place: a copy when a snapshot of it is held.
     MeetingSnapshot &editable();
+    // Keeps a list just replaced alive until the event loop turns: a caller
+    // may still be walking it.
+    void keepUntilIdle(std::shared_ptr<MeetingSnapshot> old);
     static quint64 newStamp();
 
     MeetingStore m_store;
     std::shared_ptr<MeetingSnapshot> m_list = std::make_shared<MeetingSnapshot>();
+    quint64 m_revision = 0;
+    quint64 m_resetAt = 0;
+    QHash<QString, quint64> m_changedAt;
 };
 
 } // namespace doduvadiv

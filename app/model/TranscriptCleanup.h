@@ -17,17 +17,20 @@ namespace doduvadiv {
 // ahead, Dana"). Every stopped meeting is cleaned; stored meetings once, at
 // the first start that finds the clean-up not done. Main thread, with the
 // once-over-everything work on the thread pool.
+class MeetingList;
+
 class TranscriptCleanup : public QObject {
     Q_OBJECT
 
 public:
     struct Services {
         std::shared_ptr<EventLog> log;
-        std::function<const std::vector<MeetingRecord> &()> meetings;
+        // The stored meetings; the one-time pass writes their store from the
+        // pool and shows the result in one change of the list.
+        MeetingList *meetings = nullptr;
         // Names the system knows beyond a meeting's attendees: people, then
         // org-chart members.
         std::function<QStringList()> knownNames;
-        std::function<bool(const MeetingRecord &)> upsert;
     };
 
     struct Cleaned {
@@ -47,8 +50,10 @@ public:
     // The record with its cleaned transcript (every other field as it was),
     // with a log line when echoes went.
     MeetingRecord cleanedTranscript(const MeetingRecord &record) const;
-    // Once per user: sets the flag first, cleans on the pool and saves the
-    // meetings whose transcript changed. Returns at once.
+    // Once per user: sets the flag first, cleans and saves on the pool the
+    // meetings whose transcript changed, then shows them all at once. A
+    // meeting edited meanwhile keeps the edit; one deleted stays deleted.
+    // Returns at once.
     void cleanSavedTranscripts();
     bool running() const { return m_running; }
 
@@ -57,10 +62,9 @@ Q_SIGNALS:
     void savedTranscriptsCleaned(int changed);
 
 private:
-    QCoro::Task<void> cleanAll(std::vector<MeetingRecord> meetings, QStringList names);
-    void logRemoved(const Cleaned &cleaned) const;
-
-    static constexpr qint64 yieldAfterMs = 15;
+    struct Pass;
+    QCoro::Task<void> cleanAll(std::shared_ptr<Pass> pass);
+    void logRemoved(qsizetype removed, const QString &title) const;
 
     Services m_s;
     bool m_running = false;

@@ -21,8 +21,10 @@ QSet<QString> words(const QString &text);
 // spoken by "You" in `call` are ignored. Text without words counts as echo.
 bool isEcho(const QString &text, double time, const std::vector<MeetingRecord::Line> &call);
 
-// A copy of the record without its echoed "You" lines; when most of them are
-// echoes (at least 8 lines, 70 %), short "You" lines go as well.
+// The lines without the echoed "You" lines; when most of them are echoes (at
+// least 8 lines, 70 %), short "You" lines go as well.
+std::vector<MeetingRecord::Line> withoutEchoes(const std::vector<MeetingRecord::Line> &lines);
+// A copy of the record with `withoutEchoes` of its transcript.
 MeetingRecord removingEchoes(const MeetingRecord &record);
 
 } // namespace EchoFilter

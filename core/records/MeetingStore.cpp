@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QSet>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -56,6 +59,40 @@ QThreadPool &decodePool() {
     }();
     return *pool;
 }
+
+// One file is read, checked and written by one caller at a time: a save on
+// the main thread waits only while that same file is being written elsewhere.
+class FileClaim {
+public:
+    explicit FileClaim(QString path) : m_path(std::move(path)) {
+        QMutexLocker lock(&mutex());
+        while (busy().contains(m_path))
+            released().wait(&mutex());
+        busy().insert(m_path);
+    }
+    ~FileClaim() {
+        QMutexLocker lock(&mutex());
+        busy().remove(m_path);
+        released().wakeAll();
+    }
+    FileClaim(const FileClaim &) = delete;
+    FileClaim &operator=(const FileClaim &) = delete;
+
+private:
+    static QMutex &mutex() {
+        static QMutex m;
+        return m;
+    }
+    static QSet<QString> &busy() {
+        static QSet<QString> set;
+        return set;
+    }
+    static QWaitCondition &released() {
+        static QWaitCondition c;
+        return c;
+    }
+    QString m_path;
+};
 
 // The earlier session format, read strictly.
 struct LegacySession {
@@ -137,6 +174,7 @@ bool MeetingStore::save(const MeetingRecord &record) const {
         logError(QStringLiteral("couldn't save meeting %1: the identifier is not a UUID").arg(record.id));
         return false;
     }
+    const FileClaim claim(path);
     // A file of that name we cannot read may hold something we don't know;
     // it is set aside rather than replaced.
     const RegularFileRead old = readMeetingFile(path);
@@ -152,10 +190,38 @@ bool MeetingStore::save(const MeetingRecord &record) const {
     return true;
 }
 
+std::optional<MeetingRecord>
+MeetingStore::update(const QString &id,
+                     const std::function<std::optional<MeetingRecord>(MeetingRecord stored)> &change) const {
+    const QString path = this->path(id);
+    if (path.isEmpty())
+        return std::nullopt;
+    const FileClaim claim(path);
+    const RegularFileRead read = readMeetingFile(path);
+    if (read.status != RegularFileRead::Status::Ok)
+        return std::nullopt;
+    std::optional<MeetingRecord> stored = decode(read.bytes);
+    if (!stored)
+        return std::nullopt;
+    std::optional<MeetingRecord> changed = change(std::move(*stored));
+    if (!changed)
+        return std::nullopt;
+    if (this->path(changed->id) != path) {
+        logError(QStringLiteral("couldn't save %1: a change may not alter its identifier").arg(QFileInfo(path).fileName()));
+        return std::nullopt;
+    }
+    if (const std::optional<QString> failure = JSON::writeBytes(path, encode(*changed))) {
+        logError(QStringLiteral("couldn't save %1: %2").arg(QFileInfo(path).fileName(), *failure));
+        return std::nullopt;
+    }
+    return changed;
+}
+
 bool MeetingStore::remove(const QString &id) const {
     const QString path = this->path(id);
     if (path.isEmpty())
         return false;
+    const FileClaim claim(path);
     QFile f(path);
     if (!f.exists())
         return true;

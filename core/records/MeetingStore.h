@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,13 @@ public:
     // of that name that cannot be read as a meeting is kept aside first.
     // False (and an event-log line) when nothing was written.
     bool save(const MeetingRecord &record) const;
+    // Reads, changes and writes one stored record, any thread: `change` gets
+    // the record as its file holds it now and returns the record to write, or
+    // nothing to leave the file alone. No other save or removal of that file
+    // in this process runs in between, so a meeting edited meanwhile is seen
+    // and one removed meanwhile is not brought back. Returns what was written.
+    std::optional<MeetingRecord>
+    update(const QString &id, const std::function<std::optional<MeetingRecord>(MeetingRecord stored)> &change) const;
     // Removes the record's file; a missing file is not a failure.
     bool remove(const QString &id) const;
     // Every readable record of the folder, newest start first; files that are

@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +159,100 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("\n    \"answerScore\": {"));
         QVERIFY(bytes.indexOf("\"answerScore\"") < bytes.indexOf("\"app\""));
         QVERIFY(bytes.contains("\"startedAt\": \"2026-03-02T09:00:00Z\""));
+    }
+
+    // update() changes the file as it is now, and writes nothing for a
+    // meeting that is gone, unreadable, or that the change leaves alone.
+    void updateReadsChangesAndWritesOneFile() {
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        MeetingRecord m = test::fullRecord();
+        QVERIFY(store.save(m));
+        m.title = QStringLiteral("Edited meanwhile");
+        QVERIFY(store.save(m));
+        QString seen;
+        const std::optional<MeetingRecord> written = store.update(m.id, [&](MeetingRecord stored) {
+            seen = stored.title;
+            stored.summary.reset();
+            return std::optional<MeetingRecord>(std::move(stored));
+        });
+        QCOMPARE(seen, QStringLiteral("Edited meanwhile"));
+        QVERIFY(written && !written->summary);
+        QCOMPARE(store.all(), std::vector<MeetingRecord>{*written});
+
+        const QByteArray before = env.readFile("meetings/" + m.id + ".json");
+        QVERIFY(!store.update(m.id, [](MeetingRecord) { return std::optional<MeetingRecord>(); }));
+        MeetingRecord renamed = *written;
+        renamed.id = test::minimalRecord(at(9)).id;
+        QVERIFY(renamed.id != m.id);
+        QVERIFY(!store.update(m.id, [&](MeetingRecord) { return std::optional<MeetingRecord>(renamed); }));
+        QCOMPARE(env.readFile("meetings/" + m.id + ".json"), before);
+
+        QVERIFY(store.remove(m.id));
+        int calls = 0;
+        QVERIFY(!store.update(m.id, [&](MeetingRecord stored) {
+            ++calls;
+            return std::optional<MeetingRecord>(std::move(stored));
+        }));
+        QCOMPARE(calls, 0);
+        QVERIFY(entries(store.directory()).isEmpty());
+
+        writeTo(store.path(m.id), "{ not json");
+        QVERIFY(!store.update(m.id, [&](MeetingRecord stored) {
+            ++calls;
+            return std::optional<MeetingRecord>(std::move(stored));
+        }));
+        QCOMPARE(calls, 0);
+        QCOMPARE(env.readFile("meetings/" + m.id + ".json"), QByteArray("{ not json"));
+    }
+
+    // A save or removal of the same file waits while an update holds it, so
+    // the update never writes over an edit or brings a deleted meeting back.
+    void updateHoldsTheFileAgainstSavesAndRemovals_data() {
+        QTest::addColumn<bool>("removing");
+        QTest::newRow("save") << false;
+        QTest::newRow("remove") << true;
+    }
+    void updateHoldsTheFileAgainstSavesAndRemovals() {
+        QFETCH(bool, removing);
+        test::TestEnv env;
+        MeetingStore store(env.path("meetings"));
+        MeetingRecord m = test::minimalRecord();
+        m.title = QStringLiteral("First");
+        QVERIFY(store.save(m));
+        QSemaphore inside, release;
+        std::thread updating([&] {
+            store.update(m.id, [&](MeetingRecord stored) {
+                inside.release();
+                release.acquire();
+                stored.title = QStringLiteral("Updated");
+                return std::optional<MeetingRecord>(std::move(stored));
+            });
+        });
+        if (!inside.tryAcquire(1, 30000)) {
+            release.release();
+            updating.join();
+            QFAIL("the update never ran");
+        }
+        std::atomic<bool> done = false;
+        std::thread other([&] {
+            MeetingRecord edit = m;
+            edit.title = QStringLiteral("The user's edit");
+            removing ? store.remove(m.id) : store.save(edit);
+            done = true;
+        });
+        // Given time to overtake, the other call is still waiting.
+        QThread::msleep(200);
+        const bool overtook = done;
+        release.release();
+        updating.join();
+        other.join();
+        QVERIFY(!overtook);
+        const std::vector<MeetingRecord> all = store.all();
+        if (removing)
+            QVERIFY(all.empty());
+        else
+            QCOMPARE(all.at(0).title, QStringLiteral("The user's edit"));
     }
 
     void identifiersReachPathsOnlyAsUUIDs_data() {
