@@ -119,13 +119,14 @@ AskPipeline::AskPipeline(AppModel *model)
 
 QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<AppModel> model, QString search, bool live) {
     const Context &context = model->askPipeline()->context();
-    const MeetingSnapshotPtr list = context.visibleMeetings ? context.visibleMeetings() : model->meetings()->snapshot();
+    MeetingSnapshotPtr list = context.visibleMeetings ? context.visibleMeetings() : model->meetings()->snapshot();
     MeetingWordIndex *index = model->askPipeline()->meetingWords();
     if (index->missing(*list) > MeetingWordIndex::waitLimit) {
         // Just after start-up: read the transcripts on the pool, as the index would take longer.
         QFuture<ChatContext::MeetingChoice> reading =
             QtConcurrent::run([list, search, live] { return ChatContext::chooseMeetings(search, list->meetings, live); });
         ChatContext::MeetingChoice read = co_await reading;
+        MeetingList::release(std::move(list));
         co_return read;
     }
     auto gathering = index->wordsFor(list);
@@ -134,7 +135,9 @@ QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<App
     aligned.reserve(list->stamps.size());
     for (const quint64 stamp : list->stamps)
         aligned.push_back(words.value(stamp).get());
-    co_return ChatContext::chooseMeetings(search, list->meetings, aligned, live);
+    ChatContext::MeetingChoice chosen = ChatContext::chooseMeetings(search, list->meetings, aligned, live);
+    MeetingList::release(std::move(list));
+    co_return chosen;
 }
 
 QString AskPipeline::visible(const QString &reply) { return ConnectTags::split(RememberBlock::split(reply).visible).visible; }

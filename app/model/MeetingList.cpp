@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMetaObject>
+#include <QThreadPool>
 
 #include <atomic>
 #include <utility>
@@ -15,8 +16,15 @@ quint64 MeetingList::newStamp() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+void MeetingList::release(MeetingSnapshotPtr snapshot) {
+    if (snapshot.use_count() > 1)
+        return; // another holder lets go of it later
+    QThreadPool::globalInstance()->start([snapshot = std::move(snapshot)]() mutable { snapshot.reset(); });
+}
+
 void MeetingList::keepUntilIdle(std::shared_ptr<MeetingSnapshot> old) {
-    QMetaObject::invokeMethod(this, [old = std::move(old)] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [old = MeetingSnapshotPtr(std::move(old))]() mutable { release(std::move(old)); },
+                              Qt::QueuedConnection);
 }
 
 MeetingSnapshot &MeetingList::editable() {

@@ -34,6 +34,9 @@ public:
     // The list as it is now, shared rather than copied. A change made while
     // a snapshot is held goes to a copy of the list.
     MeetingSnapshotPtr snapshot() const { return m_list; }
+    // Lets go of a snapshot on the thread pool: the last holder of a list
+    // replaced meanwhile frees every record in it.
+    static void release(MeetingSnapshotPtr snapshot);
     // The first meeting with that identifier, or nothing.
     const MeetingRecord *find(const QString &id) const;
 
