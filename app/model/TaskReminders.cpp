@@ -1,6 +1,8 @@
 #include "model/TaskReminders.h"
 
+#include <QCoro/QCoroFuture>
 #include <QPointer>
+#include <QtConcurrent>
 #include <QUuid>
 
 namespace doduvadiv {
@@ -47,18 +49,30 @@ TaskReminders::Texts TaskReminders::texts(const Pending &pending, const DueDate:
     };
 }
 
+std::vector<TaskReminders::Planned> TaskReminders::plan(const std::vector<WorkItem> &items, const QDateTime &now,
+                                                        const DueDate::Calendar &calendar) {
+    std::vector<Planned> planned;
+    for (const Pending &reminder : collect(items, now, calendar)) {
+        const QString id = identifier(reminder.task.id);
+        planned.push_back(Planned{id, texts(reminder, calendar), QVariantMap{{QStringLiteral("task"), id.mid(prefix.size())}},
+                                  reminder.at});
+    }
+    return planned;
+}
+
 void TaskReminders::scheduleReminders() {
     if (!m_s.notifier || !m_s.setupComplete || !m_s.setupComplete())
         return;
     const DueDate::Calendar calendar = m_s.calendar ? m_s.calendar() : DueDate::Calendar::current();
-    std::vector<Pending> pending;
+    // The list as it is now; reading the due texts is left to the pool.
+    std::vector<WorkItem> items;
     if (m_s.remindTasks && m_s.remindTasks() && m_s.workItems)
-        pending = collect(m_s.workItems(), m_s.clock->now(), calendar);
-    auto task = rebuild(std::move(pending), calendar, ++m_generation);
+        items = m_s.workItems();
+    auto task = rebuild(std::move(items), m_s.clock->now(), calendar, ++m_generation);
     Q_UNUSED(task);
 }
 
-QCoro::Task<void> TaskReminders::rebuild(std::vector<Pending> pending, DueDate::Calendar calendar,
+QCoro::Task<void> TaskReminders::rebuild(std::vector<WorkItem> items, QDateTime now, DueDate::Calendar calendar,
                                          quint64 generation) {
     QPointer<TaskReminders> self(this);
     const std::shared_ptr<Notifier> notifier = m_s.notifier;
@@ -68,6 +82,16 @@ QCoro::Task<void> TaskReminders::rebuild(std::vector<Pending> pending, DueDate::
         if (self && --self->m_running == 0)
             Q_EMIT self->rebuilt();
     };
+    std::vector<Planned> planned;
+    if (!items.empty()) {
+        QFuture<std::vector<Planned>> planning =
+            QtConcurrent::run([items = std::move(items), now, calendar] { return plan(items, now, calendar); });
+        planned = co_await planning;
+    }
+    if (!self || generation != self->m_generation) {
+        finish();
+        co_return;
+    }
     const bool available = co_await notifier->available();
     if (!self || !available || generation != self->m_generation) {
         finish();
@@ -78,7 +102,7 @@ QCoro::Task<void> TaskReminders::rebuild(std::vector<Pending> pending, DueDate::
         if (id.startsWith(prefix))
             earlier.append(id);
     notifier->withdrawPending(earlier);
-    if (pending.empty()) {
+    if (planned.empty()) {
         finish();
         co_return;
     }
@@ -97,12 +121,10 @@ QCoro::Task<void> TaskReminders::rebuild(std::vector<Pending> pending, DueDate::
         co_return;
     }
     if (log)
-        log->write(QStringLiteral("reminders: ") + QString::number(pending.size()) + QStringLiteral(" scheduled"));
-    for (const Pending &reminder : pending) {
-        const Texts t = texts(reminder, calendar);
-        const QString id = identifier(reminder.task.id);
-        notifier->post(id, t.title, t.body, QVariantMap{{QStringLiteral("task"), id.mid(prefix.size())}}, reminder.at);
-    }
+        log->write(QStringLiteral("reminders: ") + QString::number(planned.size()) + QStringLiteral(" scheduled"));
+    for (Planned &reminder : planned)
+        notifier->post(std::move(reminder.id), std::move(reminder.texts.title), std::move(reminder.texts.body),
+                       std::move(reminder.info), reminder.at);
     finish();
 }
 

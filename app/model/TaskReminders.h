@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,7 +18,7 @@ namespace doduvadiv {
 // One local notification per open task with a due date, at 09:00 on the
 // working day before it is due (or on the due day's morning). Every call
 // rebuilds the whole set: the notifier's pending "task-" requests are the
-// only record. Main thread.
+// only record. Main thread; due texts are read on the thread pool.
 class TaskReminders : public QObject {
     Q_OBJECT
 
@@ -41,6 +42,13 @@ public:
         QString title;
         QString body;
     };
+    // One reminder ready to post.
+    struct Planned {
+        QString id;
+        Texts texts;
+        QVariantMap info;
+        QDateTime at;
+    };
 
     static inline const QString prefix = QStringLiteral("task-");
 
@@ -54,6 +62,9 @@ public:
                                         const DueDate::Calendar &calendar);
     static Texts texts(const Pending &pending, const DueDate::Calendar &calendar);
     static QString identifier(const QString &taskID);
+    // Pure, any thread: `collect`, then each reminder's identifier and texts.
+    static std::vector<Planned> plan(const std::vector<WorkItem> &items, const QDateTime &now,
+                                     const DueDate::Calendar &calendar);
 
     // Tests: resolves when the newest rebuild has finished.
     bool rebuilding() const { return m_running > 0; }
@@ -62,7 +73,8 @@ Q_SIGNALS:
     void rebuilt();
 
 private:
-    QCoro::Task<void> rebuild(std::vector<Pending> pending, DueDate::Calendar calendar, quint64 generation);
+    QCoro::Task<void> rebuild(std::vector<WorkItem> items, QDateTime now, DueDate::Calendar calendar,
+                              quint64 generation);
 
     Services m_s;
     quint64 m_generation = 0;

@@ -12,7 +12,11 @@ QDateTime NotificationSchedule::minuteOf(const QDateTime &at) const {
 
 void NotificationSchedule::add(QString id, QString title, QString body, QVariantMap info, const QDateTime &at) {
     withdraw({id});
-    m_requests.push_back(Request{std::move(id), std::move(title), std::move(body), std::move(info), minuteOf(at)});
+    const QDateTime minute = minuteOf(at);
+    if (!m_soonest.isValid() || minute < m_soonest)
+        m_soonest = minute;
+    m_ids.insert(id);
+    m_requests.push_back(Request{std::move(id), std::move(title), std::move(body), std::move(info), minute});
 }
 
 QStringList NotificationSchedule::identifiers() const {
@@ -22,15 +26,33 @@ QStringList NotificationSchedule::identifiers() const {
     return ids;
 }
 
+void NotificationSchedule::forget(const std::vector<Request>::iterator &from) {
+    m_requests.erase(from, m_requests.end());
+    m_ids.clear();
+    m_soonest = QDateTime();
+    for (const Request &request : m_requests) {
+        m_ids.insert(request.id);
+        if (!m_soonest.isValid() || request.minute < m_soonest)
+            m_soonest = request.minute;
+    }
+}
+
 void NotificationSchedule::withdraw(const QStringList &ids) {
-    std::erase_if(m_requests, [&](const Request &request) { return ids.contains(request.id); });
+    QSet<QString> gone;
+    for (const QString &id : ids)
+        if (m_ids.contains(id))
+            gone.insert(id);
+    if (gone.isEmpty())
+        return;
+    forget(std::remove_if(m_requests.begin(), m_requests.end(),
+                          [&](const Request &request) { return gone.contains(request.id); }));
 }
 
 std::vector<NotificationSchedule::Request> NotificationSchedule::takeDue(const QDateTime &now) {
     const auto firstDue = std::stable_partition(m_requests.begin(), m_requests.end(),
                                                 [&](const Request &request) { return request.minute > now; });
     std::vector<Request> due(std::make_move_iterator(firstDue), std::make_move_iterator(m_requests.end()));
-    m_requests.erase(firstDue, m_requests.end());
+    forget(firstDue);
     std::stable_sort(due.begin(), due.end(), [](const Request &a, const Request &b) { return a.minute < b.minute; });
     return due;
 }
@@ -38,10 +60,7 @@ std::vector<NotificationSchedule::Request> NotificationSchedule::takeDue(const Q
 std::optional<std::chrono::milliseconds> NotificationSchedule::wait(const QDateTime &now) const {
     if (m_requests.empty())
         return std::nullopt;
-    qint64 soonest = maxWait.count();
-    for (const Request &request : m_requests)
-        soonest = std::min(soonest, std::max<qint64>(0, now.msecsTo(request.minute)));
-    return std::chrono::milliseconds(soonest);
+    return std::chrono::milliseconds(std::clamp<qint64>(now.msecsTo(m_soonest), 0, maxWait.count()));
 }
 
 } // namespace doduvadiv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -47,8 +48,14 @@ public:
     std::optional<std::chrono::milliseconds> wait(const QDateTime &now) const;
 
 private:
+    void forget(const std::vector<Request>::iterator &from);
+
     QTimeZone m_zone;
     std::vector<Request> m_requests;
+    // Thousands of requests are added one by one: a new identifier is
+    // known at once, and the soonest minute is kept rather than searched.
+    QSet<QString> m_ids;
+    QDateTime m_soonest;
 };
 
 } // namespace doduvadiv

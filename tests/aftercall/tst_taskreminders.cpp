@@ -121,6 +121,16 @@ private Q_SLOTS:
                  QStringLiteral("You said you'd do this in Pricing review."));
         QCOMPARE(TaskReminders::texts(pending[1], calendar()).body, QStringLiteral("From your tasks."));
         QCOMPARE(TaskReminders::identifier(idA), QStringLiteral("task-1B4E28BA-2FA1-11D2-883F-0016D3CCA427"));
+
+        // What the pool hands the main thread to post.
+        const auto planned = TaskReminders::plan(items, local(5, 12), calendar());
+        QCOMPARE(planned.size(), size_t(2));
+        QCOMPARE(planned[0].id, TaskReminders::identifier(idA));
+        QCOMPARE(planned[0].info, QVariantMap({{"task", idA.toUpper()}}));
+        QCOMPARE(planned[0].texts.title, QStringLiteral("Due Monday: Send deck"));
+        QCOMPARE(planned[0].at, pending[0].at);
+        QCOMPARE(planned[1].id, QStringLiteral("task-NOT-A-UUID"));
+        QCOMPARE(planned[1].texts.body, QStringLiteral("From your tasks."));
     }
 
     // Each rebuild replaces the whole set; turning reminders off or a done

@@ -68,6 +68,37 @@ private Q_SLOTS:
         QCOMPARE(schedule.wait(at(9, 0, 40))->count(), expected);
     }
 
+    // The wait follows the soonest request still waiting, whichever way the
+    // one before it went.
+    void waitFollowsTheSoonestLeft_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("withdrawn") << "withdraw";
+        QTest::newRow("moved later") << "replace";
+        QTest::newRow("shown") << "take";
+    }
+    void waitFollowsTheSoonestLeft() {
+        QFETCH(QString, change);
+        NotificationSchedule schedule(berlin);
+        for (int i = 0; i < 2000; ++i)
+            schedule.add(QString("task-%1").arg(i), "", "", {}, at(10, 0));
+        schedule.add("soon", "", "", {}, at(9, 1));
+        schedule.add("next", "", "", {}, at(9, 2));
+        QCOMPARE(schedule.wait(at(9, 0, 40))->count(), qint64(20'000));
+        if (change == "withdraw")
+            schedule.withdraw({"soon"});
+        else if (change == "replace")
+            schedule.add("soon", "", "", {}, at(9, 30));
+        else
+            QCOMPARE(schedule.takeDue(at(9, 1, 10)).size(), size_t(1));
+        const QDateTime now = at(9, 1, 10);
+        QCOMPARE(schedule.wait(now)->count(), qint64(50'000));
+        QCOMPARE(schedule.requests().size(), size_t(change == "replace" ? 2002 : 2001));
+        schedule.withdraw(schedule.identifiers());
+        QVERIFY(!schedule.wait(now));
+        schedule.add("again", "", "", {}, at(9, 5));
+        QCOMPARE(schedule.identifiers(), QStringList({"again"}));
+    }
+
     void dueRequestsComeInMinuteOrder() {
         NotificationSchedule schedule(berlin);
         schedule.add("late", "", "", {}, at(9, 5));
