@@ -3,19 +3,23 @@
 //      meetings inside the window, beside that tick's related(to:) calls
 //      (goal: <= 1.5x + 2 ms, p99 < 16 ms);
 //  (b) TaskReminders::scheduleReminders with 2,000 open tasks with due texts:
-//      the main thread's part (collecting the reminders), goal < 30 ms;
+//      the main thread's processor time for the whole rebuild, goal < 30 ms;
 //  (c) the one-time transcript clean-up with 150 echoing meetings, beside
 //      MeetingStore::all() on the same folder (goal: <= 1.5x), and the longest
 //      main-thread stall while it runs (goal: < 50 ms).
 //
-// Last run (8 cores shared, load ~17): (a) cold ticks p50 1,880 ms, p99 2,152
-// ms, all of it in the 5 related(to:) searches (ratio 1.00, goal met); the
-// p99 < 16 ms goal holds only for warm ticks (p50 0.02 ms, p99 0.05 ms), as the
-// related ids are kept until the meeting or task lists change. (b) p50 32 ms,
-// max 83 ms: not met under that load. (c) 80.6 s with all 1,500 meetings
-// rewritten (the speaker guesses change every corpus transcript) against 702
-// ms for MeetingStore::all(), longest stall 723 ms: not met; each upsert saves
-// one file and republishes the whole list on the main thread.
+// Last runs (8 cores shared by five builders, load 12-21): (a) cold ticks
+// p50 1,719 ms, p99 2,147 ms, all of it in the 5 related(to:) searches (ratio
+// 1.00, met); warm ticks p50 0.03 ms, p99 0.10 ms (met). (b) the whole
+// rebuild, from the call until 1,143 reminders are posted (through the real
+// NotificationSchedule), p50 2.3-2.7 ms, max 5.9-14.9 ms of main-thread
+// processor time: met (before the pool planning and the schedule's index:
+// p50 46-63 ms, max 78-93 ms). (c) 7.5-10.8 s with all 1,500 meetings
+// rewritten (the speaker guesses change every corpus transcript) against
+// 289-425 ms for MeetingStore::all(): ratio ~25, not met (before: 80.6 s);
+// each rewrite is a decode, a clean, an encode and an fdatasync'd write, on
+// the pool. Longest main-thread stall 47-58 ms against 14-24 ms on the idle
+// main thread under the same load; one list notification (before: 1,500).
 #include "corpus.h"
 #include "model/AppModelCalendar.h"
 #include "model/Briefings.h"

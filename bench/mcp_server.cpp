@@ -9,17 +9,18 @@
 // Goals: p95 < 150 ms per tool; the call after 15 changes < 2x that; the first
 // call <= 1.5x MeetingStore::all(); peak memory < 300 MiB.
 //
-// Last runs (179 MiB corpus, 8 cores under a load of about 20; figures move
-// by a third from run to run at that load): reading the bytes 41-57 ms;
-// all() 437-572 ms warm, 1.8-2.4 s on its first run in a process; first call
-// 942-1312 ms, 1.8x-2.9x the warm all() (goal 1.5x: missed), where the same
-// machine gave 3.2 s (4.1x) before the digest read its search words straight
-// from the file's texts. Most of the first call is now collecting those
-// words (about half) and building the record without its transcript through
-// QJsonObject for the strict rules (about a quarter); a fresh process also
-// pays for its first heap. p95 search_meetings 55-81 ms, get_glossary
-// 69-143 ms, list_meetings 15-28 ms; after 10 added and 5 changed 28-42 ms;
-// peak 67 MiB (was 91 MiB: words are shared between meetings now).
+// Last runs (179 MiB corpus, 8 cores under a load of 16-17): reading the
+// bytes 58-59 ms; all() 296-312 ms warm, 2.0-2.1 s on its first run in a
+// process; first call 834-854 ms, 2.7x-2.9x the warm all() (goal 1.5x:
+// missed). Both sides sped up when the records came to be read straight from
+// simdjson through their own rules (no QJsonObject in between): the first
+// call from 0.94-1.8 s, all() from 0.44-0.67 s, so the ratio grew. The first
+// call still collects every transcript's search words (about a third of its
+// CPU time, about 25 ns a word), builds the hints' strings (about 15%), and a
+// fresh process pays for its first heap (malloc and page faults, about a
+// fifth); all() builds lines, not words. p95 search_meetings 56-68 ms,
+// get_glossary 102-108 ms, list_meetings 18-24 ms; after 10 added and 5
+// changed 34-45 ms; peak 66 MiB.
 
 #include "corpus.h"
 #include "records/MeetingStore.h"
@@ -104,6 +105,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     QTemporaryDir root;
+    // For profiling the server by hand on the same files afterwards.
+    if (qEnvironmentVariableIsSet("BENCH_KEEP_CORPUS")) {
+        root.setAutoRemove(false);
+        std::fprintf(stderr, "bench_mcp_server: corpus kept in %s\n", qPrintable(root.path()));
+    }
     const QString data = root.path() + QStringLiteral("/data");
     QDir().mkpath(data + QStringLiteral("/meetings"));
     const doduvadiv::bench::CorpusStats corpus = doduvadiv::bench::writeCorpus(data + QStringLiteral("/meetings"));

@@ -6,15 +6,11 @@
 // Goals: all() costs at most 1.5x the raw JSON parse of the same files; the
 // store's decoder is at least 3x faster than QJsonDocument plus the record decode.
 //
-// Last runs (8 cores, load about 20), the two decoders taking turns: simdjson
-// 0.445-0.469 s against QJsonDocument + record decode 1.14-1.17 s for the
-// 179 MB, 2.50x-2.59x (goal 3x: missed). Run one after the other instead of
-// in turns the same build printed anything from 1.56x to 3.44x. What is left
-// in the fast path is building the records themselves: a QString per line
-// and the non-transcript fields through QJsonObject, where the strict rules
-// live; a padded copy kept per thread instead of simdjson's own per-file
-// copy made no difference warm. all() warm 0.34-0.42 s, 0.15x-0.45x the raw
-// parse (goal 1.5x: met).
+// Last runs (8 cores, load 15-16): simdjson 0.323-0.425 s against
+// QJsonDocument + record decode 1.256-1.731 s for the 179 MB, 3.89x-4.07x
+// (goal 3x: met; 2.5x-2.6x before the records were read straight from
+// simdjson through their own rules instead of a QJsonObject of everything
+// but the transcript). all() warm 0.16x-0.27x the raw parse (goal 1.5x: met).
 
 #include "corpus.h"
 #include "records/MeetingStore.h"

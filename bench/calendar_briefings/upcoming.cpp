@@ -2,8 +2,12 @@
 // calendars of 300 events each over the next two weeks, plus 20 weekly series.
 // It runs on the main thread each minute and on every change: the service
 // keeps what it read until the store announces a change, so a tick reads
-// memory and only the read after a change notice goes to the store.
-// Goal: p95 < 50 ms for the reads the ticks make.
+// memory; a change in one calendar reads that calendar alone, and only a
+// notice about anything (the calendar list, a restarted service) reads all.
+// Goal: p95 < 50 ms for the reads the ticks and one calendar's changes make.
+//
+// Last runs (8 cores, load ~17): ticks p95 0.5 ms; one calendar changed p50
+// 26 ms, p95 49 ms; a read of everything p50 190-280 ms.
 
 #include "parts.h"
 
@@ -17,6 +21,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <libecal/libecal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +80,34 @@ void writeFixture(const QString &root) {
     }
 }
 
+// Adds one event to a calendar through its own client, as another program would.
+bool addEvent(const QByteArray &sourceUID, int n) {
+    GError *error = nullptr;
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    ESource *source = registry ? e_source_registry_ref_source(registry, sourceUID.constData()) : nullptr;
+    EClient *client = source ? e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error)
+                             : nullptr;
+    bool ok = false;
+    if (client) {
+        const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(3600 + n * 60);
+        const QByteArray ics = "BEGIN:VEVENT\r\nUID:added-" + QByteArray::number(n) + "\r\nDTSTAMP:" + stamp(at) +
+                               "\r\nDTSTART:" + stamp(at) + "\r\nDTEND:" + stamp(at.addSecs(1800)) +
+                               "\r\nSUMMARY:Added " + QByteArray::number(n) + "\r\nEND:VEVENT\r\n";
+        ICalComponent *comp = i_cal_component_new_from_string(ics.constData());
+        ok = comp && e_cal_client_create_object_sync(E_CAL_CLIENT(client), comp, E_CAL_OPERATION_FLAG_NONE, nullptr,
+                                                     nullptr, &error);
+        if (comp)
+            g_object_unref(comp);
+        g_object_unref(client);
+    }
+    g_clear_error(&error);
+    if (source)
+        g_object_unref(source);
+    if (registry)
+        g_object_unref(registry);
+    return ok;
+}
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values.at(std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5)));
@@ -127,8 +162,47 @@ int runUpcoming() {
     }
     const double p95 = percentile(ms, 0.95);
     const bool kept = service.holdsSnapshot();
-    // After a change notice the kept read is gone: a service that has read
-    // nothing yet (the store's clients stay connected) pays the same.
+    // One calendar changed: its notice drops that calendar's part of the
+    // kept read, and the next read (on the callback) reads it alone.
+    std::vector<double> afterOne;
+    int notices = 0;
+    bool settled = false;
+    service.sync([&] {
+        ++notices;
+        QElapsedTimer t;
+        t.start();
+        count = service.upcoming(until).size();
+        if (settled)
+            afterOne.push_back(double(t.nsecsElapsed()) / 1e6);
+    });
+    // The views first announce every event they hold: one notice about all
+    // calendars, read whole, once.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 3'000) {
+        QTimer tick;
+        tick.start(20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    settled = true;
+    for (int i = 0; i < kRuns / 6; ++i) {
+        const int before = notices;
+        if (!addEvent("bench-3", i)) {
+            std::printf("  (could not add an event to a calendar)\n");
+            break;
+        }
+        QElapsedTimer wait;
+        wait.start();
+        while (notices == before && wait.elapsed() < 30'000) {
+            QTimer tick;
+            tick.start(20);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    // After a notice about anything (the calendar list, a restarted service)
+    // the whole kept read is gone: a service that has read nothing yet (the
+    // store's clients stay connected) pays the same. Each fresh service takes
+    // the store's change notices over, so this comes last.
     std::vector<double> rebuild;
     for (int i = 0; i < kRuns / 6; ++i) {
         CalendarService fresh(CalendarService::Services{.store = store, .clock = {}, .workspaces = {}, .activeWorkspace = {}});
@@ -142,8 +216,15 @@ int runUpcoming() {
                 kCalendars, kEventsPerCalendar, kSeries, count);
     std::printf("  first read (connects) %.1f ms; then p50 %.1f ms, p95 %.1f ms over %d reads (%s)\n", firstMs,
                 percentile(ms, 0.5), p95, kRuns, kept ? "kept in memory" : "NOT kept");
-    std::printf("  read after a change notice: p50 %.1f ms, p95 %.1f ms over %zu reads\n", percentile(rebuild, 0.5),
+    std::printf("  read after a notice about anything: p50 %.1f ms, p95 %.1f ms over %zu reads\n", percentile(rebuild, 0.5),
                 percentile(rebuild, 0.95), rebuild.size());
-    std::printf("  goal: p95 < 50 ms -> %s\n", p95 < 50 ? "met" : "NOT met");
+    if (!afterOne.empty())
+        std::printf("  read after one calendar changed (on its notice): p50 %.1f ms, p95 %.1f ms over %zu notices\n",
+                    percentile(afterOne, 0.5), percentile(afterOne, 0.95), afterOne.size());
+    else
+        std::printf("  read after one calendar changed: no notice came\n");
+    const double changeP95 = afterOne.empty() ? 1e9 : percentile(afterOne, 0.95);
+    std::printf("  goal: p95 < 50 ms -> minute ticks %s, a calendar's change %s\n", p95 < 50 ? "met" : "NOT met",
+                changeP95 < 50 ? "met" : "NOT met");
     return 0;
 }

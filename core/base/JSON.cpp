@@ -1,5 +1,7 @@
 #include "base/JSON.h"
 
+#include "base/SimdJSON.h"
+
 #include "base/EventLog.h"
 
 #include <QDir>
@@ -84,187 +86,67 @@ std::optional<QString> normalizedUUID(const QString &text) {
 
 // ---- Reader -----------------------------------------------------------------
 
-Reader Reader::of(const QJsonValue &value, const QString &typeName, DateEncoding dates) {
-    if (!value.isObject())
-        throw DecodeError(typeName + QStringLiteral(": not an object"));
-    return Reader(value.toObject(), typeName, dates);
+template class BasicReader<QJsonObject>;
+
+void failField(const QString &type, const QString &key, const QString &problem) {
+    throw DecodeError(type + QStringLiteral(": ") + key + QLatin1Char(' ') + problem);
 }
 
-bool Reader::has(const QString &key) const {
-    auto it = m_object.constFind(key);
-    return it != m_object.constEnd() && !it->isNull() && !it->isUndefined();
-}
+bool isWholeNumber(double d) { return std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.0e15; }
 
-void Reader::fail(const QString &key, const QString &problem) const {
-    throw DecodeError(m_type + QStringLiteral(": ") + key + QLatin1Char(' ') + problem);
-}
-
-QJsonValue Reader::required(const QString &key) const {
-    if (!has(key))
-        fail(key, QStringLiteral("is missing"));
-    return m_object.value(key);
-}
-
-std::optional<QJsonValue> Reader::optional(const QString &key) const {
-    if (!has(key))
-        return std::nullopt;
-    return m_object.value(key);
-}
-
-QString Reader::string(const QString &key) const {
-    QJsonValue v = required(key);
-    if (!v.isString())
-        fail(key, QStringLiteral("is not a string"));
-    return v.toString();
-}
-
-std::optional<QString> Reader::optionalString(const QString &key) const {
-    auto v = optional(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isString())
-        fail(key, QStringLiteral("is not a string"));
-    return v->toString();
-}
-
-double Reader::number(const QString &key) const {
-    QJsonValue v = required(key);
-    if (!v.isDouble())
-        fail(key, QStringLiteral("is not a number"));
-    return v.toDouble();
-}
-
-std::optional<double> Reader::optionalNumber(const QString &key) const {
-    auto v = optional(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isDouble())
-        fail(key, QStringLiteral("is not a number"));
-    return v->toDouble();
-}
-
-static bool isWhole(double d) { return std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.0e15; }
-
-qint64 Reader::integer(const QString &key) const {
-    double d = number(key);
-    if (!isWhole(d))
-        fail(key, QStringLiteral("is not an integer"));
-    return qint64(d);
-}
-
-std::optional<qint64> Reader::optionalInteger(const QString &key) const {
-    auto d = optionalNumber(key);
+QDateTime decodeDate(const QString &type, const QString &key, const std::optional<QString> &text, double seconds,
+                     DateEncoding dates) {
+    if (dates == DateEncoding::ReferenceSeconds)
+        return fromReferenceSeconds(seconds);
+    std::optional<QDateTime> d = text ? parseDate(*text, DateForm::Strict) : std::nullopt;
     if (!d)
-        return std::nullopt;
-    if (!isWhole(*d))
-        fail(key, QStringLiteral("is not an integer"));
-    return qint64(*d);
-}
-
-bool Reader::boolean(const QString &key) const {
-    QJsonValue v = required(key);
-    if (!v.isBool())
-        fail(key, QStringLiteral("is not a boolean"));
-    return v.toBool();
-}
-
-std::optional<bool> Reader::optionalBoolean(const QString &key) const {
-    auto v = optional(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isBool())
-        fail(key, QStringLiteral("is not a boolean"));
-    return v->toBool();
-}
-
-QDateTime Reader::toDate(const QString &key, const QJsonValue &v) const {
-    if (m_dates == DateEncoding::ReferenceSeconds) {
-        if (!v.isDouble())
-            fail(key, QStringLiteral("is not a date"));
-        return fromReferenceSeconds(v.toDouble());
-    }
-    if (!v.isString())
-        fail(key, QStringLiteral("is not a date"));
-    auto d = parseDate(v.toString(), DateForm::Strict);
-    if (!d)
-        fail(key, QStringLiteral("is not a date"));
+        failField(type, key, QStringLiteral("is not a date"));
     return *d;
-}
-
-QDateTime Reader::date(const QString &key) const { return toDate(key, required(key)); }
-
-std::optional<QDateTime> Reader::optionalDate(const QString &key) const {
-    auto v = optional(key);
-    if (!v)
-        return std::nullopt;
-    return toDate(key, *v);
-}
-
-QJsonArray Reader::array(const QString &key) const {
-    QJsonValue v = required(key);
-    if (!v.isArray())
-        fail(key, QStringLiteral("is not an array"));
-    return v.toArray();
-}
-
-std::optional<QJsonArray> Reader::optionalArray(const QString &key) const {
-    auto v = optional(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isArray())
-        fail(key, QStringLiteral("is not an array"));
-    return v->toArray();
-}
-
-QJsonObject Reader::object(const QString &key) const {
-    QJsonValue v = required(key);
-    if (!v.isObject())
-        fail(key, QStringLiteral("is not an object"));
-    return v.toObject();
-}
-
-std::optional<QJsonObject> Reader::optionalObject(const QString &key) const {
-    auto v = optional(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isObject())
-        fail(key, QStringLiteral("is not an object"));
-    return v->toObject();
-}
-
-static QStringList strings(const Reader &r, const QString &key, const QJsonArray &a) {
-    QStringList out;
-    out.reserve(a.size());
-    for (const QJsonValue &v : a) {
-        if (!v.isString())
-            r.fail(key, QStringLiteral("holds a non-string"));
-        out.append(v.toString());
-    }
-    return out;
-}
-
-QStringList Reader::stringList(const QString &key) const { return strings(*this, key, array(key)); }
-
-std::optional<QStringList> Reader::optionalStringList(const QString &key) const {
-    auto a = optionalArray(key);
-    if (!a)
-        return std::nullopt;
-    return strings(*this, key, *a);
 }
 
 // ---- lenient -----------------------------------------------------------------
 
-QString lenientString(const QJsonObject &o, const QString &key, const QString &fallback) {
-    QJsonValue v = o.value(key);
+namespace {
+template <typename Object> QString lenientStringIn(const Object &o, const QString &key, const QString &fallback) {
+    const auto v = o.value(key);
     return v.isString() ? v.toString() : fallback;
 }
 
-std::optional<QString> lenientOptionalString(const QJsonObject &o, const QString &key) {
-    QJsonValue v = o.value(key);
+template <typename Object> std::optional<QString> lenientOptionalStringIn(const Object &o, const QString &key) {
+    const auto v = o.value(key);
     if (v.isString())
         return v.toString();
     return std::nullopt;
 }
+
+template <typename Object> std::optional<QDateTime> lenientDateIn(const Object &o, const QString &key) {
+    const auto v = o.value(key);
+    if (v.isString())
+        return parseDate(v.toString());
+    return std::nullopt;
+}
+} // namespace
+
+QString lenientString(const QJsonObject &o, const QString &key, const QString &fallback) {
+    return lenientStringIn(o, key, fallback);
+}
+
+QString lenientString(const SimdObject &o, const QString &key, const QString &fallback) {
+    return lenientStringIn(o, key, fallback);
+}
+
+std::optional<QString> lenientOptionalString(const QJsonObject &o, const QString &key) {
+    return lenientOptionalStringIn(o, key);
+}
+
+std::optional<QString> lenientOptionalString(const SimdObject &o, const QString &key) {
+    return lenientOptionalStringIn(o, key);
+}
+
+std::optional<QDateTime> lenientDate(const QJsonObject &o, const QString &key) { return lenientDateIn(o, key); }
+
+std::optional<QDateTime> lenientDate(const SimdObject &o, const QString &key) { return lenientDateIn(o, key); }
+
 
 std::optional<double> lenientOptionalNumber(const QJsonObject &o, const QString &key) {
     QJsonValue v = o.value(key);
@@ -319,12 +201,6 @@ QStringList lenientStringList(const QJsonObject &o, const QString &key) {
     return out;
 }
 
-std::optional<QDateTime> lenientDate(const QJsonObject &o, const QString &key) {
-    QJsonValue v = o.value(key);
-    if (v.isString())
-        return parseDate(v.toString());
-    return std::nullopt;
-}
 
 // ---- files ---------------------------------------------------------------------
 

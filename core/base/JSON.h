@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -39,52 +40,154 @@ std::optional<QString> normalizedUUID(const QString &text);
 
 enum class DateEncoding { ISO8601, ReferenceSeconds };
 
+class SimdObject; // base/SimdJSON.h: an object parsed by simdjson, read like a QJsonObject
+
+// The value and array types of an object type read by the strict and lenient
+// readers: QJsonObject, or SimdObject for the fast meeting reader. Records
+// write their rules once, over either.
+template <typename Object> using ValueOf = decltype(std::declval<const Object &>().value(QString()));
+template <typename Object> using ArrayOf = decltype(std::declval<const ValueOf<Object> &>().toArray());
+
+[[noreturn]] void failField(const QString &type, const QString &key, const QString &problem);
+bool isWholeNumber(double d);
+QDateTime decodeDate(const QString &type, const QString &key, const std::optional<QString> &text, double seconds,
+                     DateEncoding dates);
+
 // Reads required and optional fields of one object and throws DecodeError
 // on a missing required field or a wrong type. null counts as absent.
-class Reader {
+template <typename Object> class BasicReader {
 public:
-    Reader(QJsonObject object, QString typeName, DateEncoding dates = DateEncoding::ISO8601)
+    using Value = ValueOf<Object>;
+    using Array = ArrayOf<Object>;
+
+    BasicReader(Object object, QString typeName, DateEncoding dates = DateEncoding::ISO8601)
         : m_object(std::move(object)), m_type(std::move(typeName)), m_dates(dates) {}
 
-    static Reader of(const QJsonValue &value, const QString &typeName, DateEncoding dates = DateEncoding::ISO8601);
+    static BasicReader of(const Value &value, const QString &typeName, DateEncoding dates = DateEncoding::ISO8601) {
+        if (!value.isObject())
+            throw DecodeError(typeName + QStringLiteral(": not an object"));
+        return BasicReader(value.toObject(), typeName, dates);
+    }
 
-    bool has(const QString &key) const;
-    const QJsonObject &object() const { return m_object; }
+    bool has(const QString &key) const { return present(m_object.value(key)); }
+    const Object &object() const { return m_object; }
 
-    QString string(const QString &key) const;
-    std::optional<QString> optionalString(const QString &key) const;
-    double number(const QString &key) const;
-    std::optional<double> optionalNumber(const QString &key) const;
-    qint64 integer(const QString &key) const;
-    std::optional<qint64> optionalInteger(const QString &key) const;
-    bool boolean(const QString &key) const;
-    std::optional<bool> optionalBoolean(const QString &key) const;
-    QDateTime date(const QString &key) const;
-    std::optional<QDateTime> optionalDate(const QString &key) const;
-    QJsonArray array(const QString &key) const;
-    std::optional<QJsonArray> optionalArray(const QString &key) const;
-    QJsonObject object(const QString &key) const;
-    std::optional<QJsonObject> optionalObject(const QString &key) const;
-    QStringList stringList(const QString &key) const;
-    std::optional<QStringList> optionalStringList(const QString &key) const;
+    QString string(const QString &key) const {
+        const Value v = required(key);
+        if (!v.isString())
+            fail(key, QStringLiteral("is not a string"));
+        return v.toString();
+    }
+    std::optional<QString> optionalString(const QString &key) const {
+        const Value v = m_object.value(key);
+        if (!present(v))
+            return std::nullopt;
+        if (!v.isString())
+            fail(key, QStringLiteral("is not a string"));
+        return v.toString();
+    }
+    double number(const QString &key) const {
+        const Value v = required(key);
+        if (!v.isDouble())
+            fail(key, QStringLiteral("is not a number"));
+        return v.toDouble();
+    }
+    std::optional<double> optionalNumber(const QString &key) const {
+        const Value v = m_object.value(key);
+        if (!present(v))
+            return std::nullopt;
+        if (!v.isDouble())
+            fail(key, QStringLiteral("is not a number"));
+        return v.toDouble();
+    }
+    qint64 integer(const QString &key) const {
+        const double d = number(key);
+        if (!isWholeNumber(d))
+            fail(key, QStringLiteral("is not an integer"));
+        return qint64(d);
+    }
+    std::optional<qint64> optionalInteger(const QString &key) const {
+        const std::optional<double> d = optionalNumber(key);
+        if (!d)
+            return std::nullopt;
+        if (!isWholeNumber(*d))
+            fail(key, QStringLiteral("is not an integer"));
+        return qint64(*d);
+    }
+    bool boolean(const QString &key) const {
+        const Value v = required(key);
+        if (!v.isBool())
+            fail(key, QStringLiteral("is not a boolean"));
+        return v.toBool();
+    }
+    std::optional<bool> optionalBoolean(const QString &key) const {
+        const Value v = m_object.value(key);
+        if (!present(v))
+            return std::nullopt;
+        if (!v.isBool())
+            fail(key, QStringLiteral("is not a boolean"));
+        return v.toBool();
+    }
+    QDateTime date(const QString &key) const { return toDate(key, required(key)); }
+    std::optional<QDateTime> optionalDate(const QString &key) const {
+        const Value v = m_object.value(key);
+        if (!present(v))
+            return std::nullopt;
+        return toDate(key, v);
+    }
+    Array array(const QString &key) const {
+        const Value v = required(key);
+        if (!v.isArray())
+            fail(key, QStringLiteral("is not an array"));
+        return v.toArray();
+    }
+    std::optional<Array> optionalArray(const QString &key) const {
+        const Value v = m_object.value(key);
+        if (!present(v))
+            return std::nullopt;
+        if (!v.isArray())
+            fail(key, QStringLiteral("is not an array"));
+        return v.toArray();
+    }
+    Object object(const QString &key) const {
+        const Value v = required(key);
+        if (!v.isObject())
+            fail(key, QStringLiteral("is not an object"));
+        return v.toObject();
+    }
+    std::optional<Object> optionalObject(const QString &key) const {
+        const Value v = m_object.value(key);
+        if (!present(v))
+            return std::nullopt;
+        if (!v.isObject())
+            fail(key, QStringLiteral("is not an object"));
+        return v.toObject();
+    }
+    QStringList stringList(const QString &key) const { return strings(key, array(key)); }
+    std::optional<QStringList> optionalStringList(const QString &key) const {
+        const std::optional<Array> a = optionalArray(key);
+        if (!a)
+            return std::nullopt;
+        return strings(key, *a);
+    }
 
     template <typename T> std::vector<T> list(const QString &key) const {
         return decodeArray<T>(array(key), m_type + QLatin1Char('.') + key);
     }
     template <typename T> std::optional<std::vector<T>> optionalList(const QString &key) const {
-        auto a = optionalArray(key);
+        const std::optional<Array> a = optionalArray(key);
         if (!a)
             return std::nullopt;
         return decodeArray<T>(*a, m_type + QLatin1Char('.') + key);
     }
 
-    [[noreturn]] void fail(const QString &key, const QString &problem) const;
+    [[noreturn]] void fail(const QString &key, const QString &problem) const { failField(m_type, key, problem); }
 
     // Each element through T::fromJson (strict); one bad element fails the whole array.
-    template <typename T> static std::vector<T> decodeArray(const QJsonArray &array, const QString &where) {
+    template <typename T> static std::vector<T> decodeArray(const Array &array, const QString &where) {
         std::vector<T> out;
-        out.reserve(array.size());
-        for (const QJsonValue &v : array) {
+        out.reserve(size_t(array.size()));
+        for (const auto &v : array) {
             if (!v.isObject())
                 throw DecodeError(where + QStringLiteral(": element is not an object"));
             out.push_back(T::fromJson(v.toObject()));
@@ -93,26 +196,56 @@ public:
     }
 
 private:
-    QJsonValue required(const QString &key) const;
-    std::optional<QJsonValue> optional(const QString &key) const;
-    QDateTime toDate(const QString &key, const QJsonValue &v) const;
+    static bool present(const Value &v) { return !v.isNull() && !v.isUndefined(); }
+    Value required(const QString &key) const {
+        Value v = m_object.value(key);
+        if (!present(v))
+            fail(key, QStringLiteral("is missing"));
+        return v;
+    }
+    QDateTime toDate(const QString &key, const Value &v) const {
+        if (m_dates == DateEncoding::ReferenceSeconds) {
+            if (!v.isDouble())
+                fail(key, QStringLiteral("is not a date"));
+            return decodeDate(m_type, key, std::nullopt, v.toDouble(), m_dates);
+        }
+        if (!v.isString())
+            fail(key, QStringLiteral("is not a date"));
+        return decodeDate(m_type, key, v.toString(), 0, m_dates);
+    }
+    QStringList strings(const QString &key, const Array &a) const {
+        QStringList out;
+        out.reserve(qsizetype(a.size()));
+        for (const auto &v : a) {
+            if (!v.isString())
+                fail(key, QStringLiteral("holds a non-string"));
+            out.append(v.toString());
+        }
+        return out;
+    }
 
-    QJsonObject m_object;
+    Object m_object;
     QString m_type;
     DateEncoding m_dates;
 };
+
+using Reader = BasicReader<QJsonObject>;
+extern template class BasicReader<QJsonObject>;
 
 // ---- lenient decoding (model replies, hand-edited files) -------------------
 // Each field is read on its own; anything of the wrong shape gives the default.
 
 QString lenientString(const QJsonObject &o, const QString &key, const QString &fallback = {});
+QString lenientString(const SimdObject &o, const QString &key, const QString &fallback = {});
 std::optional<QString> lenientOptionalString(const QJsonObject &o, const QString &key);
+std::optional<QString> lenientOptionalString(const SimdObject &o, const QString &key);
 double lenientNumber(const QJsonObject &o, const QString &key, double fallback = 0);
 std::optional<double> lenientOptionalNumber(const QJsonObject &o, const QString &key);
 qint64 lenientInteger(const QJsonObject &o, const QString &key, qint64 fallback = 0);
 bool lenientBool(const QJsonObject &o, const QString &key, bool fallback = false);
 QStringList lenientStringList(const QJsonObject &o, const QString &key);
 std::optional<QDateTime> lenientDate(const QJsonObject &o, const QString &key);
+std::optional<QDateTime> lenientDate(const SimdObject &o, const QString &key);
 // Elements that decode (T::fromJson may throw) are kept, the rest skipped.
 template <typename T> std::vector<T> lenientList(const QJsonValue &value) {
     std::vector<T> out;

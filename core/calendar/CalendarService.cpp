@@ -53,12 +53,15 @@ struct CalendarService::Kept {
     std::function<void()> onChange; // the caller's, from sync
     std::optional<std::vector<Calendar>> calendars;
     // The meetings (all-day and declined ones left out) of the shown
-    // calendars overlapping [from, to), earliest first, read with `myEmails`.
+    // calendars overlapping [from, to), read with `myEmails`: each calendar's
+    // in the store's order, and all of them earliest first. A calendar
+    // missing from `byCalendar` is read again on its own.
     struct Window {
         QStringList shown;
         QDateTime from;
         QDateTime to;
         QSet<QString> myEmails;
+        std::map<QString, std::vector<UpcomingMeeting>> byCalendar;
         std::vector<UpcomingMeeting> meetings;
     };
     std::optional<Window> window;
@@ -66,6 +69,13 @@ struct CalendarService::Kept {
     void drop() {
         calendars.reset();
         window.reset();
+    }
+    // A notice about some calendars' events: only those are read again.
+    void drop(const QSet<QString> &changed) {
+        if (!window)
+            return;
+        for (const QString &id : changed)
+            window->byCalendar.erase(id);
     }
 };
 
@@ -102,11 +112,15 @@ void CalendarService::keepWatching() const {
     if (m_kept->watching)
         return;
     m_kept->watching = true;
-    m_services.store->watch([kept = std::weak_ptr<Kept>(m_kept)] {
+    // The callback lives in the store, so the store is there whenever it runs.
+    m_services.store->watch([kept = std::weak_ptr<Kept>(m_kept), store = m_services.store.get()] {
         const std::shared_ptr<Kept> k = kept.lock();
         if (!k)
             return;
-        k->drop();
+        if (const std::optional<QSet<QString>> changed = store->lastChange())
+            k->drop(*changed);
+        else
+            k->drop();
         if (k->onChange) {
             const std::function<void()> onChange = k->onChange;
             onChange();
@@ -242,11 +256,19 @@ std::vector<UpcomingMeeting> CalendarService::upcoming(const QDateTime &until) c
     if (!window || window->shown != ids || window->from > from || window->to < until || window->myEmails != m_myEmails) {
         // A wider window keeps its end, so alternating callers do not read twice.
         const QDateTime to = window && window->shown == ids && window->to > until ? window->to : until;
-        window.reset();
-        CalendarStore::Occurrences read = m_services.store->events(from, to, ids);
-        Kept::Window fresh{ids, from, to, m_myEmails, {}};
+        window = Kept::Window{ids, from, to, m_myEmails, {}, {}};
+    }
+    QStringList missing;
+    for (const QString &id : ids)
+        if (!window->byCalendar.count(id))
+            missing.append(id);
+    if (!missing.isEmpty()) {
+        const CalendarStore::Occurrences read = m_services.store->events(window->from, window->to, missing);
+        std::map<QString, std::vector<UpcomingMeeting>> fresh;
+        for (const QString &id : missing)
+            fresh[id];
         for (const Event &e : read.events) {
-            if (e.allDay)
+            if (e.allDay || !fresh.count(e.calendarID))
                 continue;
             const auto calendar = std::find_if(shown.begin(), shown.end(), [&](const Calendar &c) { return c.id == e.calendarID; });
             const Calendar *cal = calendar == shown.end() ? nullptr : &*calendar;
@@ -254,19 +276,26 @@ std::vector<UpcomingMeeting> CalendarService::upcoming(const QDateTime &until) c
                                          [&](const CalendarStore::Attendee &a) { return isCurrentUser(a.address, cal); });
             if (me != e.attendees.end() && me->declined)
                 continue;
-            fresh.meetings.push_back(meeting(e, cal));
+            fresh[e.calendarID].push_back(meeting(e, cal));
         }
-        std::stable_sort(fresh.meetings.begin(), fresh.meetings.end(),
+        fresh.merge(window->byCalendar);
+        // The calendars in their shown order, then by start: equal starts keep the store's order.
+        std::vector<UpcomingMeeting> all;
+        for (const QString &id : ids)
+            all.insert(all.end(), fresh[id].begin(), fresh[id].end());
+        std::stable_sort(all.begin(), all.end(),
                          [](const UpcomingMeeting &a, const UpcomingMeeting &b) { return a.start < b.start; });
         if (!read.complete) {
             // Nothing will announce the calendar's return: read again next time.
+            window.reset();
             std::vector<UpcomingMeeting> out;
-            for (UpcomingMeeting &m : fresh.meetings)
+            for (UpcomingMeeting &m : all)
                 if (m.end > now && m.start < until)
                     out.push_back(std::move(m));
             return out;
         }
-        window = std::move(fresh);
+        window->byCalendar = std::move(fresh);
+        window->meetings = std::move(all);
     }
     std::vector<UpcomingMeeting> out;
     for (const UpcomingMeeting &m : window->meetings)

@@ -21,9 +21,10 @@ namespace doduvadiv {
 // Reading the desktop's calendar service costs hundreds of milliseconds, and
 // `upcoming` runs each minute and on every change, so from the first read
 // with access the service watches the store and keeps what it read: the
-// calendar list and the meetings of the last window. A change notice drops
-// both; a wider window, another set of shown calendars or other own
-// addresses read again.
+// calendar list and the meetings of the last window, calendar by calendar.
+// A notice about some calendars' events drops only their part; any other
+// notice drops everything; a wider window, another set of shown calendars or
+// other own addresses read again.
 class CalendarService {
 public:
     using Calendar = CalendarStore::Calendar;

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -63,11 +64,16 @@ public:
     virtual QCoro::Task<bool> requestAccess() = 0;
     // Every event calendar, in the store's order; empty without access.
     virtual std::vector<Calendar> calendars() const = 0;
-    // Occurrences of the given calendars overlapping [from, to); empty without access.
+    // Occurrences of the given calendars overlapping [from, to), calendar by
+    // calendar in the order given; empty without access.
     virtual Occurrences events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs) const = 0;
     // Calls onChange (main thread) after the database changed, the calendar
     // list included; a later call replaces it.
     virtual void watch(std::function<void()> onChange) = 0;
+    // Read from inside onChange: the calendars whose events that notice is
+    // about, or absent when anything may have changed (the calendar list, a
+    // restarted service).
+    virtual std::optional<QSet<QString>> lastChange() const { return std::nullopt; }
     // Asks the accounts to fetch what changed remotely.
     virtual void refreshSources() = 0;
 };

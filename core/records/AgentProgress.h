@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include <QJsonObject>
 #include <QStringList>
 
@@ -14,6 +16,7 @@ struct AgentProgress {
 
     // All three keys required; throws DecodeError otherwise.
     static AgentProgress fromJson(const QJsonObject &object);
+    static AgentProgress fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
     bool operator==(const AgentProgress &) const = default;
 };

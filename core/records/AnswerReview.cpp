@@ -1,6 +1,7 @@
 #include "records/AnswerReview.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 
 #include <array>
 
@@ -9,13 +10,13 @@ namespace doduvadiv {
 namespace {
 const std::array<const char *, 4> kVerdicts{"strong", "okay", "weak", "missed"};
 
-QStringList strictStrings(const QJsonObject &o, const QString &key) {
+template <typename Object> QStringList strictStrings(const Object &o, const QString &key) {
     // A list with anything but text in it does not decode: the field falls back to empty.
     QStringList out;
-    const QJsonValue v = o.value(key);
+    const auto v = o.value(key);
     if (!v.isArray())
         return out;
-    for (const QJsonValue &e : v.toArray()) {
+    for (const auto &e : v.toArray()) {
         if (!e.isString())
             return {};
         out.append(e.toString());
@@ -34,9 +35,11 @@ std::optional<AnswerReview::Verdict> AnswerReview::verdictFrom(const QString &te
     return std::nullopt;
 }
 
-AnswerReview AnswerReview::fromJson(const QJsonObject &o) {
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> AnswerReview readAnswerReview(const Object &o) {
     AnswerReview r;
-    const QJsonValue id = o.value(QStringLiteral("id"));
+    const auto id = o.value(QStringLiteral("id"));
     if (id.isString() && JSON::isUUID(id.toString()))
         r.id = id.toString().toUpper();
     else
@@ -44,13 +47,19 @@ AnswerReview AnswerReview::fromJson(const QJsonObject &o) {
     r.question = JSON::lenientString(o, QStringLiteral("question"));
     r.at = JSON::lenientString(o, QStringLiteral("at"));
     r.yourAnswer = JSON::lenientString(o, QStringLiteral("yourAnswer"));
-    const QJsonValue verdict = o.value(QStringLiteral("verdict"));
-    r.verdict = verdict.isString() ? verdictFrom(verdict.toString()).value_or(Verdict::Okay) : Verdict::Okay;
+    const auto verdict = o.value(QStringLiteral("verdict"));
+    r.verdict = verdict.isString() ? AnswerReview::verdictFrom(verdict.toString()).value_or(AnswerReview::Verdict::Okay)
+                                   : AnswerReview::Verdict::Okay;
     r.wentWell = strictStrings(o, QStringLiteral("wentWell"));
     r.improve = strictStrings(o, QStringLiteral("improve"));
     r.betterAnswer = JSON::lenientString(o, QStringLiteral("betterAnswer"));
     return r;
 }
+} // namespace
+
+AnswerReview AnswerReview::fromJson(const QJsonObject &o) { return readAnswerReview(o); }
+
+AnswerReview AnswerReview::fromJson(const JSON::SimdObject &o) { return readAnswerReview(o); }
 
 QJsonObject AnswerReview::toJson() const {
     return QJsonObject{{QStringLiteral("id"), id},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include <QJsonObject>
 #include <QStringList>
 #include <optional>
@@ -25,6 +27,7 @@ struct AnswerReview {
 
     // Lenient field by field (stored records and model replies alike); never throws.
     static AnswerReview fromJson(const QJsonObject &object);
+    static AnswerReview fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
     bool operator==(const AnswerReview &) const = default;
 };

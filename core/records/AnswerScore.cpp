@@ -1,6 +1,7 @@
 #include "records/AnswerScore.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 
 #include <algorithm>
 #include <array>
@@ -45,24 +46,26 @@ std::optional<AnswerScore::Outlook> AnswerScore::outlookFrom(const QString &text
     return std::nullopt;
 }
 
-AnswerScore AnswerScore::fromJson(const QJsonObject &o) {
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> AnswerScore readAnswerScore(const Object &o) {
     qint64 score = 0;
-    const QJsonValue s = o.value(QStringLiteral("score"));
+    const auto s = o.value(QStringLiteral("score"));
     if (s.isDouble() && std::isfinite(s.toDouble())) {
         // Halves round away from zero; anything beyond the range clamps.
         const double d = std::clamp(std::round(s.toDouble()), -1.0, 101.0);
         score = qint64(d);
     }
-    const QJsonValue interview = o.value(QStringLiteral("isInterview"));
+    const auto interview = o.value(QStringLiteral("isInterview"));
     const bool isInterview = interview.isBool() && interview.toBool();
-    std::optional<Outlook> outlook;
-    const QJsonValue ol = o.value(QStringLiteral("outlook"));
+    std::optional<AnswerScore::Outlook> outlook;
+    const auto ol = o.value(QStringLiteral("outlook"));
     if (ol.isString())
-        outlook = outlookFrom(ol.toString());
+        outlook = AnswerScore::outlookFrom(ol.toString());
     QStringList focus;
-    const QJsonValue f = o.value(QStringLiteral("focus"));
+    const auto f = o.value(QStringLiteral("focus"));
     if (f.isArray()) {
-        for (const QJsonValue &e : f.toArray()) {
+        for (const auto &e : f.toArray()) {
             if (!e.isString()) {
                 focus.clear();
                 break;
@@ -72,6 +75,11 @@ AnswerScore AnswerScore::fromJson(const QJsonObject &o) {
     }
     return AnswerScore(score, isInterview, outlook, JSON::lenientString(o, QStringLiteral("summary")), focus);
 }
+} // namespace
+
+AnswerScore AnswerScore::fromJson(const QJsonObject &o) { return readAnswerScore(o); }
+
+AnswerScore AnswerScore::fromJson(const JSON::SimdObject &o) { return readAnswerScore(o); }
 
 QJsonObject AnswerScore::toJson() const {
     QJsonObject o{{QStringLiteral("score"), score},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include <QJsonObject>
 #include <QStringList>
 #include <optional>
@@ -31,6 +33,7 @@ struct AnswerScore {
 
     // Lenient field by field; never throws.
     static AnswerScore fromJson(const QJsonObject &object);
+    static AnswerScore fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
     bool operator==(const AnswerScore &) const = default;
 };

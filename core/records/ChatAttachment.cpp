@@ -1,6 +1,7 @@
 #include "records/ChatAttachment.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,27 +42,34 @@ std::optional<ChatAttachment::Status> ChatAttachment::statusFrom(const QString &
     return std::nullopt;
 }
 
-ChatAttachment ChatAttachment::fromJson(const QJsonObject &object) {
-    JSON::Reader r(object, QStringLiteral("ChatAttachment"));
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> ChatAttachment readChatAttachment(const Object &object) {
+    JSON::BasicReader<Object> r(object, QStringLiteral("ChatAttachment"));
     ChatAttachment a;
     a.id = r.string(QStringLiteral("id"));
     if (!JSON::isUUID(a.id))
         r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
     a.id = a.id.toUpper();
     a.name = r.string(QStringLiteral("name"));
-    auto kind = kindFrom(r.string(QStringLiteral("kind")));
+    auto kind = ChatAttachment::kindFrom(r.string(QStringLiteral("kind")));
     if (!kind)
         r.fail(QStringLiteral("kind"), QStringLiteral("is not a known kind"));
     a.kind = *kind;
     a.path = r.string(QStringLiteral("path"));
     a.text = r.string(QStringLiteral("text"));
-    auto status = statusFrom(r.string(QStringLiteral("status")));
+    auto status = ChatAttachment::statusFrom(r.string(QStringLiteral("status")));
     if (!status)
         r.fail(QStringLiteral("status"), QStringLiteral("is not a known status"));
     a.status = *status;
     a.error = r.optionalString(QStringLiteral("error"));
     return a;
 }
+} // namespace
+
+ChatAttachment ChatAttachment::fromJson(const QJsonObject &object) { return readChatAttachment(object); }
+
+ChatAttachment ChatAttachment::fromJson(const JSON::SimdObject &object) { return readChatAttachment(object); }
 
 QJsonObject ChatAttachment::toJson() const {
     QJsonObject o{{QStringLiteral("id"), id},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -32,6 +34,7 @@ struct ChatAttachment {
 
     // Strict: required keys and known raw values; throws DecodeError.
     static ChatAttachment fromJson(const QJsonObject &object);
+    static ChatAttachment fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
     bool operator==(const ChatAttachment &) const = default;
 };

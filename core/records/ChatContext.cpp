@@ -232,26 +232,72 @@ ChatContext::MeetingWords ChatContext::wordsOf(const MeetingRecord &m) {
 // ---- WordCollector -----------------------------------------------------------------
 
 namespace {
-constexpr quint64 kHashStart = 0xcbf29ce484222325ULL;
-constexpr quint64 kHashStep = 0x100000001b3ULL;
-size_t finish(quint64 h) { return size_t(h ^ (h >> 32)); }
+// Words are hashed by the low bytes of their lower-cased units, eight at a
+// time, so the ASCII reader hashes a word straight from its bytes and every
+// reader gives a word the same hash. Words that differ only above the low
+// bytes share a hash and are told apart by comparing them.
+class WordHash {
+public:
+    void add(quint64 chunk) {
+        m_h = (m_h ^ chunk) * kMultiplier;
+        m_h ^= m_h >> 32;
+    }
+    size_t finish(size_t size) const {
+        const quint64 h = (m_h ^ size) * kMultiplier;
+        return size_t(h ^ (h >> 29));
+    }
 
-// For each ASCII byte: its lower-case form when it is a letter or a digit, else 0.
-constexpr std::array<char16_t, 128> kASCIIWordUnits = [] {
-    std::array<char16_t, 128> table{};
+private:
+    static constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ULL;
+    quint64 m_h = 0x243F6A8885A308D3ULL;
+};
+
+// The hash of lower-cased units; `head` gets the low bytes of the first eight.
+size_t hashUnits(const char16_t *units, size_t size, quint64 &head) {
+    WordHash h;
+    for (size_t i = 0; i < size; i += 8) {
+        quint64 chunk = 0;
+        for (size_t k = 0; k < 8 && i + k < size; ++k)
+            chunk |= quint64(units[i + k] & 0xFF) << (8 * k);
+        if (i == 0)
+            head = chunk;
+        h.add(chunk);
+    }
+    return h.finish(size);
+}
+
+bool allASCII(const char16_t *units, size_t size) {
+    char16_t any = 0;
+    for (size_t i = 0; i < size; ++i)
+        any |= units[i];
+    return any < 0x80;
+}
+
+// For each byte: its lower-case form when it is an ASCII letter or digit, else 0.
+constexpr std::array<unsigned char, 256> kASCIIWordUnits = [] {
+    std::array<unsigned char, 256> table{};
     for (int c = 0; c < 128; ++c) {
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-            table[size_t(c)] = char16_t(c);
+            table[size_t(c)] = static_cast<unsigned char>(c);
         else if (c >= 'A' && c <= 'Z')
-            table[size_t(c)] = char16_t(c + 32);
+            table[size_t(c)] = static_cast<unsigned char>(c + 32);
     }
     return table;
 }();
+unsigned char wordUnit(char c) { return kASCIIWordUnits[static_cast<unsigned char>(c)]; }
 
 // Words are short: a plain loop beats a call to memcmp.
 bool sameUnits(const char16_t *a, const char16_t *b, size_t size) {
     for (size_t i = 0; i < size; ++i)
         if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// ASCII word bytes, lower-cased, against kept units.
+bool sameASCII(const char *bytes, const char16_t *units, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (char16_t(wordUnit(bytes[i])) != units[i])
             return false;
     return true;
 }
@@ -264,23 +310,34 @@ char16_t *ChatContext::WordCollector::room(size_t size) {
 }
 
 // The bytes are ASCII (checked by the caller). Each word is lower-cased and
-// hashed as it is read, and kept only when it is long enough and new.
+// hashed eight bytes at a time as it is read, and its units are written only
+// when it is long enough and new: most words of a transcript repeat.
 void ChatContext::WordCollector::addASCII(const char *p, const char *end) {
     while (p < end) {
-        while (p < end && kASCIIWordUnits[size_t(static_cast<unsigned char>(*p))] == 0)
+        while (p < end && wordUnit(*p) == 0)
             ++p;
         if (p == end)
             return;
-        char16_t *out = room(size_t(end - p));
-        const char16_t *start = out;
-        quint64 h = kHashStart;
-        for (char16_t u; p < end && (u = kASCIIWordUnits[size_t(static_cast<unsigned char>(*p))]) != 0; ++p) {
-            *out++ = u;
-            h = (h ^ u) * kHashStep;
+        const char *start = p;
+        WordHash h;
+        quint64 head = 0, chunk = 0;
+        size_t size = 0;
+        for (unsigned char u; p < end && (u = wordUnit(*p)) != 0; ++p) {
+            chunk |= quint64(u) << (8 * (size & 7));
+            if ((++size & 7) == 0) {
+                if (size == 8)
+                    head = chunk;
+                h.add(chunk);
+                chunk = 0;
+            }
         }
-        const size_t size = size_t(out - start);
+        if (size & 7) {
+            if (size < 8)
+                head = chunk;
+            h.add(chunk);
+        }
         if (size >= 3)
-            insert(size, finish(h));
+            insertASCII(start, size, h.finish(size), head);
     }
 }
 
@@ -295,13 +352,9 @@ void ChatContext::WordCollector::addSimple(const char16_t *p, const char16_t *en
         if (size < 3)
             continue;
         char16_t *out = room(size);
-        quint64 h = kHashStart;
-        for (const char16_t *c = start; c < p; ++c) {
-            const char16_t u = lower(*c);
-            *out++ = u;
-            h = (h ^ u) * kHashStep;
-        }
-        insert(size, finish(h));
+        for (const char16_t *c = start; c < p; ++c)
+            *out++ = lower(*c);
+        insert(size);
     }
 }
 
@@ -309,13 +362,8 @@ void ChatContext::WordCollector::add(QStringView text) {
     if (!isSimple(text)) {
         for (const QString &word : Keywords::words(text.toString())) {
             const size_t size = size_t(word.size());
-            char16_t *out = room(size);
-            quint64 h = kHashStart;
-            for (QChar c : word) {
-                *out++ = c.unicode();
-                h = (h ^ c.unicode()) * kHashStep;
-            }
-            insert(size, finish(h));
+            std::copy_n(reinterpret_cast<const char16_t *>(word.utf16()), size, room(size));
+            insert(size);
         }
         return;
     }
@@ -350,21 +398,47 @@ void ChatContext::WordCollector::addLine(QStringView text, bool you, std::option
     add(text);
 }
 
-void ChatContext::WordCollector::insert(size_t size, size_t hash) {
+void ChatContext::WordCollector::insert(size_t size) {
     if ((m_words.size() + 1) * 2 > m_slots.size())
         grow();
     const char16_t *word = m_text.data() + m_used;
+    quint64 head = 0;
+    const size_t hash = hashUnits(word, size, head);
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const quint32 slot = m_slots[i];
         if (slot == 0) {
             m_slots[i] = quint32(m_words.size() + 1);
-            m_words.push_back(Word{quint32(m_used), quint32(size), hash});
+            m_words.push_back(Word{quint32(m_used), quint32(size), hash, head, allASCII(word, size)});
             m_used += size;
             return;
         }
         const Word &known = m_words[slot - 1];
-        if (known.hash == hash && known.size == size && sameUnits(word, m_text.data() + known.start, size))
+        if (known.hash == hash && known.size == size && known.head == head &&
+            sameUnits(word, m_text.data() + known.start, size))
+            return;
+    }
+}
+
+void ChatContext::WordCollector::insertASCII(const char *bytes, size_t size, size_t hash, quint64 head) {
+    if ((m_words.size() + 1) * 2 > m_slots.size())
+        grow();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const quint32 slot = m_slots[i];
+        if (slot == 0) {
+            char16_t *out = room(size);
+            for (size_t k = 0; k < size; ++k)
+                out[k] = char16_t(wordUnit(bytes[k]));
+            m_slots[i] = quint32(m_words.size() + 1);
+            m_words.push_back(Word{quint32(m_used), quint32(size), hash, head, true});
+            m_used += size;
+            return;
+        }
+        // The head holds the first eight units whole when both words are ASCII.
+        const Word &known = m_words[slot - 1];
+        if (known.hash == hash && known.size == size && known.head == head && known.ascii &&
+            (size <= 8 || sameASCII(bytes + 8, m_text.data() + known.start + 8, size - 8)))
             return;
     }
 }

@@ -58,7 +58,10 @@ private:
     void addSimple(const char16_t *p, const char16_t *end);
     // The word of `size` units written at the end of m_text: kept, or
     // dropped again when it is already there.
-    void insert(size_t size, size_t hash);
+    void insert(size_t size);
+    // A word of lower-cased ASCII bytes, hashed by the caller: its units are
+    // written only when it is new.
+    void insertASCII(const char *bytes, size_t size, size_t hash, quint64 head);
     char16_t *room(size_t size);
     void grow();
 
@@ -66,6 +69,8 @@ private:
         quint32 start = 0;
         quint32 size = 0;
         size_t hash = 0;
+        quint64 head = 0; // the low bytes of the first eight units
+        bool ascii = false;
     };
     std::vector<char16_t> m_text; // every kept word, lower-cased, end to end, up to m_used
     size_t m_used = 0;

@@ -1,6 +1,7 @@
 #include "records/ChatLine.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 
 namespace doduvadiv {
 
@@ -26,20 +27,22 @@ std::optional<ChatLine::Rating> ChatLine::ratingFrom(const QString &raw) {
     return std::nullopt;
 }
 
-ChatLine ChatLine::fromJson(const QJsonObject &object) {
-    JSON::Reader r(object, QStringLiteral("ChatLine"));
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> ChatLine readChatLine(const Object &object) {
+    JSON::BasicReader<Object> r(object, QStringLiteral("ChatLine"));
     ChatLine l;
     l.id = r.string(QStringLiteral("id"));
     if (!JSON::isUUID(l.id))
         r.fail(QStringLiteral("id"), QStringLiteral("is not a UUID"));
     l.id = l.id.toUpper();
-    auto role = roleFrom(r.string(QStringLiteral("role")));
+    auto role = ChatLine::roleFrom(r.string(QStringLiteral("role")));
     if (!role)
         r.fail(QStringLiteral("role"), QStringLiteral("is not a known role"));
     l.role = *role;
     l.text = r.string(QStringLiteral("text"));
     l.date = r.date(QStringLiteral("date"));
-    l.attachments = r.optionalList<ChatAttachment>(QStringLiteral("attachments"));
+    l.attachments = r.template optionalList<ChatAttachment>(QStringLiteral("attachments"));
     l.remembered = r.optionalStringList(QStringLiteral("remembered"));
     l.connect = r.optionalStringList(QStringLiteral("connect"));
     l.taskUpdated = r.optionalString(QStringLiteral("taskUpdated"));
@@ -50,12 +53,17 @@ ChatLine ChatLine::fromJson(const QJsonObject &object) {
         l.canvasID = l.canvasID->toUpper();
     }
     if (auto rating = r.optionalString(QStringLiteral("rating"))) {
-        l.rating = ratingFrom(*rating);
+        l.rating = ChatLine::ratingFrom(*rating);
         if (!l.rating)
             r.fail(QStringLiteral("rating"), QStringLiteral("is not a known rating"));
     }
     return l;
 }
+} // namespace
+
+ChatLine ChatLine::fromJson(const QJsonObject &object) { return readChatLine(object); }
+
+ChatLine ChatLine::fromJson(const JSON::SimdObject &object) { return readChatLine(object); }
 
 QJsonObject ChatLine::toJson() const {
     QJsonObject o{{QStringLiteral("id"), id},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include "records/ChatAttachment.h"
 
 #include <QDateTime>
@@ -38,6 +40,7 @@ struct ChatLine {
 
     // Strict, dates as ISO-8601 text; throws DecodeError.
     static ChatLine fromJson(const QJsonObject &object);
+    static ChatLine fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
     bool operator==(const ChatLine &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "records/Deadline.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 #include "records/MeetingRecord.h"
 #include "records/RecordText.h"
 
@@ -98,7 +99,9 @@ std::vector<Deadline::Item> Deadline::upcoming(const std::vector<MeetingRecord> 
     return out;
 }
 
-Deadline Deadline::fromJson(const QJsonObject &o) {
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> Deadline readDeadline(const Object &o) {
     Deadline d;
     d.what = JSON::lenientString(o, QStringLiteral("what"));
     d.date = JSON::lenientString(o, QStringLiteral("date"));
@@ -106,6 +109,11 @@ Deadline Deadline::fromJson(const QJsonObject &o) {
     d.who = JSON::lenientOptionalString(o, QStringLiteral("who"));
     return d;
 }
+} // namespace
+
+Deadline Deadline::fromJson(const QJsonObject &o) { return readDeadline(o); }
+
+Deadline Deadline::fromJson(const JSON::SimdObject &o) { return readDeadline(o); }
 
 QJsonObject Deadline::toJson() const {
     QJsonObject o{{QStringLiteral("what"), what}, {QStringLiteral("date"), date}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -42,6 +44,7 @@ struct Deadline {
 
     // Lenient: only a non-object fails (callers pass objects; never throws here).
     static Deadline fromJson(const QJsonObject &object);
+    static Deadline fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
     bool operator==(const Deadline &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "records/FollowUpDraft.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 
 namespace doduvadiv {
 
@@ -16,10 +17,12 @@ std::optional<FollowUpDraft::Style> FollowUpDraft::styleFrom(const QString &raw)
     return std::nullopt;
 }
 
-FollowUpDraft FollowUpDraft::fromJson(const QJsonObject &object) {
-    JSON::Reader r(object, QStringLiteral("FollowUpDraft"));
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> FollowUpDraft readFollowUpDraft(const Object &object) {
+    JSON::BasicReader<Object> r(object, QStringLiteral("FollowUpDraft"));
     FollowUpDraft d;
-    auto style = styleFrom(r.string(QStringLiteral("style")));
+    auto style = FollowUpDraft::styleFrom(r.string(QStringLiteral("style")));
     if (!style)
         r.fail(QStringLiteral("style"), QStringLiteral("is not a known style"));
     d.style = *style;
@@ -27,6 +30,11 @@ FollowUpDraft FollowUpDraft::fromJson(const QJsonObject &object) {
     d.createdAt = r.date(QStringLiteral("createdAt"));
     return d;
 }
+} // namespace
+
+FollowUpDraft FollowUpDraft::fromJson(const QJsonObject &object) { return readFollowUpDraft(object); }
+
+FollowUpDraft FollowUpDraft::fromJson(const JSON::SimdObject &object) { return readFollowUpDraft(object); }
 
 QJsonObject FollowUpDraft::toJson() const {
     return QJsonObject{{QStringLiteral("style"), rawValue(style)},

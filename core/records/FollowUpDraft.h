@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <optional>
@@ -22,6 +24,7 @@ struct FollowUpDraft {
 
     // Strict, dates as ISO-8601 text; throws DecodeError.
     static FollowUpDraft fromJson(const QJsonObject &object);
+    static FollowUpDraft fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
     bool operator==(const FollowUpDraft &) const = default;
 };

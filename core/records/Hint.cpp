@@ -1,6 +1,7 @@
 #include "records/Hint.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 #include "records/RecordJSON.h"
 
 #include <QRegularExpression>
@@ -53,8 +54,10 @@ bool Hint::isAboutTranscript(const QString &text) {
     return re.match(text).hasMatch();
 }
 
-Hint Hint::fromJson(const QJsonObject &object) {
-    JSON::Reader r(object, QStringLiteral("Hint"));
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> Hint readHint(const Object &object) {
+    JSON::BasicReader<Object> r(object, QStringLiteral("Hint"));
     Hint h;
     h.id = RecordJSON::uuid(r, QStringLiteral("id"));
     h.term = r.string(QStringLiteral("term"));
@@ -62,12 +65,17 @@ Hint Hint::fromJson(const QJsonObject &object) {
     h.unfamiliarity = r.integer(QStringLiteral("unfamiliarity"));
     h.reason = r.string(QStringLiteral("reason"));
     h.source = r.optionalString(QStringLiteral("source"));
-    h.status = RecordJSON::enumeration<Status>(r, QStringLiteral("status"), &statusFromRaw);
+    h.status = RecordJSON::enumeration<Hint::Status>(r, QStringLiteral("status"), &Hint::statusFromRaw);
     h.time = RecordJSON::meetingTime(r.number(QStringLiteral("time")));
     h.heardAs = r.optionalString(QStringLiteral("heardAs"));
     h.research = RecordJSON::optionalRecord<HintResearch>(r, QStringLiteral("research"));
     return h;
 }
+} // namespace
+
+Hint Hint::fromJson(const QJsonObject &object) { return readHint(object); }
+
+Hint Hint::fromJson(const JSON::SimdObject &object) { return readHint(object); }
 
 QJsonObject Hint::toJson() const {
     QJsonObject o;

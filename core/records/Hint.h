@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include "records/HintResearch.h"
 
 #include <QJsonObject>
@@ -38,6 +40,7 @@ struct Hint {
 
     // Strict: required keys, exact status; null optionals read as absent.
     static Hint fromJson(const QJsonObject &object);
+    static Hint fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
 };
 

@@ -1,5 +1,6 @@
 #include "records/HintResearch.h"
 
+#include "base/SimdJSON.h"
 #include "base/Clock.h"
 #include "base/Error.h"
 #include "base/JSON.h"
@@ -13,8 +14,10 @@ HintResearch::Link HintResearch::Link::fromJson(const QJsonValue &value) {
     return fromJson(value.toObject());
 }
 
-HintResearch::Link HintResearch::Link::fromJson(const QJsonObject &o) {
-    Link l;
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> HintResearch::Link readHintResearchLink(const Object &o) {
+    HintResearch::Link l;
     l.title = JSON::lenientString(o, QStringLiteral("title"));
     l.url = JSON::lenientOptionalString(o, QStringLiteral("url"));
     if (l.url && !l.url->startsWith(QLatin1String("http")))
@@ -22,6 +25,11 @@ HintResearch::Link HintResearch::Link::fromJson(const QJsonObject &o) {
     l.source = JSON::lenientOptionalString(o, QStringLiteral("source"));
     return l;
 }
+} // namespace
+
+HintResearch::Link HintResearch::Link::fromJson(const QJsonObject &o) { return readHintResearchLink(o); }
+
+HintResearch::Link HintResearch::Link::fromJson(const JSON::SimdObject &o) { return readHintResearchLink(o); }
 
 QJsonObject HintResearch::Link::toJson() const {
     QJsonObject o;
@@ -37,19 +45,21 @@ HintResearch HintResearch::fromJson(const QJsonValue &value) {
     return fromJson(value.toObject());
 }
 
-HintResearch HintResearch::fromJson(const QJsonObject &o) {
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> HintResearch readHintResearch(const Object &o) {
     HintResearch r;
     r.summary = JSON::lenientString(o, QStringLiteral("summary"));
     r.details = RecordJSON::textListOrEmpty(o, QStringLiteral("details"));
-    const QJsonValue links = o.value(QStringLiteral("links"));
+    const auto links = o.value(QStringLiteral("links"));
     if (links.isArray()) {
         // One element that is not an object spoils the whole list.
-        for (const QJsonValue &v : links.toArray()) {
+        for (const auto &v : links.toArray()) {
             if (!v.isObject()) {
                 r.links.clear();
                 break;
             }
-            r.links.push_back(Link::fromJson(v.toObject()));
+            r.links.push_back(HintResearch::Link::fromJson(v.toObject()));
         }
     }
     r.people = RecordJSON::textListOrEmpty(o, QStringLiteral("people"));
@@ -59,6 +69,11 @@ HintResearch HintResearch::fromJson(const QJsonObject &o) {
         r.researchedAt = Clock::shared()->now();
     return r;
 }
+} // namespace
+
+HintResearch HintResearch::fromJson(const QJsonObject &o) { return readHintResearch(o); }
+
+HintResearch HintResearch::fromJson(const JSON::SimdObject &o) { return readHintResearch(o); }
 
 QJsonObject HintResearch::toJson() const {
     QJsonObject o;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QStringList>
@@ -20,6 +22,7 @@ struct HintResearch {
         // Lenient; throws DecodeError only when the value is not an object.
         static Link fromJson(const QJsonValue &value);
         static Link fromJson(const QJsonObject &object);
+        static Link fromJson(const JSON::SimdObject &object);
         QJsonObject toJson() const;
     };
 
@@ -35,6 +38,7 @@ struct HintResearch {
     // reading. Throws DecodeError only when the value is not an object.
     static HintResearch fromJson(const QJsonValue &value);
     static HintResearch fromJson(const QJsonObject &object);
+    static HintResearch fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
 };
 

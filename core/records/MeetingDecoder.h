@@ -10,12 +10,12 @@
 
 namespace doduvadiv::MeetingDecoder {
 
-// Reads a meeting file with simdjson. The transcript, most of every file, goes
-// straight into lines; the other fields become a small QJsonObject for
-// MeetingRecord::fromJson, so the strict rules keep one home. Absent when this
-// reader cannot vouch for the file (it does not parse here, or a rule fails):
-// the caller then decides with QJsonDocument, which gives the same answer for
-// every file this reader accepts.
+// Reads a meeting file with simdjson straight into the record, through the
+// same strict rules MeetingRecord::fromJson applies to a QJsonObject (the
+// records write them once, over either). Absent when this reader cannot vouch
+// for the file (it does not parse here, or a rule fails): the caller then
+// decides with QJsonDocument, which gives the same answer for every file this
+// reader accepts.
 std::optional<MeetingRecord> decode(const QByteArray &bytes);
 
 // What searching and listing need of a meeting file: the record with an

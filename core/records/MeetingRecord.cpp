@@ -1,5 +1,6 @@
 #include "records/MeetingRecord.h"
 
+#include "base/SimdJSON.h"
 #include "base/Clock.h"
 #include "base/Error.h"
 #include "base/JSON.h"
@@ -23,36 +24,42 @@ namespace {
     throw DecodeError(QStringLiteral("MeetingRecord.Line: %1 %2").arg(QLatin1String(key), QLatin1String(problem)));
 }
 
-std::optional<QString> optionalLineText(const QJsonObject &o, QLatin1StringView key) {
-    auto it = o.constFind(key);
-    if (it == o.constEnd() || it->isNull())
+template <typename Object> std::optional<QString> optionalLineText(const Object &o, const QString &key) {
+    const auto v = o.value(key);
+    if (v.isUndefined() || v.isNull())
         return std::nullopt;
-    if (!it->isString())
-        lineFails(key.data(), "is not a string");
-    return it->toString();
+    if (!v.isString())
+        lineFails(qPrintable(key), "is not a string");
+    return v.toString();
 }
-} // namespace
 
 // Written by hand rather than through JSON::Reader: transcripts hold most of
 // a meeting file and this is the hot path of loading every meeting.
-MeetingRecord::Line MeetingRecord::Line::fromJson(const QJsonObject &o) {
-    auto time = o.constFind(QLatin1StringView("time"));
-    if (time == o.constEnd() || time->isNull())
+template <typename Object> MeetingRecord::Line readLine(const Object &o) {
+    static const QString timeKey = QStringLiteral("time"), textKey = QStringLiteral("text"),
+                         speakerKey = QStringLiteral("speaker"), guessKey = QStringLiteral("guess");
+    const auto time = o.value(timeKey);
+    if (time.isUndefined() || time.isNull())
         lineFails("time", "is missing");
-    if (!time->isDouble())
+    if (!time.isDouble())
         lineFails("time", "is not a number");
-    auto text = o.constFind(QLatin1StringView("text"));
-    if (text == o.constEnd() || text->isNull())
+    const auto text = o.value(textKey);
+    if (text.isUndefined() || text.isNull())
         lineFails("text", "is missing");
-    if (!text->isString())
+    if (!text.isString())
         lineFails("text", "is not a string");
     std::optional<QString> speaker, guess;
     if (o.size() > 2) {
-        speaker = optionalLineText(o, QLatin1StringView("speaker"));
-        guess = optionalLineText(o, QLatin1StringView("guess"));
+        speaker = optionalLineText(o, speakerKey);
+        guess = optionalLineText(o, guessKey);
     }
-    return of(time->toDouble(), text->toString(), std::move(speaker), std::move(guess));
+    return MeetingRecord::Line::of(time.toDouble(), text.toString(), std::move(speaker), std::move(guess));
 }
+} // namespace
+
+MeetingRecord::Line MeetingRecord::Line::fromJson(const QJsonObject &o) { return readLine(o); }
+
+MeetingRecord::Line MeetingRecord::Line::fromJson(const JSON::SimdObject &o) { return readLine(o); }
 
 MeetingRecord::Line MeetingRecord::Line::of(double time, QString text, std::optional<QString> speaker,
                                             std::optional<QString> guess) {
@@ -228,8 +235,11 @@ MeetingRecord MeetingRecord::fromJson(const QJsonDocument &document) {
     return fromJson(document.object());
 }
 
-MeetingRecord MeetingRecord::fromJson(const QJsonObject &object) {
-    JSON::Reader r(object, QStringLiteral("MeetingRecord"));
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike. Without `lines`
+// the transcript is only checked to be an array and left empty.
+template <typename Object> MeetingRecord readMeeting(const Object &object, bool lines) {
+    JSON::BasicReader<Object> r(object, QStringLiteral("MeetingRecord"));
     MeetingRecord m;
     m.id = RecordJSON::uuid(r, QStringLiteral("id"));
     m.title = r.string(QStringLiteral("title"));
@@ -237,21 +247,31 @@ MeetingRecord MeetingRecord::fromJson(const QJsonObject &object) {
     m.startedAt = r.date(QStringLiteral("startedAt"));
     m.endedAt = r.optionalDate(QStringLiteral("endedAt"));
     m.attendees = r.stringList(QStringLiteral("attendees"));
-    m.transcript = r.list<Line>(QStringLiteral("transcript"));
-    m.hints = r.list<Hint>(QStringLiteral("hints"));
+    if (lines)
+        m.transcript = r.template list<MeetingRecord::Line>(QStringLiteral("transcript"));
+    else
+        r.array(QStringLiteral("transcript"));
+    m.hints = r.template list<Hint>(QStringLiteral("hints"));
     m.summary = RecordJSON::optionalRecord<MeetingSummary>(r, QStringLiteral("summary"));
-    m.answers = r.optionalList<SuggestedAnswer>(QStringLiteral("answers"));
+    m.answers = r.template optionalList<SuggestedAnswer>(QStringLiteral("answers"));
     m.endReason = r.optionalString(QStringLiteral("endReason"));
     m.interrupted = r.optionalBoolean(QStringLiteral("interrupted"));
     m.spaceID = RecordJSON::optionalUUID(r, QStringLiteral("spaceID"));
     m.personal = r.optionalBoolean(QStringLiteral("personal"));
-    m.reviews = r.optionalList<AnswerReview>(QStringLiteral("reviews"));
+    m.reviews = r.template optionalList<AnswerReview>(QStringLiteral("reviews"));
     m.answerScore = RecordJSON::optionalRecord<AnswerScore>(r, QStringLiteral("answerScore"));
-    m.liveChat = r.optionalList<ChatLine>(QStringLiteral("liveChat"));
+    m.liveChat = r.template optionalList<ChatLine>(QStringLiteral("liveChat"));
     m.followUp = RecordJSON::optionalRecord<FollowUpDraft>(r, QStringLiteral("followUp"));
     m.suggestedWorkspace = r.optionalString(QStringLiteral("suggestedWorkspace"));
     return m;
 }
+} // namespace
+
+MeetingRecord MeetingRecord::fromJson(const QJsonObject &object) { return readMeeting(object, true); }
+
+MeetingRecord MeetingRecord::fromJson(const JSON::SimdObject &object) { return readMeeting(object, true); }
+
+MeetingRecord MeetingRecord::fromJsonWithoutLines(const JSON::SimdObject &object) { return readMeeting(object, false); }
 
 QJsonObject MeetingRecord::toJson() const {
     QJsonObject o;

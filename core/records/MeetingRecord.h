@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include "records/AnswerReview.h"
 #include "records/AnswerScore.h"
 #include "records/ChatLine.h"
@@ -32,6 +34,7 @@ struct MeetingRecord {
 
         // Strict: `time` and `text` required.
         static Line fromJson(const QJsonObject &object);
+        static Line fromJson(const JSON::SimdObject &object);
         // A line from its decoded parts: the time held to a sane range, and
         // the common "You" shared rather than copied.
         static Line of(double time, QString text, std::optional<QString> speaker, std::optional<QString> guess);
@@ -87,6 +90,10 @@ struct MeetingRecord {
     // Strict: a missing required key or a wrong type throws DecodeError.
     static MeetingRecord fromJson(const QJsonObject &object);
     static MeetingRecord fromJson(const QJsonDocument &document);
+    static MeetingRecord fromJson(const JSON::SimdObject &object);
+    // As strict, but the transcript is only checked to be an array and left
+    // empty, for readers that take its lines on their own.
+    static MeetingRecord fromJsonWithoutLines(const JSON::SimdObject &object);
     QJsonObject toJson() const;
 };
 

@@ -1,5 +1,6 @@
 #include "records/MeetingSummary.h"
 
+#include "base/SimdJSON.h"
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "records/RecordJSON.h"
@@ -12,17 +13,19 @@ MeetingSummary MeetingSummary::fromJson(const QJsonValue &value) {
     return fromJson(value.toObject());
 }
 
-MeetingSummary MeetingSummary::fromJson(const QJsonObject &o) {
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> MeetingSummary readMeetingSummary(const Object &o) {
     MeetingSummary s;
     s.summary = JSON::lenientString(o, QStringLiteral("summary"));
     s.keyPoints = RecordJSON::textListOrEmpty(o, QStringLiteral("keyPoints"));
     s.actionItems = RecordJSON::textListOrEmpty(o, QStringLiteral("actionItems"));
     s.topics = RecordJSON::textListOrEmpty(o, QStringLiteral("topics"));
-    const QJsonValue deadlines = o.value(QStringLiteral("deadlines"));
+    const auto deadlines = o.value(QStringLiteral("deadlines"));
     if (deadlines.isArray()) {
         std::vector<Deadline> list;
         bool readable = true;
-        for (const QJsonValue &v : deadlines.toArray()) {
+        for (const auto &v : deadlines.toArray()) {
             if (!v.isObject()) {
                 readable = false;
                 break;
@@ -34,6 +37,11 @@ MeetingSummary MeetingSummary::fromJson(const QJsonObject &o) {
     }
     return s;
 }
+} // namespace
+
+MeetingSummary MeetingSummary::fromJson(const QJsonObject &o) { return readMeetingSummary(o); }
+
+MeetingSummary MeetingSummary::fromJson(const JSON::SimdObject &o) { return readMeetingSummary(o); }
 
 QJsonObject MeetingSummary::toJson() const {
     QJsonObject o;

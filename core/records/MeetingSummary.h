@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include "records/Deadline.h"
 
 #include <QJsonObject>
@@ -23,6 +25,7 @@ struct MeetingSummary {
     // throws DecodeError only when the value is not an object.
     static MeetingSummary fromJson(const QJsonValue &value);
     static MeetingSummary fromJson(const QJsonObject &object);
+    static MeetingSummary fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
 };
 

@@ -11,39 +11,6 @@ double meetingTime(double seconds) {
     return std::min(seconds, maxMeetingTime);
 }
 
-std::optional<QStringList> textList(const QJsonValue &value) {
-    if (!value.isArray())
-        return std::nullopt;
-    const QJsonArray array = value.toArray();
-    QStringList out;
-    out.reserve(array.size());
-    for (const QJsonValue &v : array) {
-        if (!v.isString())
-            return std::nullopt;
-        out.append(v.toString());
-    }
-    return out;
-}
-
-QStringList textListOrEmpty(const QJsonObject &object, const QString &key) {
-    return textList(object.value(key)).value_or(QStringList());
-}
-
-QString uuid(const JSON::Reader &reader, const QString &key) {
-    std::optional<QString> id = JSON::normalizedUUID(reader.string(key));
-    if (!id)
-        reader.fail(key, QStringLiteral("is not a UUID"));
-    return *id;
-}
-
-std::optional<QString> optionalUUID(const JSON::Reader &reader, const QString &key) {
-    std::optional<QString> text = reader.optionalString(key);
-    if (!text)
-        return std::nullopt;
-    std::optional<QString> id = JSON::normalizedUUID(*text);
-    if (!id)
-        reader.fail(key, QStringLiteral("is not a UUID"));
-    return id;
-}
+std::optional<QStringList> textList(const QJsonValue &value) { return textListOf(value); }
 
 } // namespace doduvadiv::RecordJSON

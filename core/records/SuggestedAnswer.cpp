@@ -1,6 +1,7 @@
 #include "records/SuggestedAnswer.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 #include "records/RecordJSON.h"
 
 namespace doduvadiv {
@@ -45,22 +46,30 @@ std::optional<SuggestedAnswer::Addressee> SuggestedAnswer::addresseeFromRaw(cons
     return std::nullopt;
 }
 
-SuggestedAnswer SuggestedAnswer::fromJson(const QJsonObject &object) {
-    JSON::Reader r(object, QStringLiteral("SuggestedAnswer"));
+namespace {
+// The rules, over a QJsonObject or a simdjson object alike.
+template <typename Object> SuggestedAnswer readSuggestedAnswer(const Object &object) {
+    JSON::BasicReader<Object> r(object, QStringLiteral("SuggestedAnswer"));
     SuggestedAnswer a;
     a.id = RecordJSON::uuid(r, QStringLiteral("id"));
     a.question = r.string(QStringLiteral("question"));
     a.opener = r.string(QStringLiteral("opener"));
     a.points = r.stringList(QStringLiteral("points"));
     a.sources = r.stringList(QStringLiteral("sources"));
-    a.status = RecordJSON::enumeration<Status>(r, QStringLiteral("status"), &statusFromRaw);
+    a.status = RecordJSON::enumeration<SuggestedAnswer::Status>(r, QStringLiteral("status"), &SuggestedAnswer::statusFromRaw);
     a.time = RecordJSON::meetingTime(r.number(QStringLiteral("time")));
-    a.askedTo = RecordJSON::optionalEnumeration<Addressee>(r, QStringLiteral("askedTo"), &addresseeFromRaw);
+    a.askedTo = RecordJSON::optionalEnumeration<SuggestedAnswer::Addressee>(r, QStringLiteral("askedTo"),
+                                                                  &SuggestedAnswer::addresseeFromRaw);
     a.askedName = r.optionalString(QStringLiteral("askedName"));
     a.progress = RecordJSON::optionalRecord<AgentProgress>(r, QStringLiteral("progress"));
     a.trail = r.optionalStringList(QStringLiteral("trail"));
     return a;
 }
+} // namespace
+
+SuggestedAnswer SuggestedAnswer::fromJson(const QJsonObject &object) { return readSuggestedAnswer(object); }
+
+SuggestedAnswer SuggestedAnswer::fromJson(const JSON::SimdObject &object) { return readSuggestedAnswer(object); }
 
 QJsonObject SuggestedAnswer::toJson() const {
     QJsonObject o;

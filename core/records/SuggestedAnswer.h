@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/JSON.h"
+
 #include "records/AgentProgress.h"
 
 #include <QJsonObject>
@@ -45,6 +47,7 @@ struct SuggestedAnswer {
 
     // Strict: required keys, exact raw values; null optionals read as absent.
     static SuggestedAnswer fromJson(const QJsonObject &object);
+    static SuggestedAnswer fromJson(const JSON::SimdObject &object);
     QJsonObject toJson() const;
 };
 

@@ -7,6 +7,7 @@
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -141,8 +142,22 @@ struct EdsCalendarStore::Impl {
         }
     }
 
-    static void onChanged(gpointer data) { static_cast<Impl *>(data)->q->m_changeTimer.start(); }
-    static void onObjects(ECalClientView *, gpointer, gpointer data) { onChanged(data); }
+    static void onChanged(gpointer data) {
+        auto *d = static_cast<Impl *>(data);
+        d->q->m_pendingAll = true;
+        d->q->m_changeTimer.start();
+    }
+    // Only this calendar's events changed.
+    static void onObjects(ECalClientView *view, gpointer, gpointer data) {
+        auto *d = static_cast<Impl *>(data);
+        const auto it = std::find_if(d->clients.begin(), d->clients.end(), [view](const auto &c) { return c.second.view == view; });
+        if (it == d->clients.end()) {
+            onChanged(data);
+            return;
+        }
+        d->q->m_pendingCalendars.insert(it->first);
+        d->q->m_changeTimer.start();
+    }
     static void onSource(ESourceRegistry *, ESource *, gpointer data) {
         auto *d = static_cast<Impl *>(data);
         if (d->watching)
@@ -227,6 +242,9 @@ EdsCalendarStore::EdsCalendarStore(QObject *parent) : QObject(parent), d(std::ma
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(changeDelay);
     connect(&m_changeTimer, &QTimer::timeout, this, [this] {
+        m_lastChange = m_pendingAll ? std::nullopt : std::optional<QSet<QString>>(m_pendingCalendars);
+        m_pendingAll = false;
+        m_pendingCalendars.clear();
         if (m_onChange)
             m_onChange();
     });

@@ -25,6 +25,7 @@ public:
     std::vector<Calendar> calendars() const override;
     Occurrences events(const QDateTime &from, const QDateTime &to, const QStringList &calendarIDs) const override;
     void watch(std::function<void()> onChange) override;
+    std::optional<QSet<QString>> lastChange() const override { return m_lastChange; }
     void refreshSources() override;
 
     static constexpr std::chrono::milliseconds accessLimit{10'000};
@@ -40,6 +41,11 @@ private:
     std::unique_ptr<Impl> d;
     QTimer m_changeTimer;
     std::function<void()> m_onChange;
+    // What the coming notice covers: calendars whose view reported objects,
+    // or everything once the registry or a factory spoke.
+    QSet<QString> m_pendingCalendars;
+    bool m_pendingAll = false;
+    std::optional<QSet<QString>> m_lastChange;
 };
 
 } // namespace doduvadiv

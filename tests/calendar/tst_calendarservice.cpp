@@ -268,6 +268,33 @@ private Q_SLOTS:
         QCOMPARE(store->reads, 2);
     }
 
+    // A notice about one calendar's events reads that calendar alone; the
+    // list is the one a whole read gives, ties across calendars included.
+    void aNoticeAboutOneCalendarReadsItAlone() {
+        store->eventList = {occurrence("team first", "team", 60), occurrence("work", "work", 60),
+                            occurrence("home", "home", 30), occurrence("team later", "team", 120)};
+        CalendarService &s = make();
+        s.sync([] {});
+        const QDateTime until = kNow.addDays(1);
+        QCOMPARE(titles(s.upcoming(until)), (QStringList{"home", "work", "team first", "team later"}));
+        store->eventList.push_back(occurrence("work added", "work", 60));
+        store->eventList.push_back(occurrence("home unannounced", "home", 45));
+        store->changed(QSet<QString>{"work"});
+        const int reads = store->reads;
+        const QStringList afterNotice = titles(s.upcoming(until));
+        QCOMPARE(store->reads, reads + 1);
+        QCOMPARE(store->lastCalendars, QStringList{"work"});
+        QCOMPARE(store->lastFrom, kNow.addSecs(-900)); // the kept window's range
+        QCOMPARE(afterNotice, (QStringList{"home", "work", "work added", "team first", "team later"}));
+        (void)s.upcoming(until);
+        QCOMPARE(store->reads, reads + 1);
+        // A notice about anything reads every calendar again.
+        store->changed();
+        QCOMPARE(titles(s.upcoming(until)),
+                 (QStringList{"home", "home unannounced", "work", "work added", "team first", "team later"}));
+        QCOMPARE(store->lastCalendars, (QStringList{"work", "team", "home"}));
+    }
+
     void whatMakesTheServiceReadAgain_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("readsAgain");

@@ -209,6 +209,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(notices > before, 15000);
         QTest::qWait(int(EdsCalendarStore::changeDelay.count()) * 2);
         QCOMPARE(notices, before + 1); // two quick changes, one notice
+        QCOMPARE(store->lastChange(), std::optional<QSet<QString>>(QSet<QString>{"ann-team"})); // about that calendar alone
         // Later calls keep the first callback.
         int second = 0;
         service->sync([&] { ++second; });

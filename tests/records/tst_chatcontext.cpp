@@ -97,6 +97,7 @@ private Q_SLOTS:
     void sameWordsOnRandomText();
     void meetingWordsAsReadPlainly();
     void manyDistinctWords();
+    void wordsThatLookAlike();
 };
 
 void TestChatContext::relevantRanking() {
@@ -267,6 +268,21 @@ void TestChatContext::manyDistinctWords() {
         QCOMPARE(words.transcript.size(), 32000);
         QCOMPARE(words.transcript, referenceWordsOf(m).transcript);
     }
+}
+
+// Words kept by the low bytes of their first units and their hash: ones that
+// differ only above the low bytes, or only past the eighth unit, and words
+// at the eight-unit boundaries stay apart, whichever reader adds them.
+void TestChatContext::wordsThatLookAlike() {
+    ChatContext::WordCollector c;
+    c.add(QString::fromUtf8("\u0161bc abcdefgh\u0161 abcdefghijklmnoq abcdefgh"));
+    c.addUTF8("abc ABCDEFGHIJKLMNOP abcdefghi abcdefgh xyz abcdefghijklmnoq");
+    c.addUTF8("\xc5\xa1" "bc ABC \xc5\xa0" "BC");
+    c.add(QStringLiteral("ABCDEFGHI abc"));
+    QStringList expected{"abc", "abcdefgh", "abcdefghi", "abcdefghijklmnop", "abcdefghijklmnoq",
+                         QString::fromUtf8("abcdefgh\u0161"), QString::fromUtf8("\u0161bc"), "xyz"};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(c.take(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestChatContext)

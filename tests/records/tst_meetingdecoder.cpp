@@ -59,6 +59,37 @@ std::vector<std::pair<const char *, QByteArray>> oddFileRows() {
     add("deep nesting", withTail(",\"extra\":" + QByteArray(500, '[') + QByteArray(500, ']') + "}"));
     add("too deep", withTail(",\"extra\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "}"));
     add("control character in a string", withTail(",\"title\":\"a\x01" "b\"}"));
+    // The fields besides the transcript go through the records' own rules on both readers.
+    const QByteArray hint = R"({"id":"2f1a4b6c-0000-4000-8000-00000000000a","term":"SLA","explanation":"e",
+        "unfamiliarity":7e1,"reason":"r","status":"ready","time":3,"source":null,"heardAs":"S L A")";
+    const QByteArray research = R"("research":{"summary":5,"details":["d",1],"people":"Ana",
+        "links":[{"title":"t","url":"ftp://x"},{"url":"https://example.com","source":2}],"researchedAt":"2026-03-02T09:00:00Z"})";
+    add("every field filled", MeetingStore::encode(test::fullRecord()));
+    add("lenient recap and research", withTail(R"(,"summary":{"summary":5,"keyPoints":"one","actionItems":["a",3],
+        "topics":["t"],"deadlines":[{"what":"Launch","date":"2026-04-01","kind":7}]},"hints":[)" + hint + "," + research + "}]}"));
+    add("research link not an object", withTail(R"(,"hints":[)" + hint + R"(,"research":{"links":[{"title":"a"},"b"],
+        "researchedAt":"2026-03-02T09:00:00Z"}}]})"));
+    add("deadline not an object", withTail(R"(,"summary":{"deadlines":[{"what":"a"},"soon"]}})"));
+    add("odd review and score", withTail(R"(,"reviews":[{"id":"2f1a4b6c-0000-4000-8000-00000000000e","verdict":"great",
+        "wentWell":["a",2],"improve":["b"],"question":3}],"answerScore":{"score":49.5,"isInterview":"yes",
+        "outlook":"sunny","focus":["a"],"summary":3}})"));
+    add("answers with progress and trail", withTail(R"(,"answers":[{"id":"2F1A4B6C-0000-4000-8000-00000000000B",
+        "question":"q","opener":"o","points":["p"],"sources":[],"status":"ready","time":3,"askedTo":"you",
+        "progress":{"step":2.0,"maxSteps":4,"sources":["s"]},"trail":null}]})"));
+    add("unfamiliarity too large", withTail(R"(,"hints":[)" + QByteArray(hint).replace("7e1", "1e16") + "}]}"));
+    add("start with a zone offset", withTail(R"(,"startedAt":"2026-03-02T09:00:00+01:00"})"));
+    add("chat with an attachment", withTail(R"(,"liveChat":[{"id":"2f1a4b6c-0000-4000-8000-00000000000c","role":"user",
+        "text":"t","date":"2026-03-02T09:00:00Z","canvasID":"2f1a4b6c-0000-4000-8000-00000000000f","rating":"up",
+        "attachments":[{"id":"2f1a4b6c-0000-4000-8000-000000000010","name":"n","kind":"image","path":"/p","text":"",
+        "status":"ready","error":null}]}]})"));
+    add("chat attachment kind unknown", withTail(R"(,"liveChat":[{"id":"2f1a4b6c-0000-4000-8000-00000000000c",
+        "role":"user","text":"t","date":"2026-03-02T09:00:00Z","attachments":[{"id":"2f1a4b6c-0000-4000-8000-000000000010",
+        "name":"n","kind":"movie","path":"/p","text":"","status":"ready"}]}]})"));
+    add("optional fields null", withTail(R"(,"endedAt":null,"summary":null,"answers":null,"endReason":null,
+        "interrupted":null,"spaceID":null,"personal":null,"reviews":null,"answerScore":null,"liveChat":null,
+        "followUp":null,"suggestedWorkspace":null})"));
+    add("attendees hold null", withTail(R"(,"attendees":["Ana",null]})"));
+    add("follow-up draft", withTail(R"(,"followUp":{"style":"email","text":"t","createdAt":"2026-03-02T09:00:00Z"}})"));
     return rows;
 }
 } // namespace
@@ -102,6 +133,9 @@ private Q_SLOTS:
             QVERIFY(MeetingDecoder::decode(bytes));
             agree(bytes);
         }
+        // Every nested record, read by the fast path's own rules.
+        QVERIFY(MeetingDecoder::decode(MeetingStore::encode(test::fullRecord())));
+        QVERIFY(MeetingDecoder::outline(MeetingStore::encode(test::fullRecord())));
         const QDir fixtures(QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/records/fixtures"));
         const QStringList names = fixtures.entryList({QStringLiteral("meeting-*.json")}, QDir::Files);
         QVERIFY(names.size() >= 4);

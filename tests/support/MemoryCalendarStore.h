@@ -46,9 +46,10 @@ public:
         if (access != Authorization::FullAccess)
             return out;
         out.complete = reachable;
-        for (const Event &e : eventList)
-            if (reachable && ids.contains(e.calendarID) && e.start < to && e.end > from)
-                out.events.push_back(e);
+        for (const QString &id : ids)
+            for (const Event &e : eventList)
+                if (reachable && e.calendarID == id && e.start < to && e.end > from)
+                    out.events.push_back(e);
         return out;
     }
     void watch(std::function<void()> callback) override {
@@ -56,9 +57,13 @@ public:
         onChange = std::move(callback);
     }
     void refreshSources() override { ++refreshes; }
+    std::optional<QSet<QString>> lastChange() const override { return changedCalendars; }
 
-    // A change as the database would announce it.
-    void changed() const {
+    // A change as the database would announce it: of anything, or only of
+    // the events of some calendars.
+    std::optional<QSet<QString>> changedCalendars;
+    void changed(std::optional<QSet<QString>> calendars = std::nullopt) {
+        changedCalendars = std::move(calendars);
         if (onChange)
             onChange();
     }
