@@ -6,14 +6,20 @@
 // the frames drawn while idle (goal 0), and the first show of the panel with
 // 200 hints and 30 answers (goal < 100 ms).
 //
-// Last run (8 cores, load ~25): 3.15 ms per update with 10 cards, 4.67 ms with
-// 200 (ratio 1.48; the 4 ms goal not met on that machine); first show 87 ms;
-// idle pill 0 frames. Pill, after its rings and disc became cached pictures
-// (8 cores, load ~17, two runs): tide 2.3-2.6 % of a core (goal missed: the
-// water's antialiased stroke), halo 0.9-1.0 %, the others 1.0-2.5 % with the
-// load's noise, at 23 frames/s.
+// Last runs (8 cores shared with four builders, load 16-19, two runs): an answer
+// update 3.0-3.5 ms with 10 cards, 4.0-4.1 ms with 200 (ratio 1.17-1.32; before
+// the header and live-chat symbols were set only on change, 7.6 ms: each update
+// relaid out the whole panel); first show 103-130 ms (67-93 ms at load ~19 an
+// hour earlier: the load's noise); idle pill 0 frames. Pill at 23 frames/s:
+// tide 1.3-1.4 % of a core, its drawing alone 19-33 us a frame (it was 2.3-3.0 %
+// and 0.75-0.9 ms: Qt's raster engine hands each antialiased polygon fill to its
+// thread pool, and the wake-ups cost more than the drawing; the resting wave is
+// now one picture slid sideways), waterline 1.1-1.6 %, edge 1.7-2.0 %, ticker
+// 1.6-1.7 %, halo 1.0-1.3 %, surface 1.4-1.6 %.
+#include "panel/CardStack.h"
 #include "panel/HintPanelController.h"
 #include "panel/HintPanelView.h"
+#include "panel/PillGlyph.h"
 #include "panel/PillView.h"
 
 #include "model/AppModel.h"
@@ -27,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,12 +103,20 @@ struct Session {
     void apply(const HintEvent &e) { model->live()->apply(e); }
 };
 
+// Lets the card list's spring come to rest: an answer streams for seconds, its
+// arrival's slide for well under one.
+void settle(Session &s) {
+    while (s.controller->panelView()->cardStack()->isAnimating())
+        wait(20);
+    QApplication::processEvents();
+}
+
 // 200 updates of one streaming answer, each painted; milliseconds per update.
 double streamedUpdates(Session &s) {
     QWidget *panel = s.controller->panelWindow();
     SuggestedAnswer a = answer(0);
     s.apply(HintEvent::makeAnswer(a));
-    QApplication::processEvents();
+    settle(s);
     panel->repaint();
     std::vector<double> times;
     QString opener;
@@ -138,7 +153,7 @@ int main(int argc, char **argv) {
         s.begin();
         for (int i = 0; i < cards; ++i)
             s.apply(HintEvent::makeHint(hint(i)));
-        QApplication::processEvents();
+        settle(s);
         (cards == 10 ? small : large) = streamedUpdates(s);
     }
     std::printf("answer update, painted: %.3f ms with 10 cards, %.3f ms with 200 cards; ratio %.2f "
@@ -162,6 +177,30 @@ int main(int argc, char **argv) {
         s.controller->panelWindow()->repaint();
         std::printf("first show with 200 hints and 30 answers: %.1f ms (goal: < 100 ms)\n",
                     double(t.nsecsElapsed()) / 1e6);
+    }
+
+    // One frame of each style's drawing alone, into a picture of the pill's size.
+    for (PillStyle style : PillStyles::all()) {
+        PillGlyph g;
+        g.style = style;
+        g.active = true;
+        g.talking = true;
+        g.hints = 12;
+        g.lastHint = hint(1);
+        g.time = 8.2e8; // seconds since 2001, as the live pill has them
+        const QSize size = PillStyles::size(style);
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        const QPalette palette = QApplication::palette();
+        const double cpu = cpuSeconds();
+        const int frames = 1000;
+        for (int i = 0; i < frames; ++i) {
+            frame.fill(Qt::transparent);
+            QPainter p(&frame);
+            g.time += 1.0 / 24;
+            g.paint(p, QRectF(QPointF(0, 0), QSizeF(size)), palette);
+        }
+        std::printf("pill %-9s drawing alone: %.0f us of CPU a frame\n", qPrintable(PillStyles::rawValue(style)),
+                    (cpuSeconds() - cpu) * 1e6 / frames);
     }
 
     // The pill: CPU while it animates, frames while idle.

@@ -131,6 +131,8 @@ class StatusBadge : public QLabel {
 public:
     explicit StatusBadge(QWidget *parent) : QLabel(parent) { setFixedSize(28, 28); }
     void setLive(bool live) {
+        if (live == m_live)
+            return;
         m_live = live;
         update();
     }
@@ -524,8 +526,8 @@ void HintPanelView::refreshHeader() {
     if (current) {
         const bool personal = current->personal.value_or(false);
         m_personal->setText(personal ? QStringLiteral("Personal") : QStringLiteral("Work"));
-        m_personal->setIcon(Symbols::icon(personal ? QStringLiteral("person") : QStringLiteral("briefcase"),
-                                          NamedColors::color(NamedColor::SecondaryLabel, palette())));
+        setSymbol(m_personal, personal ? QStringLiteral("person") : QStringLiteral("briefcase"),
+                  NamedColors::color(NamedColor::SecondaryLabel, palette()));
         m_personal->setAccessibleName(personal ? QStringLiteral("Personal meeting") : QStringLiteral("Work meeting"));
         const QString reason = live->personalReason();
         m_personal->setToolTip(
@@ -536,9 +538,9 @@ void HintPanelView::refreshHeader() {
                       QStringLiteral("): explained from general knowledge, nothing looked up in your work tools."));
     }
     const bool active = m_model->isActive();
-    m_startStop->setIcon(Symbols::icon(active ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle"),
-                                       active ? withAlpha(NamedColors::color(NamedColor::Red, palette()), 0.85)
-                                              : NamedColors::color(NamedColor::Label, palette())));
+    setSymbol(m_startStop, active ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle"),
+              active ? withAlpha(NamedColors::color(NamedColor::Red, palette()), 0.85)
+                     : NamedColors::color(NamedColor::Label, palette()));
     m_startStop->setToolTip(active ? QStringLiteral("Stop listening and save") : QStringLiteral("Start listening"));
     m_startStop->setAccessibleName(m_startStop->toolTip());
     if (current && !m_clock.isActive())
@@ -598,8 +600,8 @@ void HintPanelView::refreshAnswerMode() {
     if (!m_model)
         return;
     const bool on = m_model->settings()->answerMode();
-    m_answerMode->setIcon(Symbols::icon(on ? QStringLiteral("questionmark.bubble.fill") : QStringLiteral("questionmark.bubble"),
-                                        NamedColors::color(on ? NamedColor::Blue : NamedColor::SecondaryLabel, palette())));
+    setSymbol(m_answerMode, on ? QStringLiteral("questionmark.bubble.fill") : QStringLiteral("questionmark.bubble"),
+              NamedColors::color(on ? NamedColor::Blue : NamedColor::SecondaryLabel, palette()));
     m_answerMode->setToolTip(on ? QStringLiteral("Answer mode is on: questions for you bring up context and reminders")
                                 : QStringLiteral("Turn on answer mode: context and reminders when you're asked something"));
     m_answerMode->setAccessibleName(m_answerMode->toolTip());

@@ -240,8 +240,8 @@ void LiveChat::refresh() {
 
     const bool inputEmpty = m_input.isEmpty();
     m_toggle->setVisible(inputEmpty && !chatting && !chat.empty());
-    m_toggle->setIcon(Symbols::icon(m_open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up"),
-                                    NamedColors::color(NamedColor::SecondaryLabel, palette())));
+    CardParts::setSymbol(m_toggle, m_open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up"),
+                         NamedColors::color(NamedColor::SecondaryLabel, palette()));
     m_toggle->setToolTip(m_open ? QStringLiteral("Hide answers") : QStringLiteral("Show answers"));
     m_send->setVisible(!inputEmpty || chatting);
     // Off for input of only spaces and line breaks too: sending it would do nothing.

@@ -13,6 +13,9 @@
 #include <QPainterPath>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <numbers>
+#include <tuple>
 
 namespace doduvadiv::app {
 
@@ -33,13 +36,16 @@ void innerStrokeCapsule(QPainter &p, const QRectF &r, const QColor &color, qreal
     p.setPen(QPen(color, width));
     p.drawPath(capsule(r.adjusted(width / 2, width / 2, -width / 2, -width / 2)));
 }
-// A square picture `side` points wide drawn once per key and pixel ratio.
-const QImage &cachedImage(const QString &key, qreal side, qreal ratio, const std::function<void(QPainter &)> &draw) {
-    static QHash<QString, QImage> images;
-    const QString full = key + QStringLiteral("@") + QString::number(ratio);
-    auto it = images.find(full);
+// A square picture `side` points wide drawn once per kind, size, colour and pixel
+// ratio. The key is numbers only: building a text key each frame showed in the profile.
+enum class Picture { TideDisc, TideRim, TideWater, HaloBase, HaloDashes };
+const QImage &cachedImage(Picture kind, QSizeF size, quint32 extra, qreal ratio, const std::function<void(QPainter &)> &draw) {
+    static std::map<std::tuple<int, int, int, quint32, int>, QImage> images;
+    const auto key = std::make_tuple(int(kind), int(std::lround(size.width() * 64)), int(std::lround(size.height() * 64)),
+                                     extra, int(std::lround(ratio * 64)));
+    auto it = images.find(key);
     if (it == images.end()) {
-        QImage image(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))),
+        QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
                      QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
@@ -47,10 +53,16 @@ const QImage &cachedImage(const QString &key, qreal side, qreal ratio, const std
         d.setRenderHint(QPainter::Antialiasing);
         draw(d);
         d.end();
-        it = images.insert(full, image);
+        it = images.emplace(key, image).first;
     }
-    return *it;
+    return it->second;
 }
+const QImage &cachedImage(Picture kind, qreal side, quint32 extra, qreal ratio, const std::function<void(QPainter &)> &draw) {
+    return cachedImage(kind, QSizeF(side, side), extra, ratio, draw);
+}
+// The phase of a wave whose time counts seconds since 2001: the same angle, brought
+// near zero once, so each point's sine needs no slow reduction of a huge argument.
+double phaseOf(double radians) { return std::remainder(radians, 2 * std::numbers::pi); }
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 } // namespace
 
@@ -110,14 +122,15 @@ double PillGlyph::surfaceAmplitude() const { return lerp(0.4, 4.5, mix()); }
 
 void PillGlyph::paintMark(QPainter &p, const QPointF &centre, int size) const {
     // Drawn every frame: the rendered picture is kept instead of rendering the SVG each time.
-    static QHash<QString, QPixmap> cache;
+    static std::map<std::tuple<bool, int, int>, QPixmap> cache;
     const qreal ratio = p.device()->devicePixelRatioF();
-    const QString key = QStringLiteral("%1/%2/%3").arg(active).arg(size).arg(ratio);
+    const auto key = std::make_tuple(active, size, int(std::lround(ratio * 64)));
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.insert(key, Symbols::pixmap(active ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon"),
-                                               size, QColor::fromRgbF(1, 1, 1, 0.92f), ratio));
-    const QPixmap &mark = *it;
+        it = cache.emplace(key, Symbols::pixmap(active ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon"),
+                                                size, QColor::fromRgbF(1, 1, 1, 0.92f), ratio))
+                 .first;
+    const QPixmap &mark = it->second;
     p.drawPixmap(QPointF(centre.x() - size / 2.0, centre.y() - size / 2.0), mark);
 }
 
@@ -145,35 +158,62 @@ void PillGlyph::paintTide(QPainter &p, const QRectF &r, const QColor &sig) const
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const qreal side = r.width();
     const QRectF local(QPointF(0, 0), r.size());
-    QImage disc = cachedImage(QStringLiteral("tide/%1").arg(side), side, ratio, [&](QPainter &d) {
+    const QImage &blank = cachedImage(Picture::TideDisc, side, 0, ratio, [&](QPainter &d) {
         d.setPen(Qt::NoPen);
         d.setBrush(pill());
         d.drawEllipse(local);
     });
+    QImage disc = blank; // painted on below: a copy of the blank disc
     {
         QPainter d(&disc);
         d.setRenderHint(QPainter::Antialiasing);
         d.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        Wave wave{time * 2.4, tideAmplitude(), tideLevel(), true, 1.5};
-        d.setPen(Qt::NoPen);
-        d.setBrush(withAlpha(sig, 0.3));
-        d.drawPolygon(wave.outline(local));
-        wave.filled = false;
-        d.setBrush(Qt::NoBrush);
-        d.setPen(QPen(sig, 1.5));
-        d.drawPolyline(wave.outline(local));
+        const double cycles = 1.5;
+        const double phase = phaseOf(time * 2.4);
+        const double m = mix();
+        if ((m == 0 || m == 1) && slideTideWave) {
+            // At rest the wave only slides sideways as its phase turns: one picture
+            // of it, a period wider than the disc, is drawn once and slid across
+            // (filling antialiased polygons each frame cost the most of any look).
+            const double period = side / cycles;
+            const QSizeF stripSize(side + period, side);
+            const QImage &strip = cachedImage(Picture::TideWater, stripSize, sig.rgba() ^ quint32(m == 1), ratio,
+                                              [&](QPainter &s) {
+                                                  paintTideWater(s, QRectF(QPointF(0, 0), stripSize), sig,
+                                                                 Wave{0, tideAmplitude(), tideLevel(), false,
+                                                                      cycles * stripSize.width() / side});
+                                              });
+            const double shift = (phase < 0 ? phase + 2 * std::numbers::pi : phase) / (2 * std::numbers::pi) * period;
+            d.setRenderHint(QPainter::SmoothPixmapTransform);
+            d.drawImage(QPointF(-shift, 0), strip);
+        } else {
+            paintTideWater(d, local, sig, Wave{phase, tideAmplitude(), tideLevel(), false, cycles});
+        }
         d.setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintMark(d, local.center() - QPointF(0, 5), 16);
     }
     p.drawImage(r.topLeft(), disc);
     const qreal width = question ? 3 : 1;
-    p.drawImage(r.topLeft(), cachedImage(QStringLiteral("tide/%1/%2").arg(side).arg(question), side, ratio,
+    p.drawImage(r.topLeft(), cachedImage(Picture::TideRim, side, question, ratio,
                                          [&](QPainter &d) {
                                              d.setPen(QPen(question ? blue() : hairline(), width));
                                              d.setBrush(Qt::NoBrush);
                                              d.drawEllipse(local.adjusted(width / 2, width / 2, -width / 2,
                                                                           -width / 2));
                                          }));
+}
+
+void PillGlyph::paintTideWater(QPainter &d, const QRectF &r, const QColor &sig, const Wave &wave) {
+    // The line once; the water is the line closed under it.
+    const QPolygonF line = wave.outline(r);
+    QPolygonF water = line;
+    water << r.bottomRight() << r.bottomLeft() << line.front();
+    d.setPen(Qt::NoPen);
+    d.setBrush(withAlpha(sig, 0.3));
+    d.drawPolygon(water);
+    d.setBrush(Qt::NoBrush);
+    d.setPen(QPen(sig, 1.5));
+    d.drawPolyline(line);
 }
 
 void PillGlyph::paintWaterline(QPainter &p, const QRectF &r, const QColor &sig) const {
@@ -296,7 +336,7 @@ void PillGlyph::paintHalo(QPainter &p, const QRectF &r, const QColor &sig) const
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const qreal side = circle.width() + 4; // room for the 3-point strokes
     const QRectF inImage(2, 2, circle.width(), circle.height());
-    const QImage &base = cachedImage(QStringLiteral("halo/%1").arg(side), side, ratio, [&](QPainter &d) {
+    const QImage &base = cachedImage(Picture::HaloBase, side, 0, ratio, [&](QPainter &d) {
         d.setPen(Qt::NoPen);
         d.setBrush(pill());
         d.drawEllipse(inImage);
@@ -305,7 +345,7 @@ void PillGlyph::paintHalo(QPainter &p, const QRectF &r, const QColor &sig) const
         d.drawEllipse(inImage);
     });
     const QImage &dashes =
-        cachedImage(QStringLiteral("halo/%1/%2").arg(side).arg(sig.rgba()), side, ratio, [&](QPainter &d) {
+        cachedImage(Picture::HaloDashes, side, sig.rgba(), ratio, [&](QPainter &d) {
             QPen dashed(sig, 3, Qt::CustomDashLine, Qt::RoundCap);
             QList<qreal> pattern;
             for (qreal length : haloDashes)
@@ -327,7 +367,7 @@ void PillGlyph::paintHalo(QPainter &p, const QRectF &r, const QColor &sig) const
 
 void PillGlyph::paintSurface(QPainter &p, const QRectF &r, const QColor &sig) const {
     p.fillPath(capsule(r), pill());
-    const Wave wave{time * 3, surfaceAmplitude(), 0.5, false, 2};
+    const Wave wave{phaseOf(time * 3), surfaceAmplitude(), 0.5, false, 2};
     p.setPen(QPen(sig, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(wave.outline(r.adjusted(14, 0, -14, 0)));

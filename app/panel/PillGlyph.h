@@ -14,6 +14,8 @@ class QPainter;
 
 namespace doduvadiv::app {
 
+struct Wave;
+
 // One frame of the pill: everything it draws follows from these inputs, the
 // frame's time included, so equal inputs draw equal pictures. The maths is
 // public so it can be checked without pixels. Main thread (painting).
@@ -58,12 +60,16 @@ struct PillGlyph {
     double tideLevel() const;
     double surfaceAmplitude() const;
 
+    // Test seam: the tide's wave at rest is a picture slid across; off, it is filled afresh each frame.
+    static inline bool slideTideWave = true;
+
     // Draws the style's look into `frame` (the style's size, centred).
     void paint(QPainter &painter, const QRectF &frame, const QPalette &palette) const;
 
 private:
     double mix() const;
     void paintTide(QPainter &p, const QRectF &r, const QColor &signal) const;
+    static void paintTideWater(QPainter &p, const QRectF &r, const QColor &signal, const Wave &wave);
     void paintWaterline(QPainter &p, const QRectF &r, const QColor &signal) const;
     void paintEdge(QPainter &p, const QRectF &r, const QColor &signal) const;
     void paintTicker(QPainter &p, const QRectF &r, const QColor &signal) const;

@@ -76,7 +76,13 @@ bool PillView::questionForYou() const {
     if (!m_model)
         return false;
     const QSet<QString> &seen = m_model->answersAtMinimize();
-    for (const SuggestedAnswer &a : m_model->live()->panelAnswers())
+    // Read in place: this runs every frame, and a long meeting's lists are long.
+    const LiveMeeting *live = m_model->live();
+    const std::optional<MeetingRecord> &record =
+        live->current() && live->current()->answers ? live->current() : live->lastEnded();
+    if (!record || !record->answers)
+        return false;
+    for (const SuggestedAnswer &a : *record->answers)
         if (a.forYou() && !seen.contains(a.id))
             return true;
     return false;
@@ -99,11 +105,14 @@ PillGlyph PillView::glyph() const {
     g.talking = talking();
     g.question = questionForYou();
     g.time = referenceTime(now);
-    const std::vector<Hint> hints = m_model->live()->panelHints();
-    g.hints = int(hints.size());
-    // The newest hint: the list is newest first.
-    if (!hints.empty())
-        g.lastHint = hints.front();
+    const LiveMeeting *live = m_model->live();
+    const std::optional<MeetingRecord> &record = live->current() ? live->current() : live->lastEnded();
+    if (record) { // read in place: a long meeting's list is not copied each frame
+        g.hints = int(record->hints.size());
+        // The newest hint: the list is newest first.
+        if (!record->hints.empty())
+            g.lastHint = record->hints.front();
+    }
     g.active = m_model->isActive();
     // The swell eases towards its new look over 0.6 s (0.5 s for the surface line).
     const double span = m_style == PillStyle::Surface ? 0.5 : 0.6;

@@ -66,6 +66,14 @@ OneLineLabel *line(const QString &text, const QFont &font, const QColor &color, 
     return label;
 }
 
+void setSymbol(QAbstractButton *button, const QString &symbol, const QColor &color) {
+    const QString key = symbol + QLatin1Char(' ') + color.name(QColor::HexArgb);
+    if (button->property("shownSymbol").toString() == key)
+        return;
+    button->setProperty("shownSymbol", key);
+    button->setIcon(Symbols::icon(symbol, color));
+}
+
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;

@@ -39,6 +39,9 @@ QToolButton *button(const QString &symbol, const QString &title, const QString &
 // A bullet list row: a small dot in `color` and the text beside it, wrapping.
 QWidget *bullet(const QString &text, const QColor &color, int dot, const QFont &font, QWidget *parent = nullptr);
 QColor withAlpha(QColor color, qreal alpha);
+// Sets a button's symbol only when it differs from the one shown: setting any icon
+// repaints the button and relayouts its row.
+void setSymbol(QAbstractButton *button, const QString &symbol, const QColor &color);
 } // namespace CardParts
 
 } // namespace doduvadiv::app

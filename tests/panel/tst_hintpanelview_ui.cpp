@@ -74,6 +74,29 @@ QList<QRect> geometries(CardStack *stack) {
 // Cards and leaving pictures: every widget directly in the stack.
 qsizetype pieces(CardStack *stack) { return stack->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(); }
 
+// Counts paints and relayouts by receiver while it lives.
+struct EventCounter : QObject {
+    QHash<QObject *, int> paints, layouts;
+    EventCounter() { qApp->installEventFilter(this); }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            ++paints[o];
+        else if (e->type() == QEvent::LayoutRequest)
+            ++layouts[o];
+        return false;
+    }
+    int paintsIn(const QList<QWidget *> &widgets) const {
+        int n = 0;
+        for (QWidget *w : widgets) {
+            n += paints.value(w);
+            for (QWidget *child : w->findChildren<QWidget *>())
+                n += paints.value(child);
+        }
+        return n;
+    }
+};
+
 QString hugeCaption() {
     QString text;
     for (int i = 0; text.size() < 100 * 1024; ++i)
@@ -291,6 +314,38 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
         QVERIFY(!stack->isAnimating());
         QTRY_COMPARE_WITH_TIMEOUT(geometries(stack), plainStack(stack), 10000);
+    }
+
+    // A streaming answer repaints and relayouts its own card only: not the other
+    // cards, not the header, not the live chat row, not the panel's column.
+    void aStreamedAnswerTouchesOnlyItsCard() {
+        PanelRig p;
+        QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
+        Rig::beginReplay(*p.model);
+        for (const QString term : {"Kafka", "Flink"})
+            Rig::add(*p.model, Rig::hint(term));
+        SuggestedAnswer a = Rig::answer(QStringLiteral("Who owns it?"), SuggestedAnswer::Status::Drafting);
+        a.opener = QStringLiteral("Anna");
+        Rig::add(*p.model, a);
+        HintPanelView *v = p.view();
+        QTRY_VERIFY_WITH_TIMEOUT(!v->cardStack()->isAnimating(), 10000);
+        QTest::qWait(50);
+
+        EventCounter counter;
+        for (const QString opener : {"Bert", "Carl", "Dora"}) {
+            a.opener = opener; // one short line each time: the card keeps its height
+            Rig::update(*p.model, a);
+            QTRY_VERIFY_WITH_TIMEOUT(counter.paints.value(v->answerCard(a.id)) > 0, 10000);
+            counter.paints.remove(v->answerCard(a.id));
+            QTest::qWait(20);
+        }
+        QList<QWidget *> others;
+        for (const Hint &h : p.model->live()->panelHints())
+            others.append(v->hintCard(h.id));
+        QCOMPARE(counter.paintsIn(others), 0);
+        QCOMPARE(counter.paintsIn({v->startStopButton(), v->personalButton(), v->answerModeButton(), v->liveChat()}), 0);
+        QCOMPARE(counter.layouts.value(v), 0);
+        QCOMPARE(counter.layouts.value(v->liveChat()), 0);
     }
 
     void anUnknownStoredFilterShowsAll() {

@@ -170,6 +170,39 @@ private Q_SLOTS:
         }
     }
 
+    // The tide's resting wave is one picture slid sideways; it must look like the
+    // wave filled afresh at that phase, at any time.
+    void theSlidTideMatchesTheWaveDrawnAfresh_data() {
+        QTest::addColumn<bool>("talking");
+        QTest::addColumn<double>("time");
+        QTest::newRow("quiet, start of a period") << false << 0.0;
+        QTest::newRow("quiet, a year in") << false << 3.2e7 + 0.37;
+        QTest::newRow("talking, today") << true << 8.2e8 + 0.81;
+        QTest::newRow("talking, before 2001") << true << -12.3;
+    }
+    void theSlidTideMatchesTheWaveDrawnAfresh() {
+        QFETCH(bool, talking);
+        QFETCH(double, time);
+        const PillGlyph g{PillStyle::Tide, talking, false, time, 2, sample(), true, std::nullopt};
+        const QImage slid = draw(g);
+        PillGlyph::slideTideWave = false;
+        const QImage afresh = draw(g);
+        PillGlyph::slideTideWave = true;
+        qint64 total = 0;
+        int worst = 0;
+        for (int y = 0; y < slid.height(); ++y)
+            for (int x = 0; x < slid.width(); ++x) {
+                const QRgb a = slid.pixel(x, y), b = afresh.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                total += d;
+                worst = std::max(worst, d);
+            }
+        const double mean = double(total) / (slid.width() * slid.height());
+        QVERIFY2(mean < 1.0, qPrintable(QString::number(mean)));
+        QVERIFY2(worst < 96, qPrintable(QString::number(worst))); // antialiased edges resampled, never a shifted wave
+    }
+
     void badInputsStillDraw() {
         Hint wild = sample();
         wild.term = QStringLiteral("<b>Ünïcödé 🚀 עברית\nterm</b>");
