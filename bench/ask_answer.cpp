@@ -177,6 +177,9 @@ int main(int argc, char **argv) {
     std::printf("(a) ask() to first visible text over 30 questions: p50 %.1f ms, p95 %.1f ms; reference "
                 "(memoryNotes + ChatContext::prompt) p50 %.1f ms, p95 %.1f ms\n",
                 p50, p95, r50, r95);
+    // The first question comes right after start-up, while the meetings' words are still being taken.
+    std::printf("    first question %.1f ms (reference %.1f ms), slowest %.1f ms\n", firstText.front(), reference.front(),
+                *std::max_element(firstText.begin(), firstText.end()));
     std::printf("    goal: each <= 1.3 x its reference + 30 ms (worst margin %.1f ms: %s) and p95 < 250 ms (%s)\n",
                 *std::max_element(excess.begin(), excess.end()),
                 *std::max_element(excess.begin(), excess.end()) <= 0 ? "met" : "missed", p95 < 250 ? "met" : "missed");

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstdio>
 #include <cstdlib>
 
 namespace doduvadiv {
@@ -145,7 +146,10 @@ const QList<MemoryBenchmark::BenchSetup> &MemoryBenchmark::setups() {
 MemoryBenchmark::MemoryBenchmark(AppModel *model) : QObject(model), m_model(model) {
     exitProcess = [model](int status) {
         model->log().flush(); // the last lines are kept
-        std::exit(status);
+        std::fflush(nullptr);
+        // At once, without destructors: pool threads still run, and tearing
+        // down statics under them crashed the process now and then.
+        std::_Exit(status);
     };
 }
 

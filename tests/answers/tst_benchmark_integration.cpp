@@ -65,6 +65,8 @@ private Q_SLOTS:
         QVERIFY(env.readFile(QStringLiteral("events.log")).contains("benchmark: done, 4 runs"));
     }
 
+    // Several times: an exit that tears down what running threads use
+    // crashes only now and then.
     void unreadableCaseFileExitsWithOne() {
         test::TestEnv env;
         Settings::setValue(QStringLiteral("setupComplete"), true);
@@ -72,13 +74,17 @@ private Q_SLOTS:
         Settings::sync();
         env.writeFile(QStringLiteral("cases.json"), "not json");
         const QString path = env.path(QStringLiteral("cases.json"));
-        QProcess app;
-        app.setProcessEnvironment(programEnvironment(env));
-        app.start(test::appProgram(), {"--benchmark", path, env.path(QStringLiteral("out.json"))});
-        QVERIFY(app.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 60000));
-        QCOMPARE(app.exitCode(), 1);
+        for (int run = 0; run < 8; ++run) {
+            QProcess app;
+            app.setProcessEnvironment(programEnvironment(env));
+            app.start(test::appProgram(), {"--benchmark", path, env.path(QStringLiteral("out.json"))});
+            QVERIFY(app.waitForStarted(10000));
+            QVERIFY(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 60000));
+            QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(app.exitCode(), 1);
+        }
         QVERIFY(env.readFile(QStringLiteral("events.log")).contains("benchmark: can't read " + path.toUtf8()));
+        QVERIFY(!QFile::exists(env.path(QStringLiteral("out.json"))));
     }
 };
 
