@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstdio>
 #include <cstdlib>
 
 namespace doduvadiv {
@@ -147,11 +148,14 @@ const QList<MemoryBenchmark::BenchSetup> &MemoryBenchmark::setups() {
 
 MemoryBenchmark::MemoryBenchmark(AppModel *model) : QObject(model), m_model(model) {
     exitProcess = [model](int status) {
-        // Background work of the start-up still running would meet the
-        // process's statics destroyed under it.
+        // Background work of the start-up (the transcript clean-up) is let
+        // finish: it would otherwise stop half-way, never to be resumed.
         ThreadPools::waitForAll();
         model->log().flush(); // the last lines are kept
-        std::exit(status);
+        std::fflush(nullptr);
+        // Without destructors: threads of our libraries may still run, and
+        // tearing down statics under them crashed the process now and then.
+        std::_Exit(status);
     };
 }
 

@@ -100,6 +100,7 @@ private Q_SLOTS:
         });
         QCOMPARE(stillGuessed, 0);
         QVERIFY(env.readFile(QStringLiteral("events.log")).contains("benchmark: can't read " + path.toUtf8()));
+        QVERIFY(!QFile::exists(env.path(QStringLiteral("out.json"))));
     }
 };
 
