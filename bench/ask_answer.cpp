@@ -8,6 +8,13 @@
 // (b) A 40 KB reply in 2,000 events: the main thread's CPU time over the last
 //     10 % of the events divided by that over the first 10 %. Goal: <= 3
 //     (the cost of an event must not grow with the reply).
+//
+// Last runs (8 cores, load 15-19 with a CI build beside it, two runs): (a) p50
+// 21.9-25.3 ms, p95 98.6-149.9 ms against a reference p50 of 503-520 ms (the
+// question picks its meetings from words kept per meeting version on the pool
+// instead of reading every transcript); the first question after start-up,
+// before those words are kept, 582-591 ms against its reference 670-702 ms.
+// (b) ratio 1.38-1.76.
 
 #include "corpus.h"
 #include "model/AppModel.h"
@@ -177,6 +184,9 @@ int main(int argc, char **argv) {
     std::printf("(a) ask() to first visible text over 30 questions: p50 %.1f ms, p95 %.1f ms; reference "
                 "(memoryNotes + ChatContext::prompt) p50 %.1f ms, p95 %.1f ms\n",
                 p50, p95, r50, r95);
+    // The first question comes right after start-up, while the meetings' words are still being taken.
+    std::printf("    first question %.1f ms (reference %.1f ms), slowest %.1f ms\n", firstText.front(), reference.front(),
+                *std::max_element(firstText.begin(), firstText.end()));
     std::printf("    goal: each <= 1.3 x its reference + 30 ms (worst margin %.1f ms: %s) and p95 < 250 ms (%s)\n",
                 *std::max_element(excess.begin(), excess.end()),
                 *std::max_element(excess.begin(), excess.end()) <= 0 ? "met" : "missed", p95 < 250 ? "met" : "missed");

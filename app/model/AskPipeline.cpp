@@ -2,6 +2,8 @@
 
 #include "model/AppModel.h"
 #include "model/AttachmentProcessor.h"
+#include "model/MeetingWordIndex.h"
+#include "model/PeopleNotes.h"
 
 #include "agent/ChatContext.h"
 #include "base/Error.h"
@@ -11,14 +13,15 @@
 #include "learning/AnswerFeedback.h"
 #include "llm/ResilientRunner.h"
 #include "memory/OrgChart.h"
-#include "memory/OrgChartStore.h"
 #include "records/ArchiveItem.h"
 #include "records/ConnectTags.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <deque>
 #include <mutex>
 
@@ -111,7 +114,31 @@ QCoro::Task<QString> StreamPump::run(LLMRunnerPtr runner, QString prompt, LLMMod
 
 // ---- answering -------------------------------------------------------------------
 
-AskPipeline::AskPipeline(AppModel *model) : QObject(model), m_model(model) {}
+AskPipeline::AskPipeline(AppModel *model)
+    : QObject(model), m_model(model), m_meetingWords(new MeetingWordIndex(model->meetings())) {}
+
+QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<AppModel> model, QString search, bool live) {
+    const Context &context = model->askPipeline()->context();
+    MeetingSnapshotPtr list = context.visibleMeetings ? context.visibleMeetings() : model->meetings()->snapshot();
+    MeetingWordIndex *index = model->askPipeline()->meetingWords();
+    if (index->missing(*list) > MeetingWordIndex::waitLimit) {
+        // Just after start-up: read the transcripts on the pool, as the index would take longer.
+        QFuture<ChatContext::MeetingChoice> reading =
+            QtConcurrent::run([list, search, live] { return ChatContext::chooseMeetings(search, list->meetings, live); });
+        ChatContext::MeetingChoice read = co_await reading;
+        MeetingList::release(std::move(list));
+        co_return read;
+    }
+    auto gathering = index->wordsFor(list);
+    const MeetingWordIndex::Words words = co_await std::move(gathering);
+    std::vector<const ChatContext::MeetingWords *> aligned;
+    aligned.reserve(list->stamps.size());
+    for (const quint64 stamp : list->stamps)
+        aligned.push_back(words.value(stamp).get());
+    ChatContext::MeetingChoice chosen = ChatContext::chooseMeetings(search, list->meetings, aligned, live);
+    MeetingList::release(std::move(list));
+    co_return chosen;
+}
 
 QString AskPipeline::visible(const QString &reply) { return ConnectTags::split(RememberBlock::split(reply).visible).visible; }
 
@@ -216,7 +243,7 @@ struct Snapshot {
     std::optional<WorkItem> workItem;
     std::optional<ArchiveItem::Kind> documentKind;
     std::vector<ChatAttachment> allAttachments;
-    std::vector<MeetingRecord> meetings;
+    ChatContext::MeetingChoice meetings;
     // Filled by the task.
     QString notes;
     QString prepared;
@@ -238,7 +265,8 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
     } else {
         searchText = ChatContext::searchText(s->question, s->history, s->followUp);
     }
-    // B.
+    // B. The meetings are matched on the pool while the notes are gathered.
+    auto choosing = AskPipeline::chooseMeetings(model, searchText, false);
     auto gathering = model->memoryNotes()->memoryNotes(searchText);
     s->notes = co_await std::move(gathering);
     if (!model)
@@ -256,9 +284,10 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
     s->prepared = prepared.join(QStringLiteral("\n\n"));
     s->lessons = s->profile.lessons.value_or(QStringList()) +
                  AnswerFeedback::lessons(chat->answerFeedback(), AskPipeline::lessonLimit);
-    s->meetings = model->askPipeline()->context().visibleMeetings
-                      ? model->askPipeline()->context().visibleMeetings()
-                      : model->meetings()->meetings();
+    s->meetings = co_await std::move(choosing);
+    if (!model)
+        co_return;
+    chat = model->askChat();
     // G. The answer line; until now only the question shows.
     const QString answerID = JSON::newUUID();
     chat->appendLine(ChatLine(answerID, ChatLine::Role::Assistant, QString(), model->now(), std::nullopt));
@@ -269,7 +298,8 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
         const LearnedMemory empty;
         ChatContext::PromptInput in;
         in.question = s->question;
-        in.meetings = s->meetings;
+        in.meetings = s->meetings.listed;
+        in.detailed = s->meetings.detailed;
         in.scope = s->scope ? &*s->scope : nullptr;
         in.history = s->history;
         in.memory = &empty;
@@ -424,7 +454,7 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
             s->scope = *meeting;
     s->memory = m_model->memory();
     s->profile = m_model->data()->profile();
-    s->org = OrgChartStore(m_model->file(QStringLiteral("org.json"))).load();
+    s->org = m_model->people()->orgChart();
     if (!task) {
         if (const std::optional<QString> &taskID = chat->chatTaskID())
             for (const WorkItem &item : m_model->data()->workItems())

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "model/MeetingList.h"
 #include "model/Purpose.h"
 
+#include "agent/ChatContext.h"
 #include "agent/ReplyBlocks.h"
 #include "base/EventLog.h"
 #include "calendar/UpcomingMeeting.h"
@@ -14,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -22,6 +25,7 @@
 namespace doduvadiv {
 
 class AppModel;
+class MeetingWordIndex;
 
 // What an answering procedure returns.
 struct AnswerRecord {
@@ -83,11 +87,16 @@ public:
         // May keep what the user said as a told note.
         std::function<void(const ChatLine &userLine, const QString &conversationID)> keepTold;
         // The meetings the answer may see.
-        std::function<std::vector<MeetingRecord>()> visibleMeetings;
+        std::function<MeetingSnapshotPtr()> visibleMeetings;
     };
 
     explicit AskPipeline(AppModel *model);
     Context &context() { return m_context; }
+    // The meetings' words that questions are matched against.
+    MeetingWordIndex *meetingWords() const { return m_meetingWords; }
+    // The meetings a question's prompt shows: the visible list matched with
+    // the index, without reading a transcript on the main thread.
+    static QCoro::Task<ChatContext::MeetingChoice> chooseMeetings(QPointer<AppModel> model, QString search, bool live);
 
     // Decides at once; starts one answer task, or changes nothing.
     void ask(const QString &question, const std::optional<QString> &display = std::nullopt, bool task = false,
@@ -127,6 +136,7 @@ private:
 
     AppModel *m_model;
     Context m_context;
+    MeetingWordIndex *m_meetingWords;
 };
 
 } // namespace doduvadiv

@@ -47,16 +47,20 @@ QCoro::Task<void> answerLive(QPointer<AppModel> model, QString question, std::op
     QString notes;
     QString prepared;
     std::vector<MeetingRecord> meetings;
+    std::optional<std::vector<MeetingRecord>> detailed;
     if (personal) {
         if (meeting)
             meetings.push_back(*meeting);
     } else {
+        // Matched while the notes are gathered; the prompt searches with this text.
+        auto choosing = AskPipeline::chooseMeetings(model, ChatContext::searchText(question, history, false), true);
         auto gathering = model->memoryNotes()->memoryNotes(question);
         notes = co_await std::move(gathering);
+        ChatContext::MeetingChoice chosen = co_await std::move(choosing);
         if (!model)
             co_return;
-        const AskPipeline::Context &context = model->askPipeline()->context();
-        meetings = context.visibleMeetings ? context.visibleMeetings() : model->meetings()->meetings();
+        meetings = std::move(chosen.listed);
+        detailed = std::move(chosen.detailed);
         prepared = ContextIndex::relevant(question, meeting ? QStringList{meeting->id} : QStringList(),
                                           model->index()->briefs(), LiveQuestions::briefLimit, model->now());
     }
@@ -64,6 +68,8 @@ QCoro::Task<void> answerLive(QPointer<AppModel> model, QString question, std::op
     ChatContext::PromptInput in;
     in.question = question;
     in.meetings = meetings;
+    if (detailed)
+        in.detailed = *detailed;
     in.scope = meeting ? &*meeting : nullptr;
     in.history = history;
     in.memory = &empty;

@@ -5,9 +5,19 @@
 
 #include <QHash>
 #include <QObject>
+#include <memory>
 #include <vector>
 
 namespace doduvadiv {
+
+// The list at one moment, never changed afterwards, so other threads may read
+// it. Each record has a stamp that is new for every version of it: what was
+// worked out from a record can be kept by its stamp.
+struct MeetingSnapshot {
+    std::vector<MeetingRecord> meetings;
+    std::vector<quint64> stamps; // one per meeting
+};
+using MeetingSnapshotPtr = std::shared_ptr<const MeetingSnapshot>;
 
 // The meetings of one workspace: the store on the model's "meetings" folder
 // (fixed when the model was built) and the list every screen shows, newest
@@ -20,7 +30,13 @@ public:
     MeetingList(QString directory, QObject *parent = nullptr);
 
     const MeetingStore &store() const { return m_store; }
-    const std::vector<MeetingRecord> &meetings() const { return m_meetings; }
+    const std::vector<MeetingRecord> &meetings() const { return m_list->meetings; }
+    // The list as it is now, shared rather than copied. A change made while
+    // a snapshot is held goes to a copy of the list.
+    MeetingSnapshotPtr snapshot() const { return m_list; }
+    // Lets go of a snapshot on the thread pool: the last holder of a list
+    // replaced meanwhile frees every record in it.
+    static void release(MeetingSnapshotPtr snapshot);
     // The first meeting with that identifier, or nothing.
     const MeetingRecord *find(const QString &id) const;
 
@@ -51,9 +67,15 @@ Q_SIGNALS:
 
 private:
     void touch(const QString &id) { m_changedAt.insert(id, ++m_revision); }
+    // The list to change in place: a copy when a snapshot of it is held.
+    MeetingSnapshot &editable();
+    // Keeps a list just replaced alive until the event loop turns: a caller
+    // may still be walking it.
+    void keepUntilIdle(std::shared_ptr<MeetingSnapshot> old);
+    static quint64 newStamp();
 
     MeetingStore m_store;
-    std::vector<MeetingRecord> m_meetings;
+    std::shared_ptr<MeetingSnapshot> m_list = std::make_shared<MeetingSnapshot>();
     quint64 m_revision = 0;
     quint64 m_resetAt = 0;
     QHash<QString, quint64> m_changedAt;

@@ -78,13 +78,13 @@ std::optional<Space> WorkspaceItems::space(const std::optional<QString> &id) con
     return std::nullopt;
 }
 
-std::vector<MeetingRecord> WorkspaceItems::visibleMeetings() const { return m_model->meetings()->meetings(); }
+MeetingSnapshotPtr WorkspaceItems::visibleMeetings() const { return m_model->meetings()->snapshot(); }
 
 std::vector<MeetingRecord> WorkspaceItems::meetings(const std::optional<QString> &space) const {
     if (!space)
-        return visibleMeetings();
+        return visibleMeetings()->meetings;
     std::vector<MeetingRecord> out;
-    for (const MeetingRecord &m : m_model->meetings()->meetings())
+    for (const MeetingRecord &m : visibleMeetings()->meetings)
         if (m.spaceID == space)
             out.push_back(m);
     return out;

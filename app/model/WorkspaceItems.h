@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MeetingList.h"
+
 #include "records/ArchiveItem.h"
 #include "records/MeetingRecord.h"
 #include "records/Space.h"
@@ -40,7 +42,7 @@ public:
     // The space with that id, or none.
     std::optional<Space> space(const std::optional<QString> &id) const;
     // The meetings the screens and Ask work from: every stored one, in order.
-    std::vector<MeetingRecord> visibleMeetings() const;
+    MeetingSnapshotPtr visibleMeetings() const;
     // The meetings of a space, or all of them without one.
     std::vector<MeetingRecord> meetings(const std::optional<QString> &space) const;
 

@@ -17,6 +17,7 @@ namespace doduvadiv::ChatContext {
 
 namespace {
 const QString kDatePattern = QStringLiteral("EEE MMM d, h:mm a");
+constexpr size_t kListedTerms = 6; // hint terms on a meeting's list line
 
 // The lower-cased text cut at every character that is neither a letter nor
 // a digit; order and repeats kept.
@@ -75,7 +76,7 @@ public:
                        Text::prefix(gist(m), 160);
         if (!m.hints.empty()) {
             QStringList terms;
-            for (size_t i = 0; i < std::min<size_t>(6, m.hints.size()); ++i)
+            for (size_t i = 0; i < std::min(kListedTerms, m.hints.size()); ++i)
                 terms << m.hints[i].term;
             line += QStringLiteral(" [terms: ") + terms.join(QStringLiteral(", ")) + QLatin1Char(']');
         }
@@ -153,7 +154,7 @@ QString prompt(const PromptInput &in) {
         newest.push_back(&m);
     std::stable_sort(newest.begin(), newest.end(),
                      [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt > b->startedAt; });
-    newest.resize(std::min(newest.size(), size_t(in.live ? 12 : 60)));
+    newest.resize(std::min(newest.size(), size_t(listedMeetings(in.live))));
     QStringList listLines;
     for (const MeetingRecord *m : newest)
         listLines << w.meetingLine(*m, now);
@@ -163,8 +164,11 @@ QString prompt(const PromptInput &in) {
     QStringList blocks;
     if (in.scope) {
         blocks << w.detail(*in.scope, search, true);
+    } else if (in.detailed) {
+        for (const MeetingRecord &m : *in.detailed)
+            blocks << w.detail(m, search, false);
     } else {
-        for (const MeetingRecord &m : relevant(search, in.meetings, in.live ? 2 : 3))
+        for (const MeetingRecord &m : relevant(search, in.meetings, detailedMeetings(in.live)))
             blocks << w.detail(m, search, false);
     }
 
@@ -250,6 +254,54 @@ QString prompt(const PromptInput &in) {
     if (in.task)
         out += TaskUpdate::instruction(*in.task);
     return out;
+}
+
+namespace {
+// The newest meetings, as much of each as its list line reads, in the order prompt() lists them.
+std::vector<MeetingRecord> listed(const std::vector<const MeetingRecord *> &all, bool live) {
+    std::vector<const MeetingRecord *> newest = all;
+    std::stable_sort(newest.begin(), newest.end(),
+                     [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt > b->startedAt; });
+    newest.resize(std::min(newest.size(), size_t(listedMeetings(live))));
+    std::vector<MeetingRecord> out;
+    out.reserve(newest.size());
+    for (const MeetingRecord *m : newest) {
+        // The title, times, recap, first line and first terms.
+        MeetingRecord line;
+        line.id = m->id;
+        line.title = m->title;
+        line.app = m->app;
+        line.startedAt = m->startedAt;
+        line.endedAt = m->endedAt;
+        line.summary = m->summary;
+        if (!m->transcript.empty())
+            line.transcript.push_back(m->transcript.front());
+        line.hints.assign(m->hints.begin(), m->hints.begin() + std::ptrdiff_t(std::min(kListedTerms, m->hints.size())));
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::vector<const MeetingRecord *> pointers(std::span<const MeetingRecord> meetings) {
+    std::vector<const MeetingRecord *> all;
+    all.reserve(meetings.size());
+    for (const MeetingRecord &m : meetings)
+        all.push_back(&m);
+    return all;
+}
+} // namespace
+
+MeetingChoice chooseMeetings(const QString &search, std::span<const MeetingRecord> meetings,
+                             const std::vector<const MeetingWords *> &words, bool live) {
+    const std::vector<const MeetingRecord *> all = pointers(meetings);
+    MeetingChoice out{listed(all, live), {}};
+    for (const size_t i : relevantIndices(search, all, words, detailedMeetings(live)))
+        out.detailed.push_back(meetings[i]);
+    return out;
+}
+
+MeetingChoice chooseMeetings(const QString &search, std::span<const MeetingRecord> meetings, bool live) {
+    return MeetingChoice{listed(pointers(meetings), live), relevant(search, meetings, detailedMeetings(live))};
 }
 
 bool isFollowUp(const QString &question) {

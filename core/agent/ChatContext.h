@@ -21,11 +21,18 @@ struct OrgChart;
 // work on values handed in, any thread.
 namespace ChatContext {
 
+// How many meetings the list names, and how many are shown in detail.
+constexpr int listedMeetings(bool live) { return live ? 12 : 60; }
+constexpr int detailedMeetings(bool live) { return live ? 2 : 3; }
+
 // Everything one Ask prompt is built from. Views and pointers refer to the
 // caller's data for the length of the call; a null pointer is "none".
 struct PromptInput {
     QString question{};
     std::span<const MeetingRecord> meetings{};
+    // The meetings to show in detail when chosen beforehand (chooseMeetings);
+    // without them the best matches are found by reading `meetings`.
+    std::optional<std::span<const MeetingRecord>> detailed{};
     const MeetingRecord *scope = nullptr; // the one meeting the chat is about
     std::span<const ChatLine> history{};
     const LearnedMemory *memory = nullptr;
@@ -47,6 +54,20 @@ struct PromptInput {
 };
 
 QString prompt(const PromptInput &input);
+
+// The meetings a prompt shows, chosen with words taken beforehand rather than
+// by reading every transcript: the newest, as much of each as its list line
+// reads, and the best matches for `search` whole. The prompt gets the same
+// text from them as from the whole list.
+struct MeetingChoice {
+    std::vector<MeetingRecord> listed;   // for PromptInput::meetings
+    std::vector<MeetingRecord> detailed; // for PromptInput::detailed
+};
+// `words[i]` are wordsOf(meetings[i]); `search` is the text the prompt searches with.
+MeetingChoice chooseMeetings(const QString &search, std::span<const MeetingRecord> meetings,
+                             const std::vector<const MeetingWords *> &words, bool live);
+// The same choice by reading every transcript, for when the words are not taken yet.
+MeetingChoice chooseMeetings(const QString &search, std::span<const MeetingRecord> meetings, bool live);
 
 // The text to search memory and meetings with: the question, or for a
 // follow-up the last exchange (and the question's own words).

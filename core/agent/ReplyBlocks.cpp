@@ -57,14 +57,14 @@ const QString instruction = QStringLiteral(
 Split split(const QString &reply) {
     const QString text = TaskUpdate::strip(reply);
     Split out;
-    const qsizetype open = text.indexOf(kRememberOpen);
+    const qsizetype open = Text::find(text, kRememberOpen);
     if (open < 0) {
         out.visible = Text::trimmed(withoutTagStart(text, kRememberOpen, 9, 1));
         return out;
     }
     out.visible = Text::trimmed(text.left(open));
     const qsizetype bodyStart = open + kRememberOpen.size();
-    const qsizetype close = text.indexOf(kRememberClose, bodyStart);
+    const qsizetype close = Text::find(text, kRememberClose, bodyStart);
     const QStringView body = QStringView(text).mid(bodyStart, close < 0 ? -1 : close - bodyStart);
     for (const QString &line : lines(body)) {
         const QString fact = trimmedOf(Text::trimmedBlanks(line), kBullets);
@@ -107,10 +107,10 @@ QString TaskUpdate::instruction(const WorkItem &task) {
 }
 
 QString TaskUpdate::strip(const QString &reply) {
-    const qsizetype open = reply.indexOf(kTaskOpen);
+    const qsizetype open = Text::find(reply, kTaskOpen);
     if (open < 0)
         return withoutTagStart(reply, kTaskOpen, 12, 2);
-    const qsizetype close = reply.indexOf(kTaskClose, open + kTaskOpen.size());
+    const qsizetype close = Text::find(reply, kTaskClose, open + kTaskOpen.size());
     if (close < 0)
         return reply.left(open);
     return reply.left(open) + reply.mid(close + kTaskClose.size());

@@ -89,4 +89,14 @@ bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
 QString collapsedWhitespace(const QString &text) { return text.simplified(); }
 
+qsizetype find(QStringView text, QStringView needle, qsizetype from) {
+    if (needle.isEmpty())
+        return from >= 0 && from <= text.size() ? from : -1;
+    for (qsizetype at = text.indexOf(needle.front(), std::max<qsizetype>(from, 0)); at >= 0;
+         at = text.indexOf(needle.front(), at + 1))
+        if (text.sliced(at).startsWith(needle))
+            return at;
+    return -1;
+}
+
 } // namespace doduvadiv::Text

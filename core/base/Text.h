@@ -25,4 +25,9 @@ bool isBlank(const QString &text);
 // Collapses runs of white space into one blank and trims.
 QString collapsedWhitespace(const QString &text);
 
+// Where `needle` first occurs at or after `from` (exact, case-sensitive), or
+// -1. Looks for its first character with a vector search and compares only
+// there: for a streamed reply checked for a few rare markers on every event.
+qsizetype find(QStringView text, QStringView needle, qsizetype from = 0);
+
 } // namespace doduvadiv::Text

@@ -2,6 +2,8 @@
 
 #include "records/RecordText.h"
 
+#include "base/Text.h"
+
 namespace doduvadiv::ConnectTags {
 
 Split split(const QString &input) {
@@ -10,10 +12,10 @@ Split split(const QString &input) {
     Split out;
     QString text = input;
     while (true) {
-        const qsizetype start = text.indexOf(open);
+        const qsizetype start = Text::find(text, open);
         if (start < 0)
             break;
-        const qsizetype end = text.indexOf(close, start + open.size());
+        const qsizetype end = Text::find(text, close, start + open.size());
         if (end < 0) {
             text.truncate(start);
             break;
@@ -30,7 +32,9 @@ Split split(const QString &input) {
             break;
         }
     }
-    text.replace(QStringLiteral("\n\n\n"), QStringLiteral("\n\n"));
+    static const QString threeBreaks = QStringLiteral("\n\n\n");
+    if (Text::find(text, threeBreaks) >= 0)
+        text.replace(threeBreaks, QStringLiteral("\n\n"));
     out.visible = RecordText::trimWhitespace(text);
     return out;
 }

@@ -38,11 +38,44 @@ std::vector<MeetingRecord> meetings() {
     return {full, planning, live};
 }
 
+// Meetings to choose among: more than the list names, some starting at the
+// same minute, transcripts in other scripts, empty ones, and one with no recap
+// and no lines.
+std::vector<MeetingRecord> manyMeetings() {
+    std::vector<MeetingRecord> out = meetings();
+    const QStringList texts{QStringLiteral("Un café et un résumé du budget"), QStringLiteral("İstanbul office opens"),
+                            QStringLiteral("ΣΟΦΊΑ λέει ναι 🚀"), QStringLiteral("会議室で budget review"),
+                            QStringLiteral("Straße naïve cafe\u0301"), QStringLiteral("the forecast is late")};
+    for (int i = 0; i < 70; ++i) {
+        MeetingRecord m = test::minimalRecord(test::at(9).addDays(-(i / 2)));
+        m.title = i % 3 ? QStringLiteral("Sync %1").arg(i) : QStringLiteral("Roadmap %1").arg(i);
+        if (i % 5 != 0)
+            m.transcript = {test::line(1, texts.at(i % texts.size())),
+                            test::line(9, texts.at((i * 7) % texts.size()), MeetingRecord::Line::you),
+                            test::line(20, QStringLiteral("ok"), std::nullopt, QStringLiteral("Dana"))};
+        if (i % 4 == 0)
+            m.summary = MeetingSummary{QStringLiteral("Budget talk. Then more."), {QStringLiteral("résumé")}, {}, {},
+                                       std::nullopt};
+        if (i % 7 == 0)
+            m.hints = {test::hint(QStringLiteral("SLA"), 1), test::hint(QStringLiteral("İstanbul"), 2)};
+        out.push_back(i % 9 == 0 ? test::withMixedText(m, quint32(i)) : m);
+    }
+    return out;
+}
+
 QString golden(const QString &name) {
     QFile f(QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/agent/golden/") + name);
     if (qEnvironmentVariableIsSet("DODUVADIV_WRITE_GOLDEN"))
         return QString();
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("(missing %1)").arg(name);
+}
+
+void compareLines(const QString &text, const QString &expected) {
+    const QStringList a = text.split('\n'), b = expected.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            QFAIL(qPrintable(QStringLiteral("line %1:\n got: %2\nwant: %3").arg(i + 1).arg(a.value(i), b.value(i))));
+    QCOMPARE(text, expected);
 }
 
 void compareGolden(const QString &text, const QString &name) {
@@ -140,6 +173,51 @@ private Q_SLOTS:
         QCOMPARE(count(live, "\n### "), 2);
         QVERIFY(normal.contains("MEMORY: If the user's QUESTION"));
         QVERIFY(!live.contains("MEMORY: If the user's QUESTION"));
+    }
+
+    // Meetings chosen from their words, taken beforehand, give the very
+    // prompt that reading every transcript gives, and so does the fallback
+    // that reads them while the words are not taken yet.
+    void chosenMeetingsGiveTheSamePrompt_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("followUp");
+        QTest::newRow("words") << "What is the budget for the forecast?" << false << false;
+        QTest::newRow("live") << "What is the budget for the forecast?" << true << false;
+        QTest::newRow("accents and other scripts") << "Le résumé du CAFÉ à İstanbul, σοφία?" << false << false;
+        QTest::newRow("recent") << "What happened in the latest budget review?" << false << false;
+        QTest::newRow("no words") << "ok?" << false << false;
+        QTest::newRow("nothing matches") << "Quarterly xylophone procurement" << true << false;
+        QTest::newRow("follow-up") << "Tell me more about that" << false << true;
+        QTest::newRow("empty") << "" << false << false;
+    }
+    void chosenMeetingsGiveTheSamePrompt() {
+        QFETCH(QString, question);
+        QFETCH(bool, live);
+        QFETCH(bool, followUp);
+        const std::vector<MeetingRecord> all = manyMeetings();
+        const std::vector<ChatLine> history{chatLine(ChatLine::Role::User, "Where does the Straße project stand?"),
+                                            chatLine(ChatLine::Role::Assistant, "The café budget was cut.")};
+        std::vector<ChatContext::MeetingWords> words;
+        std::vector<const ChatContext::MeetingWords *> aligned;
+        for (const MeetingRecord &m : all)
+            words.push_back(ChatContext::wordsOf(m));
+        for (const ChatContext::MeetingWords &w : words)
+            aligned.push_back(&w);
+        const QString search = ChatContext::searchText(question, history, followUp);
+        ChatContext::PromptInput in{.question = question, .meetings = all, .history = history, .live = live,
+                                    .followUp = followUp};
+        const QString whole = ChatContext::prompt(in);
+
+        const ChatContext::MeetingChoice fromWords = ChatContext::chooseMeetings(search, all, aligned, live);
+        const ChatContext::MeetingChoice fromReading = ChatContext::chooseMeetings(search, all, live);
+        QCOMPARE(fromWords.detailed, fromReading.detailed);
+        QCOMPARE(fromWords.listed.size(), size_t(ChatContext::listedMeetings(live)));
+        for (const ChatContext::MeetingChoice &choice : {fromWords, fromReading}) {
+            in.meetings = choice.listed;
+            in.detailed = choice.detailed;
+            compareLines(ChatContext::prompt(in), whole);
+        }
     }
 
     void isFollowUp_data() {

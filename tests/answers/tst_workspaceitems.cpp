@@ -38,7 +38,7 @@ private Q_SLOTS:
         model.meetings()->setMeetings({meeting(QStringLiteral("A"), sales), meeting(QStringLiteral("B"), std::nullopt),
                                        meeting(QStringLiteral("C"), sales)});
         const WorkspaceItems &items = *model.workspaceItems();
-        QCOMPARE(titles(items.visibleMeetings()), (QStringList{"A", "B", "C"}));
+        QCOMPARE(titles(items.visibleMeetings()->meetings), (QStringList{"A", "B", "C"}));
         QCOMPARE(titles(items.meetings(std::nullopt)), (QStringList{"A", "B", "C"}));
         QCOMPARE(titles(items.meetings(sales)), (QStringList{"A", "C"}));
         QVERIFY(items.meetings(empty).empty());

@@ -42,6 +42,30 @@ private Q_SLOTS:
         QVERIFY(Text::isBlank(" \n "));
         QCOMPARE(Text::collapsedWhitespace(" a \n\n b "), QStringLiteral("a b"));
     }
+    // The same answers as QString::indexOf.
+    void find_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("from");
+        QTest::newRow("start") << "<connect>x" << "<connect>" << 0;
+        QTest::newRow("after a near miss") << "a <conn <connect>" << "<connect>" << 0;
+        QTest::newRow("cut off at the end") << "text <conne" << "<connect>" << 0;
+        QTest::newRow("absent") << "plain text" << "<remember>" << 0;
+        QTest::newRow("from past a match") << "<a> <a>" << "<a>" << 1;
+        QTest::newRow("from at the end") << "<a>" << "<a>" << 3;
+        QTest::newRow("from past the end") << "<a>" << "<a>" << 9;
+        QTest::newRow("repeated first character") << "\n\n\n\n" << "\n\n\n" << 0;
+        QTest::newRow("two breaks only") << "a\n\nb\n\nc" << "\n\n\n" << 0;
+        QTest::newRow("longer than the text") << "<" << "<task-update>" << 0;
+        QTest::newRow("other scripts") << "会議室 🚀 <remember>é" << "<remember>" << 0;
+        QTest::newRow("empty needle") << "abc" << "" << 2;
+    }
+    void find() {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(int, from);
+        QCOMPARE(Text::find(text, needle, from), text.indexOf(needle, from));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestText)

@@ -262,8 +262,12 @@ private Q_SLOTS:
     void reloadReadsWhatASyncChanged() {
         Rig rig;
         auto model = rig.build();
+        // The start-up clean-up rewrites the sample meeting on the pool; a
+        // reload that reads its file before it is shown sees a change.
+        QVERIFY(Rig::settled(*model));
         QSignalSpy meetings(model->meetings(), &MeetingList::meetingsChanged);
         QSignalSpy background(model->data(), &WorkspaceData::backgroundChanged);
+        QThread::msleep(300); // a late pool write would show here
         model->reloadFromDisk();
         QCOMPARE(meetings.count(), 0); // nothing changed, nothing redrawn
         MeetingStore(rig.env.path(QStringLiteral("meetings"))).save(test::meeting(JSON::newUUID(), {"synced"}));

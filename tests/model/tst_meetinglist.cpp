@@ -73,6 +73,48 @@ private Q_SLOTS:
         QCOMPARE(QDir(list.store().directory()).entryList(QDir::Files), QStringList{idA + QStringLiteral(".json")});
     }
 
+    // A snapshot is the list as it was: later changes go to a copy, and only
+    // the changed record gets a new stamp. Without a snapshot held, the list
+    // changes in place.
+    void snapshotsKeepTheListAsItWas() {
+        test::TestEnv env;
+        MeetingList list(env.path(QStringLiteral("meetings")));
+        list.setMeetings({startingAt(idA, 10), startingAt(idB, 12)});
+        const std::vector<MeetingRecord> *inPlace = &list.meetings();
+        list.upsert(startingAt(idA, 11));
+        QCOMPARE(&list.meetings(), inPlace);
+
+        const MeetingSnapshotPtr before = list.snapshot();
+        QCOMPARE(before->stamps.size(), size_t(2));
+        QVERIFY(before->stamps[0] != before->stamps[1]);
+        MeetingRecord renamed = startingAt(idB, 12);
+        renamed.title = QStringLiteral("Renamed");
+        list.upsert(renamed);
+        list.upsert(startingAt(idC, 1));
+        list.replaceMeetings({startingAt(idA, 9)});
+
+        QCOMPARE(before->meetings.size(), size_t(2));
+        QCOMPARE(before->meetings[0].startedAt, startingAt(idA, 11).startedAt);
+        QCOMPARE(before->meetings[1].title, startingAt(idB, 12).title);
+        const MeetingSnapshotPtr after = list.snapshot();
+        QCOMPARE(&after->meetings, &list.meetings());
+        QCOMPARE(ids(list), (QStringList{idC, idA, idB}));
+        QCOMPARE(after->stamps.size(), size_t(3));
+        QCOMPARE(list.find(idB)->title, QStringLiteral("Renamed"));
+        QCOMPARE(list.find(idA)->startedAt, startingAt(idA, 9).startedAt);
+        // Every changed or new record has a stamp never seen before.
+        QCOMPARE(QSet<quint64>(after->stamps.begin(), after->stamps.end()).size(), 3);
+        for (quint64 stamp : after->stamps)
+            QVERIFY(std::find(before->stamps.begin(), before->stamps.end(), stamp) == before->stamps.end());
+
+        // An unchanged record keeps its stamp.
+        const MeetingSnapshotPtr held = list.snapshot();
+        list.upsert(startingAt(idC, 2));
+        QCOMPARE(list.snapshot()->stamps[1], held->stamps[1]);
+        QCOMPARE(list.snapshot()->stamps[2], held->stamps[2]);
+        QVERIFY(list.snapshot()->stamps[0] != held->stamps[0]);
+    }
+
     // A model's stores stay on the folder it was built on, even when the
     // active workspace changes under it (a late recap of a retired model).
     void storesStayOnTheModelsFolder() {

@@ -67,6 +67,12 @@ struct AppModelRig {
     }
     std::unique_ptr<AppModel> build() const { return std::make_unique<AppModel>(services()); }
 
+    // Waits until the start-up clean-up of saved transcripts, which writes
+    // on the pool, has shown what it saved.
+    static bool settled(AppModel &model) {
+        return QTest::qWaitFor([&] { return !model.transcriptCleanup()->running(); }, 10000);
+    }
+
     QString log(AppModel &model) const {
         model.log().flush();
         return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
