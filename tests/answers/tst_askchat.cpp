@@ -240,7 +240,7 @@ private Q_SLOTS:
         for (int i = 0; i < 256; ++i)
             binary.append(char(i));
         const QStringList notTaken = chat.addAttachments(
-            {writeFile(dir, "notes.md", "Launch notes: May.\n"), writeFile(dir, "blob.bin", binary),
+            {writeFile(dir, "notes.md", "Launch notes: \U0001F44D\U0001F3FD May.\n"), writeFile(dir, "blob.bin", binary),
              writeFile(dir, "latin.txt", "caf\xe9\n"), writeFile(dir, "empty.txt", ""),
              writeFile(dir, "binary.txt", binary), dir + QStringLiteral("/gone.txt")});
         QCOMPARE(notTaken, (QStringList{"blob.bin", "gone.txt"}));
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(processed(chat));
         const std::vector<ChatAttachment> &draft = chat.chatDraft();
         QCOMPARE(draft[0].name, QStringLiteral("notes.md"));
-        QCOMPARE(draft[0].text, QStringLiteral("Launch notes: May.\n"));
+        QCOMPARE(draft[0].text, QStringLiteral("Launch notes: \U0001F44D\U0001F3FD May.\n"));
         QVERIFY(draft[0].path.startsWith(AttachmentProcessor::directory() + QLatin1Char('/') + draft[0].id.left(8) + "-"));
         QCOMPARE(draft[1].text, QStringLiteral("café\n")); // not UTF-8: read as Latin-1
         QCOMPARE(draft[2].status, ChatAttachment::Status::Failed);
@@ -257,7 +257,8 @@ private Q_SLOTS:
         QCOMPARE(draft[3].status, ChatAttachment::Status::Ready);
         QCOMPARE(draft[3].text.size(), 256);
         const QString log = rig.log();
-        QVERIFY(log.contains(QStringLiteral("chat attachment text ready: notes.md (19 chars)")));
+        // Counted as the user sees characters: the thumb with its skin tone is one.
+        QVERIFY(log.contains(QStringLiteral("chat attachment text ready: notes.md (21 chars)")));
         QVERIFY(log.contains(QStringLiteral("chat attachment text failed: empty.txt (0 chars)")));
     }
 

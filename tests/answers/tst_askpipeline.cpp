@@ -5,6 +5,7 @@
 #include "AnswersRig.h"
 
 #include "model/AttachmentProcessor.h"
+#include "model/PeopleNotes.h"
 
 #include "agent/ChatContext.h"
 #include "llm/ResilientRunner.h"
@@ -373,6 +374,45 @@ private Q_SLOTS:
         QCOMPARE(http.requests().size(), 2);
         QVERIFY(http.requests()[0].body.contains("fast-model"));
         QVERIFY(http.requests()[1].body.contains("smart-model"));
+    }
+
+    // An empty reply is retried once, then taken as a failed fast pass.
+    void realClientEmptyReplySearches() {
+        test::LoopbackServer http;
+        http.enqueue(test::ScriptedResponse::events({done()}));
+        http.enqueue(test::ScriptedResponse::events({done()}));
+        http.enqueue(test::ScriptedResponse::events({delta("From the agent."), done()}));
+        AnswersRig rig;
+        rig.withCompatibleProvider(http.url(QStringLiteral("/v1")).toString());
+        AppModel &model = rig.build(false);
+        model.ask(QStringLiteral("Where is the roadmap?"));
+        QVERIFY(answered(model));
+        QCOMPARE(model.askChat()->chat().back().text, QStringLiteral("From the agent."));
+        QCOMPARE(http.requests().size(), 3);
+        QVERIFY(http.requests()[2].body.contains("smart-model"));
+        QVERIFY(rig.log().contains(QStringLiteral("fast answer failed, searching instead: ")));
+    }
+
+    // The prompt's org chart is the one the model holds, not a fresh read of the file.
+    void promptCarriesTheModelsOrgChart() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        rig.fast->state->stream.push_back(Reply::ok(QStringLiteral("Boss Person.")));
+        AppModel &model = rig.build();
+        const QString csv = rig.env().tempDir() + QStringLiteral("/org.csv");
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("name,title,email,manager\nBoss Person,CEO,boss@example.com,\n"
+                   "Dana Reyes,Engineer,dana@example.com,Boss Person\n"
+                   "Lee Park,Designer,lee@example.com,Boss Person\n");
+        file.close();
+        QVERIFY(AnswersRig::wait(model.people()->importOrgChart(csv)));
+        QVERIFY(QFile::remove(rig.env().path(QStringLiteral("org.json"))));
+        model.ask(QStringLiteral("Who does Dana Reyes report to?"));
+        QVERIFY(answered(model));
+        const QString prompt = rig.fast->state->streamPrompts.value(0);
+        QVERIFY2(prompt.contains(QStringLiteral("ORG CHART")) && prompt.contains(QStringLiteral("Dana Reyes")),
+                 qPrintable(prompt.right(2000)));
     }
 
     void realClientFailureAndStall_data() {

@@ -328,6 +328,11 @@ private Q_SLOTS:
         a.opener = QStringLiteral("Anna");
         Rig::add(*p.model, a);
         HintPanelView *v = p.view();
+        // The live chat's field has focus: its blinking cursor would paint
+        // whenever the machine is slow enough for a blink to fall in the count.
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
         QTRY_VERIFY_WITH_TIMEOUT(!v->cardStack()->isAnimating(), 10000);
         QTest::qWait(50);
 
