@@ -8,6 +8,13 @@
 // (b) A 40 KB reply in 2,000 events: the main thread's CPU time over the last
 //     10 % of the events divided by that over the first 10 %. Goal: <= 3
 //     (the cost of an event must not grow with the reply).
+//
+// Last runs (8 cores, load 15-19 with a CI build beside it, two runs): (a) p50
+// 21.9-25.3 ms, p95 98.6-149.9 ms against a reference p50 of 503-520 ms (the
+// question picks its meetings from words kept per meeting version on the pool
+// instead of reading every transcript); the first question after start-up,
+// before those words are kept, 582-591 ms against its reference 670-702 ms.
+// (b) ratio 1.38-1.76.
 
 #include "corpus.h"
 #include "model/AppModel.h"

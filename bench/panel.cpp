@@ -73,6 +73,17 @@ void wait(int ms) {
     loop.exec();
 }
 
+// Notes the first paint of a widget.
+struct PaintWatch : QObject {
+    bool painted = false;
+    explicit PaintWatch(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -145,9 +156,16 @@ int main(int argc, char **argv) {
     Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
     Settings::setValue(QStringLiteral("researchTermsAhead"), false);
 
+    // For profiling the first show alone: BENCH_FIRST_SHOW_ONLY=1 skips the other
+    // parts (the first show is then also the process's first use of its fonts), and
+    // BENCH_FIRST_SHOWS=n shows n fresh panels one after the other.
+    const bool firstShowOnly = qEnvironmentVariableIsSet("BENCH_FIRST_SHOW_ONLY");
+
     // Streamed answer updates with 10, then 200 hint cards.
     double small = 0, large = 0;
     for (const int cards : {10, 200}) {
+        if (firstShowOnly)
+            break;
         Session s;
         HintPanelController::setMinimized(false);
         s.begin();
@@ -156,12 +174,14 @@ int main(int argc, char **argv) {
         settle(s);
         (cards == 10 ? small : large) = streamedUpdates(s);
     }
-    std::printf("answer update, painted: %.3f ms with 10 cards, %.3f ms with 200 cards; ratio %.2f "
-                "(goal: <= 1.5 and < 4 ms at 200)\n",
-                small, large, large / small);
+    if (!firstShowOnly)
+        std::printf("answer update, painted: %.3f ms with 10 cards, %.3f ms with 200 cards; ratio %.2f "
+                    "(goal: <= 1.5 and < 4 ms at 200)\n",
+                    small, large, large / small);
 
     // First show with 200 hints and 30 answers.
-    {
+    const int shows = std::max(1, qEnvironmentVariableIntValue("BENCH_FIRST_SHOWS"));
+    for (int show = 0; show < shows; ++show) {
         Session s;
         HintPanelController::setMinimized(true);
         s.begin(); // the pill stands in while minimized
@@ -172,12 +192,24 @@ int main(int argc, char **argv) {
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuSeconds();
         s.controller->restore();
+        const double restored = double(t.nsecsElapsed()) / 1e6;
         QApplication::sendPostedEvents();
-        s.controller->panelWindow()->repaint();
-        std::printf("first show with 200 hints and 30 answers: %.1f ms (goal: < 100 ms)\n",
-                    double(t.nsecsElapsed()) / 1e6);
+        const double laidOut = double(t.nsecsElapsed()) / 1e6;
+        // The window paints when the platform exposes it: a window-system event, not a posted one.
+        PaintWatch watch(s.controller->panelView());
+        while (!watch.painted)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double painted = double(t.nsecsElapsed()) / 1e6;
+        // Wall time is the figure; the CPU time shows how much of it was this process's
+        // own work on a loaded machine.
+        std::printf("first show with 200 hints and 30 answers: %.1f ms (goal: < 100 ms); %.1f ms of CPU; "
+                    "built and shown %.1f ms, laid out %.1f ms, painted %.1f ms\n",
+                    painted, (cpuSeconds() - cpu) * 1e3, restored, laidOut - restored, painted - laidOut);
     }
+    if (firstShowOnly)
+        return 0;
 
     // One frame of each style's drawing alone, into a picture of the pill's size.
     for (PillStyle style : PillStyles::all()) {

@@ -5,6 +5,7 @@
 #include "model/Observable.h"
 
 #include "base/JSON.h"
+#include "base/Text.h"
 #include "memory/OrgChart.h"
 
 #include <QFileInfo>
@@ -149,7 +150,7 @@ QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attac
     ChatAttachment done = co_await std::move(processing);
     if (!self)
         co_return;
-    const qsizetype characters = done.text.size();
+    const qsizetype characters = Text::characterCount(done.text);
     if (done.status == ChatAttachment::Status::Ready && people) {
         auto importing = people->importOrgChart(done.path, done.name);
         const std::optional<OrgChart> chart = co_await std::move(importing);

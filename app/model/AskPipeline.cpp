@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/AttachmentProcessor.h"
 #include "model/MeetingWordIndex.h"
+#include "model/PeopleNotes.h"
 
 #include "agent/ChatContext.h"
 #include "base/Error.h"
@@ -12,7 +13,6 @@
 #include "learning/AnswerFeedback.h"
 #include "llm/ResilientRunner.h"
 #include "memory/OrgChart.h"
-#include "memory/OrgChartStore.h"
 #include "records/ArchiveItem.h"
 #include "records/ConnectTags.h"
 
@@ -454,7 +454,7 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
             s->scope = *meeting;
     s->memory = m_model->memory();
     s->profile = m_model->data()->profile();
-    s->org = OrgChartStore(m_model->file(QStringLiteral("org.json"))).load();
+    s->org = m_model->people()->orgChart();
     if (!task) {
         if (const std::optional<QString> &taskID = chat->chatTaskID())
             for (const WorkItem &item : m_model->data()->workItems())

@@ -1,6 +1,8 @@
 #include "model/MemoryBenchmark.h"
 
 #include "model/AppModel.h"
+#include "model/AskPipeline.h"
+#include "model/MemoryNotes.h"
 
 #include "agent/AgentRunner.h"
 #include "agent/AgentToolbox.h"
@@ -8,6 +10,7 @@
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "base/Text.h"
+#include "base/ThreadPools.h"
 #include "briefing/ContextIndex.h"
 #include "llm/APIError.h"
 #include "llm/JSONExtract.h"
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstdio>
 #include <cstdlib>
 
 namespace doduvadiv {
@@ -144,8 +148,14 @@ const QList<MemoryBenchmark::BenchSetup> &MemoryBenchmark::setups() {
 
 MemoryBenchmark::MemoryBenchmark(AppModel *model) : QObject(model), m_model(model) {
     exitProcess = [model](int status) {
+        // Background work of the start-up (the transcript clean-up) is let
+        // finish: it would otherwise stop half-way, never to be resumed.
+        ThreadPools::waitForAll();
         model->log().flush(); // the last lines are kept
-        std::exit(status);
+        std::fflush(nullptr);
+        // Without destructors: threads of our libraries may still run, and
+        // tearing down statics under them crashed the process now and then.
+        std::_Exit(status);
     };
 }
 
@@ -250,7 +260,8 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
     result.memorySeconds = since(start);
     const QString prepared =
         setup.prepared ? ContextIndex::relevant(bench.question, {}, model->index()->briefs(),
-                                                setup.mode == BenchMode::Ask ? 4 : 2, model->now())
+                                                setup.mode == BenchMode::Ask ? AskPipeline::briefLimit : MemoryNotes::cardBriefs,
+                                                model->now())
                        : QString();
     const LearnedMemory memory = setup.memory == MemorySource::BuiltIn ? LearnedMemory() : model->memory();
     auto events = std::make_shared<BenchEvents>(start);

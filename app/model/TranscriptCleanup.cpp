@@ -6,6 +6,7 @@
 #include "audio/EchoFilter.h"
 #include "audio/SpeakerGuess.h"
 #include "base/Settings.h"
+#include "base/ThreadPools.h"
 #include "memory/PeopleIndex.h"
 
 #include <QCoro/QCoroFuture>
@@ -31,13 +32,8 @@ CleanLines cleanLines(const MeetingRecord &record, const QStringList &knownNames
 
 // Saves wait on the disk more than on the processor.
 QThreadPool &savePool() {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool();
-        p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
-        p->setExpiryTimeout(5000);
-        return p;
-    }();
-    return *pool;
+    static QThreadPool &pool = ThreadPools::create(std::max(4, QThread::idealThreadCount()));
+    return pool;
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "base/RegularFile.h"
+#include "base/ThreadPools.h"
 #include "records/MeetingDecoder.h"
 
 #include <QDir>
@@ -51,13 +52,8 @@ RegularFileRead readMeetingFile(const QString &path) { return readRegularFile(pa
 // Decoding runs on a pool of its own so a caller already on the global pool
 // never waits for itself.
 QThreadPool &decodePool() {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool();
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        p->setExpiryTimeout(5000);
-        return p;
-    }();
-    return *pool;
+    static QThreadPool &pool = ThreadPools::create(std::max(2, QThread::idealThreadCount()));
+    return pool;
 }
 
 // One file is read, checked and written by one caller at a time: a save on

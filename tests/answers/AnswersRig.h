@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QCoro/QCoroTask>
+#include <QLocale>
 #include <QTest>
 #include <ctime>
 #include <memory>
@@ -21,11 +22,16 @@ struct AnswersRig {
     std::shared_ptr<FakeRunner> fast = std::make_shared<FakeRunner>();  // the hints tier
     std::shared_ptr<FakeRunner> smart = std::make_shared<FakeRunner>(); // every other purpose
     std::function<LLMRunnerPtr(Purpose)> runnerFor; // replaces the two fakes when set
+    QString language = QStringLiteral("en"); // the app's language
     std::unique_ptr<AppModel> model;
 
     AnswersRig() {
+        // Dates and numbers in texts must not follow the machine's zone or locale.
         qputenv("TZ", "UTC");
         tzset();
+        qputenv("LANG", "en_US.UTF-8");
+        qputenv("LC_ALL", "en_US.UTF-8");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
     }
     ~AnswersRig() {
@@ -49,7 +55,7 @@ struct AnswersRig {
     }
     AppModel &build(bool scripted = true) {
         AppServices services;
-        services.appLanguage = QStringLiteral("en");
+        services.appLanguage = language;
         if (scripted) {
             auto fastRunner = fast;
             auto smartRunner = smart;

@@ -49,6 +49,16 @@ std::vector<std::pair<const char *, QByteArray>> unreadableChats() {
             {"truncated", QByteArray("[{\"id\":\"6F0E2C1A-")},
             {"bad UUID", QByteArray("[{\"id\":\"nope\",\"role\":\"user\",\"text\":\"t\",\"date\":\"2026-03-04T09:30:15Z\"}]")}};
 }
+// A chat file of about 10 MB: 2,000 lines of 5,000 characters.
+QByteArray bigChat() {
+    QJsonArray lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.append(ChatLine(JSON::newUUID(), i % 2 ? ChatLine::Role::Assistant : ChatLine::Role::User,
+                              QString(5000, QLatin1Char('a' + i % 26)),
+                              QDateTime(QDate(2026, 3, 4), QTime(9, 30, 15), Qt::UTC), std::nullopt)
+                         .toJson());
+    return QJsonDocument(lines).toJson(QJsonDocument::Compact);
+}
 // Waits until no draft attachment is processing.
 bool processed(AskChat &chat) {
     return QTest::qWaitFor([&] { return !chat.draftIsProcessing(); }, 5000);
@@ -146,6 +156,34 @@ private Q_SLOTS:
         QCOMPARE(JSON::readFile(rig.env().path(QStringLiteral("chat.json"))).document.array().size(), 1);
     }
 
+    // A 10 MB file is read whole and saved back whole; cut short, it is kept aside.
+    void bigFileLoadsOrIsKeptAside_data() {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole") << false;
+        QTest::newRow("cut short") << true;
+    }
+    void bigFileLoadsOrIsKeptAside() {
+        QFETCH(bool, cut);
+        AnswersRig rig;
+        QByteArray content = bigChat();
+        QVERIFY(content.size() > 10'000'000);
+        if (cut)
+            content.chop(100);
+        rig.env().writeFile(QStringLiteral("chat.json"), content);
+        AskChat &chat = *rig.build().askChat();
+        QCOMPARE(chat.chat().size(), size_t(cut ? 0 : 2000));
+        chat.appendLine(line(Role::User, "q"));
+        chat.saveChat();
+        const QStringList aside = QDir(rig.env().root()).entryList({QStringLiteral("chat.json.unreadable-*")});
+        QCOMPARE(aside.size(), cut ? 1 : 0);
+        if (cut)
+            QCOMPARE(rig.env().readFile(aside.first()), content);
+        const QJsonArray saved = JSON::readFile(rig.env().path(QStringLiteral("chat.json"))).document.array();
+        QCOMPARE(saved.size(), cut ? 1 : 2001);
+        if (!cut)
+            QCOMPARE(saved[1999].toObject()[QStringLiteral("text")].toString(), QString(5000, QLatin1Char('x')));
+    }
+
     void failedWriteIsLogged() {
         AnswersRig rig;
         AskChat &chat = *rig.build().askChat();
@@ -165,7 +203,7 @@ private Q_SLOTS:
         for (int i = 0; i < 256; ++i)
             binary.append(char(i));
         const QStringList notTaken = chat.addAttachments(
-            {writeFile(dir, "notes.md", "Launch notes: May.\n"), writeFile(dir, "blob.bin", binary),
+            {writeFile(dir, "notes.md", "Launch notes: \U0001F44D\U0001F3FD May.\n"), writeFile(dir, "blob.bin", binary),
              writeFile(dir, "latin.txt", "caf\xe9\n"), writeFile(dir, "empty.txt", ""),
              writeFile(dir, "binary.txt", binary), dir + QStringLiteral("/gone.txt")});
         QCOMPARE(notTaken, (QStringList{"blob.bin", "gone.txt"}));
@@ -174,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(processed(chat));
         const std::vector<ChatAttachment> &draft = chat.chatDraft();
         QCOMPARE(draft[0].name, QStringLiteral("notes.md"));
-        QCOMPARE(draft[0].text, QStringLiteral("Launch notes: May.\n"));
+        QCOMPARE(draft[0].text, QStringLiteral("Launch notes: \U0001F44D\U0001F3FD May.\n"));
         QVERIFY(draft[0].path.startsWith(AttachmentProcessor::directory() + QLatin1Char('/') + draft[0].id.left(8) + "-"));
         QCOMPARE(draft[1].text, QStringLiteral("café\n")); // not UTF-8: read as Latin-1
         QCOMPARE(draft[2].status, ChatAttachment::Status::Failed);
@@ -182,7 +220,8 @@ private Q_SLOTS:
         QCOMPARE(draft[3].status, ChatAttachment::Status::Ready);
         QCOMPARE(draft[3].text.size(), 256);
         const QString log = rig.log();
-        QVERIFY(log.contains(QStringLiteral("chat attachment text ready: notes.md (19 chars)")));
+        // Counted as the user sees characters: the thumb with its skin tone is one.
+        QVERIFY(log.contains(QStringLiteral("chat attachment text ready: notes.md (21 chars)")));
         QVERIFY(log.contains(QStringLiteral("chat attachment text failed: empty.txt (0 chars)")));
     }
 
@@ -198,6 +237,24 @@ private Q_SLOTS:
         QCOMPARE(chat.chatDraft().size(), size_t(1));
         QCOMPARE(chat.chatDraft()[0].name, QStringLiteral("b.txt"));
         QVERIFY(rig.log().contains(QStringLiteral("chat attachment text ready: a.txt (5 chars)")));
+    }
+
+    // The stored copy is gone before it is read: that attachment fails, the
+    // others are read, and asking is possible again.
+    void storedCopyDeletedBeforeProcessing() {
+        AnswersRig rig;
+        AskChat &chat = *rig.build().askChat();
+        QCOMPARE(chat.addAttachments({writeFile(rig.env().tempDir(), "a.txt", "first"),
+                                      writeFile(rig.env().tempDir(), "b.txt", "second")}),
+                 QStringList());
+        // Processing starts on the next turn of the event loop.
+        QVERIFY(QFile::remove(chat.chatDraft()[0].path));
+        QVERIFY(processed(chat));
+        QCOMPARE(chat.chatDraft().size(), size_t(2));
+        QCOMPARE(chat.chatDraft()[0].status, ChatAttachment::Status::Failed);
+        QVERIFY(chat.chatDraft()[0].error && !chat.chatDraft()[0].error->isEmpty());
+        QCOMPARE(chat.chatDraft()[1].status, ChatAttachment::Status::Ready);
+        QCOMPARE(chat.chatDraft()[1].text, QStringLiteral("second"));
     }
 
     void orgChartAttachmentReplacesTheChart() {
@@ -314,6 +371,22 @@ private Q_SLOTS:
         QCOMPARE(model.memory().facts.size(), size_t(3));
     }
 
+    // Memory keeps the fact even when the tool refuses it; the refusal is logged.
+    void mirnRefusingAFactIsLogged() {
+        AnswersRig rig;
+        rig.withMirn();
+        rig.tools.set("FAKE_MIRN_REMEMBER", "fail");
+        Settings::setValue(QStringLiteral("useMirn"), true);
+        AppModel &model = rig.build();
+        const ChatLine answer = line(Role::Assistant, "ok");
+        model.askChat()->setChat({answer});
+        model.askChat()->rememberFromChat({QStringLiteral("Ann owns billing")}, answer.id);
+        QCOMPARE(model.memory().facts.size(), size_t(1));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return rig.log().contains(QStringLiteral("error: couldn't save a chat fact to mirn")); }, 10000));
+        QVERIFY(!rig.log().contains(QStringLiteral("saved chat fact to mirn")));
+    }
+
     void ratingsAreKeptAndLogged() {
         AnswersRig rig;
         AskChat &chat = *rig.build().askChat();
@@ -372,6 +445,31 @@ private Q_SLOTS:
         QVERIFY(!chat.retryQuestion(orphan.id, r, n));
         chat.retry(orphan.id, r, n); // nothing to ask
         QCOMPARE(chat.chat().size(), size_t(3));
+    }
+
+    // A retry asks again: the chat shows "Try again", the model gets the
+    // question with what was wrong, and the earlier answer stays.
+    void retryAsksAgain() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        rig.fast->when(QStringLiteral("Try again: When is the launch?"), test::Reply::ok(QStringLiteral("Early May.")));
+        AppModel &model = rig.build();
+        AskChat &chat = *model.askChat();
+        const ChatLine a = line(Role::Assistant, "May.");
+        chat.setChat({line(Role::User, "When is the launch?"), a});
+        chat.retry(a.id, AnswerFeedback::Reason::TooLong, QStringLiteral("one line"));
+        QVERIFY(chat.chat().size() >= 3); // the question's line is added at once
+        QVERIFY(QTest::qWaitFor([&] { return !chat.chatting(); }, 20000));
+        QCOMPARE(chat.chat().size(), size_t(4));
+        QCOMPARE(chat.chat()[1].text, QStringLiteral("May."));
+        QCOMPARE(chat.chat()[2].role, Role::User);
+        QCOMPARE(chat.chat()[2].text, AskChat::tryAgain);
+        QCOMPARE(chat.chat()[3].text, QStringLiteral("Early May."));
+        const QString asked = QStringLiteral("Try again: When is the launch?\n\nWhat was wrong with the last answer: ") +
+                              AnswerFeedback::lesson(AnswerFeedback::Reason::TooLong) + QStringLiteral(" one line");
+        const QStringList prompts = rig.fast->state->streamPrompts.filter(QStringLiteral("Try again:"));
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].contains(asked), qPrintable(prompts[0]));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "AnswersRig.h"
 
 #include "model/AttachmentProcessor.h"
+#include "model/PeopleNotes.h"
 
 #include "agent/ChatContext.h"
 #include "llm/ResilientRunner.h"
@@ -74,6 +75,14 @@ std::vector<ChatLine> chatOf(const AnswersRig &rig) {
 bool answered(AppModel &model) {
     return QTest::qWaitFor([&] { return !model.askChat()->chatting(); }, 15000);
 }
+// Odd questions and replies (kept out of the class for moc).
+QString hundredFacts() {
+    QString block = QStringLiteral("Noted.\n<remember>\n");
+    for (int i = 0; i < 100; ++i)
+        block += QStringLiteral("- Fact number %1 about the launch\n").arg(i);
+    return block + QStringLiteral("</remember>");
+}
+QString endlessMarker() { return QStringLiteral("[[SEARCH]]").repeated(5000); }
 } // namespace
 
 class TestAskPipeline : public QObject {
@@ -373,6 +382,91 @@ private Q_SLOTS:
         QCOMPARE(http.requests().size(), 2);
         QVERIFY(http.requests()[0].body.contains("fast-model"));
         QVERIFY(http.requests()[1].body.contains("smart-model"));
+    }
+
+    // Whatever is typed is kept as typed; whatever comes back ends the
+    // answer, clears the running state and is saved once.
+    void oddQuestionsAndReplies_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("fastReply");
+        QTest::addColumn<QString>("agentReply");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("remembered");
+        const QString rtl = QStringLiteral("متى يبدأ الإطلاق؟ ‏When?");
+        const QString emoji = QStringLiteral("Launch 🚀 in May? 👩🏽‍💻");
+        QTest::newRow("1 MB question") << QStringLiteral("why ").repeated(256 * 1024).trimmed() << "Because." << "" << "Because." << 0;
+        QTest::newRow("right to left") << rtl << "في مايو." << "" << "في مايو." << 0;
+        QTest::newRow("emoji") << emoji << "Yes 🚀" << "" << "Yes 🚀" << 0;
+        // The agent's reply is its answer, whatever it holds.
+        QTest::newRow("endless marker from both") << "Where?" << endlessMarker() << endlessMarker() << endlessMarker() << 0;
+        QTest::newRow("a hundred facts") << "Note these" << hundredFacts() << "" << "Noted." << 5; // at most five are taken
+        QTest::newRow("HTML") << "Show me" << "<b>Bold</b> <script>alert(1)</script>" << ""
+                              << "<b>Bold</b> <script>alert(1)</script>" << 0;
+    }
+    void oddQuestionsAndReplies() {
+        QFETCH(QString, question);
+        QFETCH(QString, fastReply);
+        QFETCH(QString, agentReply);
+        QFETCH(QString, shown);
+        QFETCH(int, remembered);
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        rig.fast->state->stream.push_back(Reply::ok(fastReply));
+        if (!agentReply.isEmpty())
+            rig.smart->state->stream.push_back(Reply::ok(agentReply));
+        AppModel &model = rig.build();
+        model.ask(question);
+        QVERIFY(answered(model));
+        const AskChat &chat = *model.askChat();
+        QVERIFY(!chat.chatStatus());
+        QCOMPARE(chat.chat().size(), size_t(2));
+        QCOMPARE(chat.chat()[0].text, question);
+        const ChatLine &answer = chat.chat()[1];
+        QCOMPARE(answer.text, shown);
+        QCOMPARE(answer.remembered.value_or(QStringList()).size(), remembered);
+        const std::vector<ChatLine> saved = chatOf(rig);
+        QCOMPARE(saved.size(), size_t(2));
+        QCOMPARE(saved[0].text, question);
+        QCOMPARE(saved[1].text, answer.text);
+    }
+
+    // An empty reply is retried once, then taken as a failed fast pass.
+    void realClientEmptyReplySearches() {
+        test::LoopbackServer http;
+        http.enqueue(test::ScriptedResponse::events({done()}));
+        http.enqueue(test::ScriptedResponse::events({done()}));
+        http.enqueue(test::ScriptedResponse::events({delta("From the agent."), done()}));
+        AnswersRig rig;
+        rig.withCompatibleProvider(http.url(QStringLiteral("/v1")).toString());
+        AppModel &model = rig.build(false);
+        model.ask(QStringLiteral("Where is the roadmap?"));
+        QVERIFY(answered(model));
+        QCOMPARE(model.askChat()->chat().back().text, QStringLiteral("From the agent."));
+        QCOMPARE(http.requests().size(), 3);
+        QVERIFY(http.requests()[2].body.contains("smart-model"));
+        QVERIFY(rig.log().contains(QStringLiteral("fast answer failed, searching instead: ")));
+    }
+
+    // The prompt's org chart is the one the model holds, not a fresh read of the file.
+    void promptCarriesTheModelsOrgChart() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        rig.fast->state->stream.push_back(Reply::ok(QStringLiteral("Boss Person.")));
+        AppModel &model = rig.build();
+        const QString csv = rig.env().tempDir() + QStringLiteral("/org.csv");
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("name,title,email,manager\nBoss Person,CEO,boss@example.com,\n"
+                   "Dana Reyes,Engineer,dana@example.com,Boss Person\n"
+                   "Lee Park,Designer,lee@example.com,Boss Person\n");
+        file.close();
+        QVERIFY(AnswersRig::wait(model.people()->importOrgChart(csv)));
+        QVERIFY(QFile::remove(rig.env().path(QStringLiteral("org.json"))));
+        model.ask(QStringLiteral("Who does Dana Reyes report to?"));
+        QVERIFY(answered(model));
+        const QString prompt = rig.fast->state->streamPrompts.value(0);
+        QVERIFY2(prompt.contains(QStringLiteral("ORG CHART")) && prompt.contains(QStringLiteral("Dana Reyes")),
+                 qPrintable(prompt.right(2000)));
     }
 
     void realClientFailureAndStall_data() {

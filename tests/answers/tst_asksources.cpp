@@ -4,6 +4,7 @@
 
 #include "base/JSON.h"
 #include "mcp/MCPSecrets.h"
+#include "records/Keychain.h"
 #include "support/ScriptedMCPPool.h"
 
 #include <QSignalSpy>
@@ -40,6 +41,22 @@ std::optional<CatalogEntry> entryOf(CatalogEntry::Auth::Kind kind) {
             return e;
     return std::nullopt;
 }
+// The real keyring with its writes refused, as a locked keyring does.
+class RefusingWrites : public SecretStore {
+public:
+    explicit RefusingWrites(std::shared_ptr<SecretStore> real) : m_real(std::move(real)) {}
+    std::optional<QByteArray> read(const QString &s, const QString &a, QString *e) override { return m_real->read(s, a, e); }
+    bool remove(const QString &s, const QString &a, QString *e) override { return m_real->remove(s, a, e); }
+    bool write(const QString &, const QString &, const QByteArray &, const QString &, QString *error) override {
+        if (error)
+            *error = QStringLiteral("The keyring is locked");
+        return false;
+    }
+
+private:
+    std::shared_ptr<SecretStore> m_real;
+};
+
 WorkItem task(std::optional<WorkItem::Status> stage, bool done) {
     WorkItem t;
     t.id = JSON::newUUID();
@@ -125,6 +142,27 @@ private Q_SLOTS:
         model.askSources()->connectSource(QStringLiteral("No Such Service Anywhere"));
         model.askSources()->connectSource(token->name);
         QCOMPARE(sources.size(), 2);
+    }
+
+    // A token the keyring refused is no connection: its text comes back and
+    // no server is stored or tried.
+    void refusedTokenFailsTheConnection() {
+        if (!test::servicePromised(QStringLiteral("keyring")))
+            QSKIP("needs the Secret Service (scripts/with-services)");
+        auto pool = std::make_shared<ScriptedMCPPool>();
+        MCPPool::setShared(pool);
+        AnswersRig rig;
+        AppModel &model = rig.build();
+        const CatalogEntry entry = *entryOf(CatalogEntry::Auth::Kind::Token);
+        const auto real = Keychain::backend();
+        Keychain::setBackend(std::make_shared<RefusingWrites>(real));
+        const std::optional<QString> failure = AnswersRig::wait(model.askSources()->connect(entry, QStringLiteral("tok-1")));
+        Keychain::setBackend(real);
+        MCPPool::setShared(nullptr);
+        QCOMPARE(failure, std::optional<QString>(QStringLiteral("Couldn't keep the token in the keyring.")));
+        QVERIFY(model.mcpServers().isEmpty());
+        QVERIFY(model.askSources()->connectingIDs().isEmpty());
+        QVERIFY(!rig.log().contains(QStringLiteral("connected ") + entry.name));
     }
 
     void tokenEntryReusesItsServer() {

@@ -2,6 +2,8 @@
 // through a loopback model, writes the results and ends by itself.
 #include "base/JSON.h"
 #include "base/Settings.h"
+#include "records/MeetingStore.h"
+#include "records/TestRecords.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
@@ -65,11 +67,23 @@ private Q_SLOTS:
         QVERIFY(env.readFile(QStringLiteral("events.log")).contains("benchmark: done, 4 runs"));
     }
 
+    // The start-up's transcript clean-up is still reading and writing every
+    // meeting on the thread pool when the benchmark gives up: the exit must
+    // wait for it rather than pull the process's statics from under it.
     void unreadableCaseFileExitsWithOne() {
         test::TestEnv env;
         Settings::setValue(QStringLiteral("setupComplete"), true);
         Settings::setValue(QStringLiteral("autoDetect"), false);
         Settings::sync();
+        // Call lines with a guessed speaker nobody knows: the clean-up clears each guess.
+        MeetingStore store(env.path(QStringLiteral("meetings")));
+        MeetingRecord guessed = test::meeting(QString(), {"Shall we start?", "Yes, the budget first."});
+        for (MeetingRecord::Line &line : guessed.transcript)
+            line.guess = QStringLiteral("Nobody Known");
+        for (int i = 0; i < 300; ++i) {
+            guessed.id = JSON::newUUID();
+            QVERIFY(store.save(guessed));
+        }
         env.writeFile(QStringLiteral("cases.json"), "not json");
         const QString path = env.path(QStringLiteral("cases.json"));
         QProcess app;
@@ -77,8 +91,16 @@ private Q_SLOTS:
         app.start(test::appProgram(), {"--benchmark", path, env.path(QStringLiteral("out.json"))});
         QVERIFY(app.waitForStarted(10000));
         QVERIFY(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 1);
+        const std::vector<MeetingRecord> after = store.all();
+        QCOMPARE(after.size(), std::size_t(300));
+        const auto stillGuessed = std::count_if(after.begin(), after.end(), [](const MeetingRecord &m) {
+            return m.transcript.front().guess.has_value();
+        });
+        QCOMPARE(stillGuessed, 0);
         QVERIFY(env.readFile(QStringLiteral("events.log")).contains("benchmark: can't read " + path.toUtf8()));
+        QVERIFY(!QFile::exists(env.path(QStringLiteral("out.json"))));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "AnswersRig.h"
 
 #include "base/JSON.h"
+#include "support/LoopbackServer.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -10,6 +11,57 @@
 using namespace doduvadiv;
 using test::AnswersRig;
 using Bench = MemoryBenchmark;
+
+namespace {
+// A model that reports the given events while it streams, then answers.
+class EventRunner : public LLMRunner {
+public:
+    using LLMRunner::run;
+    EventRunner(QList<StreamEvent> events, QString reply) : m_events(std::move(events)), m_reply(std::move(reply)) {}
+    QCoro::Task<QString> run(QString, LLMMode, CancelToken) const override { co_return m_reply; }
+    QCoro::Task<QString> stream(QString, LLMMode, ImageInputs, StreamHandler onEvent, CancelToken) const override {
+        for (const StreamEvent &e : m_events)
+            onEvent(e);
+        co_return m_reply;
+    }
+
+private:
+    QList<StreamEvent> m_events;
+    QString m_reply;
+};
+
+test::ScriptedResponse say(const QString &text) {
+    return test::ScriptedResponse::events(
+        {test::chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
+         test::chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
+}
+test::ScriptedResponse callTool(const QString &name, const QString &arguments) {
+    const QJsonObject call{{"index", 0},
+                           {"id", "call_1"},
+                           {"type", "function"},
+                           {"function", QJsonObject{{"name", name}, {"arguments", arguments}}}};
+    return test::ScriptedResponse::events(
+        {test::chatCompletionsDelta({{"role", "assistant"}, {"tool_calls", QJsonArray{call}}}),
+         test::chatCompletionsDelta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"});
+}
+
+struct Outcome {
+    std::optional<int> exited;
+    QJsonArray results;
+};
+// Runs the whole benchmark over the given case file in the rig's model.
+Outcome runAll(AnswersRig &rig, const QByteArray &cases, const QSet<QString> &only) {
+    Outcome o;
+    Bench bench(rig.model.get());
+    bench.exitProcess = [&](int status) { o.exited = status; };
+    rig.env().writeFile(QStringLiteral("cases.json"), cases);
+    const QString out = rig.env().path(QStringLiteral("out.json"));
+    AnswersRig::wait(bench.runBenchmark(rig.env().path(QStringLiteral("cases.json")), out, only));
+    if (QFile::exists(out))
+        o.results = JSON::readFile(out).document.array();
+    return o;
+}
+} // namespace
 
 namespace {
 QByteArray casesFile(int n) {
@@ -113,6 +165,160 @@ private Q_SLOTS:
         QVERIFY(r.error && r.error->contains(Bench::noAgent));
         QVERIFY(r.reply.isEmpty() && !r.searched && !r.steps && !r.trail);
         QVERIFY(!rig.log().contains(QStringLiteral("Who owns billing?, searched")));
+    }
+
+    // Nothing to run: no result file, status 0; no agent tools unless an agent setup is chosen.
+    void noRunsWriteNoFile_data() {
+        QTest::addColumn<QByteArray>("cases");
+        QTest::addColumn<QStringList>("only");
+        QTest::addColumn<QString>("questionsLine");
+        QTest::addColumn<bool>("agentTools"); // built before the runs when an agent setup is chosen
+        QTest::newRow("empty case file") << QByteArray("[]") << QStringList() << "benchmark: 0 questions × 12 setups"
+                                         << true;
+        QTest::newRow("no setup matches") << casesFile(2) << QStringList{"ask", "Ask-none"}
+                                          << "benchmark: 2 questions × 0 setups" << false;
+    }
+    void noRunsWriteNoFile() {
+        QFETCH(QByteArray, cases);
+        QFETCH(QStringList, only);
+        QFETCH(QString, questionsLine);
+        QFETCH(bool, agentTools);
+        AnswersRig rig;
+        rig.build();
+        const Outcome o = runAll(rig, cases, QSet<QString>(only.begin(), only.end()));
+        QCOMPARE(o.exited, std::optional<int>(0));
+        QVERIFY(!QFile::exists(rig.env().path(QStringLiteral("out.json"))));
+        const QString log = rig.log();
+        QVERIFY2(log.contains(questionsLine), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("benchmark: done, 0 runs")));
+        QCOMPARE(log.contains(QStringLiteral(" agent tools in ")), agentTools);
+    }
+
+    // A live question: the reply without its remember block, no searches recorded.
+    void liveRunShowsTheVisibleText() {
+        AnswersRig rig;
+        rig.fast->when(QStringLiteral("When is launch"),
+                       test::Reply::streamed(QStringLiteral("In May.\n<remember>\n- Launch is in May\n</remember>"), {3, 7}));
+        rig.build();
+        const Outcome o = runAll(rig, casesFile(1), {"live-none"});
+        QCOMPARE(o.results.size(), 1);
+        const QJsonObject r = o.results[0].toObject();
+        QCOMPARE(r[QStringLiteral("setup")].toString(), QStringLiteral("live-none"));
+        QCOMPARE(r[QStringLiteral("reply")].toString(), QStringLiteral("In May."));
+        QVERIFY(r.contains(QStringLiteral("firstText")));
+        QVERIFY(!r[QStringLiteral("searched")].toBool());
+        QVERIFY(r[QStringLiteral("searches")].toArray().isEmpty());
+        QVERIFY(!r.contains(QStringLiteral("error")) && !r.contains(QStringLiteral("steps")));
+    }
+
+    // The old search road: the plain hints runner in workspace mode, each
+    // searched source recorded; a search makes the run "searched".
+    void searchOldRecordsTheSources_data() {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<bool>("searched");
+        QTest::newRow("two sources") << QStringList{"Wiki", "Jira"} << true;
+        QTest::newRow("no search") << QStringList() << false;
+    }
+    void searchOldRecordsTheSources() {
+        QFETCH(QStringList, sources);
+        QFETCH(bool, searched);
+        AnswersRig rig;
+        QList<StreamEvent> events;
+        for (const QString &s : sources)
+            events << StreamEvent::searching(s);
+        events << StreamEvent::text(QStringLiteral("{\"opener\":\"In May.\""));
+        const auto hints = std::make_shared<EventRunner>(events, QStringLiteral("{\"opener\":\"In May.\",\"sources\":[\"Wiki\"]}"));
+        const auto smart = rig.smart;
+        rig.runnerFor = [hints, smart](Purpose p) -> LLMRunnerPtr {
+            return p == Purpose::Hints ? LLMRunnerPtr(hints) : LLMRunnerPtr(smart);
+        };
+        rig.build();
+        const Outcome o = runAll(rig, casesFile(1), {"search-old"});
+        QCOMPARE(o.results.size(), 1);
+        const QJsonObject r = o.results[0].toObject();
+        QCOMPARE(r[QStringLiteral("reply")].toString(), QStringLiteral("In May.\nSources: Wiki"));
+        QStringList recorded;
+        for (const QJsonValue &v : r[QStringLiteral("searches")].toArray())
+            recorded << v.toString();
+        QCOMPARE(recorded, sources);
+        QCOMPARE(r[QStringLiteral("searched")].toBool(), searched);
+        QVERIFY(r.contains(QStringLiteral("firstText")));
+        QCOMPARE(rig.log().contains(QStringLiteral("search-old")) &&
+                     rig.log().contains(QStringLiteral("s, searched")),
+                 searched);
+    }
+
+    // Ask mode whose fast pass asks for a search: the agent pass answers and
+    // its searches follow the "searching your tools" status.
+    void askFallsBackToTheSearchingPass() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        rig.fast->when(QStringLiteral("When is launch"), test::Reply::ok(QStringLiteral("[[SEARCH]]")));
+        const auto agent = std::make_shared<EventRunner>(
+            QList<StreamEvent>{StreamEvent::searching(QStringLiteral("Wiki")), StreamEvent::searching(QStringLiteral("Jira")),
+                               StreamEvent::text(QStringLiteral("Launch is in May."))},
+            QStringLiteral("Launch is in May."));
+        const auto fast = rig.fast;
+        rig.runnerFor = [agent, fast](Purpose p) -> LLMRunnerPtr {
+            return p == Purpose::Hints ? LLMRunnerPtr(fast) : LLMRunnerPtr(agent);
+        };
+        rig.build();
+        const Outcome o = runAll(rig, casesFile(1), {"ask-none"});
+        QCOMPARE(o.results.size(), 1);
+        const QJsonObject r = o.results[0].toObject();
+        QCOMPARE(r[QStringLiteral("reply")].toString(), QStringLiteral("Launch is in May."));
+        QVERIFY(r[QStringLiteral("searched")].toBool());
+        QStringList recorded;
+        for (const QJsonValue &v : r[QStringLiteral("searches")].toArray())
+            recorded << v.toString();
+        QCOMPARE(recorded, (QStringList{"Searching your tools…", "Searching Wiki…", "Searching Jira…"}));
+        QVERIFY(rig.log().contains(QStringLiteral("benchmark: q1 ask-none ")));
+        QVERIFY(rig.log().contains(QStringLiteral("s, searched")));
+    }
+
+    // The agent road against a loopback model: the tools are built once and
+    // logged, the agent looks in memory, and the run keeps its steps and
+    // trail; the "agent:" line names where it found the answer. A search
+    // that finds nothing leaves the trail empty and the run unsearched.
+    void searchAgentKeepsStepsAndTrail_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("trail");
+        QTest::newRow("found in memory") << "search_memory" << QStringList{"Your memory · launch"};
+        QTest::newRow("nothing found") << "search_meetings" << QStringList();
+    }
+    void searchAgentKeepsStepsAndTrail() {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, trail);
+        test::LoopbackServer server;
+        AnswersRig rig;
+        rig.withCompatibleProvider(server.url(QStringLiteral("/v1")).toString());
+        rig.build();
+        LearnedMemory memory;
+        memory.remember({QStringLiteral("The launch moves to May")}, QStringLiteral("Planning"),
+                        QDateTime(QDate(2025, 3, 3), QTime(12, 0), Qt::UTC));
+        rig.model->setMemory(memory);
+        server.enqueue(callTool(tool, QStringLiteral(R"({"query":"launch"})")));
+        server.enqueue(say(QStringLiteral("{\"opener\":\"In May.\",\"points\":[\"Ann owns it\"],\"sources\":[\"Memory\"]}")));
+        const Outcome o = runAll(rig, casesFile(1), {"search-agent"});
+        QCOMPARE(o.exited, std::optional<int>(0));
+        QCOMPARE(o.results.size(), 1);
+        const QJsonObject r = o.results[0].toObject();
+        QVERIFY2(!r.contains(QStringLiteral("error")), qPrintable(r[QStringLiteral("error")].toString()));
+        QCOMPARE(r[QStringLiteral("reply")].toString(), QStringLiteral("In May.\nAnn owns it\nSources: Memory"));
+        QCOMPARE(r[QStringLiteral("trail")].toArray(), QJsonArray::fromStringList(trail));
+        QVERIFY(r[QStringLiteral("steps")].toInt() >= 1);
+        QCOMPARE(r[QStringLiteral("searched")].toBool(), !trail.isEmpty());
+        QVERIFY(r.contains(QStringLiteral("firstText")));
+        QCOMPARE(rig.model->agentSetup()->agentTools().size(), size_t(2)); // memory and past meetings
+        const QString log = rig.log();
+        QVERIFY2(log.contains(QStringLiteral("benchmark: 2 agent tools in ")), qPrintable(log));
+        QVERIFY(log.indexOf(QStringLiteral("agent tools in")) < log.indexOf(QStringLiteral("questions ×")));
+        QVERIFY(log.contains(QStringLiteral("\nagent: ")) || log.contains(QStringLiteral(" agent: ")));
+        QCOMPARE(log.contains(QStringLiteral(" · found in Your memory · launch")), !trail.isEmpty());
+        QVERIFY(!log.contains(QStringLiteral("found in Past meetings")));
+        QVERIFY(log.contains(QStringLiteral("benchmark: q1 search-agent ")));
+        QCOMPARE(log.contains(QStringLiteral("s, searched")), !trail.isEmpty());
+        QCOMPARE(server.requests().size(), 2);
     }
 
     void unreadableCasesEndWithStatusOne_data() {

@@ -4,8 +4,13 @@
 
 #include "base/JSON.h"
 #include "briefing/ContextBrief.h"
+#include "llm/LanguageRunner.h"
+#include "llm/ResilientRunner.h"
+#include "llm/ToolLoopRunner.h"
+#include "telemetry/LoggedRunner.h"
 
 #include <QTest>
+#include <atomic>
 
 using namespace doduvadiv;
 using test::AnswersRig;
@@ -42,6 +47,18 @@ LearnedMemory launchFacts(int lines) {
     return memory;
 }
 
+// Counts the warm-ups that reach it; answers nothing else.
+class WarmUpCounter : public LLMRunner {
+public:
+    using LLMRunner::run;
+    std::shared_ptr<std::atomic<int>> warmed = std::make_shared<std::atomic<int>>(0);
+    QCoro::Task<QString> run(QString, LLMMode, CancelToken) const override { co_return QString(); }
+    QCoro::Task<void> warmUp() const override {
+        ++*warmed;
+        co_return;
+    }
+};
+using Wrap = std::function<LLMRunnerPtr(LLMRunnerPtr)>;
 int contextCalls(const AnswersRig &rig) {
     int n = 0;
     for (const QStringList &args : rig.tools.calls())
@@ -49,6 +66,7 @@ int contextCalls(const AnswersRig &rig) {
     return n;
 }
 } // namespace
+Q_DECLARE_METATYPE(Wrap)
 
 class TestMemoryNotes : public QObject {
     Q_OBJECT
@@ -149,6 +167,64 @@ private Q_SLOTS:
                  launchLine + MemoryNotes::mirnHeading + mirnText);
         QCOMPARE(contextCalls(rig), 1);
         QVERIFY(notes.draftNotes()); // reading never replaces the prefetch
+    }
+
+    // Every wrapper passes a warm-up on to what it wraps (the resilient one
+    // to its primary only).
+    void warmUpPassesThroughTheWrappers_data() {
+        QTest::addColumn<Wrap>("wrap");
+        QTest::newRow("logging") << Wrap([](LLMRunnerPtr r) -> LLMRunnerPtr {
+            return std::make_shared<LoggedRunner>(r, QStringLiteral("chat"), QStringLiteral("test"), nullptr);
+        });
+        QTest::newRow("language") << Wrap([](LLMRunnerPtr r) -> LLMRunnerPtr {
+            return std::make_shared<LanguageRunner>(r, QStringLiteral("German"));
+        });
+        QTest::newRow("resilient") << Wrap([](LLMRunnerPtr r) -> LLMRunnerPtr {
+            return std::make_shared<ResilientRunner>(r, std::make_shared<WarmUpCounter>(), 20);
+        });
+        QTest::newRow("all three, as the model builds them") << Wrap([](LLMRunnerPtr r) -> LLMRunnerPtr {
+            LLMRunnerPtr logged = std::make_shared<LoggedRunner>(r, QStringLiteral("chat"), QStringLiteral("test"), nullptr);
+            LLMRunnerPtr language = std::make_shared<LanguageRunner>(logged, QStringLiteral("German"));
+            return std::make_shared<ResilientRunner>(language, nullptr, 20);
+        });
+    }
+    void warmUpPassesThroughTheWrappers() {
+        QFETCH(Wrap, wrap);
+        const auto inner = std::make_shared<WarmUpCounter>();
+        const LLMRunnerPtr outer = wrap(inner);
+        AnswersRig::wait(outer->warmUp());
+        QCOMPARE(inner->warmed->load(), 1);
+    }
+
+    // Typing in the composer warms up the chat runner, through the model's
+    // own wrappers (logging, and the reply language here).
+    void draftChangedWarmsUpTheChatRunner() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        rig.language = QStringLiteral("de");
+        Settings::setValue(QStringLiteral("aiFollowsAppLanguage"), true);
+        const auto chat = std::make_shared<WarmUpCounter>();
+        const auto fast = rig.fast;
+        rig.runnerFor = [chat, fast](Purpose p) -> LLMRunnerPtr {
+            return p == Purpose::Chat ? LLMRunnerPtr(chat) : LLMRunnerPtr(fast);
+        };
+        AppModel &model = rig.build();
+        QVERIFY(dynamic_cast<const LanguageRunner *>(model.runner(Purpose::Chat).get()));
+        model.memoryNotes()->draftChanged(QStringLiteral("When is the launch?"));
+        QVERIFY(QTest::qWaitFor([&] { return model.memoryNotes()->draftNotes().has_value(); }, 10000));
+        QCOMPARE(chat->warmed->load(), 1);
+    }
+
+    // Without a replacement, the chat runner of an API provider is the tool
+    // loop behind the logging wrapper: the warm-up lands there.
+    void chatRunnerOfAnAPIProviderIsTheToolLoop() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        AppModel &model = rig.build(false);
+        const LLMRunnerPtr chat = model.runner(Purpose::Chat);
+        const auto *logged = dynamic_cast<const LoggedRunner *>(chat.get());
+        QVERIFY(logged);
+        QVERIFY(dynamic_cast<const ToolLoopRunner *>(logged->base.get()));
     }
 
     void draftWarmUpNeedsSixCharacters_data() {

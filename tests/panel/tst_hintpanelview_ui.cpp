@@ -28,12 +28,14 @@ struct PanelRig {
     Rig rig;
     std::shared_ptr<HintPanelController> controller = std::make_shared<HintPanelController>();
     std::unique_ptr<AppModel> model;
-    explicit PanelRig(bool provider = false) {
+    // `minimized`: the pill stands in, and the panel is made at its first restore.
+    explicit PanelRig(bool provider = false, bool minimized = false) {
         if (provider)
             rig.configureProvider();
         rig.panel = controller;
         model = rig.build();
         controller->setModel(model.get());
+        HintPanelController::setMinimized(minimized);
         controller->show();
     }
     ~PanelRig() {
@@ -252,6 +254,39 @@ private Q_SLOTS:
         QCOMPARE(v->cardOrder().size(), 2 * HintPanelView::pageSize);
     }
 
+    // Restoring the panel in a long meeting builds its list once, in the model's
+    // order, and shows it at rest: nothing slides or fades in.
+    void aFirstShowBuildsTheListOnceAndMovesNothing() {
+        PanelRig p(false, true);
+        Rig::beginReplay(*p.model);
+        for (int i = 0; i < 60; ++i)
+            Rig::add(*p.model, Rig::hint(QStringLiteral("Term %1").arg(i)));
+        for (int i = 0; i < 5; ++i)
+            Rig::add(*p.model, Rig::answer(QStringLiteral("Question %1?").arg(i), SuggestedAnswer::Status::Drafting));
+        QVERIFY(!p.view()); // minimized: only the pill so far
+
+        p.controller->restore();
+        QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
+        HintPanelView *v = p.view();
+        CardStack *stack = v->cardStack();
+        QCOMPARE(v->listRebuilds(), 1);
+        QVERIFY(!stack->isAnimating());
+        QVERIFY(stack->findChildren<QGraphicsEffect *>().isEmpty());
+        QCOMPARE(pieces(stack), HintPanelView::pageSize); // cards only, no leaving pictures
+        QStringList expected;
+        for (const SuggestedAnswer &a : p.model->live()->panelAnswers())
+            expected.append(a.id);
+        for (const Hint &h : p.model->live()->panelHints())
+            if (expected.size() < HintPanelView::pageSize)
+                expected.append(h.id);
+        QCOMPARE(v->cardOrder(), expected);
+        QCOMPARE(geometries(stack), plainStack(stack));
+        QCOMPARE(v->hintCard(p.model->live()->panelHints().front().id)->hint().term, QStringLiteral("Term 59"));
+        QCOMPARE(v->filterTitles().at(1), QStringLiteral("Questions · 5"));
+        QCOMPARE(v->filterTitles().at(2), QStringLiteral("Terms · 60"));
+        p.shot(QStringLiteral("panel-first-show"));
+    }
+
     void theListMovesOnASpring() {
         PanelRig p;
         QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
@@ -328,6 +363,11 @@ private Q_SLOTS:
         a.opener = QStringLiteral("Anna");
         Rig::add(*p.model, a);
         HintPanelView *v = p.view();
+        // The live chat's field has focus: its blinking cursor would paint
+        // whenever the machine is slow enough for a blink to fall in the count.
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
         QTRY_VERIFY_WITH_TIMEOUT(!v->cardStack()->isAnimating(), 10000);
         QTest::qWait(50);
 

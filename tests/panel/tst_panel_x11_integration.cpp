@@ -53,8 +53,18 @@ private Q_SLOTS:
         other.setWindowTitle(QStringLiteral("Other application"));
         other.resize(400, 300);
         other.show();
-        other.activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), QString::number(other.winId()), 10000);
+        // Asked again until it is granted: a window manager still starting on a
+        // busy machine drops the first request.
+        const QString otherID = QString::number(other.winId());
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         if (activeWindow() == otherID)
+                             return true;
+                         other.activateWindow();
+                         return false;
+                     },
+                     30000),
+                 "the other window never became active");
 
         Rig rig;
         auto controller = std::make_shared<HintPanelController>();
