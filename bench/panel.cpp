@@ -9,9 +9,24 @@
 // Last runs (8 cores shared with four builders, load 16-19, two runs): an answer
 // update 3.0-3.5 ms with 10 cards, 4.0-4.1 ms with 200 (ratio 1.17-1.32; before
 // the header and live-chat symbols were set only on change, 7.6 ms: each update
-// relaid out the whole panel); first show 103-130 ms (67-93 ms at load ~19 an
-// hour earlier: the load's noise); idle pill 0 frames. Pill at 23 frames/s:
-// tide 1.3-1.4 % of a core, its drawing alone 19-33 us a frame (it was 2.3-3.0 %
+// relaid out the whole panel); idle pill 0 frames.
+//
+// First show (wall time to the first paint, which the window does when the
+// platform exposes it; the CPU time beside it is this process's own share).
+// Its rise to 103-130 ms was the load, not the card list's spring: at load 16-19,
+// the tree before the spring and the tree with it took the same 50-120 ms of CPU
+// (5 shows each, interleaved), the wall time 1.5-3 x that; a first show animates
+// nothing. The cost was 40 cards built, measured and laid out, each card's
+// symbols drawn from SVG again (a quarter of it), and a durable settings write
+// of the unmoved pill's frame as it hid. Now symbols are drawn once per look,
+// an unchanged frame is not written, and a new panel is painted with the 12
+// cards it has room for, the rest of the page built right after. This
+// session (load 7-11, whole runs): 14-51 ms, 15-35 ms of CPU, the whole first
+// page built at 22-65 ms; the tree before, 44-56 ms, 47-61 ms of CPU. With
+// BENCH_FIRST_SHOW_ONLY (cold fonts, load ~11-17) the first of five shows took
+// 77-98 ms of CPU, the tree before 177-283 ms.
+//
+// Pill (last runs) at 23 frames/s: tide 1.3-1.4 % of a core, its drawing alone 19-33 us a frame (it was 2.3-3.0 %
 // and 0.75-0.9 ms: Qt's raster engine hands each antialiased polygon fill to its
 // thread pool, and the wake-ups cost more than the drawing; the resting wave is
 // now one picture slid sideways), waterline 1.1-1.6 %, edge 1.7-2.0 %, ticker
@@ -72,6 +87,17 @@ void wait(int ms) {
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// Notes the first paint of a widget.
+struct PaintWatch : QObject {
+    bool painted = false;
+    explicit PaintWatch(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -145,9 +171,16 @@ int main(int argc, char **argv) {
     Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
     Settings::setValue(QStringLiteral("researchTermsAhead"), false);
 
+    // For profiling the first show alone: BENCH_FIRST_SHOW_ONLY=1 skips the other
+    // parts (the first show is then also the process's first use of its fonts), and
+    // BENCH_FIRST_SHOWS=n shows n fresh panels one after the other.
+    const bool firstShowOnly = qEnvironmentVariableIsSet("BENCH_FIRST_SHOW_ONLY");
+
     // Streamed answer updates with 10, then 200 hint cards.
     double small = 0, large = 0;
     for (const int cards : {10, 200}) {
+        if (firstShowOnly)
+            break;
         Session s;
         HintPanelController::setMinimized(false);
         s.begin();
@@ -156,12 +189,14 @@ int main(int argc, char **argv) {
         settle(s);
         (cards == 10 ? small : large) = streamedUpdates(s);
     }
-    std::printf("answer update, painted: %.3f ms with 10 cards, %.3f ms with 200 cards; ratio %.2f "
-                "(goal: <= 1.5 and < 4 ms at 200)\n",
-                small, large, large / small);
+    if (!firstShowOnly)
+        std::printf("answer update, painted: %.3f ms with 10 cards, %.3f ms with 200 cards; ratio %.2f "
+                    "(goal: <= 1.5 and < 4 ms at 200)\n",
+                    small, large, large / small);
 
     // First show with 200 hints and 30 answers.
-    {
+    const int shows = std::max(1, qEnvironmentVariableIntValue("BENCH_FIRST_SHOWS"));
+    for (int show = 0; show < shows; ++show) {
         Session s;
         HintPanelController::setMinimized(true);
         s.begin(); // the pill stands in while minimized
@@ -172,12 +207,29 @@ int main(int argc, char **argv) {
         QApplication::processEvents();
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuSeconds();
         s.controller->restore();
+        const double restored = double(t.nsecsElapsed()) / 1e6;
         QApplication::sendPostedEvents();
-        s.controller->panelWindow()->repaint();
-        std::printf("first show with 200 hints and 30 answers: %.1f ms (goal: < 100 ms)\n",
-                    double(t.nsecsElapsed()) / 1e6);
+        const double laidOut = double(t.nsecsElapsed()) / 1e6;
+        // The window paints when the platform exposes it: a window-system event, not a posted one.
+        PaintWatch watch(s.controller->panelView());
+        while (!watch.painted)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double painted = double(t.nsecsElapsed()) / 1e6;
+        const double cpuToPaint = cpuSeconds() - cpu;
+        // The cards below the fold follow the first paint.
+        while (s.controller->panelView()->cardOrder().size() < HintPanelView::pageSize)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double paged = double(t.nsecsElapsed()) / 1e6;
+        // Wall time is the figure; the CPU time shows how much of it was this process's
+        // own work on a loaded machine.
+        std::printf("first show with 200 hints and 30 answers: %.1f ms (goal: < 100 ms); %.1f ms of CPU; "
+                    "built and shown %.1f ms, laid out %.1f ms, painted %.1f ms; whole first page built at %.1f ms\n",
+                    painted, cpuToPaint * 1e3, restored, laidOut - restored, painted - laidOut, paged);
     }
+    if (firstShowOnly)
+        return 0;
 
     // One frame of each style's drawing alone, into a picture of the pill's size.
     for (PillStyle style : PillStyles::all()) {

@@ -30,7 +30,7 @@ AnswerCard::AnswerCard(const SuggestedAnswer &answer, std::function<void()> onDi
     m_asked = text(QString(), TextStyles::caption(QFont::DemiBold), secondary, false, this);
     m_copy = button(QStringLiteral("doc.on.doc"), QString(), QStringLiteral("Copy these notes"), secondary, this);
     m_dismiss = button(QStringLiteral("xmark"), QString(), QStringLiteral("Dismiss"), secondary, this);
-    m_dismiss->setVisible(bool(m_onDismiss));
+    setShown(m_dismiss, bool(m_onDismiss));
     header->setSpacing(4);
     header->addWidget(m_askedIcon);
     header->addWidget(m_asked);
@@ -115,13 +115,13 @@ void AnswerCard::refresh() {
     const bool failed = m_answer.status == S::Failed;
     const bool pulling = m_answer.status == S::Drafting && m_answer.opener.isEmpty();
     const bool body = !failed && !pulling;
-    m_copy->setVisible(ready);
-    m_pulling->setVisible(pulling);
-    m_failure->setVisible(failed);
+    setShown(m_copy, ready);
+    setShown(m_pulling, pulling);
+    setShown(m_failure, failed);
     if (failed)
         m_failure->setText(m_answer.opener);
-    m_opener->setVisible(body);
-    m_points->setVisible(body && !m_answer.points.isEmpty());
+    setShown(m_opener, body);
+    setShown(m_points, body && !m_answer.points.isEmpty());
     if (body) {
         m_opener->setText(m_answer.opener);
         if (m_pointsShown != m_answer.points) {
@@ -148,7 +148,7 @@ void AnswerCard::refresh() {
         }
     }
     const bool showSources = body && !m_answer.sources.isEmpty() && !m_answer.trail;
-    m_sourcesRow->setVisible(showSources);
+    setShown(m_sourcesRow, showSources);
     if (showSources)
         m_sources->setText(m_answer.sources.join(QStringLiteral(" · ")));
     if (body)

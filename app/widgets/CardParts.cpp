@@ -74,6 +74,11 @@ void setSymbol(QAbstractButton *button, const QString &symbol, const QColor &col
     button->setIcon(Symbols::icon(symbol, color));
 }
 
+void setShown(QWidget *widget, bool shown) {
+    if (widget->isHidden() == shown)
+        widget->setVisible(shown);
+}
+
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;

@@ -39,6 +39,9 @@ QToolButton *button(const QString &symbol, const QString &title, const QString &
 // A bullet list row: a small dot in `color` and the text beside it, wrapping.
 QWidget *bullet(const QString &text, const QColor &color, int dot, const QFont &font, QWidget *parent = nullptr);
 QColor withAlpha(QColor color, qreal alpha);
+// Shows or hides a child only when that changes it: showing a child that was never
+// hidden polishes it and lays it out at once, work its window's first show does anyway.
+void setShown(QWidget *widget, bool shown);
 // Sets a button's symbol only when it differs from the one shown: setting any icon
 // repaints the button and relayouts its row.
 void setSymbol(QAbstractButton *button, const QString &symbol, const QColor &color);

@@ -155,7 +155,7 @@ void HintCard::setKnown(bool known) {
 
 void HintCard::refreshHeader() {
     m_term->setText(m_hint.term);
-    m_heard->setVisible(m_hint.heardAs.has_value());
+    setShown(m_heard, m_hint.heardAs.has_value());
     if (m_hint.heardAs)
         m_heard->setText(QStringLiteral("heard “") + *m_hint.heardAs + QStringLiteral("”"));
     m_badge->setHint(m_hint);
@@ -164,9 +164,9 @@ void HintCard::refreshHeader() {
 
 void HintCard::refreshFooter() {
     const bool checking = m_hint.status == Hint::Status::Checking;
-    m_checking->setVisible(checking);
-    m_sourceIcon->setVisible(!checking);
-    m_source->setVisible(!checking);
+    setShown(m_checking, checking);
+    setShown(m_sourceIcon, !checking);
+    setShown(m_source, !checking);
     if (!checking) {
         const QColor secondary = color(NamedColor::SecondaryLabel, this);
         m_sourceIcon->setPixmap(Symbols::pixmap(m_hint.source ? QStringLiteral("building.2") : QStringLiteral("globe"), 11,
@@ -176,9 +176,9 @@ void HintCard::refreshFooter() {
         m_source->setToolTip(source);
     }
     const bool open = m_hovering || m_expanded;
-    m_knownLabel->setVisible(m_known);
-    m_markNew->setVisible(m_known && m_callbacks.onUnknown && open);
-    m_iKnow->setVisible(!m_known && open);
+    setShown(m_knownLabel, m_known);
+    setShown(m_markNew, m_known && m_callbacks.onUnknown && open);
+    setShown(m_iKnow, !m_known && open);
     m_chevron->setPixmap(Symbols::pixmap(m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 11,
                                          color(NamedColor::TertiaryLabel, this), devicePixelRatioF()));
     m_chevron->setAccessibleName(m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));

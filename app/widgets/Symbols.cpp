@@ -70,6 +70,16 @@ const QHash<QString, QByteArray> &bundled() {
     return svgs;
 }
 
+// Bundled symbols' pictures and icons are kept: every card asks for the same few,
+// and drawing an SVG costs far more than a look-up. A few dozen are in use at once.
+template <typename T>
+void keep(QHash<QString, T> &kept, const QString &key, const T &value) {
+    if (kept.size() >= 512)
+        kept.clear();
+    kept.insert(key, value);
+}
+QString tintKey(const QColor &tint) { return QString::number(quint64(tint.rgba64()), 16); }
+
 QPixmap tinted(QPixmap pixmap, const QColor &tint) {
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -99,30 +109,49 @@ QString Symbols::freedesktopName(const QString &name) {
 
 QPixmap Symbols::pixmap(const QString &name, int size, const QColor &tint, qreal devicePixelRatio) {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap picture;
-    if (const auto it = bundled().find(name); it != bundled().end()) {
-        QSvgRenderer renderer(*it);
-        picture = QPixmap(pixels, pixels);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        renderer.render(&painter);
-    } else if (const QString themed = freedesktopName(name); !themed.isEmpty() && QIcon::hasThemeIcon(themed)) {
-        picture = QIcon::fromTheme(themed).pixmap(pixels, pixels);
-    }
-    if (picture.isNull())
+    const auto svg = bundled().constFind(name);
+    if (svg == bundled().cend()) {
+        QPixmap picture;
+        if (const QString themed = freedesktopName(name); !themed.isEmpty() && QIcon::hasThemeIcon(themed))
+            picture = QIcon::fromTheme(themed).pixmap(pixels, pixels);
+        if (picture.isNull())
+            return picture;
+        picture = tinted(picture, tint);
+        picture.setDevicePixelRatio(devicePixelRatio);
         return picture;
+    }
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + QLatin1Char('/') + QString::number(pixels) + QLatin1Char('/') + tintKey(tint) +
+                        QLatin1Char('/') + QString::number(devicePixelRatio);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
+    QPixmap picture(pixels, pixels);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        QSvgRenderer(*svg).render(&painter);
+    }
     picture = tinted(picture, tint);
     picture.setDevicePixelRatio(devicePixelRatio);
+    keep(drawn, key, picture);
     return picture;
 }
 
 QIcon Symbols::icon(const QString &name, const QColor &tint) {
+    static QHash<QString, QIcon> made;
+    const bool bundledSymbol = isBundled(name);
+    const QString key = name + QLatin1Char('/') + tintKey(tint);
+    if (bundledSymbol)
+        if (const auto found = made.constFind(key); found != made.cend())
+            return *found;
     QIcon icon;
     for (const int size : {16, 24, 32, 48}) {
         const QPixmap picture = pixmap(name, size, tint);
         if (!picture.isNull())
             icon.addPixmap(picture);
     }
+    if (bundledSymbol)
+        keep(made, key, icon);
     return icon;
 }
 

@@ -75,6 +75,14 @@ std::vector<ChatLine> chatOf(const AnswersRig &rig) {
 bool answered(AppModel &model) {
     return QTest::qWaitFor([&] { return !model.askChat()->chatting(); }, 15000);
 }
+// Odd questions and replies (kept out of the class for moc).
+QString hundredFacts() {
+    QString block = QStringLiteral("Noted.\n<remember>\n");
+    for (int i = 0; i < 100; ++i)
+        block += QStringLiteral("- Fact number %1 about the launch\n").arg(i);
+    return block + QStringLiteral("</remember>");
+}
+QString endlessMarker() { return QStringLiteral("[[SEARCH]]").repeated(5000); }
 } // namespace
 
 class TestAskPipeline : public QObject {
@@ -374,6 +382,52 @@ private Q_SLOTS:
         QCOMPARE(http.requests().size(), 2);
         QVERIFY(http.requests()[0].body.contains("fast-model"));
         QVERIFY(http.requests()[1].body.contains("smart-model"));
+    }
+
+    // Whatever is typed is kept as typed; whatever comes back ends the
+    // answer, clears the running state and is saved once.
+    void oddQuestionsAndReplies_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("fastReply");
+        QTest::addColumn<QString>("agentReply");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("remembered");
+        const QString rtl = QStringLiteral("متى يبدأ الإطلاق؟ ‏When?");
+        const QString emoji = QStringLiteral("Launch 🚀 in May? 👩🏽‍💻");
+        QTest::newRow("1 MB question") << QStringLiteral("why ").repeated(256 * 1024).trimmed() << "Because." << "" << "Because." << 0;
+        QTest::newRow("right to left") << rtl << "في مايو." << "" << "في مايو." << 0;
+        QTest::newRow("emoji") << emoji << "Yes 🚀" << "" << "Yes 🚀" << 0;
+        // The agent's reply is its answer, whatever it holds.
+        QTest::newRow("endless marker from both") << "Where?" << endlessMarker() << endlessMarker() << endlessMarker() << 0;
+        QTest::newRow("a hundred facts") << "Note these" << hundredFacts() << "" << "Noted." << 5; // at most five are taken
+        QTest::newRow("HTML") << "Show me" << "<b>Bold</b> <script>alert(1)</script>" << ""
+                              << "<b>Bold</b> <script>alert(1)</script>" << 0;
+    }
+    void oddQuestionsAndReplies() {
+        QFETCH(QString, question);
+        QFETCH(QString, fastReply);
+        QFETCH(QString, agentReply);
+        QFETCH(QString, shown);
+        QFETCH(int, remembered);
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        rig.fast->state->stream.push_back(Reply::ok(fastReply));
+        if (!agentReply.isEmpty())
+            rig.smart->state->stream.push_back(Reply::ok(agentReply));
+        AppModel &model = rig.build();
+        model.ask(question);
+        QVERIFY(answered(model));
+        const AskChat &chat = *model.askChat();
+        QVERIFY(!chat.chatStatus());
+        QCOMPARE(chat.chat().size(), size_t(2));
+        QCOMPARE(chat.chat()[0].text, question);
+        const ChatLine &answer = chat.chat()[1];
+        QCOMPARE(answer.text, shown);
+        QCOMPARE(answer.remembered.value_or(QStringList()).size(), remembered);
+        const std::vector<ChatLine> saved = chatOf(rig);
+        QCOMPARE(saved.size(), size_t(2));
+        QCOMPARE(saved[0].text, question);
+        QCOMPARE(saved[1].text, answer.text);
     }
 
     // An empty reply is retried once, then taken as a failed fast pass.

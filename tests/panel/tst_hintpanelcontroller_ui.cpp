@@ -10,9 +10,12 @@
 #include "support/UiShots.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QApplication>
 #include <QMenu>
 #include <QScreen>
+
+#include <sys/stat.h>
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
@@ -38,6 +41,12 @@ struct PanelRig {
     QWidget *panel() const { return controller->panelWindow(); }
     QWidget *pill() const { return controller->pillWindow(); }
 };
+
+// A settings write replaces the file: a new inode.
+ino_t inode(const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 int rightEdge(const QRect &r) { return r.x() + r.width(); }
@@ -205,6 +214,14 @@ private Q_SLOTS:
         const QPoint placed(rightEdge(available()) - 58 - 16, available().y() + 16);
         p.controller->minimize();
         p.pill()->move(400, 300);
+        // Once saved, hiding it where it stands writes nothing: the settings file is not replaced.
+        p.pill()->hide();
+        const ino_t written = inode(Settings::fileName());
+        QVERIFY(written != 0);
+        p.pill()->show();
+        p.pill()->hide();
+        QCOMPARE(inode(Settings::fileName()), written);
+        p.pill()->show();
         restart();
         p.controller->show(); // still minimized, where the user left it
         QCOMPARE(p.pill()->pos(), QPoint(400, 300));

@@ -28,12 +28,14 @@ struct PanelRig {
     Rig rig;
     std::shared_ptr<HintPanelController> controller = std::make_shared<HintPanelController>();
     std::unique_ptr<AppModel> model;
-    explicit PanelRig(bool provider = false) {
+    // `minimized`: the pill stands in, and the panel is made at its first restore.
+    explicit PanelRig(bool provider = false, bool minimized = false) {
         if (provider)
             rig.configureProvider();
         rig.panel = controller;
         model = rig.build();
         controller->setModel(model.get());
+        HintPanelController::setMinimized(minimized);
         controller->show();
     }
     ~PanelRig() {
@@ -250,6 +252,46 @@ private Q_SLOTS:
         QTest::qWait(20);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QCOMPARE(v->cardOrder().size(), 2 * HintPanelView::pageSize);
+    }
+
+    // Restoring the panel in a long meeting paints it with the few cards it has
+    // room for, then builds the rest of the page below them, keeping the first
+    // cards; the list is in the model's order and at rest: nothing slides or fades in.
+    void aFirstShowBuildsEachCardOnceAndMovesNothing() {
+        PanelRig p(false, true);
+        Rig::beginReplay(*p.model);
+        for (int i = 0; i < 60; ++i)
+            Rig::add(*p.model, Rig::hint(QStringLiteral("Term %1").arg(i)));
+        for (int i = 0; i < 5; ++i)
+            Rig::add(*p.model, Rig::answer(QStringLiteral("Question %1?").arg(i), SuggestedAnswer::Status::Drafting));
+        QVERIFY(!p.view()); // minimized: only the pill so far
+
+        p.controller->restore();
+        HintPanelView *v = p.view();
+        CardStack *stack = v->cardStack();
+        QCOMPARE(v->cardOrder().size(), HintPanelView::firstPaintCards);
+        const QList<QWidget *> first = stack->cards();
+        QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
+        QTRY_COMPARE_WITH_TIMEOUT(v->cardOrder().size(), HintPanelView::pageSize, 10000);
+        QCOMPARE(stack->cards().mid(0, HintPanelView::firstPaintCards), first);
+        QCOMPARE(v->listRebuilds(), 2);
+        // The first cards more than fill the new panel's list: nothing pops in on screen.
+        QVERIFY(first.last()->geometry().bottom() > v->findChild<QScrollArea *>()->viewport()->height());
+        QVERIFY(!stack->isAnimating());
+        QVERIFY(stack->findChildren<QGraphicsEffect *>().isEmpty());
+        QCOMPARE(pieces(stack), HintPanelView::pageSize); // cards only, no leaving pictures
+        QStringList expected;
+        for (const SuggestedAnswer &a : p.model->live()->panelAnswers())
+            expected.append(a.id);
+        for (const Hint &h : p.model->live()->panelHints())
+            if (expected.size() < HintPanelView::pageSize)
+                expected.append(h.id);
+        QCOMPARE(v->cardOrder(), expected);
+        QCOMPARE(geometries(stack), plainStack(stack));
+        QCOMPARE(v->hintCard(p.model->live()->panelHints().front().id)->hint().term, QStringLiteral("Term 59"));
+        QCOMPARE(v->filterTitles().at(1), QStringLiteral("Questions · 5"));
+        QCOMPARE(v->filterTitles().at(2), QStringLiteral("Terms · 60"));
+        p.shot(QStringLiteral("panel-first-show"));
     }
 
     void theListMovesOnASpring() {

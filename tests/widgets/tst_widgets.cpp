@@ -82,6 +82,39 @@ private Q_SLOTS:
         QCOMPARE(Fonts::size(Fonts::resized(Fonts::system(10), 22)), 22.0);
     }
 
+    // A card asks for the same symbol again and again: it is drawn once for each
+    // tint, size and pixel ratio, and every look keeps its own picture.
+    void symbolsAreDrawnOnceForEachLook() {
+        const QString name = QStringLiteral("xmark");
+        const QColor red(200, 30, 40), blue(20, 40, 220);
+        const QPixmap first = Symbols::pixmap(name, 14, red);
+        QCOMPARE(Symbols::pixmap(name, 14, red).cacheKey(), first.cacheKey());
+        QCOMPARE(Symbols::icon(name, red).cacheKey(), Symbols::icon(name, red).cacheKey());
+        QVERIFY(Symbols::icon(name, red).cacheKey() != Symbols::icon(name, blue).cacheKey());
+
+        const auto inkOf = [](const QPixmap &p) {
+            const QImage image = p.toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() == 255)
+                        return image.pixelColor(x, y).rgb();
+            return QRgb(0);
+        };
+        QCOMPARE(inkOf(first), red.rgb());
+        QCOMPARE(inkOf(Symbols::pixmap(name, 14, blue)), blue.rgb());
+        QCOMPARE(inkOf(Symbols::pixmap(name, 14, red)), red.rgb());
+        // The same colour with another alpha is another look.
+        QColor faint = red;
+        faint.setAlphaF(0.5f);
+        QVERIFY(Symbols::pixmap(name, 14, faint).cacheKey() != first.cacheKey());
+
+        const QPixmap sharp = Symbols::pixmap(name, 14, red, 2.0);
+        QCOMPARE(sharp.size(), QSize(28, 28));
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+        QCOMPARE(Symbols::pixmap(name, 14, red).size(), QSize(14, 14));
+        QCOMPARE(Symbols::pixmap(name, 20, red).size(), QSize(20, 20));
+    }
+
     void symbolsAreTinted() {
         const QColor tint(200, 30, 40);
         for (const QString &name : {QStringLiteral("doc.on.doc"), QStringLiteral("checkmark"), QStringLiteral("text.bubble"),
