@@ -7,13 +7,23 @@
 //
 // The crash copy is the app model's own (CrashCopy): the record is copied on
 // the main thread and encoded and written on the thread pool. Then the app
-// model's start-up on the 1,500-meeting corpus is timed beside
-// MeetingStore::all() on the same folder (goal: at most 1.3x).
+// model's start-up on the 1,500-meeting corpus, until its main window shows,
+// is timed beside MeetingStore::all() on the same folder, each in a fresh
+// process of its own, five of each in turns (goal: at most 1.3x), and once
+// more with a crash copy to recover.
 //
-// Last run (8 cores, load ~28): p50 0.008 ms, p99 1.38 ms, max 8.0 ms per
-// final update; longest stall 8.0 ms against a 19.2 ms floor (0.42x). Start-up
-// 432 ms against 277 ms for all() (1.56x: not met; the rest is the sample,
-// memory and catch-up work over every meeting).
+// Last runs (8 cores shared with other builds, load 9-12), two runs:
+// p50 0.005 ms, p99 0.85 ms, max 5.2-5.4 ms per final update; longest stall
+// 4.5-5.2 ms against a 6.3-6.9 ms floor (0.65-0.83x). all() 1,089-2,144 ms
+// (medians 1,253 and 1,541 ms: most of it is the fresh process's first touch
+// of the decoded records' memory). First start on the folder 1,418-1,676 ms
+// (1.09-1.13x); later starts 1,186-2,121 ms (0.95-1.38x, medians 1.05x and
+// 1.13x); a start that recovers a crash copy 1,330-1,567 ms (1.02-1.06x).
+// Profiled in one process before the changes, the main thread's work after
+// the load was: the memory rewritten on every start (12-140 ms, mostly the
+// disk sync), "tasksBackfilled" rewritten (5-47 ms), and with a crash copy
+// the recovery's save copying all 1,500 meetings because the word index held
+// the list just handed to it (226-943 ms).
 #include "corpus.h"
 #include "model/AppModel.h"
 #include "model/CrashCopy.h"
@@ -25,10 +35,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace doduvadiv;
@@ -58,10 +70,85 @@ double percentile(std::vector<double> values, double p) {
     return values[size_t(p * double(values.size() - 1))];
 }
 
+
+constexpr int startUpRuns = 5;
+
+// The data root and settings of the start-up runs, for the child processes.
+QStringList startUpEnvironment(const QString &root) {
+    QStringList env = QProcessEnvironment::systemEnvironment().toStringList();
+    env << QStringLiteral("DODUVADIV_DATA_DIR=") + root << QStringLiteral("XDG_CONFIG_HOME=") + root + "/config";
+    return env;
+}
+
+// Runs this program in one of its child roles and reads the figures it prints.
+std::vector<double> runChild(const QStringList &environment, const QString &role) {
+    QProcess child;
+    child.setEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {role});
+    child.waitForFinished(-1);
+    std::vector<double> figures;
+    for (const QByteArray &figure : child.readAllStandardOutput().trimmed().split(' '))
+        figures.push_back(figure.toDouble());
+    figures.resize(2); // a child that failed reads as zero
+    return figures;
+}
+
+// The main window's show, the end of the start-up as the user sees it.
+class TimedWindow : public MainWindowPresenter {
+public:
+    bool shown = false;
+    void show(const std::optional<QString> &) override { shown = true; }
+};
+
+// The child roles: the settings of a user past setup who has the sample
+// already; the store's load of every meeting; the app model's start-up until
+// its main window shows (and its constructor alone).
+int child(const QString &role) {
+    AppPaths::resetForTesting();
+    const QString folder = AppPaths::supportDirectory();
+    if (role == QLatin1String("--settings")) {
+        Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+        Settings::setValue(QStringLiteral("setupComplete"), true);
+        Settings::setValue(QStringLiteral("autoDetect"), false);
+        return 0;
+    }
+    QElapsedTimer w;
+    if (role == QLatin1String("--store")) {
+        w.start();
+        const std::vector<MeetingRecord> all = MeetingStore(folder + QStringLiteral("/meetings")).all();
+        std::printf("%.1f\n", double(w.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        std::_Exit(all.empty()); // the process's own tear-down is not timed
+    }
+    if (role == QLatin1String("--model-after-crash")) {
+        // A meeting a crash left behind, as the live meeting's copy holds it.
+        MeetingRecord left = bench::makeMeeting(100'000 + int(QDateTime::currentSecsSinceEpoch() % 1000));
+        left.id = JSON::newUUID();
+        left.summary.reset();
+        left.endedAt.reset();
+        JSON::writeFile(folder + QStringLiteral("/in-progress.json"), QJsonDocument(left.toJson()),
+                        JSON::Format::Compact);
+    }
+    AppServices services;
+    auto window = std::make_shared<TimedWindow>();
+    services.mainWindow = window;
+    w.start();
+    AppModel model(services);
+    const double constructor = double(w.nsecsElapsed()) / 1e6;
+    while (!window->shown)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("%.1f %.1f\n", double(w.nsecsElapsed()) / 1e6, constructor);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        return child(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir dir;
     auto clock = std::make_shared<ManualClock>();
     const QString crashCopy = dir.path() + QStringLiteral("/in-progress.json");
@@ -150,31 +237,39 @@ int main(int argc, char **argv) {
     live.stop(QStringLiteral("Stopped manually"), false, false);
     copies.waitForWrites();
 
-    // Start-up of the app model on the corpus, beside the store's load of the same folder.
+    // Start-up of the app model on the corpus, beside the store's load of the
+    // same folder, each in a process of its own (a real start is one), taken
+    // in turns.
     QTemporaryDir root;
-    qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-    AppPaths::resetForTesting();
-    const QString folder = AppPaths::supportDirectory();
-    bench::writeCorpus(folder + QStringLiteral("/meetings"));
-    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
-    std::vector<double> loads, startUps;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer w;
-        w.start();
-        const std::vector<MeetingRecord> all = MeetingStore(folder + QStringLiteral("/meetings")).all();
-        loads.push_back(double(w.nsecsElapsed()) / 1e6);
-        w.start();
-        {
-            AppServices services;
-            services.clock = clock;
-            AppModel model(services);
-            startUps.push_back(double(w.nsecsElapsed()) / 1e6);
-            model.retire();
-        }
+    const QStringList config = startUpEnvironment(root.path());
+    bench::writeCorpus(root.path() + QStringLiteral("/meetings"));
+    QProcess settings;
+    settings.setEnvironment(config);
+    settings.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--settings")});
+    settings.waitForFinished(-1);
+    std::vector<double> loads, startUps, constructors;
+    for (int i = 0; i < startUpRuns; ++i) {
+        loads.push_back(runChild(config, QStringLiteral("--store"))[0]);
+        const std::vector<double> model = runChild(config, QStringLiteral("--model"));
+        startUps.push_back(model[0]);
+        constructors.push_back(model[1]);
     }
-    const double load = percentile(loads, 0.5), startUp = percentile(startUps, 0.5);
-    std::printf("start-up on the corpus: %.1f ms; MeetingStore::all(): %.1f ms; ratio %.2f (goal: <= 1.3)\n", startUp,
-                load, startUp / load);
+    const std::vector<double> afterCrash = runChild(config, QStringLiteral("--model-after-crash"));
+    const double load = percentile(loads, 0.5);
+    const auto range = [](const std::vector<double> &v, std::size_t from) {
+        return std::pair(*std::min_element(v.begin() + long(from), v.end()),
+                         *std::max_element(v.begin() + long(from), v.end()));
+    };
+    const auto [loadLow, loadHigh] = range(loads, 0);
+    const auto [laterLow, laterHigh] = range(startUps, 1);
+    std::printf("MeetingStore::all() on the corpus: median %.1f ms (%.1f-%.1f ms over %d runs)\n", load, loadLow,
+                loadHigh, startUpRuns);
+    std::printf("start-up until the window shows, first start on the folder (relearns 1,500 recaps, one-time "
+                "transcript clean-up): %.1f ms (constructor %.1f ms), ratio %.2f\n",
+                startUps[0], constructors[0], startUps[0] / load);
+    std::printf("later starts: %.1f-%.1f ms, median %.1f ms, ratio %.2f-%.2f (goal: <= 1.3)\n", laterLow, laterHigh,
+                percentile(std::vector<double>(startUps.begin() + 1, startUps.end()), 0.5), laterLow / load,
+                laterHigh / load);
+    std::printf("a start that recovers a crash copy: %.1f ms, ratio %.2f\n", afterCrash[0], afterCrash[0] / load);
     return 0;
 }

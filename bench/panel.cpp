@@ -9,9 +9,24 @@
 // Last runs (8 cores shared with four builders, load 16-19, two runs): an answer
 // update 3.0-3.5 ms with 10 cards, 4.0-4.1 ms with 200 (ratio 1.17-1.32; before
 // the header and live-chat symbols were set only on change, 7.6 ms: each update
-// relaid out the whole panel); first show 103-130 ms (67-93 ms at load ~19 an
-// hour earlier: the load's noise); idle pill 0 frames. Pill at 23 frames/s:
-// tide 1.3-1.4 % of a core, its drawing alone 19-33 us a frame (it was 2.3-3.0 %
+// relaid out the whole panel); idle pill 0 frames.
+//
+// First show (wall time to the first paint, which the window does when the
+// platform exposes it; the CPU time beside it is this process's own share).
+// Its rise to 103-130 ms was the load, not the card list's spring: at load 16-19,
+// the tree before the spring and the tree with it took the same 50-120 ms of CPU
+// (5 shows each, interleaved), the wall time 1.5-3 x that; a first show animates
+// nothing. The cost was 40 cards built, measured and laid out, each card's
+// symbols drawn from SVG again (a quarter of it), and a durable settings write
+// of the unmoved pill's frame as it hid. Now symbols are drawn once per look,
+// an unchanged frame is not written, and a new panel is painted with the 12
+// cards it has room for, the rest of the page built right after. This
+// session (load 7-11, whole runs): 14-51 ms, 15-35 ms of CPU, the whole first
+// page built at 22-65 ms; the tree before, 44-56 ms, 47-61 ms of CPU. With
+// BENCH_FIRST_SHOW_ONLY (cold fonts, load ~11-17) the first of five shows took
+// 77-98 ms of CPU, the tree before 177-283 ms.
+//
+// Pill (last runs) at 23 frames/s: tide 1.3-1.4 % of a core, its drawing alone 19-33 us a frame (it was 2.3-3.0 %
 // and 0.75-0.9 ms: Qt's raster engine hands each antialiased polygon fill to its
 // thread pool, and the wake-ups cost more than the drawing; the resting wave is
 // now one picture slid sideways), waterline 1.1-1.6 %, edge 1.7-2.0 %, ticker
@@ -202,11 +217,16 @@ int main(int argc, char **argv) {
         while (!watch.painted)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double painted = double(t.nsecsElapsed()) / 1e6;
+        const double cpuToPaint = cpuSeconds() - cpu;
+        // The cards below the fold follow the first paint.
+        while (s.controller->panelView()->cardOrder().size() < HintPanelView::pageSize)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double paged = double(t.nsecsElapsed()) / 1e6;
         // Wall time is the figure; the CPU time shows how much of it was this process's
         // own work on a loaded machine.
         std::printf("first show with 200 hints and 30 answers: %.1f ms (goal: < 100 ms); %.1f ms of CPU; "
-                    "built and shown %.1f ms, laid out %.1f ms, painted %.1f ms\n",
-                    painted, (cpuSeconds() - cpu) * 1e3, restored, laidOut - restored, painted - laidOut);
+                    "built and shown %.1f ms, laid out %.1f ms, painted %.1f ms; whole first page built at %.1f ms\n",
+                    painted, cpuToPaint * 1e3, restored, laidOut - restored, painted - laidOut, paged);
     }
     if (firstShowOnly)
         return 0;

@@ -17,6 +17,7 @@
 #include "records/SampleMeeting.h"
 
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 namespace doduvadiv {
 
@@ -509,6 +510,11 @@ void AppModel::startUp() {
     // 4. The profile and the workspace's lists (spaces, tasks, corrections,
     // archive, the Ask chat, the background notes).
     m_data->load();
+    // 5–15 change the list without telling its listeners until the crash copy
+    // has joined it: the word index takes the list to the pool when told, and a
+    // change while it holds it copies every meeting.
+    const quint64 listedAt = m_meetings->revision();
+    QSignalBlocker quiet(m_meetings);
     // 5. Legacy sessions become meetings once; then every meeting, newest first.
     m_meetings->store().importLegacySessions(m_folder + QStringLiteral("/sessions"));
     m_meetings->load();
@@ -528,6 +534,9 @@ void AppModel::startUp() {
     relearn();
     // 15. A meeting a crash left behind joins the list before the catch-up.
     m_crashCopy->recoverInProgressMeeting(*m_meetings);
+    quiet.unblock();
+    if (m_meetings->revision() != listedAt)
+        Q_EMIT m_meetings->meetingsChanged();
     // 16.
     countLaunch();
     // 17. Sent whether or not setup is complete.
@@ -603,13 +612,19 @@ void AppModel::restart(QPointer<QTimer> &timer, std::chrono::milliseconds interv
 }
 
 void AppModel::backfillTasks() {
-    QSet<QString> backfilled = AppSettings::uuidSet(Settings::value(QStringLiteral("tasksBackfilled")));
+    const QString key = QStringLiteral("tasksBackfilled");
+    const QStringList stored = AppSettings::textList(Settings::value(key));
+    QSet<QString> backfilled = AppSettings::uuidSet(stored);
     for (const MeetingRecord &m :
          CatchUp::backfills(m_meetings->meetings(), m_data->workItems(), backfilled, now())) {
         backfilled.insert(m.id);
         summarize(m); // the recap run extracts the meeting's tasks
     }
-    Settings::setValue(QStringLiteral("tasksBackfilled"), QStringList(backfilled.begin(), backfilled.end()));
+    // A write syncs the whole settings file to disk: skipped when it already holds exactly this set.
+    if (Settings::contains(key) && stored.size() == backfilled.size() &&
+        QSet<QString>(stored.begin(), stored.end()) == backfilled)
+        return;
+    Settings::setValue(key, QStringList(backfilled.begin(), backfilled.end()));
 }
 
 void AppModel::startDetectionIfAllowed() {
@@ -796,7 +811,11 @@ void AppModel::loadBriefings() { m_briefings->load(); }
 void AppModel::loadPersonNotes() {
     assignObservable(this, m_personNotes, m_personStore.load(), &AppModel::personNotesChanged);
 }
-void AppModel::loadMemory() { setMemory(m_memoryStore.load()); }
+void AppModel::loadMemory() {
+    std::optional<LearnedMemory> stored = m_memoryStore.read();
+    m_memoryStored = stored.has_value();
+    setMemory(std::move(stored).value_or(LearnedMemory()));
+}
 void AppModel::loadPastChats() { m_askChat->loadPastChats(); }
 void AppModel::loadTold() { m_told->load(); }
 void AppModel::loadReadOnceFiles() {
@@ -806,12 +825,18 @@ void AppModel::loadReadOnceFiles() {
     m_askChat->loadAnswerFeedback();
 }
 void AppModel::relearn() {
+    const auto unlearned = [&](const MeetingRecord &m) { return m.summary && !m_memory.learnedMeetings.contains(m.id); };
+    const std::vector<MeetingRecord> &meetings = m_meetings->meetings();
+    // Nothing new, and the file holds what was loaded: saving would write the
+    // same memory again (and wait for the disk) on every start.
+    if (m_memoryStored && std::none_of(meetings.begin(), meetings.end(), unlearned))
+        return;
     LearnedMemory memory = m_memory;
-    for (const MeetingRecord &m : m_meetings->meetings())
-        if (m.summary && !memory.learnedMeetings.contains(m.id))
+    for (const MeetingRecord &m : meetings)
+        if (unlearned(m))
             memory.learn(m);
     setMemory(std::move(memory));
-    m_memoryStore.save(m_memory); // also when nothing was learned
+    m_memoryStored = m_memoryStore.save(m_memory); // also when nothing was learned
 }
 void AppModel::countLaunch() {
     // Opt-in launch count, and the usage ping once setup is complete.

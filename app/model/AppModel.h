@@ -326,6 +326,7 @@ private:
     QPointer<MeetingDetector> m_detector;
     LearnedMemory m_memory;
     MemoryStore m_memoryStore;
+    bool m_memoryStored = false; // the last load decoded "memory.json"
     JSONListStore<PersonNote> m_personStore;
     std::vector<PersonNote> m_personNotes;
     std::optional<MirnBridge> m_mirn;

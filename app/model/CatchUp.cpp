@@ -1,15 +1,8 @@
 #include "model/CatchUp.h"
 
-namespace doduvadiv::CatchUp {
+#include <QHash>
 
-namespace {
-const MeetingRecord *findMeeting(const std::vector<MeetingRecord> &meetings, const QString &id) {
-    for (const MeetingRecord &m : meetings)
-        if (m.id == id)
-            return &m;
-    return nullptr;
-}
-} // namespace
+namespace doduvadiv::CatchUp {
 
 std::vector<MeetingRecord> recaps(const std::vector<MeetingRecord> &meetings) {
     std::vector<MeetingRecord> out;
@@ -62,22 +55,30 @@ std::vector<MeetingRecord> interrupted(const std::vector<MeetingRecord> &meeting
 
 std::vector<ContextBrief> datedBriefs(std::vector<ContextBrief> briefs, const std::vector<WorkItem> &tasks,
                                       const std::vector<MeetingRecord> &meetings) {
+    if (std::all_of(briefs.begin(), briefs.end(), [](const ContextBrief &b) { return b.about.has_value(); }))
+        return briefs;
+    // One pass over each list, not one per brief: the first meeting and task of an identifier count.
+    QHash<QString, QDateTime> startOf;
+    QHash<QString, const WorkItem *> taskOf;
+    for (const MeetingRecord &m : meetings)
+        if (!startOf.contains(m.id))
+            startOf.insert(m.id, m.startedAt);
+    for (const WorkItem &t : tasks)
+        if (!taskOf.contains(t.id))
+            taskOf.insert(t.id, &t);
     for (ContextBrief &b : briefs) {
         if (b.about)
             continue;
+        std::optional<QString> meetingID;
         if (b.kind == ContextBrief::Kind::Meeting) {
-            if (const MeetingRecord *m = findMeeting(meetings, b.id))
-                b.about = m->startedAt;
+            meetingID = b.id;
         } else if (b.kind == ContextBrief::Kind::Task) {
-            for (const WorkItem &t : tasks) {
-                if (t.id != b.id)
-                    continue;
-                if (t.meetingID)
-                    if (const MeetingRecord *m = findMeeting(meetings, *t.meetingID))
-                        b.about = m->startedAt;
-                break;
-            }
+            if (const WorkItem *t = taskOf.value(b.id))
+                meetingID = t->meetingID;
         }
+        if (meetingID)
+            if (const auto found = startOf.constFind(*meetingID); found != startOf.cend())
+                b.about = *found;
     }
     return briefs;
 }

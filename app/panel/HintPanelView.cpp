@@ -280,7 +280,10 @@ HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, Q
     refreshCaption();
     refreshBanner();
     refreshAnswerMode();
+    m_limit = firstPaintCards;
     refreshList(true);
+    m_limit = pageSize;
+    m_pageCut = m_order.size() == firstPaintCards;
 }
 
 void HintPanelView::buildHeader(QVBoxLayout *column) {
@@ -626,6 +629,15 @@ void HintPanelView::fillHintMenu(QMenu *menu, const Hint &hint) const {
     HintMenu::fill(menu, hint, meeting, TextActions::Origin::Panel);
 }
 
+void HintPanelView::paintEvent(QPaintEvent *) {
+    // The rest of the first page, below the fold, once the panel is on screen.
+    if (m_pageCut)
+        QTimer::singleShot(0, this, [this] {
+            if (m_pageCut)
+                refreshList(true);
+        });
+}
+
 void HintPanelView::refreshList(bool force) {
     if (!m_model)
         return;
@@ -652,6 +664,7 @@ void HintPanelView::refreshList(bool force) {
         m_answers = answers;
     m_listActive = active;
     m_listBuilt = true;
+    m_pageCut = false;
     ++m_listRebuilds;
 
     const bool anything = !hints.empty() || !answers.empty();

@@ -41,6 +41,9 @@ public:
     static inline const QString showsKey = QStringLiteral("panelShows");
     // Cards are built this many at a time, more as the list is scrolled down.
     static constexpr qsizetype pageSize = 40;
+    // A new panel (380 x 520) has room for a handful of cards: it is first painted
+    // with this many built, and the rest of the page is built right after.
+    static constexpr qsizetype firstPaintCards = 12;
     static QString rawValue(Shows shows);
     // The stored filter; missing or unknown reads as all.
     static Shows storedShows();
@@ -82,6 +85,9 @@ public:
     CardStack *cardStack() const { return m_stack; }
     // The hint card's context menu entries are filled into `menu`.
     void fillHintMenu(class QMenu *menu, const Hint &hint) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildHeader(QVBoxLayout *column);
@@ -138,6 +144,7 @@ private:
     QStringList m_order;
     QStringList m_hintOrder; // the hint cards' ids as last built
     qsizetype m_limit = pageSize;  // how many cards are built
+    bool m_pageCut = false;        // the first build stopped at firstPaintCards
     LiveChat *m_chat;
 
     // What the list was last built from.

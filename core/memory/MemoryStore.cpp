@@ -24,7 +24,9 @@ std::optional<LearnedMemory> decode(const JSON::FileRead &read) {
 
 MemoryStore MemoryStore::active() { return MemoryStore(AppPaths::file(QStringLiteral("memory.json"))); }
 
-LearnedMemory MemoryStore::load() const { return decode(JSON::readFile(path)).value_or(LearnedMemory()); }
+LearnedMemory MemoryStore::load() const { return read().value_or(LearnedMemory()); }
+
+std::optional<LearnedMemory> MemoryStore::read() const { return decode(JSON::readFile(path)); }
 
 bool MemoryStore::save(const LearnedMemory &memory) const {
     const QString name = QFileInfo(path).fileName();

@@ -19,6 +19,8 @@ struct MemoryStore {
     // The stored memory, or an empty one when the file is missing or does not
     // decode. Never fails.
     LearnedMemory load() const;
+    // The stored memory, or nothing when the file is missing or does not decode.
+    std::optional<LearnedMemory> read() const;
     // Writes atomically. A file that is there but does not decode is kept
     // aside first, never overwritten; a failed save is logged and returns false.
     bool save(const LearnedMemory &memory) const;

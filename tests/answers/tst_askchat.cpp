@@ -59,6 +59,18 @@ QByteArray bigChat() {
                          .toJson());
     return QJsonDocument(lines).toJson(QJsonDocument::Compact);
 }
+// Shows the start of a reply, then keeps the answer waiting long past the test's checks.
+class StallingRunner : public LLMRunner {
+public:
+    using LLMRunner::run;
+    QCoro::Task<QString> run(QString, LLMMode, CancelToken) const override { co_return QString(); }
+    QCoro::Task<QString> stream(QString, LLMMode, ImageInputs, StreamHandler onEvent, CancelToken cancel) const override {
+        onEvent(StreamEvent::text(QStringLiteral("In Ma")));
+        auto wait = sleepFor(std::chrono::seconds(20), cancel);
+        co_await std::move(wait);
+        co_return QStringLiteral("In May.");
+    }
+};
 // Waits until no draft attachment is processing.
 bool processed(AskChat &chat) {
     return QTest::qWaitFor([&] { return !chat.draftIsProcessing(); }, 5000);
@@ -182,6 +194,31 @@ private Q_SLOTS:
         QCOMPARE(saved.size(), cut ? 1 : 2001);
         if (!cut)
             QCOMPARE(saved[1999].toObject()[QStringLiteral("text")].toString(), QString(5000, QLatin1Char('x')));
+    }
+
+    // Retiring the model while an answer is written keeps the chat as it
+    // stands in the model's own file; with no answer running nothing is written.
+    void retiringMidAnswerSavesTheChat() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        const auto stalling = std::make_shared<StallingRunner>();
+        rig.runnerFor = [stalling](Purpose) -> LLMRunnerPtr { return stalling; };
+        AppModel &model = rig.build();
+        model.retire();
+        QVERIFY(!QFile::exists(rig.env().path(QStringLiteral("chat.json"))));
+        rig.build();
+        AskChat &chat = *rig.model->askChat();
+        rig.model->ask(QStringLiteral("When is the launch?"));
+        QVERIFY(QTest::qWaitFor([&] { return chat.chat().size() == 2 && chat.chat()[1].text == QStringLiteral("In Ma"); },
+                                10000));
+        QVERIFY(chat.chatting());
+        QVERIFY(!QFile::exists(rig.env().path(QStringLiteral("chat.json")))); // one save per question, at its end
+        rig.model->retire();
+        const QJsonArray saved = JSON::readFile(rig.env().path(QStringLiteral("chat.json"))).document.array();
+        QCOMPARE(saved.size(), 2);
+        QCOMPARE(saved[0].toObject()[QStringLiteral("text")].toString(), QStringLiteral("When is the launch?"));
+        QCOMPARE(saved[1].toObject()[QStringLiteral("text")].toString(), QStringLiteral("In Ma"));
+        rig.model.reset();
     }
 
     void failedWriteIsLogged() {

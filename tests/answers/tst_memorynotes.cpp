@@ -244,7 +244,11 @@ private Q_SLOTS:
             rig.withCompatibleProvider();
         AppModel &model = rig.build();
         model.memoryNotes()->draftChanged(draft);
-        QTest::qWait(int(MemoryNotes::warmUpPause.count()) + 300);
+        // A prefetch is waited for; its absence only past the pause and a margin.
+        if (prefetched)
+            QVERIFY(QTest::qWaitFor([&] { return model.memoryNotes()->draftNotes().has_value(); }, 10000));
+        else
+            QTest::qWait(int(MemoryNotes::warmUpPause.count()) + 300);
         QCOMPARE(model.memoryNotes()->draftNotes().has_value(), prefetched);
         if (prefetched)
             QCOMPARE(model.memoryNotes()->draftNotes()->query, draft.trimmed());

@@ -1,4 +1,6 @@
 #include "model/AppModel.h"
+#include "model/AskPipeline.h"
+#include "model/MeetingWordIndex.h"
 
 #include "base/Async.h"
 #include "base/Settings.h"
@@ -7,14 +9,46 @@
 #include "records/TestRecords.h"
 #include "support/AppModelRig.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+
+#include <sys/stat.h>
 
 using namespace doduvadiv;
 using namespace std::chrono_literals;
 
 using Rig = test::AppModelRig;
+
+namespace {
+// Occupies every thread of the global pool until released, so work the
+// start-up hands to the pool is still waiting when the test looks at it.
+class PoolHold {
+public:
+    PoolHold() {
+        for (int i = 0; i < m_held; ++i)
+            QThreadPool::globalInstance()->start([gate = m_gate] { gate->acquire(); });
+    }
+    ~PoolHold() { release(); }
+    void release() { m_gate->release(std::exchange(m_held, 0)); }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    int m_held = QThreadPool::globalInstance()->maxThreadCount();
+};
+
+// Which file is at `path` and when it was last written: an atomic save
+// replaces the file, so a rewrite changes the pair even within one tick.
+QPair<qint64, qint64> fileStamp(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {-1, -1};
+    return {qint64(info.st_ino), qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+} // namespace
 
 class TestAppModel : public QObject {
     Q_OBJECT
@@ -123,6 +157,85 @@ private Q_SLOTS:
         QStringList expected{known, m.id};
         expected.sort();
         QCOMPARE(stored, expected);
+    }
+
+    void theListIsHandedOnOnceTheCrashCopyHasJoinedIt() {
+        // The word index takes the list to the pool when told of it; a change
+        // while it holds the list (the recovery's save) copied every meeting.
+        Rig rig;
+        MeetingStore store(rig.env.path(QStringLiteral("meetings")));
+        const int stored = int(MeetingWordIndex::waitLimit) + 6; // enough to be taken at once
+        for (int i = 0; i < stored; ++i)
+            store.save(test::meeting(JSON::newUUID(), {"older"}));
+        MeetingRecord copy = test::meeting(JSON::newUUID(), {"one", "two"});
+        copy.endedAt.reset();
+        rig.env.writeFile(CrashCopy::fileName, QJsonDocument(copy.toJson()).toJson(QJsonDocument::Compact));
+        PoolHold hold;
+        auto model = rig.build();
+        const MeetingSnapshotPtr list = model->meetings()->snapshot();
+        QCOMPARE(list->meetings.size(), std::size_t(stored + 1));
+        QVERIFY(model->meetings()->find(copy.id));
+        // One take, of the list with the recovered meeting in it ...
+        QCOMPARE(model->askPipeline()->meetingWords()->missing(*list), qsizetype(0));
+        // ... and it holds the very list the model shows: nothing was copied.
+        QVERIFY(list.use_count() > 2);
+        hold.release();
+        QVERIFY(Rig::settled(*model));
+    }
+
+    void startUpSavesTheMemoryOnlyWhenThereIsSomethingToKeep_data() {
+        QTest::addColumn<QString>("stored"); // what "memory.json" holds before the start
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("no file: written") << "none" << true;
+        QTest::newRow("every recap learned: left as it is") << "learned" << false;
+        QTest::newRow("a recap not learned yet: saved") << "behind" << true;
+        QTest::newRow("undecodable: kept aside, then saved") << "broken" << true;
+    }
+    void startUpSavesTheMemoryOnlyWhenThereIsSomethingToKeep() {
+        QFETCH(QString, stored);
+        QFETCH(bool, rewritten);
+        Rig rig;
+        MeetingRecord recapped = test::meeting(JSON::newUUID(), {"the rollout of the billing service"});
+        recapped.summary = MeetingSummary{};
+        recapped.summary->keyPoints = {QStringLiteral("Billing rolls out on Friday.")};
+        MeetingStore(rig.env.path(QStringLiteral("meetings"))).save(recapped);
+        LearnedMemory memory;
+        if (stored == QLatin1String("learned"))
+            memory.learn(recapped);
+        // Indented, unlike our own compact writes: a rewrite shows.
+        QByteArray before = QJsonDocument(memory.toJson()).toJson(QJsonDocument::Indented);
+        if (stored == QLatin1String("broken"))
+            before = "not a memory";
+        if (stored != QLatin1String("none"))
+            rig.env.writeFile(QStringLiteral("memory.json"), before);
+
+        auto model = rig.build();
+        QVERIFY(model->memory().learnedMeetings.contains(recapped.id));
+        const QString path = rig.env.path(QStringLiteral("memory.json"));
+        QCOMPARE(rig.env.readFile(QStringLiteral("memory.json")) != before, rewritten);
+        QCOMPARE(MemoryStore(path).read(), std::optional<LearnedMemory>(model->memory()));
+        const QStringList aside =
+            QDir(rig.env.root()).entryList({QStringLiteral("memory.json.unreadable-*")}, QDir::Files);
+        QCOMPARE(aside.size(), stored == QLatin1String("broken") ? 1 : 0);
+        QVERIFY(Rig::settled(*model));
+    }
+
+    void aStartWithNothingToBackfillLeavesTheSettingsFileAlone() {
+        Rig rig;
+        MeetingRecord m = test::meeting(JSON::newUUID(), {"a short call"});
+        m.startedAt = rig.clock->now().addDays(-2);
+        MeetingStore(rig.env.path(QStringLiteral("meetings"))).save(m);
+        {
+            auto first = rig.build(); // writes what a first start writes once
+            QVERIFY(Rig::settled(*first));
+        }
+        QVERIFY(Settings::contains(QStringLiteral("tasksBackfilled")));
+        const QPair<qint64, qint64> before = fileStamp(Settings::fileName());
+        QVERIFY(before.first >= 0);
+        auto again = rig.build();
+        QVERIFY(Rig::settled(*again));
+        QCOMPARE(fileStamp(Settings::fileName()), before);
+        QVERIFY(AppSettings::textList(Settings::value(QStringLiteral("tasksBackfilled"))).isEmpty());
     }
 
     void retireStopsEverything() {

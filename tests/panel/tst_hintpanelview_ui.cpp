@@ -254,9 +254,10 @@ private Q_SLOTS:
         QCOMPARE(v->cardOrder().size(), 2 * HintPanelView::pageSize);
     }
 
-    // Restoring the panel in a long meeting builds its list once, in the model's
-    // order, and shows it at rest: nothing slides or fades in.
-    void aFirstShowBuildsTheListOnceAndMovesNothing() {
+    // Restoring the panel in a long meeting paints it with the few cards it has
+    // room for, then builds the rest of the page below them, keeping the first
+    // cards; the list is in the model's order and at rest: nothing slides or fades in.
+    void aFirstShowBuildsEachCardOnceAndMovesNothing() {
         PanelRig p(false, true);
         Rig::beginReplay(*p.model);
         for (int i = 0; i < 60; ++i)
@@ -266,10 +267,16 @@ private Q_SLOTS:
         QVERIFY(!p.view()); // minimized: only the pill so far
 
         p.controller->restore();
-        QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
         HintPanelView *v = p.view();
         CardStack *stack = v->cardStack();
-        QCOMPARE(v->listRebuilds(), 1);
+        QCOMPARE(v->cardOrder().size(), HintPanelView::firstPaintCards);
+        const QList<QWidget *> first = stack->cards();
+        QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
+        QTRY_COMPARE_WITH_TIMEOUT(v->cardOrder().size(), HintPanelView::pageSize, 10000);
+        QCOMPARE(stack->cards().mid(0, HintPanelView::firstPaintCards), first);
+        QCOMPARE(v->listRebuilds(), 2);
+        // The first cards more than fill the new panel's list: nothing pops in on screen.
+        QVERIFY(first.last()->geometry().bottom() > v->findChild<QScrollArea *>()->viewport()->height());
         QVERIFY(!stack->isAnimating());
         QVERIFY(stack->findChildren<QGraphicsEffect *>().isEmpty());
         QCOMPARE(pieces(stack), HintPanelView::pageSize); // cards only, no leaving pictures
