@@ -20,20 +20,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-ScriptedResponse say(const QString &text) {
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
-                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
-}
-
-ScriptedResponse callTool(const QString &name, const QString &arguments) {
-    const QJsonObject call{{"index", 0},
-                           {"id", "call_1"},
-                           {"type", "function"},
-                           {"function", QJsonObject{{"name", name}, {"arguments", arguments}}}};
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"tool_calls", QJsonArray{call}}}),
-                                     chatCompletionsDelta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"});
-}
-
 // Twenty look-up tools of as many sources, each answering with its number.
 std::vector<AgentTool> sources(int count) {
     std::vector<AgentTool> tools;
@@ -129,8 +115,8 @@ private Q_SLOTS:
     void investigationRunsTheAgent() {
         Rig rig(QStringLiteral("openaiCompatible"), QStringLiteral("de"));
         rig.agent().setAgentTools(sources(20));
-        rig.server.enqueue(callTool("src3__find", R"({"query":"billing"})"));
-        rig.server.enqueue(say("Dana owns billing."));
+        rig.server.enqueue(chatCompletionsToolCall("src3__find", R"({"query":"billing"})"));
+        rig.server.enqueue(chatCompletionsReply("Dana owns billing."));
         const HintEngineConfig::Investigate hook = rig.agent().investigation();
         QVERIFY(hook);
         QList<AgentProgress> progress;
@@ -160,7 +146,7 @@ private Q_SLOTS:
         const LLMRunnerPtr llm = rig.agent().agentLLM();
         const HintEngineConfig::Investigate hook = rig.agent().investigation();
         QVERIFY(llm && hook);
-        rig.server.enqueue(say("Dana owns billing."));
+        rig.server.enqueue(chatCompletionsReply("Dana owns billing."));
         QCOMPARE(doduvadiv::waitFor(llm->run("Who owns billing?", LLMMode::Fast)), QStringLiteral("Dana owns billing."));
 
         rig.server.enqueue(ScriptedResponse::json(R"({"error":{"message":"overloaded"}})", 500));

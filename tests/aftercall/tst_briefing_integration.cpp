@@ -37,18 +37,9 @@ WorkItem task(const QString &id, const QString &title, const QString &due) {
     return w;
 }
 
-ScriptedResponse say(const QString &text) {
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
-                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
-}
-
+// The everything server's echo, called with "Q3 budget".
 ScriptedResponse callEcho() {
-    const QJsonObject call{{"index", 0},
-                           {"id", "call_1"},
-                           {"type", "function"},
-                           {"function", QJsonObject{{"name", "everything__echo"}, {"arguments", R"({"message":"Q3 budget"})"}}}};
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"tool_calls", QJsonArray{call}}}),
-                                     chatCompletionsDelta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"});
+    return chatCompletionsToolCall(QStringLiteral("everything__echo"), QStringLiteral(R"({"message":"Q3 budget"})"));
 }
 
 QString talkingPoints() {
@@ -69,10 +60,10 @@ QString deck() {
 ScriptedResponse answer(const ReceivedRequest &request) {
     const QString body = QString::fromUtf8(request.body);
     if (body.contains("5 to 8 slides"))
-        return say(deck());
+        return chatCompletionsReply(deck());
     if (body.contains("talking points for an upcoming meeting") && body.contains("everything__echo"))
-        return body.contains(R"("role":"tool")") ? say(talkingPoints()) : callEcho();
-    return say(QStringLiteral("- Bring the Q3 numbers"));
+        return body.contains(R"("role":"tool")") ? chatCompletionsReply(talkingPoints()) : callEcho();
+    return chatCompletionsReply(QStringLiteral("- Bring the Q3 numbers"));
 }
 } // namespace
 

@@ -16,18 +16,9 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-ScriptedResponse say(const QString &text) {
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
-                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
-}
-
+// The everything server's echo, called with "Q3 budget".
 ScriptedResponse callEcho() {
-    const QJsonObject call{{"index", 0},
-                           {"id", "call_1"},
-                           {"type", "function"},
-                           {"function", QJsonObject{{"name", "everything__echo"}, {"arguments", R"({"message":"Q3 budget"})"}}}};
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"tool_calls", QJsonArray{call}}}),
-                                     chatCompletionsDelta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"});
+    return chatCompletionsToolCall(QStringLiteral("everything__echo"), QStringLiteral(R"({"message":"Q3 budget"})"));
 }
 
 // The fast tier always asks for a search; the agent calls the server's echo
@@ -35,11 +26,14 @@ ScriptedResponse callEcho() {
 ScriptedResponse answer(const ReceivedRequest &request) {
     const QString body = QString::fromUtf8(request.body);
     if (body.contains(QStringLiteral("\"fast-model\"")))
-        return say(QStringLiteral("[[SEARCH]]"));
+        return chatCompletionsReply(QStringLiteral("[[SEARCH]]"));
     if (body.contains(QStringLiteral(R"("role":"tool")")))
-        return say(body.contains(QStringLiteral("Echo: Q3 budget")) ? QStringLiteral("The echo says the Q3 budget.")
-                                                                    : QStringLiteral("The tool said nothing."));
-    return body.contains(QStringLiteral("everything__echo")) ? callEcho() : say(QStringLiteral("No tools offered."));
+        return chatCompletionsReply(body.contains(QStringLiteral("Echo: Q3 budget"))
+                                        ? QStringLiteral("The echo says the Q3 budget.")
+                                        : QStringLiteral("The tool said nothing."));
+    return body.contains(QStringLiteral("everything__echo"))
+               ? callEcho()
+               : chatCompletionsReply(QStringLiteral("No tools offered."));
 }
 } // namespace
 

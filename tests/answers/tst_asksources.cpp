@@ -5,6 +5,7 @@
 #include "base/JSON.h"
 #include "mcp/MCPSecrets.h"
 #include "records/Keychain.h"
+#include "support/RefusingWrites.h"
 #include "support/ScriptedMCPPool.h"
 
 #include <QSignalSpy>
@@ -41,22 +42,6 @@ std::optional<CatalogEntry> entryOf(CatalogEntry::Auth::Kind kind) {
             return e;
     return std::nullopt;
 }
-// The real keyring with its writes refused, as a locked keyring does.
-class RefusingWrites : public SecretStore {
-public:
-    explicit RefusingWrites(std::shared_ptr<SecretStore> real) : m_real(std::move(real)) {}
-    std::optional<QByteArray> read(const QString &s, const QString &a, QString *e) override { return m_real->read(s, a, e); }
-    bool remove(const QString &s, const QString &a, QString *e) override { return m_real->remove(s, a, e); }
-    bool write(const QString &, const QString &, const QByteArray &, const QString &, QString *error) override {
-        if (error)
-            *error = QStringLiteral("The keyring is locked");
-        return false;
-    }
-
-private:
-    std::shared_ptr<SecretStore> m_real;
-};
-
 WorkItem task(std::optional<WorkItem::Status> stage, bool done) {
     WorkItem t;
     t.id = JSON::newUUID();
@@ -155,7 +140,7 @@ private Q_SLOTS:
         AppModel &model = rig.build();
         const CatalogEntry entry = *entryOf(CatalogEntry::Auth::Kind::Token);
         const auto real = Keychain::backend();
-        Keychain::setBackend(std::make_shared<RefusingWrites>(real));
+        Keychain::setBackend(std::make_shared<test::RefusingWrites>(real));
         const std::optional<QString> failure = AnswersRig::wait(model.askSources()->connect(entry, QStringLiteral("tok-1")));
         Keychain::setBackend(real);
         MCPPool::setShared(nullptr);

@@ -30,21 +30,6 @@ private:
     QString m_reply;
 };
 
-test::ScriptedResponse say(const QString &text) {
-    return test::ScriptedResponse::events(
-        {test::chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
-         test::chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
-}
-test::ScriptedResponse callTool(const QString &name, const QString &arguments) {
-    const QJsonObject call{{"index", 0},
-                           {"id", "call_1"},
-                           {"type", "function"},
-                           {"function", QJsonObject{{"name", name}, {"arguments", arguments}}}};
-    return test::ScriptedResponse::events(
-        {test::chatCompletionsDelta({{"role", "assistant"}, {"tool_calls", QJsonArray{call}}}),
-         test::chatCompletionsDelta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"});
-}
-
 struct Outcome {
     std::optional<int> exited;
     QJsonArray results;
@@ -297,8 +282,9 @@ private Q_SLOTS:
         memory.remember({QStringLiteral("The launch moves to May")}, QStringLiteral("Planning"),
                         QDateTime(QDate(2025, 3, 3), QTime(12, 0), Qt::UTC));
         rig.model->setMemory(memory);
-        server.enqueue(callTool(tool, QStringLiteral(R"({"query":"launch"})")));
-        server.enqueue(say(QStringLiteral("{\"opener\":\"In May.\",\"points\":[\"Ann owns it\"],\"sources\":[\"Memory\"]}")));
+        server.enqueue(test::chatCompletionsToolCall(tool, QStringLiteral(R"({"query":"launch"})")));
+        server.enqueue(test::chatCompletionsReply(
+            QStringLiteral("{\"opener\":\"In May.\",\"points\":[\"Ann owns it\"],\"sources\":[\"Memory\"]}")));
         const Outcome o = runAll(rig, casesFile(1), {"search-agent"});
         QCOMPARE(o.exited, std::optional<int>(0));
         QCOMPARE(o.results.size(), 1);

@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "records/Keychain.h"
 #include "support/LoopbackServer.h"
+#include "support/RefusingWrites.h"
 #include "support/TestEnv.h"
 
 #include <QJsonArray>
@@ -23,24 +24,6 @@ public:
     void event(const QString &name, const QVariantMap &properties) override {
         events.append(name + QLatin1Char(':') + properties.value(QStringLiteral("provider")).toString());
     }
-};
-
-// The real keyring with its writes refused, as a locked keyring does.
-class RefusingWrites : public SecretStore {
-public:
-    explicit RefusingWrites(std::shared_ptr<SecretStore> real) : m_real(std::move(real)) {}
-    std::optional<QByteArray> read(const QString &s, const QString &a, QString *e) override {
-        return m_real->read(s, a, e);
-    }
-    bool remove(const QString &s, const QString &a, QString *e) override { return m_real->remove(s, a, e); }
-    bool write(const QString &, const QString &, const QByteArray &, const QString &, QString *error) override {
-        if (error)
-            *error = QStringLiteral("The keyring is locked");
-        return false;
-    }
-
-private:
-    std::shared_ptr<SecretStore> m_real;
 };
 
 // An OpenAI-compatible service on loopback: lists `models`; a chat request
@@ -255,7 +238,7 @@ private Q_SLOTS:
     void keyTheKeyringRefusedFailsTheCheck() {
         Rig rig;
         const auto real = Keychain::backend();
-        Keychain::setBackend(std::make_shared<RefusingWrites>(real));
+        Keychain::setBackend(std::make_shared<test::RefusingWrites>(real));
         const auto failure = rig.verify(QStringLiteral("sk-test"));
         Keychain::setBackend(real);
         QVERIFY(failure);

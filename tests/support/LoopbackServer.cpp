@@ -171,4 +171,18 @@ QByteArray chatCompletionsDelta(const QJsonObject &delta, const QJsonValue &fini
     return "data: " + QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
+ScriptedResponse chatCompletionsReply(const QString &text) {
+    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
+                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
+}
+
+ScriptedResponse chatCompletionsToolCall(const QString &name, const QString &arguments) {
+    const QJsonObject call{{"index", 0},
+                           {"id", "call_1"},
+                           {"type", "function"},
+                           {"function", QJsonObject{{"name", name}, {"arguments", arguments}}}};
+    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"tool_calls", QJsonArray{call}}}),
+                                     chatCompletionsDelta(QJsonObject(), "tool_calls") + "data: [DONE]\n\n"});
+}
+
 } // namespace doduvadiv::test

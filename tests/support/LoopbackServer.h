@@ -57,6 +57,10 @@ struct ScriptedResponse {
 // One streamed chat-completions event: a "data:" line with one choice
 // carrying `delta` and the finish reason (null while the reply goes on).
 QByteArray chatCompletionsDelta(const QJsonObject &delta, const QJsonValue &finish = QJsonValue::Null);
+// A whole streamed chat-completions reply: the assistant says `text`, then stops.
+ScriptedResponse chatCompletionsReply(const QString &text);
+// A whole streamed chat-completions reply calling one tool with `arguments` (JSON text).
+ScriptedResponse chatCompletionsToolCall(const QString &name, const QString &arguments);
 
 // A loopback HTTP/1.1 server for tests: answers requests from a queue of
 // scripted replies, or from a handler, and records what it received.
