@@ -612,19 +612,16 @@ void AppModel::restart(QPointer<QTimer> &timer, std::chrono::milliseconds interv
 }
 
 void AppModel::backfillTasks() {
-    const QString key = QStringLiteral("tasksBackfilled");
-    const QStringList stored = AppSettings::textList(Settings::value(key));
-    QSet<QString> backfilled = AppSettings::uuidSet(stored);
+    QSet<QString> backfilled = AppSettings::uuidSet(Settings::value(QStringLiteral("tasksBackfilled")));
     for (const MeetingRecord &m :
          CatchUp::backfills(m_meetings->meetings(), m_data->workItems(), backfilled, now())) {
         backfilled.insert(m.id);
         summarize(m); // the recap run extracts the meeting's tasks
     }
-    // A write syncs the whole settings file to disk: skipped when it already holds exactly this set.
-    if (Settings::contains(key) && stored.size() == backfilled.size() &&
-        QSet<QString>(stored.begin(), stored.end()) == backfilled)
-        return;
-    Settings::setValue(key, QStringList(backfilled.begin(), backfilled.end()));
+    // Sorted, so an unchanged set is an unchanged value and is not written again.
+    QStringList list(backfilled.begin(), backfilled.end());
+    list.sort();
+    Settings::setValue(QStringLiteral("tasksBackfilled"), list);
 }
 
 void AppModel::startDetectionIfAllowed() {

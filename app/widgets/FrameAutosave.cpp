@@ -9,11 +9,7 @@ namespace doduvadiv::app::FrameAutosave {
 QString key(const QString &name) { return QStringLiteral("NSWindow Frame ") + name; }
 
 void save(const QWidget *window, const QString &name) {
-    // Each write is a durable save of the whole settings file: a hide or a move
-    // back to the same place writes nothing.
-    const QString frame = QString::fromLatin1(window->saveGeometry().toBase64());
-    if (Settings::value(key(name)).toString() != frame)
-        Settings::setValue(key(name), frame);
+    Settings::setValue(key(name), QString::fromLatin1(window->saveGeometry().toBase64()));
 }
 
 bool restore(QWidget *window, const QString &name) {

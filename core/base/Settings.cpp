@@ -78,6 +78,9 @@ QStringList Settings::stringList(const QString &key) {
 void Settings::setValue(const QString &key, const QVariant &v) {
     QMutexLocker lock(&g_mutex);
     QSettings s = open();
+    // Each write is a durable save of the whole file: an unchanged value is not written.
+    if (s.contains(key) && s.value(key) == v)
+        return;
     s.setValue(key, v);
     s.sync();
 }

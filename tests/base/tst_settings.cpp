@@ -1,9 +1,20 @@
 #include "base/Settings.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace doduvadiv;
+
+namespace {
+// A write replaces the file: a new inode.
+ino_t inode(const QString &path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+} // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -23,6 +34,26 @@ private Q_SLOTS:
         Settings::remove("autoDetect");
         QCOMPARE(Settings::boolean("autoDetect"), true);
         QVERIFY(!Settings::optionalString("neverSet"));
+    }
+
+    // Each write is a durable save of the whole file: the same value again is not written.
+    void unchangedValuesAreNotWritten_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("text") << QVariant(QStringLiteral("frame"));
+        QTest::newRow("list of one") << QVariant(QStringList{"A"});
+        QTest::newRow("list") << QVariant(QStringList{"A", "B", "C"});
+    }
+    void unchangedValuesAreNotWritten() {
+        QFETCH(QVariant, value);
+        test::TestEnv env;
+        Settings::setValue("key", value);
+        const ino_t first = inode(Settings::fileName());
+        QVERIFY(first != 0);
+        Settings::setValue("key", value);
+        QCOMPARE(inode(Settings::fileName()), first);
+        Settings::setValue("key", QStringLiteral("changed"));
+        QVERIFY(inode(Settings::fileName()) != first);
+        QCOMPARE(Settings::string("key"), QStringLiteral("changed"));
     }
 };
 
