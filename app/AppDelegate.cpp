@@ -5,11 +5,11 @@
 #include "window/MainWindowController.h"
 #include "window/SetupWindowController.h"
 
-#include "model/AppHost.h"
-#include "model/AppLinks.h"
+#include "model/workspace/AppHost.h"
+#include "model/workspace/AppLinks.h"
 #include "model/AppModel.h"
-#include "model/MainNavigation.h"
-#include "model/NotificationRouting.h"
+#include "model/navigation/MainNavigation.h"
+#include "model/aftercall/NotificationRouting.h"
 #include "richtext/TextActions.h"
 
 #include "DesktopNotifications.h"

@@ -6,7 +6,7 @@
 #include <QVariantMap>
 #include <memory>
 
-#include "model/AppHost.h"
+#include "model/workspace/AppHost.h"
 #include "model/AppModel.h"
 
 namespace doduvadiv {

@@ -5,8 +5,8 @@
 #include "QuitSignals.h"
 #include "base/AppPaths.h"
 #include "mcp/MCPPool.h"
-#include "model/AppLinks.h"
-#include "model/SingleInstance.h"
+#include "model/workspace/AppLinks.h"
+#include "model/workspace/SingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

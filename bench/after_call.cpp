@@ -21,11 +21,11 @@
 // the pool. Longest main-thread stall 47-58 ms against 14-24 ms on the idle
 // main thread under the same load; one list notification (before: 1,500).
 #include "corpus.h"
-#include "model/AppModelCalendar.h"
-#include "model/Briefings.h"
-#include "model/MeetingList.h"
-#include "model/TaskReminders.h"
-#include "model/TranscriptCleanup.h"
+#include "model/calendar/AppModelCalendar.h"
+#include "model/aftercall/Briefings.h"
+#include "model/meetings/MeetingList.h"
+#include "model/aftercall/TaskReminders.h"
+#include "model/aftercall/TranscriptCleanup.h"
 
 #include "base/NotificationSchedule.h"
 #include "base/Settings.h"

@@ -14,7 +14,7 @@
 #include "window/MainWindowController.h"
 #include "window/SetupWindowController.h"
 
-#include "model/AppHost.h"
+#include "model/workspace/AppHost.h"
 #include "model/AppModel.h"
 
 #include "base/AppPaths.h"

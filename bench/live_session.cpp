@@ -26,8 +26,8 @@
 // the list just handed to it (226-943 ms).
 #include "corpus.h"
 #include "model/AppModel.h"
-#include "model/CrashCopy.h"
-#include "model/LiveMeeting.h"
+#include "model/live/CrashCopy.h"
+#include "model/live/LiveMeeting.h"
 #include "base/AppPaths.h"
 #include "base/JSON.h"
 #include "base/Settings.h"

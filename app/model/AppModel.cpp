@@ -2,10 +2,10 @@
 
 #include "briefing/ToldContext.h"
 
-#include "model/AppLinks.h"
-#include "model/AppNotifications.h"
-#include "model/CatchUp.h"
-#include "model/DerivedValues.h"
+#include "model/workspace/AppLinks.h"
+#include "model/aftercall/AppNotifications.h"
+#include "model/meetings/CatchUp.h"
+#include "model/meetings/DerivedValues.h"
 #include "model/Observable.h"
 
 #include "base/AppPaths.h"

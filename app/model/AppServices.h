@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/CaptureFactory.h"
+#include "model/live/CaptureFactory.h"
 #include "model/ModelTiming.h"
 #include "model/Presenters.h"
-#include "model/Purpose.h"
+#include "model/settings/Purpose.h"
 
 #include "audio/AudioProcessList.h"
 #include "audio/SpeechEngine.h"

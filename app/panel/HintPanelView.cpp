@@ -5,7 +5,7 @@
 #include "panel/LiveChat.h"
 
 #include "model/AppModel.h"
-#include "model/Format.h"
+#include "model/meetings/Format.h"
 #include "widgets/AnswerCard.h"
 #include "widgets/CardParts.h"
 #include "widgets/HintCard.h"

@@ -1,7 +1,7 @@
 #include "tray/MenuContent.h"
 
 #include "model/AppModel.h"
-#include "model/AppVersion.h"
+#include "model/settings/AppVersion.h"
 
 #include "base/Settings.h"
 

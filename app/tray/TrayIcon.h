@@ -6,7 +6,7 @@
 class QMenu;
 class QSystemTrayIcon;
 
-#include "model/AppHost.h"
+#include "model/workspace/AppHost.h"
 #include "model/AppModel.h"
 
 namespace doduvadiv::app {

@@ -3,7 +3,7 @@
 #include "window/WorkspaceSwitcher.h"
 
 #include "model/AppModel.h"
-#include "model/AppVersion.h"
+#include "model/settings/AppVersion.h"
 
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"

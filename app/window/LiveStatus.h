@@ -7,7 +7,7 @@ class QLabel;
 class QPushButton;
 
 #include "model/AppModel.h"
-#include "model/MainNavigation.h"
+#include "model/navigation/MainNavigation.h"
 
 namespace doduvadiv::app {
 

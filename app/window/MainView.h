@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MainNavigation.h"
+#include "model/navigation/MainNavigation.h"
 
 #include <QHash>
 #include <QPointer>

@@ -4,8 +4,8 @@
 #include "window/MainWindow.h"
 
 #include "model/AppModel.h"
-#include "model/AskChat.h"
-#include "model/MainNavigation.h"
+#include "model/ask/AskChat.h"
+#include "model/navigation/MainNavigation.h"
 
 namespace doduvadiv::app {
 

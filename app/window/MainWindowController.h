@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "model/AppModel.h"
-#include "model/MainNavigation.h"
+#include "model/navigation/MainNavigation.h"
 #include "window/MainWindow.h"
 
 namespace doduvadiv::app {

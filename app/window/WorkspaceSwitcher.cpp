@@ -1,8 +1,8 @@
 #include "window/WorkspaceSwitcher.h"
 
-#include "model/AppHost.h"
+#include "model/workspace/AppHost.h"
 #include "model/AppModel.h"
-#include "model/LocalWorkspaces.h"
+#include "model/workspace/LocalWorkspaces.h"
 
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"

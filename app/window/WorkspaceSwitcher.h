@@ -7,7 +7,7 @@
 class QMenu;
 
 #include "model/AppModel.h"
-#include "model/MainNavigation.h"
+#include "model/navigation/MainNavigation.h"
 
 namespace doduvadiv::app {
 

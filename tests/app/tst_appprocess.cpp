@@ -1,6 +1,6 @@
 // The real program as a later launch, talking to a first instance in this test.
-#include "model/AppLinks.h"
-#include "model/SingleInstance.h"
+#include "model/workspace/AppLinks.h"
+#include "model/workspace/SingleInstance.h"
 
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"

@@ -6,8 +6,8 @@
 #include "window/MainWindowController.h"
 
 #include "DesktopNotifications.h"
-#include "model/AppHost.h"
-#include "model/MainNavigation.h"
+#include "model/workspace/AppHost.h"
+#include "model/navigation/MainNavigation.h"
 
 #include "base/AppPaths.h"
 #include "support/ShellRig.h"

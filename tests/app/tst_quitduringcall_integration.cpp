@@ -1,7 +1,7 @@
 // The real program, listening to a real call on the private sound server, is
 // ended by SIGTERM as a logout would: it quits through its event loop and the
 // meeting is kept, ended by the quit, interrupted and without a recap.
-#include "model/SingleInstance.h"
+#include "model/workspace/SingleInstance.h"
 
 #include "platform/SpokenSamples.h"
 #include "base/Async.h"

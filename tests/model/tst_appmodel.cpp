@@ -1,6 +1,6 @@
 #include "model/AppModel.h"
-#include "model/AskPipeline.h"
-#include "model/MeetingWordIndex.h"
+#include "model/ask/AskPipeline.h"
+#include "model/meetings/MeetingWordIndex.h"
 
 #include "base/Async.h"
 #include "base/Settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/AppModelCalendar.h"
+#include "model/calendar/AppModelCalendar.h"
 
 #include "support/TestEnv.h"
 

@@ -1,8 +1,8 @@
 #include "tray/MenuContent.h"
 #include "tray/TrayIcon.h"
 
-#include "model/AppHost.h"
-#include "model/AppVersion.h"
+#include "model/workspace/AppHost.h"
+#include "model/settings/AppVersion.h"
 
 #include "base/AppPaths.h"
 #include "base/Settings.h"

@@ -3,7 +3,7 @@
 #include "window/MainWindowController.h"
 
 #include "base/Settings.h"
-#include "model/AskChat.h"
+#include "model/ask/AskChat.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"

@@ -1,7 +1,7 @@
 #include "window/WorkspaceSwitcher.h"
 
-#include "model/AppHost.h"
-#include "model/LocalWorkspaces.h"
+#include "model/workspace/AppHost.h"
+#include "model/workspace/LocalWorkspaces.h"
 
 #include "base/AppPaths.h"
 #include "support/MenuTexts.h"

@@ -4,7 +4,7 @@
 
 #include "EdsCalendarStore.h"
 #include "base/Settings.h"
-#include "model/AppHost.h"
+#include "model/workspace/AppHost.h"
 #include "support/AppModelRig.h"
 #include "support/CalendarSandbox.h"
 #include "support/UiShots.h"

@@ -1,0 +1,249 @@
+#include "model/aftercall/PeopleNotes.h"
+
+#include "model/agent/AgentLog.h"
+
+#include "agent/AgentRunner.h"
+#include "agent/AgentToolbox.h"
+#include "base/Error.h"
+#include "base/Text.h"
+#include "llm/LanguageRunner.h"
+#include "memory/OrgChartStore.h"
+#include "memory/PeopleIndex.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace doduvadiv {
+
+namespace {
+bool importable(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("json") || suffix == QLatin1String("csv");
+}
+
+// Reads and parses one file; any thread.
+std::optional<OrgChart> readChart(const QString &path, const QString &source) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return OrgChart::parse(file.readAll(), source);
+}
+} // namespace
+
+PeopleNotes::PeopleNotes(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {
+    if (!m_s.clock)
+        m_s.clock = Clock::shared();
+}
+
+const std::vector<Person> &PeopleNotes::people() const {
+    if (!m_peopleValid) {
+        static const std::vector<MeetingRecord> none;
+        m_people = PeopleIndex::build(m_s.meetings ? m_s.meetings() : none,
+                                      m_s.workItems ? m_s.workItems() : std::vector<WorkItem>(),
+                                      m_s.profile ? m_s.profile() : UserProfile());
+        m_peopleValid = true;
+    }
+    return m_people;
+}
+
+std::optional<PersonNote> PeopleNotes::note(const Person &person) const {
+    if (!m_s.notes)
+        return std::nullopt;
+    for (const PersonNote &note : m_s.notes())
+        if (note.id == person.id)
+            return note;
+    return std::nullopt;
+}
+
+void PeopleNotes::lookUp(const Person &person) {
+    if (!m_s.isConfigured || !m_s.isConfigured() || m_lookingUp.contains(person.id))
+        return;
+    auto task = lookUpNow(person);
+    Q_UNUSED(task);
+}
+
+void PeopleNotes::endLookUp(const QString &id) {
+    if (m_lookingUp.remove(id))
+        Q_EMIT lookingUpChanged();
+    if (m_lookupPreview.remove(id))
+        Q_EMIT lookupPreviewChanged();
+}
+
+QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
+    if (!m_s.isConfigured || !m_s.isConfigured() || m_lookingUp.contains(person.id))
+        co_return false;
+    QPointer<PeopleNotes> self(this);
+    const std::shared_ptr<EventLog> log = m_s.log;
+    m_lookingUp.insert(person.id);
+    Q_EMIT lookingUpChanged();
+
+    std::optional<QString> known;
+    if (m_orgChart)
+        if (const std::optional<OrgChart::Member> member = m_orgChart->member(person.email, person.name))
+            known = m_orgChart->summary(*member);
+    static const std::vector<MeetingRecord> none;
+    const QString prompt = PeopleIndex::lookupPrompt(person, m_s.meetings ? m_s.meetings() : none,
+                                                     m_s.profile ? m_s.profile() : UserProfile(), known);
+    QElapsedTimer started;
+    started.start();
+
+    const std::optional<AgentBackend> agent = m_s.agentBackend ? m_s.agentBackend() : std::nullopt;
+    const bool sources = m_s.hasWorkSources && m_s.hasWorkSources();
+    QString reply;
+    try {
+        if (agent && sources) {
+            AgentRunner runner(agent->backend, agent->model,
+                               AgentToolbox::prune(m_s.agentTools ? m_s.agentTools() : std::vector<AgentTool>(),
+                                                   prompt, lookupTools, false));
+            runner.maxSteps = lookupSteps;
+            runner.totalTimeout = lookupTotal;
+            runner.summaryTimeout = lookupSummary;
+            QString asked = prompt;
+            if (const std::optional<QString> language = m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt)
+                asked += LanguageRunner::instruction(*language);
+            const QString id = person.id;
+            auto onText = [self, id](const QString &text) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, id, text] {
+                        if (self && self->m_lookingUp.contains(id)) {
+                            self->m_lookupPreview.insert(id, text);
+                            Q_EMIT self->lookupPreviewChanged();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            };
+            AgentOutcome outcome;
+            try {
+                auto running = runner.run(asked, [](const AgentProgress &) {}, onText);
+                outcome = co_await std::move(running);
+            } catch (const std::exception &e) {
+                if (log)
+                    log->write(AgentLog::failed(describe(e)));
+                throw;
+            }
+            if (log)
+                log->write(AgentLog::line(outcome));
+            reply = outcome.text;
+        } else {
+            const LLMRunnerPtr runner = m_s.backgroundRunner ? m_s.backgroundRunner() : nullptr;
+            if (!runner)
+                throw Error(QStringLiteral("No AI provider is set up."));
+            auto running = runner->run(prompt, LLMMode::Workspace);
+            reply = co_await std::move(running);
+        }
+    } catch (const std::exception &e) {
+        if (log)
+            log->write(QStringLiteral("looking up ") + person.name + QStringLiteral(" failed: ") + describe(e));
+        if (self)
+            self->endLookUp(person.id);
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    const QString trimmed = Text::trimmed(reply);
+    if (trimmed.isEmpty()) {
+        endLookUp(person.id);
+        co_return false;
+    }
+    std::vector<PersonNote> notes = m_s.notes ? m_s.notes() : std::vector<PersonNote>();
+    std::erase_if(notes, [&](const PersonNote &note) { return note.id == person.id; });
+    notes.emplace_back(person.id, person.name, Text::prefix(trimmed, noteCharacters), m_s.clock->now());
+    if (m_s.setNotes)
+        m_s.setNotes(std::move(notes));
+    if (log)
+        log->write(QStringLiteral("looked up ") + person.name + QStringLiteral(" in ") +
+                   QString::asprintf("%.1f", double(started.elapsed()) / 1000.0) + QStringLiteral(" s"));
+    endLookUp(person.id);
+    co_return true;
+}
+
+QCoro::Task<void> PeopleNotes::lookUpPeopleAhead() {
+    if (!m_s.isConfigured || !m_s.isConfigured() || !m_s.hasWorkSources || !m_s.hasWorkSources())
+        co_return;
+    QPointer<PeopleNotes> self(this);
+    const std::shared_ptr<EventLog> log = m_s.log;
+    static const std::vector<PersonNote> noNotes;
+    const std::vector<Person> candidates =
+        PeopleIndex::toLookUp(people(), m_s.notes ? m_s.notes() : noNotes,
+                              m_s.upcoming ? m_s.upcoming() : std::vector<UpcomingMeeting>(),
+                              m_s.profile ? m_s.profile() : UserProfile(), m_s.clock->now(), aheadLimit);
+    if (candidates.empty())
+        co_return;
+    int stored = 0;
+    for (const Person &person : candidates) {
+        if (!self || (self->m_s.meetingIsLive && self->m_s.meetingIsLive()))
+            break;
+        auto looking = self->lookUpNow(person);
+        if (co_await std::move(looking))
+            ++stored;
+    }
+    if (log)
+        log->write(QStringLiteral("people: ") + QString::number(stored) + QStringLiteral(" of ") +
+                   QString::number(candidates.size()) + QStringLiteral(" looked up ahead"));
+}
+
+QString PeopleNotes::orgChartPath() const { return m_s.folder + QStringLiteral("/org.json"); }
+
+void PeopleNotes::loadOrgChart() {
+    m_orgChart = OrgChartStore(orgChartPath()).load();
+    Q_EMIT orgChartChanged();
+}
+
+QCoro::Task<std::optional<OrgChart>> PeopleNotes::importOrgChart(QString path, std::optional<QString> named) {
+    if (!importable(path))
+        co_return std::nullopt;
+    QPointer<PeopleNotes> self(this);
+    const QString source = named.value_or(QFileInfo(path).fileName());
+    QFuture<std::optional<OrgChart>> parsing = QtConcurrent::run([path, source] { return readChart(path, source); });
+    std::optional<OrgChart> chart = co_await parsing;
+    if (!chart || !self)
+        co_return chart;
+    m_orgChart = chart;
+    Q_EMIT orgChartChanged();
+    OrgChartStore(orgChartPath()).save(*chart);
+    if (m_s.log)
+        m_s.log->write(QStringLiteral("org chart imported: ") + QString::number(chart->members.size()) +
+                       QStringLiteral(" people from ") + chart->source);
+    co_return chart;
+}
+
+QCoro::Task<void> PeopleNotes::importOrgChartFromAttachments() {
+    if (m_orgChart)
+        co_return;
+    QPointer<PeopleNotes> self(this);
+    QFileInfoList files = QDir(m_s.folder + QStringLiteral("/attachments")).entryInfoList(QDir::Files);
+    files.removeIf([](const QFileInfo &info) { return !importable(info.fileName()); });
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const QDateTime da = a.lastModified(), db = b.lastModified();
+        return (da.isValid() ? da.toMSecsSinceEpoch() : LLONG_MIN) > (db.isValid() ? db.toMSecsSinceEpoch() : LLONG_MIN);
+    });
+    for (const QFileInfo &file : files) {
+        if (!self || self->m_orgChart)
+            co_return;
+        auto importing = self->importOrgChart(file.filePath());
+        if (co_await std::move(importing))
+            co_return;
+    }
+}
+
+QString PeopleNotes::askQuestion(const Person &person) {
+    QString name = person.name;
+    if (person.email && !person.email->isEmpty())
+        name += QStringLiteral(" (") + *person.email + QLatin1Char(')');
+    return tr("What should I know about %1: their role, what we've discussed in our meetings, what I owe them and "
+              "what's open between us?")
+        .arg(name);
+}
+
+void PeopleNotes::askAbout(const Person &person) {
+    if (m_s.askInFreshChat)
+        m_s.askInFreshChat(askQuestion(person));
+}
+
+} // namespace doduvadiv

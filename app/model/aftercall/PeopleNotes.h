@@ -1,0 +1,115 @@
+#pragma once
+
+#include "model/agent/AgentSetup.h"
+
+#include "agent/AgentTool.h"
+#include "base/Clock.h"
+#include "base/EventLog.h"
+#include "calendar/UpcomingMeeting.h"
+#include "llm/ChatBackend.h"
+#include "llm/LLMRunner.h"
+#include "memory/OrgChart.h"
+#include "memory/Person.h"
+#include "memory/PersonNote.h"
+#include "records/MeetingRecord.h"
+#include "records/UserProfile.h"
+#include "records/WorkItem.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+// The people the user meets and what the system knows about them: the
+// people built from meetings and tasks (cached per revision), the imported
+// org chart, and the short note a look-up gathers per person. Main thread;
+// org-chart files are read and parsed on the thread pool.
+class PeopleNotes : public QObject {
+    Q_OBJECT
+
+public:
+    using AgentBackend = AgentSetup::Backend;
+    struct Services {
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
+        QString folder; // the workspace's data folder
+        std::function<bool()> isConfigured;
+        std::function<const std::vector<MeetingRecord> &()> meetings;
+        std::function<std::vector<WorkItem>()> workItems;
+        std::function<UserProfile()> profile;
+        std::function<const std::vector<PersonNote> &()> notes;
+        // Replaces the notes and saves "people.json".
+        std::function<void(std::vector<PersonNote>)> setNotes;
+        std::function<std::vector<UpcomingMeeting>()> upcoming;
+        std::function<bool()> meetingIsLive;
+        // The agent's back end and model, when one can run; its tool set as
+        // prepared at the last meeting start.
+        std::function<std::optional<AgentBackend>()> agentBackend;
+        std::function<std::vector<AgentTool>()> agentTools;
+        // A usable MCP server or the connector bridge exists.
+        std::function<bool()> hasWorkSources;
+        std::function<LLMRunnerPtr()> backgroundRunner;
+        std::function<std::optional<QString>()> replyLanguage;
+        // Files the current Ask chat, starts an empty one on the Ask screen and asks the question there.
+        std::function<void(const QString &question)> askInFreshChat;
+    };
+
+    // Look-up budgets: steps, total and summary seconds, tools.
+    static constexpr int lookupSteps = 4;
+    static constexpr double lookupTotal = 25;
+    static constexpr double lookupSummary = 4;
+    static constexpr int lookupTools = 12;
+    static constexpr int aheadLimit = 5;
+    static constexpr int noteCharacters = 2000;
+
+    explicit PeopleNotes(Services services, QObject *parent = nullptr);
+
+    // Built from every meeting, task and the profile; rebuilt only after one
+    // of them changed (call invalidate()).
+    const std::vector<Person> &people() const;
+    void invalidate() { m_peopleValid = false; }
+
+    std::optional<PersonNote> note(const Person &person) const;
+    const QSet<QString> &lookingUp() const { return m_lookingUp; }
+    const QHash<QString, QString> &lookupPreview() const { return m_lookupPreview; }
+
+    void lookUp(const Person &person);
+    QCoro::Task<bool> lookUpNow(Person person);
+    QCoro::Task<void> lookUpPeopleAhead();
+    // Asks, in a fresh Ask chat, what the user should know about the person.
+    void askAbout(const Person &person);
+    static QString askQuestion(const Person &person);
+
+    // The org chart.
+    const std::optional<OrgChart> &orgChart() const { return m_orgChart; }
+    void loadOrgChart();
+    // Reads and parses a "json" or "csv" file (off the main thread), keeps
+    // and saves it; absent when the file is not an org chart.
+    QCoro::Task<std::optional<OrgChart>> importOrgChart(QString path, std::optional<QString> named = std::nullopt);
+    // With no chart yet: the newest chat attachment that is one.
+    QCoro::Task<void> importOrgChartFromAttachments();
+
+Q_SIGNALS:
+    void orgChartChanged();
+    void lookingUpChanged();
+    void lookupPreviewChanged();
+
+private:
+    void endLookUp(const QString &id);
+    QString orgChartPath() const;
+
+    Services m_s;
+    mutable std::vector<Person> m_people;
+    mutable bool m_peopleValid = false;
+    std::optional<OrgChart> m_orgChart;
+    QSet<QString> m_lookingUp;
+    QHash<QString, QString> m_lookupPreview;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,161 @@
+#include "model/aftercall/TranscriptCleanup.h"
+
+#include "model/AppSettings.h"
+#include "model/meetings/MeetingList.h"
+
+#include "audio/EchoFilter.h"
+#include "audio/SpeakerGuess.h"
+#include "base/Settings.h"
+#include "base/ThreadPools.h"
+#include "memory/PeopleIndex.h"
+
+#include <QCoro/QCoroFuture>
+#include <QHash>
+#include <QPointer>
+#include <QtConcurrent>
+
+#include <utility>
+
+namespace doduvadiv {
+
+namespace {
+struct CleanLines {
+    std::vector<MeetingRecord::Line> lines;
+    qsizetype removed = 0;
+};
+
+CleanLines cleanLines(const MeetingRecord &record, const QStringList &knownNames) {
+    std::vector<MeetingRecord::Line> kept = EchoFilter::withoutEchoes(record.transcript);
+    const qsizetype removed = qsizetype(record.transcript.size()) - qsizetype(kept.size());
+    return CleanLines{SpeakerGuess::apply(kept, TranscriptCleanup::attendeeNames(record) + knownNames), removed};
+}
+
+// Saves wait on the disk more than on the processor.
+QThreadPool &savePool() {
+    static QThreadPool &pool = ThreadPools::create(std::max(4, QThread::idealThreadCount()));
+    return pool;
+}
+} // namespace
+
+TranscriptCleanup::TranscriptCleanup(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {}
+
+QStringList TranscriptCleanup::attendeeNames(const MeetingRecord &record) {
+    QStringList names;
+    for (const QString &attendee : record.attendees) {
+        const QString name = PeopleIndex::parse(attendee).name;
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+TranscriptCleanup::Cleaned TranscriptCleanup::clean(const MeetingRecord &record, const QStringList &knownNames) {
+    if (record.transcript.empty())
+        return Cleaned{record, 0};
+    CleanLines cleaned = cleanLines(record, knownNames);
+    Cleaned out{record, cleaned.removed};
+    out.record.transcript = std::move(cleaned.lines);
+    return out;
+}
+
+void TranscriptCleanup::logRemoved(qsizetype removed, const QString &title) const {
+    if (removed >= 1 && m_s.log)
+        m_s.log->write(QStringLiteral("transcript: ") + QString::number(removed) +
+                       QStringLiteral(" echoed mic lines removed from ") + title);
+}
+
+MeetingRecord TranscriptCleanup::cleanedTranscript(const MeetingRecord &record) const {
+    const Cleaned cleaned = clean(record, m_s.knownNames ? m_s.knownNames() : QStringList());
+    logRemoved(cleaned.removed, cleaned.record.displayTitle());
+    return cleaned.record;
+}
+
+// One meeting of the one-time pass: its identifier, and what the pool wrote.
+struct TranscriptCleanup::Pass {
+    struct Item {
+        QString id;
+        std::optional<MeetingRecord> written;
+        std::vector<MeetingRecord::Line> before;
+        qsizetype removed = 0;
+    };
+    std::vector<Item> items;
+    QStringList names;
+    MeetingStore store;
+    quint64 revision = 0;
+};
+
+void TranscriptCleanup::cleanSavedTranscripts() {
+    if (AppSettings::flagOf(Settings::value(doneKey)).value_or(false) || !m_s.meetings)
+        return;
+    // Set before any work: an interrupted run is not resumed.
+    Settings::setValue(doneKey, true);
+    // Only identifiers here: the pool reads each meeting from its file, so
+    // the main thread copies no transcripts.
+    auto pass = std::make_shared<Pass>(Pass{{}, m_s.knownNames ? m_s.knownNames() : QStringList(),
+                                            m_s.meetings->store(), m_s.meetings->revision()});
+    pass->items.reserve(m_s.meetings->meetings().size());
+    for (const MeetingRecord &m : m_s.meetings->meetings())
+        if (!m.transcript.empty())
+            pass->items.push_back(Pass::Item{m.id, std::nullopt, {}, 0});
+    auto task = cleanAll(std::move(pass));
+    Q_UNUSED(task);
+}
+
+QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
+    QPointer<TranscriptCleanup> self(this);
+    m_running = true;
+    QFuture<void> future = QtConcurrent::run([pass] {
+        QtConcurrent::blockingMap(&savePool(), pass->items, [&pass = *pass](Pass::Item &item) {
+            // The file as it is now: a recap stored meanwhile is kept, and a
+            // meeting deleted is not written again.
+            item.written = pass.store.update(item.id, [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
+                CleanLines cleaned = cleanLines(stored, pass.names);
+                if (cleaned.lines == stored.transcript)
+                    return std::nullopt;
+                item.removed = cleaned.removed;
+                item.before = std::exchange(stored.transcript, std::move(cleaned.lines));
+                return stored;
+            });
+        });
+    });
+    co_await future;
+    if (!self || !self->m_s.meetings)
+        co_return;
+    MeetingList &list = *self->m_s.meetings;
+    QHash<QString, const MeetingRecord *> current;
+    for (const MeetingRecord &m : list.meetings())
+        if (!current.contains(m.id))
+            current.insert(m.id, &m);
+    std::vector<MeetingRecord> shown;
+    for (Pass::Item &item : pass->items) {
+        if (!item.written)
+            continue;
+        const MeetingRecord *now = current.value(item.id);
+        if (!now)
+            continue; // deleted meanwhile
+        if (list.changedSince(item.id, pass->revision)) {
+            // Changed by the user while the pool worked: a new transcript is
+            // theirs; otherwise their record gets the cleaned lines, written
+            // again when their save may have come after ours.
+            if (now->transcript != item.before)
+                continue;
+            MeetingRecord merged = *now;
+            merged.transcript = item.written->transcript;
+            if (merged != *item.written && !pass->store.save(merged))
+                continue;
+            item.written = std::move(merged);
+        }
+        self->logRemoved(item.removed, item.written->displayTitle());
+        shown.push_back(std::move(*item.written));
+    }
+    const int saved = int(shown.size());
+    std::vector<MeetingRecord> replaced = list.showSaved(std::move(shown));
+    // Freeing a million lines takes long enough to be felt: the pool does it.
+    QThreadPool::globalInstance()->start([pass = std::move(pass), replaced = std::move(replaced)] {});
+    if (!self)
+        co_return;
+    self->m_running = false;
+    Q_EMIT self->savedTranscriptsCleaned(saved);
+}
+
+} // namespace doduvadiv

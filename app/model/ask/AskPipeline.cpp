@@ -1,0 +1,474 @@
+#include "model/ask/AskPipeline.h"
+
+#include "model/AppModel.h"
+#include "model/ask/AttachmentProcessor.h"
+#include "model/meetings/MeetingWordIndex.h"
+#include "model/aftercall/PeopleNotes.h"
+
+#include "agent/ChatContext.h"
+#include "base/Error.h"
+#include "base/JSON.h"
+#include "base/Text.h"
+#include "briefing/ContextIndex.h"
+#include "learning/AnswerFeedback.h"
+#include "llm/ResilientRunner.h"
+#include "memory/OrgChart.h"
+#include "records/ArchiveItem.h"
+#include "records/ConnectTags.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <deque>
+#include <mutex>
+
+namespace doduvadiv {
+
+// ---- the one stream helper -----------------------------------------------------
+
+namespace {
+// Events from the runner (any thread) to the main thread, in order.
+class EventQueue : public std::enable_shared_from_this<EventQueue> {
+public:
+    explicit EventQueue(StreamPump::Deliver deliver) : m_deliver(std::move(deliver)) {}
+
+    void push(StreamEvent event) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_closed)
+                return;
+            m_waiting.push_back(std::move(event));
+            if (m_scheduled)
+                return;
+            m_scheduled = true;
+        }
+        std::weak_ptr<EventQueue> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [weak] {
+                if (auto queue = weak.lock())
+                    queue->drain();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Delivers what waits; of several waiting texts only the newest.
+    void drain() {
+        std::deque<StreamEvent> batch;
+        {
+            const std::lock_guard lock(m_mutex);
+            batch.swap(m_waiting);
+            m_scheduled = false;
+            if (m_closed)
+                return;
+        }
+        qsizetype lastText = -1;
+        for (qsizetype i = 0; i < qsizetype(batch.size()); ++i)
+            if (batch[size_t(i)].isText())
+                lastText = i;
+        for (qsizetype i = 0; i < qsizetype(batch.size()); ++i) {
+            const StreamEvent &event = batch[size_t(i)];
+            if (event.isText() && i != lastText)
+                continue;
+            m_deliver(event);
+        }
+    }
+
+    void close() {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_waiting.clear();
+    }
+
+private:
+    StreamPump::Deliver m_deliver;
+    QObject m_context; // lives on the thread that made the queue (the main thread)
+    std::mutex m_mutex;
+    std::deque<StreamEvent> m_waiting;
+    bool m_scheduled = false;
+    bool m_closed = false;
+};
+} // namespace
+
+QCoro::Task<QString> StreamPump::run(LLMRunnerPtr runner, QString prompt, LLMMode mode, ImageInputs images,
+                                     Deliver deliver) {
+    auto queue = std::make_shared<EventQueue>(std::move(deliver));
+    const StreamHandler handler = [queue](StreamEvent event) { queue->push(std::move(event)); };
+    auto running = runner->stream(std::move(prompt), mode, std::move(images), handler);
+    QString text;
+    std::exception_ptr failure;
+    try {
+        text = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    queue->drain();
+    queue->close();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return text;
+}
+
+// ---- answering -------------------------------------------------------------------
+
+AskPipeline::AskPipeline(AppModel *model)
+    : QObject(model), m_model(model), m_meetingWords(new MeetingWordIndex(model->meetings())) {}
+
+QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<AppModel> model, QString search, bool live) {
+    const Context &context = model->askPipeline()->context();
+    MeetingSnapshotPtr list = context.visibleMeetings ? context.visibleMeetings() : model->meetings()->snapshot();
+    MeetingWordIndex *index = model->askPipeline()->meetingWords();
+    if (index->missing(*list) > MeetingWordIndex::waitLimit) {
+        // Just after start-up: read the transcripts on the pool, as the index would take longer.
+        QFuture<ChatContext::MeetingChoice> reading =
+            QtConcurrent::run([list, search, live] { return ChatContext::chooseMeetings(search, list->meetings, live); });
+        ChatContext::MeetingChoice read = co_await reading;
+        MeetingList::release(std::move(list));
+        co_return read;
+    }
+    auto gathering = index->wordsFor(list);
+    const MeetingWordIndex::Words words = co_await std::move(gathering);
+    std::vector<const ChatContext::MeetingWords *> aligned;
+    aligned.reserve(list->stamps.size());
+    for (const quint64 stamp : list->stamps)
+        aligned.push_back(words.value(stamp).get());
+    ChatContext::MeetingChoice chosen = ChatContext::chooseMeetings(search, list->meetings, aligned, live);
+    MeetingList::release(std::move(list));
+    co_return chosen;
+}
+
+QString AskPipeline::visible(const QString &reply) { return ConnectTags::split(RememberBlock::split(reply).visible).visible; }
+
+AnswerRecord AskPipeline::record(const QString &reply) {
+    const RememberBlock::Split remembered = RememberBlock::split(reply);
+    const ConnectTags::Split tags = ConnectTags::split(remembered.visible);
+    return AnswerRecord{tags.visible, remembered.facts, tags.names, false, TaskUpdate::parse(reply)};
+}
+
+LLMRunnerPtr AskPipeline::resilientRunner(Purpose purpose) const {
+    const std::optional<AIProvider> provider = m_model->providers()->provider();
+    const double within = (provider && provider->usesAPI() ? apiFirstWords : toolFirstWords) * s_timeScale;
+    LLMRunnerPtr fallback = purpose == Purpose::Hints ? nullptr : m_model->runner(Purpose::Hints);
+    return std::make_shared<ResilientRunner>(m_model->runner(purpose), std::move(fallback), within);
+}
+
+QCoro::Task<AnswerRecord> AskPipeline::streamWith(LLMRunnerPtr runner, QString prompt, ImageInputs images,
+                                                  LLMMode mode, Status status, Update update) {
+    auto running = StreamPump::run(std::move(runner), std::move(prompt), mode, std::move(images),
+                                   [status, update](const StreamEvent &event) {
+                                       if (event.isSearching()) {
+                                           status(QStringLiteral("Searching ") + event.value + QStringLiteral("…"));
+                                           return;
+                                       }
+                                       if (!event.value.isEmpty())
+                                           status(std::nullopt);
+                                       update(visible(event.value));
+                                   });
+    const QString reply = (co_await std::move(running)).trimmed();
+    AnswerRecord answer = record(reply);
+    update(answer.text);
+    co_return answer;
+}
+
+QCoro::Task<AnswerRecord> AskPipeline::streamAnswer(QString prompt, ImageInputs images, Purpose purpose, LLMMode mode,
+                                                    Status status, Update update) const {
+    return streamWith(resilientRunner(purpose), std::move(prompt), std::move(images), mode, std::move(status),
+                      std::move(update));
+}
+
+QCoro::Task<AnswerRecord> AskPipeline::answerFastFirst(PromptBuilder prompt, ImageInputs images, Status status,
+                                                       Update update) const {
+    Runners runners{std::make_shared<ResilientRunner>(m_model->runner(Purpose::Hints), nullptr, apiFirstWords),
+                    resilientRunner(Purpose::Chat), m_model->sharedLog()};
+    return fastFirst(std::move(runners), std::move(prompt), std::move(images), std::move(status), std::move(update));
+}
+
+QCoro::Task<AnswerRecord> AskPipeline::fastFirst(Runners runners, PromptBuilder prompt, ImageInputs images,
+                                                 Status status, Update update) {
+    if (!images.isEmpty()) {
+        auto agent = streamWith(runners.agent, prompt(false), images, LLMMode::Workspace, status, update);
+        AnswerRecord answer = co_await std::move(agent);
+        answer.searched = true;
+        co_return answer;
+    }
+    QString reply;
+    try {
+        auto fast = StreamPump::run(runners.fast, prompt(true), LLMMode::Fast, {}, [status, update](const StreamEvent &e) {
+            // A reply that is or may become the search marker never shows.
+            if (e.isSearching() || ChatContext::mayBeSearchMarker(e.value))
+                return;
+            status(std::nullopt);
+            update(visible(e.value));
+        });
+        reply = (co_await std::move(fast)).trimmed();
+    } catch (const std::exception &e) {
+        runners.log->write(QStringLiteral("fast answer failed, searching instead: ") + describe(e));
+        reply = ChatContext::searchMarker;
+    }
+    if (!reply.startsWith(ChatContext::searchMarker)) {
+        AnswerRecord answer = record(reply);
+        update(answer.text);
+        co_return answer;
+    }
+    status(searchingTools);
+    update(QString());
+    auto agent = streamWith(runners.agent, prompt(false), {}, LLMMode::Workspace, status, update);
+    AnswerRecord answer = co_await std::move(agent);
+    answer.searched = true;
+    co_return answer;
+}
+
+// ---- one question ---------------------------------------------------------------
+
+namespace {
+// Everything the answer task works on, taken when the question is asked.
+struct Snapshot {
+    QString question;
+    bool task = false;
+    bool followUp = false;
+    QStringList contextIDs;
+    std::vector<ChatLine> history;
+    std::vector<ChatAttachment> readyFiles;
+    std::optional<QSet<QString>> focus;
+    std::optional<QString> briefing;
+    QString told;
+    ImageInputs images;
+    std::optional<MeetingRecord> scope;
+    LearnedMemory memory;
+    UserProfile profile;
+    std::optional<OrgChart> org;
+    std::optional<WorkItem> workItem;
+    std::optional<ArchiveItem::Kind> documentKind;
+    std::vector<ChatAttachment> allAttachments;
+    ChatContext::MeetingChoice meetings;
+    // Filled by the task.
+    QString notes;
+    QString prepared;
+    QStringList lessons;
+    std::optional<QString> lookup;
+};
+
+QString documentWord(ArchiveItem::Kind kind) { return ArchiveItem::rawValue(kind); }
+
+QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) {
+    AskChat *chat = model->askChat();
+    // A. What to search memory with.
+    QString searchText;
+    if (s->focus) {
+        QStringList words(s->focus->begin(), s->focus->end());
+        words.sort();
+        searchText = words.join(QLatin1Char(' '));
+        s->lookup = searchText;
+    } else {
+        searchText = ChatContext::searchText(s->question, s->history, s->followUp);
+    }
+    // B. The meetings are matched on the pool while the notes are gathered.
+    auto choosing = AskPipeline::chooseMeetings(model, searchText, false);
+    auto gathering = model->memoryNotes()->memoryNotes(searchText);
+    s->notes = co_await std::move(gathering);
+    if (!model)
+        co_return;
+    // C–F.
+    QStringList ids = s->contextIDs;
+    if (s->scope)
+        ids.append(s->scope->id);
+    const QString briefs =
+        ContextIndex::relevant(searchText, ids, model->index()->briefs(), AskPipeline::briefLimit, model->now());
+    QStringList prepared;
+    for (const QString &part : {s->briefing.value_or(QString()), briefs})
+        if (!part.isEmpty())
+            prepared.append(part);
+    s->prepared = prepared.join(QStringLiteral("\n\n"));
+    s->lessons = s->profile.lessons.value_or(QStringList()) +
+                 AnswerFeedback::lessons(chat->answerFeedback(), AskPipeline::lessonLimit);
+    s->meetings = co_await std::move(choosing);
+    if (!model)
+        co_return;
+    chat = model->askChat();
+    // G. The answer line; until now only the question shows.
+    const QString answerID = JSON::newUUID();
+    chat->appendLine(ChatLine(answerID, ChatLine::Role::Assistant, QString(), model->now(), std::nullopt));
+
+    // H. One prompt per pass.
+    const AskPipeline::PromptBuilder builder = [s](bool contextOnly) {
+        const bool hasFiles = !s->readyFiles.empty();
+        const LearnedMemory empty;
+        ChatContext::PromptInput in;
+        in.question = s->question;
+        in.meetings = s->meetings.listed;
+        in.detailed = s->meetings.detailed;
+        in.scope = s->scope ? &*s->scope : nullptr;
+        in.history = s->history;
+        in.memory = &empty;
+        in.mirnNotes = s->notes;
+        in.profile = s->profile;
+        in.attachments = s->allAttachments;
+        in.documentKind = s->documentKind ? std::optional<QString>(documentWord(*s->documentKind)) : std::nullopt;
+        in.live = false;
+        in.remember = !s->task && RememberBlock::mayContainFacts(s->question, hasFiles);
+        in.prepared = s->prepared;
+        in.contextOnly = contextOnly;
+        in.lessons = s->lessons;
+        in.org = s->org ? &*s->org : nullptr;
+        in.task = s->workItem ? &*s->workItem : nullptr;
+        in.followUp = s->followUp;
+        in.told = s->told;
+        in.lookup = s->lookup;
+        in.focused = s->focus.has_value();
+        return ChatContext::prompt(in);
+    };
+    QPointer<AskChat> weakChat(chat);
+    const AskPipeline::Status status = [weakChat](std::optional<QString> text) {
+        if (weakChat)
+            weakChat->setChatStatus(std::move(text));
+    };
+    const AskPipeline::Update update = [weakChat, answerID](QString text) {
+        if (weakChat)
+            weakChat->setChatText(text, answerID);
+    };
+
+    // I.
+    AnswerRecord reply;
+    std::optional<QString> failure;
+    try {
+        if (!s->documentKind) {
+            auto answering = model->askPipeline()->answerFastFirst(builder, s->images, status, update);
+            reply = co_await std::move(answering);
+        } else {
+            auto answering = model->askPipeline()->streamAnswer(builder(false), s->images, Purpose::Chat,
+                                                                LLMMode::Workspace, status, update);
+            reply = co_await std::move(answering);
+            reply.searched = true;
+        }
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!model)
+        co_return;
+    chat = model->askChat();
+    if (failure) {
+        chat->setChatText(AskPipeline::failedPrefix + *failure, answerID);
+        chat->setChatting(false);
+        chat->setChatStatus(std::nullopt);
+        chat->saveChat();
+        co_return;
+    }
+    // J. Only facts that memory does not hold yet.
+    const QString known = s->notes + QLatin1Char('\n') + s->memory.digest(s->question, AskPipeline::digestLimit);
+    chat->rememberFromChat(RememberBlock::newFacts(reply.facts, known), answerID);
+    // K.
+    if (!reply.connect.isEmpty())
+        chat->editLine(answerID, [&](ChatLine &l) { l.connect = reply.connect; });
+    // L.
+    if (s->workItem && reply.task) {
+        const WorkItem updated = reply.task->applied(*s->workItem);
+        if (!(updated == *s->workItem)) {
+            model->workspaceItems()->updateTask(updated);
+            chat->editLine(answerID, [&](ChatLine &l) { l.taskUpdated = updated.title; });
+            model->log().write(QStringLiteral("task reworded from chat: ") + s->workItem->title +
+                               QStringLiteral(" → ") + updated.title);
+        }
+    }
+    // M.
+    if (s->documentKind && !reply.text.isEmpty()) {
+        // The title falls back to the question; the space is the scope meeting's.
+        const ArchiveItem item = model->workspaceItems()->saveToArchive(
+            reply.text, *s->documentKind, s->question, s->scope ? QStringList{s->scope->id} : QStringList(),
+            std::nullopt);
+        chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant,
+                                  QStringLiteral("Saved to Artifacts as “") + item.title + QStringLiteral("”."),
+                                  model->now(), std::nullopt));
+    }
+    // N.
+    chat->setChatting(false);
+    chat->setChatStatus(std::nullopt);
+    chat->saveChat();
+}
+} // namespace
+
+void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &display, bool task,
+                      const QStringList &contextIDs, bool followUp, const std::optional<UpcomingMeeting> &event) {
+    AskChat *chat = m_model->askChat();
+    // 1–4.
+    QString question = rawQuestion.trimmed();
+    std::vector<ChatAttachment> ready;
+    for (const ChatAttachment &a : chat->chatDraft())
+        if (a.status == ChatAttachment::Status::Ready)
+            ready.push_back(a);
+    if (question.isEmpty() && !ready.empty())
+        question = attachmentsOnlyQuestion;
+    if (question.isEmpty() || chat->chatting() || chat->draftIsProcessing())
+        return;
+    // 5–6.
+    m_model->settings()->markFirstRun(QStringLiteral("ask"));
+    if (!m_model->providers()->isConfigured()) {
+        chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_model->now(), std::nullopt));
+        return;
+    }
+    auto s = std::make_shared<Snapshot>();
+    s->question = question;
+    s->task = task;
+    s->followUp = followUp;
+    s->contextIDs = contextIDs;
+    // 7–9. History is what came before this message.
+    s->history = chat->chat();
+    const ChatLine userLine(JSON::newUUID(), ChatLine::Role::User, display.value_or(question), m_model->now(),
+                            ready.empty() ? std::nullopt : std::optional<std::vector<ChatAttachment>>(ready));
+    chat->appendLine(userLine);
+    chat->setChatDraft({});
+    s->readyFiles = ready;
+    // 10.
+    QString conversationID;
+    for (const ChatLine &l : chat->chat())
+        if (l.role == ChatLine::Role::User) {
+            conversationID = l.id;
+            break;
+        }
+    // 11–14.
+    if (m_context.prepFocus)
+        s->focus = m_context.prepFocus(question, event, s->history);
+    if (m_context.briefing)
+        s->briefing = m_context.briefing(question, event, s->history);
+    if (s->focus && m_context.told)
+        s->told = m_context.told(*s->focus, conversationID, toldBudget);
+    if (!display && !task && !event && m_context.keepTold)
+        m_context.keepTold(userLine, conversationID);
+    // 15. The media type comes from the bytes, not the name.
+    for (const ChatAttachment &a : ready) {
+        if (a.kind != ChatAttachment::Kind::Image)
+            continue;
+        QFile file(a.path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        s->images.append(ImageInput{bytes, AttachmentProcessor::imageMediaType(bytes), QUrl::fromLocalFile(a.path)});
+    }
+    // 16.
+    chat->setChatting(true);
+    // 17–19.
+    if (const std::optional<QString> &scope = chat->chatScope())
+        if (const MeetingRecord *meeting = m_model->meetings()->find(*scope))
+            s->scope = *meeting;
+    s->memory = m_model->memory();
+    s->profile = m_model->data()->profile();
+    s->org = m_model->people()->orgChart();
+    if (!task) {
+        if (const std::optional<QString> &taskID = chat->chatTaskID())
+            for (const WorkItem &item : m_model->data()->workItems())
+                if (item.id == *taskID && !item.done) {
+                    s->workItem = item;
+                    break;
+                }
+        s->documentKind = ArchiveItem::looksLikeDocumentRequest(question);
+    }
+    for (const ChatLine &l : chat->chat())
+        if (l.attachments)
+            s->allAttachments.insert(s->allAttachments.end(), l.attachments->begin(), l.attachments->end());
+    // 20.
+    answer(QPointer<AppModel>(m_model), std::move(s));
+}
+
+} // namespace doduvadiv

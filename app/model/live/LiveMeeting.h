@@ -1,0 +1,274 @@
+#pragma once
+
+#include "model/live/CaptureFactory.h"
+#include "model/ModelTiming.h"
+
+#include "audio/AudioSource.h"
+#include "audio/LiveTranscriber.h"
+#include "audio/MeetingDetector.h"
+#include "audio/SpeechEngine.h"
+#include "base/Clock.h"
+#include "base/EventLog.h"
+#include "base/TaskHandle.h"
+#include "calendar/UpcomingMeeting.h"
+#include "hints/ContextPackBuilder.h"
+#include "hints/HintEngine.h"
+#include "memory/MirnBridge.h"
+#include "records/ChatLine.h"
+#include "records/ContextPack.h"
+#include "records/MeetingRecord.h"
+#include "records/ProfileStore.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+struct Correction;
+
+// The settings a live meeting reads when it begins, stops or checks silence.
+struct LiveSettings {
+    int threshold = 60;
+    bool answerMode = true;
+    bool investigateInBackground = true;
+    QString meetingLanguage = QStringLiteral("en-US");
+    bool transcribeMic = true;
+    double silenceMinutes = 2.0;
+    QHash<QString, bool> calendarKinds;
+};
+
+// The listening pipeline of one workspace's model, from a detected call to a
+// saved record: detector start → capture → transcriber → corrections and
+// echo filter → hint engine → meeting store. Lives on the main thread and
+// owns every object of the meeting under way. Transcriber updates arrive on
+// the transcribers' worker threads and hop here with a queued call; capture
+// buffers go straight from the capture's thread to its transcriber. What the
+// rest of the model provides (stores, settings, runners, presenters,
+// telemetry, neighbouring features) comes in through Services.
+class LiveMeeting : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString caption READ caption NOTIFY captionChanged)
+    Q_PROPERTY(bool isActive READ isActive NOTIFY currentChanged)
+    Q_PROPERTY(bool isLive READ isLive NOTIFY isLiveChanged)
+    Q_PROPERTY(bool playingSample READ playingSample NOTIFY playingSampleChanged)
+    Q_PROPERTY(bool saveSession READ saveSession WRITE setSaveSession NOTIFY saveSessionChanged)
+    Q_PROPERTY(bool lastEndedSaved READ lastEndedSaved NOTIFY lastEndedSavedChanged)
+    Q_PROPERTY(QString personalReason READ personalReason WRITE setPersonalReason NOTIFY personalReasonChanged)
+public:
+    struct Services {
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<SpeechEngine> speech;
+        CaptureFactory makeCapture;
+        // Whether the microphone may be recorded; true when absent.
+        std::function<QCoro::Task<bool>()> requestMicAccess;
+        QPointer<MeetingDetector> detector;
+        LiveTiming timing;
+
+        std::function<LiveSettings()> settings;
+        std::function<bool()> isConfigured;
+        std::function<LLMRunnerPtr()> hintsRunner;
+        std::function<ProfileStore()> profiles;
+        // The stored meetings, newest first, and the one way to save one
+        // (false when the store could not write it).
+        std::function<const std::vector<MeetingRecord> &()> meetings;
+        std::function<bool(const MeetingRecord &)> upsert;
+        // The crash copy of the live meeting: kept (at most every 20 s) and removed.
+        std::function<void()> keepInProgressCopy;
+        std::function<void()> removeInProgressCopy;
+        std::function<std::vector<Correction>()> corrections;
+        std::function<std::vector<UpcomingMeeting>()> upcoming;
+        std::function<void(const QString &id)> summarize;
+
+        // Presenters.
+        std::function<void()> showPanel;
+        std::function<void(double seconds)> hidePanel;
+        std::function<void(bool fromStart)> showSetup;
+
+        // Telemetry.
+        std::function<void(const QString &event, const QVariantMap &properties)> sendEvent;
+        std::function<void(const QString &area, const std::optional<QString> &error)> reportError;
+        std::function<void(const QString &kind, bool granted)> reportPermission;
+
+        // Neighbouring features.
+        // Hands the start to the workspace that owns the calendar meeting; true when another model took it.
+        std::function<bool(const QString &app, const UpcomingMeeting &meeting)> handOver;
+        std::function<bool()> workspaceLookups;
+        std::function<QString()> answerBackground;
+        std::function<HintEngine::ContextLookup()> contextLookup;
+        std::function<HintEngine::Investigate()> investigation;
+        std::function<void()> prepareAgentTools;
+        std::function<void(const Hint &hint, const QString &meetingID)> researchAhead;
+        std::function<QHash<QString, bool>()> accountKinds;
+        std::function<void(bool personal, const QString &reason)> setMeetingPersonal;
+        std::function<std::vector<GlossaryEntry>()> teamTerms;
+        // The learned memory's glossary, its first `limit` entries.
+        std::function<std::vector<GlossaryEntry>(int limit)> learnedGlossary;
+        // The stopped meeting's transcript without echoes and with guessed
+        // speakers (TranscriptCleanup); absent: kept as heard.
+        std::function<MeetingRecord(const MeetingRecord &)> cleanTranscript;
+    };
+
+    static constexpr int maxTeamTerms = 200;
+    static constexpr int learnedTermsConsidered = 60;
+    static constexpr int maxLearnedTerms = 40;
+    static constexpr int maxMirnCharacters = 1500;
+
+    explicit LiveMeeting(Services services, QObject *parent = nullptr);
+    ~LiveMeeting() override;
+
+    // Starting.
+    void startLive(const QString &app);
+    void begin(const QString &app, bool live, bool sample);
+    QCoro::Task<void> startMic();
+    // The calendar meeting under way at `now`, if any.
+    std::optional<UpcomingMeeting> meetingInProgress(const QDateTime &now) const;
+    QStringList vocabulary() const;
+
+    // During the meeting.
+    void handle(const LiveTranscriber::Update &update);
+    void handleMic(const LiveTranscriber::Update &update);
+    void apply(const HintEvent &event);
+    void applyToCurrent(const Correction &correction);
+    void useContextPack(const ContextPack &pack);
+    // Builds the meeting's pack from the user's sources in a task of the meeting.
+    void startPackBuilder(ContextPackBuilder builder, std::optional<QString> meetingHint);
+    // Adds what the external memory tool knows about the meeting, in a task of the meeting.
+    void startMirnContext(MirnBridge bridge, UserProfile profile);
+    // A task that belongs to the meeting under way: cancelled when it stops.
+    void addTask(TaskHandle task) { m_tasks.push_back(std::move(task)); }
+
+    // Ending.
+    void stop(const QString &reason, bool interrupted, bool recap);
+    void stopMic();
+    void checkSilence();
+    // The finished record without echoed "You" lines and with speakers guessed.
+    MeetingRecord cleanedTranscript(const MeetingRecord &record) const;
+
+    // Whether a short system-audio capture can start: empty when it can, else the text for the user.
+    QCoro::Task<std::optional<QString>> testAudioAccess();
+
+    // State.
+    const std::optional<MeetingRecord> &current() const { return m_current; }
+    const std::optional<MeetingRecord> &lastEnded() const { return m_lastEnded; }
+    // The stored record of the ended meeting changed (its recap arrived).
+    void replaceLastEnded(const MeetingRecord &record) { setLastEnded(record); }
+    bool isActive() const { return m_current.has_value(); }
+    bool isLive() const { return m_isLive; }
+    bool playingSample() const { return m_playingSample; }
+    bool lastEndedSaved() const { return m_lastEndedSaved; }
+    bool saveSession() const { return m_saveSession; }
+    void setSaveSession(bool save);
+    const QString &caption() const { return m_caption; }
+    // The workspace's one status line (the model's `status` reads it).
+    const QString &status() const { return m_status; }
+    void setStatus(const QString &status);
+    const QString &personalReason() const { return m_personalReason; }
+    void setPersonalReason(const QString &reason);
+    const ContextPack &pack() const { return m_pack; }
+    void setPack(const ContextPack &pack);
+    const std::vector<ChatLine> &liveChat() const { return m_liveChat; }
+    void setLiveChat(std::vector<ChatLine> chat);
+    QDateTime lastSpeechAt() const { return m_lastSpeechAt; }
+    HintEngine *engine() const { return m_engine.get(); }
+    LiveTranscriber *transcriber() const { return m_transcriber.get(); }
+    LiveTranscriber *micTranscriber() const { return m_micTranscriber.get(); }
+    AudioSource *capture() const { return m_capture.get(); }
+    AudioSource *micCapture() const { return m_micCapture.get(); }
+    qsizetype taskCount() const { return qsizetype(m_tasks.size()); }
+    // Whether every task of the meeting has ended.
+    bool tasksDone() const {
+        return std::all_of(m_tasks.begin(), m_tasks.end(), [](const TaskHandle &t) { return t.isDone(); });
+    }
+    // Changes the meeting under way (the model's own edits: title, personal flag).
+    void editCurrent(const std::function<void(MeetingRecord &)> &change);
+
+    std::vector<Hint> panelHints() const;
+    std::vector<SuggestedAnswer> panelAnswers() const;
+
+    // Display name as the telemetry events report it: known names as they are, else "other".
+    static QString appForEvents(const QString &app);
+    // Words of a sentence: runs of letters and digits.
+    static int wordCount(const QString &text);
+
+Q_SIGNALS:
+    void statusChanged();
+    void captionChanged();
+    void currentChanged();
+    void lastEndedChanged();
+    void isLiveChanged();
+    void playingSampleChanged();
+    void saveSessionChanged();
+    void lastEndedSavedChanged();
+    void personalReasonChanged();
+    void packChanged();
+    void liveChatChanged();
+    void lastSpeechAtChanged();
+    void engineChanged();
+    // An engine of an ended meeting has delivered its last event (tests wait for it).
+    void engineFinished();
+
+private:
+    using EnginePtr = std::shared_ptr<HintEngine>;
+
+    QDateTime now() const;
+    void log(const QString &text) const;
+    LiveSettings settings() const;
+    std::vector<Correction> corrections() const;
+    void setCurrent(std::optional<MeetingRecord> record);
+    void setLastEnded(std::optional<MeetingRecord> record);
+    void setCaption(const QString &caption);
+    void setLastSpeechAt(const QDateTime &t);
+    void setIsLive(bool live);
+    void setPlayingSample(bool sample);
+    void setLastEndedSaved(bool saved);
+    void updateLatestRecord(const std::function<void(MeetingRecord &)> &change);
+    HintEngine::Config engineConfig(bool sample) const;
+    void pump(const EnginePtr &engine);
+    QCoro::Task<void> listen(QString app, std::shared_ptr<LiveTranscriber> transcriber, CancelToken stop);
+    QCoro::Task<void> micDelayed(QString meetingID, QString text, double time);
+    QCoro::Task<void> addMirnContext(MirnBridge bridge, UserProfile profile, CancelToken stop);
+    QCoro::Task<void> buildPack(ContextPackBuilder builder, std::optional<QString> hint, CancelToken stop);
+    void endMeetingObjects(std::shared_ptr<AudioSource> capture, std::shared_ptr<LiveTranscriber> transcriber,
+                           EnginePtr engine);
+    // A transcriber callback that hands each update to `handler` on this object's thread, while
+    // `transcriber` is still the one in use.
+    LiveTranscriber::UpdateHandler relay(bool mic);
+
+    Services m_s;
+
+    std::optional<MeetingRecord> m_current;
+    std::optional<MeetingRecord> m_lastEnded;
+    bool m_lastEndedSaved = false;
+    bool m_playingSample = false;
+    bool m_isLive = false;
+    QString m_caption;
+    QString m_status = QStringLiteral("Waiting for a meeting");
+    std::vector<ChatLine> m_liveChat;
+    QString m_personalReason;
+    ContextPack m_pack = ContextPack::empty();
+    EnginePtr m_engine;
+    std::shared_ptr<LiveTranscriber> m_transcriber;
+    std::shared_ptr<AudioSource> m_capture;
+    std::shared_ptr<LiveTranscriber> m_micTranscriber;
+    std::shared_ptr<AudioSource> m_micCapture;
+    std::vector<TaskHandle> m_tasks;
+    QDateTime m_lastSpeechAt;
+    bool m_saveSession = true;
+    QSet<QString> m_answersShowing;
+    // Engines of ended meetings still delivering what they reported before the end.
+    std::vector<EnginePtr> m_finishing;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,135 @@
+#include "model/live/LiveQuestions.h"
+
+#include "model/AppModel.h"
+#include "model/Observable.h"
+
+#include "agent/ChatContext.h"
+#include "base/Error.h"
+#include "base/JSON.h"
+#include "briefing/ContextIndex.h"
+
+#include <QPointer>
+
+namespace doduvadiv {
+
+LiveQuestions::LiveQuestions(AppModel *model) : QObject(model), m_model(model) {}
+
+void LiveQuestions::setLiveChatting(bool chatting) {
+    assignObservable(this, m_liveChatting, chatting, &LiveQuestions::liveChattingChanged);
+}
+
+void LiveQuestions::setLiveChatStatus(const std::optional<QString> &status) {
+    assignObservable(this, m_liveChatStatus, status, &LiveQuestions::liveChatStatusChanged);
+}
+
+void LiveQuestions::setLiveText(const QString &text, const QString &id) {
+    std::vector<ChatLine> chat = m_model->live()->liveChat();
+    for (ChatLine &line : chat)
+        if (line.id == id) {
+            if (line.text == text)
+                return;
+            line.text = text;
+            m_model->live()->setLiveChat(std::move(chat));
+            return;
+        }
+}
+
+namespace {
+void append(AppModel &model, ChatLine line) {
+    std::vector<ChatLine> chat = model.live()->liveChat();
+    chat.push_back(std::move(line));
+    model.live()->setLiveChat(std::move(chat));
+}
+
+// One short streamed answer; the model is looked up again after each wait.
+QCoro::Task<void> answerLive(QPointer<AppModel> model, QString question, std::optional<MeetingRecord> meeting,
+                             std::vector<ChatLine> history, bool live, bool personal) {
+    QString notes;
+    QString prepared;
+    std::vector<MeetingRecord> meetings;
+    std::optional<std::vector<MeetingRecord>> detailed;
+    if (personal) {
+        if (meeting)
+            meetings.push_back(*meeting);
+    } else {
+        // Matched while the notes are gathered; the prompt searches with this text.
+        auto choosing = AskPipeline::chooseMeetings(model, ChatContext::searchText(question, history, false), true);
+        auto gathering = model->memoryNotes()->memoryNotes(question);
+        notes = co_await std::move(gathering);
+        ChatContext::MeetingChoice chosen = co_await std::move(choosing);
+        if (!model)
+            co_return;
+        meetings = std::move(chosen.listed);
+        detailed = std::move(chosen.detailed);
+        prepared = ContextIndex::relevant(question, meeting ? QStringList{meeting->id} : QStringList(),
+                                          model->index()->briefs(), LiveQuestions::briefLimit, model->now());
+    }
+    const LearnedMemory empty;
+    ChatContext::PromptInput in;
+    in.question = question;
+    in.meetings = meetings;
+    if (detailed)
+        in.detailed = *detailed;
+    in.scope = meeting ? &*meeting : nullptr;
+    in.history = history;
+    in.memory = &empty;
+    in.mirnNotes = notes;
+    in.profile = model->data()->profile();
+    in.live = live;
+    in.prepared = prepared;
+    const QString prompt = ChatContext::prompt(in);
+
+    const QString replyID = JSON::newUUID();
+    append(*model, ChatLine(replyID, ChatLine::Role::Assistant, QString(), model->now(), std::nullopt));
+    const LLMRunnerPtr runner = model->askPipeline()->resilientRunner(live ? Purpose::Hints : Purpose::Chat);
+    const LLMMode mode = live || personal ? LLMMode::Fast : LLMMode::Workspace;
+    QPointer<LiveQuestions> questions(model->liveQuestions());
+    const AskPipeline::Status status = [questions](std::optional<QString> text) {
+        if (questions)
+            questions->setLiveChatStatus(text);
+    };
+    const AskPipeline::Update update = [questions, replyID](QString text) {
+        if (questions)
+            questions->setLiveText(text, replyID);
+    };
+    AnswerRecord reply;
+    std::optional<QString> failure;
+    try {
+        auto streaming = AskPipeline::streamWith(runner, prompt, {}, mode, status, update);
+        reply = co_await std::move(streaming);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!model || !questions)
+        co_return;
+    if (failure)
+        questions->setLiveText(AskPipeline::failedPrefix + *failure, replyID);
+    else
+        model->askChat()->rememberFromChat(reply.facts, std::nullopt);
+    questions->setLiveChatting(false);
+    questions->setLiveChatStatus(std::nullopt);
+}
+} // namespace
+
+void LiveQuestions::askLive(const QString &question) {
+    const QString trimmed = question.trimmed();
+    if (trimmed.isEmpty() || m_liveChatting)
+        return;
+    if (!m_model->providers()->isConfigured()) {
+        append(*m_model, ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_model->now(), std::nullopt));
+        return;
+    }
+    // The history is the conversation before this question.
+    std::vector<ChatLine> history = m_model->live()->liveChat();
+    append(*m_model, ChatLine(JSON::newUUID(), ChatLine::Role::User, trimmed, m_model->now(), std::nullopt));
+    setLiveChatting(true);
+    const std::optional<MeetingRecord> &current = m_model->live()->current();
+    const std::optional<MeetingRecord> meeting = current ? current : m_model->live()->lastEnded();
+    const bool live = current.has_value();
+    const bool personal = meeting && meeting->personal.value_or(false);
+    answerLive(QPointer<AppModel>(m_model), trimmed, meeting, std::move(history), live, personal);
+}
+
+void LiveQuestions::draftChanged(const QString &text) { m_model->memoryNotes()->draftChanged(text); }
+
+} // namespace doduvadiv

@@ -1,0 +1,164 @@
+#include "model/live/TermResearch.h"
+
+#include "model/agent/AgentSetup.h"
+#include "model/AppModel.h"
+#include "model/Observable.h"
+
+#include "base/Error.h"
+#include "base/TaskHandle.h"
+#include "llm/HintResearcher.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace doduvadiv {
+
+namespace {
+bool setResearch(MeetingRecord &meeting, const QString &hintID, const HintResearch &research) {
+    for (Hint &h : meeting.hints)
+        if (h.id == hintID) {
+            h.research = research;
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+TermResearch::TermResearch(AppModel *model) : QObject(model), m_model(model) {}
+
+void TermResearch::setResearching(QSet<QString> ids) {
+    assignObservable(this, m_researching, std::move(ids), &TermResearch::researchingChanged);
+}
+
+void TermResearch::research(const Hint &hint, const std::optional<QString> &meetingID) {
+    QPointer<TermResearch> self(this);
+    const QString hintID = hint.id;
+    TaskHandle::start([self, hintID, meetingID](CancelToken) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto work = self->researchNow(hintID, meetingID);
+        co_await std::move(work);
+    });
+}
+
+QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QString> meetingID) {
+    LiveMeeting *live = m_model->live();
+    // 1. The meeting: by id (live first, then stored), else the one the panel shows.
+    std::optional<MeetingRecord> meeting;
+    bool stored = false;
+    if (meetingID) {
+        if (live->current() && live->current()->id == *meetingID) {
+            meeting = live->current();
+        } else if (const MeetingRecord *m = m_model->meetings()->find(*meetingID)) {
+            meeting = *m;
+            stored = true;
+        }
+    }
+    if (!meeting)
+        meeting = live->current() ? live->current() : live->lastEnded();
+    if (!meeting)
+        co_return;
+    if (!stored)
+        stored = m_model->meetings()->find(meeting->id) != nullptr;
+    // 2–3.
+    const auto found = std::find_if(meeting->hints.begin(), meeting->hints.end(),
+                                    [&](const Hint &h) { return h.id == hintID; });
+    if (found == meeting->hints.end() || found->research || m_researching.contains(hintID))
+        co_return;
+    const Hint hint = *found;
+    // 4.
+    QSet<QString> ids = m_researching;
+    ids.insert(hintID);
+    setResearching(std::move(ids));
+    // 5. Personal meetings, and the sample while it plays, get general knowledge only.
+    const bool generalOnly = (live->playingSample() && !stored) || meeting->personal.value_or(false);
+    // Otherwise the agent over the user's sources, when it has any to search.
+    LLMRunnerPtr runner = generalOnly ? nullptr : m_model->agentSetup()->agentLLM();
+    if (!runner)
+        runner = m_model->runner(generalOnly ? Purpose::Hints : Purpose::Research);
+    const HintResearcher researcher(runner, m_model->data()->profile(), generalOnly);
+    // 6.
+    const QString context = meeting->context(hint, contextSeconds);
+    const QString title = meeting->title.isEmpty() ? live->pack().meetingTitle : meeting->title;
+    const QString meetingKey = meeting->id;
+    // 7.
+    QPointer<TermResearch> self(this);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::optional<HintResearch> result;
+    QString failure;
+    try {
+        auto call = researcher.research(hint, context, title);
+        result = co_await std::move(call);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!self)
+        co_return;
+    if (result) {
+        // 8.
+        apply(*result, hintID, meetingKey);
+        m_model->log().write(QStringLiteral("researched %1 in %2 s")
+                                 .arg(hint.term, QString::asprintf("%.1f", double(elapsed.elapsed()) / 1000.0)));
+    } else {
+        // 9.
+        m_model->log().write(QStringLiteral("error: research ") + hint.term + QStringLiteral(": ") + failure);
+        HintResearch failed;
+        failed.summary = failurePrefix + failure;
+        failed.researchedAt = m_model->now();
+        apply(failed, hintID, meetingKey);
+    }
+    // 10.
+    QSet<QString> left = m_researching;
+    left.remove(hintID);
+    setResearching(std::move(left));
+}
+
+void TermResearch::apply(const HintResearch &research, const QString &hintID, const QString &meetingID) {
+    LiveMeeting *live = m_model->live();
+    if (live->current() && live->current()->id == meetingID) {
+        MeetingRecord copy = *live->current();
+        if (setResearch(copy, hintID, research))
+            live->editCurrent([&](MeetingRecord &m) { setResearch(m, hintID, research); });
+    }
+    if (live->lastEnded() && live->lastEnded()->id == meetingID) {
+        MeetingRecord ended = *live->lastEnded();
+        if (setResearch(ended, hintID, research))
+            live->replaceLastEnded(ended);
+    }
+    if (const MeetingRecord *stored = m_model->meetings()->find(meetingID)) {
+        MeetingRecord copy = *stored;
+        setResearch(copy, hintID, research);
+        m_model->meetings()->upsert(copy);
+    }
+}
+
+void TermResearch::researchAhead(const QString &hintID, const QString &meetingID) {
+    if (!m_model->settings()->researchTermsAhead() || !m_model->providers()->isConfigured())
+        return;
+    m_queue.emplace_back(hintID, meetingID);
+    if (m_researchingAhead)
+        return;
+    m_researchingAhead = true;
+    QPointer<TermResearch> self(this);
+    TaskHandle::start([self](CancelToken) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto work = self->workQueue();
+        co_await std::move(work);
+    });
+}
+
+QCoro::Task<void> TermResearch::workQueue() {
+    QPointer<TermResearch> self(this);
+    while (self && !m_queue.empty()) {
+        const auto [hintID, meetingID] = m_queue.front();
+        m_queue.pop_front();
+        auto one = researchNow(hintID, meetingID);
+        co_await std::move(one);
+    }
+    if (self)
+        m_researchingAhead = false;
+}
+
+} // namespace doduvadiv

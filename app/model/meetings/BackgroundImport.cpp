@@ -1,0 +1,152 @@
+#include "model/meetings/BackgroundImport.h"
+
+#include "base/Error.h"
+#include "llm/LLMError.h"
+#include "llm/ProcessRunner.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+namespace doduvadiv::BackgroundImport {
+
+namespace {
+// A tool's standard output; its standard error only in the failure.
+QCoro::Task<QString> output(QString tool, QStringList arguments) {
+    auto running = ProcessRunner::stream(program(tool), std::move(arguments), {}, toolTimeout, [](QString) {});
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<QByteArray> zipMember(QString path, QString member) {
+    QString text;
+    try {
+        auto reading = output(QStringLiteral("unzip"), {QStringLiteral("-p"), path, member});
+        text = co_await std::move(reading);
+    } catch (const Error &) {
+        throw Error(QStringLiteral("Couldn't read ") + QFileInfo(path).fileName());
+    }
+    co_return text.toUtf8();
+}
+
+bool isBlank(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
+} // namespace
+
+QString program(const QString &name) {
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? QStringLiteral("/usr/bin/") + name : found;
+}
+
+QString clean(const QString &raw) {
+    QString text = raw;
+    text.replace(QChar(0x00A0), QLatin1Char(' '));
+    static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\x{000B}\\x{000C}\\x{0085}\\x{2028}\\x{2029}]"));
+    QStringList kept;
+    for (const QString &line : text.split(breaks)) {
+        qsizetype from = 0;
+        qsizetype to = line.size();
+        while (from < to && isBlank(line.at(from)))
+            ++from;
+        while (to > from && isBlank(line.at(to - 1)))
+            --to;
+        if (to > from)
+            kept.append(line.mid(from, to - from));
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+QString wordText(const QByteArray &xml) {
+    QXmlStreamReader reader(xml);
+    QString out;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const QStringView name = reader.name();
+        if (reader.isStartElement()) {
+            if (name == QLatin1String("t"))
+                out += reader.readElementText();
+            else if (name == QLatin1String("tab"))
+                out += QLatin1Char('\t');
+            else if (name == QLatin1String("br") || name == QLatin1String("cr"))
+                out += QLatin1Char('\n');
+        } else if (reader.isEndElement() && name == QLatin1String("p")) {
+            out += QLatin1Char('\n');
+        }
+    }
+    return out;
+}
+
+QString openDocumentText(const QByteArray &xml) {
+    QXmlStreamReader reader(xml);
+    QString out;
+    int inBody = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const QStringView name = reader.name();
+        if (reader.isStartElement()) {
+            if (name == QLatin1String("body"))
+                ++inBody;
+            else if (name == QLatin1String("s"))
+                out += QString(qMax(1, reader.attributes().value(QLatin1String("text:c")).toInt()), QLatin1Char(' '));
+            else if (name == QLatin1String("tab"))
+                out += QLatin1Char('\t');
+            else if (name == QLatin1String("line-break"))
+                out += QLatin1Char('\n');
+        } else if (reader.isEndElement()) {
+            if (name == QLatin1String("body"))
+                --inBody;
+            else if (name == QLatin1String("p") || name == QLatin1String("h"))
+                out += QLatin1Char('\n');
+        } else if (reader.isCharacters() && inBody > 0) {
+            out += reader.text();
+        }
+    }
+    return out;
+}
+
+QCoro::Task<QString> text(QString path) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QString extension = info.suffix().toLower();
+    QString raw;
+    if (extension == QLatin1String("pdf")) {
+        try {
+            auto reading = output(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-q"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                   QStringLiteral("-")});
+            raw = co_await std::move(reading);
+        } catch (const Error &) {
+            throw Error(QStringLiteral("Couldn't open the PDF"));
+        }
+    } else if (extension == QLatin1String("txt") || extension == QLatin1String("md") ||
+               extension == QLatin1String("markdown")) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(file.errorString());
+        raw = QString::fromUtf8(file.readAll());
+    } else if (extension == QLatin1String("docx")) {
+        auto reading = zipMember(path, QStringLiteral("word/document.xml"));
+        raw = wordText(co_await std::move(reading));
+    } else if (extension == QLatin1String("odt")) {
+        auto reading = zipMember(path, QStringLiteral("content.xml"));
+        raw = openDocumentText(co_await std::move(reading));
+    } else if (extension == QLatin1String("rtf") || extension == QLatin1String("doc")) {
+        try {
+            auto reading = output(QStringLiteral("catdoc"),
+                                  {QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"), path});
+            raw = co_await std::move(reading);
+        } catch (const Error &) {
+            throw Error(QStringLiteral("Couldn't read ") + name);
+        }
+    } else {
+        // Pages and rich text bundles have no reader on this system.
+        throw Error(QStringLiteral("Couldn't read ") + name + QStringLiteral(": this kind of document can't be read here"));
+    }
+    const QString cleaned = clean(raw);
+    if (cleaned.isEmpty())
+        throw Error(QStringLiteral("No text found in ") + name);
+    co_return cleaned;
+}
+
+} // namespace doduvadiv::BackgroundImport

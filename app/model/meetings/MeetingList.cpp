@@ -1,0 +1,119 @@
+#include "model/meetings/MeetingList.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QThreadPool>
+
+#include <atomic>
+#include <utility>
+
+namespace doduvadiv {
+
+MeetingList::MeetingList(QString directory, QObject *parent) : QObject(parent), m_store(std::move(directory)) {}
+
+quint64 MeetingList::newStamp() {
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MeetingList::release(MeetingSnapshotPtr snapshot) {
+    if (snapshot.use_count() > 1)
+        return; // another holder lets go of it later
+    QThreadPool::globalInstance()->start([snapshot = std::move(snapshot)]() mutable { snapshot.reset(); });
+}
+
+void MeetingList::keepUntilIdle(std::shared_ptr<MeetingSnapshot> old) {
+    QMetaObject::invokeMethod(this, [old = MeetingSnapshotPtr(std::move(old))]() mutable { release(std::move(old)); },
+                              Qt::QueuedConnection);
+}
+
+MeetingSnapshot &MeetingList::editable() {
+    if (m_list.use_count() > 1)
+        keepUntilIdle(std::exchange(m_list, std::make_shared<MeetingSnapshot>(*m_list)));
+    return *m_list;
+}
+
+const MeetingRecord *MeetingList::find(const QString &id) const {
+    for (const MeetingRecord &m : m_list->meetings)
+        if (m.id == id)
+            return &m;
+    return nullptr;
+}
+
+bool MeetingList::changedSince(const QString &id, quint64 revision) const {
+    return m_resetAt > revision || m_changedAt.value(id, 0) > revision;
+}
+
+void MeetingList::setMeetings(std::vector<MeetingRecord> meetings) {
+    if (m_list->meetings == meetings)
+        return;
+    m_resetAt = ++m_revision;
+    m_changedAt.clear();
+    auto list = std::make_shared<MeetingSnapshot>();
+    list->stamps.reserve(meetings.size());
+    for (std::size_t i = 0; i < meetings.size(); ++i)
+        list->stamps.push_back(newStamp());
+    list->meetings = std::move(meetings);
+    keepUntilIdle(std::exchange(m_list, std::move(list)));
+    Q_EMIT meetingsChanged();
+}
+
+void MeetingList::load() { setMeetings(m_store.all()); }
+
+bool MeetingList::upsert(const MeetingRecord &record) {
+    const bool saved = m_store.save(record);
+    touch(record.id);
+    MeetingSnapshot &list = editable();
+    bool replaced = false;
+    for (std::size_t i = 0; i < list.meetings.size() && !replaced; ++i) {
+        if (list.meetings[i].id == record.id) {
+            list.meetings[i] = record;
+            list.stamps[i] = newStamp();
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        list.meetings.insert(list.meetings.begin(), record);
+        list.stamps.insert(list.stamps.begin(), newStamp());
+    }
+    Q_EMIT meetingsChanged();
+    return saved;
+}
+
+void MeetingList::replaceMeetings(const std::vector<MeetingRecord> &records) {
+    for (const MeetingRecord &record : records) {
+        for (std::size_t i = 0; i < m_list->meetings.size(); ++i) {
+            if (m_list->meetings[i].id != record.id)
+                continue;
+            touch(record.id);
+            MeetingSnapshot &list = editable();
+            list.meetings[i] = record;
+            list.stamps[i] = newStamp();
+            Q_EMIT meetingsChanged();
+            m_store.save(record);
+            break;
+        }
+    }
+}
+
+std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> records) {
+    QHash<QString, std::size_t> at;
+    for (std::size_t i = 0; i < m_list->meetings.size(); ++i)
+        if (!at.contains(m_list->meetings[i].id))
+            at.insert(m_list->meetings[i].id, i);
+    std::vector<MeetingRecord> replaced;
+    for (MeetingRecord &record : records) {
+        const auto found = at.constFind(record.id);
+        if (found == at.cend())
+            continue;
+        touch(record.id);
+        MeetingSnapshot &list = editable();
+        list.stamps[*found] = newStamp();
+        replaced.push_back(std::exchange(list.meetings[*found], std::move(record)));
+    }
+    if (!replaced.empty())
+        Q_EMIT meetingsChanged();
+    return replaced;
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,86 @@
+#include "model/meetings/WorkspaceData.h"
+
+#include "model/Observable.h"
+
+#include "base/JSON.h"
+#include "base/RegularFile.h"
+
+#include <QJsonArray>
+
+namespace doduvadiv {
+
+namespace {
+QString in(const QString &folder, const QString &name) { return folder + QLatin1Char('/') + name; }
+constexpr qint64 maxTextBytes = 64 * 1024 * 1024;
+} // namespace
+
+WorkspaceData::WorkspaceData(const QString &folder, QObject *parent)
+    : QObject(parent), m_profiles(in(folder, QStringLiteral("profile.json"))),
+      m_spaceStore(JSONListStore<Space>::onFile(in(folder, QStringLiteral("spaces.json")))),
+      m_taskStore(JSONListStore<WorkItem>::onFile(in(folder, QStringLiteral("tasks.json")))),
+      m_correctionStore(JSONListStore<Correction>::onFile(in(folder, QStringLiteral("corrections.json")))),
+      m_archiveStore(JSONListStore<ArchiveItem>::onFile(in(folder, QStringLiteral("archive.json")))),
+      m_chatPath(in(folder, QStringLiteral("chat.json"))),
+      m_backgroundPath(in(folder, QStringLiteral("background.txt"))) {}
+
+void WorkspaceData::reload(bool includingChat) {
+    // Read, not written back: an unreadable file stays as it is.
+    assignObservable(this, m_profile, m_profiles.load(), &WorkspaceData::profileChanged);
+    setSpaces(m_spaceStore.load());
+    setWorkItems(m_taskStore.load());
+    setCorrections(m_correctionStore.load());
+    setArchive(m_archiveStore.load());
+    if (includingChat)
+        setChat(readChat());
+    takeBackground(readBackground());
+}
+
+std::vector<ChatLine> WorkspaceData::readChat() const {
+    const JSON::FileRead read = JSON::readFile(m_chatPath);
+    if (read.status != JSON::ReadStatus::Ok || !read.document.isArray())
+        return {};
+    try {
+        return JSON::Reader::decodeArray<ChatLine>(read.document.array(), QStringLiteral("chat"));
+    } catch (const DecodeError &) {
+        return {};
+    }
+}
+
+QString WorkspaceData::readBackground() const {
+    const RegularFileRead read = readRegularFile(m_backgroundPath, maxTextBytes);
+    return read.status == RegularFileRead::Status::Ok ? QString::fromUtf8(read.bytes) : QString();
+}
+
+void WorkspaceData::setProfile(const UserProfile &profile) {
+    assignObservable(this, m_profile, profile, &WorkspaceData::profileChanged);
+    m_profiles.save(m_profile);
+}
+
+void WorkspaceData::setSpaces(std::vector<Space> spaces) {
+    assignObservable(this, m_spaces, std::move(spaces), &WorkspaceData::spacesChanged);
+}
+void WorkspaceData::setWorkItems(std::vector<WorkItem> items) {
+    assignObservable(this, m_workItems, std::move(items), &WorkspaceData::workItemsChanged);
+}
+void WorkspaceData::setCorrections(std::vector<Correction> corrections) {
+    assignObservable(this, m_corrections, std::move(corrections), &WorkspaceData::correctionsChanged);
+}
+void WorkspaceData::setArchive(std::vector<ArchiveItem> archive) {
+    assignObservable(this, m_archive, std::move(archive), &WorkspaceData::archiveChanged);
+}
+void WorkspaceData::setChat(std::vector<ChatLine> chat) {
+    assignObservable(this, m_chat, std::move(chat), &WorkspaceData::chatChanged);
+}
+
+void WorkspaceData::setBackground(const QString &text) {
+    assignObservable(this, m_background, text, &WorkspaceData::backgroundChanged);
+    if (const std::optional<QString> failure = JSON::writeBytes(m_backgroundPath, text.toUtf8()))
+        if (auto log = EventLog::shared())
+            log->write(QStringLiteral("error: couldn't save background.txt: ") + *failure);
+}
+
+void WorkspaceData::takeBackground(const QString &text) {
+    assignObservable(this, m_background, text, &WorkspaceData::backgroundChanged);
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,267 @@
+#include "model/settings/ProviderSettings.h"
+
+#include "model/AppSettings.h"
+#include "model/Observable.h"
+
+#include "base/Settings.h"
+#include "llm/APIError.h"
+#include "llm/ModelCatalog.h"
+#include "records/Keychain.h"
+
+#include <QPointer>
+
+namespace doduvadiv {
+
+namespace {
+const QString providerKey = QStringLiteral("aiProvider");
+
+// Empty texts and repeats removed, first occurrence kept.
+QStringList distinctNonEmpty(const QStringList &items) {
+    QStringList out;
+    for (const QString &item : items)
+        if (!item.isEmpty() && !out.contains(item))
+            out.append(item);
+    return out;
+}
+} // namespace
+
+ProviderSettings::ProviderSettings(std::shared_ptr<EventLog> log, std::shared_ptr<TelemetrySink> telemetry,
+                                   RunnerFor runner, QObject *parent)
+    : QObject(parent), m_log(std::move(log)), m_telemetry(std::move(telemetry)), m_runner(std::move(runner)) {
+    m_provider = AIProvider::fromRawValue(Settings::string(providerKey));
+    m_claudeCodeReady = AppSettings::flagOf(Settings::value(QStringLiteral("claudeCodeReady"))).value_or(false);
+    m_cursorReady = AppSettings::flagOf(Settings::value(QStringLiteral("cursorReady"))).value_or(false);
+    const QList<CompatiblePreset> &presets = CompatiblePreset::all();
+    const QVariant preset = Settings::value(QStringLiteral("compatiblePreset"));
+    m_compatiblePreset = preset.typeId() == QMetaType::QString
+                             ? preset.toString()
+                             : (presets.isEmpty() ? QString() : presets.first().name);
+    const QString base = Settings::string(QStringLiteral("compatibleBaseURL"));
+    if (!base.isEmpty()) {
+        m_compatibleBaseURL = base;
+    } else {
+        for (const CompatiblePreset &p : presets)
+            if (p.name == m_compatiblePreset) {
+                m_compatibleBaseURL = p.baseURL;
+                break;
+            }
+    }
+}
+
+QString ProviderSettings::providerLabel() const {
+    return m_provider ? m_provider->rawValue() : QStringLiteral("none");
+}
+
+void ProviderSettings::setProvider(std::optional<AIProvider> provider) {
+    const std::optional<AIProvider> old = m_provider;
+    m_provider = provider;
+    const bool changed = old.has_value() != provider.has_value() || (old && *old != *provider);
+    if (provider)
+        Settings::setValue(providerKey, provider->rawValue());
+    else
+        Settings::remove(providerKey);
+    if (!changed)
+        return;
+    Q_EMIT providerChanged();
+    if (provider)
+        m_telemetry->event(QStringLiteral("ai_provider_selected"), {{QStringLiteral("provider"), provider->rawValue()}});
+    setAvailableModels({});
+}
+
+void ProviderSettings::setClaudeCodeReady(bool ready) {
+    assignObservable(this, m_claudeCodeReady, ready, &ProviderSettings::claudeCodeReadyChanged);
+    Settings::setValue(QStringLiteral("claudeCodeReady"), ready);
+}
+
+void ProviderSettings::setCursorReady(bool ready) {
+    assignObservable(this, m_cursorReady, ready, &ProviderSettings::cursorReadyChanged);
+    Settings::setValue(QStringLiteral("cursorReady"), ready);
+}
+
+void ProviderSettings::setCompatibleBaseURL(const QString &url) {
+    assignObservable(this, m_compatibleBaseURL, url, &ProviderSettings::compatibleBaseURLChanged);
+    Settings::setValue(QStringLiteral("compatibleBaseURL"), url);
+}
+
+void ProviderSettings::setCompatiblePreset(const QString &name) {
+    assignObservable(this, m_compatiblePreset, name, &ProviderSettings::compatiblePresetChanged);
+    Settings::setValue(QStringLiteral("compatiblePreset"), name);
+}
+
+void ProviderSettings::setAvailableModels(QStringList models) {
+    assignObservable(this, m_availableModels, std::move(models), &ProviderSettings::availableModelsChanged);
+}
+
+void ProviderSettings::bumpModelRevision() {
+    ++m_modelRevision;
+    Q_EMIT modelRevisionChanged();
+}
+
+QString ProviderSettings::modelKey(const QString &tier, const std::optional<AIProvider> &provider) {
+    return QStringLiteral("model.") + tier + QLatin1Char('.') + (provider ? provider->rawValue() : QString());
+}
+
+QString ProviderSettings::modelSetting(const QString &tier) const {
+    if (!m_provider)
+        return {};
+    const QVariant stored = Settings::value(modelKey(tier, m_provider));
+    if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty())
+        return stored.toString();
+    const AIProvider::Models defaults = m_provider->defaultModels();
+    return tier == QLatin1String("fast") ? defaults.fast : defaults.smart;
+}
+
+void ProviderSettings::setFastModel(const QString &model) {
+    Settings::setValue(modelKey(QStringLiteral("fast"), m_provider), model);
+}
+
+void ProviderSettings::setSmartModel(const QString &model) {
+    Settings::setValue(modelKey(QStringLiteral("smart"), m_provider), model);
+}
+
+QString ProviderSettings::storedKey() const {
+    if (!m_provider)
+        return {};
+    return Keychain::get(m_provider->keyAccount()).value_or(QString());
+}
+
+bool ProviderSettings::hasAPIKey() const { return m_provider && !storedKey().isEmpty(); }
+
+bool ProviderSettings::isConfigured() const {
+    if (!m_provider)
+        return false;
+    switch (m_provider->value()) {
+    case AIProvider::Anthropic:
+    case AIProvider::OpenAI:
+    case AIProvider::Gemini:
+        return hasAPIKey() && !modelSetting(QStringLiteral("fast")).isEmpty();
+    case AIProvider::OpenAICompatible:
+        return !m_compatibleBaseURL.isEmpty() && !modelSetting(QStringLiteral("fast")).isEmpty();
+    case AIProvider::ClaudeCode:
+        return m_claudeCodeReady;
+    case AIProvider::Cursor:
+        return m_cursorReady;
+    case AIProvider::Hosted:
+        return hasAPIKey();
+    }
+    return false;
+}
+
+QCoro::Task<void> ProviderSettings::loadModels(bool force) {
+    if (!m_provider || !m_provider->usesAPI() || *m_provider == AIProvider::Hosted)
+        co_return;
+    const AIProvider provider = *m_provider;
+    if (!force && m_modelsLoadedFor && *m_modelsLoadedFor == provider)
+        co_return;
+    const QString key = storedKey();
+    if (provider != AIProvider::OpenAICompatible && key.isEmpty())
+        co_return;
+    // Set before asking, so a second call while this one runs does nothing.
+    m_modelsLoadedFor = provider;
+    QPointer<ProviderSettings> self(this);
+    QStringList ids;
+    try {
+        auto listing = ModelCatalog::list(provider, key, m_compatibleBaseURL);
+        ids = co_await std::move(listing);
+    } catch (const std::exception &) {
+        ids.clear();
+    }
+    if (!self)
+        co_return;
+    if (ids.isEmpty()) {
+        m_modelsLoadedFor.reset();
+        co_return;
+    }
+    if (m_provider && *m_provider == provider)
+        setAvailableModels(ModelCatalog::chatModels(ids));
+}
+
+QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::optional<QString> given) {
+    if (!m_provider || !m_provider->usesAPI())
+        co_return std::nullopt;
+    const AIProvider provider = *m_provider;
+    const QString key = given ? given->trimmed() : storedKey();
+    QPointer<ProviderSettings> self(this);
+
+    QStringList ids;
+    try {
+        auto listing = ModelCatalog::list(provider, key, m_compatibleBaseURL);
+        ids = co_await std::move(listing);
+    } catch (const std::exception &e) {
+        co_return describe(e);
+    }
+    if (!self)
+        co_return std::nullopt;
+    setAvailableModels(ModelCatalog::chatModels(ids));
+
+    if (given && !given->isEmpty()) {
+        // A key the keyring would not keep is not a working setup.
+        QString error;
+        if (!Keychain::set(key, provider.keyAccount(), &error))
+            co_return QStringLiteral("Couldn't save the key in the keyring: ") + error;
+    }
+
+    const ModelCatalog::Candidates candidates = ModelCatalog::candidates(provider, ids);
+    const QStringList fastList = distinctNonEmpty(QStringList{modelSetting(QStringLiteral("fast"))} + candidates.fast);
+    if (fastList.isEmpty())
+        co_return APIError::empty().description();
+
+    QString fast;
+    std::optional<QString> lastRefusal;
+    for (const QString &entry : fastList.mid(0, fastCandidatesTried)) {
+        setFastModel(entry);
+        try {
+            LLMRunnerPtr runner = m_runner(Purpose::Hints);
+            auto check = runner->run(checkPrompt, LLMMode::Fast);
+            co_await std::move(check);
+            if (!self)
+                co_return std::nullopt;
+            fast = entry;
+            break;
+        } catch (const APIError &e) {
+            if (!self)
+                co_return std::nullopt;
+            if (!e.isModelProblem())
+                co_return e.description();
+            m_log->write(QStringLiteral("model ") + entry + QStringLiteral(" refused: ") + e.description());
+            lastRefusal = e.description();
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return std::nullopt;
+            co_return describe(e);
+        }
+    }
+    if (fast.isEmpty())
+        co_return lastRefusal.value_or(APIError::empty().description());
+
+    QString smart;
+    const QStringList smartList =
+        distinctNonEmpty(QStringList{modelSetting(QStringLiteral("smart"))} + candidates.smart);
+    for (const QString &entry : smartList.mid(0, smartCandidatesTried)) {
+        setSmartModel(entry);
+        try {
+            LLMRunnerPtr runner = m_runner(Purpose::Summary);
+            auto check = runner->run(checkPrompt, LLMMode::Fast);
+            co_await std::move(check);
+            if (!self)
+                co_return std::nullopt;
+            smart = entry;
+            break;
+        } catch (const std::exception &) {
+            if (!self)
+                co_return std::nullopt;
+        }
+    }
+    if (smart.isEmpty()) {
+        smart = fast;
+        setSmartModel(smart);
+    }
+
+    bumpModelRevision();
+    m_log->write(QStringLiteral("verified %1: fast %2, smart %3, %4 models listed")
+                     .arg(provider.rawValue(), fast, smart)
+                     .arg(ids.size()));
+    co_return std::nullopt;
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "model/settings/Purpose.h"
+
+#include "base/EventLog.h"
+#include "llm/AIProvider.h"
+#include "llm/LLMRunner.h"
+#include "telemetry/TelemetrySink.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace doduvadiv {
+
+// The user's language-model back end and, per provider, the fast and smart
+// model: kept in the user defaults ("aiProvider", "model.fast.<raw value>",
+// …), the provider's key in the keyring. Lists the provider's models and
+// checks a key by picking working models. Main thread.
+class ProviderSettings : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool claudeCodeReady READ claudeCodeReady WRITE setClaudeCodeReady NOTIFY claudeCodeReadyChanged)
+    Q_PROPERTY(bool cursorReady READ cursorReady WRITE setCursorReady NOTIFY cursorReadyChanged)
+    Q_PROPERTY(QStringList availableModels READ availableModels NOTIFY availableModelsChanged)
+    Q_PROPERTY(QString compatibleBaseURL READ compatibleBaseURL WRITE setCompatibleBaseURL NOTIFY
+                   compatibleBaseURLChanged)
+    Q_PROPERTY(QString compatiblePreset READ compatiblePreset WRITE setCompatiblePreset NOTIFY compatiblePresetChanged)
+    Q_PROPERTY(qint64 modelRevision READ modelRevision NOTIFY modelRevisionChanged)
+
+public:
+    using RunnerFor = std::function<LLMRunnerPtr(Purpose)>;
+
+    // Reads the stored choice. `runner` builds the runner of a purpose as the
+    // model does (the key check runs through it).
+    ProviderSettings(std::shared_ptr<EventLog> log, std::shared_ptr<TelemetrySink> telemetry, RunnerFor runner,
+                     QObject *parent = nullptr);
+
+    std::optional<AIProvider> provider() const { return m_provider; }
+    // Writes "aiProvider" every time; a real change is announced and empties the model list.
+    void setProvider(std::optional<AIProvider> provider);
+    // The provider's raw value, or "none".
+    QString providerLabel() const;
+
+    bool claudeCodeReady() const { return m_claudeCodeReady; }
+    void setClaudeCodeReady(bool ready);
+    bool cursorReady() const { return m_cursorReady; }
+    void setCursorReady(bool ready);
+    QString compatibleBaseURL() const { return m_compatibleBaseURL; }
+    void setCompatibleBaseURL(const QString &url);
+    QString compatiblePreset() const { return m_compatiblePreset; }
+    void setCompatiblePreset(const QString &name);
+
+    QStringList availableModels() const { return m_availableModels; }
+    std::optional<AIProvider> modelsLoadedFor() const { return m_modelsLoadedFor; }
+    qint64 modelRevision() const { return m_modelRevision; }
+    void bumpModelRevision();
+
+    // The model of a tier ("fast" or "smart") for the current provider: the
+    // stored one when not empty, else the provider's default; empty without a provider.
+    QString modelSetting(const QString &tier) const;
+    // Store a model for the current provider (no revision bump: the writer bumps once for both).
+    void setFastModel(const QString &model);
+    void setSmartModel(const QString &model);
+
+    // The current provider's key from the keyring (empty when none).
+    QString storedKey() const;
+    bool hasAPIKey() const;
+    // Whether the chosen back end is usable: a key and a fast model for the
+    // hosted interfaces, an address and a fast model for a compatible
+    // service, a passed check for the command-line tools. The maker's server
+    // needs the account session token, kept as its key.
+    bool isConfigured() const;
+
+    // Refreshes the model list from the provider's interface; failures only
+    // clear `modelsLoadedFor` so the next call tries again.
+    QCoro::Task<void> loadModels(bool force);
+    // Checks the given key (or the stored one) and picks working fast and
+    // smart models. Absent on success, else the text to show.
+    QCoro::Task<std::optional<QString>> verifyProvider(std::optional<QString> key);
+
+    static constexpr int fastCandidatesTried = 6;
+    static constexpr int smartCandidatesTried = 4;
+    static inline const QString checkPrompt = QStringLiteral("Reply with just: ok");
+
+Q_SIGNALS:
+    void providerChanged();
+    void claudeCodeReadyChanged();
+    void cursorReadyChanged();
+    void availableModelsChanged();
+    void compatibleBaseURLChanged();
+    void compatiblePresetChanged();
+    void modelRevisionChanged();
+
+private:
+    static QString modelKey(const QString &tier, const std::optional<AIProvider> &provider);
+    void setAvailableModels(QStringList models);
+
+    std::shared_ptr<EventLog> m_log;
+    std::shared_ptr<TelemetrySink> m_telemetry;
+    RunnerFor m_runner;
+    std::optional<AIProvider> m_provider;
+    bool m_claudeCodeReady = false;
+    bool m_cursorReady = false;
+    QString m_compatibleBaseURL;
+    QString m_compatiblePreset;
+    QStringList m_availableModels;
+    std::optional<AIProvider> m_modelsLoadedFor;
+    qint64 m_modelRevision = 0;
+};
+
+} // namespace doduvadiv

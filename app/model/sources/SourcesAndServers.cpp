@@ -1,0 +1,232 @@
+#include "model/sources/SourcesAndServers.h"
+
+#include "model/Observable.h"
+
+#include "base/Error.h"
+#include "mcp/MCPDiscovery.h"
+#include "mcp/MCPOAuth.h"
+#include "mcp/MCPSecrets.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace doduvadiv {
+
+SourcesAndServers::SourcesAndServers(const QString &folder, Services services, QObject *parent)
+    : QObject(parent), m_s(std::move(services)),
+      m_catalog{ClaudeCLI(ClaudeCLI::defaultExecutable(), QStringLiteral("haiku"), QStringLiteral("haiku"), 45, 120),
+                folder + QStringLiteral("/sources.json")},
+      m_store{folder + QStringLiteral("/mcp-servers.json")} {}
+
+void SourcesAndServers::log(const QString &text) const {
+    if (m_s.log)
+        m_s.log->write(text);
+}
+
+std::shared_ptr<MCPPool> SourcesAndServers::pool() const { return m_s.pool ? m_s.pool() : MCPPool::shared(); }
+
+QList<MCPServer> SourcesAndServers::usableServers() const {
+    QList<MCPServer> usable;
+    for (const MCPServer &server : m_servers)
+        if (server.isUsable())
+            usable.append(server);
+    return usable;
+}
+
+void SourcesAndServers::load() {
+    setSources(m_catalog.load());
+    setMCPServers(m_store.load());
+}
+
+void SourcesAndServers::setSources(QList<MCPSource> sources) {
+    assignObservable(this, m_sources, std::move(sources), &SourcesAndServers::sourcesChanged);
+}
+
+void SourcesAndServers::setMCPServers(QList<MCPServer> servers) {
+    assignObservable(this, m_servers, std::move(servers), &SourcesAndServers::mcpServersChanged);
+}
+
+void SourcesAndServers::setRefreshingSources(bool on) {
+    assignObservable(this, m_refreshingSources, on, &SourcesAndServers::refreshingSourcesChanged);
+}
+
+void SourcesAndServers::setScanningServers(bool on) {
+    assignObservable(this, m_scanningServers, on, &SourcesAndServers::scanningServersChanged);
+}
+
+void SourcesAndServers::refreshSources() {
+    if (m_refreshingSources)
+        return;
+    setRefreshingSources(true);
+    assignObservable(this, m_sourcesError, std::optional<QString>(), &SourcesAndServers::sourcesErrorChanged);
+    auto run = [](QPointer<SourcesAndServers> self, SourceCatalog catalog,
+                  QList<MCPSource> previous) -> QCoro::Task<void> {
+        std::optional<QList<MCPSource>> fresh;
+        std::optional<QString> failure;
+        try {
+            auto refreshing = catalog.refresh(previous);
+            fresh = co_await std::move(refreshing);
+        } catch (const std::exception &e) {
+            failure = describe(e);
+        }
+        if (!self)
+            co_return;
+        if (fresh) {
+            self->setSources(*fresh);
+            qsizetype enabled = 0;
+            for (const MCPSource &source : *fresh)
+                enabled += source.enabled ? 1 : 0;
+            self->log(QStringLiteral("sources refreshed: %1 enabled").arg(enabled));
+        } else {
+            assignObservable(self.data(), self->m_sourcesError, failure, &SourcesAndServers::sourcesErrorChanged);
+        }
+        self->setRefreshingSources(false);
+    };
+    auto task = run(QPointer<SourcesAndServers>(this), m_catalog, m_sources);
+    Q_UNUSED(task);
+}
+
+void SourcesAndServers::scanServers() {
+    if (m_scanningServers)
+        return;
+    setScanningServers(true);
+    QSet<QString> known;
+    for (const MCPServer &server : m_servers)
+        known.insert(server.fingerprint());
+    setMCPServers(MCPDiscovery::merge(MCPDiscovery::scan(), m_servers));
+    qsizetype added = 0;
+    for (const MCPServer &server : m_servers)
+        added += known.contains(server.fingerprint()) ? 0 : 1;
+    m_store.save(m_servers);
+    auto run = [](QPointer<SourcesAndServers> self, qsizetype added) -> QCoro::Task<void> {
+        auto checking = self->checkServers(self->m_servers);
+        co_await std::move(checking);
+        if (!self)
+            co_return;
+        self->setScanningServers(false);
+        self->log(QStringLiteral("servers scanned: %1 new, %2 in use of %3")
+                      .arg(added)
+                      .arg(self->usableServers().size())
+                      .arg(self->m_servers.size()));
+    };
+    auto task = run(QPointer<SourcesAndServers>(this), added);
+    Q_UNUSED(task);
+}
+
+QCoro::Task<void> SourcesAndServers::checkServers(QList<MCPServer> servers) {
+    QPointer<SourcesAndServers> self(this);
+    const std::shared_ptr<MCPPool> checks = pool();
+    struct Outcome {
+        QString id;
+        MCPPool::CheckResult result;
+    };
+    auto checkOne = [](std::shared_ptr<MCPPool> checks, MCPServer server) -> QCoro::Task<Outcome> {
+        auto checking = checks->check(server);
+        MCPPool::CheckResult result = co_await std::move(checking);
+        co_return Outcome{server.id, std::move(result)};
+    };
+    // Every check starts before the first is awaited, so they run at the same time.
+    std::vector<QCoro::Task<Outcome>> running;
+    for (const MCPServer &server : servers)
+        if (server.enabled)
+            running.push_back(checkOne(checks, server));
+    for (QCoro::Task<Outcome> &task : running) {
+        const Outcome outcome = co_await std::move(task);
+        if (!self)
+            co_return;
+        // The user may have removed the server while it was checked.
+        modifyObservable(
+            self.data(), self->m_servers,
+            [&](QList<MCPServer> &list) {
+                for (MCPServer &server : list)
+                    if (server.id == outcome.id) {
+                        server.status = outcome.result.status;
+                        server.statusDetail = outcome.result.detail;
+                        if (outcome.result.status == MCPServer::Status::Connected)
+                            server.tools = outcome.result.tools;
+                        break;
+                    }
+            },
+            &SourcesAndServers::mcpServersChanged);
+    }
+    if (!self)
+        co_return;
+    setMCPServers(MCPDiscovery::collapse(m_servers));
+    m_store.save(m_servers);
+}
+
+QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MCPServer> server) {
+    if (server->transport.kind != MCPServer::Transport::Kind::URL)
+        co_return onlyURLServers;
+    QPointer<SourcesAndServers> self(this);
+    const CancelToken cancel;
+    auto refused = std::make_shared<bool>(false);
+    auto openURL = m_s.openURL;
+    MCPOAuth::OpenAction open = [self, openURL, cancel, refused](const QUrl &page) {
+        // The page's address comes from the server's metadata: only a safe one reaches the browser.
+        if (!MCPOAuth::secure(page.toString())) {
+            *refused = true;
+            if (self)
+                self->log(QStringLiteral("error: sign-in page not opened: ") + page.scheme() +
+                          QStringLiteral(" address"));
+            cancel.cancel();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [openURL, page] {
+                if (openURL)
+                    openURL(page);
+            },
+            Qt::QueuedConnection);
+    };
+    OAuthTokens tokens;
+    try {
+        auto signingIn = MCPOAuth::signIn(server->transport.url, std::nullopt, std::nullopt, open, cancel);
+        tokens = co_await std::move(signingIn);
+    } catch (const std::exception &e) {
+        co_return *refused ? unsafeSignInPage : describe(e);
+    }
+    if (!self)
+        co_return std::nullopt;
+    // A sign-in whose tokens cannot be kept has not succeeded.
+    if (!MCPSecrets::setOAuth(tokens, server->id))
+        co_return QStringLiteral("Couldn't store the sign-in in the keyring.");
+    server->auth = MCPServer::Auth::oauth();
+    if (m_s.activate)
+        m_s.activate();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> SourcesAndServers::finishConnect(MCPServer server) {
+    QPointer<SourcesAndServers> self(this);
+    server.enabled = true;
+    const std::shared_ptr<MCPPool> connections = pool();
+    // A new token or address takes effect only on a fresh connection.
+    auto resetting = connections->reset(server.id);
+    co_await std::move(resetting);
+    auto checking = connections->check(server);
+    const MCPPool::CheckResult result = co_await std::move(checking);
+    const QString status = MCPServer::statusText(result.status);
+    if (!self)
+        co_return result.status == MCPServer::Status::Connected ? std::nullopt : std::optional<QString>(status);
+    server.status = result.status;
+    server.statusDetail = result.detail;
+    server.tools = result.tools;
+    QList<MCPServer> servers = m_servers;
+    const auto at = std::find_if(servers.begin(), servers.end(), [&](const MCPServer &s) { return s.id == server.id; });
+    if (at != servers.end())
+        *at = server;
+    else
+        servers.append(server);
+    setMCPServers(std::move(servers));
+    m_store.save(m_servers);
+    log((QStringLiteral("connected %1: %2 ").arg(server.name, status) + result.detail.value_or(QString())).trimmed());
+    if (result.status == MCPServer::Status::Connected)
+        co_return std::nullopt;
+    if (result.detail)
+        co_return *result.detail;
+    co_return QStringLiteral("Couldn't connect (%1)").arg(status);
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,105 @@
+#include "model/workspace/AppHost.h"
+
+#include "model/AppModel.h"
+#include "model/workspace/LocalWorkspaces.h"
+
+#include "base/AppPaths.h"
+#include "base/Settings.h"
+
+namespace doduvadiv {
+
+namespace {
+QPointer<AppHost> &sharedHost() {
+    static QPointer<AppHost> host;
+    return host;
+}
+} // namespace
+
+AppHost::AppHost(ModelFactory factory, Adopt adopt, QObject *parent)
+    : QObject(parent), m_factory(std::move(factory)), m_adopt(std::move(adopt)) {
+    m_model = m_factory();
+    if (m_model)
+        m_model->setParent(this);
+    // Only once the first model has started.
+    sharedHost() = this;
+}
+
+AppHost::~AppHost() = default;
+
+AppHost *AppHost::shared() { return sharedHost().data(); }
+
+std::shared_ptr<CalendarService> AppHost::makeCalendar(std::shared_ptr<CalendarStore> store) {
+    return std::make_shared<CalendarService>(CalendarService::Services{
+        .store = std::move(store),
+        .clock = {},
+        .workspaces =
+            [] {
+                std::vector<UpcomingMeeting::WorkspaceAddress> out;
+                for (const LocalWorkspace &w : LocalWorkspaces::all())
+                    out.push_back({w.id, w.email.value_or(QString())});
+                return out;
+            },
+        .activeWorkspace = [] { return LocalWorkspaces::active().id; },
+    });
+}
+
+void AppHost::setModel(AppModel *model) {
+    if (model == m_model)
+        return;
+    if (model)
+        model->setParent(this);
+    m_model = model;
+    Q_EMIT modelChanged(model);
+}
+
+std::optional<QString> AppHost::switchTo(const std::optional<QString> &requested) {
+    std::optional<QString> id = requested;
+    if (id && id->isEmpty())
+        id.reset();
+    // An identifier becomes a folder name: anything else is not a workspace.
+    if (id && !LocalWorkspaces::isValidID(*id))
+        return std::nullopt;
+    // 1. Already there.
+    if (id == AppPaths::activeWorkspace())
+        return std::nullopt;
+    // 2. Never under a live meeting.
+    if (m_model && m_model->isActive())
+        return refusal;
+    QPointer<AppModel> old = m_model;
+    // 3.
+    if (old)
+        old->log().write(QStringLiteral("workspace: switching to ") +
+                         (id ? *id : QStringLiteral("the first workspace")));
+    // 4.
+    if (old)
+        old->retire();
+    // 5.
+    LocalWorkspaces::saveSettings(AppPaths::activeWorkspace());
+    // 6.
+    AppPaths::setActiveWorkspace(id);
+    if (id)
+        Settings::setValue(LocalWorkspaces::activeKey, *id);
+    else
+        Settings::remove(LocalWorkspaces::activeKey);
+    // 7.
+    LocalWorkspaces::loadSettings(id);
+    // 8.
+    AppModel *fresh = m_factory();
+    // 9.
+    if (old && fresh && m_adopt)
+        m_adopt(*old, *fresh);
+    // 10.
+    setModel(fresh);
+    if (old)
+        old->deleteLater();
+    return std::nullopt;
+}
+
+std::optional<QString> AppHost::addWorkspace() {
+    if (m_model && m_model->isActive())
+        return refusal;
+    const LocalWorkspace entry = LocalWorkspaces::add();
+    return switchTo(entry.id);
+}
+
+} // namespace doduvadiv

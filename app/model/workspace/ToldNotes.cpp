@@ -1,0 +1,50 @@
+#include "model/workspace/ToldNotes.h"
+
+#include "briefing/ToldContext.h"
+#include "base/Text.h"
+#include "records/JSONListStore.h"
+
+#include <QFileInfo>
+
+namespace doduvadiv {
+
+ToldNotes::ToldNotes(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {}
+
+void ToldNotes::write(const QString &line) const {
+    if (m_s.log)
+        m_s.log->write(line);
+}
+
+void ToldNotes::set(std::vector<ToldNote> notes) {
+    if (notes == m_notes)
+        return;
+    m_notes = std::move(notes);
+    Q_EMIT notesChanged();
+}
+
+void ToldNotes::load() {
+    const auto store = JSONListStore<ToldNote>::onFile(m_s.path);
+    if (QFileInfo::exists(m_s.path)) {
+        set(store.load());
+        return;
+    }
+    // First start of this folder: what earlier conversations told.
+    set(ToldContext::merge(ToldContext::notes(m_s.conversations ? m_s.conversations()
+                                                                : std::vector<std::vector<ChatLine>>()),
+                           {}));
+    store.save(m_notes); // also when empty, so later starts read the file
+    if (!m_notes.empty())
+        write(QStringLiteral("told: kept ") + QString::number(m_notes.size()) +
+              QStringLiteral(" notes from earlier conversations"));
+}
+
+void ToldNotes::keep(const ChatLine &line, const QString &conversation) {
+    const std::optional<ToldNote> note = ToldContext::note(line, conversation);
+    if (!note)
+        return;
+    set(ToldContext::merge({*note}, m_notes));
+    JSONListStore<ToldNote>::onFile(m_s.path).save(m_notes);
+    write(QStringLiteral("told: kept a note (") + QString::number(Text::characterCount(note->text)) + QStringLiteral(" chars)"));
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,235 @@
+#include "model/aftercall/MeetingPrep.h"
+
+#include "base/Async.h"
+#include "llm/OpenAIChat.h"
+#include "llm/ToolLoopRunner.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace doduvadiv;
+using namespace doduvadiv::test;
+
+namespace {
+const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+
+UpcomingMeeting meetingAt(const QString &id, qint64 secondsAhead, QStringList attendees = {"ana@example.com"},
+                      std::optional<QString> link = std::nullopt, QString calendar = "Work") {
+    UpcomingMeeting m;
+    m.id = id;
+    m.title = "Meeting " + id;
+    m.start = now.addSecs(secondsAhead);
+    m.end = m.start.addSecs(1800);
+    m.attendees = std::move(attendees);
+    m.joinURL = std::move(link);
+    m.calendar = calendar;
+    m.calendarID = calendar;
+    return m;
+}
+
+ScriptedResponse reply(const QString &text) {
+    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
+                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
+}
+
+QString packReply() {
+    return QStringLiteral("```json\n{\"meetingTitle\": \"\", \"attendees\": [], \"summary\": \"Status of billing\", "
+                          "\"glossary\": [{\"term\": \"ARR\", \"meaning\": \"Annual revenue\", \"userKnows\": false}], "
+                          "\"builtAt\": \"2020-01-01T00:00:00Z\"}\n```");
+}
+} // namespace
+
+class TestMeetingPrep : public QObject {
+    Q_OBJECT
+
+    struct Rig {
+        TestEnv env;
+        LoopbackServer model;
+        std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
+        std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(now);
+        std::vector<UpcomingMeeting> upcoming;
+        std::optional<PreparedContext> prepared;
+        QHash<QString, bool> calendarKinds;
+        bool briefMe = true;
+        bool agent = false;
+        bool sources = true;
+        std::optional<QString> notes;
+        std::unique_ptr<MeetingPrep> prep;
+
+        Rig() {
+            QDir().mkpath(env.root());
+            prep = std::make_unique<MeetingPrep>(MeetingPrep::Services{
+                .log = log,
+                .clock = clock,
+                .briefMeBefore = [this] { return briefMe; },
+                .setupComplete = [] { return true; },
+                .isConfigured = [] { return true; },
+                .isActive = [] { return false; },
+                .upcoming = [this] { return upcoming; },
+                .prepared = [this] { return prepared; },
+                .setPrepared = [this](PreparedContext p) { prepared = std::move(p); },
+                .accountKinds = {},
+                .calendarKinds = [this] { return calendarKinds; },
+                .canSearchSources = [this] { return sources; },
+                .hasWorkSources = [this] { return agent; },
+                .hintsRunner =
+                    [this] {
+                        return std::make_shared<ToolLoopRunner>(chat(), "fast", "smart", QList<MCPServer>());
+                    },
+                .contextPackFile = env.root() + "/context-pack.json",
+                .profileFile = env.root() + "/profile.json",
+                .notesFor = [this](const QString &) { return notes; },
+                .agentBackend =
+                    [this]() -> std::optional<PeopleNotes::AgentBackend> {
+                        if (!agent)
+                            return std::nullopt;
+                        return PeopleNotes::AgentBackend{chat(), "gpt-x"};
+                    },
+                .agentTools = [] { return []() -> QCoro::Task<std::vector<AgentTool>> { co_return {}; }(); },
+                .profile = {},
+                .accountEmail = {},
+                .replyLanguage = {},
+            });
+        }
+        ChatBackendPtr chat() { return std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()); }
+        QString logText() const {
+            QFile file(log->path());
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }
+    };
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // Only the first meeting in (30 s, 360 s] with a link or attendees; a
+    // personal first one means nothing this tick.
+    void whichMeetingIsPrepared_data() {
+        QTest::addColumn<QList<qint64>>("ahead");
+        QTest::addColumn<QList<bool>>("withPeople");
+        QTest::addColumn<QStringList>("calendars");
+        QTest::addColumn<QString>("chosen"); // index, or empty
+        QTest::newRow("exactly 30 s: no") << QList<qint64>{30} << QList<bool>{true} << QStringList{"Work"} << "";
+        QTest::newRow("exactly 360 s: yes") << QList<qint64>{360} << QList<bool>{true} << QStringList{"Work"} << "0";
+        QTest::newRow("361 s: no") << QList<qint64>{361} << QList<bool>{true} << QStringList{"Work"} << "";
+        QTest::newRow("no link nor attendees: the next")
+            << QList<qint64>{100, 200} << QList<bool>{false, true} << QStringList{"Work", "Work"} << "1";
+        QTest::newRow("personal first: none")
+            << QList<qint64>{100, 200} << QList<bool>{true, true} << QStringList{"Family", "Work"} << "";
+    }
+    void whichMeetingIsPrepared() {
+        QFETCH(QList<qint64>, ahead);
+        QFETCH(QList<bool>, withPeople);
+        QFETCH(QStringList, calendars);
+        QFETCH(QString, chosen);
+        Rig rig;
+        rig.calendarKinds = {{"Family", false}};
+        for (int i = 0; i < ahead.size(); ++i)
+            rig.upcoming.push_back(meetingAt(QString::number(i), ahead[i],
+                                         withPeople[i] ? QStringList{"ana@example.com"} : QStringList(),
+                                         std::nullopt, calendars[i]));
+        rig.model.enqueue(reply(packReply()));
+        rig.prep->prepareUpcomingMeeting(now);
+        QCOMPARE(rig.prep->preparingEventID().value_or(QString()), chosen);
+        if (chosen.isEmpty())
+            return;
+        QSignalSpy ended(rig.prep.get(), &MeetingPrep::preparationEnded);
+        QVERIFY(ended.wait(10000));
+        QVERIFY(rig.prepared);
+        QCOMPARE(rig.prepared->eventID, chosen);
+        QCOMPARE(rig.prepared->pack.meetingTitle, "Meeting " + chosen); // the pack's was empty
+        QCOMPARE(rig.prepared->pack.attendees, QStringList{"ana@example.com"});
+        QVERIFY(!rig.prep->preparingEventID());
+        QTRY_VERIFY(rig.logText().contains("prep: context for Meeting " + chosen + " ready in 0 s (1 terms)"));
+        // Prepared once: the next tick leaves it.
+        rig.prep->prepareUpcomingMeeting(now);
+        QVERIFY(!rig.prep->preparingEventID());
+    }
+
+    void nothingWithoutSourcesOrBriefings() {
+        Rig rig;
+        rig.upcoming = {meetingAt("a", 100)};
+        rig.sources = false;
+        rig.prep->prepareUpcomingMeeting(now);
+        QVERIFY(!rig.prep->preparingEventID());
+        rig.sources = true;
+        rig.briefMe = false;
+        rig.prep->prepareUpcomingMeeting(now);
+        QVERIFY(!rig.prep->preparingEventID());
+    }
+
+    void failedBuildKeepsTheOldContext() {
+        Rig rig;
+        rig.prepared = PreparedContext{"old", "Old", ContextPack(), now};
+        rig.upcoming = {meetingAt("a", 100)};
+        rig.model.enqueue(reply("no pack here, sorry"));
+        QSignalSpy ended(rig.prep.get(), &MeetingPrep::preparationEnded);
+        rig.prep->prepareUpcomingMeeting(now);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(rig.prepared->eventID, QStringLiteral("old"));
+        QVERIFY(!rig.prep->preparingEventID());
+        QTRY_VERIFY(rig.logText().contains("prep: context for Meeting a failed: "));
+    }
+
+    void summaryAdditions_data() {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("notes"); // "-" none
+        QTest::addColumn<QString>("work");  // "-" none
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty summary, notes") << "" << "Ask about Q3" << "-"
+                                              << "Briefing written before the meeting:\nAsk about Q3";
+        QTest::newRow("both after a summary")
+            << "S" << "N" << "W"
+            << "S\n\nBriefing written before the meeting:\nN\n\nThe user's own current work, from their tools:\nW";
+        QTest::newRow("empty talking points add nothing") << "S" << "" << "-" << "S";
+    }
+    void summaryAdditions() {
+        QFETCH(QString, summary);
+        QFETCH(QString, notes);
+        QFETCH(QString, work);
+        QFETCH(QString, expected);
+        ContextPack pack;
+        pack.summary = summary;
+        const auto opt = [](const QString &s) { return s == "-" ? std::nullopt : std::optional<QString>(s); };
+        QCOMPARE(MeetingPrep::extended(pack, meetingAt("a", 100), opt(notes), opt(work)).summary, expected);
+    }
+
+    void notesAreCut() {
+        const ContextPack pack =
+            MeetingPrep::extended(ContextPack(), meetingAt("a", 100), QString(6000, 'n'), QString(4000, 'w'));
+        QVERIFY(pack.summary.contains(QStringLiteral(":\n") + QString(5000, 'n') + QStringLiteral("\n\n")));
+        QVERIFY(pack.summary.endsWith(QStringLiteral(":\n") + QString(3000, 'w')));
+    }
+
+    // "none" in any case means nothing found; a sentence starting with it is text.
+    void currentWorkReplies_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // "-" none
+        QTest::newRow("none") << " NONE \n" << "-";
+        QTest::newRow("a sentence") << "None of the tickets moved; PAY-12 is open." << "None of the tickets moved; PAY-12 is open.";
+        QTest::newRow("bullets") << "\n- PAY-12 billing\n\n- Pricing page\n" << "- PAY-12 billing\n\n- Pricing page";
+    }
+    void currentWorkReplies() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        Rig rig;
+        rig.agent = true;
+        rig.model.enqueue(reply(text));
+        const std::optional<QString> work = doduvadiv::waitFor(rig.prep->myCurrentWork(meetingAt("a", 100)));
+        QCOMPARE(work.value_or("-"), expected);
+        QTRY_VERIFY2(rig.logText().contains("agent: "), qPrintable(rig.log->path() + ": " + rig.logText()));
+        QTRY_VERIFY(rig.logText().contains("prep: your work for Meeting a: "));
+    }
+
+    void currentWorkNeedsAnAgentAndSources() {
+        Rig rig;
+        QVERIFY(!doduvadiv::waitFor(rig.prep->myCurrentWork(meetingAt("a", 100))));
+        QVERIFY(rig.model.requests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMeetingPrep)
+#include "tst_meetingprep.moc"

@@ -1,0 +1,270 @@
+#include "model/aftercall/PeopleNotes.h"
+
+#include "model/AppModel.h"
+
+#include "base/Async.h"
+#include "llm/OpenAIChat.h"
+#include "llm/ToolLoopRunner.h"
+#include "memory/OrgChartStore.h"
+#include "support/FakeRunner.h"
+#include "support/LoopbackServer.h"
+#include "support/ShellRig.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace doduvadiv;
+using namespace doduvadiv::test;
+
+namespace {
+const QByteArray chartJSON = R"([{"name": "Dana Whitfield", "title": "Head of Billing", "email": "dana@example.com"},
+{"name": "Omar Haddad", "title": "Engineer", "manager": "Dana Whitfield"},
+{"name": "Lee Chen", "title": "Analyst", "manager": "Dana Whitfield"}])";
+const QByteArray chartCSV = "name,title,email\nPriya Raman,CFO,priya@example.com\nLee Chen,Analyst,lee@example.com\n"
+                            "Sam Ortiz,Controller,sam@example.com\n";
+const QByteArray ownSource = R"({"source": "Workday", "members": [{"name": "A B", "title": "X"},
+{"name": "C D", "title": "Y"}, {"name": "E F", "title": "Z"}]})";
+
+// A streamed chat-completions reply with one text.
+ScriptedResponse reply(const QString &text) {
+    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
+                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
+}
+
+Person dana() {
+    Person p;
+    p.id = QStringLiteral("dana@example.com");
+    p.name = QStringLiteral("Dana Whitfield");
+    p.email = QStringLiteral("dana@example.com");
+    return p;
+}
+} // namespace
+
+class TestPeopleNotes : public QObject {
+    Q_OBJECT
+
+    struct Rig {
+        TestEnv env;
+        LoopbackServer model;
+        std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
+        std::vector<MeetingRecord> meetings;
+        std::vector<PersonNote> notes;
+        bool agent = false;
+        bool configured = true;
+        std::unique_ptr<PeopleNotes> people;
+
+        Rig() {
+            QDir().mkpath(env.root() + "/attachments");
+            people = std::make_unique<PeopleNotes>(PeopleNotes::Services{
+                .log = log,
+                .clock = {},
+                .folder = env.root(),
+                .isConfigured = [this] { return configured; },
+                .meetings = [this]() -> const std::vector<MeetingRecord> & { return meetings; },
+                .workItems = {},
+                .profile = {},
+                .notes = [this]() -> const std::vector<PersonNote> & { return notes; },
+                .setNotes = [this](std::vector<PersonNote> n) { notes = std::move(n); },
+                .upcoming = {},
+                .meetingIsLive = {},
+                .agentBackend =
+                    [this]() -> std::optional<PeopleNotes::AgentBackend> {
+                        if (!agent)
+                            return std::nullopt;
+                        return PeopleNotes::AgentBackend{
+                            std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()), "gpt-x"};
+                    },
+                .agentTools = {},
+                .hasWorkSources = [this] { return agent; },
+                .backgroundRunner =
+                    [this] {
+                        return std::make_shared<ToolLoopRunner>(
+                            std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()), "fast", "smart",
+                            QList<MCPServer>());
+                    },
+                .replyLanguage = [] { return std::optional<QString>("German"); },
+                .askInFreshChat = {},
+            });
+        }
+        QString logText() const {
+            QFile file(log->path());
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }
+        QString attach(const QString &name, const QByteArray &bytes, int minutesAgo) const {
+            const QString path = env.root() + "/attachments/" + name;
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(bytes);
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
+            return path;
+        }
+    };
+
+private Q_SLOTS:
+    void importOneFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("members"); // -1: refused
+        QTest::addColumn<QString>("source");
+        QTest::newRow("JSON, upper-case extension") << "Org.JSON" << chartJSON << "" << 3 << "Org.JSON";
+        QTest::newRow("CSV with a source name") << "people.csv" << chartCSV << "HR export" << 3 << "HR export";
+        QTest::newRow("the file's own source wins") << "org.json" << ownSource << "Given" << 3 << "Workday";
+        QTest::newRow("xlsx is refused unread") << "org.xlsx" << chartCSV << "" << -1 << "";
+        QTest::newRow("binary .json") << "junk.json" << QByteArray("\x00\xff\xfe\x01garbage\x00", 12) << "" << -1 << "";
+        QTest::newRow("prose .csv") << "notes.csv" << QByteArray("just some notes, nothing more\n") << "" << -1 << "";
+    }
+    void importOneFile() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, named);
+        QFETCH(int, members);
+        QFETCH(QString, source);
+        Rig rig;
+        const QString path = rig.attach(name, bytes, 0);
+        const std::optional<OrgChart> chart = doduvadiv::waitFor(
+            rig.people->importOrgChart(path, named.isEmpty() ? std::nullopt : std::optional<QString>(named)));
+        QCOMPARE(chart.has_value(), members >= 0);
+        QCOMPARE(rig.people->orgChart().has_value(), members >= 0);
+        QCOMPARE(OrgChartStore(rig.env.root() + "/org.json").load().has_value(), members >= 0);
+        if (members < 0)
+            return;
+        QCOMPARE(int(chart->members.size()), members);
+        QCOMPARE(chart->source, source);
+        QTRY_VERIFY(rig.logText().contains(QString("org chart imported: %1 people from %2").arg(members).arg(source)));
+    }
+
+    // The newest attached chart wins; a failed import keeps the chart; with a
+    // chart in place attachments are not looked at.
+    void importFromAttachments() {
+        Rig rig;
+        rig.attach("old.csv", chartCSV, 60);
+        rig.attach("new.json", chartJSON, 5);
+        rig.attach("newest.json", "{not json", 1);
+        rig.attach("sheet.xlsx", chartJSON, 0);
+        doduvadiv::waitFor(rig.people->importOrgChartFromAttachments());
+        QVERIFY(rig.people->orgChart());
+        QCOMPARE(rig.people->orgChart()->source, QStringLiteral("new.json"));
+
+        QVERIFY(!doduvadiv::waitFor(rig.people->importOrgChart(rig.attach("bad.csv", "x", 0))));
+        QCOMPARE(rig.people->orgChart()->source, QStringLiteral("new.json"));
+
+        rig.attach("newer.csv", chartCSV, 0);
+        doduvadiv::waitFor(rig.people->importOrgChartFromAttachments());
+        QCOMPARE(rig.people->orgChart()->source, QStringLiteral("new.json"));
+    }
+
+    // Plain path: the background runner in workspace mode, no language
+    // paragraph, the chart's summary in the prompt, the note cut to 2,000
+    // characters; a second look-up while one runs is refused.
+    void lookUpWithoutAgent() {
+        Rig rig;
+        doduvadiv::waitFor(rig.people->importOrgChart(rig.attach("org.json", chartJSON, 0)));
+        rig.model.enqueue(reply("  " + QString(2500, QLatin1Char('x')) + "\n"));
+        auto first = rig.people->lookUpNow(dana());
+        QVERIFY(rig.people->lookingUp().contains("dana@example.com"));
+        QVERIFY(!doduvadiv::waitFor(rig.people->lookUpNow(dana())));
+        QVERIFY(doduvadiv::waitFor(std::move(first)));
+        QVERIFY(rig.people->lookingUp().isEmpty());
+        QCOMPARE(rig.notes.size(), size_t(1));
+        QCOMPARE(rig.notes[0].about.size(), 2000);
+        QCOMPARE(rig.people->note(dana())->name, QStringLiteral("Dana Whitfield"));
+        const QByteArray sent = rig.model.requests().at(0).body;
+        QVERIFY(sent.contains("Head of Billing"));
+        QVERIFY(!sent.contains("German"));
+        QTRY_VERIFY(rig.logText().contains("looked up Dana Whitfield in "));
+    }
+
+    void blankOrFailedRepliesKeepTheOldNote_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("blank") << 200 << " \n\t " << "";
+        QTest::newRow("server error") << 500 << "" << "looking up Dana Whitfield failed: ";
+    }
+    void blankOrFailedRepliesKeepTheOldNote() {
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        Rig rig;
+        rig.notes = {PersonNote("dana@example.com", "Dana Whitfield", "Old note", QDateTime::currentDateTimeUtc())};
+        rig.model.enqueue(status == 200 ? reply(text) : ScriptedResponse::json(R"({"error":{"message":"boom"}})", status));
+        QVERIFY(!doduvadiv::waitFor(rig.people->lookUpNow(dana())));
+        QCOMPARE(rig.notes.size(), size_t(1));
+        QCOMPARE(rig.notes[0].about, QStringLiteral("Old note"));
+        QTest::qWait(100);
+        if (logged.isEmpty())
+            QVERIFY(!rig.logText().contains("Dana"));
+        else
+            QTRY_VERIFY(rig.logText().contains(logged));
+    }
+
+    // Agent path: the reply language goes to the agent, the preview shows
+    // while it runs, and the agent's log line is written.
+    void lookUpThroughTheAgent() {
+        Rig rig;
+        rig.agent = true;
+        rig.model.enqueue(reply("Dana leads billing."));
+        QSignalSpy previews(rig.people.get(), &PeopleNotes::lookupPreviewChanged);
+        QVERIFY(doduvadiv::waitFor(rig.people->lookUpNow(dana())));
+        QCOMPARE(rig.notes.at(0).about, QStringLiteral("Dana leads billing."));
+        QVERIFY(rig.people->lookupPreview().isEmpty());
+        QVERIFY(rig.model.requests().at(0).body.contains("German"));
+        QTRY_VERIFY(rig.logText().contains("agent: "));
+    }
+
+    void notConfiguredDoesNothing() {
+        Rig rig;
+        rig.configured = false;
+        QVERIFY(!doduvadiv::waitFor(rig.people->lookUpNow(dana())));
+        rig.people->lookUp(dana());
+        QVERIFY(rig.people->lookingUp().isEmpty());
+        QVERIFY(rig.model.requests().isEmpty());
+    }
+
+    void askQuestion_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("with an address") << "dana@example.com" << "Dana Whitfield (dana@example.com)";
+        QTest::newRow("without") << "" << "Dana Whitfield";
+    }
+    void askQuestion() {
+        QFETCH(QString, email);
+        QFETCH(QString, named);
+        Person p = dana();
+        p.email = email.isEmpty() ? std::nullopt : std::optional(email);
+        QCOMPARE(PeopleNotes::askQuestion(p),
+                 "What should I know about " + named +
+                     ": their role, what we've discussed in our meetings, what I owe them and what's open between us?");
+    }
+
+    // Through the app model: the chat under way is filed, a fresh one
+    // without scope or task is shown on the Ask screen and asked the question.
+    void askAboutStartsAFreshChat() {
+        TestEnv env;
+        test::configureProvider();
+        auto runner = std::make_shared<test::FakeRunner>();
+        AppServices services = test::recordedServices(std::make_shared<test::WindowRecorder>());
+        services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
+        AppModel model(services);
+        const ChatLine earlier(JSON::newUUID(), ChatLine::Role::User, "Earlier question", QDateTime::currentDateTimeUtc(),
+                               std::nullopt);
+        model.askChat()->setChat({earlier});
+        model.askChat()->setChatScope(JSON::newUUID());
+        QSignalSpy shown(model.askChat(), &AskChat::askWanted);
+        model.people()->askAbout(dana());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(model.askChat()->pastChats().size(), size_t(1));
+        QCOMPARE(model.askChat()->pastChats()[0].lines.at(0).text, QStringLiteral("Earlier question"));
+        QVERIFY(!model.askChat()->chatScope().has_value());
+        QVERIFY(!model.askChat()->chat().empty());
+        QCOMPARE(model.askChat()->chat().front().text, PeopleNotes::askQuestion(dana()));
+        model.retire();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPeopleNotes)
+#include "tst_peoplenotes.moc"

@@ -1,0 +1,81 @@
+// The meetings' words kept by record version: taken once per version, off
+// the main thread, and right for the list a question saw.
+#include "model/meetings/MeetingWordIndex.h"
+
+#include "records/TestRecords.h"
+#include "support/TestEnv.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+using namespace doduvadiv;
+
+namespace {
+std::vector<MeetingRecord> fixture() {
+    std::vector<MeetingRecord> out;
+    for (int i = 0; i < 90; ++i) {
+        MeetingRecord m = test::meeting(JSON::newUUID(), i % 6 == 0 ? QStringList()
+                                                                    : QStringList{QStringLiteral("budget %1 review").arg(i),
+                                                                                  QStringLiteral("Un café à İstanbul")});
+        out.push_back(i % 4 == 0 ? test::withMixedText(m, quint32(i)) : m);
+    }
+    return out;
+}
+
+void expectWordsOf(const MeetingSnapshot &list, const MeetingWordIndex::Words &words) {
+    for (std::size_t i = 0; i < list.meetings.size(); ++i) {
+        const MeetingWordIndex::WordsPtr found = words.value(list.stamps[i]);
+        QVERIFY(found);
+        const ChatContext::MeetingWords expected = ChatContext::wordsOf(list.meetings[i]);
+        QCOMPARE(found->description, expected.description);
+        QCOMPARE(found->transcript, expected.transcript);
+    }
+}
+} // namespace
+
+class TestMeetingWordIndex : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void eachVersionIsTakenOnce() {
+        test::TestEnv env;
+        MeetingList list(env.path(QStringLiteral("meetings")));
+        auto *index = new MeetingWordIndex(&list);
+        list.setMeetings(fixture());
+        const MeetingSnapshotPtr first = list.snapshot();
+        const MeetingWordIndex::Words words = QCoro::waitFor(index->wordsFor(first));
+        expectWordsOf(*first, words);
+        QCOMPARE(index->missing(*first), 0);
+
+        // One meeting changes: only its new version is taken; the others' words are the same objects.
+        MeetingRecord changed = first->meetings[5];
+        changed.transcript.push_back(test::line(99, QStringLiteral("Zebra crossing")));
+        list.upsert(changed);
+        const MeetingSnapshotPtr second = list.snapshot();
+        QCOMPARE(index->missing(*second), 1);
+        const MeetingWordIndex::Words again = QCoro::waitFor(index->wordsFor(second));
+        expectWordsOf(*second, again);
+        QVERIFY(again.value(second->stamps[5])->containsTranscript(QStringLiteral("zebra")));
+        for (std::size_t i = 0; i < second->stamps.size(); ++i)
+            if (i != 5)
+                QCOMPARE(again.value(second->stamps[i]).get(), words.value(first->stamps[i]).get());
+
+        // A question that took its list before the change still gets that list's words.
+        expectWordsOf(*first, QCoro::waitFor(index->wordsFor(first)));
+    }
+
+    // A list read afresh is taken at once in the background; a question
+    // asked meanwhile waits for that taking rather than starting its own.
+    void aFreshListIsTakenInTheBackground() {
+        test::TestEnv env;
+        MeetingList list(env.path(QStringLiteral("meetings")));
+        MeetingWordIndex index(&list);
+        list.setMeetings(fixture());
+        QCOMPARE(index.missing(*list.snapshot()), 0); // being taken
+        const MeetingWordIndex::Words words = QCoro::waitFor(index.wordsFor(list.snapshot()));
+        expectWordsOf(*list.snapshot(), words);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMeetingWordIndex)
+#include "tst_meetingwordindex.moc"

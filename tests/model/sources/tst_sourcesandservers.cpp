@@ -1,0 +1,217 @@
+// Scanning for servers, checking them and signing in to one, on the real
+// connection pool and a loopback authorization server.
+#include "model/sources/SourcesAndServers.h"
+
+#include "../mcp/OAuthBrowser.h"
+#include "base/Async.h"
+#include "base/JSON.h"
+#include "mcp/MCPSecrets.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace doduvadiv;
+using namespace doduvadiv::test;
+
+namespace {
+
+QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+// A private home folder, so no configuration of this machine's user is scanned.
+struct Home {
+    QTemporaryDir dir;
+    QByteArray saved = qgetenv("HOME");
+    Home() { qputenv("HOME", dir.path().toUtf8()); }
+    ~Home() { qputenv("HOME", saved); }
+};
+
+// An MCP server that only its authorization server lets in: metadata, an
+// authorization page that sends the browser straight back, registration and tokens.
+struct AuthServer {
+    LoopbackServer server;
+    QString authorizePage; // empty: this server's own
+
+    AuthServer() {
+        server.setHandler([this](const ReceivedRequest &r) { return answer(r); });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.port()); }
+    QString mcpURL() const { return base() + QStringLiteral("/mcp"); }
+
+    ScriptedResponse answer(const ReceivedRequest &r) {
+        const QByteArray path = r.path.left(r.path.indexOf('?') < 0 ? r.path.size() : r.path.indexOf('?'));
+        if (r.method == "POST" && path == "/register")
+            return ScriptedResponse::json(R"({"client_id":"reg-client"})");
+        if (r.method == "POST" && path == "/token")
+            return ScriptedResponse::json(R"({"access_token":"at-1","refresh_token":"rt-1","expires_in":3600})");
+        if (r.method == "POST")
+            return ScriptedResponse::json(R"({"error":"unauthorized"})", 401);
+        if (path == "/.well-known/oauth-protected-resource/mcp")
+            return ScriptedResponse::json(json({{"resource", mcpURL()}, {"authorization_servers", QJsonArray{base()}}}));
+        if (path == "/.well-known/oauth-authorization-server")
+            return ScriptedResponse::json(json({{"issuer", base()},
+                                                {"authorization_endpoint",
+                                                 authorizePage.isEmpty() ? base() + "/authorize" : authorizePage},
+                                                {"token_endpoint", base() + "/token"},
+                                                {"registration_endpoint", base() + "/register"}}));
+        if (path == "/authorize") {
+            const QUrlQuery query(QUrl(QString::fromUtf8(r.path)));
+            QUrl back(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+            back.setQuery(QUrlQuery{{"code", "the-code"}, {"state", query.queryItemValue("state", QUrl::FullyDecoded)}});
+            ScriptedResponse found = ScriptedResponse::text("", 302);
+            found.headers.append({"Location", back.toEncoded()});
+            return found;
+        }
+        return ScriptedResponse::json(R"({"error":"not found"})", 404);
+    }
+};
+
+MCPServer urlServer(const QString &url) {
+    MCPServer server;
+    server.id = JSON::newUUID();
+    server.name = QStringLiteral("Docs");
+    server.transport = MCPServer::Transport::ofURL(url);
+    return server;
+}
+
+QString logOf(const TestEnv &env, EventLog &log) {
+    log.flush();
+    return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
+}
+
+} // namespace
+
+class TestSourcesAndServers : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A command found in another application's configuration is listed
+    // switched off and is never run by the scan's check; a URL server is checked.
+    void aScanNeverStartsACommandItAdded() {
+        TestEnv env;
+        Home home;
+        auto log = std::make_shared<EventLog>(env.root());
+        const QString marker = env.tempDir() + QStringLiteral("/started");
+        const QJsonObject config{
+            {"mcpServers",
+             QJsonObject{{"local", QJsonObject{{"command", "/bin/sh"},
+                                               {"args", QJsonArray{"-c", "touch '" + marker + "'"}}}},
+                         {"remote", QJsonObject{{"url", "http://127.0.0.1:1/mcp"}}}}}};
+        QDir().mkpath(env.configHome() + QStringLiteral("/Claude"));
+        QFile file(env.configHome() + QStringLiteral("/Claude/claude_desktop_config.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json(config));
+        file.close();
+
+        SourcesAndServers servers(env.root(), {.log = log, .openURL = {}, .activate = {}, .pool = {}});
+        servers.scanServers();
+        QVERIFY(servers.scanningServers());
+        servers.scanServers(); // ignored while the first runs
+        QTRY_VERIFY_WITH_TIMEOUT(!servers.scanningServers(), 20000);
+        QCOMPARE(servers.mcpServers().size(), 2);
+        const MCPServer *command = nullptr;
+        const MCPServer *remote = nullptr;
+        for (const MCPServer &s : servers.mcpServers())
+            (s.transport.kind == MCPServer::Transport::Kind::Stdio ? command : remote) = &s;
+        QVERIFY(command && remote);
+        QVERIFY(!command->enabled);
+        QCOMPARE(command->status, MCPServer::Status::Unknown);
+        QCOMPARE(remote->status, MCPServer::Status::Failed);
+        QCOMPARE(MCPServerStore{env.path(QStringLiteral("mcp-servers.json"))}.load(), servers.mcpServers());
+        QVERIFY(logOf(env, *log).contains(QStringLiteral("servers scanned: 2 new, 0 in use of 2")));
+
+        // Known servers are not new the second time.
+        servers.scanServers();
+        QTRY_VERIFY_WITH_TIMEOUT(!servers.scanningServers(), 20000);
+        QVERIFY(logOf(env, *log).contains(QStringLiteral("servers scanned: 0 new, 0 in use of 2")));
+        QVERIFY(!QFileInfo::exists(marker));
+
+        // Once the user turns it on, a check runs it (so the marker would have shown a start).
+        MCPServer on = *command;
+        on.enabled = true;
+        doduvadiv::waitFor(servers.checkServers({on}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
+    }
+
+    void refreshFailureKeepsTheSources() {
+        TestEnv env;
+        Home home;
+        qputenv("CLAUDE_CLI", QByteArray("/nonexistent/claude"));
+        SourcesAndServers servers(env.root(), {});
+        servers.refreshSources();
+        QTRY_VERIFY_WITH_TIMEOUT(!servers.refreshingSources(), 20000);
+        QVERIFY(servers.sourcesError());
+        QVERIFY(servers.sources().isEmpty());
+        qunsetenv("CLAUDE_CLI");
+    }
+
+    void signIn_data() {
+        QTest::addColumn<QString>("authorizePage"); // empty: the loopback server's own
+        QTest::addColumn<QString>("expected");      // empty: success
+        QTest::newRow("loopback page") << QString() << QString();
+        // Refused before anything opens: the browser never gets such an address.
+        const QString refused = QStringLiteral("This server doesn't publish sign-in details");
+        QTest::newRow("plain http page elsewhere") << QStringLiteral("http://sign-in.example.com/authorize") << refused;
+        QTest::newRow("script page") << QStringLiteral("javascript:alert(1)") << refused;
+    }
+    void signIn() {
+        QFETCH(QString, authorizePage);
+        QFETCH(QString, expected);
+        TestEnv env;
+        AuthServer auth;
+        auth.authorizePage = authorizePage;
+        OAuthBrowser browser;
+        const MCPOAuth::OpenAction open = browser.action();
+        int activated = 0;
+        QList<QUrl> opened;
+        SourcesAndServers servers(env.root(), {.log = std::make_shared<EventLog>(env.root()),
+                                               .openURL = [&](const QUrl &url) {
+                                                   opened.append(url);
+                                                   open(url);
+                                                   return true;
+                                               },
+                                               .activate = [&] { ++activated; },
+                                               .pool = {}});
+        auto server = std::make_shared<MCPServer>(urlServer(auth.mcpURL()));
+        server->auth = MCPServer::Auth::external(QStringLiteral("/tmp/x.json"), QStringLiteral("a::b"));
+        const std::optional<QString> result = doduvadiv::waitFor(servers.signIn(server));
+        if (expected.isEmpty()) {
+            QCOMPARE(result, std::optional<QString>());
+            QCOMPARE(server->auth, MCPServer::Auth::oauth());
+            QCOMPARE(MCPSecrets::oauth(server->id)->accessToken, QStringLiteral("at-1"));
+            QCOMPARE(activated, 1);
+            QCOMPARE(opened.size(), 1);
+            return;
+        }
+        QVERIFY2(result == std::optional<QString>(expected), qPrintable(result.value_or("-")));
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(server->auth.kind, MCPServer::Auth::Kind::External);
+        QVERIFY(!MCPSecrets::oauthText(server->id));
+        QCOMPARE(activated, 0);
+    }
+
+    void onlyURLServersSignIn() {
+        TestEnv env;
+        int opened = 0;
+        SourcesAndServers servers(env.root(), {.log = {},
+                                               .openURL = [&](const QUrl &) { return bool(++opened); },
+                                               .activate = {},
+                                               .pool = {}});
+        auto server = std::make_shared<MCPServer>(urlServer(QString()));
+        server->transport = MCPServer::Transport::ofStdio(QStringLiteral("/bin/true"), {});
+        QCOMPARE(doduvadiv::waitFor(servers.signIn(server)), std::optional<QString>(SourcesAndServers::onlyURLServers));
+        QCOMPARE(opened, 0);
+        QCOMPARE(server->auth.kind, MCPServer::Auth::Kind::None);
+        QVERIFY(!MCPSecrets::oauthText(server->id));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSourcesAndServers)
+#include "tst_sourcesandservers.moc"

@@ -1,0 +1,108 @@
+// Told notes: "told.json" read as it is, built once from earlier
+// conversations when missing, and grown by the lines worth keeping.
+#include "model/workspace/ToldNotes.h"
+
+#include "base/JSON.h"
+#include "records/JSONListStore.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace doduvadiv;
+
+namespace {
+const QDateTime day(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC);
+
+ChatLine line(ChatLine::Role role, const QString &text, int minute) {
+    return ChatLine(JSON::newUUID(), role, text, day.addSecs(60 * minute), std::nullopt);
+}
+} // namespace
+
+class TestToldNotes : public QObject {
+    Q_OBJECT
+
+    struct Rig {
+        test::TestEnv env;
+        bool made = QDir().mkpath(env.root());
+        std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
+        std::vector<std::vector<ChatLine>> chats;
+        int asked = 0;
+        ToldNotes told{ToldNotes::Services{
+            .log = log,
+            .path = env.path("told.json"),
+            .conversations =
+                [this] {
+                    ++asked;
+                    return chats;
+                },
+        }};
+        QString logText() const {
+            QFile file(log->path());
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }
+    };
+
+private Q_SLOTS:
+    // Without the file: notes from the current and saved conversations,
+    // saved (also when none) so the next start reads the file instead.
+    void firstLoadBuildsFromConversations_data() {
+        QTest::addColumn<bool>("withFact");
+        QTest::newRow("a stated fact") << true;
+        QTest::newRow("nothing worth keeping") << false;
+    }
+    void firstLoadBuildsFromConversations() {
+        QFETCH(bool, withFact);
+        Rig rig;
+        const ChatLine question = line(ChatLine::Role::User, "What is new?", 0);
+        const ChatLine fact = line(ChatLine::Role::User, "Dana runs sales at Acme.", 1);
+        rig.chats = {{line(ChatLine::Role::Assistant, "Acme renews in March.", 0)},
+                     withFact ? std::vector<ChatLine>{question, fact} : std::vector<ChatLine>{question}};
+        rig.told.load();
+        QCOMPARE(rig.told.notes().size(), size_t(withFact ? 1 : 0));
+        QVERIFY(QFile::exists(rig.env.path("told.json")));
+        if (withFact)
+            QTRY_VERIFY(rig.logText().contains("told: kept 1 notes from earlier conversations"));
+        if (withFact)
+            QCOMPARE(rig.told.notes()[0], (ToldNote{fact.id, question.id, fact.text, fact.date}));
+
+        // Later loads take the file, even an empty one, and never the chats again.
+        rig.chats.push_back({line(ChatLine::Role::User, "Omar leads the pilot.", 5)});
+        rig.told.load();
+        QCOMPARE(rig.asked, 1);
+        QCOMPARE(rig.told.notes().size(), size_t(withFact ? 1 : 0));
+    }
+
+    // A broken file loads as no notes (and is kept aside by the store).
+    void unreadableFileLoadsEmpty() {
+        Rig rig;
+        rig.env.writeFile("told.json", "\x01\x02 not json");
+        rig.told.load();
+        QVERIFY(rig.told.notes().empty());
+        QCOMPARE(rig.asked, 0);
+    }
+
+    // A kept line is saved and logged; a plain question is not; the same
+    // line twice stays one note but is logged again.
+    void keep() {
+        Rig rig;
+        rig.told.load();
+        QSignalSpy changed(&rig.told, &ToldNotes::notesChanged);
+        const QString conversation = JSON::newUUID();
+        rig.told.keep(line(ChatLine::Role::User, "What is new?", 0), conversation);
+        QVERIFY(rig.told.notes().empty());
+        QCOMPARE(changed.size(), 0);
+        const ChatLine fact = line(ChatLine::Role::User, "Dana runs sales at Acme.", 1);
+        rig.told.keep(fact, conversation);
+        rig.told.keep(fact, conversation);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(rig.told.notes().size(), size_t(1));
+        QCOMPARE(JSONListStore<ToldNote>::onFile(rig.env.path("told.json")).load(), rig.told.notes());
+        QTRY_COMPARE(rig.logText().count("told: kept a note (24 chars)"), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestToldNotes)
+#include "tst_toldnotes.moc"
