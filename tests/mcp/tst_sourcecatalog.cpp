@@ -36,8 +36,7 @@ MCPSource source(const QString &name, MCPSource::Status status, bool enabled = f
 }
 
 SourceCatalog catalog(const test::TestEnv &env) {
-    return {ClaudeCLI(test::fakeProgram(QStringLiteral("claude")), QStringLiteral("fast-model"), QStringLiteral("smart"), 30, 60),
-            env.path(QStringLiteral("sources.json"))};
+    return {test::fakeProgram(QStringLiteral("claude")), QStringLiteral("fast-model"), env.path(QStringLiteral("sources.json"))};
 }
 
 QList<QJsonArray> calls(const QString &file) {
