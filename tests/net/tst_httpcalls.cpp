@@ -33,30 +33,34 @@ ScriptedResponse wholeReplyScenario(const QString &scenario) {
     } else if (scenario == u"refused") {
         r.status = 529;
         r.body = "{\"error\":\"Overloaded\"}";
-    } else if (scenario == u"cut off") {
+    } else if (scenario == u"stalled") {
         r.chunks = {{0, "{\"a\":"}};
         r.chunkedEncoding = true;
-        r.dropAfterChunks = true;
+        r.stallAfterChunks = true;
     } else {
         r.dropConnection = true;
     }
     return r;
 }
 
-// What one of the whole-reply calls made of the reply, as text.
+// What one of the whole-reply calls made of the reply, as text. The idle
+// limit is short: a stalled reply ends with it.
 QString wholeReplyOutcome(const QString &call, const QUrl &url) {
+    constexpr double timeout = 0.5;
     try {
         if (call == u"post") {
-            const HTTPCalls::Response r = doduvadiv::waitFor(HTTPCalls::post(url, {}, "{}", 5));
+            const HTTPCalls::Response r = doduvadiv::waitFor(HTTPCalls::post(url, {}, "{}", timeout));
             return QStringLiteral("%1 %2 %3").arg(r.status).arg(QString::fromUtf8(r.body), QString::fromUtf8(r.header("x-trace")));
         }
-        const QJsonObject o = call == u"getJSON" ? doduvadiv::waitFor(HTTPCalls::getJSON(url, {}, 5))
-                                                 : doduvadiv::waitFor(HTTPCalls::postJSON(url, {}, {}, 5));
+        const QJsonObject o = call == u"getJSON" ? doduvadiv::waitFor(HTTPCalls::getJSON(url, {}, timeout))
+                                                 : doduvadiv::waitFor(HTTPCalls::postJSON(url, {}, {}, timeout));
         return QStringLiteral("json %1").arg(o.value("a").toInt());
     } catch (const APIError &e) {
         return QStringLiteral("api %1 %2").arg(e.status()).arg(e.body());
     } catch (const TransferError &) {
         return QStringLiteral("transfer");
+    } catch (const Error &e) {
+        return QStringLiteral("error ") + e.description();
     }
 }
 
@@ -323,7 +327,7 @@ private Q_SLOTS:
             };
             row("ok", raw ? "200 {\"a\":1} t1" : "json 1");
             row("refused", raw ? "529 {\"error\":\"Overloaded\"} t1" : "api 529 {\"error\":\"Overloaded\"}");
-            row("cut off", "transfer");
+            row("stalled", "transfer");
             row("no answer", "transfer");
         }
     }
