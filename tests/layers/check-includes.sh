@@ -93,17 +93,25 @@ includeLines() {
   grep -rHE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' "$@" | sort
 }
 
+# Splits a "file:line" entry of <tree> into file, line and area (the folder
+# below <tree>). False for a file at the tree's root, which puts the tree
+# together, and for a folder missing from <table> (reported once).
 declare -A reported=()
-while IFS= read -r entry; do
-  file=${entry%%:*}
-  line=${entry#*:}
-  area=${file#core/}
+readEntry() {
+  local -n table=$3
+  file=${1%%:*}
+  line=${1#*:}
+  area=${file#"$2"/}
+  [[ $area == */* ]] || return 1
   area=${area%%/*}
-  if [[ ! -v allowed[$area] ]]; then
-    [[ -v reported[core/$area] ]] || fail "$file: folder core/$area is not in the layer table"
-    reported[core/$area]=1
-    continue
-  fi
+  [[ -v table[$area] ]] && return 0
+  [[ -v reported[$2/$area] ]] || fail "$file: folder $2/$area is not in the layer table"
+  reported[$2/$area]=1
+  return 1
+}
+
+while IFS= read -r entry; do
+  readEntry "$entry" core allowed || continue
   ok=" $area ${allowed[$area]} ${fileAllowed[$file]:-} "
   if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
     target=${BASH_REMATCH[1]}
@@ -122,18 +130,8 @@ while IFS= read -r entry; do
   fi
 done < <(includeLines core)
 
-# app/: files at its root put the application together and may include anything.
 while IFS= read -r entry; do
-  file=${entry%%:*}
-  line=${entry#*:}
-  area=${file#app/}
-  [[ $area == */* ]] || continue
-  area=${area%%/*}
-  if [[ ! -v appAllowed[$area] ]]; then
-    [[ -v reported[app/$area] ]] || fail "$file: folder app/$area is not in the layer table"
-    reported[app/$area]=1
-    continue
-  fi
+  readEntry "$entry" app appAllowed || continue
   ok=" $area ${appAllowed[$area]} "
   if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
     target=${BASH_REMATCH[1]}
