@@ -2,7 +2,7 @@
 
 #include "base/EventLog.h"
 #include "base/JSON.h"
-#include "llm/ProcessRunner.h"
+#include "net/ProcessRunner.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -273,8 +273,8 @@ QCoro::Task<QStringList> SourceCatalog::discoverToolNames(QStringList prefixes) 
     const QString prompt = QStringLiteral("List the exact names of every tool you have whose name starts with any of: ") +
                            prefixes.join(QStringLiteral(", ")) +
                            QStringLiteral(".\nOne name per line, nothing else. Do not call any tool.");
-    auto running = ProcessRunner::run(cli.executable,
-                                      {QStringLiteral("-p"), QStringLiteral("--model"), cli.fastModel,
+    auto running = ProcessRunner::run(executable,
+                                      {QStringLiteral("-p"), QStringLiteral("--model"), model,
                                        QStringLiteral("--no-session-persistence"), QStringLiteral("--disallowedTools"),
                                        QStringLiteral("Bash"), QStringLiteral("Write"), QStringLiteral("Edit"),
                                        QStringLiteral("--"), prompt},
@@ -295,7 +295,7 @@ QCoro::Task<QStringList> SourceCatalog::discoverTools(MCPSource source) const {
 }
 
 QCoro::Task<QList<MCPSource>> SourceCatalog::refresh(QList<MCPSource> previous) const {
-    auto listing = ProcessRunner::run(cli.executable, {QStringLiteral("mcp"), QStringLiteral("list")}, {}, commandTimeout);
+    auto listing = ProcessRunner::run(executable, {QStringLiteral("mcp"), QStringLiteral("list")}, {}, commandTimeout);
     const QString output = co_await std::move(listing);
     QList<MCPSource> sources = parseList(output);
     for (MCPSource &source : sources) {
