@@ -265,10 +265,10 @@ HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, Q
             if (HintCard *card = m_hintCards.value(m_hintRows->idAt(row)))
                 card->setHint(m_hintRows->hint(row));
     });
-    connect(m_answerRows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
-        for (int row = from.row(); row <= to.row(); ++row)
-            if (AnswerCard *card = m_answerCards.value(m_answerRows->idAt(row)))
-                card->setAnswer(m_answerRows->answer(row));
+    connect(m_answerRows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from) {
+        // Answers change one at a time (a streamed update).
+        if (AnswerCard *card = m_answerCards.value(m_answerRows->idAt(from.row())))
+            card->setAnswer(m_answerRows->answer(from.row()));
     });
     for (auto signal : {&LiveMeeting::lastEndedSavedChanged, &LiveMeeting::playingSampleChanged})
         connect(live, signal, this, &HintPanelView::refreshBanner);

@@ -216,29 +216,19 @@ const std::vector<SuggestedAnswer> &LiveMeeting::panelAnswers() const {
     return shown && shown->answers ? *shown->answers : none;
 }
 
-TranscriptModel *LiveMeeting::lineModel() {
-    if (!m_lineModel)
-        m_lineModel = new TranscriptModel(this);
-    return m_lineModel;
+namespace {
+// A model of the meeting, made at its first use.
+template <class Model> Model *made(Model *&model, LiveMeeting *meeting) {
+    if (!model)
+        model = new Model(meeting);
+    return model;
 }
+} // namespace
 
-HintListModel *LiveMeeting::hintModel() {
-    if (!m_hintModel)
-        m_hintModel = new HintListModel(this);
-    return m_hintModel;
-}
-
-AnswerListModel *LiveMeeting::answerModel() {
-    if (!m_answerModel)
-        m_answerModel = new AnswerListModel(this);
-    return m_answerModel;
-}
-
-LiveChatModel *LiveMeeting::chatModel() {
-    if (!m_chatModel)
-        m_chatModel = new LiveChatModel(this);
-    return m_chatModel;
-}
+TranscriptModel *LiveMeeting::lineModel() { return made(m_lineModel, this); }
+HintListModel *LiveMeeting::hintModel() { return made(m_hintModel, this); }
+AnswerListModel *LiveMeeting::answerModel() { return made(m_answerModel, this); }
+LiveChatModel *LiveMeeting::chatModel() { return made(m_chatModel, this); }
 
 void LiveMeeting::removeHint(const QString &id) {
     if (!m_current || std::erase_if(m_current->hints, [&](const Hint &h) { return h.id == id; }) == 0)
