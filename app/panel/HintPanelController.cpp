@@ -7,6 +7,7 @@
 #include "panel/PillView.h"
 
 #include "model/AppModel.h"
+#include "model/live/AnswerListModel.h"
 #include "widgets/FrameAutosave.h"
 
 #include "base/Settings.h"
@@ -100,8 +101,9 @@ void HintPanelController::minimize() {
     setMinimized(true);
     if (m_model) {
         QSet<QString> ids;
-        for (const SuggestedAnswer &a : m_model->live()->panelAnswers())
-            ids.insert(a.id);
+        const AnswerListModel *answers = m_model->live()->answerModel();
+        for (int row = 0; row < answers->rowCount(); ++row)
+            ids.insert(answers->idAt(row));
         m_model->setAnswersAtMinimize(std::move(ids));
     }
     if (m_panel)
