@@ -20,7 +20,7 @@ const QString kDatePattern = QStringLiteral("EEE MMM d, h:mm a");
 constexpr size_t kListedTerms = 6; // hint terms on a meeting's list line
 
 // The lower-cased text cut at every character that is neither a letter nor
-// a digit; order and repeats kept.
+// a digit; order and repeats kept (Keywords::words gives a set).
 QStringList plainWords(const QString &text) {
     QStringList words;
     QString current;
