@@ -4,6 +4,7 @@
 #include "panel/LiveChat.h"
 
 #include "richtext/ComposerField.h"
+#include "model/AppSettings.h"
 #include "widgets/AnswerCard.h"
 #include "widgets/HintCard.h"
 
@@ -230,7 +231,7 @@ private Q_SLOTS:
         v->setShows(HintPanelView::Shows::Terms);
         QCOMPARE(v->chosenFilterTitle(), QStringLiteral("Terms · 3"));
         QCOMPARE(v->cardOrder(), hintIDs);
-        QCOMPARE(Settings::value(HintPanelView::showsKey).toString(), QStringLiteral("terms"));
+        QCOMPARE(Settings::value(AppSettings::panelShowsKey).toString(), QStringLiteral("terms"));
         v->setShows(HintPanelView::Shows::Questions);
         QCOMPARE(v->cardOrder(), QStringList{a.id});
         p.model->dismissAnswer(a.id);
@@ -396,11 +397,11 @@ private Q_SLOTS:
     }
 
     void anUnknownStoredFilterShowsAll() {
-        Settings::setValue(HintPanelView::showsKey, QStringLiteral("everything"));
+        Settings::setValue(AppSettings::panelShowsKey, QStringLiteral("everything"));
         QCOMPARE(HintPanelView::storedShows(), HintPanelView::Shows::All);
-        Settings::setValue(HintPanelView::showsKey, QStringLiteral("terms"));
+        Settings::setValue(AppSettings::panelShowsKey, QStringLiteral("terms"));
         QCOMPARE(HintPanelView::storedShows(), HintPanelView::Shows::Terms);
-        Settings::remove(HintPanelView::showsKey);
+        Settings::remove(AppSettings::panelShowsKey);
     }
 
     void cardsAreUpdatedInPlace() {
