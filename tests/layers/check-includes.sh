@@ -48,8 +48,9 @@ declare -A fileAllowed=(
 declare -A appAllowed=(
   [model]=""
   [entry]=""
-  [widgets]="richtext"
-  [richtext]="widgets"
+  # Shared widgets keep their state through the model's AppSettings.
+  [widgets]="model richtext"
+  [richtext]="model widgets"
   [canvas]="model widgets richtext"
   [screens]="model widgets richtext"
   [panel]="model widgets richtext"
