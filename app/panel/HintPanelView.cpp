@@ -326,7 +326,7 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
             a->setChecked(value == personal);
             connect(a, &QAction::triggered, this, [this, value] {
                 if (m_model)
-                    m_model->setMeetingPersonal(value, QString());
+                    m_model->meetingContext()->setMeetingPersonal(value, QString());
             });
         }
     });
@@ -356,10 +356,10 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
     connect(m_startStop, &QToolButton::clicked, this, [this] {
         if (!m_model)
             return;
-        if (m_model->isActive())
-            m_model->stop(QStringLiteral("Stopped manually"), false, true);
+        if (m_model->live()->isActive())
+            m_model->live()->stop(QStringLiteral("Stopped manually"), false, true);
         else
-            m_model->startLive(QStringLiteral("manual"));
+            m_model->live()->startLive(QStringLiteral("manual"));
     });
     for (QToolButton *b : {m_answerMode, m_history, m_minimize, m_startStop})
         header->addWidget(b);
@@ -510,7 +510,7 @@ void HintPanelView::refreshHeader() {
         return;
     LiveMeeting *live = m_model->live();
     const std::optional<MeetingRecord> &current = live->current();
-    static_cast<StatusBadge *>(m_badge)->setLive(m_model->isActive());
+    static_cast<StatusBadge *>(m_badge)->setLive(m_model->live()->isActive());
     QString title;
     if (current && !current->title.isEmpty())
         title = current->title;
@@ -540,7 +540,7 @@ void HintPanelView::refreshHeader() {
                 : QStringLiteral("Personal meeting (") + reason +
                       QStringLiteral("): explained from general knowledge, nothing looked up in your work tools."));
     }
-    const bool active = m_model->isActive();
+    const bool active = m_model->live()->isActive();
     setSymbol(m_startStop, active ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle"),
               active ? withAlpha(NamedColors::color(NamedColor::Red, palette()), 0.85)
                      : NamedColors::color(NamedColor::Label, palette()));
@@ -565,8 +565,8 @@ void HintPanelView::refreshClock() {
     m_dot->setVisible(current.has_value());
     if (current)
         m_elapsed->setText(Format::clock(double(current->startedAt.msecsTo(m_model->now())) / 1000.0));
-    m_status->setText(m_model->status().simplified());
-    m_status->setToolTip(m_model->status());
+    m_status->setText(m_model->live()->status().simplified());
+    m_status->setToolTip(m_model->live()->status());
 }
 
 void HintPanelView::refreshCaption() {
@@ -579,7 +579,7 @@ void HintPanelView::refreshBanner() {
         return;
     LiveMeeting *live = m_model->live();
     const std::optional<MeetingRecord> &ended = live->lastEnded();
-    const bool shown = ended && !m_model->isActive();
+    const bool shown = ended && !m_model->live()->isActive();
     m_banner->setVisible(shown);
     if (!shown)
         return;
@@ -615,16 +615,16 @@ void HintPanelView::expand(const Hint &hint) {
         return;
     m_model->telemetry().event(QStringLiteral("hint_opened"), {});
     std::optional<QString> meetingID;
-    if (!m_model->isActive() && m_model->live()->lastEnded())
+    if (!m_model->live()->isActive() && m_model->live()->lastEnded())
         meetingID = m_model->live()->lastEnded()->id;
-    m_model->research(hint, meetingID);
+    m_model->termResearch()->research(hint, meetingID);
 }
 
 void HintPanelView::fillHintMenu(QMenu *menu, const Hint &hint) const {
     if (!m_model)
         return;
     std::optional<MeetingRecord> meeting;
-    if (!m_model->isActive())
+    if (!m_model->live()->isActive())
         meeting = m_model->live()->lastEnded();
     HintMenu::fill(menu, hint, meeting, TextActions::Origin::Panel);
 }
@@ -645,7 +645,7 @@ void HintPanelView::refreshList(bool force) {
     const std::vector<Hint> &hints = panelHints(live);
     const std::vector<SuggestedAnswer> &answers = panelAnswers(live);
     // Most changes of the meeting record (transcript lines, the title) leave the lists alone.
-    const bool active = m_model->isActive();
+    const bool active = m_model->live()->isActive();
     const bool hintsChanged = force || !m_listBuilt || hints != m_hints;
     const bool answersChanged = force || !m_listBuilt || answers != m_answers;
     if (!hintsChanged && !answersChanged && active == m_listActive)
@@ -668,7 +668,7 @@ void HintPanelView::refreshList(bool force) {
     ++m_listRebuilds;
 
     const bool anything = !hints.empty() || !answers.empty();
-    m_filter->setVisible(anything || m_model->isActive());
+    m_filter->setVisible(anything || m_model->live()->isActive());
     const QStringList titles{QStringLiteral("All"),
                              answers.empty() ? QStringLiteral("Questions")
                                              : QStringLiteral("Questions · ") + QString::number(answers.size()),
@@ -711,7 +711,7 @@ void HintPanelView::refreshList(bool force) {
             QPointer<HintPanelView> self(this);
             m_answerCards.insert(id, new AnswerCard(a, [self, id] {
                                      if (self && self->m_model)
-                                         self->m_model->dismissAnswer(id);
+                                         self->m_model->answerControls()->dismissAnswer(id);
                                  }, m_stack));
         }
     const QSet<QString> &researching = m_model->termResearch()->researching();
@@ -752,7 +752,7 @@ void HintPanelView::refreshList(bool force) {
                 },
                 .onKnown = [self, current] {
                     if (const std::optional<Hint> h = current(); h && self && self->m_model)
-                        self->m_model->markKnown(*h);
+                        self->m_model->knownTerms()->markKnown(*h);
                 },
                 .onUnknown = {},
             };

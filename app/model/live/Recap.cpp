@@ -97,8 +97,6 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
     }
     if (m_s.scheduleReminders)
         m_s.scheduleReminders();
-    if (m_s.suggestPlacement)
-        m_s.suggestPlacement(record->id);
     if (m_s.learn)
         m_s.learn(*record);
     if (m_s.sendEvent)
@@ -110,13 +108,8 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
             .arg(record->displayTitle())
             .arg(result->tasks.size())
             .arg(result->spaceName.value_or(QStringLiteral("-"))));
-    const bool unreviewed = !record->reviews || (!record->reviews->empty() && !record->answerScore);
-    if (unreviewed && m_s.review)
-        m_s.review(record->id);
     if (m_s.draftFollowUps && m_s.draftFollowUps() && !record->followUp && m_s.draftFollowUp)
         m_s.draftFollowUp(record->id);
-    if (m_s.reshareIfShared)
-        m_s.reshareIfShared(record->id);
     finishRecap(id);
 }
 
