@@ -2,7 +2,6 @@
 
 #include "briefing/ToldContext.h"
 
-#include "model/aftercall/AppNotifications.h"
 #include "model/meetings/CatchUp.h"
 #include "model/meetings/DerivedValues.h"
 #include "model/Observable.h"
@@ -779,11 +778,6 @@ void AppModel::scheduleReminders() {
         m_reminders->scheduleReminders();
 }
 
-QCoro::Task<std::optional<bool>> AppModel::checkNotifications() const {
-    return AppNotifications::checkNotifications(m_services.notifier);
-}
-
-bool AppModel::openNotificationSettings() const { return AppNotifications::openNotificationSettings(); }
 void AppModel::handleLaunchArguments() {
     // Developer and test launch arguments; "--index-now" runs the context index at once.
     const QStringList &arguments = m_services.launchArguments;

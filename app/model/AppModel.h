@@ -50,9 +50,9 @@ namespace doduvadiv {
 
 // The application model of one local workspace: builds its feature objects on
 // the workspace folder active when it is built, connects them, and runs the
-// start-up work. Every screen reads it; every user action is a method of it
-// or of one of its feature objects. Lives on the main thread; a workspace
-// switch retires it and builds a new one.
+// start-up work. Screens reach each feature through its accessor; every user
+// action is a method of a feature object. Lives on the main thread; a
+// workspace switch retires it and builds a new one.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -166,10 +166,6 @@ public:
 
     // Local notifications: the notifier every feature posts through.
     Notifier &notifier() const { return *m_services.notifier; }
-    // True when notifications can be shown, absent otherwise.
-    QCoro::Task<std::optional<bool>> checkNotifications() const;
-    // The desktop's notification settings; false when this desktop has none we know.
-    bool openNotificationSettings() const;
     TaskReminders *reminders() const { return m_reminders; }
     // People, their notes and look-ups, and the org chart.
     PeopleNotes *people() const { return m_people; }

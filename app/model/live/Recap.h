@@ -26,6 +26,7 @@ namespace doduvadiv {
 class Recap : public QObject {
     Q_OBJECT
 public:
+    // Every member is required.
     struct Services {
         std::shared_ptr<EventLog> log;
         std::function<const std::vector<MeetingRecord> &()> meetings;
