@@ -568,8 +568,9 @@ void AppModel::startUp() {
     recapInterruptedMeetings();
     // 27. The detector's callbacks reach only a model that is still there.
     if (m_detector) {
-        connect(m_detector, &MeetingDetector::callStarted, m_live, &LiveMeeting::startLive);
-        connect(m_detector, &MeetingDetector::callEnded, m_live, [this] { m_live->stop(callEndedReason, false, true); });
+        // Received here, so that retire's disconnect silences them.
+        connect(m_detector, &MeetingDetector::callStarted, this, [this](const QString &app) { m_live->startLive(app); });
+        connect(m_detector, &MeetingDetector::callEnded, this, [this] { m_live->stop(callEndedReason, false, true); });
         QPointer<AppModel> self(this);
         m_detector->setScheduledMeeting([self]() -> std::optional<QString> {
             return self ? self->scheduledMeetingTitle() : std::nullopt;
