@@ -62,7 +62,7 @@ namespace {
 QCoro::Task<QString> translateWith(QPointer<AppModel> model, QString text, QString language) {
     if (!model)
         throw Error(QObject::tr("Doduvadiv isn't ready yet."));
-    co_return co_await model->translation(std::move(text), std::move(language));
+    co_return co_await model->translator()->translation(std::move(text), std::move(language));
 }
 
 // What the text views reach of the model, held weakly like the model itself.
@@ -125,7 +125,7 @@ void AppDelegate::handleArguments(const QStringList &arguments) {
             continue;
         anyLink = true;
         if (model)
-            model->open(QUrl(argument));
+            AppLinks::open(*model, QUrl(argument));
     }
     if (!anyLink)
         reopen();
@@ -179,9 +179,7 @@ void AppDelegate::applicationWillTerminate() {
         return;
     m_terminated = true;
     if (AppModel *model = m_host ? m_host->model() : nullptr) {
-        // The sync runs after the save so it carries the meeting just stopped.
         model->saveBeforeQuit();
-        model->syncNow();
         model->telemetry().log(TelemetrySink::Level::Info, QStringLiteral("app quit"), {});
         model->telemetry().flush(std::chrono::seconds(2));
         model->log().flush();

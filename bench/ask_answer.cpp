@@ -130,11 +130,11 @@ int main(int argc, char **argv) {
     services.appLanguage = QStringLiteral("en");
     services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
     AppModel model(std::move(services));
-    model.setMemory(corpusMemory());
+    model.memory()->setLearned(corpusMemory());
     AskChat &chat = *model.askChat();
     std::printf("ask_answer: %zu meetings, %zu facts, %lld terms, %zu person notes\n",
-                model.meetings()->meetings().size(), model.memory().facts.size(),
-                static_cast<long long>(model.memory().terms.size()), model.personNotes().size());
+                model.meetings()->meetings().size(), model.memory()->learned().facts.size(),
+                static_cast<long long>(model.memory()->learned().terms.size()), model.memory()->personNotes().size());
 
     // (a)
     const QStringList topics{QStringLiteral("What happened with the canary rollout?"),
@@ -155,7 +155,7 @@ int main(int argc, char **argv) {
                 shownAt = double(timer.nsecsElapsed()) / 1e6;
         });
         timer.start();
-        model.ask(question);
+        model.askPipeline()->ask(question);
         if (!until([&] { return !chat.chatting(); }) || shownAt < 0)
             qFatal("ask_answer: question %d got no answer", i);
         QObject::disconnect(seen);
@@ -208,7 +208,7 @@ int main(int argc, char **argv) {
             cpuAt.push_back(threadCPUms());
         }
     });
-    model.ask(QStringLiteral("Tell me everything about the canary rollout."));
+    model.askPipeline()->ask(QStringLiteral("Tell me everything about the canary rollout."));
     if (!until([&] { return !chat.chatting(); }))
         qFatal("ask_answer: the long reply never ended");
     QObject::disconnect(counting);

@@ -2,8 +2,6 @@
 
 #include "briefing/ToldContext.h"
 
-#include "model/workspace/AppLinks.h"
-#include "model/aftercall/AppNotifications.h"
 #include "model/meetings/CatchUp.h"
 #include "model/meetings/DerivedValues.h"
 #include "model/Observable.h"
@@ -13,7 +11,6 @@
 #include "briefing/GlossaryGuide.h"
 #include "base/Settings.h"
 #include "llm/ClaudeCLI.h"
-#include "memory/MirnInstaller.h"
 #include "records/SampleMeeting.h"
 
 #include <QFileInfo>
@@ -51,20 +48,15 @@ bool isExecutableFile(const QString &path) {
 AppModel *AppModel::current() { return currentModel().data(); }
 
 AppModel::AppModel(AppServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_folder(AppPaths::supportDirectory()),
-      m_memoryStore(m_folder + QStringLiteral("/memory.json")),
-      m_personStore(JSONListStore<PersonNote>::onFile(m_folder + QStringLiteral("/people.json"))) {
+    : QObject(parent), m_services(std::move(services)), m_folder(AppPaths::supportDirectory()) {
     fillMissingServices();
     m_clock = m_services.clock;
     // 1. Every member on the folder active now (read once, above): the model stays bound to it.
-    m_mirn = MirnBridge::find();
     m_log = std::make_shared<EventLog>(m_folder);
     EventLog::setShared(m_log);
     m_meetings = new MeetingList(m_folder + QStringLiteral("/meetings"), this);
     m_data = new WorkspaceData(m_folder, this);
     m_crashCopy = std::make_unique<CrashCopy>(m_folder, m_clock, m_services.timing.crashCopyInterval, m_log);
-    m_index = new BackgroundIndex(m_folder, this);
-    m_meetingContext = new MeetingContext(this);
     m_memoryNotes = new MemoryNotes(this);
     m_agentSetup = new AgentSetup(this);
     m_benchmark = new MemoryBenchmark(this);
@@ -88,6 +80,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
         writeDemoPresets();
     // 3. The settings, the provider and its models.
     m_settings = new AppSettings(this);
+    m_memory = new WorkspaceMemory(m_folder, m_log, m_settings, this);
     m_providers = new ProviderSettings(
         m_log, m_services.telemetry, [this](Purpose purpose) { return runner(purpose); }, this);
     Runners::Tools tools;
@@ -97,9 +90,9 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_runners = std::make_unique<Runners>(
         m_providers, m_settings, m_services.telemetry, [this] { return replyLanguage(); }, std::move(tools),
         m_services.runnerOverride);
+    m_translator = new Translator(m_providers, m_runners.get(), this);
     m_calendar = new AppModelCalendar(calendarServices(), this);
     m_live = new LiveMeeting(liveServices(), this);
-    connect(m_live, &LiveMeeting::statusChanged, this, &AppModel::statusChanged);
     m_recap = new Recap(recapServices(), this);
     m_people = new PeopleNotes(
         PeopleNotes::Services{
@@ -110,13 +103,9 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); },
             .workItems = [this] { return m_data->workItems(); },
             .profile = [this] { return m_data->profile(); },
-            .notes = [this]() -> const std::vector<PersonNote> & { return m_personNotes; },
-            .setNotes =
-                [this](std::vector<PersonNote> notes) {
-                    assignObservable(this, m_personNotes, std::move(notes), &AppModel::personNotesChanged);
-                    m_personStore.save(m_personNotes);
-                },
-            .upcoming = [this] { return upcoming(); },
+            .notes = [this]() -> const std::vector<PersonNote> & { return m_memory->personNotes(); },
+            .setNotes = [this](std::vector<PersonNote> notes) { m_memory->setPersonNotes(std::move(notes)); },
+            .upcoming = [this] { return m_calendar->upcoming(); },
             .meetingIsLive = [this] { return m_live->current().has_value(); },
             .agentBackend = [this] { return m_agentSetup->agentBackend(); },
             .agentTools = [this] { return m_agentSetup->agentTools(); },
@@ -127,7 +116,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
                 [this](const QString &question) {
                     m_askChat->startFreshChat();
                     Q_EMIT m_askChat->askWanted();
-                    ask(question);
+                    m_askPipeline->ask(question);
                 },
         },
         this);
@@ -135,16 +124,27 @@ AppModel::AppModel(AppServices services, QObject *parent)
     connect(m_meetings, &MeetingList::meetingsChanged, m_people, &PeopleNotes::invalidate);
     connect(m_data, &WorkspaceData::workItemsChanged, m_people, &PeopleNotes::invalidate);
     connect(m_data, &WorkspaceData::profileChanged, m_people, &PeopleNotes::invalidate);
+    m_index = new BackgroundIndex(m_folder,
+                                  BackgroundIndex::Neighbours{
+                                      .settings = m_settings,
+                                      .providers = m_providers,
+                                      .runners = m_runners.get(),
+                                      .live = m_live,
+                                      .data = m_data,
+                                      .meetings = m_meetings,
+                                      .memory = m_memory,
+                                      .people = m_people,
+                                      .log = m_log,
+                                      .clock = m_clock,
+                                      .timing = timing(),
+                                  },
+                                  this);
     m_learning = new MeetingLearning(
         MeetingLearning::Services{
             .log = m_log,
-            .memory = [this]() -> const LearnedMemory & { return m_memory; },
-            .setMemory =
-                [this](LearnedMemory memory) {
-                    setMemory(std::move(memory));
-                    m_memoryStore.save(m_memory);
-                },
-            .mirn = [this] { return m_mirn; },
+            .memory = [this]() -> const LearnedMemory & { return m_memory->learned(); },
+            .setMemory = [this](LearnedMemory memory) { m_memory->keep(std::move(memory)); },
+            .mirn = [this] { return m_memory->mirn(); },
             .useMirn = [this] { return m_settings->useMirn(); },
             .saveRecapsToMirn = [this] { return m_settings->saveRecapsToMirn(); },
         },
@@ -156,8 +156,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .briefMeBefore = [this] { return m_settings->briefMeBefore(); },
             .setupComplete = [this] { return m_settings->setupComplete(); },
             .isConfigured = [this] { return m_providers->isConfigured(); },
-            .isActive = [this] { return isActive(); },
-            .upcoming = [this] { return upcoming(); },
+            .isActive = [this] { return m_live->isActive(); },
+            .upcoming = [this] { return m_calendar->upcoming(); },
             .prepared = [this] { return m_meetingContext->preparedContext(); },
             .setPrepared = [this](PreparedContext prepared) { m_meetingContext->setPreparedContext(std::move(prepared)); },
             .accountKinds = [this] { return accountKinds(); },
@@ -233,8 +233,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .briefMeBefore = [this] { return m_settings->briefMeBefore(); },
             .setupComplete = [this] { return m_settings->setupComplete(); },
             .isConfigured = [this] { return m_providers->isConfigured(); },
-            .isActive = [this] { return isActive(); },
-            .upcoming = [this] { return upcoming(); },
+            .isActive = [this] { return m_live->isActive(); },
+            .upcoming = [this] { return m_calendar->upcoming(); },
             .calendarFullAccess = [this] { return m_calendar->calendarService().hasAccess(); },
             .upcomingSource = [this] { return m_calendar->upcomingSource(); },
             .showCalendarEvents = [this](const QDateTime &until) { m_calendar->showCalendarEvents(until); },
@@ -248,11 +248,11 @@ AppModel::AppModel(AppServices services, QObject *parent)
                     return Briefings::Related{std::move(related.meetings), std::move(related.tasks)};
                 },
             .people = [this]() -> const std::vector<Person> & { return m_people->people(); },
-            .personNotes = [this] { return m_personNotes; },
+            .personNotes = [this] { return m_memory->personNotes(); },
             .profile = [this] { return m_data->profile(); },
             .briefs = [this] { return m_index->briefs(); },
             .preparedContext = [this] { return m_meetingContext->preparedContext(); },
-            .toldNotes = [this] { return toldNotes(); },
+            .toldNotes = [this] { return m_told->notes(); },
             .runner = [this](bool research) { return runner(research ? Purpose::Research : Purpose::Hints); },
             .summaryRunner = [this] { return runner(Purpose::Summary); },
             .agentBackend = [this] { return m_agentSetup->agentBackend(); },
@@ -291,9 +291,9 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_liveQuestions = new LiveQuestions(this);
     m_briefingContext = new BriefingContext(
         BriefingContext::Services{
-            .toldNotes = [this] { return toldNotes(); },
+            .toldNotes = [this] { return m_told->notes(); },
             .briefing = [this](const QString &eventID) { return m_briefings->briefing(eventID); },
-            .upcoming = [this] { return upcoming(); },
+            .upcoming = [this] { return m_calendar->upcoming(); },
             .current = [this] { return m_live->current(); },
             .meetingInProgress = [this] { return m_live->meetingInProgress(now()); },
         },
@@ -311,30 +311,39 @@ AppModel::AppModel(AppServices services, QObject *parent)
     askContext.told = [this](const QSet<QString> &focus, const QString &conversationID, int budget) {
         return m_briefingContext->toldAbout(focus, conversationID, budget);
     };
-    askContext.keepTold = [this](const ChatLine &line, const QString &conversation) { keepTold(line, conversation); };
+    askContext.keepTold = [this](const ChatLine &line, const QString &conversation) { m_told->keep(line, conversation); };
     askContext.visibleMeetings = [this] { return m_workspaceItems->visibleMeetings(); };
-    m_knownTerms = new KnownTerms(this);
-    m_termResearch = new TermResearch(this);
-    m_meetingContext->setMeeting(MeetingContext::Meeting{
-        .current = [this]() -> const std::optional<MeetingRecord> & { return m_live->current(); },
-        .editCurrent = [this](const std::function<void(MeetingRecord &)> &change) { m_live->editCurrent(change); },
-        .setPersonalReason = [this](const QString &reason) { m_live->setPersonalReason(reason); },
-        .engine = [this] { return m_live->engine(); },
-        .setPack = [this](const ContextPack &pack) { m_live->setPack(pack); },
-        .setStatus = [this](const QString &text) { m_live->setStatus(text); },
-        .useContextPack = [this](const ContextPack &pack) { m_live->useContextPack(pack); },
-        .startPackBuilder = [this](ContextPackBuilder builder,
-                                   std::optional<QString> hint) { m_live->startPackBuilder(std::move(builder), hint); },
-        .startMirnContext = [this](MirnBridge bridge, UserProfile profile) {
-            m_live->startMirnContext(std::move(bridge), std::move(profile));
+    m_knownTerms = new KnownTerms(m_data, m_live, m_log, this);
+    m_termResearch = new TermResearch(
+        TermResearch::Neighbours{
+            .live = m_live,
+            .meetings = m_meetings,
+            .data = m_data,
+            .settings = m_settings,
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .agent = m_agentSetup,
+            .log = m_log,
+            .clock = m_clock,
         },
-        .addTask = [this](TaskHandle task) { m_live->addTask(std::move(task)); },
-    });
+        this);
+    m_meetingContext = new MeetingContext(
+        MeetingContext::Neighbours{
+            .meeting = m_live,
+            .memory = m_memory,
+            .data = m_data,
+            .settings = m_settings,
+            .providers = m_providers,
+            .servers = m_servers,
+            .runners = m_runners.get(),
+            .notes = m_memoryNotes,
+            .briefing = m_briefingContext,
+            .packFile = file(QStringLiteral("context-pack.json")),
+            .log = m_log,
+            .clock = m_clock,
+        },
+        this);
     connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
-    connect(m_settings, &AppSettings::iCloudSyncAssigned, this, [this](bool on) {
-        if (on)
-            syncNow();
-    });
 
     startUp();
     // Every later change of the task list (the start-up's load is the minute timer's first run).
@@ -408,8 +417,7 @@ LiveMeeting::Services AppModel::liveServices() {
         telemetry().error(area, error.value_or(QString()));
     };
     s.reportPermission = [this](const QString &kind, bool granted) { telemetry().permission(kind, granted); };
-    // Handing a call to the workspace that owns its calendar meeting joins with the workspace holder.
-    s.workspaceLookups = [this] { return workspaceLookupsPossible(); };
+    s.workspaceLookups = [this] { return m_meetingContext->workspaceLookupsPossible(); };
     s.answerBackground = [this] { return answerBackground(QString()); };
     s.contextLookup = [this] { return m_meetingContext->cardContextLookup(std::nullopt); };
     s.investigation = [this] { return m_agentSetup->investigation(); };
@@ -421,8 +429,7 @@ LiveMeeting::Services AppModel::liveServices() {
     s.setMeetingPersonal = [this](bool personal, const QString &reason) {
         m_meetingContext->setMeetingPersonal(personal, reason);
     };
-    // Team terms join with the team subsystem.
-    s.learnedGlossary = [this](int limit) { return m_memory.glossary(limit); };
+    s.learnedGlossary = [this](int limit) { return m_memory->learned().glossary(limit); };
     s.cleanTranscript = [this](const MeetingRecord &record) { return m_cleanup->cleanedTranscript(record); };
     return s;
 }
@@ -443,7 +450,6 @@ AppModelCalendar::Services AppModel::calendarServices() {
     s.tasks = [this]() -> const std::vector<WorkItem> & { return m_data->workItems(); };
     s.profile = [this] { return m_data->profile(); };
     s.setProfile = [this](const UserProfile &profile) { m_data->setProfile(profile); };
-    // The signed-in account's address joins with the account subsystem (accountEmail).
     s.accountKinds = [this] { return accountKinds(); };
     s.calendarKinds = [this] { return m_settings->calendarKinds(); };
     s.keywords = [](const QString &title, const QStringList &attendees) {
@@ -453,7 +459,7 @@ AppModelCalendar::Services AppModel::calendarServices() {
     s.ask = [this](const QString &question, const UpcomingMeeting &event) {
         m_askChat->startFreshChat();
         Q_EMIT m_askChat->askWanted();
-        ask(question, std::nullopt, false, {}, false, event);
+        m_askPipeline->ask(question, std::nullopt, false, {}, false, event);
     };
     return s;
 }
@@ -488,12 +494,7 @@ Recap::Services AppModel::recapServices() {
     };
     s.scheduleReminders = [this] { scheduleReminders(); };
     s.draftFollowUp = [this](const QString &id) { m_followUps->draftFollowUp(id); };
-    // Placement and re-sharing join with their subsystems.
-    s.learn = [this](const MeetingRecord &meeting) { learn(meeting); };
-    s.review = [this](const QString &id) {
-        if (const MeetingRecord *meeting = m_meetings->find(id))
-            review(*meeting);
-    };
+    s.learn = [this](const MeetingRecord &meeting) { m_learning->learn(meeting); };
     return s;
 }
 
@@ -524,21 +525,19 @@ void AppModel::startUp() {
     m_index->setBriefs(
         CatchUp::datedBriefs(m_index->briefStore().load(), m_data->workItems(), m_meetings->meetings()));
     // 9–13.
-    loadBriefings();
-    loadPersonNotes();
-    loadMemory();
-    loadPastChats();
-    loadTold();
+    m_briefings->load();
+    m_memory->loadPersonNotes();
+    m_memory->load();
+    m_askChat->loadPastChats();
+    m_told->load();
     loadReadOnceFiles();
     // 14.
-    relearn();
+    m_memory->relearn(m_meetings->meetings());
     // 15. A meeting a crash left behind joins the list before the catch-up.
     m_crashCopy->recoverInProgressMeeting(*m_meetings);
     quiet.unblock();
     if (m_meetings->revision() != listedAt)
         Q_EMIT m_meetings->meetingsChanged();
-    // 16.
-    countLaunch();
     // 17. Sent whether or not setup is complete.
     telemetry().start();
     telemetry().event(QStringLiteral("app_launched"),
@@ -546,34 +545,32 @@ void AppModel::startUp() {
                        {QStringLiteral("provider"), m_providers->providerLabel()}});
     // 18–20. Catch-up over the newest meetings.
     for (const MeetingRecord &m : CatchUp::recaps(m_meetings->meetings()))
-        summarize(m);
+        m_recap->summarize(m.id);
     backfillTasks();
-    for (const MeetingRecord &m : CatchUp::reviews(m_meetings->meetings(), now()))
-        review(m);
     // 21–24. Sources and MCP servers.
-    loadSourcesAndServers();
+    m_servers->load();
     const std::optional<AIProvider> provider = m_providers->provider();
     const bool httpProvider = provider && provider->usesAPI();
     if (httpProvider && isExecutableFile(ClaudeCLI::defaultExecutable()))
-        refreshSources();
+        m_servers->refreshSources();
     if (m_settings->setupComplete() && httpProvider)
-        scanServers();
+        m_servers->scanServers();
     if (provider && *provider == AIProvider::ClaudeCode)
-        refreshSources();
+        m_servers->refreshSources();
     // 25. Background work.
     m_index->scheduleIndex();
     scheduleBriefings();
-    startSync();
-    startTeamUpdates();
-    learnMyEmails();
-    importOrgChartFromAttachments();
-    cleanSavedTranscripts();
+    m_calendar->learnMyEmails();
+    auto orgChart = m_people->importOrgChartFromAttachments();
+    Q_UNUSED(orgChart);
+    m_cleanup->cleanSavedTranscripts();
     // 26.
     recapInterruptedMeetings();
     // 27. The detector's callbacks reach only a model that is still there.
     if (m_detector) {
-        connect(m_detector, &MeetingDetector::callStarted, this, &AppModel::startLive);
-        connect(m_detector, &MeetingDetector::callEnded, this, [this] { stop(callEndedReason, false, true); });
+        // Received here, so that retire's disconnect silences them.
+        connect(m_detector, &MeetingDetector::callStarted, this, [this](const QString &app) { m_live->startLive(app); });
+        connect(m_detector, &MeetingDetector::callEnded, this, [this] { m_live->stop(callEndedReason, false, true); });
         QPointer<AppModel> self(this);
         m_detector->setScheduledMeeting([self]() -> std::optional<QString> {
             return self ? self->scheduledMeetingTitle() : std::nullopt;
@@ -589,7 +586,7 @@ void AppModel::startUp() {
             setupWindow().show(false);
     });
     // 30.
-    m_watchdog = repeating(timing().watchdog, [this] { checkSilence(); }); // the only silence timer
+    m_watchdog = repeating(timing().watchdog, [this] { m_live->checkSilence(); }); // the only silence timer
     // 31. The text views' fix and translate requests find the model through the shell.
     currentModel() = this;
     // 32. After the window block.
@@ -616,7 +613,7 @@ void AppModel::backfillTasks() {
     for (const MeetingRecord &m :
          CatchUp::backfills(m_meetings->meetings(), m_data->workItems(), backfilled, now())) {
         backfilled.insert(m.id);
-        summarize(m); // the recap run extracts the meeting's tasks
+        m_recap->summarize(m.id); // the recap run extracts the meeting's tasks
     }
     // Sorted, so an unchanged set is an unchanged value and is not written again.
     QStringList list(backfilled.begin(), backfilled.end());
@@ -638,8 +635,6 @@ void AppModel::onSettingAssigned(const QString &member) {
         startDetectionIfAllowed();
     } else if (member == QLatin1String("remindTasks")) {
         scheduleReminders();
-    } else if (member == QLatin1String("shareMeetingCounts")) {
-        QTimer::singleShot(0, this, [this] { syncMeetingCounts(); });
     } else if (member == QLatin1String("answerMode")) {
         const bool on = m_settings->answerMode();
         const QString background = answerBackground(QString());
@@ -663,30 +658,17 @@ std::optional<QString> AppModel::replyLanguage() const {
 }
 
 QString AppModel::answerBackground(const QString &query) const {
-    return DerivedValues::answerBackground(m_data->background(), m_memory.digest(query, 20));
+    return DerivedValues::answerBackground(m_data->background(), m_memory->learned().digest(query, 20));
 }
 
 QHash<QString, bool> AppModel::accountKinds() const {
     return DerivedValues::accountKinds(m_services.calendar->accounts(), m_settings->calendarKinds());
 }
 
-bool AppModel::workspaceLookupsPossible() const {
-    const std::optional<AIProvider> provider = m_providers->provider();
-    if (!provider || !provider->usesAPI())
-        return true;
-    return !usableServers().isEmpty() || m_runners->connectorBridge().has_value();
-}
-
 QString AppModel::file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
-
-bool AppModel::isConfigured() const { return m_providers->isConfigured(); }
 
 void AppModel::setAnswersAtMinimize(QSet<QString> ids) {
     assignObservable(this, m_answersAtMinimize, std::move(ids), &AppModel::answersAtMinimizeChanged);
-}
-
-void AppModel::setMemory(LearnedMemory memory) {
-    assignObservable(this, m_memory, std::move(memory), &AppModel::memoryChanged);
 }
 
 // ---- lifecycle ----------------------------------------------------------------
@@ -696,7 +678,7 @@ void AppModel::retire() {
     if (m_askChat->chatting())
         m_askChat->saveChat();
     m_index->stopSchedule();
-    for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog, &m_teamTimer, &m_syncTimer})
+    for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog})
         if (*timer)
             delete timer->data();
     if (m_detector) {
@@ -712,23 +694,21 @@ void AppModel::retire() {
     m_retired = true;
 }
 
-void AppModel::open(const QUrl &url) { AppLinks::open(*this, url); }
-
 void AppModel::saveBeforeQuit() {
-    if (!isActive())
+    if (!m_live->isActive())
         return;
-    stop(quitReason, true, false);
+    m_live->stop(quitReason, true, false);
 }
 
 void AppModel::reloadFromDisk() {
     // The chat only when no answer is being written into it.
     m_data->reload(/*includingChat=*/!m_askChat->chatting());
     m_meetings->load();
-    loadBriefings();
-    loadPersonNotes();
-    loadMemory();
-    loadPastChats();
-    loadTold();
+    m_briefings->load();
+    m_memory->loadPersonNotes();
+    m_memory->load();
+    m_askChat->loadPastChats();
+    m_told->load();
     loadReadOnceFiles();
     scheduleReminders();
 }
@@ -748,7 +728,7 @@ void AppModel::seedSampleMeeting() {
 
 void AppModel::finishSetup() {
     m_settings->setSetupComplete(true);
-    scanServers();
+    m_servers->scanServers();
     startDetectionIfAllowed();
 }
 
@@ -756,38 +736,9 @@ void AppModel::recapInterruptedMeetings() {
     QTimer::singleShot(timing().recapInterruptedDelay, this, [this] {
         for (const MeetingRecord &m : CatchUp::interrupted(m_meetings->meetings(), now())) {
             m_log->write(QStringLiteral("recap after an interrupted call: ") + m.displayTitle());
-            summarize(m);
+            m_recap->summarize(m.id);
         }
     });
-}
-
-QCoro::Task<std::optional<QString>> AppModel::installMirn() {
-    QPointer<AppModel> self(this);
-    assignObservable(this, m_installingMirn, true, &AppModel::installingMirnChanged);
-    auto installing = MirnInstaller::install();
-    const std::optional<QString> failure = co_await std::move(installing);
-    if (!self)
-        co_return failure;
-    if (failure) {
-        m_log->write(QStringLiteral("mirn install: ") + *failure);
-        assignObservable(this, m_installingMirn, false, &AppModel::installingMirnChanged);
-        co_return failure;
-    }
-    m_mirn = MirnBridge::find();
-    Q_EMIT mirnChanged();
-    if (!m_mirn) {
-        assignObservable(this, m_installingMirn, false, &AppModel::installingMirnChanged);
-        co_return mirnNotFound;
-    }
-    m_settings->setUseMirn(true);
-    const MirnBridge bridge = *m_mirn;
-    auto workspace = bridge.ensureWorkspace();
-    co_await std::move(workspace);
-    if (!self)
-        co_return std::nullopt;
-    m_log->write(QStringLiteral("mirn installed at ") + bridge.executable);
-    assignObservable(this, m_installingMirn, false, &AppModel::installingMirnChanged);
-    co_return std::nullopt;
 }
 
 // ---- the live meeting's side -------------------------------------------------
@@ -798,53 +749,12 @@ std::optional<QString> AppModel::scheduledMeetingTitle() const {
     return std::nullopt;
 }
 
-void AppModel::learn(const MeetingRecord &meeting) { m_learning->learn(meeting); }
+// ---- what the start-up loads --------------------------------------------------
 
-QCoro::Task<void> AppModel::lookUpPeopleAhead() { return m_people->lookUpPeopleAhead(); }
-
-// ---- later subsystems' work, at its place --------------------------------------
-
-void AppModel::loadBriefings() { m_briefings->load(); }
-void AppModel::loadPersonNotes() {
-    assignObservable(this, m_personNotes, m_personStore.load(), &AppModel::personNotesChanged);
-}
-void AppModel::loadMemory() {
-    std::optional<LearnedMemory> stored = m_memoryStore.read();
-    m_memoryStored = stored.has_value();
-    setMemory(std::move(stored).value_or(LearnedMemory()));
-}
-void AppModel::loadPastChats() { m_askChat->loadPastChats(); }
-void AppModel::loadTold() { m_told->load(); }
 void AppModel::loadReadOnceFiles() {
     m_people->loadOrgChart();
-    // Quiz progress and history, study guide, answer feedback, daily
-    // reviews, share links, team glossary, guide drafts, recipes.
     m_askChat->loadAnswerFeedback();
 }
-void AppModel::relearn() {
-    const auto unlearned = [&](const MeetingRecord &m) { return m.summary && !m_memory.learnedMeetings.contains(m.id); };
-    const std::vector<MeetingRecord> &meetings = m_meetings->meetings();
-    // Nothing new, and the file holds what was loaded: saving would write the
-    // same memory again (and wait for the disk) on every start.
-    if (m_memoryStored && std::none_of(meetings.begin(), meetings.end(), unlearned))
-        return;
-    LearnedMemory memory = m_memory;
-    for (const MeetingRecord &m : meetings)
-        if (unlearned(m))
-            memory.learn(m);
-    setMemory(std::move(memory));
-    m_memoryStored = m_memoryStore.save(m_memory); // also when nothing was learned
-}
-void AppModel::countLaunch() {
-    // Opt-in launch count, and the usage ping once setup is complete.
-}
-void AppModel::review(const MeetingRecord &meeting) {
-    // The coaching review of a meeting's answers.
-    Q_UNUSED(meeting);
-}
-void AppModel::loadSourcesAndServers() { m_servers->load(); }
-void AppModel::refreshSources() { m_servers->refreshSources(); }
-void AppModel::scanServers() { m_servers->scanServers(); }
 void AppModel::scheduleBriefings() {
     restart(m_minuteTimer, timing().minuteTimer, timing().minuteFirstRun, [this] { minuteWork(); });
     // The first run also rebuilds the task reminders (pending ones live in memory only).
@@ -854,24 +764,6 @@ void AppModel::minuteWork() {
     if (!m_retired)
         m_briefings->checkBriefings(now());
 }
-void AppModel::startSync() {
-    restart(m_syncTimer, timing().syncTimer, timing().syncFirstRun, [this] { syncNow(); });
-}
-void AppModel::syncNow() {
-    // One cloud-sync run (skipped while a meeting is live).
-}
-void AppModel::startTeamUpdates() {
-    restart(m_teamTimer, timing().teamTimer, std::chrono::milliseconds(0), [this] { teamUpdate(); });
-}
-void AppModel::teamUpdate() {
-    // Team activity, inbox and glossary.
-}
-void AppModel::learnMyEmails() { m_calendar->learnMyEmails(); }
-void AppModel::importOrgChartFromAttachments() {
-    auto task = m_people->importOrgChartFromAttachments();
-    Q_UNUSED(task);
-}
-void AppModel::cleanSavedTranscripts() { m_cleanup->cleanSavedTranscripts(); }
 
 QStringList AppModel::knownNames() const {
     QStringList names;
@@ -887,14 +779,6 @@ void AppModel::scheduleReminders() {
         m_reminders->scheduleReminders();
 }
 
-QCoro::Task<std::optional<bool>> AppModel::checkNotifications() const {
-    return AppNotifications::checkNotifications(m_services.notifier);
-}
-
-bool AppModel::openNotificationSettings() const { return AppNotifications::openNotificationSettings(); }
-void AppModel::syncMeetingCounts() {
-    // Weekly meeting counts to the active team.
-}
 void AppModel::handleLaunchArguments() {
     // Developer and test launch arguments; "--index-now" runs the context index at once.
     const QStringList &arguments = m_services.launchArguments;

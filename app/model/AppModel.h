@@ -23,11 +23,13 @@
 #include "model/aftercall/MeetingPrep.h"
 #include "model/aftercall/PeopleNotes.h"
 #include "model/ask/MemoryBenchmark.h"
+#include "model/memory/WorkspaceMemory.h"
 #include "model/ask/MemoryNotes.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Purpose.h"
 #include "model/live/Recap.h"
 #include "model/settings/Runners.h"
+#include "model/settings/Translator.h"
 #include "model/sources/SourcesAndServers.h"
 #include "model/aftercall/TranscriptCleanup.h"
 #include "model/aftercall/TaskReminders.h"
@@ -37,11 +39,6 @@
 
 #include "audio/MeetingDetector.h"
 #include "base/EventLog.h"
-#include "memory/LearnedMemory.h"
-#include "memory/MemoryStore.h"
-#include "memory/MirnBridge.h"
-#include "memory/PersonNote.h"
-#include "records/JSONListStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -53,12 +50,11 @@ namespace doduvadiv {
 
 // The application model of one local workspace: builds its feature objects on
 // the workspace folder active when it is built, connects them, and runs the
-// start-up work. Every screen reads it; every user action is a method of it
-// or of one of its feature objects. Lives on the main thread; a workspace
-// switch retires it and builds a new one.
+// start-up work. Screens reach each feature through its accessor; every user
+// action is a method of a feature object. Lives on the main thread; a
+// workspace switch retires it and builds a new one.
 class AppModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
 
 public:
     using Purpose = doduvadiv::Purpose;
@@ -115,12 +111,6 @@ public:
     WorkspaceItems *workspaceItems() const { return m_workspaceItems; }
     // The meeting an Ask question is about, its briefing and what the user told about it.
     BriefingContext *briefingContext() const { return m_briefingContext; }
-    void ask(const QString &question, const std::optional<QString> &display = std::nullopt, bool task = false,
-             const QStringList &contextIDs = {}, bool followUp = false,
-             const std::optional<UpcomingMeeting> &event = std::nullopt) {
-        m_askPipeline->ask(question, display, task, contextIDs, followUp, event);
-    }
-    void keepCurrentChat() { m_askChat->keepCurrentChat(); }
     // The call detector; absent without an audio-process list (or once retired).
     MeetingDetector *detector() const { return m_detector; }
     AnswerControls *answerControls() const { return m_answerControls; }
@@ -128,18 +118,6 @@ public:
     KnownTerms *knownTerms() const { return m_knownTerms; }
     TermResearch *termResearch() const { return m_termResearch; }
 
-    // The in-call panel's commands.
-    void dismissAnswer(const QString &id) { m_answerControls->dismissAnswer(id); }
-    void markKnown(const Hint &hint) { m_knownTerms->markKnown(hint); }
-    void research(const Hint &hint, const std::optional<QString> &meetingID) {
-        m_termResearch->research(hint, meetingID);
-    }
-    void askLive(const QString &question) { m_liveQuestions->askLive(question); }
-    void draftChanged(const QString &text) { m_liveQuestions->draftChanged(text); }
-    void setMeetingPersonal(bool personal, const QString &reason) {
-        m_meetingContext->setMeetingPersonal(personal, reason);
-    }
-    bool isConfigured() const;
     // Ids of the answers the panel showed when the user minimised it (the pill tells newer ones apart).
     const QSet<QString> &answersAtMinimize() const { return m_answersAtMinimize; }
     void setAnswersAtMinimize(QSet<QString> ids);
@@ -154,12 +132,6 @@ public:
     QString answerBackground(const QString &query) const;
     // Calendar accounts the user classified as a whole (lower-cased name → work).
     QHash<QString, bool> accountKinds() const;
-    // Whether term look-ups and investigations can reach the user's sources:
-    // always through a command-line tool (or with no provider yet); through
-    // a hosted interface only with a usable MCP server or the connector bridge.
-    bool workspaceLookupsPossible() const;
-    // Whether the team glossary has terms (the team subsystem joins here).
-    bool hasTeamTerms() const { return false; }
     // The configured MCP servers (their store joins with the MCP client).
     QList<MCPServer> mcpServers() const { return m_servers->mcpServers(); }
     // The enabled, connected servers with at least one tool.
@@ -167,40 +139,17 @@ public:
     // The coding-assistant tool's sources and the MCP servers.
     SourcesAndServers *servers() const { return m_servers; }
 
-    // The one status line, kept by the live meeting.
-    QString status() const { return m_live->status(); }
-    void setStatus(const QString &status) { m_live->setStatus(status); }
+    // The learned memory, the person notes and the external memory tool.
+    WorkspaceMemory *memory() const { return m_memory; }
 
-    // The learned memory; its setter does not save (callers save through memoryStore()).
-    const LearnedMemory &memory() const { return m_memory; }
-    void setMemory(LearnedMemory memory);
-    const MemoryStore &memoryStore() const { return m_memoryStore; }
-    const std::vector<PersonNote> &personNotes() const { return m_personNotes; }
-
-    // The external memory tool, when one is installed.
-    const std::optional<MirnBridge> &mirn() const { return m_mirn; }
-    bool installingMirn() const { return m_installingMirn; }
-    // Installs the tool and makes it the memory source; absent on success,
-    // else the text for the install card.
-    QCoro::Task<std::optional<QString>> installMirn();
-    static inline const QString mirnNotFound =
-        QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
-
-    // The text in another language (as named in the translate menu), trimmed.
-    // Throws an Error whose description is the text to show.
-    QCoro::Task<QString> translation(QString text, QString language) const;
-    static inline const QString noAIForTranslation = QStringLiteral("Connect an AI first (Profile & Settings › AI).");
-    static inline const QString emptyTranslation = QStringLiteral("The AI returned no translation. Try again.");
+    // The translate menu's translations.
+    Translator *translator() const { return m_translator; }
 
     // Lifecycle.
     // Stops timers and detection, hides the panel, closes setup; saves nothing.
     void retire();
     // Stops a meeting under way as interrupted, without a recap.
     void saveBeforeQuit();
-    // One run of the data folder's cloud sync; the quit calls it after saving.
-    void syncNow();
-    // Acts on one of the application's own "doduvadiv:" links (AppLinks).
-    void open(const QUrl &url);
     // Re-reads what a sync may have changed (not the settings, nor a live meeting).
     void reloadFromDisk();
     bool retired() const { return m_retired; }
@@ -212,26 +161,11 @@ public:
     // Recaps, after a delay, interrupted meetings that never got one.
     void recapInterruptedMeetings();
 
-    // The live meeting's side, reached from the start-up, the detector and
-    // the watchdog; each goes to the live meeting or the recap.
-    bool isActive() const { return m_live->isActive(); }
-    void startLive(const QString &app) { m_live->startLive(app); }
-    void stop(const QString &reason, bool interrupted, bool recap) { m_live->stop(reason, interrupted, recap); }
-    void checkSilence() { m_live->checkSilence(); }
-    void summarize(const MeetingRecord &meeting) { m_recap->summarize(meeting.id); }
-    // The calendar meeting under way, for the detector's start of a call.
-    std::optional<QString> scheduledMeetingTitle() const;
-    // The calendar window: the up-next meetings (the calendar refresh fills it).
-    const std::vector<UpcomingMeeting> &upcoming() const { return m_calendar->upcoming(); }
     // The calendar refresh, the saved connector read and the user's addresses.
     AppModelCalendar *calendar() const { return m_calendar; }
 
     // Local notifications: the notifier every feature posts through.
     Notifier &notifier() const { return *m_services.notifier; }
-    // True when notifications can be shown, absent otherwise.
-    QCoro::Task<std::optional<bool>> checkNotifications() const;
-    // The desktop's notification settings; false when this desktop has none we know.
-    bool openNotificationSettings() const;
     TaskReminders *reminders() const { return m_reminders; }
     // People, their notes and look-ups, and the org chart.
     PeopleNotes *people() const { return m_people; }
@@ -244,31 +178,15 @@ public:
     // Briefings, talking points and slide decks before calendar meetings.
     Briefings *briefings() const { return m_briefings; }
     // What the user told Ask that may matter before later meetings ("told.json").
-    const std::vector<ToldNote> &toldNotes() const { return m_told->notes(); }
     ToldNotes *told() const { return m_told; }
-    void keepTold(const ChatLine &line, const QString &conversation) { m_told->keep(line, conversation); }
-    // The stopped meeting's transcript without echoes, speakers guessed.
-    MeetingRecord cleanedTranscript(const MeetingRecord &record) const { return m_cleanup->cleanedTranscript(record); }
-    // Names beyond a meeting's attendees: known people, then org-chart members.
-    QStringList knownNames() const;
     // Rebuilds the task reminders (after every change of the task list).
     void scheduleReminders();
-
-    // Looks up the people of upcoming meetings ahead of time (after each index run).
-    QCoro::Task<void> lookUpPeopleAhead();
 
     // Timers, for tests and retire.
     QTimer *watchdog() const { return m_watchdog; }
     QTimer *minuteTimer() const { return m_minuteTimer; }
-    QTimer *syncTimer() const { return m_syncTimer; }
-    QTimer *teamTimer() const { return m_teamTimer; }
 
 Q_SIGNALS:
-    void statusChanged();
-    void memoryChanged();
-    void personNotesChanged();
-    void mirnChanged();
-    void installingMirnChanged();
     void answersAtMinimizeChanged();
 
 private:
@@ -276,7 +194,6 @@ private:
     LiveMeeting::Services liveServices();
     Recap::Services recapServices();
     AppModelCalendar::Services calendarServices();
-    void learn(const MeetingRecord &meeting);
     void onSettingAssigned(const QString &member);
     void startUp();
     void writeDemoPresets();
@@ -287,29 +204,14 @@ private:
     void restart(QPointer<QTimer> &timer, std::chrono::milliseconds interval, std::chrono::milliseconds firstRun,
                  const std::function<void()> &tick);
 
-    // Work of later subsystems, called at its place (see each body).
-    void loadBriefings();
-    void loadPersonNotes();
-    void loadMemory();
-    void loadPastChats();
-    void loadTold();
-    void relearn();
-    void countLaunch();
-    void review(const MeetingRecord &meeting);
-    void loadSourcesAndServers();
-    void refreshSources();
-    void scanServers();
     void scheduleBriefings();
     void minuteWork();
-    void startSync();
-    void startTeamUpdates();
-    void teamUpdate();
-    void learnMyEmails();
-    void importOrgChartFromAttachments();
-    void cleanSavedTranscripts();
-    void syncMeetingCounts();
     void handleLaunchArguments();
     void loadReadOnceFiles();
+    // The calendar meeting under way, for the detector's start of a call.
+    std::optional<QString> scheduledMeetingTitle() const;
+    // Names beyond a meeting's attendees: known people, then org-chart members.
+    QStringList knownNames() const;
 
     AppServices m_services;
     std::shared_ptr<Clock> m_clock;
@@ -324,13 +226,7 @@ private:
     BackgroundIndex *m_index = nullptr;
     MeetingContext *m_meetingContext = nullptr;
     QPointer<MeetingDetector> m_detector;
-    LearnedMemory m_memory;
-    MemoryStore m_memoryStore;
-    bool m_memoryStored = false; // the last load decoded "memory.json"
-    JSONListStore<PersonNote> m_personStore;
-    std::vector<PersonNote> m_personNotes;
-    std::optional<MirnBridge> m_mirn;
-    bool m_installingMirn = false;
+    WorkspaceMemory *m_memory = nullptr;
     SourcesAndServers *m_servers = nullptr;
     LiveMeeting *m_live = nullptr;
     Recap *m_recap = nullptr;
@@ -345,6 +241,7 @@ private:
     MemoryNotes *m_memoryNotes = nullptr;
     AgentSetup *m_agentSetup = nullptr;
     MemoryBenchmark *m_benchmark = nullptr;
+    Translator *m_translator = nullptr;
     AskChat *m_askChat = nullptr;
     AskPipeline *m_askPipeline = nullptr;
     AskSources *m_askSources = nullptr;
@@ -360,8 +257,6 @@ private:
 
     QPointer<QTimer> m_watchdog;
     QPointer<QTimer> m_minuteTimer;
-    QPointer<QTimer> m_syncTimer;
-    QPointer<QTimer> m_teamTimer;
 };
 
 } // namespace doduvadiv

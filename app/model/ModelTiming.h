@@ -25,9 +25,6 @@ struct ModelTiming {
     ms minuteFirstRun{20'000};
     ms indexTimer{3'600'000};          // background context index
     ms indexFirstRun{120'000};
-    ms syncTimer{180'000};
-    ms syncFirstRun{2'000};
-    ms teamTimer{120'000};
     ms recapInterruptedDelay{660'000}; // recap of meetings an interruption left without one
     ms crashCopyInterval{20'000};      // at most one "in-progress.json" write per interval
     LiveTiming live;

@@ -247,7 +247,7 @@ HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, Q
     connect(live, &LiveMeeting::currentChanged, this, [this] {
         refreshHeader();
         // The empty list's words follow the meeting's start and end.
-        if (m_model && m_model->isActive() != m_listActive)
+        if (m_model && m_model->live()->isActive() != m_listActive)
             refreshList();
     });
     connect(live, &LiveMeeting::lastEndedChanged, this, [this] {
@@ -327,7 +327,7 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
             a->setChecked(value == personal);
             connect(a, &QAction::triggered, this, [this, value] {
                 if (m_model)
-                    m_model->setMeetingPersonal(value, QString());
+                    m_model->meetingContext()->setMeetingPersonal(value, QString());
             });
         }
     });
@@ -357,10 +357,10 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
     connect(m_startStop, &QToolButton::clicked, this, [this] {
         if (!m_model)
             return;
-        if (m_model->isActive())
-            m_model->stop(QStringLiteral("Stopped manually"), false, true);
+        if (m_model->live()->isActive())
+            m_model->live()->stop(QStringLiteral("Stopped manually"), false, true);
         else
-            m_model->startLive(QStringLiteral("manual"));
+            m_model->live()->startLive(QStringLiteral("manual"));
     });
     for (QToolButton *b : {m_answerMode, m_history, m_minimize, m_startStop})
         header->addWidget(b);
@@ -511,7 +511,7 @@ void HintPanelView::refreshHeader() {
         return;
     LiveMeeting *live = m_model->live();
     const std::optional<MeetingRecord> &current = live->current();
-    static_cast<StatusBadge *>(m_badge)->setLive(m_model->isActive());
+    static_cast<StatusBadge *>(m_badge)->setLive(m_model->live()->isActive());
     QString title;
     if (current && !current->title.isEmpty())
         title = current->title;
@@ -541,7 +541,7 @@ void HintPanelView::refreshHeader() {
                 : QStringLiteral("Personal meeting (") + reason +
                       QStringLiteral("): explained from general knowledge, nothing looked up in your work tools."));
     }
-    const bool active = m_model->isActive();
+    const bool active = m_model->live()->isActive();
     setSymbol(m_startStop, active ? QStringLiteral("stop.circle.fill") : QStringLiteral("record.circle"),
               active ? withAlpha(NamedColors::color(NamedColor::Red, palette()), 0.85)
                      : NamedColors::color(NamedColor::Label, palette()));
@@ -566,8 +566,8 @@ void HintPanelView::refreshClock() {
     m_dot->setVisible(current.has_value());
     if (current)
         m_elapsed->setText(Format::clock(double(current->startedAt.msecsTo(m_model->now())) / 1000.0));
-    m_status->setText(m_model->status().simplified());
-    m_status->setToolTip(m_model->status());
+    m_status->setText(m_model->live()->status().simplified());
+    m_status->setToolTip(m_model->live()->status());
 }
 
 void HintPanelView::refreshCaption() {
@@ -580,7 +580,7 @@ void HintPanelView::refreshBanner() {
         return;
     LiveMeeting *live = m_model->live();
     const std::optional<MeetingRecord> &ended = live->lastEnded();
-    const bool shown = ended && !m_model->isActive();
+    const bool shown = ended && !m_model->live()->isActive();
     m_banner->setVisible(shown);
     if (!shown)
         return;
@@ -616,16 +616,16 @@ void HintPanelView::expand(const Hint &hint) {
         return;
     m_model->telemetry().event(QStringLiteral("hint_opened"), {});
     std::optional<QString> meetingID;
-    if (!m_model->isActive() && m_model->live()->lastEnded())
+    if (!m_model->live()->isActive() && m_model->live()->lastEnded())
         meetingID = m_model->live()->lastEnded()->id;
-    m_model->research(hint, meetingID);
+    m_model->termResearch()->research(hint, meetingID);
 }
 
 void HintPanelView::fillHintMenu(QMenu *menu, const Hint &hint) const {
     if (!m_model)
         return;
     std::optional<MeetingRecord> meeting;
-    if (!m_model->isActive())
+    if (!m_model->live()->isActive())
         meeting = m_model->live()->lastEnded();
     HintMenu::fill(menu, hint, meeting, TextActions::Origin::Panel);
 }
@@ -644,7 +644,7 @@ void HintPanelView::refreshList(Moved moved) {
         return;
     const int hintCount = m_hintRows->rowCount();
     const int answerCount = m_answerRows->rowCount();
-    const bool active = m_model->isActive();
+    const bool active = m_model->live()->isActive();
     // The list moves on its spring when hints or answers arrive, leave or are replaced, not when
     // one's text changes; nor at the first build, nor off screen.
     const bool animate = moved != Moved::Nothing && m_listBuilt && isVisible();
@@ -654,7 +654,7 @@ void HintPanelView::refreshList(Moved moved) {
     ++m_listRebuilds;
 
     const bool anything = hintCount > 0 || answerCount > 0;
-    m_filter->setVisible(anything || m_model->isActive());
+    m_filter->setVisible(anything || m_model->live()->isActive());
     const QStringList titles{QStringLiteral("All"),
                              answerCount == 0 ? QStringLiteral("Questions")
                                               : QStringLiteral("Questions · ") + QString::number(answerCount),
@@ -697,7 +697,7 @@ void HintPanelView::refreshList(Moved moved) {
         QPointer<HintPanelView> self(this);
         m_answerCards.insert(id, new AnswerCard(a, [self, id] {
                                  if (self && self->m_model)
-                                     self->m_model->dismissAnswer(id);
+                                     self->m_model->answerControls()->dismissAnswer(id);
                              }, m_stack));
     }
     const QSet<QString> &researching = m_model->termResearch()->researching();
@@ -728,7 +728,7 @@ void HintPanelView::refreshList(Moved moved) {
             },
             .onKnown = [self, current] {
                 if (const std::optional<Hint> h = current(); h && self && self->m_model)
-                    self->m_model->markKnown(*h);
+                    self->m_model->knownTerms()->markKnown(*h);
             },
             .onUnknown = {},
         };

@@ -99,7 +99,7 @@ LiveChat::LiveChat(AppModel *model, QWidget *parent)
     connect(m_composer, &ComposerField::textEdited, this, [this](const QString &text) {
         m_input = text;
         if (m_model)
-            m_model->draftChanged(text);
+            m_model->liveQuestions()->draftChanged(text);
         refresh();
     });
     connect(m_composer, &ComposerField::sendRequested, this, &LiveChat::send);
@@ -157,10 +157,10 @@ LiveChat::LiveChat(AppModel *model, QWidget *parent)
     connect(m_answers, &QAbstractItemModel::modelReset, this, answersMoved);
     connect(live, &LiveMeeting::currentChanged, this, [this] {
         if (m_model)
-            m_composer->setPlaceholderText(m_model->isActive() ? QStringLiteral("Ask about this call…")
+            m_composer->setPlaceholderText(m_model->live()->isActive() ? QStringLiteral("Ask about this call…")
                                                                : QStringLiteral("Ask about this meeting…"));
     });
-    m_composer->setPlaceholderText(model->isActive() ? QStringLiteral("Ask about this call…")
+    m_composer->setPlaceholderText(model->live()->isActive() ? QStringLiteral("Ask about this call…")
                                                      : QStringLiteral("Ask about this meeting…"));
     rebuildRows();
     refresh();
@@ -170,7 +170,7 @@ void LiveChat::setInput(const QString &text) {
     m_input = text;
     m_composer->setText(text);
     if (m_model)
-        m_model->draftChanged(text);
+        m_model->liveQuestions()->draftChanged(text);
     refresh();
 }
 
@@ -179,7 +179,7 @@ void LiveChat::send() {
     // Blank input stays as typed; while an answer runs the question would be dropped, so it stays too.
     if (question.isEmpty() || !m_model || m_model->liveQuestions()->liveChatting())
         return;
-    m_model->askLive(question);
+    m_model->liveQuestions()->askLive(question);
     m_input.clear();
     m_composer->setText(QString());
     m_open = true;

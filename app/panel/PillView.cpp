@@ -54,10 +54,10 @@ PillView::PillView(AppModel *model, HintPanelController *controller, QWidget *pa
     m_surface->setOnClick([this] { showPanel(); });
     m_surface->setMenu([this] {
         QList<ClickOrDrag::Entry> entries{{QStringLiteral("Show hints panel"), [this] { showPanel(); }}};
-        if (m_model && m_model->isActive())
+        if (m_model && m_model->live()->isActive())
             entries.append({QStringLiteral("Stop listening and save"), [this] {
                                 if (m_model)
-                                    m_model->stop(QStringLiteral("Stopped manually"), false, true);
+                                    m_model->live()->stop(QStringLiteral("Stopped manually"), false, true);
                             }});
         return entries;
     });
@@ -94,7 +94,7 @@ bool PillView::questionForYou() const {
 }
 
 bool PillView::talking() const {
-    if (!m_model || !m_model->isActive())
+    if (!m_model || !m_model->live()->isActive())
         return false;
     return double(m_heardAt.msecsTo(m_model->now())) / 1000.0 < talkingFor;
 }
@@ -114,7 +114,7 @@ PillGlyph PillView::glyph() const {
     // The newest hint: the list is newest first.
     if (g.hints > 0)
         g.lastHint = m_hints->hint(0);
-    g.active = m_model->isActive();
+    g.active = m_model->live()->isActive();
     // The swell eases towards its new look over 0.6 s (0.5 s for the surface line).
     const double span = m_style == PillStyle::Surface ? 0.5 : 0.6;
     const double since = m_talkingChangedAt.isValid() ? double(m_talkingChangedAt.msecsTo(now)) / 1000.0 : span;
@@ -126,7 +126,7 @@ PillGlyph PillView::glyph() const {
 void PillView::refresh() {
     if (!m_model)
         return;
-    const bool active = m_model->isActive();
+    const bool active = m_model->live()->isActive();
     const bool question = questionForYou();
     const bool talkingNow = talking();
     if (talkingNow != m_lastTalking) {

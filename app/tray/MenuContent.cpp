@@ -31,14 +31,14 @@ void MenuContent::fill(QMenu *menu, AppModel *model) {
     if (!model)
         return;
     QPointer<AppModel> guarded(model);
-    plain(menu, model->status());
+    plain(menu, model->live()->status());
     menu->addSeparator();
-    if (model->isActive()) {
+    if (model->live()->isActive()) {
         QObject::connect(item(menu, QStringLiteral("Stop and save meeting")), &QAction::triggered, model,
-                         [model] { model->stop(QStringLiteral("Stopped manually"), false, true); });
+                         [model] { model->live()->stop(QStringLiteral("Stopped manually"), false, true); });
     } else {
         QObject::connect(item(menu, QStringLiteral("Start listening now")), &QAction::triggered, model,
-                         [model] { model->startLive(QStringLiteral("manual")); });
+                         [model] { model->live()->startLive(QStringLiteral("manual")); });
     }
     QObject::connect(item(menu, QStringLiteral("Show hints panel")), &QAction::triggered, model, [model] {
         AppSettings::setPanelMinimized(false);

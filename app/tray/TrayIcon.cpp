@@ -34,20 +34,18 @@ TrayIcon::TrayIcon(AppHost *host, QObject *parent) : QObject(parent), m_host(hos
 TrayIcon::~TrayIcon() { delete m_menu; }
 
 void TrayIcon::bind(AppModel *model) {
-    if (m_model) {
-        disconnect(m_model, nullptr, this, nullptr);
+    if (m_model)
         disconnect(m_model->live(), nullptr, this, nullptr);
-    }
     m_model = model;
     if (m_model) {
-        connect(m_model, &AppModel::statusChanged, this, &TrayIcon::refresh);
+        connect(m_model->live(), &LiveMeeting::statusChanged, this, &TrayIcon::refresh);
         connect(m_model->live(), &LiveMeeting::currentChanged, this, &TrayIcon::refresh);
     }
     refresh();
 }
 
 void TrayIcon::refresh() {
-    const bool active = m_model && m_model->isActive();
+    const bool active = m_model && m_model->live()->isActive();
     const QString name = active ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon");
     if (name != m_iconName || m_icon->icon().isNull()) {
         m_iconName = name;

@@ -68,7 +68,7 @@ LiveStatus::LiveStatus(AppModel *model, MainNavigation *nav, QWidget *parent) : 
     column->addWidget(m_version);
 
     if (m_model) {
-        connect(m_model, &AppModel::statusChanged, this, &LiveStatus::refresh);
+        connect(m_model->live(), &LiveMeeting::statusChanged, this, &LiveStatus::refresh);
         connect(m_model->live(), &LiveMeeting::currentChanged, this, &LiveStatus::refresh);
     }
     refresh();
@@ -88,7 +88,7 @@ void LiveStatus::changeEvent(QEvent *event) {
 }
 
 void LiveStatus::refresh() {
-    m_active = m_model && m_model->isActive();
+    m_active = m_model && m_model->live()->isActive();
     static_cast<Dot *>(m_dot)->active = m_active;
     m_dot->update();
     m_state->setText(m_active ? QStringLiteral("Listening") : QStringLiteral("Idle"));
@@ -99,10 +99,10 @@ void LiveStatus::toggle() {
     if (!m_model)
         return;
     // Read again: the meeting may have ended since the label was drawn.
-    if (m_model->isActive())
-        m_model->stop(stoppedManually, false, true);
+    if (m_model->live()->isActive())
+        m_model->live()->stop(stoppedManually, false, true);
     else
-        m_model->startLive(QStringLiteral("manual"));
+        m_model->live()->startLive(QStringLiteral("manual"));
     refresh();
 }
 

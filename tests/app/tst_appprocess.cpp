@@ -64,7 +64,7 @@ private Q_SLOTS:
         QCOMPARE(first.claim(env.root(), {}), SingleInstance::Outcome::First);
         connect(&first, &SingleInstance::argumentsReceived, &model, [&model](const QStringList &arguments) {
             for (const QString &argument : arguments)
-                model.open(QUrl(argument));
+                AppLinks::open(model, QUrl(argument));
         });
 
         QProcess later;

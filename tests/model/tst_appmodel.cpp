@@ -57,7 +57,7 @@ private Q_SLOTS:
     void firstStartOnAnEmptyFolder() {
         Rig rig;
         auto model = rig.build();
-        QCOMPARE(model->status(), AppModel::waitingStatus);
+        QCOMPARE(model->live()->status(), AppModel::waitingStatus);
         QCOMPARE(AppModel::current(), model.get());
         QCOMPARE(rig.recorder->events.size(), 1);
         QCOMPARE(rig.recorder->events[0].first, QStringLiteral("app_launched"));
@@ -210,10 +210,10 @@ private Q_SLOTS:
             rig.env.writeFile(QStringLiteral("memory.json"), before);
 
         auto model = rig.build();
-        QVERIFY(model->memory().learnedMeetings.contains(recapped.id));
+        QVERIFY(model->memory()->learned().learnedMeetings.contains(recapped.id));
         const QString path = rig.env.path(QStringLiteral("memory.json"));
         QCOMPARE(rig.env.readFile(QStringLiteral("memory.json")) != before, rewritten);
-        QCOMPARE(MemoryStore(path).read(), std::optional<LearnedMemory>(model->memory()));
+        QCOMPARE(MemoryStore(path).read(), std::optional<LearnedMemory>(model->memory()->learned()));
         const QStringList aside =
             QDir(rig.env.root()).entryList({QStringLiteral("memory.json.unreadable-*")}, QDir::Files);
         QCOMPARE(aside.size(), stored == QLatin1String("broken") ? 1 : 0);
@@ -248,8 +248,6 @@ private Q_SLOTS:
         QVERIFY(!model->detector());
         QVERIFY(!model->watchdog());
         QVERIFY(!model->minuteTimer());
-        QVERIFY(!model->syncTimer());
-        QVERIFY(!model->teamTimer());
         QVERIFY(rig.recorder->calls.contains(QStringLiteral("panel.hide 0")));
         QVERIFY(rig.recorder->calls.contains(QStringLiteral("setup.close")));
         QVERIFY(!AppModel::current());
@@ -268,10 +266,10 @@ private Q_SLOTS:
         store.save(recapped);
         store.save(open);
         auto model = rig.build();
-        QVERIFY(model->memory().learnedMeetings.contains(recapped.id));
-        QVERIFY(!model->memory().learnedMeetings.contains(open.id));
+        QVERIFY(model->memory()->learned().learnedMeetings.contains(recapped.id));
+        QVERIFY(!model->memory()->learned().learnedMeetings.contains(open.id));
         // Saved at start-up, learned or not.
-        QCOMPARE(MemoryStore(rig.env.path(QStringLiteral("memory.json"))).load(), model->memory());
+        QCOMPARE(MemoryStore(rig.env.path(QStringLiteral("memory.json"))).load(), model->memory()->learned());
     }
 
     void installsTheMemoryTool_data() {
@@ -282,7 +280,7 @@ private Q_SLOTS:
             << ".local/bin/npm" << QByteArray("install") << QString();
         // The installer finds it beside npm; the model's own search does not.
         QTest::newRow("installed outside the search list")
-            << ".nvm/versions/node/v20.11.0/bin/npm" << QByteArray("install") << AppModel::mirnNotFound;
+            << ".nvm/versions/node/v20.11.0/bin/npm" << QByteArray("install") << WorkspaceMemory::mirnNotFound;
         QTest::newRow("npm fails") << ".volta/bin/npm" << QByteArray("fail")
                                    << "npm couldn't install mirn: ";
     }
@@ -302,22 +300,22 @@ private Q_SLOTS:
         Rig rig;
         Settings::setValue(QStringLiteral("useMirn"), false);
         auto model = rig.build();
-        QVERIFY(!model->mirn());
-        QSignalSpy installing(model.get(), &AppModel::installingMirnChanged);
+        QVERIFY(!model->memory()->mirn());
+        QSignalSpy installing(model->memory(), &WorkspaceMemory::installingMirnChanged);
 
-        auto task = model->installMirn();
-        QVERIFY(model->installingMirn());
+        auto task = model->memory()->installMirn();
+        QVERIFY(model->memory()->installingMirn());
         const std::optional<QString> result = doduvadiv::waitFor(std::move(task));
-        QVERIFY(!model->installingMirn());
+        QVERIFY(!model->memory()->installingMirn());
         QCOMPARE(installing.count(), 2);
         const QString log = rig.log(*model);
         if (expected.isEmpty()) {
             QCOMPARE(result, std::optional<QString>());
-            QVERIFY(model->mirn());
-            QCOMPARE(model->mirn()->executable, tools.home.filePath(QStringLiteral(".local/bin/mirn")));
+            QVERIFY(model->memory()->mirn());
+            QCOMPARE(model->memory()->mirn()->executable, tools.home.filePath(QStringLiteral(".local/bin/mirn")));
             QVERIFY(model->settings()->useMirn());
             QCOMPARE(Settings::value(QStringLiteral("useMirn")).toString(), QStringLiteral("true"));
-            QVERIFY(log.contains(QStringLiteral("mirn installed at ") + model->mirn()->executable));
+            QVERIFY(log.contains(QStringLiteral("mirn installed at ") + model->memory()->mirn()->executable));
             QVERIFY(!log.contains(QStringLiteral("mirn install: ")));
             // The tool's workspace was checked after the install.
             QVERIFY(tools.calls().size() > 2);
@@ -326,25 +324,24 @@ private Q_SLOTS:
         }
         QVERIFY(result);
         QVERIFY2(result->startsWith(expected), qPrintable(*result));
-        QVERIFY(!model->mirn());
+        QVERIFY(!model->memory()->mirn());
         QVERIFY(!model->settings()->useMirn());
         // Only the installer's own failures are logged.
-        QCOMPARE(log.contains(QStringLiteral("mirn install: ") + *result), expected != AppModel::mirnNotFound);
+        QCOMPARE(log.contains(QStringLiteral("mirn install: ") + *result), expected != WorkspaceMemory::mirnNotFound);
     }
 
-    // The model's status is the live meeting's: one line, one notification per change.
+    // The one status line is the live meeting's: one notification per change.
     void aCallWithoutAProviderAsksForSetup() {
         Rig rig;
         Settings::setValue(QStringLiteral("setupComplete"), true);
         auto model = rig.build();
-        QSignalSpy status(model.get(), &AppModel::statusChanged);
-        model->startLive(QStringLiteral("Zoom"));
-        QVERIFY(!model->isActive());
-        QCOMPARE(model->status(), QStringLiteral("Finish setup to start listening"));
-        QCOMPARE(model->live()->status(), model->status());
+        QSignalSpy status(model->live(), &LiveMeeting::statusChanged);
+        model->live()->startLive(QStringLiteral("Zoom"));
+        QVERIFY(!model->live()->isActive());
+        QCOMPARE(model->live()->status(), QStringLiteral("Finish setup to start listening"));
         QCOMPARE(status.count(), 1);
         QVERIFY(rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
-        model->setStatus(AppModel::waitingStatus);
+        model->live()->setStatus(AppModel::waitingStatus);
         QCOMPARE(model->live()->status(), AppModel::waitingStatus);
         QCOMPARE(status.count(), 2);
     }
@@ -362,14 +359,14 @@ private Q_SLOTS:
         auto model = rig.build();
         QVERIFY(model->providers()->isConfigured());
         QVERIFY(model->meetings()->find(meeting.id));
-        model->summarize(*model->meetings()->find(meeting.id));
+        model->recap()->summarize(meeting.id);
         QTRY_VERIFY(model->meetings()->find(meeting.id)->summary);
         QVERIFY(model->recap()->summarizing().isEmpty());
         const auto tasks = JSONListStore<WorkItem>::onFile(rig.env.path(QStringLiteral("tasks.json"))).load();
         QCOMPARE(tasks.size(), std::size_t(1));
         QCOMPARE(tasks.front().meetingID, std::optional<QString>(meeting.id));
-        QVERIFY(model->memory().learnedMeetings.contains(meeting.id));
-        QCOMPARE(MemoryStore(rig.env.path(QStringLiteral("memory.json"))).load(), model->memory());
+        QVERIFY(model->memory()->learned().learnedMeetings.contains(meeting.id));
+        QCOMPARE(MemoryStore(rig.env.path(QStringLiteral("memory.json"))).load(), model->memory()->learned());
     }
 
     void reloadReadsWhatASyncChanged() {
@@ -425,10 +422,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("error");
         QTest::newRow("trimmed") << true << "\n  Hola a todos.\n" << "" << "Hola a todos." << "";
-        QTest::newRow("no AI") << false << "Hola" << "" << "" << AppModel::noAIForTranslation;
-        QTest::newRow("blank reply") << true << " \n\t " << "" << "" << AppModel::emptyTranslation;
+        QTest::newRow("no AI") << false << "Hola" << "" << "" << Translator::noAIForTranslation;
+        QTest::newRow("blank reply") << true << " \n\t " << "" << "" << Translator::emptyTranslation;
         QTest::newRow("runner failure") << true << "" << "HTTP 500" << "" << "Couldn't translate: HTTP 500";
-        QTest::newRow("known message kept") << true << "" << AppModel::emptyTranslation << "" << AppModel::emptyTranslation;
+        QTest::newRow("known message kept") << true << "" << Translator::emptyTranslation << "" << Translator::emptyTranslation;
     }
     void translation() {
         QFETCH(bool, configured);
@@ -444,7 +441,7 @@ private Q_SLOTS:
         QString got;
         QString failed;
         try {
-            auto task = model->translation(QStringLiteral("Hello everyone."), QStringLiteral("Spanish"));
+            auto task = model->translator()->translation(QStringLiteral("Hello everyone."), QStringLiteral("Spanish"));
             got = doduvadiv::waitFor(std::move(task));
         } catch (const std::exception &e) {
             failed = describe(e);

@@ -84,7 +84,7 @@ private Q_SLOTS:
 
         // Stopping a meeting that heard something hides it after the delay; a new meeting cancels that.
         Rig::add(*p.model, Rig::hint(QStringLiteral("Kafka")));
-        p.model->stop(QStringLiteral("Stopped manually"), false, false);
+        p.model->live()->stop(QStringLiteral("Stopped manually"), false, false);
         QVERIFY(p.controller->hidePending());
         QVERIFY(panel->isVisible());
         Rig::beginReplay(*p.model);
@@ -263,7 +263,7 @@ private Q_SLOTS:
         Rig::add(*p.model, Rig::answer(QStringLiteral("And you?")));
         QVERIFY(view->questionForYou());
         Rig::add(*p.model, Rig::hint(QStringLiteral("Kafka")));
-        p.model->stop(QStringLiteral("Stopped manually"), false, false);
+        p.model->live()->stop(QStringLiteral("Stopped manually"), false, false);
         QVERIFY(view->animating());
         QCOMPARE(view->accessibleName(), QStringLiteral("Doduvadiv: a question for you"));
         QCOMPARE(view->glyph().question, true);
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(live->actions().at(1)->text(), QStringLiteral("Stop listening and save"));
         Rig::add(*p.model, Rig::hint(QStringLiteral("Kafka")));
         live->actions().at(1)->trigger();
-        QVERIFY(!p.model->isActive());
+        QVERIFY(!p.model->live()->isActive());
         QCOMPARE(p.model->live()->lastEnded()->endReason, QStringLiteral("Stopped manually"));
 
         // Up to 3 px of movement is a click; more is a drag and no click.

@@ -174,12 +174,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(v->subline().startsWith(QStringLiteral("1:05 · ")), 3000);
 
         // Choosing Personal passes an empty reason: the tooltip without one.
-        p.model->setMeetingPersonal(true, QString());
+        p.model->meetingContext()->setMeetingPersonal(true, QString());
         QCOMPARE(v->personalButton()->text(), QStringLiteral("Personal"));
         QCOMPARE(v->personalButton()->accessibleName(), QStringLiteral("Personal meeting"));
         QCOMPARE(v->personalButton()->toolTip(),
                  QStringLiteral("Personal meeting: explained from general knowledge, nothing looked up in your work tools."));
-        p.model->setMeetingPersonal(true, QStringLiteral("calendar says dentist"));
+        p.model->meetingContext()->setMeetingPersonal(true, QStringLiteral("calendar says dentist"));
         QCOMPARE(v->personalButton()->toolTip(),
                  QStringLiteral("Personal meeting (calendar says dentist): explained from general knowledge, nothing looked "
                                 "up in your work tools."));
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(AppSettings::panelShowsKey).toString(), QStringLiteral("terms"));
         v->setShows(HintPanelView::Shows::Questions);
         QCOMPARE(v->cardOrder(), QStringList{a.id});
-        p.model->dismissAnswer(a.id);
+        p.model->answerControls()->dismissAnswer(a.id);
         QCOMPARE(v->filteredMessage(), QStringLiteral("No questions for you yet. Terms are still being collected."));
         QCOMPARE(v->filterTitles(), (QStringList{"All", "Questions", "Terms · 3"}));
         p.shot(QStringLiteral("panel-filtered-empty"));
@@ -522,7 +522,7 @@ private Q_SLOTS:
         for (const QString term : {"Kafka", "Flink", "Pulsar"})
             Rig::add(*p.model, Rig::hint(term));
         p.rig.clock->advance(185);
-        p.model->stop(QStringLiteral("Stopped manually"), false, false);
+        p.model->live()->stop(QStringLiteral("Stopped manually"), false, false);
         HintPanelView *v = p.view();
         QVERIFY(v->bannerShown());
         QVERIFY(!v->captionShown());
@@ -539,7 +539,7 @@ private Q_SLOTS:
         QVERIFY(!v->bannerShown());
         Rig::add(*p.model, Rig::hint(QStringLiteral("Kafka")));
         p.model->live()->setSaveSession(false);
-        p.model->stop(QStringLiteral("Stopped manually"), false, false);
+        p.model->live()->stop(QStringLiteral("Stopped manually"), false, false);
         QCOMPARE(v->bannerHeadline(), QStringLiteral("Replay finished"));
         QCOMPARE(v->bannerDetail(), QStringLiteral("1 hints · Not saved to your meetings"));
         QVERIFY(!v->openButton()->isVisible());

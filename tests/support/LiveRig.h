@@ -100,7 +100,7 @@ struct LiveRig {
     std::vector<MeetingRecord> meetings;
     std::vector<Correction> corrections;
     std::vector<UpcomingMeeting> upcoming;
-    std::vector<GlossaryEntry> teamTerms, learned;
+    std::vector<GlossaryEntry> learned;
 
     std::shared_ptr<ScriptedCapture::Record> systemCapture = std::make_shared<ScriptedCapture::Record>();
     std::shared_ptr<ScriptedCapture::Record> micCapture = std::make_shared<ScriptedCapture::Record>();
@@ -180,7 +180,6 @@ struct LiveRig {
             live->editCurrent([&](MeetingRecord &r) { r.personal = personal; });
         };
         s.researchAhead = [this](const Hint &h, const QString &id) { researched.append({h.term, id}); };
-        s.teamTerms = [this] { return teamTerms; };
         s.cleanTranscript = [](const MeetingRecord &record) { return TranscriptCleanup::clean(record, {}).record; };
         s.learnedGlossary = [this](int limit) {
             return std::vector<GlossaryEntry>(learned.begin(), learned.begin() + std::min<qsizetype>(limit, learned.size()));

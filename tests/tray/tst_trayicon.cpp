@@ -100,7 +100,7 @@ private Q_SLOTS:
         const QImage idle = tray.icon()->icon().pixmap(32).toImage();
         MenuContent::fill(tray.menu(), host.model());
         menuAction(tray.menu(), "Start listening now")->trigger();
-        QTRY_VERIFY(host.model()->isActive());
+        QTRY_VERIFY(host.model()->live()->isActive());
         QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIconActive"));
         QVERIFY(tray.icon()->icon().pixmap(32).toImage() != idle);
         MenuContent::fill(tray.menu(), host.model());
@@ -109,7 +109,7 @@ private Q_SLOTS:
         test::saveShot(tray.menu(), QStringLiteral("traymenu-live"));
         tray.menu()->hide();
         menuAction(tray.menu(), "Stop and save meeting")->trigger();
-        QTRY_VERIFY(!host.model()->isActive());
+        QTRY_VERIFY(!host.model()->live()->isActive());
         QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
         // Stopped by hand, with a recap.
         host.model()->log().flush();
@@ -129,7 +129,7 @@ private Q_SLOTS:
 
         // A new model: the menu fills from it.
         QCOMPARE(host.switchTo(QStringLiteral("0123456789abcdef")), std::nullopt);
-        host.model()->setStatus(QStringLiteral("New workspace status"));
+        host.model()->live()->setStatus(QStringLiteral("New workspace status"));
         Q_EMIT tray.menu()->aboutToShow();
         QCOMPARE(tray.menu()->actions().first()->text(), QStringLiteral("New workspace status"));
         AppPaths::resetForTesting();

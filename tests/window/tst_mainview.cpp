@@ -144,7 +144,7 @@ private Q_SLOTS:
         rig.recorder->calls.clear();
         QTest::mouseClick(rig.view.liveStatus()->button(), Qt::LeftButton);
         QVERIFY(rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
-        QVERIFY(!rig.model->isActive());
+        QVERIFY(!rig.model->live()->isActive());
         QCOMPARE(rig.view.liveStatus()->stateLabel()->text(), QStringLiteral("Idle"));
     }
 
@@ -172,12 +172,12 @@ private Q_SLOTS:
         view.resize(1040, 700);
         LiveStatus *status = view.liveStatus();
         QTest::mouseClick(status->button(), Qt::LeftButton);
-        QTRY_VERIFY(model.isActive());
+        QTRY_VERIFY(model.live()->isActive());
         QTRY_COMPARE(status->stateLabel()->text(), QStringLiteral("Listening"));
         QCOMPARE(status->button()->text(), QStringLiteral("Stop"));
         test::saveShot(&view, QStringLiteral("mainview-listening"));
         QTest::mouseClick(status->button(), Qt::LeftButton);
-        QTRY_VERIFY(!model.isActive());
+        QTRY_VERIFY(!model.live()->isActive());
         QTRY_COMPARE(status->stateLabel()->text(), QStringLiteral("Idle"));
         QCOMPARE(status->button()->text(), QStringLiteral("Listen"));
     }

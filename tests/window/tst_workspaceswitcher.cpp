@@ -110,8 +110,8 @@ private Q_SLOTS:
         AppHost host([&] { return new AppModel(test::liveServices(recorder)); });
         MainNavigation nav;
         WorkspaceSwitcher switcher(host.model(), &nav);
-        host.model()->startLive(QStringLiteral("manual"));
-        QTRY_VERIFY(host.model()->isActive());
+        host.model()->live()->startLive(QStringLiteral("manual"));
+        QTRY_VERIFY(host.model()->live()->isActive());
         QWidget *shown = nullptr;
         connect(&switcher, &WorkspaceSwitcher::problemShown, this, [&](QWidget *w) { shown = w; });
         menuAction(switcher.workspaceMenu(), "Add Workspace…")->trigger();
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(LocalWorkspaces::all().size(), 1);
         alert->buttons().first()->click();
         QTRY_VERIFY(!switcher.problem());
-        host.model()->stop(QStringLiteral("Stopped manually"), false, false);
+        host.model()->live()->stop(QStringLiteral("Stopped manually"), false, false);
         AppPaths::resetForTesting();
     }
 

@@ -73,11 +73,11 @@ AgentSetup::ToolsBuilder AgentSetup::agentToolsBuilder() const {
     sources.clock = m_model->clock();
 
     const SharedLocalMemoryPtr local = m_model->memoryNotes()->localMemory();
-    const LearnedMemory memory = m_model->memory();
-    const std::vector<PersonNote> people = m_model->personNotes();
+    const LearnedMemory memory = m_model->memory()->learned();
+    const std::vector<PersonNote> people = m_model->memory()->personNotes();
     std::optional<MirnBridge> bridge;
     if (m_model->memoryNotes()->memorySource() == MemorySource::Mirn)
-        bridge = m_model->mirn();
+        bridge = m_model->memory()->mirn();
     // The tool runs on the thread pool and answers synchronously: the mirn
     // child process gets its own event loop there.
     sources.memory = [local, memory, people, bridge](const QString &query) {

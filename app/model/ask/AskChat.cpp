@@ -238,15 +238,14 @@ void AskChat::askAbout(const QString &meetingID) {
 void AskChat::rememberFromChat(const QStringList &facts, const std::optional<QString> &lineID) {
     if (facts.isEmpty())
         return;
-    LearnedMemory memory = m_model->memory();
+    LearnedMemory memory = m_model->memory()->learned();
     memory.remember(facts, toldToAsk, m_model->now());
-    m_model->setMemory(std::move(memory));
-    m_model->memoryStore().save(m_model->memory());
+    m_model->memory()->keep(std::move(memory));
     if (lineID)
         editLine(*lineID, [&](ChatLine &l) { l.remembered = facts; });
-    if (!m_model->mirn() || !m_model->settings()->useMirn())
+    if (!m_model->memory()->mirn() || !m_model->settings()->useMirn())
         return;
-    const MirnBridge bridge = *m_model->mirn();
+    const MirnBridge bridge = *m_model->memory()->mirn();
     const std::shared_ptr<EventLog> log = m_model->sharedLog();
     auto store = [](MirnBridge bridge, QStringList facts, std::shared_ptr<EventLog> log) -> QCoro::Task<void> {
         auto ensuring = bridge.ensureWorkspace();

@@ -452,7 +452,7 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
     if (const std::optional<QString> &scope = chat->chatScope())
         if (const MeetingRecord *meeting = m_model->meetings()->find(*scope))
             s->scope = *meeting;
-    s->memory = m_model->memory();
+    s->memory = m_model->memory()->learned();
     s->profile = m_model->data()->profile();
     s->org = m_model->people()->orgChart();
     if (!task) {

@@ -72,7 +72,7 @@ void AskSources::startWork(const WorkItem &task) {
     QStringList ids{task.id};
     if (task.meetingID)
         ids.append(*task.meetingID);
-    m_model->ask(TaskWork::request(task, meeting, connected, available), startWorkLabel(task.title), true, ids);
+    m_model->askPipeline()->ask(TaskWork::request(task, meeting, connected, available), startWorkLabel(task.title), true, ids);
 }
 
 namespace {

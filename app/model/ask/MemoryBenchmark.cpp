@@ -263,7 +263,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
                                                 setup.mode == BenchMode::Ask ? AskPipeline::briefLimit : MemoryNotes::cardBriefs,
                                                 model->now())
                        : QString();
-    const LearnedMemory memory = setup.memory == MemorySource::BuiltIn ? LearnedMemory() : model->memory();
+    const LearnedMemory memory = setup.memory == MemorySource::BuiltIn ? LearnedMemory() : model->memory()->learned();
     auto events = std::make_shared<BenchEvents>(start);
     result.preparedChars = characters(prepared);
     result.memoryChars = characters(notes);

@@ -26,7 +26,7 @@ QString SharedLocalMemory::context(const LearnedMemory &memory, const std::vecto
 MemoryNotes::MemoryNotes(AppModel *model) : QObject(model), m_model(model) {}
 
 MemorySource MemoryNotes::memorySource() const {
-    if (m_model->mirn() && m_model->settings()->useMirn())
+    if (m_model->memory()->mirn() && m_model->settings()->useMirn())
         return MemorySource::Mirn;
     return MemorySource::BuiltIn;
 }
@@ -52,8 +52,8 @@ QCoro::Task<QString> MemoryNotes::combinedNotes(QString query, SharedLocalMemory
 QCoro::Task<QString> MemoryNotes::memoryNotes(const QString &query, MemorySource source) const {
     std::optional<MirnBridge> bridge;
     if (source == MemorySource::Mirn)
-        bridge = m_model->mirn();
-    return combinedNotes(query, m_local, m_model->memory(), m_model->personNotes(), std::move(bridge));
+        bridge = m_model->memory()->mirn();
+    return combinedNotes(query, m_local, m_model->memory()->learned(), m_model->memory()->personNotes(), std::move(bridge));
 }
 
 namespace {
@@ -117,13 +117,13 @@ void MemoryNotes::draftChanged(const QString &text) {
 HintEngine::ContextLookup MemoryNotes::cardContextLookup(const std::optional<QString> &told) const {
     std::optional<MirnBridge> bridge;
     if (memorySource() == MemorySource::Mirn)
-        bridge = m_model->mirn();
+        bridge = m_model->memory()->mirn();
     const QString toldText = told.value_or(QString());
     const std::vector<ContextBrief> briefs = m_model->index()->briefs();
     const std::shared_ptr<Clock> clock = m_model->clock();
     const SharedLocalMemoryPtr local = m_local;
-    const LearnedMemory memory = m_model->memory();
-    const std::vector<PersonNote> people = m_model->personNotes();
+    const LearnedMemory memory = m_model->memory()->learned();
+    const std::vector<PersonNote> people = m_model->memory()->personNotes();
     // Copies only: the engine may call this long after the model is gone.
     return [=](QString question, CancelToken) {
         return cardContext(std::move(question), toldText, briefs, clock, local, memory, people, bridge);
@@ -166,7 +166,7 @@ QCoro::Task<std::vector<MemoryComparison>> MemoryNotes::compareMemories(QStringL
     for (const MemorySource source : {MemorySource::Mirn, MemorySource::BuiltIn}) {
         if (!self)
             break;
-        if (source == MemorySource::Mirn && !m_model->mirn())
+        if (source == MemorySource::Mirn && !m_model->memory()->mirn())
             continue;
         MemoryComparison row;
         row.source = source;
@@ -182,7 +182,7 @@ QCoro::Task<std::vector<MemoryComparison>> MemoryNotes::compareMemories(QStringL
             if (source == MemorySource::BuiltIn) {
                 auto lookUp = memoryNotes(questions[i], MemorySource::BuiltIn);
                 found = co_await std::move(lookUp);
-            } else if (const std::optional<MirnBridge> bridge = m_model->mirn()) {
+            } else if (const std::optional<MirnBridge> bridge = m_model->memory()->mirn()) {
                 // Read again for every question: the tool may have gone meanwhile.
                 auto lookUp = bridge->context(questions[i]);
                 found = co_await std::move(lookUp);

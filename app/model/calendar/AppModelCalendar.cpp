@@ -235,7 +235,6 @@ void AppModelCalendar::learnMyEmails() {
     for (const UpcomingMeeting &m : m_upcoming)
         if (m.account)
             candidates.append(*m.account);
-    candidates.append(m_s.accountEmail ? m_s.accountEmail().value_or(QString()) : QString());
 
     const UserProfile profile = m_s.profile ? m_s.profile() : UserProfile();
     QSet<QString> emails = profile.emails.value_or(QSet<QString>());

@@ -66,8 +66,6 @@ public:
         std::function<const std::vector<WorkItem> &()> tasks;
         std::function<UserProfile()> profile;
         std::function<void(const UserProfile &)> setProfile; // saves it
-        // The signed-in account's address; absent when nobody is signed in.
-        std::function<std::optional<QString>()> accountEmail;
         std::function<QHash<QString, bool>()> accountKinds;
         std::function<QHash<QString, bool>()> calendarKinds;
         // The words of a meeting that find its past meetings.

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "base/EventLog.h"
 #include "records/Hint.h"
 #include "records/TermEntry.h"
 
 #include <QObject>
+#include <memory>
 
 namespace doduvadiv {
 
-class AppModel;
+class LiveMeeting;
+class WorkspaceData;
 
 // The terms the user knows: kept in the profile (saved on every change), and
 // for a hint of the meeting under way also taken off the panel and told to the
@@ -16,7 +19,7 @@ class KnownTerms : public QObject {
     Q_OBJECT
 
 public:
-    explicit KnownTerms(AppModel *model);
+    KnownTerms(WorkspaceData *data, LiveMeeting *live, std::shared_ptr<EventLog> log, QObject *parent = nullptr);
 
     // "I know this" on a shown hint: its heard form and its term become known.
     void markKnown(const Hint &hint);
@@ -31,7 +34,9 @@ private:
     void add(const QString &term);
     void remove(const QString &key);
 
-    AppModel *m_model;
+    WorkspaceData *m_data;
+    LiveMeeting *m_live;
+    std::shared_ptr<EventLog> m_log;
 };
 
 } // namespace doduvadiv

@@ -313,10 +313,6 @@ void LiveMeeting::startLive(const QString &app) {
             m_s.showSetup(false);
         return;
     }
-    if (const std::optional<UpcomingMeeting> meeting = meetingInProgress(now()); meeting && m_s.handOver)
-        if (m_s.handOver(app, *meeting))
-            return;
-
     begin(app, true, false);
     setStatus(app == kManual ? tr("Listening…") : tr("Listening to %1…").arg(app));
 
@@ -794,21 +790,6 @@ void LiveMeeting::useContextPack(const ContextPack &given) {
         for (const GlossaryEntry &entry : pack.glossary)
             seen.insert(Text::normalizedKey(entry.term));
         int added = 0;
-        std::vector<GlossaryEntry> team = m_s.teamTerms ? m_s.teamTerms() : std::vector<GlossaryEntry>();
-        std::vector<QString> addedKeys;
-        for (const GlossaryEntry &entry : team) {
-            if (added == maxTeamTerms)
-                break;
-            const QString key = Text::normalizedKey(entry.term);
-            if (seen.contains(key))
-                continue; // repeats within the team list are not merged with each other
-            pack.glossary.push_back(entry);
-            addedKeys.push_back(key);
-            ++added;
-        }
-        for (const QString &key : addedKeys)
-            seen.insert(key);
-        added = 0;
         const std::vector<GlossaryEntry> learned =
             m_s.learnedGlossary ? m_s.learnedGlossary(learnedTermsConsidered) : std::vector<GlossaryEntry>();
         for (qsizetype i = 0; i < qsizetype(learned.size()) && i < learnedTermsConsidered && added < maxLearnedTerms;

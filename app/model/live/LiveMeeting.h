@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/live/CaptureFactory.h"
+#include "model/live/MeetingContext.h"
 #include "model/ModelTiming.h"
 
 #include "audio/AudioSource.h"
@@ -59,7 +60,7 @@ struct LiveSettings {
 // buffers go straight from the capture's thread to its transcriber. What the
 // rest of the model provides (stores, settings, runners, presenters,
 // telemetry, neighbouring features) comes in through Services.
-class LiveMeeting : public QObject {
+class LiveMeeting : public QObject, public MeetingContext::Meeting {
     Q_OBJECT
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString caption READ caption NOTIFY captionChanged)
@@ -106,8 +107,6 @@ public:
         std::function<void(const QString &kind, bool granted)> reportPermission;
 
         // Neighbouring features.
-        // Hands the start to the workspace that owns the calendar meeting; true when another model took it.
-        std::function<bool(const QString &app, const UpcomingMeeting &meeting)> handOver;
         std::function<bool()> workspaceLookups;
         std::function<QString()> answerBackground;
         std::function<HintEngine::ContextLookup()> contextLookup;
@@ -116,7 +115,6 @@ public:
         std::function<void(const Hint &hint, const QString &meetingID)> researchAhead;
         std::function<QHash<QString, bool>()> accountKinds;
         std::function<void(bool personal, const QString &reason)> setMeetingPersonal;
-        std::function<std::vector<GlossaryEntry>()> teamTerms;
         // The learned memory's glossary, its first `limit` entries.
         std::function<std::vector<GlossaryEntry>(int limit)> learnedGlossary;
         // The stopped meeting's transcript without echoes and with guessed
@@ -124,7 +122,6 @@ public:
         std::function<MeetingRecord(const MeetingRecord &)> cleanTranscript;
     };
 
-    static constexpr int maxTeamTerms = 200;
     static constexpr int learnedTermsConsidered = 60;
     static constexpr int maxLearnedTerms = 40;
     static constexpr int maxMirnCharacters = 1500;
@@ -145,11 +142,11 @@ public:
     void handleMic(const LiveTranscriber::Update &update);
     void apply(const HintEvent &event);
     void applyToCurrent(const Correction &correction);
-    void useContextPack(const ContextPack &pack);
+    void useContextPack(const ContextPack &pack) override;
     // Builds the meeting's pack from the user's sources in a task of the meeting.
-    void startPackBuilder(ContextPackBuilder builder, std::optional<QString> meetingHint);
+    void startPackBuilder(ContextPackBuilder builder, std::optional<QString> meetingHint) override;
     // Adds what the external memory tool knows about the meeting, in a task of the meeting.
-    void startMirnContext(MirnBridge bridge, UserProfile profile);
+    void startMirnContext(MirnBridge bridge, UserProfile profile) override;
     // A task that belongs to the meeting under way: cancelled when it stops.
     void addTask(TaskHandle task) { m_tasks.push_back(std::move(task)); }
 
@@ -164,7 +161,7 @@ public:
     QCoro::Task<std::optional<QString>> testAudioAccess();
 
     // State.
-    const std::optional<MeetingRecord> &current() const { return m_current; }
+    const std::optional<MeetingRecord> &current() const override { return m_current; }
     const std::optional<MeetingRecord> &lastEnded() const { return m_lastEnded; }
     // The stored record of the ended meeting changed (its recap arrived).
     void replaceLastEnded(const MeetingRecord &record) { setLastEnded(record); }
@@ -175,17 +172,17 @@ public:
     bool saveSession() const { return m_saveSession; }
     void setSaveSession(bool save);
     const QString &caption() const { return m_caption; }
-    // The workspace's one status line (the model's `status` reads it).
+    // The workspace's one status line.
     const QString &status() const { return m_status; }
-    void setStatus(const QString &status);
+    void setStatus(const QString &status) override;
     const QString &personalReason() const { return m_personalReason; }
-    void setPersonalReason(const QString &reason);
+    void setPersonalReason(const QString &reason) override;
     const ContextPack &pack() const { return m_pack; }
-    void setPack(const ContextPack &pack);
+    void setPack(const ContextPack &pack) override;
     const std::vector<ChatLine> &liveChat() const { return m_liveChat; }
     void setLiveChat(std::vector<ChatLine> chat);
     QDateTime lastSpeechAt() const { return m_lastSpeechAt; }
-    HintEngine *engine() const { return m_engine.get(); }
+    HintEngine *engine() const override { return m_engine.get(); }
     LiveTranscriber *transcriber() const { return m_transcriber.get(); }
     LiveTranscriber *micTranscriber() const { return m_micTranscriber.get(); }
     AudioSource *capture() const { return m_capture.get(); }
@@ -197,7 +194,7 @@ public:
     }
     // Changes the meeting under way (the model's own edits: title, personal flag).
     // Not for its lists: those change through the row operations below.
-    void editCurrent(const std::function<void(MeetingRecord &)> &change);
+    void editCurrent(const std::function<void(MeetingRecord &)> &change) override;
 
     // The lists a panel shows: the transcript and live chat of the meeting
     // under way; its hints and answers, else the last ended meeting's. Each

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "base/TaskHandle.h"
+#include "base/Clock.h"
+#include "base/EventLog.h"
 #include "hints/ContextPackBuilder.h"
 #include "hints/HintEngine.h"
 #include "memory/MirnBridge.h"
@@ -10,11 +11,19 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace doduvadiv {
 
-class AppModel;
+class AppSettings;
+class BriefingContext;
+class MemoryNotes;
+class ProviderSettings;
+class Runners;
+class SourcesAndServers;
+class WorkspaceData;
+class WorkspaceMemory;
 
 // A context pack prepared before the meeting (by the minute work).
 struct PreparedContext {
@@ -26,37 +35,53 @@ struct PreparedContext {
 
 // Whether the meeting under way is work or personal, and its context pack: a
 // personal meeting gets the empty pack and no look-ups in the user's tools; a
-// work meeting gets what memory, the team glossary, a prepared context, the
+// work meeting gets what memory, a prepared context, the
 // cache or a fresh build from the user's sources give. Main thread.
 class MeetingContext : public QObject {
     Q_OBJECT
 
 public:
-    // What the live meeting lends to this feature.
-    struct Meeting {
-        std::function<const std::optional<MeetingRecord> &()> current;
-        std::function<void(const std::function<void(MeetingRecord &)> &)> editCurrent;
-        std::function<void(const QString &)> setPersonalReason;
-        std::function<HintEngine *()> engine;
+    // What the live meeting lends to this feature (LiveMeeting; tests stand in for it).
+    class Meeting {
+    public:
+        virtual ~Meeting() = default;
+        virtual const std::optional<MeetingRecord> &current() const = 0;
+        virtual void editCurrent(const std::function<void(MeetingRecord &)> &change) = 0;
+        virtual void setPersonalReason(const QString &reason) = 0;
+        virtual HintEngine *engine() const = 0;
         // Replaces the pack as it is (the empty pack of a personal meeting).
-        std::function<void(const ContextPack &)> setPack;
-        std::function<void(const QString &)> setStatus;
-        // Installs a pack: merges memory and team terms, hands it to the engine and the transcribers.
-        std::function<void(const ContextPack &)> useContextPack;
+        virtual void setPack(const ContextPack &pack) = 0;
+        virtual void setStatus(const QString &status) = 0;
+        // Installs a pack: merges the learned terms, hands it to the engine and the transcribers.
+        virtual void useContextPack(const ContextPack &pack) = 0;
         // Builds the pack from the user's sources in a task of the meeting.
-        std::function<void(ContextPackBuilder, std::optional<QString>)> startPackBuilder;
+        virtual void startPackBuilder(ContextPackBuilder builder, std::optional<QString> meetingHint) = 0;
         // Adds what the external memory tool knows, in a task of the meeting.
-        std::function<void(MirnBridge, UserProfile)> startMirnContext;
-        std::function<void(TaskHandle)> addTask;
+        virtual void startMirnContext(MirnBridge bridge, UserProfile profile) = 0;
+    };
+
+    struct Neighbours {
+        Meeting *meeting;
+        WorkspaceMemory *memory;
+        WorkspaceData *data;
+        AppSettings *settings;
+        ProviderSettings *providers;
+        SourcesAndServers *servers;
+        const Runners *runners;
+        // The card context look-up, and what the user told Ask about the meeting.
+        MemoryNotes *notes;
+        BriefingContext *briefing;
+        // The workspace's "context-pack.json".
+        QString packFile;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
     };
 
     static constexpr double cacheMaxAge = 600;      // seconds
     static constexpr qint64 preparedFreshFor = 1800; // seconds
     static inline const QString gatheringStatus = QStringLiteral("Gathering context from your sources…");
 
-    explicit MeetingContext(AppModel *model);
-
-    void setMeeting(Meeting meeting) { m_meeting = std::move(meeting); }
+    explicit MeetingContext(Neighbours neighbours, QObject *parent = nullptr);
 
     // Records the decision on the meeting, tells the engine, and clears or loads the pack.
     void setMeetingPersonal(bool personal, const QString &reason);
@@ -68,12 +93,15 @@ public:
 
     // What the user told Ask about the meeting under way, or none.
     std::optional<QString> toldForCards() const;
-    // The card context look-up, using the told text when given (answers join here).
+    // The card context look-up, using the told text when given.
     HintEngine::ContextLookup cardContextLookup(const std::optional<QString> &told) const;
+    // Whether term look-ups and investigations can reach the user's sources:
+    // always through a command-line tool (or with no provider yet); through
+    // a hosted interface only with a usable MCP server or the connector bridge.
+    bool workspaceLookupsPossible() const;
 
 private:
-    AppModel *m_model;
-    Meeting m_meeting;
+    Neighbours m_n;
     std::optional<PreparedContext> m_prepared;
 };
 

@@ -8,14 +8,9 @@ namespace doduvadiv {
 
 Recap::Recap(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {}
 
-void Recap::log(const QString &text) const {
-    if (m_s.log)
-        m_s.log->write(text);
-}
+void Recap::log(const QString &text) const { m_s.log->write(text); }
 
 void Recap::summarize(const QString &id) {
-    if (!m_s.meetings)
-        return;
     const MeetingRecord *found = nullptr;
     for (const MeetingRecord &m : m_s.meetings())
         if (m.id == id) {
@@ -27,13 +22,12 @@ void Recap::summarize(const QString &id) {
     if (m_summarizing.contains(id))
         return;
     // Nothing is marked without a back end, so the recap can start once one is set up.
-    if (!m_s.isConfigured || !m_s.isConfigured())
+    if (!m_s.isConfigured())
         return;
     m_summarizing.insert(id);
     Q_EMIT summarizingChanged();
-    MeetingSummarizer summarizer(m_s.summaryRunner ? m_s.summaryRunner() : nullptr);
-    auto task = run(id, summarizer, *found, m_s.profile ? m_s.profile() : UserProfile(),
-                    m_s.spaces ? m_s.spaces() : std::vector<Space>());
+    MeetingSummarizer summarizer(m_s.summaryRunner());
+    auto task = run(id, summarizer, *found, m_s.profile(), m_s.spaces());
     Q_UNUSED(task);
 }
 
@@ -60,8 +54,7 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
         co_return;
     if (failure) {
         log(QStringLiteral("error: summary failed: ") + *failure);
-        if (m_s.reportError)
-            m_s.reportError(QStringLiteral("recap"), *failure);
+        m_s.reportError(QStringLiteral("recap"), *failure);
         finishRecap(id);
         co_return;
     }
@@ -81,42 +74,27 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
     if (result->title && record->title.isEmpty())
         record->title = *result->title;
     if (!record->spaceID)
-        if (const std::optional<Space> space =
-                Space::match(result->spaceName, m_s.spaces ? m_s.spaces() : std::vector<Space>()))
+        if (const std::optional<Space> space = Space::match(result->spaceName, m_s.spaces()))
             record->spaceID = space->id;
-    if (m_s.upsert)
-        m_s.upsert(*record);
-    if (m_s.lastEndedID && m_s.replaceLastEnded && m_s.lastEndedID() == record->id)
+    m_s.upsert(*record);
+    if (m_s.lastEndedID() == record->id)
         m_s.replaceLastEnded(*record);
 
-    if (m_s.workItems && m_s.setWorkItems) {
-        const std::vector<WorkItem> items = m_s.workItems();
-        std::vector<WorkItem> merged = WorkItem::merge(result->tasks, *record, items);
-        if (merged != items)
-            m_s.setWorkItems(std::move(merged));
-    }
-    if (m_s.scheduleReminders)
-        m_s.scheduleReminders();
-    if (m_s.suggestPlacement)
-        m_s.suggestPlacement(record->id);
-    if (m_s.learn)
-        m_s.learn(*record);
-    if (m_s.sendEvent)
-        m_s.sendEvent(QStringLiteral("recap_generated"),
-                      QVariantMap{{QStringLiteral("tasks"), qint64(result->tasks.size())},
-                                  {QStringLiteral("provider"),
-                                   m_s.providerName ? m_s.providerName() : QStringLiteral("none")}});
+    const std::vector<WorkItem> items = m_s.workItems();
+    std::vector<WorkItem> merged = WorkItem::merge(result->tasks, *record, items);
+    if (merged != items)
+        m_s.setWorkItems(std::move(merged));
+    m_s.scheduleReminders();
+    m_s.learn(*record);
+    m_s.sendEvent(QStringLiteral("recap_generated"),
+                  QVariantMap{{QStringLiteral("tasks"), qint64(result->tasks.size())},
+                              {QStringLiteral("provider"), m_s.providerName()}});
     log(QStringLiteral("summary saved for %1: %2 tasks, space %3")
             .arg(record->displayTitle())
             .arg(result->tasks.size())
             .arg(result->spaceName.value_or(QStringLiteral("-"))));
-    const bool unreviewed = !record->reviews || (!record->reviews->empty() && !record->answerScore);
-    if (unreviewed && m_s.review)
-        m_s.review(record->id);
-    if (m_s.draftFollowUps && m_s.draftFollowUps() && !record->followUp && m_s.draftFollowUp)
+    if (m_s.draftFollowUps() && !record->followUp)
         m_s.draftFollowUp(record->id);
-    if (m_s.reshareIfShared)
-        m_s.reshareIfShared(record->id);
     finishRecap(id);
 }
 

@@ -20,12 +20,13 @@
 namespace doduvadiv {
 
 // Writes the recap of a stored meeting and starts the work that follows it
-// (tasks, reminders, placement, learning, review, follow-up, re-share). One
+// (tasks, reminders, learning, follow-up). One
 // recap per meeting at a time; the recap is not cancelled by the next
 // meeting. Lives on the main thread; the model call runs inside the runner.
 class Recap : public QObject {
     Q_OBJECT
 public:
+    // Every member is required.
     struct Services {
         std::shared_ptr<EventLog> log;
         std::function<const std::vector<MeetingRecord> &()> meetings;
@@ -49,11 +50,8 @@ public:
 
         // After-call work of other features.
         std::function<void()> scheduleReminders;
-        std::function<void(const QString &id)> suggestPlacement;
         std::function<void(const MeetingRecord &)> learn;
-        std::function<void(const QString &id)> review;
         std::function<void(const QString &id)> draftFollowUp;
-        std::function<void(const QString &id)> reshareIfShared;
     };
 
     explicit Recap(Services services, QObject *parent = nullptr);

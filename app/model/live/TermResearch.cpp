@@ -1,8 +1,13 @@
 #include "model/live/TermResearch.h"
 
 #include "model/agent/AgentSetup.h"
-#include "model/AppModel.h"
+#include "model/AppSettings.h"
+#include "model/live/LiveMeeting.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
 #include "model/Observable.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
 
 #include "base/Error.h"
 #include "base/TaskHandle.h"
@@ -24,7 +29,7 @@ bool setResearch(MeetingRecord &meeting, const QString &hintID, const HintResear
 }
 } // namespace
 
-TermResearch::TermResearch(AppModel *model) : QObject(model), m_model(model) {}
+TermResearch::TermResearch(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 void TermResearch::setResearching(QSet<QString> ids) {
     assignObservable(this, m_researching, std::move(ids), &TermResearch::researchingChanged);
@@ -42,14 +47,14 @@ void TermResearch::research(const Hint &hint, const std::optional<QString> &meet
 }
 
 QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QString> meetingID) {
-    LiveMeeting *live = m_model->live();
+    LiveMeeting *live = m_n.live;
     // 1. The meeting: by id (live first, then stored), else the one the panel shows.
     std::optional<MeetingRecord> meeting;
     bool stored = false;
     if (meetingID) {
         if (live->current() && live->current()->id == *meetingID) {
             meeting = live->current();
-        } else if (const MeetingRecord *m = m_model->meetings()->find(*meetingID)) {
+        } else if (const MeetingRecord *m = m_n.meetings->find(*meetingID)) {
             meeting = *m;
             stored = true;
         }
@@ -59,7 +64,7 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     if (!meeting)
         co_return;
     if (!stored)
-        stored = m_model->meetings()->find(meeting->id) != nullptr;
+        stored = m_n.meetings->find(meeting->id) != nullptr;
     // 2–3.
     const auto found = std::find_if(meeting->hints.begin(), meeting->hints.end(),
                                     [&](const Hint &h) { return h.id == hintID; });
@@ -73,10 +78,10 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     // 5. Personal meetings, and the sample while it plays, get general knowledge only.
     const bool generalOnly = (live->playingSample() && !stored) || meeting->personal.value_or(false);
     // Otherwise the agent over the user's sources, when it has any to search.
-    LLMRunnerPtr runner = generalOnly ? nullptr : m_model->agentSetup()->agentLLM();
+    LLMRunnerPtr runner = generalOnly ? nullptr : m_n.agent->agentLLM();
     if (!runner)
-        runner = m_model->runner(generalOnly ? Purpose::Hints : Purpose::Research);
-    const HintResearcher researcher(runner, m_model->data()->profile(), generalOnly);
+        runner = m_n.runners->runner(generalOnly ? Purpose::Hints : Purpose::Research);
+    const HintResearcher researcher(runner, m_n.data->profile(), generalOnly);
     // 6.
     const QString context = meeting->context(hint, contextSeconds);
     const QString title = meeting->title.isEmpty() ? live->pack().meetingTitle : meeting->title;
@@ -98,14 +103,14 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     if (result) {
         // 8.
         apply(*result, hintID, meetingKey);
-        m_model->log().write(QStringLiteral("researched %1 in %2 s")
+        m_n.log->write(QStringLiteral("researched %1 in %2 s")
                                  .arg(hint.term, QString::asprintf("%.1f", double(elapsed.elapsed()) / 1000.0)));
     } else {
         // 9.
-        m_model->log().write(QStringLiteral("error: research ") + hint.term + QStringLiteral(": ") + failure);
+        m_n.log->write(QStringLiteral("error: research ") + hint.term + QStringLiteral(": ") + failure);
         HintResearch failed;
         failed.summary = failurePrefix + failure;
-        failed.researchedAt = m_model->now();
+        failed.researchedAt = m_n.clock->now();
         apply(failed, hintID, meetingKey);
     }
     // 10.
@@ -115,16 +120,16 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
 }
 
 void TermResearch::apply(const HintResearch &research, const QString &hintID, const QString &meetingID) {
-    m_model->live()->editHint(meetingID, hintID, [&](Hint &h) { h.research = research; });
-    if (const MeetingRecord *stored = m_model->meetings()->find(meetingID)) {
+    m_n.live->editHint(meetingID, hintID, [&](Hint &h) { h.research = research; });
+    if (const MeetingRecord *stored = m_n.meetings->find(meetingID)) {
         MeetingRecord copy = *stored;
         setResearch(copy, hintID, research);
-        m_model->meetings()->upsert(copy);
+        m_n.meetings->upsert(copy);
     }
 }
 
 void TermResearch::researchAhead(const QString &hintID, const QString &meetingID) {
-    if (!m_model->settings()->researchTermsAhead() || !m_model->providers()->isConfigured())
+    if (!m_n.settings->researchTermsAhead() || !m_n.providers->isConfigured())
         return;
     m_queue.emplace_back(hintID, meetingID);
     if (m_researchingAhead)

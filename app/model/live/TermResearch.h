@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Clock.h"
+#include "base/EventLog.h"
 #include "records/Hint.h"
 #include "records/HintResearch.h"
 
@@ -7,12 +9,19 @@
 #include <QObject>
 #include <QSet>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace doduvadiv {
 
-class AppModel;
+class AgentSetup;
+class AppSettings;
+class LiveMeeting;
+class MeetingList;
+class ProviderSettings;
+class Runners;
+class WorkspaceData;
 
 // Deeper research on a hint, asked for by the user or queued ahead for every
 // new hint of the meeting under way; the result is stored on the hint in every
@@ -25,7 +34,20 @@ public:
     static constexpr double contextSeconds = 45;
     static inline const QString failurePrefix = QStringLiteral("Couldn't search your sources: ");
 
-    explicit TermResearch(AppModel *model);
+    struct Neighbours {
+        LiveMeeting *live;
+        MeetingList *meetings;
+        WorkspaceData *data;
+        AppSettings *settings;
+        ProviderSettings *providers;
+        const Runners *runners;
+        // The agent over the user's sources, when it has any to search.
+        AgentSetup *agent;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
+    };
+
+    explicit TermResearch(Neighbours neighbours, QObject *parent = nullptr);
 
     // Starts researching the hint (of the given meeting, else of the meeting on the panel); returns at once.
     void research(const Hint &hint, const std::optional<QString> &meetingID);
@@ -47,7 +69,7 @@ private:
     void setResearching(QSet<QString> ids);
     QCoro::Task<void> workQueue();
 
-    AppModel *m_model;
+    Neighbours m_n;
     QSet<QString> m_researching;
     std::deque<std::pair<QString, QString>> m_queue;
     bool m_researchingAhead = false;

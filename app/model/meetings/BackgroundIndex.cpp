@@ -1,7 +1,14 @@
 #include "model/meetings/BackgroundIndex.h"
 
-#include "model/AppModel.h"
+#include "model/aftercall/PeopleNotes.h"
+#include "model/AppSettings.h"
+#include "model/live/LiveMeeting.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/memory/WorkspaceMemory.h"
 #include "model/Observable.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
 
 #include "base/TaskHandle.h"
 #include "base/Text.h"
@@ -9,8 +16,8 @@
 
 namespace doduvadiv {
 
-BackgroundIndex::BackgroundIndex(QString folder, AppModel *model)
-    : QObject(model), m_model(model),
+BackgroundIndex::BackgroundIndex(const QString &folder, Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)),
       m_briefStore(JSONListStore<ContextBrief>::onFile(folder + QStringLiteral("/context-index.json"))) {}
 
 void BackgroundIndex::setBriefs(std::vector<ContextBrief> briefs) {
@@ -37,10 +44,10 @@ std::optional<ContextBrief> BackgroundIndex::brief(const std::optional<QString> 
 void BackgroundIndex::scheduleIndex() {
     stopSchedule();
     m_indexTimer = new QTimer(this);
-    m_indexTimer->setInterval(m_model->timing().indexTimer);
+    m_indexTimer->setInterval(m_n.timing.indexTimer);
     connect(m_indexTimer, &QTimer::timeout, this, [this] { runIndex(false); });
     m_indexTimer->start();
-    QTimer::singleShot(m_model->timing().indexFirstRun, this, [this] { runIndex(false); });
+    QTimer::singleShot(m_n.timing.indexFirstRun, this, [this] { runIndex(false); });
 }
 
 void BackgroundIndex::stopSchedule() {
@@ -49,20 +56,20 @@ void BackgroundIndex::stopSchedule() {
 }
 
 void BackgroundIndex::runIndex(bool force) {
-    AppSettings *settings = m_model->settings();
-    if (!(settings->prepareInBackground() || force) || !m_model->providers()->isConfigured() ||
-        m_model->isActive() || m_indexing || !settings->setupComplete())
+    AppSettings *settings = m_n.settings;
+    if (!(settings->prepareInBackground() || force) || !m_n.providers->isConfigured() || m_n.live->isActive() ||
+        m_indexing || !settings->setupComplete())
         return;
 
-    const QDateTime now = m_model->now();
-    const UserProfile profile = m_model->data()->profile();
-    const LearnedMemory memory = m_model->memory();
+    const QDateTime now = m_n.clock->now();
+    const UserProfile profile = m_n.data->profile();
+    const LearnedMemory memory = m_n.memory->learned();
 
     // Briefs whose subject is gone are dropped.
     QSet<QString> live;
-    for (const WorkItem &t : m_model->data()->workItems())
+    for (const WorkItem &t : m_n.data->workItems())
         live.insert(t.id);
-    for (const MeetingRecord &m : m_model->meetings()->meetings())
+    for (const MeetingRecord &m : m_n.meetings->meetings())
         live.insert(m.id);
     for (const ContextIndex::Topic &topic : ContextIndex::topics(memory, profile, now))
         live.insert(ContextIndex::topicID(topic.name));
@@ -76,17 +83,17 @@ void BackgroundIndex::runIndex(bool force) {
     }
 
     const std::vector<ContextIndex::Job> jobs = ContextIndex::jobs(
-        m_model->data()->workItems(), m_model->meetings()->meetings(), m_briefs, profile, memory, now, jobLimit);
+        m_n.data->workItems(), m_n.meetings->meetings(), m_briefs, profile, memory, now, jobLimit);
     settings->setLastIndexRun(now);
 
     QPointer<BackgroundIndex> self(this);
     setIndexing(true);
     if (jobs.empty()) {
-        m_model->log().write(QStringLiteral("background context: everything is fresh"));
+        m_n.log->write(QStringLiteral("background context: everything is fresh"));
         TaskHandle::start([self](CancelToken) -> QCoro::Task<void> {
             if (!self)
                 co_return;
-            auto people = self->m_model->lookUpPeopleAhead();
+            auto people = self->m_n.people->lookUpPeopleAhead();
             co_await std::move(people);
             if (!self)
                 co_return;
@@ -96,7 +103,7 @@ void BackgroundIndex::runIndex(bool force) {
         return;
     }
 
-    LLMRunnerPtr runner = m_model->runners().backgroundRunner();
+    LLMRunnerPtr runner = m_n.runners->backgroundRunner();
     TaskHandle::start([self, jobs, runner](CancelToken) -> QCoro::Task<void> {
         int gathered = 0;
         const int total = int(jobs.size());
@@ -104,8 +111,8 @@ void BackgroundIndex::runIndex(bool force) {
             if (!self)
                 co_return;
             const ContextIndex::Job &job = jobs[std::size_t(i)];
-            if (self->m_model->isActive()) {
-                self->m_model->log().write(QStringLiteral("background context: paused for a call"));
+            if (self->m_n.live->isActive()) {
+                self->m_n.log->write(QStringLiteral("background context: paused for a call"));
                 break;
             }
             self->setIndexProgress(QStringLiteral("%1 of %2: %3").arg(i + 1).arg(total).arg(job.title));
@@ -120,8 +127,8 @@ void BackgroundIndex::runIndex(bool force) {
             if (!self)
                 co_return;
             if (failure) {
-                self->m_model->log().write(QStringLiteral("background context: ") + job.title +
-                                           QStringLiteral(" failed: ") + *failure);
+                self->m_n.log->write(QStringLiteral("background context: ") + job.title + QStringLiteral(" failed: ") +
+                                     *failure);
                 continue;
             }
             const QString text = reply.trimmed();
@@ -130,13 +137,13 @@ void BackgroundIndex::runIndex(bool force) {
             std::vector<ContextBrief> briefs = self->m_briefs;
             std::erase_if(briefs, [&](const ContextBrief &b) { return b.id == job.id; });
             briefs.push_back(ContextBrief{job.id, job.kind, job.title, Text::prefix(text, briefCharacters),
-                                          self->m_model->now(), job.about});
+                                          self->m_n.clock->now(), job.about});
             self->setBriefs(std::move(briefs));
             self->m_briefStore.save(self->m_briefs);
             ++gathered;
         }
-        self->m_model->log().write(QStringLiteral("background context: %1 of %2 gathered").arg(gathered).arg(total));
-        auto people = self->m_model->lookUpPeopleAhead();
+        self->m_n.log->write(QStringLiteral("background context: %1 of %2 gathered").arg(gathered).arg(total));
+        auto people = self->m_n.people->lookUpPeopleAhead();
         co_await std::move(people);
         if (!self)
             co_return;

@@ -1,16 +1,28 @@
 #pragma once
 
+#include "model/ModelTiming.h"
+
+#include "base/Clock.h"
+#include "base/EventLog.h"
 #include "briefing/ContextBrief.h"
 #include "records/JSONListStore.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 #include <vector>
 
 namespace doduvadiv {
 
-class AppModel;
+class AppSettings;
+class LiveMeeting;
+class MeetingList;
+class PeopleNotes;
+class ProviderSettings;
+class Runners;
+class WorkspaceData;
+class WorkspaceMemory;
 
 // Gathers short briefs about open tasks, recent meetings and recurring
 // topics ahead of time, once an hour outside calls, through the background
@@ -24,7 +36,23 @@ public:
     static constexpr int jobLimit = 8;
     static constexpr int briefCharacters = 4000;
 
-    BackgroundIndex(QString folder, AppModel *model);
+    struct Neighbours {
+        AppSettings *settings;
+        ProviderSettings *providers;
+        const Runners *runners;
+        // No run starts, and a run pauses, while a meeting is under way.
+        LiveMeeting *live;
+        WorkspaceData *data;
+        MeetingList *meetings;
+        WorkspaceMemory *memory;
+        // Looks up the people of upcoming meetings after each run.
+        PeopleNotes *people;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
+        ModelTiming timing;
+    };
+
+    BackgroundIndex(const QString &folder, Neighbours neighbours, QObject *parent = nullptr);
 
     const std::vector<ContextBrief> &briefs() const { return m_briefs; }
     void setBriefs(std::vector<ContextBrief> briefs);
@@ -51,7 +79,7 @@ private:
     void setIndexing(bool on);
     void setIndexProgress(const QString &text);
 
-    AppModel *m_model;
+    Neighbours m_n;
     JSONListStore<ContextBrief> m_briefStore;
     std::vector<ContextBrief> m_briefs;
     bool m_indexing = false;

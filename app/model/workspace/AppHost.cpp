@@ -63,7 +63,7 @@ std::optional<QString> AppHost::switchTo(const std::optional<QString> &requested
     if (id == AppPaths::activeWorkspace())
         return std::nullopt;
     // 2. Never under a live meeting.
-    if (m_model && m_model->isActive())
+    if (m_model && m_model->live()->isActive())
         return refusal;
     QPointer<AppModel> old = m_model;
     // 3.
@@ -96,7 +96,7 @@ std::optional<QString> AppHost::switchTo(const std::optional<QString> &requested
 }
 
 std::optional<QString> AppHost::addWorkspace() {
-    if (m_model && m_model->isActive())
+    if (m_model && m_model->live()->isActive())
         return refusal;
     const LocalWorkspace entry = LocalWorkspaces::add();
     return switchTo(entry.id);

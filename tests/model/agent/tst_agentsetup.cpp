@@ -64,9 +64,9 @@ private Q_SLOTS:
         LearnedMemory memory;
         memory.remember({QStringLiteral("The launch moves to May")}, QStringLiteral("Planning"),
                         QDateTime(QDate(2025, 3, 3), QTime(12, 0), Qt::UTC));
-        m.setMemory(memory);
+        m.memory()->setLearned(memory);
         const AgentSetup::ToolsBuilder builder = m.agentSetup()->agentToolsBuilder();
-        m.setMemory(LearnedMemory()); // the builder keeps its snapshot
+        m.memory()->setLearned(LearnedMemory()); // the builder keeps its snapshot
         const std::vector<AgentTool> tools = AnswersRig::wait(builder());
         QCOMPARE(tools.size(), size_t(2));
         QCOMPARE(tools[0].name, QStringLiteral("search_memory"));

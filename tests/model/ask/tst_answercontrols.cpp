@@ -20,9 +20,9 @@ private Q_SLOTS:
         QCOMPARE(model->live()->panelAnswers().size(), size_t(2));
 
         QSignalSpy changed(model->live(), &LiveMeeting::currentChanged);
-        model->dismissAnswer(QStringLiteral("5B1C2D9E-0000-4000-8000-000000000000"));
+        model->answerControls()->dismissAnswer(QStringLiteral("5B1C2D9E-0000-4000-8000-000000000000"));
         QCOMPARE(changed.count(), 0); // an unknown id changes nothing
-        model->dismissAnswer(drop.id);
+        model->answerControls()->dismissAnswer(drop.id);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(model->live()->panelAnswers().size(), size_t(1));
         QCOMPARE(model->live()->panelAnswers().front().id, keep.id);
@@ -35,13 +35,13 @@ private Q_SLOTS:
         const SuggestedAnswer a = Rig::answer(QStringLiteral("When do we ship?"));
         Rig::add(*model, a);
         Rig::add(*model, Rig::hint(QStringLiteral("Kafka"))); // something was heard: the record is kept
-        model->stop(QStringLiteral("Stopped manually"), false, false);
-        QVERIFY(!model->isActive());
+        model->live()->stop(QStringLiteral("Stopped manually"), false, false);
+        QVERIFY(!model->live()->isActive());
         QVERIFY(model->live()->lastEnded());
         QCOMPARE(model->live()->panelAnswers().size(), size_t(1));
 
         QSignalSpy ended(model->live(), &LiveMeeting::lastEndedChanged);
-        model->dismissAnswer(a.id);
+        model->answerControls()->dismissAnswer(a.id);
         QCOMPARE(ended.count(), 1);
         QVERIFY(model->live()->panelAnswers().empty());
         QVERIFY(model->live()->lastEnded()->answers->empty());

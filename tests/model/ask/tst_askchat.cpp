@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(rig.env().path(QStringLiteral("chat.json"))));
         rig.build();
         AskChat &chat = *rig.model->askChat();
-        rig.model->ask(QStringLiteral("When is the launch?"));
+        rig.model->askPipeline()->ask(QStringLiteral("When is the launch?"));
         QVERIFY(QTest::qWaitFor([&] { return chat.chat().size() == 2 && chat.chat()[1].text == QStringLiteral("In Ma"); },
                                 10000));
         QVERIFY(chat.chatting());
@@ -392,8 +392,8 @@ private Q_SLOTS:
         QVERIFY(!chat.chat()[0].remembered);
         chat.rememberFromChat({QStringLiteral("Ann owns billing"), QStringLiteral("The launch is in May")}, answer.id);
         QCOMPARE(chat.chat()[0].remembered, std::optional<QStringList>(QStringList{"Ann owns billing", "The launch is in May"}));
-        QCOMPARE(model.memory().facts.size(), size_t(2));
-        QCOMPARE(model.memory().facts[0].meeting, AskChat::toldToAsk);
+        QCOMPARE(model.memory()->learned().facts.size(), size_t(2));
+        QCOMPARE(model.memory()->learned().facts[0].meeting, AskChat::toldToAsk);
         QCOMPARE(MemoryStore(rig.env().path(QStringLiteral("memory.json"))).load().facts.size(), size_t(2));
         QVERIFY(QTest::qWaitFor([&] { return rig.log().count(QStringLiteral("saved chat fact to mirn")) == 2; }, 10000));
         int remembers = 0;
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(remembers, 2);
         // A line that is gone: memory only.
         chat.rememberFromChat({QStringLiteral("A third fact")}, JSON::newUUID());
-        QCOMPARE(model.memory().facts.size(), size_t(3));
+        QCOMPARE(model.memory()->learned().facts.size(), size_t(3));
     }
 
     // Memory keeps the fact even when the tool refuses it; the refusal is logged.
@@ -418,7 +418,7 @@ private Q_SLOTS:
         const ChatLine answer = line(Role::Assistant, "ok");
         model.askChat()->setChat({answer});
         model.askChat()->rememberFromChat({QStringLiteral("Ann owns billing")}, answer.id);
-        QCOMPARE(model.memory().facts.size(), size_t(1));
+        QCOMPARE(model.memory()->learned().facts.size(), size_t(1));
         QVERIFY(QTest::qWaitFor(
             [&] { return rig.log().contains(QStringLiteral("error: couldn't save a chat fact to mirn")); }, 10000));
         QVERIFY(!rig.log().contains(QStringLiteral("saved chat fact to mirn")));

@@ -218,7 +218,7 @@ private Q_SLOTS:
             chat.setChatDraft({a});
         }
         chat.setChatting(chatting);
-        model.ask(question);
+        model.askPipeline()->ask(question);
         QVERIFY(chat.chat().empty());
         QCOMPARE(chat.chatDraft().size(), size_t(draft >= 0 ? 1 : 0));
         QVERIFY(!model.settings()->firstRunDone(QStringLiteral("ask")));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         ready.id = JSON::newUUID();
         ready.status = ChatAttachment::Status::Ready;
         chat.setChatDraft({ready});
-        model.ask(QStringLiteral("When is the launch?"));
+        model.askPipeline()->ask(QStringLiteral("When is the launch?"));
         QCOMPARE(chat.chat().size(), size_t(1));
         QCOMPARE(chat.chat()[0].role, Role::Assistant);
         QCOMPARE(chat.chat()[0].text, QStringLiteral("Connect an AI first (Profile & Settings › AI)."));
@@ -250,11 +250,11 @@ private Q_SLOTS:
         AppModel &model = rig.build();
         LearnedMemory memory;
         memory.remember({QStringLiteral("Ann owns billing.")}, QStringLiteral("Planning"), model.now());
-        model.setMemory(memory);
+        model.memory()->setLearned(memory);
         AskChat &chat = *model.askChat();
         chat.setChat({ChatLine(JSON::newUUID(), Role::User, QStringLiteral("earlier"), model.now(), std::nullopt)});
         QSignalSpy chatting(&chat, &AskChat::chattingChanged);
-        model.ask(QStringLiteral("  Who owns billing, and when is the launch?  "), std::nullopt);
+        model.askPipeline()->ask(QStringLiteral("  Who owns billing, and when is the launch?  "), std::nullopt);
         // At once: the message and the running state (the answer line follows the
         // memory notes, here at hand), nothing on disk.
         QCOMPARE(chat.chat()[1].role, Role::User);
@@ -285,7 +285,7 @@ private Q_SLOTS:
         rig.fast->state->stream.push_back(Reply::ok(QStringLiteral("[[SEARCH]]")));
         rig.smart->state->stream.push_back(Reply::error(QStringLiteral("The model is down")));
         AppModel &model = rig.build();
-        model.ask(QStringLiteral("What did the wiki say?"));
+        model.askPipeline()->ask(QStringLiteral("What did the wiki say?"));
         QVERIFY(answered(model));
         AskChat &chat = *model.askChat();
         QCOMPARE(chat.chat().back().text, AskPipeline::failedPrefix + QStringLiteral("The model is down"));
@@ -298,7 +298,7 @@ private Q_SLOTS:
         rig.withCompatibleProvider();
         rig.smart->state->stream.push_back(Reply::ok(QStringLiteral("# Launch deck\n\n---\n\nMay")));
         AppModel &model = rig.build();
-        model.ask(QStringLiteral("Make slides about the launch plan"));
+        model.askPipeline()->ask(QStringLiteral("Make slides about the launch plan"));
         QVERIFY(answered(model));
         QVERIFY(rig.fast->state->streamPrompts.isEmpty()); // no fast pass
         const std::vector<ChatLine> &lines = model.askChat()->chat();
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(model.data()->archive().front().title, QStringLiteral("Launch deck"));
         // As a task request it is an ordinary question.
         rig.fast->state->stream.push_back(Reply::ok(QStringLiteral("Sure.")));
-        model.ask(QStringLiteral("Make slides about the launch plan"), std::nullopt, true);
+        model.askPipeline()->ask(QStringLiteral("Make slides about the launch plan"), std::nullopt, true);
         QVERIFY(answered(model));
         QCOMPARE(model.data()->archive().size(), size_t(1));
         QCOMPARE(rig.fast->state->streamPrompts.size(), 1);
@@ -327,13 +327,13 @@ private Q_SLOTS:
         task.createdAt = model.now();
         model.data()->setWorkItems({task});
         model.askChat()->setChatTaskID(task.id);
-        model.ask(QStringLiteral("It goes to Ann"));
+        model.askPipeline()->ask(QStringLiteral("It goes to Ann"));
         QVERIFY(answered(model));
         QCOMPARE(model.data()->workItems()[0].title, QStringLiteral("Send the deck to Ann"));
         QCOMPARE(model.askChat()->chat().back().taskUpdated, std::optional<QString>("Send the deck to Ann"));
         QCOMPARE(model.askChat()->chat().back().text, QStringLiteral("Done."));
         // The same block again changes nothing.
-        model.ask(QStringLiteral("Yes, Ann"));
+        model.askPipeline()->ask(QStringLiteral("Yes, Ann"));
         QVERIFY(answered(model));
         QVERIFY(!model.askChat()->chat().back().taskUpdated);
         QCOMPARE(rig.log().count(QStringLiteral("task reworded from chat: Send the deck → Send the deck to Ann")), 1);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         // Ready as it is (processing would re-encode it as a JPEG).
         pasted->status = ChatAttachment::Status::Ready;
         model.askChat()->setChatDraft({*pasted});
-        model.ask(QString());
+        model.askPipeline()->ask(QString());
         QVERIFY(answered(model));
         QCOMPARE(model.askChat()->chat()[0].text, AskPipeline::attachmentsOnlyQuestion);
         QCOMPARE(images->seen->size(), 1);
@@ -374,7 +374,7 @@ private Q_SLOTS:
         rig.withCompatibleProvider(http.url(QStringLiteral("/v1")).toString());
         AppModel &model = rig.build(false);
         QSignalSpy texts(model.askChat(), &AskChat::chatChanged);
-        model.ask(QStringLiteral("Where is the roadmap?"));
+        model.askPipeline()->ask(QStringLiteral("Where is the roadmap?"));
         QVERIFY(answered(model));
         const ChatLine &answer = model.askChat()->chat().back();
         QCOMPARE(answer.text, QStringLiteral("The roadmap is in Jira."));
@@ -415,7 +415,7 @@ private Q_SLOTS:
         if (!agentReply.isEmpty())
             rig.smart->state->stream.push_back(Reply::ok(agentReply));
         AppModel &model = rig.build();
-        model.ask(question);
+        model.askPipeline()->ask(question);
         QVERIFY(answered(model));
         const AskChat &chat = *model.askChat();
         QVERIFY(!chat.chatStatus());
@@ -439,7 +439,7 @@ private Q_SLOTS:
         AnswersRig rig;
         rig.withCompatibleProvider(http.url(QStringLiteral("/v1")).toString());
         AppModel &model = rig.build(false);
-        model.ask(QStringLiteral("Where is the roadmap?"));
+        model.askPipeline()->ask(QStringLiteral("Where is the roadmap?"));
         QVERIFY(answered(model));
         QCOMPARE(model.askChat()->chat().back().text, QStringLiteral("From the agent."));
         QCOMPARE(http.requests().size(), 3);
@@ -462,7 +462,7 @@ private Q_SLOTS:
         file.close();
         QVERIFY(AnswersRig::wait(model.people()->importOrgChart(csv)));
         QVERIFY(QFile::remove(rig.env().path(QStringLiteral("org.json"))));
-        model.ask(QStringLiteral("Who does Dana Reyes report to?"));
+        model.askPipeline()->ask(QStringLiteral("Who does Dana Reyes report to?"));
         QVERIFY(answered(model));
         const QString prompt = rig.fast->state->streamPrompts.value(0);
         QVERIFY2(prompt.contains(QStringLiteral("ORG CHART")) && prompt.contains(QStringLiteral("Dana Reyes")),
@@ -490,7 +490,7 @@ private Q_SLOTS:
         AnswersRig rig;
         rig.withCompatibleProvider(http.url(QStringLiteral("/v1")).toString());
         AppModel &model = rig.build(false);
-        model.ask(QStringLiteral("Where is the roadmap?"));
+        model.askPipeline()->ask(QStringLiteral("Where is the roadmap?"));
         QVERIFY(answered(model));
         const QString text = model.askChat()->chat().back().text;
         if (stall)

@@ -237,7 +237,7 @@ private Q_SLOTS:
             .save({told(JSON::newUUID(), QStringLiteral("Acme wants a three-year deal."))});
         rig.fast->state->stream.push_back(Reply::ok(QStringLiteral("Lead with the pilot.")));
         AppModel &model = rig.build();
-        model.ask(QStringLiteral("What should I open with?"), std::nullopt, false, {}, false, acme);
+        model.askPipeline()->ask(QStringLiteral("What should I open with?"), std::nullopt, false, {}, false, acme);
         QVERIFY(QTest::qWaitFor([&] { return !model.askChat()->chatting(); }, 15000));
         const QString prompt = rig.fast->state->streamPrompts.value(0);
         QVERIFY(prompt.contains(QStringLiteral("BRIEFING ALREADY WRITTEN FOR \"Acme renewal\"")));

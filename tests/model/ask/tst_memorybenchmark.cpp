@@ -281,7 +281,7 @@ private Q_SLOTS:
         LearnedMemory memory;
         memory.remember({QStringLiteral("The launch moves to May")}, QStringLiteral("Planning"),
                         QDateTime(QDate(2025, 3, 3), QTime(12, 0), Qt::UTC));
-        rig.model->setMemory(memory);
+        rig.model->memory()->setLearned(memory);
         server.enqueue(test::chatCompletionsToolCall(tool, QStringLiteral(R"({"query":"launch"})")));
         server.enqueue(test::chatCompletionsReply(
             QStringLiteral("{\"opener\":\"In May.\",\"points\":[\"Ann owns it\"],\"sources\":[\"Memory\"]}")));

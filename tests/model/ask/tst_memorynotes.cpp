@@ -139,7 +139,7 @@ private Q_SLOTS:
         rig.withMirn();
         Settings::setValue(QStringLiteral("useMirn"), useMirn);
         AppModel &model = rig.build();
-        model.setMemory(launchMemory());
+        model.memory()->setLearned(launchMemory());
         const int before = contextCalls(rig);
         const MemorySource source = from == QLatin1String("mirn") ? MemorySource::Mirn : MemorySource::BuiltIn;
         const QString notes =
@@ -153,7 +153,7 @@ private Q_SLOTS:
         rig.withMirn();
         Settings::setValue(QStringLiteral("useMirn"), false);
         AppModel &model = rig.build();
-        model.setMemory(launchMemory());
+        model.memory()->setLearned(launchMemory());
         MemoryNotes &notes = *model.memoryNotes();
         notes.setDraftNotes(MemoryNotes::DraftNotes{QStringLiteral("When is the launch?"), QStringLiteral("N"),
                                                     MemorySource::BuiltIn});
@@ -260,7 +260,7 @@ private Q_SLOTS:
         rig.withMirn().withCompatibleProvider();
         Settings::setValue(QStringLiteral("useMirn"), true);
         AppModel &model = rig.build();
-        model.setMemory(launchMemory());
+        model.memory()->setLearned(launchMemory());
         const QString last = QStringLiteral("When is the launch?");
         for (int n = 8; n <= last.size(); n += 4) {
             model.memoryNotes()->draftChanged(last.left(n));
@@ -296,9 +296,9 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             memory.remember({QStringLiteral("The launch plan step %1 ").arg(i) + QString(300, QLatin1Char('x'))},
                             QStringLiteral("Planning"), QDateTime(QDate(2025, 3, 3), QTime(12, 0), Qt::UTC));
-        model.setMemory(memory);
+        model.memory()->setLearned(memory);
         const HintEngine::ContextLookup full = model.memoryNotes()->cardContextLookup(QStringLiteral("T"));
-        model.setMemory(LearnedMemory());
+        model.memory()->setLearned(LearnedMemory());
         const QString text = AnswersRig::wait(full(QStringLiteral("launch plan"), CancelToken()));
         QVERIFY(text.startsWith(QStringLiteral("T\n\n") + MemoryNotes::cardMemoryHeading));
         QCOMPARE(text.size(), 3 + MemoryNotes::cardMemoryHeading.size() + MemoryNotes::cardMemoryCharacters);
@@ -307,7 +307,7 @@ private Q_SLOTS:
     void cardLookupOutlivesTheModel() {
         AnswersRig rig;
         AppModel &model = rig.build();
-        model.setMemory(launchMemory());
+        model.memory()->setLearned(launchMemory());
         const HintEngine::ContextLookup lookup = model.memoryNotes()->cardContextLookup(std::nullopt);
         rig.model.reset();
         QCOMPARE(AnswersRig::wait(lookup(QStringLiteral("launch"), CancelToken())),
@@ -376,7 +376,7 @@ private Q_SLOTS:
         rig.tools.set("FAKE_MIRN_CONTEXT", "text:" + mirnOutput);
         Settings::setValue(QStringLiteral("useMirn"), false);
         AppModel &model = rig.build();
-        model.setMemory(launchFacts(3));
+        model.memory()->setLearned(launchFacts(3));
         const std::vector<MemoryComparison> result = AnswersRig::wait(
             model.memoryNotes()->compareMemories({QStringLiteral("launch step"), QStringLiteral("zebra crossing")}));
         QStringList ids;
@@ -424,7 +424,7 @@ private Q_SLOTS:
         AnswersRig rig;
         rig.withMirn();
         AppModel &model = rig.build();
-        model.setMemory(launchFacts(2));
+        model.memory()->setLearned(launchFacts(2));
         const std::vector<MemoryComparison> result = AnswersRig::wait(model.memoryNotes()->compareMemories({}));
         QCOMPARE(result.size(), std::size_t(2));
         for (const MemoryComparison &row : result) {

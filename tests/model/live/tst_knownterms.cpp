@@ -28,7 +28,7 @@ private Q_SLOTS:
         Rig rig;
         auto model = rig.build();
         Hint h = Rig::hint(term, 80, heardAs.isEmpty() ? std::nullopt : std::optional<QString>(heardAs));
-        model->markKnown(h);
+        model->knownTerms()->markKnown(h);
         QStringList got = model->data()->profile().knownTerms.values();
         got.sort();
         QCOMPARE(got, keys);
@@ -44,7 +44,7 @@ private Q_SLOTS:
         const Hint flink = Rig::hint(QStringLiteral("Flink"));
         Rig::add(*model, kafka);
         Rig::add(*model, flink);
-        model->markKnown(kafka);
+        model->knownTerms()->markKnown(kafka);
         QCOMPARE(model->live()->panelHints().size(), size_t(1));
         QCOMPARE(model->live()->panelHints().front().term, QStringLiteral("Flink"));
         QVERIFY(!model->live()->engine()->profile().knows(QStringLiteral("Kafka"))); // told on the next turn
@@ -57,8 +57,8 @@ private Q_SLOTS:
         Rig::beginReplay(*model);
         const Hint kafka = Rig::hint(QStringLiteral("Kafka"));
         Rig::add(*model, kafka);
-        model->stop(QStringLiteral("Stopped manually"), false, false);
-        model->markKnown(kafka);
+        model->live()->stop(QStringLiteral("Stopped manually"), false, false);
+        model->knownTerms()->markKnown(kafka);
         QCOMPARE(model->live()->panelHints().size(), size_t(1)); // still listed, shown as known through the profile
         QVERIFY(model->data()->profile().knows(QStringLiteral("Kafka")));
     }
@@ -66,7 +66,7 @@ private Q_SLOTS:
     void unknownAgainAndGlossaryEntries() {
         Rig rig;
         auto model = rig.build();
-        model->markKnown(Rig::hint(QStringLiteral("Kafka"), 80, QStringLiteral("calf car")));
+        model->knownTerms()->markKnown(Rig::hint(QStringLiteral("Kafka"), 80, QStringLiteral("calf car")));
         model->knownTerms()->markUnknown(Rig::hint(QStringLiteral("KAFKA."), 80, QStringLiteral("Calf car")));
         QVERIFY(model->data()->profile().knownTerms.isEmpty());
         QVERIFY(rig.log(*model).contains(QStringLiteral("marked new again: KAFKA.")));

@@ -136,8 +136,8 @@ private Q_SLOTS:
         recorder.start(QStringLiteral("parecord"), {QStringLiteral("--client-name=") + kMeetingClient,
                                                     QStringLiteral("--file-format=wav"), env.tempDir() + "/rec.wav"});
         QVERIFY(recorder.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(model.isActive(), 15000);
-        QCOMPARE(model.status(), QStringLiteral("Listening to Zoom…"));
+        QTRY_VERIFY_WITH_TIMEOUT(model.live()->isActive(), 15000);
+        QCOMPARE(model.live()->status(), QStringLiteral("Listening to Zoom…"));
         QCOMPARE(panel->shown, 1);
         QTRY_VERIFY_WITH_TIMEOUT(live->micTranscriber() && live->micCapture(), 15000);
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
 
         // (3) The application stops recording: the call ends and is kept.
         test::stopProcess(recorder);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isActive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.live()->isActive(), 20000);
         QCOMPARE(live->lastEnded()->endReason, std::optional<QString>(QStringLiteral("Call ended")));
         QVERIFY(!QFile::exists(crashCopy));
         const std::vector<MeetingRecord> onDisk = store.all();
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(saved.transcript.size() >= 2);
         QCOMPARE(saved.hints.size(), size_t(1));
         QVERIFY(saved.answers && !saved.answers->empty());
-        QVERIFY(model.status().startsWith(QStringLiteral("Saved “")));
+        QVERIFY(model.live()->status().startsWith(QStringLiteral("Saved “")));
         QCOMPARE(model.meetings()->meetings().front().id, id);
 
         QTRY_VERIFY_WITH_TIMEOUT(store.all().front().summary.has_value(), 20000);

@@ -545,10 +545,7 @@ private Q_SLOTS:
     void packsEnrichTheMeeting() {
         LiveRig rig;
         rig.live->begin(QStringLiteral("replay"), false, false);
-        for (int i = 0; i < 250; ++i)
-            rig.teamTerms.push_back(term(QStringLiteral("Team%1").arg(i)));
-        rig.teamTerms.insert(rig.teamTerms.begin(), term(QStringLiteral("kafka.")));
-        rig.learned = {term(QStringLiteral("Team3")), term(QStringLiteral("Flink"))};
+        rig.learned = {term(QStringLiteral("kafka.")), term(QStringLiteral("Flink"))};
         for (int i = 0; i < 70; ++i)
             rig.learned.push_back(term(QStringLiteral("Learned%1").arg(i)));
         ContextPack pack;
@@ -557,10 +554,9 @@ private Q_SLOTS:
         pack.glossary = {term(QStringLiteral("Kafka"))};
         rig.live->useContextPack(pack);
         const auto &g = rig.live->pack().glossary;
-        QCOMPARE(g.size(), size_t(1 + 200 + 40));
-        QCOMPARE(g[1].term, QStringLiteral("Team0")); // "kafka." is the pack's Kafka
-        QCOMPARE(g[200].term, QStringLiteral("Team199"));
-        QCOMPARE(g[201].term, QStringLiteral("Flink")); // Team3 was already there
+        QCOMPARE(g.size(), size_t(1 + 40));
+        QCOMPARE(g[1].term, QStringLiteral("Flink")); // "kafka." is the pack's Kafka
+        QCOMPARE(g[40].term, QStringLiteral("Learned38")); // of the first 60 considered
         QCOMPARE(rig.live->current()->title, QStringLiteral("Data sync"));
         QCOMPARE(rig.live->engine()->pack().glossary.size(), g.size());
         QCOMPARE(rig.live->vocabulary().size(), qsizetype(g.size()));
@@ -574,11 +570,11 @@ private Q_SLOTS:
         // A personal meeting takes no work context at all.
         rig.live->editCurrent([](MeetingRecord &r) { r.personal = true; });
         rig.live->useContextPack(pack);
-        QCOMPARE(rig.live->pack().glossary.size(), size_t(200 + 40)); // "Other" plus the enrichment, unchanged
+        QCOMPARE(rig.live->pack().glossary.size(), size_t(40)); // "Other" plus the enrichment, unchanged
 
         // The sample meeting gets its pack exactly as given.
         LiveRig sample;
-        sample.teamTerms = {term(QStringLiteral("Extra"))};
+        sample.learned = {term(QStringLiteral("Extra"))};
         sample.live->begin(QStringLiteral("sample"), false, true);
         sample.live->useContextPack(pack);
         QCOMPARE(sample.live->pack(), pack);

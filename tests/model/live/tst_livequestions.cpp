@@ -24,7 +24,7 @@ private Q_SLOTS:
             rig.configureProvider();
         auto model = rig.build();
         QSignalSpy chat(model->live(), &LiveMeeting::liveChatChanged);
-        model->askLive(question);
+        model->liveQuestions()->askLive(question);
         QVERIFY(model->live()->liveChat().empty());
         QCOMPARE(chat.count(), 0);
         QVERIFY(!model->liveQuestions()->liveChatting());
@@ -33,9 +33,9 @@ private Q_SLOTS:
     void withoutABackEndOnlyTheSetUpNoticeIsAdded() {
         Rig rig;
         auto model = rig.build();
-        QVERIFY(!model->isConfigured());
+        QVERIFY(!model->providers()->isConfigured());
         Rig::beginReplay(*model);
-        model->askLive(QStringLiteral("  what did Anna say?\n"));
+        model->liveQuestions()->askLive(QStringLiteral("  what did Anna say?\n"));
         const std::vector<ChatLine> &chat = model->live()->liveChat();
         QCOMPARE(chat.size(), size_t(1));
         QCOMPARE(chat.front().role, ChatLine::Role::Assistant);
@@ -49,7 +49,7 @@ private Q_SLOTS:
         Rig rig;
         auto model = rig.build();
         model->liveQuestions()->setLiveChatting(true);
-        model->askLive(QStringLiteral("and the budget?"));
+        model->liveQuestions()->askLive(QStringLiteral("and the budget?"));
         QVERIFY(model->live()->liveChat().empty()); // not even the set-up notice
     }
 };

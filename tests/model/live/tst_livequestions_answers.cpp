@@ -90,7 +90,7 @@ private Q_SLOTS:
             model.live()->replaceLastEnded(ended);
         }
         QSignalSpy status(model.liveQuestions(), &LiveQuestions::liveChatStatusChanged);
-        model.askLive(QStringLiteral("  What did Anna say?\n"));
+        model.liveQuestions()->askLive(QStringLiteral("  What did Anna say?\n"));
         QVERIFY(model.liveQuestions()->liveChatting());
         QVERIFY(rig.answered());
         QCOMPARE(rig.calls->size(), 1);
@@ -109,19 +109,19 @@ private Q_SLOTS:
         LiveRig rig;
         *rig.reply = QStringLiteral("Ask Jira.\n<connect>Jira</connect>\n<remember>\n- Anna owns the launch\n</remember>");
         AppModel &model = rig.build();
-        model.askLive(QStringLiteral("Who owns the launch?"));
+        model.liveQuestions()->askLive(QStringLiteral("Who owns the launch?"));
         QVERIFY(rig.answered());
         QCOMPARE(model.live()->liveChat().back().text, QStringLiteral("Ask Jira."));
         QVERIFY(!model.live()->liveChat().back().remembered);
-        QCOMPARE(model.memory().facts.size(), size_t(1));
-        QCOMPARE(model.memory().facts[0].text, QStringLiteral("Anna owns the launch"));
+        QCOMPARE(model.memory()->learned().facts.size(), size_t(1));
+        QCOMPARE(model.memory()->learned().facts[0].text, QStringLiteral("Anna owns the launch"));
     }
 
     void failureShowsTheError() {
         LiveRig rig;
         *rig.reply = QStringLiteral("!The model is down");
         AppModel &model = rig.build();
-        model.askLive(QStringLiteral("What did Anna say?"));
+        model.liveQuestions()->askLive(QStringLiteral("What did Anna say?"));
         QVERIFY(rig.answered());
         const std::vector<ChatLine> &chat = model.live()->liveChat();
         QCOMPARE(chat.size(), size_t(2));
@@ -133,9 +133,9 @@ private Q_SLOTS:
     void historyIsTheConversationBefore() {
         LiveRig rig;
         AppModel &model = rig.build();
-        model.askLive(QStringLiteral("first question xyzzy"));
+        model.liveQuestions()->askLive(QStringLiteral("first question xyzzy"));
         QVERIFY(rig.answered());
-        model.askLive(QStringLiteral("second question plugh"));
+        model.liveQuestions()->askLive(QStringLiteral("second question plugh"));
         QVERIFY(rig.answered());
         QCOMPARE(rig.calls->size(), 2);
         QCOMPARE(rig.calls->at(0).prompt.count(QStringLiteral("xyzzy")), 1);

@@ -11,42 +11,41 @@ using namespace doduvadiv;
 
 namespace {
 // The meeting under way as the live meeting would lend it, with what was done to it.
-struct Meeting {
-    std::optional<MeetingRecord> current;
+struct Meeting : MeetingContext::Meeting {
+    std::optional<MeetingRecord> meeting;
     QString personalReason = QStringLiteral("unset");
     QStringList calls;
     std::optional<ContextPack> pack;
     QString status;
     std::optional<QString> builtFor;
+    int mirnStarts = 0;
 
-    MeetingContext::Meeting port() {
-        MeetingContext::Meeting m;
-        m.current = [this]() -> const std::optional<MeetingRecord> & { return current; };
-        m.editCurrent = [this](const std::function<void(MeetingRecord &)> &change) { change(*current); };
-        m.setPersonalReason = [this](const QString &reason) { personalReason = reason; };
-        m.engine = [] { return nullptr; };
-        m.setPack = [this](const ContextPack &p) {
-            calls << QStringLiteral("setPack");
-            pack = p;
-        };
-        m.setStatus = [this](const QString &s) { status = s; };
-        m.useContextPack = [this](const ContextPack &p) {
-            calls << QStringLiteral("use ") + p.meetingTitle;
-            pack = p;
-        };
-        m.startPackBuilder = [this](ContextPackBuilder builder, std::optional<QString> hint) {
-            calls << QStringLiteral("build %1s").arg(builder.maxAge);
-            builtFor = hint.value_or(QStringLiteral("(none)"));
-        };
-        m.addTask = [this](TaskHandle) { calls << QStringLiteral("task"); };
-        return m;
+    const std::optional<MeetingRecord> &current() const override { return meeting; }
+    void editCurrent(const std::function<void(MeetingRecord &)> &change) override { change(*meeting); }
+    void setPersonalReason(const QString &reason) override { personalReason = reason; }
+    HintEngine *engine() const override { return nullptr; }
+    void setPack(const ContextPack &p) override {
+        calls << QStringLiteral("setPack");
+        pack = p;
     }
+    void setStatus(const QString &s) override { status = s; }
+    void useContextPack(const ContextPack &p) override {
+        calls << QStringLiteral("use ") + p.meetingTitle;
+        pack = p;
+    }
+    void startPackBuilder(ContextPackBuilder builder, std::optional<QString> hint) override {
+        calls << QStringLiteral("build %1s").arg(builder.maxAge);
+        builtFor = hint.value_or(QStringLiteral("(none)"));
+    }
+    void startMirnContext(MirnBridge, UserProfile) override { ++mirnStarts; }
 };
 
+// The model's neighbours around a context of its own, on the stand-in meeting.
 struct Rig {
     test::TestEnv env;
     Meeting meeting;
     std::unique_ptr<AppModel> model;
+    std::unique_ptr<MeetingContext> own;
 
     explicit Rig(const QString &provider = QString()) {
         if (!provider.isEmpty())
@@ -55,12 +54,25 @@ struct Rig {
         AppServices services;
         services.appLanguage = QStringLiteral("en");
         model = std::make_unique<AppModel>(std::move(services));
-        context()->setMeeting(meeting.port());
+        own = std::make_unique<MeetingContext>(MeetingContext::Neighbours{
+            .meeting = &meeting,
+            .memory = model->memory(),
+            .data = model->data(),
+            .settings = model->settings(),
+            .providers = model->providers(),
+            .servers = model->servers(),
+            .runners = &model->runners(),
+            .notes = model->memoryNotes(),
+            .briefing = model->briefingContext(),
+            .packFile = model->file(QStringLiteral("context-pack.json")),
+            .log = model->sharedLog(),
+            .clock = model->clock(),
+        });
     }
-    MeetingContext *context() const { return model->meetingContext(); }
+    MeetingContext *context() const { return own.get(); }
     void startMeeting(const QString &title) {
-        meeting.current = test::meeting(JSON::newUUID(), {"hello"});
-        meeting.current->title = title;
+        meeting.meeting = test::meeting(JSON::newUUID(), {"hello"});
+        meeting.meeting->title = title;
     }
     QString log() const {
         model->log().flush();
@@ -92,7 +104,7 @@ private Q_SLOTS:
         Rig rig;
         rig.startMeeting(QStringLiteral("Dentist"));
         rig.context()->setMeetingPersonal(true, QStringLiteral("on a personal calendar"));
-        QCOMPARE(rig.meeting.current->personal, std::optional<bool>(true));
+        QCOMPARE(rig.meeting.meeting->personal, std::optional<bool>(true));
         QCOMPARE(rig.meeting.personalReason, QStringLiteral("on a personal calendar"));
         QCOMPARE(rig.meeting.calls, QStringList{"setPack"});
         QCOMPARE(*rig.meeting.pack, ContextPack::empty());
@@ -103,7 +115,7 @@ private Q_SLOTS:
         Rig rig; // no provider: the command-line tool can always look things up
         rig.startMeeting(QStringLiteral("Pricing review"));
         rig.context()->setMeetingPersonal(false, QString());
-        QCOMPARE(rig.meeting.current->personal, std::optional<bool>(false));
+        QCOMPARE(rig.meeting.meeting->personal, std::optional<bool>(false));
         QCOMPARE(rig.meeting.personalReason, QString());
         QVERIFY(rig.log().contains(QStringLiteral("meeting is work\n")));
         QCOMPARE(rig.meeting.status, MeetingContext::gatheringStatus);
@@ -160,7 +172,7 @@ private Q_SLOTS:
         Rig rig(QStringLiteral("openai"));
         LearnedMemory memory;
         memory.terms.insert("k8s", LearnedMemory::Term{"K8s", "Kubernetes", "a call", 3, QDateTime::currentDateTimeUtc()});
-        rig.model->setMemory(memory);
+        rig.model->memory()->setLearned(memory);
         rig.startMeeting(QStringLiteral("Pricing review"));
         rig.context()->setMeetingPersonal(false, QString());
         QCOMPARE(rig.meeting.calls, QStringList{"use "});

@@ -59,11 +59,8 @@ struct RecapRig {
             errors.append(area + QStringLiteral(": ") + e.value_or(QStringLiteral("-")));
         };
         s.scheduleReminders = [this] { calls.append(QStringLiteral("reminders")); };
-        s.suggestPlacement = [this](const QString &) { calls.append(QStringLiteral("placement")); };
         s.learn = [this](const MeetingRecord &) { calls.append(QStringLiteral("learn")); };
-        s.review = [this](const QString &) { calls.append(QStringLiteral("review")); };
         s.draftFollowUp = [this](const QString &) { calls.append(QStringLiteral("followUp")); };
-        s.reshareIfShared = [this](const QString &) { calls.append(QStringLiteral("reshare")); };
         recap = std::make_unique<Recap>(s);
     }
 
@@ -140,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(rig.lastEnded->summary, done.summary);
         QCOMPARE(rig.items.size(), size_t(2));
         QCOMPARE(rig.items[0].meetingID, std::optional<QString>(id));
-        QCOMPARE(rig.calls, (QStringList{"reminders", "placement", "learn", "review", "followUp", "reshare"}));
+        QCOMPARE(rig.calls, (QStringList{"reminders", "learn", "followUp"}));
         QCOMPARE(rig.events, (QList<QPair<QString, QVariantMap>>{
                                  {"recap_generated", QVariantMap{{"tasks", qint64(2)}, {"provider", "claudeCode"}}}}));
         QVERIFY(rig.logLines().contains(QStringLiteral("summary saved for %1: 2 tasks, space %2")
@@ -149,13 +146,12 @@ private Q_SLOTS:
 
     void recapSkipsWhatIsNotToBeDone() {
         RecapRig rig;
-        MeetingRecord &reviewed = rig.add(QStringLiteral("Reviewed"));
-        reviewed.reviews = std::vector<AnswerReview>(); // already reviewed, nothing found
-        reviewed.followUp = FollowUpDraft();
-        const QString id = reviewed.id;
+        MeetingRecord &drafted = rig.add(QStringLiteral("Drafted"));
+        drafted.followUp = FollowUpDraft(); // its follow-up exists already
+        const QString id = drafted.id;
         rig.runner->state->fast.push_back(Reply::ok(kReply.arg(QStringLiteral("-"))));
         rig.runTo(id);
-        QCOMPARE(rig.calls, (QStringList{"reminders", "placement", "learn", "reshare"}));
+        QCOMPARE(rig.calls, (QStringList{"reminders", "learn"}));
 
         // Without transcript lines, or unknown: nothing starts.
         MeetingRecord &empty = rig.add(QStringLiteral("Empty"));

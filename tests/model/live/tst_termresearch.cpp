@@ -47,8 +47,8 @@ private Q_SLOTS:
         connect(model->termResearch(), &TermResearch::researchingChanged, this,
                 [&] { underWay << model->termResearch()->researching().contains(kafka.id); });
 
-        model->research(kafka, std::nullopt);
-        model->research(kafka, std::nullopt); // asked twice quickly: one call
+        model->termResearch()->research(kafka, std::nullopt);
+        model->termResearch()->research(kafka, std::nullopt); // asked twice quickly: one call
         QTRY_COMPARE_WITH_TIMEOUT(underWay.size(), 2, 10000);
         QCOMPARE(underWay, (QList<bool>{true, false}));
         QVERIFY(model->termResearch()->researching().isEmpty());

@@ -129,8 +129,8 @@ private Q_SLOTS:
         auto recorder = std::make_shared<test::WindowRecorder>();
         AppHost host([&] { return new AppModel(test::liveServices(recorder)); });
         AppModel *model = host.model();
-        model->startLive(QStringLiteral("manual"));
-        QTRY_VERIFY(model->isActive());
+        model->live()->startLive(QStringLiteral("manual"));
+        QTRY_VERIFY(model->live()->isActive());
         QCOMPARE(host.switchTo(idA), AppHost::refusal);
         QCOMPARE(host.addWorkspace(), AppHost::refusal);
         // Already there: nothing to refuse.
@@ -139,8 +139,8 @@ private Q_SLOTS:
         QCOMPARE(LocalWorkspaces::all().size(), 1);
         QCOMPARE(AppPaths::activeWorkspace(), std::nullopt);
         QVERIFY(!model->retired());
-        model->stop(QStringLiteral("Stopped manually"), false, false);
-        QTRY_VERIFY(!model->isActive());
+        model->live()->stop(QStringLiteral("Stopped manually"), false, false);
+        QTRY_VERIFY(!model->live()->isActive());
         QCOMPARE(host.switchTo(idA), std::nullopt);
         AppPaths::resetForTesting();
     }

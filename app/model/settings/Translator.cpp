@@ -1,11 +1,17 @@
-#include "model/AppModel.h"
+#include "model/settings/Translator.h"
+
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
 
 #include "base/Error.h"
 #include "llm/Prompts.h"
 
 namespace doduvadiv {
 
-QCoro::Task<QString> AppModel::translation(QString text, QString language) const {
+Translator::Translator(ProviderSettings *providers, const Runners *runners, QObject *parent)
+    : QObject(parent), m_providers(providers), m_runners(runners) {}
+
+QCoro::Task<QString> Translator::translation(QString text, QString language) const {
     if (!m_providers->isConfigured())
         throw Error(noAIForTranslation);
     // Taken before the wait: the model may be gone by the time the reply comes.

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "base/EventLog.h"
+#include "memory/LearnedMemory.h"
+#include "memory/MemoryStore.h"
+#include "memory/MirnBridge.h"
+#include "memory/PersonNote.h"
+#include "records/JSONListStore.h"
+#include "records/MeetingRecord.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+class AppSettings;
+
+// What a workspace remembers on its own: the learned memory ("memory.json"),
+// the notes about people ("people.json"), and the external memory tool when
+// one is installed. Main thread.
+class WorkspaceMemory : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString mirnNotFound =
+        QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
+
+    WorkspaceMemory(const QString &folder, std::shared_ptr<EventLog> log, AppSettings *settings,
+                    QObject *parent = nullptr);
+
+    // The learned memory; set does not save, keep sets and saves.
+    const LearnedMemory &learned() const { return m_learned; }
+    void setLearned(LearnedMemory memory);
+    void keep(LearnedMemory memory);
+    const MemoryStore &store() const { return m_store; }
+    // Reads "memory.json" again (an unreadable file reads as empty).
+    void load();
+    // Learns the recapped meetings it has not learned yet, and saves.
+    void relearn(const std::vector<MeetingRecord> &meetings);
+
+    const std::vector<PersonNote> &personNotes() const { return m_personNotes; }
+    // Replaces the notes and saves them.
+    void setPersonNotes(std::vector<PersonNote> notes);
+    void loadPersonNotes();
+
+    // The external memory tool, when one is installed.
+    const std::optional<MirnBridge> &mirn() const { return m_mirn; }
+    bool installingMirn() const { return m_installingMirn; }
+    // Installs the tool and makes it the memory source; absent on success,
+    // else the text for the install card.
+    QCoro::Task<std::optional<QString>> installMirn();
+
+Q_SIGNALS:
+    void learnedChanged();
+    void personNotesChanged();
+    void mirnChanged();
+    void installingMirnChanged();
+
+private:
+    void setInstalling(bool on);
+
+    std::shared_ptr<EventLog> m_log;
+    AppSettings *m_settings;
+    MemoryStore m_store;
+    LearnedMemory m_learned;
+    bool m_stored = false; // the last load decoded "memory.json"
+    JSONListStore<PersonNote> m_personStore;
+    std::vector<PersonNote> m_personNotes;
+    std::optional<MirnBridge> m_mirn;
+    bool m_installingMirn = false;
+};
+
+} // namespace doduvadiv
