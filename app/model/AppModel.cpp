@@ -181,7 +181,6 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .agentBackend = [this] { return m_agentSetup->agentBackend(); },
             .agentTools = [this] { return m_agentSetup->ensureAgentTools(); },
             .profile = [this] { return m_data->profile(); },
-            .accountEmail = [] { return std::optional<QString>(); },
             .replyLanguage = [this] { return replyLanguage(); },
         },
         this);
@@ -240,8 +239,6 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .showCalendarEvents = [this](const QDateTime &until) { m_calendar->showCalendarEvents(until); },
             .refreshUpcoming = [this](bool force) { m_calendar->refreshUpcoming(force); },
             .prepareUpcomingMeeting = [this](const QDateTime &t) { m_prep->prepareUpcomingMeeting(t); },
-            // The daily review joins with the workspace items.
-            .checkDailyReview = {},
             .related =
                 [this](const UpcomingMeeting &event) {
                     AppModelCalendar::Related related = m_calendar->related(event);
@@ -261,8 +258,6 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .presentingOverrides = [this] { return m_settings->presentingOverrides(); },
             .setPresentingOverrides =
                 [this](QHash<QString, bool> overrides) { m_settings->setPresentingOverrides(overrides); },
-            // The prep quiz joins with the workspace items.
-            .writePrepQuiz = {},
             .archive = [this]() -> const std::vector<ArchiveItem> & { return m_data->archive(); },
             .setArchive = [this](std::vector<ArchiveItem> archive) { m_workspaceItems->saveArchive(std::move(archive)); },
         },

@@ -60,11 +60,8 @@ public:
         std::function<void(const QString &question)> askInFreshChat;
     };
 
-    // Look-up budgets: steps, total and summary seconds, tools.
-    static constexpr int lookupSteps = 4;
-    static constexpr double lookupTotal = 25;
-    static constexpr double lookupSummary = 4;
-    static constexpr int lookupTools = 12;
+    // The look-up agent.
+    static constexpr AgentRun::Budget lookupBudget{.steps = 4, .total = 25, .summary = 4, .tools = 12};
     static constexpr int aheadLimit = 5;
     static constexpr int noteCharacters = 2000;
 
