@@ -71,7 +71,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_askChat = new AskChat(this);
     m_askPipeline = new AskPipeline(this);
     m_askSources = new AskSources(this);
-    m_workspaceItems = new WorkspaceItems(this, [this] { scheduleReminders(); });
+    m_workspaceItems = new WorkspaceItems(*m_data, *m_meetings, m_clock, this);
+    connect(m_workspaceItems, &WorkspaceItems::tasksSaved, this, &AppModel::scheduleReminders);
     m_servers = new SourcesAndServers(m_folder,
                                       SourcesAndServers::Services{
                                           .log = m_log,
@@ -282,7 +283,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .calendar = {},
         },
         this);
-    m_answerControls = new AnswerControls(this);
+    m_answerControls = new AnswerControls(*m_live, this);
     m_liveQuestions = new LiveQuestions(this);
     m_briefingContext = new BriefingContext(
         BriefingContext::Services{

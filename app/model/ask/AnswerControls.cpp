@@ -1,6 +1,6 @@
 #include "model/ask/AnswerControls.h"
 
-#include "model/AppModel.h"
+#include "model/live/LiveMeeting.h"
 
 #include <algorithm>
 
@@ -17,10 +17,10 @@ void removeFrom(MeetingRecord &meeting, const QString &id) {
 }
 } // namespace
 
-AnswerControls::AnswerControls(AppModel *model) : QObject(model), m_model(model) {}
+AnswerControls::AnswerControls(LiveMeeting &live, QObject *parent) : QObject(parent), m_live(live) {}
 
 void AnswerControls::dismissAnswer(const QString &id) {
-    LiveMeeting *live = m_model->live();
+    LiveMeeting *live = &m_live;
     // Only a real removal notifies: the panel rebuilds nothing for an unknown id.
     if (holds(live->current(), id))
         live->editCurrent([&](MeetingRecord &m) { removeFrom(m, id); });
