@@ -273,14 +273,12 @@ AppModel::AppModel(AppServices services, QObject *parent)
         },
         this);
     m_reminders = new TaskReminders(
-        TaskReminders::Services{
+        TaskReminders::Neighbours{
             .notifier = m_services.notifier,
             .clock = m_clock,
             .log = m_log,
-            .setupComplete = [this] { return m_settings->setupComplete(); },
-            .remindTasks = [this] { return m_settings->remindTasks(); },
-            .workItems = [this] { return m_data->workItems(); },
-            .calendar = {},
+            .settings = m_settings,
+            .data = m_data,
         },
         this);
     m_answerControls = new AnswerControls(*m_live, this);
