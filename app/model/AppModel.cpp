@@ -266,10 +266,10 @@ AppModel::AppModel(AppServices services, QObject *parent)
     connect(m_meetings, &MeetingList::meetingsChanged, m_briefings, &Briefings::invalidateRelated);
     connect(m_data, &WorkspaceData::workItemsChanged, m_briefings, &Briefings::invalidateRelated);
     m_cleanup = new TranscriptCleanup(
-        TranscriptCleanup::Services{
+        TranscriptCleanup::Neighbours{
             .log = m_log,
             .meetings = m_meetings,
-            .knownNames = [this] { return knownNames(); },
+            .names = m_people,
         },
         this);
     m_reminders = new TaskReminders(
@@ -867,15 +867,6 @@ void AppModel::importOrgChartFromAttachments() {
 }
 void AppModel::cleanSavedTranscripts() { m_cleanup->cleanSavedTranscripts(); }
 
-QStringList AppModel::knownNames() const {
-    QStringList names;
-    for (const Person &person : m_people->people())
-        names.append(person.name);
-    if (const std::optional<OrgChart> &chart = m_people->orgChart())
-        for (const OrgChart::Member &member : chart->members)
-            names.append(member.name);
-    return names;
-}
 void AppModel::scheduleReminders() {
     if (!m_retired)
         m_reminders->scheduleReminders();

@@ -249,8 +249,6 @@ public:
     void keepTold(const ChatLine &line, const QString &conversation) { m_told->keep(line, conversation); }
     // The stopped meeting's transcript without echoes, speakers guessed.
     MeetingRecord cleanedTranscript(const MeetingRecord &record) const { return m_cleanup->cleanedTranscript(record); }
-    // Names beyond a meeting's attendees: known people, then org-chart members.
-    QStringList knownNames() const;
     // Rebuilds the task reminders (after every change of the task list).
     void scheduleReminders();
 

@@ -48,6 +48,16 @@ const std::vector<Person> &PeopleNotes::people() const {
     return m_people;
 }
 
+QStringList PeopleNotes::knownNames() const {
+    QStringList names;
+    for (const Person &person : people())
+        names.append(person.name);
+    if (m_orgChart)
+        for (const OrgChart::Member &member : m_orgChart->members)
+            names.append(member.name);
+    return names;
+}
+
 std::optional<PersonNote> PeopleNotes::note(const Person &person) const {
     if (!m_s.notes)
         return std::nullopt;
