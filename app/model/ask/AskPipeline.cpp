@@ -121,7 +121,7 @@ AskPipeline::AskPipeline(AppModel *model)
 
 QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<AppModel> model, QString search, bool live) {
     const Context &context = model->askPipeline()->context();
-    MeetingSnapshotPtr list = context.visibleMeetings ? context.visibleMeetings() : model->meetings()->snapshot();
+    MeetingSnapshotPtr list = context.visibleMeetings();
     MeetingWordIndex *index = model->askPipeline()->meetingWords();
     if (index->missing(*list) > MeetingWordIndex::waitLimit) {
         // Just after start-up: read the transcripts on the pool, as the index would take longer.
@@ -415,13 +415,11 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
             break;
         }
     // 11–14.
-    if (m_context.prepFocus)
-        s->focus = m_context.prepFocus(question, event, s->history);
-    if (m_context.briefing)
-        s->briefing = m_context.briefing(question, event, s->history);
-    if (s->focus && m_context.told)
+    s->focus = m_context.prepFocus(question, event, s->history);
+    s->briefing = m_context.briefing(question, event, s->history);
+    if (s->focus)
         s->told = m_context.told(*s->focus, conversationID, toldBudget);
-    if (!display && !task && !event && m_context.keepTold)
+    if (!display && !task && !event)
         m_context.keepTold(userLine, conversationID);
     // 15. The media type comes from the bytes, not the name.
     for (const ChatAttachment &a : ready) {
