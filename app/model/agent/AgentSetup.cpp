@@ -6,11 +6,11 @@
 
 #include "agent/AgentToolbox.h"
 #include "base/DateStyle.h"
-#include "llm/APIError.h"
 #include "base/Text.h"
 #include "llm/AnthropicChat.h"
 #include "llm/GeminiChat.h"
 #include "llm/OpenAIChat.h"
+#include "net/APIError.h"
 #include "records/Keychain.h"
 
 #include <QElapsedTimer>

@@ -12,9 +12,9 @@
 #include "base/Text.h"
 #include "briefing/ContextIndex.h"
 #include "learning/AnswerFeedback.h"
-#include "llm/APIError.h"
 #include "llm/ResilientRunner.h"
 #include "memory/OrgChart.h"
+#include "net/APIError.h"
 #include "records/ArchiveItem.h"
 #include "records/ConnectTags.h"
 
@@ -133,7 +133,7 @@ QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<App
     }
     auto gathering = index->wordsFor(list);
     const MeetingWordIndex::Words words = co_await std::move(gathering);
-    std::vector<const ChatContext::MeetingWords *> aligned;
+    std::vector<const MeetingSearch::MeetingWords *> aligned;
     aligned.reserve(list->stamps.size());
     for (const quint64 stamp : list->stamps)
         aligned.push_back(words.value(stamp).get());

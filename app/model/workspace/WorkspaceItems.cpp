@@ -9,26 +9,24 @@ WorkspaceItems::WorkspaceItems(WorkspaceData &data, const MeetingList &meetings,
                                QObject *parent)
     : QObject(parent), m_data(data), m_meetings(meetings), m_clock(std::move(clock)) {}
 
-void WorkspaceItems::saveTasks(std::vector<WorkItem> items) {
-    m_data.setWorkItems(std::move(items));
+void WorkspaceItems::storeTasks() {
     m_data.taskStore().save(m_data.workItems());
     Q_EMIT tasksSaved();
 }
 
 void WorkspaceItems::updateTask(const WorkItem &task) {
-    std::vector<WorkItem> items = m_data.workItems();
-    for (WorkItem &item : items)
-        if (item.id == task.id)
-            item = task;
-    saveTasks(std::move(items));
+    m_data.replaceWorkItem(task);
+    storeTasks();
 }
 
 void WorkspaceItems::setStatus(WorkItem::Status status, const QString &id) {
-    std::vector<WorkItem> items = m_data.workItems();
-    for (WorkItem &item : items)
-        if (item.id == id)
+    for (WorkItem item : m_data.workItems())
+        if (item.id == id) {
             item.setStatus(status);
-    saveTasks(std::move(items));
+            m_data.replaceWorkItem(item);
+            break;
+        }
+    storeTasks();
 }
 
 ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::Kind kind, const QString &request,

@@ -51,7 +51,8 @@ Q_SIGNALS:
     void tasksSaved();
 
 private:
-    void saveTasks(std::vector<WorkItem> items);
+    // Writes the tasks as they are and reschedules their reminders.
+    void storeTasks();
 
     WorkspaceData &m_data;
     const MeetingList &m_meetings;
