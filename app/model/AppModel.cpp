@@ -63,7 +63,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
     m_askChat = new AskChat(this);
     m_askPipeline = new AskPipeline(this);
     m_askSources = new AskSources(this);
-    m_workspaceItems = new WorkspaceItems(this, [this] { scheduleReminders(); });
+    m_workspaceItems = new WorkspaceItems(*m_data, *m_meetings, m_clock, this);
+    connect(m_workspaceItems, &WorkspaceItems::tasksSaved, this, &AppModel::scheduleReminders);
     m_servers = new SourcesAndServers(m_folder,
                                       SourcesAndServers::Services{
                                           .log = m_log,
@@ -181,7 +182,6 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .agentBackend = [this] { return m_agentSetup->agentBackend(); },
             .agentTools = [this] { return m_agentSetup->ensureAgentTools(); },
             .profile = [this] { return m_data->profile(); },
-            .accountEmail = [] { return std::optional<QString>(); },
             .replyLanguage = [this] { return replyLanguage(); },
         },
         this);
@@ -240,8 +240,6 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .showCalendarEvents = [this](const QDateTime &until) { m_calendar->showCalendarEvents(until); },
             .refreshUpcoming = [this](bool force) { m_calendar->refreshUpcoming(force); },
             .prepareUpcomingMeeting = [this](const QDateTime &t) { m_prep->prepareUpcomingMeeting(t); },
-            // The daily review joins with the workspace items.
-            .checkDailyReview = {},
             .related =
                 [this](const UpcomingMeeting &event) {
                     AppModelCalendar::Related related = m_calendar->related(event);
@@ -261,8 +259,6 @@ AppModel::AppModel(AppServices services, QObject *parent)
             .presentingOverrides = [this] { return m_settings->presentingOverrides(); },
             .setPresentingOverrides =
                 [this](QHash<QString, bool> overrides) { m_settings->setPresentingOverrides(overrides); },
-            // The prep quiz joins with the workspace items.
-            .writePrepQuiz = {},
             .archive = [this]() -> const std::vector<ArchiveItem> & { return m_data->archive(); },
             .setArchive = [this](std::vector<ArchiveItem> archive) { m_workspaceItems->saveArchive(std::move(archive)); },
         },
@@ -270,24 +266,22 @@ AppModel::AppModel(AppServices services, QObject *parent)
     connect(m_meetings, &MeetingList::meetingsChanged, m_briefings, &Briefings::invalidateRelated);
     connect(m_data, &WorkspaceData::workItemsChanged, m_briefings, &Briefings::invalidateRelated);
     m_cleanup = new TranscriptCleanup(
-        TranscriptCleanup::Services{
+        TranscriptCleanup::Neighbours{
             .log = m_log,
             .meetings = m_meetings,
-            .knownNames = [this] { return knownNames(); },
+            .names = m_people,
         },
         this);
     m_reminders = new TaskReminders(
-        TaskReminders::Services{
+        TaskReminders::Neighbours{
             .notifier = m_services.notifier,
             .clock = m_clock,
             .log = m_log,
-            .setupComplete = [this] { return m_settings->setupComplete(); },
-            .remindTasks = [this] { return m_settings->remindTasks(); },
-            .workItems = [this] { return m_data->workItems(); },
-            .calendar = {},
+            .settings = m_settings,
+            .data = m_data,
         },
         this);
-    m_answerControls = new AnswerControls(this);
+    m_answerControls = new AnswerControls(*m_live, this);
     m_liveQuestions = new LiveQuestions(this);
     m_briefingContext = new BriefingContext(
         BriefingContext::Services{
@@ -765,15 +759,6 @@ void AppModel::minuteWork() {
         m_briefings->checkBriefings(now());
 }
 
-QStringList AppModel::knownNames() const {
-    QStringList names;
-    for (const Person &person : m_people->people())
-        names.append(person.name);
-    if (const std::optional<OrgChart> &chart = m_people->orgChart())
-        for (const OrgChart::Member &member : chart->members)
-            names.append(member.name);
-    return names;
-}
 void AppModel::scheduleReminders() {
     if (!m_retired)
         m_reminders->scheduleReminders();

@@ -1,10 +1,8 @@
 #include "model/aftercall/Briefings.h"
 
-#include "model/agent/AgentLog.h"
+#include "model/agent/AgentRun.h"
 #include "model/aftercall/AppNotifications.h"
 
-#include "agent/AgentRunner.h"
-#include "agent/AgentToolbox.h"
 #include "base/DateStyle.h"
 #include "base/Error.h"
 #include "base/JSON.h"
@@ -13,7 +11,6 @@
 #include "briefing/ContextIndex.h"
 #include "briefing/TalkingPoints.h"
 #include "briefing/ToldContext.h"
-#include "llm/LanguageRunner.h"
 #include "memory/PeopleIndex.h"
 
 #include <QElapsedTimer>
@@ -103,8 +100,6 @@ void Briefings::checkBriefings(const QDateTime &t) {
     // 3, 4.
     if (m_s.prepareUpcomingMeeting)
         m_s.prepareUpcomingMeeting(t);
-    if (m_s.checkDailyReview)
-        m_s.checkDailyReview(t);
     // 5, 6.
     if (!holds(m_s.briefMeBefore) || !holds(m_s.setupComplete) || !holds(m_s.isConfigured))
         return;
@@ -347,8 +342,6 @@ QCoro::Task<void> Briefings::writeBriefingTask(UpcomingMeeting event, bool refre
     if (TalkingPoints::worthDeepPrep(event)) {
         auto writing = writeTalkingPoints(event, fresh.createdAt, context.context);
         co_await std::move(writing);
-    } else if (m_s.writePrepQuiz) {
-        m_s.writePrepQuiz(fresh);
     }
 }
 
@@ -415,23 +408,14 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
                 sources.append(tool.displayName);
         sources = distinct(sources);
         const QString prompt = TalkingPoints::prompt(event, context, sources, profile, presenting, true);
-        AgentRunner runner(agent->backend, agent->model, AgentToolbox::prune(tools, prompt, pointsTools, true));
-        runner.maxSteps = pointsSteps;
-        runner.totalTimeout = pointsTotal;
-        runner.summaryTimeout = pointsSummary;
-        QString asked = prompt;
-        if (const std::optional<QString> language = m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt)
-            asked += LanguageRunner::instruction(*language);
         try {
-            auto running = runner.run(asked, [](const AgentProgress &) {}, [](const QString &) {});
+            auto running = AgentRun::run(*agent, std::move(tools), prompt, pointsBudget,
+                                         m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt, log);
             const AgentOutcome outcome = co_await std::move(running);
-            if (log)
-                log->write(AgentLog::line(outcome));
             text = outcome.text;
             searched = outcome.trail;
-        } catch (const std::exception &e) {
-            if (log)
-                log->write(AgentLog::failed(describe(e)));
+        } catch (const std::exception &) {
+            // logged by the run
         }
     } else {
         const QString prompt = TalkingPoints::prompt(event, context, {}, profile, presenting, true);
@@ -466,15 +450,12 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
         target->talkingPointsAt = now();
         const QStringList cited = TalkingPoints::citedSources(cleaned);
         target->sources = distinct(searched + cited);
-        const MeetingBriefing updated = *target;
         publish(std::move(list));
         if (log)
             log->write(QStringLiteral("talking points written for ") + event.title + QStringLiteral(" in ") +
                        QString::number(seconds) + QStringLiteral(" s (") + QString::number(nonEmptyLines(cleaned)) +
                        QStringLiteral(" lines; searched ") + searched.join(QStringLiteral(", ")) +
                        QStringLiteral("; cited ") + cited.join(QStringLiteral(", ")) + QLatin1Char(')'));
-        if (m_s.writePrepQuiz)
-            m_s.writePrepQuiz(updated);
         if (presenting)
             writeSlides(event.id);
         stored = true;
@@ -483,8 +464,6 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
             log->write(QStringLiteral("talking points for ") + event.title + QStringLiteral(": not written (") +
                        QString::number(Text::characterCount(cleaned)) + QStringLiteral(" characters in ") +
                        QString::number(seconds) + QStringLiteral(" s)"));
-        if (const std::optional<MeetingBriefing> b = briefing(event.id); b && !b->quiz && m_s.writePrepQuiz)
-            m_s.writePrepQuiz(*b);
     }
     setWork(m_refiningBriefing, event.id, false);
     Q_EMIT talkingPointsEnded(event.id, stored);

@@ -73,7 +73,6 @@ public:
         std::function<void(bool force)> refreshUpcoming;
         // The other minute checks.
         std::function<void(const QDateTime &now)> prepareUpcomingMeeting;
-        std::function<void(const QDateTime &now)> checkDailyReview;
         std::function<Related(const UpcomingMeeting &)> related;
         std::function<const std::vector<Person> &()> people;
         std::function<std::vector<PersonNote>()> personNotes;
@@ -89,7 +88,6 @@ public:
         std::function<std::optional<QString>()> replyLanguage;
         std::function<QHash<QString, bool>()> presentingOverrides;
         std::function<void(QHash<QString, bool>)> setPresentingOverrides; // writes the setting
-        std::function<void(const MeetingBriefing &)> writePrepQuiz;
         std::function<const std::vector<ArchiveItem> &()> archive;
         std::function<void(std::vector<ArchiveItem>)> setArchive; // saves "archive.json"
     };
@@ -102,11 +100,8 @@ public:
     static constexpr qsizetype preparedCharacters = 2'500;
     static constexpr int briefsLimit = 3;
     static constexpr qint64 termScore = 60;
-    // Talking-points agent budgets.
-    static constexpr int pointsSteps = 8;
-    static constexpr double pointsTotal = 150;
-    static constexpr double pointsSummary = 20;
-    static constexpr int pointsTools = 28;
+    // The talking-points agent.
+    static constexpr AgentRun::Budget pointsBudget{.steps = 8, .total = 150, .summary = 20, .tools = 28, .spread = true};
     static constexpr int minimumSlides = 3;
 
     static inline const QString prefix = QStringLiteral("briefing-");

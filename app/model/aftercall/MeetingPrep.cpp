@@ -1,14 +1,11 @@
 #include "model/aftercall/MeetingPrep.h"
 
-#include "model/agent/AgentLog.h"
+#include "model/agent/AgentRun.h"
 
-#include "agent/AgentRunner.h"
-#include "agent/AgentToolbox.h"
 #include "base/DateStyle.h"
 #include "base/Error.h"
 #include "base/Text.h"
 #include "calendar/MeetingKind.h"
-#include "llm/LanguageRunner.h"
 #include "llm/Prompts.h"
 #include "records/ProfileStore.h"
 
@@ -129,26 +126,16 @@ QCoro::Task<std::optional<QString>> MeetingPrep::myCurrentWork(UpcomingMeeting m
         co_return std::nullopt;
     QElapsedTimer started;
     started.start();
-    const QString prompt = Prompts::myWork(meeting.title, meeting.attendees, m_s.profile ? m_s.profile() : UserProfile(),
-                                           m_s.accountEmail ? m_s.accountEmail() : std::nullopt);
-    AgentRunner runner(agent->backend, agent->model, AgentToolbox::prune(tools, prompt, workTools, false));
-    runner.maxSteps = workSteps;
-    runner.totalTimeout = workTotal;
-    runner.summaryTimeout = workSummary;
-    QString asked = prompt;
-    if (const std::optional<QString> language = m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt)
-        asked += LanguageRunner::instruction(*language);
+    const QString prompt =
+        Prompts::myWork(meeting.title, meeting.attendees, m_s.profile ? m_s.profile() : UserProfile(), std::nullopt);
     AgentOutcome outcome;
     try {
-        auto running = runner.run(asked, [](const AgentProgress &) {}, [](const QString &) {});
+        auto running = AgentRun::run(*agent, std::move(tools), prompt, workBudget,
+                                     m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt, log);
         outcome = co_await std::move(running);
-    } catch (const std::exception &e) {
-        if (log)
-            log->write(AgentLog::failed(describe(e)));
-        co_return std::nullopt;
+    } catch (const std::exception &) {
+        co_return std::nullopt; // logged by the run
     }
-    if (log)
-        log->write(AgentLog::line(outcome));
     const QString text = Text::trimmed(outcome.text);
     qsizetype lines = 0;
     for (const QString &line : text.split(QLatin1Char('\n')))

@@ -51,7 +51,6 @@ public:
         // The agent's tool set, built first when still empty.
         std::function<QCoro::Task<std::vector<AgentTool>>()> agentTools;
         std::function<UserProfile()> profile;
-        std::function<std::optional<QString>()> accountEmail;
         std::function<std::optional<QString>()> replyLanguage;
     };
 
@@ -62,11 +61,8 @@ public:
     static constexpr qsizetype notesCharacters = 5000;
     static constexpr qsizetype workCharacters = 3000;
     static constexpr double packMaxAge = 1800;
-    // My-work agent budgets.
-    static constexpr int workSteps = 6;
-    static constexpr double workTotal = 45;
-    static constexpr double workSummary = 4;
-    static constexpr int workTools = 12;
+    // The my-work agent.
+    static constexpr AgentRun::Budget workBudget{.steps = 6, .total = 45, .summary = 4, .tools = 12};
 
     explicit MeetingPrep(Services services, QObject *parent = nullptr);
 

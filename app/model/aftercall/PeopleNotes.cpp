@@ -1,12 +1,9 @@
 #include "model/aftercall/PeopleNotes.h"
 
-#include "model/agent/AgentLog.h"
+#include "model/agent/AgentRun.h"
 
-#include "agent/AgentRunner.h"
-#include "agent/AgentToolbox.h"
 #include "base/Error.h"
 #include "base/Text.h"
-#include "llm/LanguageRunner.h"
 #include "memory/OrgChartStore.h"
 #include "memory/PeopleIndex.h"
 
@@ -49,6 +46,16 @@ const std::vector<Person> &PeopleNotes::people() const {
         m_peopleValid = true;
     }
     return m_people;
+}
+
+QStringList PeopleNotes::knownNames() const {
+    QStringList names;
+    for (const Person &person : people())
+        names.append(person.name);
+    if (m_orgChart)
+        for (const OrgChart::Member &member : m_orgChart->members)
+            names.append(member.name);
+    return names;
 }
 
 std::optional<PersonNote> PeopleNotes::note(const Person &person) const {
@@ -97,15 +104,6 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
     QString reply;
     try {
         if (agent && sources) {
-            AgentRunner runner(agent->backend, agent->model,
-                               AgentToolbox::prune(m_s.agentTools ? m_s.agentTools() : std::vector<AgentTool>(),
-                                                   prompt, lookupTools, false));
-            runner.maxSteps = lookupSteps;
-            runner.totalTimeout = lookupTotal;
-            runner.summaryTimeout = lookupSummary;
-            QString asked = prompt;
-            if (const std::optional<QString> language = m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt)
-                asked += LanguageRunner::instruction(*language);
             const QString id = person.id;
             auto onText = [self, id](const QString &text) {
                 QMetaObject::invokeMethod(
@@ -118,17 +116,10 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
                     },
                     Qt::QueuedConnection);
             };
-            AgentOutcome outcome;
-            try {
-                auto running = runner.run(asked, [](const AgentProgress &) {}, onText);
-                outcome = co_await std::move(running);
-            } catch (const std::exception &e) {
-                if (log)
-                    log->write(AgentLog::failed(describe(e)));
-                throw;
-            }
-            if (log)
-                log->write(AgentLog::line(outcome));
+            auto running = AgentRun::run(*agent, m_s.agentTools ? m_s.agentTools() : std::vector<AgentTool>(), prompt,
+                                         lookupBudget, m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt, log,
+                                         {}, onText);
+            const AgentOutcome outcome = co_await std::move(running);
             reply = outcome.text;
         } else {
             const LLMRunnerPtr runner = m_s.backgroundRunner ? m_s.backgroundRunner() : nullptr;

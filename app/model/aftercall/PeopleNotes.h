@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/aftercall/TranscriptCleanup.h"
 #include "model/agent/AgentSetup.h"
 
 #include "agent/AgentTool.h"
@@ -30,7 +31,7 @@ namespace doduvadiv {
 // people built from meetings and tasks (cached per revision), the imported
 // org chart, and the short note a look-up gathers per person. Main thread;
 // org-chart files are read and parsed on the thread pool.
-class PeopleNotes : public QObject {
+class PeopleNotes : public QObject, public TranscriptCleanup::KnownNames {
     Q_OBJECT
 
 public:
@@ -60,11 +61,8 @@ public:
         std::function<void(const QString &question)> askInFreshChat;
     };
 
-    // Look-up budgets: steps, total and summary seconds, tools.
-    static constexpr int lookupSteps = 4;
-    static constexpr double lookupTotal = 25;
-    static constexpr double lookupSummary = 4;
-    static constexpr int lookupTools = 12;
+    // The look-up agent.
+    static constexpr AgentRun::Budget lookupBudget{.steps = 4, .total = 25, .summary = 4, .tools = 12};
     static constexpr int aheadLimit = 5;
     static constexpr int noteCharacters = 2000;
 
@@ -76,6 +74,8 @@ public:
     void invalidate() { m_peopleValid = false; }
 
     std::optional<PersonNote> note(const Person &person) const;
+    // The people's names, then the org chart's members'.
+    QStringList knownNames() const override;
     const QSet<QString> &lookingUp() const { return m_lookingUp; }
     const QHash<QString, QString> &lookupPreview() const { return m_lookupPreview; }
 

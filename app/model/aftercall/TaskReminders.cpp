@@ -1,5 +1,8 @@
 #include "model/aftercall/TaskReminders.h"
 
+#include "model/AppSettings.h"
+#include "model/meetings/WorkspaceData.h"
+
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QtConcurrent>
@@ -7,10 +10,8 @@
 
 namespace doduvadiv {
 
-TaskReminders::TaskReminders(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {
-    if (!m_s.clock)
-        m_s.clock = Clock::shared();
-}
+TaskReminders::TaskReminders(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)) {}
 
 QString TaskReminders::identifier(const QString &taskID) {
     const QUuid uuid(taskID);
@@ -61,22 +62,22 @@ std::vector<TaskReminders::Planned> TaskReminders::plan(const std::vector<WorkIt
 }
 
 void TaskReminders::scheduleReminders() {
-    if (!m_s.notifier || !m_s.setupComplete || !m_s.setupComplete())
+    if (!m_n.settings->setupComplete())
         return;
-    const DueDate::Calendar calendar = m_s.calendar ? m_s.calendar() : DueDate::Calendar::current();
+    const DueDate::Calendar calendar = m_n.calendar ? *m_n.calendar : DueDate::Calendar::current();
     // The list as it is now; reading the due texts is left to the pool.
     std::vector<WorkItem> items;
-    if (m_s.remindTasks && m_s.remindTasks() && m_s.workItems)
-        items = m_s.workItems();
-    auto task = rebuild(std::move(items), m_s.clock->now(), calendar, ++m_generation);
+    if (m_n.settings->remindTasks())
+        items = m_n.data->workItems();
+    auto task = rebuild(std::move(items), m_n.clock->now(), calendar, ++m_generation);
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> TaskReminders::rebuild(std::vector<WorkItem> items, QDateTime now, DueDate::Calendar calendar,
                                          quint64 generation) {
     QPointer<TaskReminders> self(this);
-    const std::shared_ptr<Notifier> notifier = m_s.notifier;
-    const std::shared_ptr<EventLog> log = m_s.log;
+    const std::shared_ptr<Notifier> notifier = m_n.notifier;
+    const std::shared_ptr<EventLog> log = m_n.log;
     ++m_running;
     auto finish = [self] {
         if (self && --self->m_running == 0)

@@ -9,11 +9,14 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QVariantMap>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace doduvadiv {
+
+class AppSettings;
+class WorkspaceData;
 
 // One local notification per open task with a due date, at 09:00 on the
 // working day before it is due (or on the due day's morning). Every call
@@ -23,15 +26,14 @@ class TaskReminders : public QObject {
     Q_OBJECT
 
 public:
-    struct Services {
+    struct Neighbours {
         std::shared_ptr<Notifier> notifier;
         std::shared_ptr<Clock> clock;
         std::shared_ptr<EventLog> log;
-        std::function<bool()> setupComplete;
-        std::function<bool()> remindTasks;
-        std::function<std::vector<WorkItem>()> workItems;
-        // Empty: the user's calendar.
-        std::function<DueDate::Calendar()> calendar;
+        const AppSettings *settings;
+        const WorkspaceData *data; // the tasks
+        // Absent: the user's calendar, read at each rebuild.
+        std::optional<DueDate::Calendar> calendar = std::nullopt;
     };
 
     struct Pending {
@@ -52,7 +54,7 @@ public:
 
     static inline const QString prefix = QStringLiteral("task-");
 
-    explicit TaskReminders(Services services, QObject *parent = nullptr);
+    explicit TaskReminders(Neighbours neighbours, QObject *parent = nullptr);
 
     // Rebuilds every task reminder; returns at once.
     void scheduleReminders();
@@ -76,7 +78,7 @@ private:
     QCoro::Task<void> rebuild(std::vector<WorkItem> items, QDateTime now, DueDate::Calendar calendar,
                               quint64 generation);
 
-    Services m_s;
+    Neighbours m_n;
     quint64 m_generation = 0;
     int m_running = 0;
 };

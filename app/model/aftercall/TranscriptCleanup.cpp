@@ -37,7 +37,8 @@ QThreadPool &savePool() {
 }
 } // namespace
 
-TranscriptCleanup::TranscriptCleanup(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {}
+TranscriptCleanup::TranscriptCleanup(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)) {}
 
 QStringList TranscriptCleanup::attendeeNames(const MeetingRecord &record) {
     QStringList names;
@@ -59,13 +60,13 @@ TranscriptCleanup::Cleaned TranscriptCleanup::clean(const MeetingRecord &record,
 }
 
 void TranscriptCleanup::logRemoved(qsizetype removed, const QString &title) const {
-    if (removed >= 1 && m_s.log)
-        m_s.log->write(QStringLiteral("transcript: ") + QString::number(removed) +
+    if (removed >= 1)
+        m_n.log->write(QStringLiteral("transcript: ") + QString::number(removed) +
                        QStringLiteral(" echoed mic lines removed from ") + title);
 }
 
 MeetingRecord TranscriptCleanup::cleanedTranscript(const MeetingRecord &record) const {
-    const Cleaned cleaned = clean(record, m_s.knownNames ? m_s.knownNames() : QStringList());
+    const Cleaned cleaned = clean(record, m_n.names->knownNames());
     logRemoved(cleaned.removed, cleaned.record.displayTitle());
     return cleaned.record;
 }
@@ -85,16 +86,16 @@ struct TranscriptCleanup::Pass {
 };
 
 void TranscriptCleanup::cleanSavedTranscripts() {
-    if (AppSettings::flagOf(Settings::value(doneKey)).value_or(false) || !m_s.meetings)
+    if (AppSettings::flagOf(Settings::value(doneKey)).value_or(false))
         return;
     // Set before any work: an interrupted run is not resumed.
     Settings::setValue(doneKey, true);
     // Only identifiers here: the pool reads each meeting from its file, so
     // the main thread copies no transcripts.
-    auto pass = std::make_shared<Pass>(Pass{{}, m_s.knownNames ? m_s.knownNames() : QStringList(),
-                                            m_s.meetings->store(), m_s.meetings->revision()});
-    pass->items.reserve(m_s.meetings->meetings().size());
-    for (const MeetingRecord &m : m_s.meetings->meetings())
+    auto pass = std::make_shared<Pass>(Pass{{}, m_n.names->knownNames(),
+                                            m_n.meetings->store(), m_n.meetings->revision()});
+    pass->items.reserve(m_n.meetings->meetings().size());
+    for (const MeetingRecord &m : m_n.meetings->meetings())
         if (!m.transcript.empty())
             pass->items.push_back(Pass::Item{m.id, std::nullopt, {}, 0});
     auto task = cleanAll(std::move(pass));
@@ -119,9 +120,9 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
         });
     });
     co_await future;
-    if (!self || !self->m_s.meetings)
+    if (!self)
         co_return;
-    MeetingList &list = *self->m_s.meetings;
+    MeetingList &list = *self->m_n.meetings;
     QHash<QString, const MeetingRecord *> current;
     for (const MeetingRecord &m : list.meetings())
         if (!current.contains(m.id))

@@ -6,7 +6,6 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,14 +22,19 @@ class TranscriptCleanup : public QObject {
     Q_OBJECT
 
 public:
-    struct Services {
+    // Names the system knows beyond a meeting's attendees (the people the
+    // user meets, then org-chart members). Main thread.
+    class KnownNames {
+    public:
+        virtual ~KnownNames() = default;
+        virtual QStringList knownNames() const = 0;
+    };
+    struct Neighbours {
         std::shared_ptr<EventLog> log;
         // The stored meetings; the one-time pass writes their store from the
         // pool and shows the result in one change of the list.
-        MeetingList *meetings = nullptr;
-        // Names the system knows beyond a meeting's attendees: people, then
-        // org-chart members.
-        std::function<QStringList()> knownNames;
+        MeetingList *meetings;
+        const KnownNames *names;
     };
 
     struct Cleaned {
@@ -40,7 +44,7 @@ public:
 
     static inline const QString doneKey = QStringLiteral("transcriptCleanupV1");
 
-    explicit TranscriptCleanup(Services services, QObject *parent = nullptr);
+    explicit TranscriptCleanup(Neighbours neighbours, QObject *parent = nullptr);
 
     // Pure, any thread: the attendees' names (parsed), then `knownNames`.
     static Cleaned clean(const MeetingRecord &record, const QStringList &knownNames);
@@ -66,7 +70,7 @@ private:
     QCoro::Task<void> cleanAll(std::shared_ptr<Pass> pass);
     void logRemoved(qsizetype removed, const QString &title) const;
 
-    Services m_s;
+    Neighbours m_n;
     bool m_running = false;
 };
 

@@ -1,17 +1,14 @@
 #include "model/agent/AgentSetup.h"
 
 #include "model/agent/AgentLLM.h"
-#include "model/agent/AgentLog.h"
 #include "model/AppModel.h"
 #include "model/ask/MemoryNotes.h"
 
 #include "agent/AgentToolbox.h"
 #include "base/DateStyle.h"
-#include "base/Error.h"
 #include "base/Text.h"
 #include "llm/AnthropicChat.h"
 #include "llm/GeminiChat.h"
-#include "llm/LanguageRunner.h"
 #include "llm/OpenAIChat.h"
 #include "net/APIError.h"
 #include "records/Keychain.h"
@@ -129,24 +126,10 @@ QCoro::Task<AgentOutcome> AgentSetup::runAgent(QPointer<const AgentSetup> self, 
     if (!self)
         throw APIError::empty();
     // The log outlives a model retired or deleted mid-run.
-    const std::shared_ptr<EventLog> log = self->m_model->sharedLog();
-    AgentRunner runner(std::move(backend.backend), std::move(backend.model),
-                       AgentToolbox::prune(self->m_agentTools, question, runTools, false));
-    runner.maxSteps = runSteps;
-    runner.totalTimeout = runTotal;
-    runner.summaryTimeout = runSummary;
-    QString prompt = question;
-    if (const std::optional<QString> language = self->m_model->replyLanguage())
-        prompt += LanguageRunner::instruction(*language);
-    try {
-        auto running = runner.run(prompt, std::move(onProgress), std::move(onText), cancel);
-        AgentOutcome outcome = co_await std::move(running);
-        log->write(AgentLog::line(outcome));
-        co_return outcome;
-    } catch (const std::exception &e) {
-        log->write(AgentLog::failed(describe(e)));
-        throw;
-    }
+    auto running = AgentRun::run(std::move(backend), self->m_agentTools, std::move(question), runBudget,
+                                 self->m_model->replyLanguage(), self->m_model->sharedLog(), std::move(onProgress),
+                                 std::move(onText), std::move(cancel));
+    co_return co_await std::move(running);
 }
 
 HintEngineConfig::Investigate AgentSetup::investigation() const {

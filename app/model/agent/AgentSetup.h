@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/agent/AgentRun.h"
+
 #include "agent/AgentRunner.h"
 #include "agent/AgentTool.h"
 #include "hints/HintEngineConfig.h"
@@ -28,10 +30,7 @@ class AgentSetup : public QObject {
     Q_OBJECT
 
 public:
-    struct Backend {
-        ChatBackendPtr backend;
-        QString model;
-    };
+    using Backend = AgentRun::Backend;
     // One meeting as the past-meetings tool sees it.
     struct MeetingDigest {
         QString title;
@@ -47,11 +46,8 @@ public:
     static constexpr int hitSummaryCharacters = 500;
     static constexpr int hitKeyPoints = 5;
     static constexpr int minimumWordLength = 3;
-    // One background run: steps, total and summary seconds, tools offered.
-    static constexpr int runSteps = 4;
-    static constexpr double runTotal = 25;
-    static constexpr double runSummary = 4;
-    static constexpr int runTools = 12;
+    // One background run.
+    static constexpr AgentRun::Budget runBudget{.steps = 4, .total = 25, .summary = 4, .tools = 12};
 
     explicit AgentSetup(AppModel *model);
 

@@ -1,11 +1,11 @@
 #include "model/ask/AnswerControls.h"
 
-#include "model/AppModel.h"
+#include "model/live/LiveMeeting.h"
 
 namespace doduvadiv {
 
-AnswerControls::AnswerControls(AppModel *model) : QObject(model), m_model(model) {}
+AnswerControls::AnswerControls(LiveMeeting &live, QObject *parent) : QObject(parent), m_live(live) {}
 
-void AnswerControls::dismissAnswer(const QString &id) { m_model->live()->removeAnswer(id); }
+void AnswerControls::dismissAnswer(const QString &id) { m_live.removeAnswer(id); }
 
 } // namespace doduvadiv

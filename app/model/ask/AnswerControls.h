@@ -5,21 +5,21 @@
 
 namespace doduvadiv {
 
-class AppModel;
+class LiveMeeting;
 
 // The in-call panel's controls over suggested answers. Main thread.
 class AnswerControls : public QObject {
     Q_OBJECT
 
 public:
-    explicit AnswerControls(AppModel *model);
+    explicit AnswerControls(LiveMeeting &live, QObject *parent = nullptr);
 
     // Removes the answer from the meeting under way and from the one that
     // ended last, in memory only (the panel shows one of the two).
     void dismissAnswer(const QString &id);
 
 private:
-    AppModel *m_model;
+    LiveMeeting &m_live;
 };
 
 } // namespace doduvadiv

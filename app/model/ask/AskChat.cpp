@@ -95,6 +95,12 @@ void AskChat::appendLine(ChatLine line) {
     setChat(std::move(lines));
 }
 
+void AskChat::endReply() {
+    setChatting(false);
+    setChatStatus(std::nullopt);
+    saveChat();
+}
+
 void AskChat::saveChat() {
     const QString path = m_model->data()->chatPath();
     if (!m_chatFileUnreadable)

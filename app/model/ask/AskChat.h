@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ask/ReplyConversation.h"
+
 #include "agent/SavedChat.h"
 #include "learning/AnswerFeedback.h"
 #include "records/ChatAttachment.h"
@@ -22,7 +24,7 @@ struct OrgChart;
 // message being written, the filed conversations ("chat-history.json"),
 // remembered facts and the ratings of answers ("answer-feedback.json").
 // Main thread.
-class AskChat : public QObject {
+class AskChat : public QObject, public ReplyConversation {
     Q_OBJECT
 
 public:
@@ -50,6 +52,10 @@ public:
 
     // Replaces the text of the first line with this id; nothing when it is gone.
     void setChatText(const QString &text, const QString &id);
+    // An answer streamed into the conversation; its end also saves the chat.
+    void setReplyStatus(std::optional<QString> status) override { setChatStatus(std::move(status)); }
+    void setReplyText(const QString &text, const QString &lineID) override { setChatText(text, lineID); }
+    void endReply() override;
     // Changes the first line with this id in place; false when it is gone.
     bool editLine(const QString &id, const std::function<void(ChatLine &)> &change);
     void appendLine(ChatLine line);

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/ask/AttachmentProcessor.h"
+#include "model/ask/ReplyStream.h"
 #include "model/meetings/MeetingWordIndex.h"
 #include "model/aftercall/PeopleNotes.h"
 
@@ -13,6 +14,7 @@
 #include "learning/AnswerFeedback.h"
 #include "llm/ResilientRunner.h"
 #include "memory/OrgChart.h"
+#include "net/APIError.h"
 #include "records/ArchiveItem.h"
 #include "records/ConnectTags.h"
 
@@ -119,7 +121,7 @@ AskPipeline::AskPipeline(AppModel *model)
 
 QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<AppModel> model, QString search, bool live) {
     const Context &context = model->askPipeline()->context();
-    MeetingSnapshotPtr list = context.visibleMeetings ? context.visibleMeetings() : model->meetings()->snapshot();
+    MeetingSnapshotPtr list = context.visibleMeetings();
     MeetingWordIndex *index = model->askPipeline()->meetingWords();
     if (index->missing(*list) > MeetingWordIndex::waitLimit) {
         // Just after start-up: read the transcripts on the pool, as the index would take longer.
@@ -320,72 +322,57 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
         in.focused = s->focus.has_value();
         return ChatContext::prompt(in);
     };
-    QPointer<AskChat> weakChat(chat);
-    const AskPipeline::Status status = [weakChat](std::optional<QString> text) {
-        if (weakChat)
-            weakChat->setChatStatus(std::move(text));
-    };
-    const AskPipeline::Update update = [weakChat, answerID](QString text) {
-        if (weakChat)
-            weakChat->setChatText(text, answerID);
-    };
-
     // I.
-    AnswerRecord reply;
-    std::optional<QString> failure;
-    try {
-        if (!s->documentKind) {
-            auto answering = model->askPipeline()->answerFastFirst(builder, s->images, status, update);
-            reply = co_await std::move(answering);
-        } else {
-            auto answering = model->askPipeline()->streamAnswer(builder(false), s->images, Purpose::Chat,
-                                                                LLMMode::Workspace, status, update);
-            reply = co_await std::move(answering);
-            reply.searched = true;
+    const std::optional<ArchiveItem::Kind> documentKind = s->documentKind;
+    const ImageInputs images = s->images;
+    QPointer<AskPipeline> pipeline(model->askPipeline());
+    const ReplyStream::Answering answering = [pipeline, builder, documentKind,
+                                              images](AskPipeline::Status status,
+                                                      AskPipeline::Update update) -> QCoro::Task<AnswerRecord> {
+        if (!pipeline)
+            throw APIError::empty();
+        if (!documentKind) {
+            auto answering = pipeline->answerFastFirst(builder, images, std::move(status), std::move(update));
+            co_return co_await std::move(answering);
         }
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    }
-    if (!model)
-        co_return;
-    chat = model->askChat();
-    if (failure) {
-        chat->setChatText(AskPipeline::failedPrefix + *failure, answerID);
-        chat->setChatting(false);
-        chat->setChatStatus(std::nullopt);
-        chat->saveChat();
-        co_return;
-    }
-    // J. Only facts that memory does not hold yet.
-    const QString known = s->notes + QLatin1Char('\n') + s->memory.digest(s->question, AskPipeline::digestLimit);
-    chat->rememberFromChat(RememberBlock::newFacts(reply.facts, known), answerID);
-    // K.
-    if (!reply.connect.isEmpty())
-        chat->editLine(answerID, [&](ChatLine &l) { l.connect = reply.connect; });
-    // L.
-    if (s->workItem && reply.task) {
-        const WorkItem updated = reply.task->applied(*s->workItem);
-        if (!(updated == *s->workItem)) {
-            model->workspaceItems()->updateTask(updated);
-            chat->editLine(answerID, [&](ChatLine &l) { l.taskUpdated = updated.title; });
-            model->log().write(QStringLiteral("task reworded from chat: ") + s->workItem->title +
-                               QStringLiteral(" → ") + updated.title);
+        auto answering = pipeline->streamAnswer(builder(false), images, Purpose::Chat, LLMMode::Workspace,
+                                                std::move(status), std::move(update));
+        AnswerRecord reply = co_await std::move(answering);
+        reply.searched = true;
+        co_return reply;
+    };
+    const ReplyStream::Use use = [model, s, answerID](const AnswerRecord &reply) {
+        AskChat *chat = model->askChat();
+        // J. Only facts that memory does not hold yet.
+        const QString known = s->notes + QLatin1Char('\n') + s->memory.digest(s->question, AskPipeline::digestLimit);
+        chat->rememberFromChat(RememberBlock::newFacts(reply.facts, known), answerID);
+        // K.
+        if (!reply.connect.isEmpty())
+            chat->editLine(answerID, [&](ChatLine &l) { l.connect = reply.connect; });
+        // L.
+        if (s->workItem && reply.task) {
+            const WorkItem updated = reply.task->applied(*s->workItem);
+            if (!(updated == *s->workItem)) {
+                model->workspaceItems()->updateTask(updated);
+                chat->editLine(answerID, [&](ChatLine &l) { l.taskUpdated = updated.title; });
+                model->log().write(QStringLiteral("task reworded from chat: ") + s->workItem->title +
+                                   QStringLiteral(" → ") + updated.title);
+            }
         }
-    }
-    // M.
-    if (s->documentKind && !reply.text.isEmpty()) {
-        // The title falls back to the question; the space is the scope meeting's.
-        const ArchiveItem item = model->workspaceItems()->saveToArchive(
-            reply.text, *s->documentKind, s->question, s->scope ? QStringList{s->scope->id} : QStringList(),
-            std::nullopt);
-        chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant,
-                                  QStringLiteral("Saved to Artifacts as “") + item.title + QStringLiteral("”."),
-                                  model->now(), std::nullopt));
-    }
-    // N.
-    chat->setChatting(false);
-    chat->setChatStatus(std::nullopt);
-    chat->saveChat();
+        // M.
+        if (s->documentKind && !reply.text.isEmpty()) {
+            // The title falls back to the question; the space is the scope meeting's.
+            const ArchiveItem item = model->workspaceItems()->saveToArchive(
+                reply.text, *s->documentKind, s->question, s->scope ? QStringList{s->scope->id} : QStringList(),
+                std::nullopt);
+            chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant,
+                                      QStringLiteral("Saved to Artifacts as “") + item.title + QStringLiteral("”."),
+                                      model->now(), std::nullopt));
+        }
+    };
+    // N. The reply ends: not chatting, no status, the chat saved.
+    auto streaming = ReplyStream::into(QPointer<AskChat>(chat), answerID, answering, use);
+    co_await std::move(streaming);
 }
 } // namespace
 
@@ -428,13 +415,11 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
             break;
         }
     // 11–14.
-    if (m_context.prepFocus)
-        s->focus = m_context.prepFocus(question, event, s->history);
-    if (m_context.briefing)
-        s->briefing = m_context.briefing(question, event, s->history);
-    if (s->focus && m_context.told)
+    s->focus = m_context.prepFocus(question, event, s->history);
+    s->briefing = m_context.briefing(question, event, s->history);
+    if (s->focus)
         s->told = m_context.told(*s->focus, conversationID, toldBudget);
-    if (!display && !task && !event && m_context.keepTold)
+    if (!display && !task && !event)
         m_context.keepTold(userLine, conversationID);
     // 15. The media type comes from the bytes, not the name.
     for (const ChatAttachment &a : ready) {

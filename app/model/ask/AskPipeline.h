@@ -71,8 +71,8 @@ public:
     static constexpr int lessonLimit = 6;
     static constexpr int digestLimit = 40;
 
-    // Parts of the answer's context that other features provide; each
-    // gives nothing until its feature joins.
+    // Parts of the answer's context that other features provide; all are
+    // set before the first question.
     struct Context {
         // Focus keywords of a question that prepares for a meeting.
         std::function<std::optional<QSet<QString>>(const QString &question, const std::optional<UpcomingMeeting> &,

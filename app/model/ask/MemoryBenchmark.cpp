@@ -3,9 +3,8 @@
 #include "model/AppModel.h"
 #include "model/ask/AskPipeline.h"
 #include "model/ask/MemoryNotes.h"
+#include "model/agent/AgentRun.h"
 
-#include "agent/AgentRunner.h"
-#include "agent/AgentToolbox.h"
 #include "agent/ChatContext.h"
 #include "base/Error.h"
 #include "base/JSON.h"
@@ -13,7 +12,6 @@
 #include "base/ThreadPools.h"
 #include "briefing/ContextIndex.h"
 #include "llm/JSONExtract.h"
-#include "llm/LanguageRunner.h"
 #include "llm/Prompts.h"
 #include "net/APIError.h"
 #include "records/ConnectTags.h"
@@ -357,39 +355,20 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
             if (!backend)
                 throw APIError::http(0, noAgent);
             auto steps = std::make_shared<BenchSteps>();
-            AgentRunner agent(backend->backend, backend->model,
-                              AgentToolbox::prune(model->agentSetup()->agentTools(), prompt, 12, false));
-            agent.maxSteps = 4;
-            agent.totalTimeout = 25;
-            agent.summaryTimeout = 4;
-            QString agentPrompt = prompt;
-            if (const std::optional<QString> language = model->replyLanguage())
-                agentPrompt += LanguageRunner::instruction(*language);
-            const std::shared_ptr<EventLog> log = model->sharedLog();
-            try {
-                auto running = agent.run(
-                    agentPrompt,
-                    [steps, events](const AgentProgress &p) {
-                        steps->step(int(p.step));
-                        if (!p.sources.isEmpty())
-                            events->search(p.sources.join(QStringLiteral(", ")));
-                    },
-                    [events](const QString &text) { events->text(text); });
-                const AgentOutcome outcome = co_await std::move(running);
-                QString line = QStringLiteral("agent: ") + outcome.timings.join(QStringLiteral("; "));
-                if (outcome.summarized)
-                    line += QStringLiteral(" (summarized at the limit)");
-                if (!outcome.trail.isEmpty())
-                    line += QStringLiteral(" · found in ") + outcome.trail.join(QStringLiteral(" → "));
-                log->write(line);
-                result.reply = cardText(outcome.text);
-                result.steps = steps->highest();
-                result.trail = outcome.trail;
-                result.searched = !outcome.trail.isEmpty();
-            } catch (const std::exception &e) {
-                log->write(QStringLiteral("agent failed: ") + describe(e));
-                throw;
-            }
+            auto running = AgentRun::run(
+                *backend, model->agentSetup()->agentTools(), prompt, AgentSetup::runBudget, model->replyLanguage(),
+                model->sharedLog(),
+                [steps, events](const AgentProgress &p) {
+                    steps->step(int(p.step));
+                    if (!p.sources.isEmpty())
+                        events->search(p.sources.join(QStringLiteral(", ")));
+                },
+                [events](const QString &text) { events->text(text); });
+            const AgentOutcome outcome = co_await std::move(running);
+            result.reply = cardText(outcome.text);
+            result.steps = steps->highest();
+            result.trail = outcome.trail;
+            result.searched = !outcome.trail.isEmpty();
             break;
         }
         }

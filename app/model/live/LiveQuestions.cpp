@@ -2,9 +2,9 @@
 
 #include "model/AppModel.h"
 #include "model/Observable.h"
+#include "model/ask/ReplyStream.h"
 
 #include "agent/ChatContext.h"
-#include "base/Error.h"
 #include "base/JSON.h"
 #include "briefing/ContextIndex.h"
 
@@ -20,6 +20,11 @@ void LiveQuestions::setLiveChatting(bool chatting) {
 
 void LiveQuestions::setLiveChatStatus(const std::optional<QString> &status) {
     assignObservable(this, m_liveChatStatus, status, &LiveQuestions::liveChatStatusChanged);
+}
+
+void LiveQuestions::endReply() {
+    setLiveChatting(false);
+    setLiveChatStatus(std::nullopt);
 }
 
 void LiveQuestions::setLiveText(const QString &text, const QString &id) {
@@ -73,31 +78,16 @@ QCoro::Task<void> answerLive(QPointer<AppModel> model, QString question, std::op
     append(*model, ChatLine(replyID, ChatLine::Role::Assistant, QString(), model->now(), std::nullopt));
     const LLMRunnerPtr runner = model->askPipeline()->resilientRunner(live ? Purpose::Hints : Purpose::Chat);
     const LLMMode mode = live || personal ? LLMMode::Fast : LLMMode::Workspace;
-    QPointer<LiveQuestions> questions(model->liveQuestions());
-    const AskPipeline::Status status = [questions](std::optional<QString> text) {
-        if (questions)
-            questions->setLiveChatStatus(text);
+    const ReplyStream::Answering answering = [runner, prompt, mode](AskPipeline::Status status,
+                                                                    AskPipeline::Update update) {
+        return AskPipeline::streamWith(runner, prompt, {}, mode, std::move(status), std::move(update));
     };
-    const AskPipeline::Update update = [questions, replyID](QString text) {
-        if (questions)
-            questions->setLiveText(text, replyID);
-    };
-    AnswerRecord reply;
-    std::optional<QString> failure;
-    try {
-        auto streaming = AskPipeline::streamWith(runner, prompt, {}, mode, status, update);
-        reply = co_await std::move(streaming);
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    }
-    if (!model || !questions)
-        co_return;
-    if (failure)
-        questions->setLiveText(AskPipeline::failedPrefix + *failure, replyID);
-    else
-        model->askChat()->rememberFromChat(reply.facts, std::nullopt);
-    questions->setLiveChatting(false);
-    questions->setLiveChatStatus(std::nullopt);
+    auto streaming = ReplyStream::into(QPointer<LiveQuestions>(model->liveQuestions()), replyID, answering,
+                                       [model](const AnswerRecord &reply) {
+                                           if (model)
+                                               model->askChat()->rememberFromChat(reply.facts, std::nullopt);
+                                       });
+    co_await std::move(streaming);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ask/ReplyConversation.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -12,7 +14,7 @@ class AppModel;
 // in-call conversation lives on the live meeting (`liveChat`); this part
 // accepts questions, answers each with one streamed model call, and keeps the
 // running flag and the status line. Main thread.
-class LiveQuestions : public QObject {
+class LiveQuestions : public QObject, public ReplyConversation {
     Q_OBJECT
     Q_PROPERTY(bool liveChatting READ liveChatting NOTIFY liveChattingChanged)
 
@@ -34,6 +36,10 @@ public:
     void setLiveChatStatus(const std::optional<QString> &status);
     // Replaces the text of the in-call line with this id; nothing when it is gone.
     void setLiveText(const QString &text, const QString &id);
+    // An answer streamed into the in-call chat.
+    void setReplyStatus(std::optional<QString> status) override { setLiveChatStatus(status); }
+    void setReplyText(const QString &text, const QString &lineID) override { setLiveText(text, lineID); }
+    void endReply() override;
 
 Q_SIGNALS:
     void liveChattingChanged();

@@ -1,32 +1,29 @@
 #include "model/workspace/WorkspaceItems.h"
 
-#include "model/AppModel.h"
-
 #include "base/JSON.h"
 #include "base/Text.h"
 
 namespace doduvadiv {
 
-WorkspaceItems::WorkspaceItems(AppModel *model, std::function<void()> reschedule)
-    : QObject(model), m_model(model), m_reschedule(std::move(reschedule)) {}
+WorkspaceItems::WorkspaceItems(WorkspaceData &data, const MeetingList &meetings, std::shared_ptr<Clock> clock,
+                               QObject *parent)
+    : QObject(parent), m_data(data), m_meetings(meetings), m_clock(std::move(clock)) {}
 
 void WorkspaceItems::storeTasks() {
-    const WorkspaceData *data = m_model->data();
-    data->taskStore().save(data->workItems());
-    if (m_reschedule)
-        m_reschedule();
+    m_data.taskStore().save(m_data.workItems());
+    Q_EMIT tasksSaved();
 }
 
 void WorkspaceItems::updateTask(const WorkItem &task) {
-    m_model->data()->replaceWorkItem(task);
+    m_data.replaceWorkItem(task);
     storeTasks();
 }
 
 void WorkspaceItems::setStatus(WorkItem::Status status, const QString &id) {
-    for (WorkItem item : m_model->data()->workItems())
+    for (WorkItem item : m_data.workItems())
         if (item.id == id) {
             item.setStatus(status);
-            m_model->data()->replaceWorkItem(item);
+            m_data.replaceWorkItem(item);
             break;
         }
     storeTasks();
@@ -38,7 +35,7 @@ ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::
                                                : Text::prefix(request, titleFallbackCharacters);
     std::optional<QString> spaceID = space;
     if (!spaceID && !meetingIDs.isEmpty())
-        if (const MeetingRecord *meeting = m_model->meetings()->find(meetingIDs.first()))
+        if (const MeetingRecord *meeting = m_meetings.find(meetingIDs.first()))
             spaceID = meeting->spaceID;
     ArchiveItem item;
     item.id = JSON::newUUID();
@@ -46,37 +43,36 @@ ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::
     item.kind = kind;
     item.markdown = markdown;
     item.request = request;
-    item.createdAt = m_model->now();
+    item.createdAt = m_clock->now();
     item.spaceID = spaceID;
     item.meetingIDs = meetingIDs;
-    std::vector<ArchiveItem> archive = m_model->data()->archive();
+    std::vector<ArchiveItem> archive = m_data.archive();
     archive.insert(archive.begin(), item);
     saveArchive(std::move(archive));
     return item;
 }
 
 void WorkspaceItems::deleteArchiveItem(const QString &id) {
-    std::vector<ArchiveItem> archive = m_model->data()->archive();
+    std::vector<ArchiveItem> archive = m_data.archive();
     std::erase_if(archive, [&](const ArchiveItem &a) { return a.id == id; });
     saveArchive(std::move(archive));
 }
 
 void WorkspaceItems::saveArchive(std::vector<ArchiveItem> archive) {
-    WorkspaceData *data = m_model->data();
-    data->setArchive(std::move(archive));
-    data->archiveStore().save(data->archive());
+    m_data.setArchive(std::move(archive));
+    m_data.archiveStore().save(m_data.archive());
 }
 
 std::optional<Space> WorkspaceItems::space(const std::optional<QString> &id) const {
     if (!id)
         return std::nullopt;
-    for (const Space &s : m_model->data()->spaces())
+    for (const Space &s : m_data.spaces())
         if (s.id == *id)
             return s;
     return std::nullopt;
 }
 
-MeetingSnapshotPtr WorkspaceItems::visibleMeetings() const { return m_model->meetings()->snapshot(); }
+MeetingSnapshotPtr WorkspaceItems::visibleMeetings() const { return m_meetings.snapshot(); }
 
 std::vector<MeetingRecord> WorkspaceItems::meetings(const std::optional<QString> &space) const {
     if (!space)

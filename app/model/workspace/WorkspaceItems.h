@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
 
+#include "base/Clock.h"
 #include "records/ArchiveItem.h"
 #include "records/MeetingRecord.h"
 #include "records/Space.h"
@@ -14,8 +16,6 @@
 
 namespace doduvadiv {
 
-class AppModel;
-
 // Operations on the workspace's tasks ("tasks.json") and artifacts
 // ("archive.json") that Ask and the screens share. Each change saves the
 // whole list. Main thread.
@@ -25,8 +25,8 @@ class WorkspaceItems : public QObject {
 public:
     static constexpr int titleFallbackCharacters = 60;
 
-    // `reschedule` runs after every task change (the task reminders).
-    WorkspaceItems(AppModel *model, std::function<void()> reschedule);
+    WorkspaceItems(WorkspaceData &data, const MeetingList &meetings, std::shared_ptr<Clock> clock,
+                   QObject *parent = nullptr);
 
     // Replaces the task with the same id in place; an unknown id adds nothing.
     void updateTask(const WorkItem &task);
@@ -46,12 +46,17 @@ public:
     // The meetings of a space, or all of them without one.
     std::vector<MeetingRecord> meetings(const std::optional<QString> &space) const;
 
+Q_SIGNALS:
+    // After every saved change of the task list (the task reminders follow it).
+    void tasksSaved();
+
 private:
     // Writes the tasks as they are and reschedules their reminders.
     void storeTasks();
 
-    AppModel *m_model;
-    std::function<void()> m_reschedule;
+    WorkspaceData &m_data;
+    const MeetingList &m_meetings;
+    std::shared_ptr<Clock> m_clock;
 };
 
 } // namespace doduvadiv

@@ -82,7 +82,7 @@ class TestBriefings : public QObject {
         std::optional<PreparedContext> prepared;
         QHash<QString, bool> overrides;
         std::vector<ArchiveItem> archive;
-        QStringList quizzes, calls;
+        QStringList calls;
         bool briefMe = true, live = false;
         int relatedCalls = 0;
         std::unique_ptr<Briefings> briefings;
@@ -109,7 +109,6 @@ class TestBriefings : public QObject {
                 .showCalendarEvents = [this](const QDateTime &) { calls << "window"; },
                 .refreshUpcoming = [this](bool) { calls << "refresh"; },
                 .prepareUpcomingMeeting = [this](const QDateTime &) { calls << "prepare"; },
-                .checkDailyReview = [this](const QDateTime &) { calls << "review"; },
                 .related =
                     [this](const UpcomingMeeting &) {
                         ++relatedCalls;
@@ -128,7 +127,6 @@ class TestBriefings : public QObject {
                 .replyLanguage = {},
                 .presentingOverrides = [this] { return overrides; },
                 .setPresentingOverrides = [this](QHash<QString, bool> o) { overrides = std::move(o); },
-                .writePrepQuiz = [this](const MeetingBriefing &b) { quizzes << b.id; },
                 .archive = [this]() -> const std::vector<ArchiveItem> & { return archive; },
                 .setArchive = [this](std::vector<ArchiveItem> a) { archive = std::move(a); },
             });
@@ -167,7 +165,7 @@ private Q_SLOTS:
             rig.upcoming.push_back(meetingIn(QString::number(i), ahead[i], {}));
         rig.model.enqueue(reply("- Bring the Q3 numbers"));
         rig.briefings->checkBriefings(t0);
-        QCOMPARE(rig.calls, QStringList({"window", "refresh", "prepare", "review"}));
+        QCOMPARE(rig.calls, QStringList({"window", "refresh", "prepare"}));
         QCOMPARE(rig.briefings->writingBriefing(), written.isEmpty() ? QSet<QString>() : QSet<QString>{written});
         if (written.isEmpty())
             return;
@@ -194,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(rig.briefings->writingBriefing().isEmpty());
         QTRY_VERIFY(rig.logText().contains("briefing for Meeting a failed: "));
         QTRY_VERIFY(rig.logText().contains("briefing written for Meeting a in "));
-        QCOMPARE(rig.quizzes, QStringList{"a"}); // not worth deep prep: a quiz instead
+        QVERIFY(rig.briefings->refiningBriefing().isEmpty()); // not worth deep prep: no talking points
     }
 
     void localBriefing_data() {
@@ -331,7 +329,6 @@ private Q_SLOTS:
             QTRY_VERIFY(rig.logText().contains(QString("talking points for Meeting a: not written (%1 characters in 0 s)")
                                                    .arg(text.size())));
         }
-        QCOMPARE(rig.quizzes, QStringList{"a"});
         // Without an agent the research runner is asked once, in workspace mode.
         QCOMPARE(rig.model.requests().size(), 1);
     }

@@ -91,7 +91,6 @@ class TestMeetingPrep : public QObject {
                     },
                 .agentTools = [] { return []() -> QCoro::Task<std::vector<AgentTool>> { co_return {}; }(); },
                 .profile = {},
-                .accountEmail = {},
                 .replyLanguage = {},
             });
         }

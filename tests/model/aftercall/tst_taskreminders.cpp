@@ -1,4 +1,6 @@
 #include "model/aftercall/TaskReminders.h"
+#include "model/AppSettings.h"
+#include "model/meetings/WorkspaceData.h"
 
 #include "DesktopNotifications.h"
 #include "support/NotificationRig.h"
@@ -41,31 +43,38 @@ class TestTaskReminders : public QObject {
     Q_OBJECT
 
     struct Rig {
+        test::TestEnv env; // first: the settings below are private to it
         test::NotificationRig bus;
         std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(local(7, 10)); // Saturday
         std::shared_ptr<DesktopNotifications> notifications;
         std::shared_ptr<EventLog> log;
-        std::vector<WorkItem> items;
-        bool setup = true;
-        bool remind = true;
+        AppSettings settings;
+        std::unique_ptr<WorkspaceData> data;
         std::unique_ptr<TaskReminders> reminders;
-        test::TestEnv env;
 
         bool start(bool withService) {
             if (!bus.startBus() || (withService && !bus.startDunst()))
                 return false;
             notifications = std::make_shared<DesktopNotifications>(bus.bus(), clock);
             log = std::make_shared<EventLog>(env.root());
-            reminders = std::make_unique<TaskReminders>(TaskReminders::Services{
+            settings.setSetupComplete(true);
+            settings.setRemindTasks(true);
+            data = std::make_unique<WorkspaceData>(env.root());
+            reminders = std::make_unique<TaskReminders>(TaskReminders::Neighbours{
                 .notifier = notifications,
                 .clock = clock,
                 .log = log,
-                .setupComplete = [this] { return setup; },
-                .remindTasks = [this] { return remind; },
-                .workItems = [this] { return items; },
-                .calendar = [] { return calendar(); },
+                .settings = &settings,
+                .data = data.get(),
+                .calendar = calendar(),
             });
             return true;
+        }
+        void setItems(std::vector<WorkItem> items) { data->setWorkItems(std::move(items)); }
+        void markDone(size_t index) {
+            std::vector<WorkItem> items = data->workItems();
+            items[index].done = true;
+            data->setWorkItems(std::move(items));
         }
         // Rebuilds and waits for the newest rebuild to end.
         void rebuild() {
@@ -139,21 +148,21 @@ private Q_SLOTS:
         Rig rig;
         if (!rig.start(true))
             QSKIP(qPrintable(rig.bus.problem()));
-        rig.items = {task(idA, "Send deck", "Monday", local(5, 10)), task(idB, "Book room", "Tuesday", local(5, 10))};
+        rig.setItems({task(idA, "Send deck", "Monday", local(5, 10)), task(idB, "Book room", "Tuesday", local(5, 10))});
         rig.notifications->post("briefing-x", "Later", "", {}, local(9, 8));
         rig.rebuild();
         QCOMPARE(rig.notifications->pendingIdentifiers(),
                  QStringList({"briefing-x", TaskReminders::identifier(idA), TaskReminders::identifier(idB)}));
 
-        rig.items[0].done = true;
+        rig.markDone(0);
         rig.rebuild();
         QCOMPARE(rig.notifications->pendingIdentifiers(),
                  QStringList({"briefing-x", TaskReminders::identifier(idB)}));
 
-        rig.remind = false;
+        rig.settings.setRemindTasks(false);
         rig.rebuild();
         QCOMPARE(rig.notifications->pendingIdentifiers(), QStringList({"briefing-x"}));
-        rig.remind = true;
+        rig.settings.setRemindTasks(true);
         rig.rebuild();
         QCOMPARE(rig.notifications->pendingIdentifiers().size(), 2);
     }
@@ -164,10 +173,10 @@ private Q_SLOTS:
         Rig rig;
         if (!rig.start(true))
             QSKIP(qPrintable(rig.bus.problem()));
-        rig.items = {task(idA, "Send deck", "Monday", local(5, 10))};
+        rig.setItems({task(idA, "Send deck", "Monday", local(5, 10))});
         QSignalSpy done(rig.reminders.get(), &TaskReminders::rebuilt);
         rig.reminders->scheduleReminders();
-        rig.items[0].done = true;
+        rig.markDone(0);
         rig.reminders->scheduleReminders();
         QVERIFY(done.wait(10000));
         QTest::qWait(300);
@@ -180,12 +189,12 @@ private Q_SLOTS:
         Rig rig;
         if (!rig.start(false))
             QSKIP(qPrintable(rig.bus.problem()));
-        rig.items = {task(idA, "Send deck", "Monday", local(5, 10))};
+        rig.setItems({task(idA, "Send deck", "Monday", local(5, 10))});
         rig.notifications->post("task-OLD", "Kept", "", {}, local(9, 9));
-        rig.setup = false;
+        rig.settings.setSetupComplete(false);
         rig.rebuild();
         QCOMPARE(rig.notifications->pendingIdentifiers(), QStringList({"task-OLD"}));
-        rig.setup = true;
+        rig.settings.setSetupComplete(true);
         rig.rebuild();
         QCOMPARE(rig.notifications->pendingIdentifiers(), QStringList({"task-OLD"}));
     }

@@ -52,14 +52,17 @@ class TestTranscriptCleanup : public QObject {
         bool made = QDir().mkpath(env.root());
         std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
         MeetingList list{env.root() + "/meetings"};
-        QStringList names;
+        struct Names : TranscriptCleanup::KnownNames {
+            QStringList list;
+            QStringList knownNames() const override { return list; }
+        } names;
         int notices = 0;
         QMetaObject::Connection counting =
             QObject::connect(&list, &MeetingList::meetingsChanged, [this] { ++notices; });
-        TranscriptCleanup cleanup{TranscriptCleanup::Services{
+        TranscriptCleanup cleanup{TranscriptCleanup::Neighbours{
             .log = log,
             .meetings = &list,
-            .knownNames = [this] { return names; },
+            .names = &names,
         }};
         void store(const std::vector<MeetingRecord> &meetings) {
             for (const MeetingRecord &m : meetings)
@@ -87,7 +90,7 @@ class TestTranscriptCleanup : public QObject {
 private Q_SLOTS:
     void echoesGoAndSpeakersAreGuessed() {
         Rig rig;
-        rig.names = {"Dana Whitfield", "Omar Haddad"};
+        rig.names.list = {"Dana Whitfield", "Omar Haddad"};
         const MeetingRecord before = meeting("Pricing review", echoing());
         const MeetingRecord after = rig.cleanup.cleanedTranscript(before);
         QCOMPARE(after.transcript.size(), before.transcript.size() - 3);

@@ -130,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(texts.join(QString()).contains("Dana owns billing."));
         QCOMPARE(rig.server.requests().size(), 2);
         const ReceivedRequest &first = rig.server.requests()[0];
-        QVERIFY(body(first).value("tools").toArray().size() <= AgentSetup::runTools);
+        QVERIFY(body(first).value("tools").toArray().size() <= AgentSetup::runBudget.tools);
         QVERIFY(lastUserText(first).endsWith(LanguageRunner::instruction("German")));
         QTRY_VERIFY(rig.log().contains(" · found in Source 3 · billing"));
         QVERIFY(rig.log().contains("agent: "));
