@@ -45,6 +45,10 @@ private:
     QPointer<LiveMeeting> m_meeting;
     LiveMeeting::Rows m_list;
     std::vector<QString> m_ids;
+    // The row being inserted or removed while views are told it is about to
+    // be: the meeting's list has changed already, the model's rows not yet.
+    int m_inserting = -1;
+    int m_removing = -1;
 };
 
 } // namespace doduvadiv
