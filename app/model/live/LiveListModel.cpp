@@ -7,6 +7,7 @@ LiveListModel::LiveListModel(LiveMeeting *meeting, LiveMeeting::Rows list)
     connect(meeting, &LiveMeeting::rowInserted, this, &LiveListModel::inserted);
     connect(meeting, &LiveMeeting::rowChanged, this, &LiveListModel::changed);
     connect(meeting, &LiveMeeting::rowRemoved, this, &LiveListModel::removed);
+    connect(meeting, &LiveMeeting::rowsAboutToReset, this, &LiveListModel::aboutToReset);
     connect(meeting, &LiveMeeting::rowsReset, this, &LiveListModel::reset);
 }
 
@@ -80,10 +81,14 @@ void LiveListModel::removed(LiveMeeting::Rows list, const QString &id) {
     endRemoveRows();
 }
 
+void LiveListModel::aboutToReset(LiveMeeting::Rows list) {
+    if (list == m_list)
+        beginResetModel();
+}
+
 void LiveListModel::reset(LiveMeeting::Rows list) {
     if (list != m_list)
         return;
-    beginResetModel();
     load();
     endResetModel();
 }

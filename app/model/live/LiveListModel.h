@@ -40,6 +40,7 @@ private:
     void inserted(LiveMeeting::Rows list, int row);
     void changed(LiveMeeting::Rows list, const QString &id);
     void removed(LiveMeeting::Rows list, const QString &id);
+    void aboutToReset(LiveMeeting::Rows list);
     void reset(LiveMeeting::Rows list);
 
     QPointer<LiveMeeting> m_meeting;
