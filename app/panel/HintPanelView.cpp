@@ -258,10 +258,9 @@ HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, Q
     for (QAbstractItemModel *rows : {static_cast<QAbstractItemModel *>(m_hintRows), static_cast<QAbstractItemModel *>(m_answerRows)}) {
         connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { refreshList(Moved::Rows); });
         connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { refreshList(Moved::Rows); });
-        // Hints and answers are replaced together: the cards are rebuilt once neither is in reset.
-        connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++m_resetting; });
+        // Hints and answers are replaced together: the cards are rebuilt once both are in step.
         connect(rows, &QAbstractItemModel::modelReset, this, [this] {
-            if (--m_resetting == 0)
+            if (m_hintRows->inStep() && m_answerRows->inStep())
                 refreshList(Moved::All);
         });
     }

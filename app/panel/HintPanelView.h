@@ -152,7 +152,6 @@ private:
 
     HintListModel *m_hintRows;
     AnswerListModel *m_answerRows;
-    int m_resetting = 0; // of the two models, how many are being replaced
     bool m_listBuilt = false;
     bool m_listActive = false;
     int m_listRebuilds = 0;

@@ -7,7 +7,6 @@ LiveListModel::LiveListModel(LiveMeeting *meeting, LiveMeeting::Rows list)
     connect(meeting, &LiveMeeting::rowInserted, this, &LiveListModel::inserted);
     connect(meeting, &LiveMeeting::rowChanged, this, &LiveListModel::changed);
     connect(meeting, &LiveMeeting::rowRemoved, this, &LiveListModel::removed);
-    connect(meeting, &LiveMeeting::rowsAboutToReset, this, &LiveListModel::aboutToReset);
     connect(meeting, &LiveMeeting::rowsReset, this, &LiveListModel::reset);
 }
 
@@ -24,6 +23,15 @@ int LiveListModel::rowOf(const QString &id) const {
         if (m_ids[i] == id)
             return int(i);
     return -1;
+}
+
+bool LiveListModel::inStep() const {
+    if (!m_meeting || int(m_ids.size()) != size())
+        return false;
+    for (int row = 0; row < size(); ++row)
+        if (m_ids[size_t(row)] != idOf(row))
+            return false;
+    return true;
 }
 
 QVariant LiveListModel::data(const QModelIndex &index, int role) const {
@@ -81,14 +89,10 @@ void LiveListModel::removed(LiveMeeting::Rows list, const QString &id) {
     endRemoveRows();
 }
 
-void LiveListModel::aboutToReset(LiveMeeting::Rows list) {
-    if (list == m_list)
-        beginResetModel();
-}
-
 void LiveListModel::reset(LiveMeeting::Rows list) {
     if (list != m_list)
         return;
+    beginResetModel();
     load();
     endResetModel();
 }

@@ -24,6 +24,11 @@ public:
     // The row with that id, or -1.
     int rowOf(const QString &id) const;
     QString idAt(int row) const { return m_ids[size_t(row)]; }
+    // Whether the rows are the meeting's list as it is now. Lists that the
+    // meeting replaces together are told one after the other: a view that
+    // reads two of them waits for the one not yet in step (a walk of the ids,
+    // for replacements only).
+    bool inStep() const;
 
 protected:
     LiveListModel(LiveMeeting *meeting, LiveMeeting::Rows list);
@@ -40,7 +45,6 @@ private:
     void inserted(LiveMeeting::Rows list, int row);
     void changed(LiveMeeting::Rows list, const QString &id);
     void removed(LiveMeeting::Rows list, const QString &id);
-    void aboutToReset(LiveMeeting::Rows list);
     void reset(LiveMeeting::Rows list);
 
     QPointer<LiveMeeting> m_meeting;

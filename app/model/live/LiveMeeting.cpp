@@ -102,12 +102,9 @@ void LiveMeeting::setCaption(const QString &caption) {
 void LiveMeeting::setCurrent(std::optional<MeetingRecord> record) {
     if (m_current == record)
         return;
-    // The lists first: whoever reads them on the record's signal finds them current.
-    static constexpr Rows lists[] = {Rows::Lines, Rows::Hints, Rows::Answers};
-    for (Rows list : lists)
-        Q_EMIT rowsAboutToReset(list);
     m_current = std::move(record);
-    for (Rows list : lists)
+    // The lists first: whoever reads them on the record's signal finds them current.
+    for (Rows list : {Rows::Lines, Rows::Hints, Rows::Answers})
         Q_EMIT rowsReset(list);
     Q_EMIT currentChanged();
 }
@@ -115,13 +112,8 @@ void LiveMeeting::setCurrent(std::optional<MeetingRecord> record) {
 void LiveMeeting::setLastEnded(std::optional<MeetingRecord> record) {
     if (m_lastEnded == record)
         return;
-    const bool shown = !m_current;
-    if (shown) {
-        Q_EMIT rowsAboutToReset(Rows::Hints);
-        Q_EMIT rowsAboutToReset(Rows::Answers);
-    }
     m_lastEnded = std::move(record);
-    if (shown) {
+    if (!m_current) {
         Q_EMIT rowsReset(Rows::Hints);
         Q_EMIT rowsReset(Rows::Answers);
     }
@@ -180,7 +172,6 @@ void LiveMeeting::setPack(const ContextPack &pack) {
 void LiveMeeting::setLiveChat(std::vector<ChatLine> chat) {
     if (m_liveChat == chat)
         return;
-    Q_EMIT rowsAboutToReset(Rows::Chat);
     m_liveChat = std::move(chat);
     Q_EMIT rowsReset(Rows::Chat);
     Q_EMIT liveChatChanged();

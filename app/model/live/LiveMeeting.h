@@ -242,12 +242,10 @@ Q_SIGNALS:
     // An engine of an ended meeting has delivered its last event (tests wait for it).
     void engineFinished();
     // Row by row, after the change: inserted at `row`, changed or removed by
-    // id, or the whole list replaced (announced before the change, so that
-    // lists replaced together are all in reset until the last is done).
+    // id, or the whole list replaced.
     void rowInserted(LiveMeeting::Rows list, int row);
     void rowChanged(LiveMeeting::Rows list, const QString &id);
     void rowRemoved(LiveMeeting::Rows list, const QString &id);
-    void rowsAboutToReset(LiveMeeting::Rows list);
     void rowsReset(LiveMeeting::Rows list);
 
 private:
