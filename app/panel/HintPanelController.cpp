@@ -8,9 +8,9 @@
 
 #include "model/AppModel.h"
 #include "model/live/AnswerListModel.h"
+#include "model/AppSettings.h"
 #include "widgets/FrameAutosave.h"
 
-#include "base/Settings.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -65,8 +65,8 @@ HintPanelController::~HintPanelController() {
     delete m_pill.data();
 }
 
-bool HintPanelController::minimized() { return Settings::boolean(minimizedKey); }
-void HintPanelController::setMinimized(bool minimized) { Settings::setValue(minimizedKey, minimized); }
+bool HintPanelController::minimized() { return AppSettings::panelMinimized(); }
+void HintPanelController::setMinimized(bool minimized) { AppSettings::setPanelMinimized(minimized); }
 
 QWidget *HintPanelController::panelWindow() const { return m_panel; }
 QWidget *HintPanelController::pillWindow() const { return m_pill; }

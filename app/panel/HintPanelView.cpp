@@ -7,6 +7,7 @@
 #include "model/AppModel.h"
 #include "model/live/AnswerListModel.h"
 #include "model/live/HintListModel.h"
+#include "model/AppSettings.h"
 #include "model/meetings/Format.h"
 #include "widgets/AnswerCard.h"
 #include "widgets/CardParts.h"
@@ -15,7 +16,6 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
-#include "base/Settings.h"
 
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -218,7 +218,7 @@ QString HintPanelView::rawValue(Shows shows) {
 }
 
 HintPanelView::Shows HintPanelView::storedShows() {
-    const QString raw = Settings::value(showsKey).toString();
+    const QString raw = AppSettings::panelShows();
     if (raw == QLatin1String("questions"))
         return Shows::Questions;
     if (raw == QLatin1String("terms"))
@@ -475,7 +475,7 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
 }
 
 void HintPanelView::setShows(Shows shows) {
-    Settings::setValue(showsKey, rawValue(shows));
+    AppSettings::setPanelShows(rawValue(shows));
     if (shows == m_shows)
         return;
     m_shows = shows;

@@ -40,7 +40,6 @@ class HintPanelView : public QWidget {
     Q_OBJECT
 public:
     enum class Shows { All, Questions, Terms };
-    static inline const QString showsKey = QStringLiteral("panelShows");
     // Cards are built this many at a time, more as the list is scrolled down.
     static constexpr qsizetype pageSize = 40;
     // A new panel (380 x 520) has room for a handful of cards: it is first painted

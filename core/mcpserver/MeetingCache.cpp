@@ -85,11 +85,11 @@ std::optional<QByteArrayView> readListed(const QString &path, qint64 size, qint6
 } // namespace
 
 MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
-    ChatContext::MeetingWords words = ChatContext::wordsOf(record);
+    MeetingSearch::MeetingWords words = MeetingSearch::wordsOf(record);
     return of(std::move(record), std::move(words), std::move(path));
 }
 
-MeetingDigest MeetingDigest::of(MeetingRecord record, ChatContext::MeetingWords words, QString path) {
+MeetingDigest MeetingDigest::of(MeetingRecord record, MeetingSearch::MeetingWords words, QString path) {
     MeetingDigest d;
     d.path = std::move(path);
     d.words = std::move(words);

@@ -5,6 +5,7 @@
 
 #include "model/live/HintListModel.h"
 #include "richtext/ComposerField.h"
+#include "model/AppSettings.h"
 #include "widgets/AnswerCard.h"
 #include "widgets/HintCard.h"
 
@@ -232,7 +233,7 @@ private Q_SLOTS:
         v->setShows(HintPanelView::Shows::Terms);
         QCOMPARE(v->chosenFilterTitle(), QStringLiteral("Terms · 3"));
         QCOMPARE(v->cardOrder(), hintIDs);
-        QCOMPARE(Settings::value(HintPanelView::showsKey).toString(), QStringLiteral("terms"));
+        QCOMPARE(Settings::value(AppSettings::panelShowsKey).toString(), QStringLiteral("terms"));
         v->setShows(HintPanelView::Shows::Questions);
         QCOMPARE(v->cardOrder(), QStringList{a.id});
         p.model->dismissAnswer(a.id);
@@ -437,11 +438,11 @@ private Q_SLOTS:
     }
 
     void anUnknownStoredFilterShowsAll() {
-        Settings::setValue(HintPanelView::showsKey, QStringLiteral("everything"));
+        Settings::setValue(AppSettings::panelShowsKey, QStringLiteral("everything"));
         QCOMPARE(HintPanelView::storedShows(), HintPanelView::Shows::All);
-        Settings::setValue(HintPanelView::showsKey, QStringLiteral("terms"));
+        Settings::setValue(AppSettings::panelShowsKey, QStringLiteral("terms"));
         QCOMPARE(HintPanelView::storedShows(), HintPanelView::Shows::Terms);
-        Settings::remove(HintPanelView::showsKey);
+        Settings::remove(AppSettings::panelShowsKey);
     }
 
     void cardsAreUpdatedInPlace() {

@@ -41,18 +41,6 @@ void deleteEngine(HintEngine *engine) {
         engine->deleteLater();
 }
 
-// The normalised form two glossary entries are compared by.
-QString normalizedTerm(const QString &term) {
-    int from = 0;
-    int to = int(term.size());
-    auto trims = [](QChar c) { return c.isSpace() || c.isPunct(); };
-    while (from < to && trims(term.at(from)))
-        ++from;
-    while (to > from && trims(term.at(to - 1)))
-        --to;
-    return term.mid(from, to - from).toLower();
-}
-
 } // namespace
 
 LiveMeeting::LiveMeeting(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {
@@ -804,14 +792,14 @@ void LiveMeeting::useContextPack(const ContextPack &given) {
     if (!m_playingSample) {
         QSet<QString> seen;
         for (const GlossaryEntry &entry : pack.glossary)
-            seen.insert(normalizedTerm(entry.term));
+            seen.insert(Text::normalizedKey(entry.term));
         int added = 0;
         std::vector<GlossaryEntry> team = m_s.teamTerms ? m_s.teamTerms() : std::vector<GlossaryEntry>();
         std::vector<QString> addedKeys;
         for (const GlossaryEntry &entry : team) {
             if (added == maxTeamTerms)
                 break;
-            const QString key = normalizedTerm(entry.term);
+            const QString key = Text::normalizedKey(entry.term);
             if (seen.contains(key))
                 continue; // repeats within the team list are not merged with each other
             pack.glossary.push_back(entry);
@@ -825,7 +813,7 @@ void LiveMeeting::useContextPack(const ContextPack &given) {
             m_s.learnedGlossary ? m_s.learnedGlossary(learnedTermsConsidered) : std::vector<GlossaryEntry>();
         for (qsizetype i = 0; i < qsizetype(learned.size()) && i < learnedTermsConsidered && added < maxLearnedTerms;
              ++i) {
-            if (seen.contains(normalizedTerm(learned[size_t(i)].term)))
+            if (seen.contains(Text::normalizedKey(learned[size_t(i)].term)))
                 continue;
             pack.glossary.push_back(learned[size_t(i)]);
             ++added;
