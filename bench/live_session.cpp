@@ -24,7 +24,8 @@
 // screen (offscreen platform) hears 5,010 call lines, a hint every 25 and an
 // answer every 100; each line's handling on the main thread, with the layouts
 // and paints it posts, is timed. Printed: the medians of lines 1-20 and of
-// lines 4,991-5,010, and their ratio (goal: flat, <= 1.2).
+// lines 4,991-5,010, and their ratio (goal: flat, <= 1.2). BENCH_PANEL_ONLY=1
+// runs only this part.
 // Profiled in one process before the changes, the main thread's work after
 // the load was: the memory rewritten on every start (12-140 ms, mostly the
 // disk sync), "tasksBackfilled" rewritten (5-47 ms), and with a crash copy
@@ -152,7 +153,7 @@ int child(const QString &role) {
 
 // The panel's share of a long meeting: milliseconds of main-thread time per
 // call line, its handling and what it posts, with the panel on screen.
-std::vector<double> panelPerLine(int lines) {
+std::vector<double> panelTimes(int lines) {
     QTemporaryDir root;
     qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
@@ -199,6 +200,15 @@ std::vector<double> panelPerLine(int lines) {
     return times;
 }
 
+void printPanelPerLine() {
+    const std::vector<double> perLine = panelTimes(5010);
+    const double early = percentile(std::vector<double>(perLine.begin(), perLine.begin() + 20), 0.5);
+    const double late = percentile(std::vector<double>(perLine.end() - 20, perLine.end()), 0.5);
+    std::printf("panel on screen, main-thread time per transcript line: %.3f ms at line 10, %.3f ms at line 5,000; "
+                "ratio %.2f (goal: flat, <= 1.2)\n",
+                early, late, late / early);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -209,6 +219,10 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("BENCH_PANEL_ONLY")) {
+        printPanelPerLine();
+        return 0;
+    }
     QTemporaryDir dir;
     auto clock = std::make_shared<ManualClock>();
     const QString crashCopy = dir.path() + QStringLiteral("/in-progress.json");
@@ -331,12 +345,6 @@ int main(int argc, char **argv) {
                 percentile(std::vector<double>(startUps.begin() + 1, startUps.end()), 0.5), laterLow / load,
                 laterHigh / load);
     std::printf("a start that recovers a crash copy: %.1f ms, ratio %.2f\n", afterCrash[0], afterCrash[0] / load);
-
-    const std::vector<double> perLine = panelPerLine(5010);
-    const double early = percentile(std::vector<double>(perLine.begin(), perLine.begin() + 20), 0.5);
-    const double late = percentile(std::vector<double>(perLine.end() - 20, perLine.end()), 0.5);
-    std::printf("panel on screen, main-thread time per transcript line: %.3f ms at line 10, %.3f ms at line 5,000; "
-                "ratio %.2f (goal: flat, <= 1.2)\n",
-                early, late, late / early);
+    printPanelPerLine();
     return 0;
 }

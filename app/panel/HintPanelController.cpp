@@ -11,7 +11,6 @@
 #include "model/AppSettings.h"
 #include "widgets/FrameAutosave.h"
 
-
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>

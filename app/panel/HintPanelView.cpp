@@ -258,7 +258,11 @@ HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, Q
     for (QAbstractItemModel *rows : {static_cast<QAbstractItemModel *>(m_hintRows), static_cast<QAbstractItemModel *>(m_answerRows)}) {
         connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { refreshList(Moved::Rows); });
         connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { refreshList(Moved::Rows); });
-        connect(rows, &QAbstractItemModel::modelReset, this, [this] { refreshList(Moved::All); });
+        // Hints and answers are replaced together: the cards are rebuilt once both are in step.
+        connect(rows, &QAbstractItemModel::modelReset, this, [this] {
+            if (m_hintRows->inStep() && m_answerRows->inStep())
+                refreshList(Moved::All);
+        });
     }
     connect(m_hintRows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
         for (int row = from.row(); row <= to.row(); ++row)

@@ -25,10 +25,30 @@ int LiveListModel::rowOf(const QString &id) const {
     return -1;
 }
 
+bool LiveListModel::inStep() const {
+    if (!m_meeting || int(m_ids.size()) != size())
+        return false;
+    for (int row = 0; row < size(); ++row)
+        if (m_ids[size_t(row)] != idOf(row))
+            return false;
+    return true;
+}
+
 QVariant LiveListModel::data(const QModelIndex &index, int role) const {
     if (!m_meeting || !index.isValid() || index.parent().isValid() || index.row() >= rowCount())
         return {};
-    return role == IdRole ? QVariant(m_ids[size_t(index.row())]) : rowData(index.row(), role);
+    if (role == IdRole)
+        return m_ids[size_t(index.row())];
+    // The meeting's row of the model's row, while one is coming or going.
+    int row = index.row();
+    if (m_inserting >= 0 && row >= m_inserting)
+        ++row;
+    if (m_removing >= 0 && row >= m_removing) {
+        if (row == m_removing)
+            return {};
+        --row;
+    }
+    return row < size() ? rowData(row, role) : QVariant();
 }
 
 void LiveListModel::load() {
@@ -42,7 +62,9 @@ void LiveListModel::load() {
 void LiveListModel::inserted(LiveMeeting::Rows list, int row) {
     if (list != m_list)
         return;
+    m_inserting = row;
     beginInsertRows(QModelIndex(), row, row);
+    m_inserting = -1;
     m_ids.insert(m_ids.begin() + row, idOf(row));
     endInsertRows();
 }
@@ -60,7 +82,9 @@ void LiveListModel::removed(LiveMeeting::Rows list, const QString &id) {
     const int row = rowOf(id);
     if (row < 0)
         return;
+    m_removing = row;
     beginRemoveRows(QModelIndex(), row, row);
+    m_removing = -1;
     m_ids.erase(m_ids.begin() + row);
     endRemoveRows();
 }

@@ -24,6 +24,11 @@ public:
     // The row with that id, or -1.
     int rowOf(const QString &id) const;
     QString idAt(int row) const { return m_ids[size_t(row)]; }
+    // Whether the rows are the meeting's list as it is now. Lists that the
+    // meeting replaces together are told one after the other: a view that
+    // reads two of them waits for the one not yet in step (a walk of the ids,
+    // for replacements only).
+    bool inStep() const;
 
 protected:
     LiveListModel(LiveMeeting *meeting, LiveMeeting::Rows list);
@@ -45,6 +50,10 @@ private:
     QPointer<LiveMeeting> m_meeting;
     LiveMeeting::Rows m_list;
     std::vector<QString> m_ids;
+    // The row being inserted or removed while views are told it is about to
+    // be: the meeting's list has changed already, the model's rows not yet.
+    int m_inserting = -1;
+    int m_removing = -1;
 };
 
 } // namespace doduvadiv

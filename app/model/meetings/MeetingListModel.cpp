@@ -5,7 +5,9 @@ namespace doduvadiv {
 MeetingListModel::MeetingListModel(MeetingList *list, QObject *parent)
     : QAbstractListModel(parent), m_list(list), m_count(int(list->meetings().size())), m_revision(list->revision()) {
     connect(list, &MeetingList::meetingInserted, this, [this](int row) {
+        m_inserting = row;
         beginInsertRows(QModelIndex(), row, row);
+        m_inserting = -1;
         ++m_count;
         m_revision = m_list->revision();
         endInsertRows();
@@ -31,11 +33,13 @@ void MeetingListModel::reset() {
 int MeetingListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_count; }
 
 QVariant MeetingListModel::data(const QModelIndex &index, int role) const {
-    // The list may be shorter than the rows while its signals are held back.
-    if (!m_list || !index.isValid() || index.parent().isValid() || index.row() >= m_count ||
-        size_t(index.row()) >= m_list->meetings().size())
+    if (!m_list || !index.isValid() || index.parent().isValid() || index.row() >= m_count)
         return {};
-    const MeetingRecord &m = meeting(index.row());
+    const int row = m_inserting >= 0 && index.row() >= m_inserting ? index.row() + 1 : index.row();
+    // The list may be shorter than the rows while its signals are held back.
+    if (size_t(row) >= m_list->meetings().size())
+        return {};
+    const MeetingRecord &m = meeting(row);
     switch (role) {
     case Qt::DisplayRole: return m.displayTitle();
     case IdRole: return m.id;

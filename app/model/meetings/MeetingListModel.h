@@ -31,6 +31,9 @@ private:
     QPointer<MeetingList> m_list;
     int m_count = 0;
     quint64 m_revision = 0; // the list's revision the rows stand at
+    // The row being inserted while views are told it is about to be: the
+    // list has it already, the model's rows not yet.
+    int m_inserting = -1;
 };
 
 } // namespace doduvadiv
