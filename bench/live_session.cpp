@@ -105,8 +105,7 @@ public:
 // already; the store's load of every meeting; the app model's start-up until
 // its main window shows (and its constructor alone).
 int child(const QString &role) {
-    AppPaths::resetForTesting();
-    const QString folder = AppPaths::supportDirectory();
+    const QString folder = AppPaths::rootDirectory();
     if (role == QLatin1String("--settings")) {
         Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
         Settings::setValue(QStringLiteral("setupComplete"), true);
@@ -134,7 +133,7 @@ int child(const QString &role) {
     auto window = std::make_shared<TimedWindow>();
     services.mainWindow = window;
     w.start();
-    AppModel model(services);
+    AppModel model(AppPaths::dataFolder(std::nullopt), services);
     const double constructor = double(w.nsecsElapsed()) / 1e6;
     while (!window->shown)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -48,16 +48,26 @@ bool isExecutableFile(const QString &path) {
 }
 } // namespace
 
+std::optional<MirnBridge> AppModel::findMirn() const {
+    std::optional<MirnBridge> bridge = MirnBridge::find();
+    if (bridge)
+        bridge->localWorkspace = m_workspace;
+    return bridge;
+}
+
 AppModel *AppModel::current() { return currentModel().data(); }
 
-AppModel::AppModel(AppServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_folder(AppPaths::supportDirectory()),
+AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_folder(std::move(folder.path)),
+      m_workspace(std::move(folder.workspace)),
       m_memoryStore(m_folder + QStringLiteral("/memory.json")),
       m_personStore(JSONListStore<PersonNote>::onFile(m_folder + QStringLiteral("/people.json"))) {
     fillMissingServices();
     m_clock = m_services.clock;
-    // 1. Every member on the folder active now (read once, above): the model stays bound to it.
-    m_mirn = MirnBridge::find();
+    // 1. Every member on the folder it was given: the model stays bound to it.
+    m_mirn = findMirn();
+    // The model writes its diary from the first step on; the log itself never makes folders.
+    AppPaths::makeOwnerOnlyDirectory(m_folder);
     m_log = std::make_shared<EventLog>(m_folder);
     EventLog::setShared(m_log);
     m_meetings = new MeetingList(m_folder + QStringLiteral("/meetings"), this);
@@ -170,8 +180,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
                 },
             .hasWorkSources = [this] { return !usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
             .hintsRunner = [this] { return runner(Purpose::Hints); },
-            .contextPackFile = AppPaths::contextPackFile(),
-            .profileFile = AppPaths::profileFile(),
+            .contextPackFile = file(QStringLiteral("context-pack.json")),
+            .profileFile = file(QStringLiteral("profile.json")),
             .notesFor = [this](const QString &eventID) -> std::optional<QString> {
                 const std::optional<MeetingBriefing> briefing = m_briefings->briefing(eventID);
                 if (!briefing)
@@ -773,7 +783,7 @@ QCoro::Task<std::optional<QString>> AppModel::installMirn() {
         assignObservable(this, m_installingMirn, false, &AppModel::installingMirnChanged);
         co_return failure;
     }
-    m_mirn = MirnBridge::find();
+    m_mirn = findMirn();
     Q_EMIT mirnChanged();
     if (!m_mirn) {
         assignObservable(this, m_installingMirn, false, &AppModel::installingMirnChanged);

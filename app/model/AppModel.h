@@ -39,6 +39,7 @@
 #include "base/EventLog.h"
 #include "memory/LearnedMemory.h"
 #include "memory/MemoryStore.h"
+#include "base/AppPaths.h"
 #include "memory/MirnBridge.h"
 #include "memory/PersonNote.h"
 #include "records/JSONListStore.h"
@@ -52,7 +53,7 @@
 namespace doduvadiv {
 
 // The application model of one local workspace: builds its feature objects on
-// the workspace folder active when it is built, connects them, and runs the
+// the workspace folder it is given, connects them, and runs the
 // start-up work. Every screen reads it; every user action is a method of it
 // or of one of its feature objects. Lives on the main thread; a workspace
 // switch retires it and builds a new one.
@@ -68,8 +69,8 @@ public:
     static inline const QString quitReason = QStringLiteral("Doduvadiv quit");
     static inline const QString sampleTitle = QStringLiteral("Sample: Platform standup");
 
-    // Builds the model on the active workspace's folder and runs the start-up sequence.
-    explicit AppModel(AppServices services, QObject *parent = nullptr);
+    // Builds the model on a workspace's folder and runs the start-up sequence.
+    AppModel(DataFolder folder, AppServices services, QObject *parent = nullptr);
     ~AppModel() override;
 
     // The current model of the process (weak): set by the start-up, cleared by retire.
@@ -273,6 +274,8 @@ Q_SIGNALS:
 
 private:
     void fillMissingServices();
+    // The memory tool, serving this model's workspace.
+    std::optional<MirnBridge> findMirn() const;
     LiveMeeting::Services liveServices();
     Recap::Services recapServices();
     AppModelCalendar::Services calendarServices();
@@ -314,6 +317,7 @@ private:
     AppServices m_services;
     std::shared_ptr<Clock> m_clock;
     QString m_folder;
+    std::optional<QString> m_workspace;
     std::shared_ptr<EventLog> m_log;
     AppSettings *m_settings = nullptr;
     MeetingList *m_meetings = nullptr;

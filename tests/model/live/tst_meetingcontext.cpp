@@ -54,7 +54,7 @@ struct Rig {
         Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
         AppServices services;
         services.appLanguage = QStringLiteral("en");
-        model = std::make_unique<AppModel>(std::move(services));
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         context()->setMeeting(meeting.port());
     }
     MeetingContext *context() const { return model->meetingContext(); }
