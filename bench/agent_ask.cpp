@@ -2,7 +2,7 @@
 //
 // (1) ChatContext::prompt over 1,500 meetings (not live, three attachments of
 //     30,000 characters, 8 history lines, a follow-up), p50/p95, beside R =
-//     one ChatContext::relevant for the same search text in the same run.
+//     one MeetingSearch::relevant for the same search text in the same run.
 //     Goal: p95 <= 1.2 x R + 10 ms.
 // (2) What the main thread does per streamed piece (RememberBlock::split,
 //     TaskUpdate::strip, ChatContext::mayBeSearchMarker on the text so far)
@@ -70,7 +70,7 @@ int main(int argc, char **argv) {
                 if (prompt.isEmpty())
                     return 1;
             } else {
-                const auto chosen = ChatContext::relevant(search, meetings, 3);
+                const auto chosen = MeetingSearch::relevant(search, meetings, 3);
                 relevants.push_back(t.nsecsElapsed() / 1e6);
                 if (chosen.empty())
                     return 1;
@@ -90,11 +90,11 @@ int main(int argc, char **argv) {
                 verdict(p95, r95));
 
     // Where the rest of the time goes.
-    const auto chosen = ChatContext::relevant(search, meetings, 3);
+    const auto chosen = MeetingSearch::relevant(search, meetings, 3);
     QElapsedTimer parts;
     parts.start();
     for (const MeetingRecord &m : chosen)
-        ChatContext::transcript(m, search, false);
+        MeetingSearch::transcript(m, search, false);
     const double cuts = parts.nsecsElapsed() / 1e6;
     parts.restart();
     ChatContext::attachmentsBlock(files, 60000);

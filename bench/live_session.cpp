@@ -19,6 +19,12 @@
 // of the decoded records' memory). First start on the folder 1,418-1,676 ms
 // (1.09-1.13x); later starts 1,186-2,121 ms (0.95-1.38x, medians 1.05x and
 // 1.13x); a start that recovers a crash copy 1,330-1,567 ms (1.02-1.06x).
+//
+// Last, the panel in a long meeting: the app model with the hint panel on
+// screen (offscreen platform) hears 5,010 call lines, a hint every 25 and an
+// answer every 100; each line's handling on the main thread, with the layouts
+// and paints it posts, is timed. Printed: the medians of lines 1-20 and of
+// lines 4,991-5,010, and their ratio (goal: flat, <= 1.2).
 // Profiled in one process before the changes, the main thread's work after
 // the load was: the memory rewritten on every start (12-140 ms, mostly the
 // disk sync), "tasksBackfilled" rewritten (5-47 ms), and with a crash copy
@@ -28,12 +34,13 @@
 #include "model/AppModel.h"
 #include "model/live/CrashCopy.h"
 #include "model/live/LiveMeeting.h"
+#include "panel/HintPanelController.h"
 #include "base/AppPaths.h"
 #include "base/JSON.h"
 #include "base/Settings.h"
 #include "records/MeetingStore.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -142,12 +149,64 @@ int child(const QString &role) {
     std::_Exit(0);
 }
 
+// The panel's share of a long meeting: milliseconds of main-thread time per
+// call line, its handling and what it posts, with the panel on screen.
+std::vector<double> panelPerLine(int lines) {
+    QTemporaryDir root;
+    qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    Settings::setValue(QStringLiteral("researchTermsAhead"), false);
+    auto clock = std::make_shared<ManualClock>();
+    auto controller = std::make_shared<app::HintPanelController>();
+    AppServices services;
+    services.clock = clock;
+    services.panel = controller;
+    services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
+    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    controller->setModel(model.get());
+    app::HintPanelController::setMinimized(false);
+    LiveMeeting *live = model->live();
+    live->begin(QStringLiteral("replay"), false, false);
+    std::vector<double> times;
+    for (int i = 0; i < lines; ++i) {
+        clock->advance(3);
+        if (i % 25 == 0) {
+            Hint h;
+            h.id = JSON::newUUID();
+            h.term = QStringLiteral("Term%1").arg(i);
+            h.explanation = QStringLiteral("An explanation of the term.");
+            live->apply(HintEvent::makeHint(h));
+        }
+        if (i % 100 == 50)
+            live->apply(HintEvent::makeAnswer(SuggestedAnswer(JSON::newUUID(), QStringLiteral("What is the plan?"),
+                                                              QStringLiteral("We ship"), {}, {},
+                                                              SuggestedAnswer::Status::Ready, i)));
+        QApplication::processEvents(); // the hints' own work is not the line's
+        QElapsedTimer t;
+        t.start();
+        live->handle(LiveTranscriber::Update::makeFinal(sentence(i)));
+        QApplication::sendPostedEvents();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    model->retire();
+    controller.reset();
+    model.reset();
+    qunsetenv("DODUVADIV_DATA_DIR");
+    qunsetenv("XDG_CONFIG_HOME");
+    return times;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    if (argc > 1)
+    if (argc > 1) {
+        QCoreApplication app(argc, argv);
         return child(QString::fromLocal8Bit(argv[1]));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     auto clock = std::make_shared<ManualClock>();
     const QString crashCopy = dir.path() + QStringLiteral("/in-progress.json");
@@ -270,5 +329,12 @@ int main(int argc, char **argv) {
                 percentile(std::vector<double>(startUps.begin() + 1, startUps.end()), 0.5), laterLow / load,
                 laterHigh / load);
     std::printf("a start that recovers a crash copy: %.1f ms, ratio %.2f\n", afterCrash[0], afterCrash[0] / load);
+
+    const std::vector<double> perLine = panelPerLine(5010);
+    const double early = percentile(std::vector<double>(perLine.begin(), perLine.begin() + 20), 0.5);
+    const double late = percentile(std::vector<double>(perLine.end() - 20, perLine.end()), 0.5);
+    std::printf("panel on screen, main-thread time per transcript line: %.3f ms at line 10, %.3f ms at line 5,000; "
+                "ratio %.2f (goal: flat, <= 1.2)\n",
+                early, late, late / early);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "llm/AnthropicChat.h"
 #include "llm/GeminiChat.h"
 #include "llm/OpenAIChat.h"
-#include "llm/http/ServiceAddresses.h"
+#include "net/ServiceAddresses.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

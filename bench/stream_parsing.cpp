@@ -4,7 +4,7 @@
 // though every event carries the whole text so far.
 #include "llm/ClaudeStreamParser.h"
 #include "llm/CursorStreamParser.h"
-#include "llm/ProcessRunner.h"
+#include "net/ProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -354,6 +354,28 @@ void AppSettings::hideDeadline(const QString &id) {
     setHiddenDeadlines(hidden);
 }
 
+// ---- widget state -----------------------------------------------------------
+
+bool AppSettings::panelMinimized() { return Settings::boolean(panelMinimizedKey); }
+void AppSettings::setPanelMinimized(bool v) { Settings::setValue(panelMinimizedKey, v); }
+QString AppSettings::pillStyle() { return Settings::value(pillStyleKey).toString(); }
+void AppSettings::setPillStyle(const QString &v) { Settings::setValue(pillStyleKey, v); }
+QString AppSettings::panelShows() { return Settings::value(panelShowsKey).toString(); }
+void AppSettings::setPanelShows(const QString &v) { Settings::setValue(panelShowsKey, v); }
+std::optional<QString> AppSettings::translateLanguage() { return Settings::optionalString(translateLanguageKey); }
+void AppSettings::setTranslateLanguage(const QString &v) { Settings::setValue(translateLanguageKey, v); }
+bool AppSettings::translateConsent() { return Settings::boolean(translateConsentKey); }
+void AppSettings::setTranslateConsent(bool v) { Settings::setValue(translateConsentKey, v); }
+
+QString AppSettings::windowFrameKey(const QString &name) { return QStringLiteral("NSWindow Frame ") + name; }
+QByteArray AppSettings::windowFrame(const QString &name) {
+    const QVariant saved = Settings::value(windowFrameKey(name));
+    return saved.isValid() ? QByteArray::fromBase64(saved.toString().toLatin1()) : QByteArray();
+}
+void AppSettings::setWindowFrame(const QString &name, const QByteArray &geometry) {
+    Settings::setValue(windowFrameKey(name), QString::fromLatin1(geometry.toBase64()));
+}
+
 // ---- defaults-only settings -------------------------------------------------
 
 bool AppSettings::investigateInBackground() const {

@@ -2,6 +2,7 @@
 
 #include "records/TeamActivity.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -159,6 +160,30 @@ public:
     // texts that are no UUID were skipped when read).
     QSet<QString> dismissedSpaceSuggestions() const { return m_dismissedSpaceSuggestions; }
     void dismissSpaceSuggestion(const QString &meetingID);
+
+    // Window and panel state the widgets keep across runs: read from the user
+    // defaults on every access and observed by nobody; static, so a widget
+    // reaches them without the model.
+    static inline const QString panelMinimizedKey = QStringLiteral("panelMinimized");
+    static inline const QString pillStyleKey = QStringLiteral("pillStyle");
+    static inline const QString panelShowsKey = QStringLiteral("panelShows");
+    static inline const QString translateLanguageKey = QStringLiteral("translateLanguage");
+    static inline const QString translateConsentKey = QStringLiteral("translateConsent");
+    static bool panelMinimized();
+    static void setPanelMinimized(bool v);
+    static QString pillStyle(); // the raw value; empty when none
+    static void setPillStyle(const QString &v);
+    static QString panelShows(); // the raw value; empty when none
+    static void setPanelShows(const QString &v);
+    static std::optional<QString> translateLanguage();
+    static void setTranslateLanguage(const QString &v);
+    static bool translateConsent();
+    static void setTranslateConsent(bool v);
+    // A window's saved geometry under "NSWindow Frame <name>" (the "NS" prefix
+    // keeps it machine-level in the workspace snapshots); empty when none.
+    static QString windowFrameKey(const QString &name);
+    static QByteArray windowFrame(const QString &name);
+    static void setWindowFrame(const QString &name, const QByteArray &geometry);
 
     // A setting by member name, as stored in the object (tests, generic screens).
     QVariant value(const QString &member) const { return m_values.value(member); }

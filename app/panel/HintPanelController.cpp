@@ -7,9 +7,10 @@
 #include "panel/PillView.h"
 
 #include "model/AppModel.h"
+#include "model/live/AnswerListModel.h"
+#include "model/AppSettings.h"
 #include "widgets/FrameAutosave.h"
 
-#include "base/Settings.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -64,8 +65,8 @@ HintPanelController::~HintPanelController() {
     delete m_pill.data();
 }
 
-bool HintPanelController::minimized() { return Settings::boolean(minimizedKey); }
-void HintPanelController::setMinimized(bool minimized) { Settings::setValue(minimizedKey, minimized); }
+bool HintPanelController::minimized() { return AppSettings::panelMinimized(); }
+void HintPanelController::setMinimized(bool minimized) { AppSettings::setPanelMinimized(minimized); }
 
 QWidget *HintPanelController::panelWindow() const { return m_panel; }
 QWidget *HintPanelController::pillWindow() const { return m_pill; }
@@ -100,8 +101,9 @@ void HintPanelController::minimize() {
     setMinimized(true);
     if (m_model) {
         QSet<QString> ids;
-        for (const SuggestedAnswer &a : m_model->live()->panelAnswers())
-            ids.insert(a.id);
+        const AnswerListModel *answers = m_model->live()->answerModel();
+        for (int row = 0; row < answers->rowCount(); ++row)
+            ids.insert(answers->idAt(row));
         m_model->setAnswersAtMinimize(std::move(ids));
     }
     if (m_panel)

@@ -28,7 +28,6 @@ class PillView;
 class HintPanelController : public QObject, public PanelPresenter {
     Q_OBJECT
 public:
-    static inline const QString minimizedKey = QStringLiteral("panelMinimized");
     static inline const QString pillFrameName = QStringLiteral("DoduvadivPill");
     static constexpr QSize panelSize{380, 520};
     static constexpr QSize panelMinimum{320, 260};

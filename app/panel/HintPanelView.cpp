@@ -5,6 +5,9 @@
 #include "panel/LiveChat.h"
 
 #include "model/AppModel.h"
+#include "model/live/AnswerListModel.h"
+#include "model/live/HintListModel.h"
+#include "model/AppSettings.h"
 #include "model/meetings/Format.h"
 #include "widgets/AnswerCard.h"
 #include "widgets/CardParts.h"
@@ -13,7 +16,6 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
-#include "base/Settings.h"
 
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -107,25 +109,6 @@ private:
 };
 
 namespace {
-const std::vector<Hint> &noHints() {
-    static const std::vector<Hint> none;
-    return none;
-}
-const std::vector<SuggestedAnswer> &noAnswers() {
-    static const std::vector<SuggestedAnswer> none;
-    return none;
-}
-// The panel's lists without copying: the live meeting's, else the last ended one's.
-const std::vector<Hint> &panelHints(const LiveMeeting &live) {
-    if (live.current())
-        return live.current()->hints;
-    return live.lastEnded() ? live.lastEnded()->hints : noHints();
-}
-const std::vector<SuggestedAnswer> &panelAnswers(const LiveMeeting &live) {
-    const std::optional<MeetingRecord> &m = live.current() ? live.current() : live.lastEnded();
-    return m && m->answers ? *m->answers : noAnswers();
-}
-
 // A round badge behind the application mark, green while live.
 class StatusBadge : public QLabel {
 public:
@@ -235,7 +218,7 @@ QString HintPanelView::rawValue(Shows shows) {
 }
 
 HintPanelView::Shows HintPanelView::storedShows() {
-    const QString raw = Settings::value(showsKey).toString();
+    const QString raw = AppSettings::panelShows();
     if (raw == QLatin1String("questions"))
         return Shows::Questions;
     if (raw == QLatin1String("terms"))
@@ -244,7 +227,8 @@ HintPanelView::Shows HintPanelView::storedShows() {
 }
 
 HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, QWidget *parent)
-    : QWidget(parent), m_model(model), m_controller(controller), m_shows(storedShows()) {
+    : QWidget(parent), m_model(model), m_controller(controller), m_shows(storedShows()),
+      m_hintRows(model->live()->hintModel()), m_answerRows(model->live()->answerModel()) {
     setMinimumSize(320, 260);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 34, 14, 14);
@@ -262,12 +246,29 @@ HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, Q
     LiveMeeting *live = model->live();
     connect(live, &LiveMeeting::currentChanged, this, [this] {
         refreshHeader();
-        refreshList();
+        // The empty list's words follow the meeting's start and end.
+        if (m_model && m_model->isActive() != m_listActive)
+            refreshList();
     });
     connect(live, &LiveMeeting::lastEndedChanged, this, [this] {
         refreshHeader();
         refreshBanner();
-        refreshList();
+    });
+    // Cards arrive, leave or are replaced row by row; a changed row changes its card only.
+    for (QAbstractItemModel *rows : {static_cast<QAbstractItemModel *>(m_hintRows), static_cast<QAbstractItemModel *>(m_answerRows)}) {
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { refreshList(Moved::Rows); });
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { refreshList(Moved::Rows); });
+        connect(rows, &QAbstractItemModel::modelReset, this, [this] { refreshList(Moved::All); });
+    }
+    connect(m_hintRows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            if (HintCard *card = m_hintCards.value(m_hintRows->idAt(row)))
+                card->setHint(m_hintRows->hint(row));
+    });
+    connect(m_answerRows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from) {
+        // Answers change one at a time (a streamed update).
+        if (AnswerCard *card = m_answerCards.value(m_answerRows->idAt(from.row())))
+            card->setAnswer(m_answerRows->answer(from.row()));
     });
     for (auto signal : {&LiveMeeting::lastEndedSavedChanged, &LiveMeeting::playingSampleChanged})
         connect(live, signal, this, &HintPanelView::refreshBanner);
@@ -281,7 +282,7 @@ HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, Q
     refreshBanner();
     refreshAnswerMode();
     m_limit = firstPaintCards;
-    refreshList(true);
+    refreshList();
     m_limit = pageSize;
     m_pageCut = m_order.size() == firstPaintCards;
 }
@@ -460,23 +461,23 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     column->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         QScrollBar *bar = m_scroll->verticalScrollBar();
-        const qsizetype total = (m_shows != Shows::Terms ? m_answers.size() : 0) +
-                                (m_shows != Shows::Questions ? m_hints.size() : 0);
+        const qsizetype total = (m_shows != Shows::Terms ? m_answerRows->rowCount() : 0) +
+                                (m_shows != Shows::Questions ? m_hintRows->rowCount() : 0);
         if (value >= bar->maximum() - 400 && total > m_limit) {
             m_limit += pageSize;
-            refreshList(true);
+            refreshList();
         }
     });
 }
 
 void HintPanelView::setShows(Shows shows) {
-    Settings::setValue(showsKey, rawValue(shows));
+    AppSettings::setPanelShows(rawValue(shows));
     if (shows == m_shows)
         return;
     m_shows = shows;
     if (QAbstractButton *b = m_filterGroup->button(int(shows)))
         b->setChecked(true);
-    refreshList(true);
+    refreshList();
 }
 
 QString HintPanelView::title() const { return m_title->text(); }
@@ -634,51 +635,36 @@ void HintPanelView::paintEvent(QPaintEvent *) {
     if (m_pageCut)
         QTimer::singleShot(0, this, [this] {
             if (m_pageCut)
-                refreshList(true);
+                refreshList();
         });
 }
 
-void HintPanelView::refreshList(bool force) {
+void HintPanelView::refreshList(Moved moved) {
     if (!m_model)
         return;
-    const LiveMeeting &live = *m_model->live();
-    const std::vector<Hint> &hints = panelHints(live);
-    const std::vector<SuggestedAnswer> &answers = panelAnswers(live);
-    // Most changes of the meeting record (transcript lines, the title) leave the lists alone.
+    const int hintCount = m_hintRows->rowCount();
+    const int answerCount = m_answerRows->rowCount();
     const bool active = m_model->isActive();
-    const bool hintsChanged = force || !m_listBuilt || hints != m_hints;
-    const bool answersChanged = force || !m_listBuilt || answers != m_answers;
-    if (!hintsChanged && !answersChanged && active == m_listActive)
-        return;
-    // The list moves on its spring when hints or answers arrive, leave or swap places, not when
+    // The list moves on its spring when hints or answers arrive, leave or are replaced, not when
     // one's text changes; nor at the first build, nor off screen.
-    const auto sameIDs = [](const auto &a, const auto &b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) { return x.id == y.id; });
-    };
-    const bool animate = m_listBuilt && isVisible() &&
-                         ((hintsChanged && !sameIDs(hints, m_hints)) || (answersChanged && !sameIDs(answers, m_answers)));
-    // Only what changed is copied and walked: a streaming answer leaves 200 hint cards alone.
-    if (hintsChanged)
-        m_hints = hints;
-    if (answersChanged)
-        m_answers = answers;
+    const bool animate = moved != Moved::Nothing && m_listBuilt && isVisible();
     m_listActive = active;
     m_listBuilt = true;
     m_pageCut = false;
     ++m_listRebuilds;
 
-    const bool anything = !hints.empty() || !answers.empty();
+    const bool anything = hintCount > 0 || answerCount > 0;
     m_filter->setVisible(anything || m_model->isActive());
     const QStringList titles{QStringLiteral("All"),
-                             answers.empty() ? QStringLiteral("Questions")
-                                             : QStringLiteral("Questions · ") + QString::number(answers.size()),
-                             hints.empty() ? QStringLiteral("Terms") : QStringLiteral("Terms · ") + QString::number(hints.size())};
+                             answerCount == 0 ? QStringLiteral("Questions")
+                                              : QStringLiteral("Questions · ") + QString::number(answerCount),
+                             hintCount == 0 ? QStringLiteral("Terms") : QStringLiteral("Terms · ") + QString::number(hintCount)};
     for (int i = 0; i < 3; ++i)
         m_filterGroup->button(i)->setText(titles[i]);
 
     const bool showHints = m_shows != Shows::Questions;
     const bool showAnswers = m_shows != Shows::Terms;
-    const bool nothingShown = (!showHints || hints.empty()) && (!showAnswers || answers.empty());
+    const bool nothingShown = (!showHints || hintCount == 0) && (!showAnswers || answerCount == 0);
     m_empty->setVisible(!anything);
     m_filtered->setVisible(anything && nothingShown);
     m_scroll->setVisible(anything && !nothingShown);
@@ -694,81 +680,71 @@ void HintPanelView::refreshList(bool force) {
     m_filtered->setText(m_shows == Shows::Questions ? QStringLiteral("No questions for you yet. Terms are still being collected.")
                                                     : QStringLiteral("No terms yet. Questions are still being collected."));
 
-    // Cards by id, updated in place; answers above hints.
+    // Cards by id, kept while their rows stay; answers above hints. A replaced list may hold
+    // new versions of the same rows.
     QStringList order;
     QSet<QString> keepAnswers, keepHints;
-    if (showAnswers)
-        for (const SuggestedAnswer &a : answers) {
-            if (order.size() >= m_limit)
-                break;
-            order.append(a.id);
-            keepAnswers.insert(a.id);
-            if (AnswerCard *card = m_answerCards.value(a.id)) {
+    for (int row = 0; showAnswers && row < answerCount && order.size() < m_limit; ++row) {
+        const SuggestedAnswer &a = m_answerRows->answer(row);
+        order.append(a.id);
+        keepAnswers.insert(a.id);
+        if (AnswerCard *card = m_answerCards.value(a.id)) {
+            if (moved == Moved::All)
                 card->setAnswer(a);
-                continue;
-            }
-            const QString id = a.id;
-            QPointer<HintPanelView> self(this);
-            m_answerCards.insert(id, new AnswerCard(a, [self, id] {
-                                     if (self && self->m_model)
-                                         self->m_model->dismissAnswer(id);
-                                 }, m_stack));
+            continue;
         }
-    const QSet<QString> &researching = m_model->termResearch()->researching();
-    if (showHints && !hintsChanged) {
-        order += m_hintOrder;
-        for (const QString &id : m_hintOrder)
-            keepHints.insert(id);
+        const QString id = a.id;
+        QPointer<HintPanelView> self(this);
+        m_answerCards.insert(id, new AnswerCard(a, [self, id] {
+                                 if (self && self->m_model)
+                                     self->m_model->dismissAnswer(id);
+                             }, m_stack));
     }
-    if (hintsChanged)
-        m_hintOrder.clear();
-    if (showHints && hintsChanged)
-        for (const Hint &h : hints) {
-            // Cards are made as the list is scrolled to them: a long meeting's list costs only what is near.
-            if (order.size() >= m_limit)
-                break;
-            order.append(h.id);
-            m_hintOrder.append(h.id);
-            keepHints.insert(h.id);
-            if (HintCard *card = m_hintCards.value(h.id)) {
+    const QSet<QString> &researching = m_model->termResearch()->researching();
+    // Cards are made as the list is scrolled to them: a long meeting's list costs only what is near.
+    for (int row = 0; showHints && row < hintCount && order.size() < m_limit; ++row) {
+        const Hint &h = m_hintRows->hint(row);
+        order.append(h.id);
+        keepHints.insert(h.id);
+        if (HintCard *card = m_hintCards.value(h.id)) {
+            if (moved == Moved::All)
                 card->setHint(h);
-                card->setResearching(researching.contains(h.id));
-                continue;
-            }
-            const QString id = h.id;
-            QPointer<HintPanelView> self(this);
-            auto current = [self, id]() -> std::optional<Hint> {
-                if (!self || !self->m_model)
-                    return std::nullopt;
-                for (const Hint &h : panelHints(*self->m_model->live()))
-                    if (h.id == id)
-                        return h;
-                return std::nullopt;
-            };
-            HintCard::Callbacks callbacks{
-                .onExpand = [self, current] {
-                    if (const std::optional<Hint> h = current(); h && self)
-                        self->expand(*h);
-                },
-                .onKnown = [self, current] {
-                    if (const std::optional<Hint> h = current(); h && self && self->m_model)
-                        self->m_model->markKnown(*h);
-                },
-                .onUnknown = {},
-            };
-            auto *card = new HintCard(h, true, callbacks, m_stack);
-            card->setResearching(researching.contains(id));
-            card->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(card, &QWidget::customContextMenuRequested, card, [self, card](const QPoint &at) {
-                if (!self)
-                    return;
-                auto *menu = new QMenu(card);
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                self->fillHintMenu(menu, card->hint());
-                menu->popup(card->mapToGlobal(at));
-            });
-            m_hintCards.insert(id, card);
+            continue;
         }
+        const QString id = h.id;
+        QPointer<HintPanelView> self(this);
+        auto current = [self, id]() -> std::optional<Hint> {
+            if (!self || !self->m_model)
+                return std::nullopt;
+            for (const Hint &h : self->m_model->live()->panelHints())
+                if (h.id == id)
+                    return h;
+            return std::nullopt;
+        };
+        HintCard::Callbacks callbacks{
+            .onExpand = [self, current] {
+                if (const std::optional<Hint> h = current(); h && self)
+                    self->expand(*h);
+            },
+            .onKnown = [self, current] {
+                if (const std::optional<Hint> h = current(); h && self && self->m_model)
+                    self->m_model->markKnown(*h);
+            },
+            .onUnknown = {},
+        };
+        auto *card = new HintCard(h, true, callbacks, m_stack);
+        card->setResearching(researching.contains(id));
+        card->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(card, &QWidget::customContextMenuRequested, card, [self, card](const QPoint &at) {
+            if (!self)
+                return;
+            auto *menu = new QMenu(card);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            self->fillHintMenu(menu, card->hint());
+            menu->popup(card->mapToGlobal(at));
+        });
+        m_hintCards.insert(id, card);
+    }
     // Cards leave the list before they are deleted; with the spring they fade out as pictures.
     QList<CardStack::Leaving> leaving;
     for (auto it = m_answerCards.begin(); it != m_answerCards.end();) {

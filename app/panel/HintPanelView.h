@@ -16,7 +16,9 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace doduvadiv {
+class AnswerListModel;
 class AppModel;
+class HintListModel;
 }
 
 namespace doduvadiv::app {
@@ -31,14 +33,13 @@ class LiveChat;
 
 // The content of the hint panel: header (title, clock, status and controls),
 // the live caption, the banner of an ended meeting, the filter, the cards and
-// the live chat. Everything shown is read from the model; cards are kept by id
-// and updated in place, and only a change of the panel's hints or answers
-// touches the list. Main thread.
+// the live chat. Everything shown is read from the model; the cards follow the
+// live meeting's hint and answer models row by row: a card is kept by id, so
+// its expanded state and hover outlive any other row's change. Main thread.
 class HintPanelView : public QWidget {
     Q_OBJECT
 public:
     enum class Shows { All, Questions, Terms };
-    static inline const QString showsKey = QStringLiteral("panelShows");
     // Cards are built this many at a time, more as the list is scrolled down.
     static constexpr qsizetype pageSize = 40;
     // A new panel (380 x 520) has room for a handful of cards: it is first painted
@@ -101,7 +102,9 @@ private:
     void refreshCaption();
     void refreshBanner();
     void refreshAnswerMode();
-    void refreshList(bool force = false);
+    // What moved in the lists: nothing (a filter, a page, the meeting's start), rows, or all of them.
+    enum class Moved { Nothing, Rows, All };
+    void refreshList(Moved moved = Moved::Nothing);
     void refreshResearching();
     void expand(const Hint &hint);
 
@@ -142,14 +145,12 @@ private:
     QHash<QString, AnswerCard *> m_answerCards;
     QHash<QString, HintCard *> m_hintCards;
     QStringList m_order;
-    QStringList m_hintOrder; // the hint cards' ids as last built
     qsizetype m_limit = pageSize;  // how many cards are built
     bool m_pageCut = false;        // the first build stopped at firstPaintCards
     LiveChat *m_chat;
 
-    // What the list was last built from.
-    std::vector<Hint> m_hints;
-    std::vector<SuggestedAnswer> m_answers;
+    HintListModel *m_hintRows;
+    AnswerListModel *m_answerRows;
     bool m_listBuilt = false;
     bool m_listActive = false;
     int m_listRebuilds = 0;

@@ -1,6 +1,8 @@
 #include "panel/LiveChat.h"
 
 #include "model/AppModel.h"
+#include "model/live/AnswerListModel.h"
+#include "model/live/LiveChatModel.h"
 #include "richtext/ChatMarkdown.h"
 #include "richtext/ComposerField.h"
 #include "richtext/RichSelectableText.h"
@@ -41,7 +43,8 @@ private:
 bool blank(const QString &text) { return text.trimmed().isEmpty(); }
 } // namespace
 
-LiveChat::LiveChat(AppModel *model, QWidget *parent) : QWidget(parent), m_model(model) {
+LiveChat::LiveChat(AppModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_lines(model->live()->chatModel()), m_answers(model->live()->answerModel()) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -55,12 +58,12 @@ LiveChat::LiveChat(AppModel *model, QWidget *parent) : QWidget(parent), m_model(
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_rows = new QWidget;
-    m_rows->setAutoFillBackground(false);
-    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsBox = new QWidget;
+    m_rowsBox->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(m_rowsBox);
     m_rowsLayout->setContentsMargins(10, 10, 10, 10);
     m_rowsLayout->setSpacing(8);
-    m_progress = new QWidget(m_rows);
+    m_progress = new QWidget(m_rowsBox);
     auto *progress = new QHBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(6);
@@ -69,7 +72,7 @@ LiveChat::LiveChat(AppModel *model, QWidget *parent) : QWidget(parent), m_model(
     progress->addWidget(m_progressLabel, 1);
     m_rowsLayout->addWidget(m_progress);
     m_rowsLayout->addStretch(1);
-    m_scroll->setWidget(m_rows);
+    m_scroll->setWidget(m_rowsBox);
     historyLayout->addWidget(m_scroll);
     m_history->setMinimumHeight(60);
     m_history->setMaximumHeight(150);
@@ -104,14 +107,32 @@ LiveChat::LiveChat(AppModel *model, QWidget *parent) : QWidget(parent), m_model(
     connect(m_toggle, &QToolButton::clicked, this, [this] { setOpen(!m_open); });
 
     LiveMeeting *live = model->live();
-    m_lineCount = qsizetype(live->liveChat().size());
+    m_lineCount = m_lines->rowCount();
     m_chatting = model->liveQuestions()->liveChatting();
-    const std::vector<SuggestedAnswer> answers = live->panelAnswers();
-    if (!answers.empty())
-        m_firstAnswer = answers.front().id;
-    connect(live, &LiveMeeting::liveChatChanged, this, [this] {
-        if (m_model && m_model->live()->liveChat().empty() && m_lineCount > 0)
+    if (m_answers->rowCount() > 0)
+        m_firstAnswer = m_answers->idAt(0);
+    connect(m_lines, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            QWidget *widget = makeRow(m_lines->line(row));
+            m_rows.insert(row, widget);
+            m_rowsLayout->insertWidget(row, widget);
+        }
+        refresh();
+    });
+    connect(m_lines, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            fillRow(m_rows[row], m_lines->line(row));
+        refresh();
+    });
+    connect(m_lines, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        for (int row = last; row >= first; --row)
+            delete m_rows.takeAt(row);
+        refresh();
+    });
+    connect(m_lines, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_lines->rowCount() == 0 && m_lineCount > 0)
             m_open = false; // a new meeting began
+        rebuildRows();
         refresh();
     });
     connect(model->liveQuestions(), &LiveQuestions::liveChattingChanged, this, [this] {
@@ -123,17 +144,17 @@ LiveChat::LiveChat(AppModel *model, QWidget *parent) : QWidget(parent), m_model(
     });
     connect(model->liveQuestions(), &LiveQuestions::liveChatStatusChanged, this, &LiveChat::refresh);
     auto answersMoved = [this] {
-        if (!m_model)
-            return;
-        const std::vector<SuggestedAnswer> answers = m_model->live()->panelAnswers();
+        const std::optional<QString> first =
+            m_answers->rowCount() > 0 ? std::optional<QString>(m_answers->idAt(0)) : std::nullopt;
         // A different first answer closes the history so its card stays in view; an emptied list does not.
-        if (!answers.empty() && answers.front().id != m_firstAnswer)
+        if (first && first != m_firstAnswer)
             m_open = false;
-        m_firstAnswer = answers.empty() ? std::nullopt : std::optional<QString>(answers.front().id);
+        m_firstAnswer = first;
         refresh();
     };
-    connect(live, &LiveMeeting::currentChanged, this, answersMoved);
-    connect(live, &LiveMeeting::lastEndedChanged, this, answersMoved);
+    connect(m_answers, &QAbstractItemModel::rowsInserted, this, answersMoved);
+    connect(m_answers, &QAbstractItemModel::rowsRemoved, this, answersMoved);
+    connect(m_answers, &QAbstractItemModel::modelReset, this, answersMoved);
     connect(live, &LiveMeeting::currentChanged, this, [this] {
         if (m_model)
             m_composer->setPlaceholderText(m_model->isActive() ? QStringLiteral("Ask about this call…")
@@ -141,6 +162,7 @@ LiveChat::LiveChat(AppModel *model, QWidget *parent) : QWidget(parent), m_model(
     });
     m_composer->setPlaceholderText(model->isActive() ? QStringLiteral("Ask about this call…")
                                                      : QStringLiteral("Ask about this meeting…"));
+    rebuildRows();
     refresh();
 }
 
@@ -173,73 +195,63 @@ bool LiveChat::historyShown() const { return !m_history->isHidden(); }
 
 QStringList LiveChat::historyTexts() const {
     QStringList texts;
-    for (const QString &id : m_order)
-        if (QWidget *row = m_rowByID.value(id); row && !row->isHidden())
+    for (QWidget *row : m_rows)
+        if (!row->isHidden())
             texts.append(row->property("lineText").toString());
     return texts;
 }
 
 QString LiveChat::progressText() const { return m_progress->isHidden() ? QString() : m_progressLabel->text(); }
 
-void LiveChat::syncRows() {
-    const std::vector<ChatLine> &chat = m_model->live()->liveChat();
-    QStringList order;
-    for (const ChatLine &line : chat) {
-        order.append(line.id);
-        QWidget *row = m_rowByID.value(line.id);
-        if (!row) {
-            if (line.role == ChatLine::Role::User) {
-                auto *label = CardParts::text(line.text, TextStyles::caption(QFont::DemiBold),
-                                              NamedColors::color(NamedColor::SecondaryLabel, palette()), true, m_rows);
-                label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-                row = label;
-            } else {
-                row = new RichSelectableText(m_rows);
-            }
-            row->setProperty("lineText", QString());
-            m_rowByID.insert(line.id, row);
-        }
-        if (row->property("lineText").toString() != line.text || row->property("built").isNull()) {
-            row->setProperty("lineText", line.text);
-            row->setProperty("built", true);
-            if (auto *rich = qobject_cast<RichSelectableText *>(row))
-                rich->setContent(ChatMarkdown::render(line.text));
-            else if (auto *label = qobject_cast<QLabel *>(row))
-                label->setText(line.text);
-        }
-        row->setVisible(line.role == ChatLine::Role::User || !line.text.isEmpty());
+QWidget *LiveChat::makeRow(const ChatLine &line) {
+    QWidget *row = nullptr;
+    if (line.role == ChatLine::Role::User) {
+        auto *label = CardParts::text(QString(), TextStyles::caption(QFont::DemiBold),
+                                      NamedColors::color(NamedColor::SecondaryLabel, palette()), true, m_rowsBox);
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        row = label;
+    } else {
+        row = new RichSelectableText(m_rowsBox);
     }
-    for (auto it = m_rowByID.begin(); it != m_rowByID.end();) {
-        if (!order.contains(it.key())) {
-            delete it.value();
-            it = m_rowByID.erase(it);
-        } else {
-            ++it;
-        }
+    fillRow(row, line);
+    return row;
+}
+
+void LiveChat::fillRow(QWidget *row, const ChatLine &line) {
+    if (row->property("lineText").toString() != line.text || row->property("built").isNull()) {
+        row->setProperty("lineText", line.text);
+        row->setProperty("built", true);
+        if (auto *rich = qobject_cast<RichSelectableText *>(row))
+            rich->setContent(ChatMarkdown::render(line.text));
+        else if (auto *label = qobject_cast<QLabel *>(row))
+            label->setText(line.text);
     }
-    if (order != m_order) {
-        for (const QString &id : order)
-            m_rowsLayout->removeWidget(m_rowByID.value(id));
-        for (qsizetype i = 0; i < order.size(); ++i)
-            m_rowsLayout->insertWidget(int(i), m_rowByID.value(order[i]));
-        m_order = order;
+    row->setVisible(line.role == ChatLine::Role::User || !line.text.isEmpty());
+}
+
+void LiveChat::rebuildRows() {
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    for (int row = 0; row < m_lines->rowCount(); ++row) {
+        m_rows.append(makeRow(m_lines->line(row)));
+        m_rowsLayout->insertWidget(row, m_rows.last());
     }
 }
 
 void LiveChat::refresh() {
     if (!m_model)
         return;
-    syncRows();
-    const std::vector<ChatLine> &chat = m_model->live()->liveChat();
+    const int count = m_lines->rowCount();
+    const QString lastText = count > 0 ? m_lines->line(count - 1).text : QString();
     const bool chatting = m_model->liveQuestions()->liveChatting();
     const std::optional<QString> &status = m_model->liveQuestions()->liveChatStatus();
-    const bool progress = chatting && (status || chat.empty() || chat.back().text.isEmpty());
+    const bool progress = chatting && (status || count == 0 || lastText.isEmpty());
     m_progress->setVisible(progress);
     m_progressLabel->setText(status.value_or(QStringLiteral("Thinking…")));
-    m_history->setVisible(m_open && (!chat.empty() || chatting));
+    m_history->setVisible(m_open && (count > 0 || chatting));
 
     const bool inputEmpty = m_input.isEmpty();
-    m_toggle->setVisible(inputEmpty && !chatting && !chat.empty());
+    m_toggle->setVisible(inputEmpty && !chatting && count > 0);
     CardParts::setSymbol(m_toggle, m_open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up"),
                          NamedColors::color(NamedColor::SecondaryLabel, palette()));
     m_toggle->setToolTip(m_open ? QStringLiteral("Hide answers") : QStringLiteral("Show answers"));
@@ -247,8 +259,7 @@ void LiveChat::refresh() {
     // Off for input of only spaces and line breaks too: sending it would do nothing.
     m_send->setEnabled(!blank(m_input) && !chatting);
 
-    const qsizetype count = qsizetype(chat.size());
-    const qsizetype lastLength = chat.empty() ? -1 : chat.back().text.size();
+    const qsizetype lastLength = count == 0 ? -1 : lastText.size();
     if (count != m_lineCount || lastLength != m_lastLength) {
         m_lineCount = count;
         m_lastLength = lastLength;

@@ -2,7 +2,7 @@
 
 #include "records/ChatLine.h"
 
-#include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +12,9 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace doduvadiv {
+class AnswerListModel;
 class AppModel;
+class LiveChatModel;
 }
 
 namespace doduvadiv::app {
@@ -20,7 +22,8 @@ namespace doduvadiv::app {
 class ComposerField;
 
 // The chat box at the foot of the panel: the user asks about the call; the
-// conversation, the running flag and the status live on the model. The
+// conversation (the live meeting's chat model, followed row by row), the
+// running flag and the status live on the model. The
 // history opens and closes by itself at fixed moments so a new answer card is
 // never hidden behind an old chat. Main thread.
 class LiveChat : public QWidget {
@@ -44,10 +47,14 @@ public:
 private:
     void setOpen(bool open);
     void refresh();
-    void syncRows();
+    QWidget *makeRow(const ChatLine &line);
+    void fillRow(QWidget *row, const ChatLine &line);
+    void rebuildRows();
     void scrollToEnd();
 
     QPointer<AppModel> m_model;
+    LiveChatModel *m_lines;
+    AnswerListModel *m_answers;
     QString m_input;
     bool m_open = false;
     bool m_chatting = false;
@@ -57,10 +64,9 @@ private:
 
     QWidget *m_history;
     QScrollArea *m_scroll;
-    QWidget *m_rows;
+    QWidget *m_rowsBox;
     QVBoxLayout *m_rowsLayout;
-    QHash<QString, QWidget *> m_rowByID;
-    QStringList m_order;
+    QList<QWidget *> m_rows; // one per row of the chat, in its order
     QWidget *m_progress;
     QLabel *m_progressLabel;
     ComposerField *m_composer;

@@ -1,6 +1,6 @@
 #include "panel/PillStyle.h"
 
-#include "base/Settings.h"
+#include "model/AppSettings.h"
 
 namespace doduvadiv::app::PillStyles {
 
@@ -41,8 +41,8 @@ QString blurb(PillStyle style) { return QString::fromUtf8(row(style).blurb); }
 QSize size(PillStyle style) { return row(style).size; }
 
 PillStyle stored() {
-    return fromRaw(Settings::value(settingsKey).toString()).value_or(PillStyle::Tide);
+    return fromRaw(AppSettings::pillStyle()).value_or(PillStyle::Tide);
 }
-void store(PillStyle style) { Settings::setValue(settingsKey, rawValue(style)); }
+void store(PillStyle style) { AppSettings::setPillStyle(rawValue(style)); }
 
 } // namespace doduvadiv::app::PillStyles

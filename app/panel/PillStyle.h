@@ -12,8 +12,6 @@ namespace doduvadiv::app {
 enum class PillStyle { Tide, Waterline, Edge, Ticker, Halo, Surface };
 
 namespace PillStyles {
-inline const QString settingsKey = QStringLiteral("pillStyle");
-
 QList<PillStyle> all();
 QString rawValue(PillStyle style);
 // No style for a raw value outside the table.

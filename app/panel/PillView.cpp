@@ -4,6 +4,8 @@
 #include "panel/HintPanelController.h"
 
 #include "model/AppModel.h"
+#include "model/live/AnswerListModel.h"
+#include "model/live/HintListModel.h"
 
 #include <QAccessibleWidget>
 #include <QPainter>
@@ -37,7 +39,8 @@ double easeInOut(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 
 } // namespace
 
 PillView::PillView(AppModel *model, HintPanelController *controller, QWidget *parent)
-    : QWidget(parent), m_model(model), m_controller(controller), m_surface(new ClickOrDrag(this)),
+    : QWidget(parent), m_model(model), m_controller(controller), m_hints(model->live()->hintModel()),
+      m_answers(model->live()->answerModel()), m_surface(new ClickOrDrag(this)),
       m_frameTimer(new QTimer(this)), m_style(PillStyles::stored()),
       m_heardAt(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)) {
     static const bool accessible = [] {
@@ -64,8 +67,15 @@ PillView::PillView(AppModel *model, HintPanelController *controller, QWidget *pa
             m_heardAt = m_model->now();
         refresh();
     });
-    for (auto signal : {&LiveMeeting::currentChanged, &LiveMeeting::lastEndedChanged})
-        connect(live, signal, this, &PillView::refresh);
+    connect(live, &LiveMeeting::currentChanged, this, &PillView::refresh);
+    // A question for the user may arrive, change its addressee or leave; new hints show on the next frame.
+    connect(m_answers, &QAbstractItemModel::rowsInserted, this, &PillView::refresh);
+    connect(m_answers, &QAbstractItemModel::rowsRemoved, this, &PillView::refresh);
+    connect(m_answers, &QAbstractItemModel::dataChanged, this, &PillView::refresh);
+    connect(m_answers, &QAbstractItemModel::modelReset, this, &PillView::refresh);
+    connect(m_hints, &QAbstractItemModel::modelReset, this, qOverload<>(&QWidget::update));
+    connect(m_hints, &QAbstractItemModel::rowsInserted, this, qOverload<>(&QWidget::update));
+    connect(m_hints, &QAbstractItemModel::rowsRemoved, this, qOverload<>(&QWidget::update));
     connect(model, &AppModel::answersAtMinimizeChanged, this, &PillView::refresh);
     refresh();
 }
@@ -76,14 +86,9 @@ bool PillView::questionForYou() const {
     if (!m_model)
         return false;
     const QSet<QString> &seen = m_model->answersAtMinimize();
-    // Read in place: this runs every frame, and a long meeting's lists are long.
-    const LiveMeeting *live = m_model->live();
-    const std::optional<MeetingRecord> &record =
-        live->current() && live->current()->answers ? live->current() : live->lastEnded();
-    if (!record || !record->answers)
-        return false;
-    for (const SuggestedAnswer &a : *record->answers)
-        if (a.forYou() && !seen.contains(a.id))
+    // Read in place: this runs every frame.
+    for (int row = 0; row < m_answers->rowCount(); ++row)
+        if (m_answers->answer(row).forYou() && !seen.contains(m_answers->idAt(row)))
             return true;
     return false;
 }
@@ -105,14 +110,10 @@ PillGlyph PillView::glyph() const {
     g.talking = talking();
     g.question = questionForYou();
     g.time = referenceTime(now);
-    const LiveMeeting *live = m_model->live();
-    const std::optional<MeetingRecord> &record = live->current() ? live->current() : live->lastEnded();
-    if (record) { // read in place: a long meeting's list is not copied each frame
-        g.hints = int(record->hints.size());
-        // The newest hint: the list is newest first.
-        if (!record->hints.empty())
-            g.lastHint = record->hints.front();
-    }
+    g.hints = m_hints->rowCount();
+    // The newest hint: the list is newest first.
+    if (g.hints > 0)
+        g.lastHint = m_hints->hint(0);
     g.active = m_model->isActive();
     // The swell eases towards its new look over 0.6 s (0.5 s for the surface line).
     const double span = m_style == PillStyle::Surface ? 0.5 : 0.6;

@@ -9,7 +9,9 @@
 class QTimer;
 
 namespace doduvadiv {
+class AnswerListModel;
 class AppModel;
+class HintListModel;
 }
 
 namespace doduvadiv::app {
@@ -55,6 +57,8 @@ private:
 
     QPointer<AppModel> m_model;
     HintPanelController *m_controller;
+    HintListModel *m_hints;
+    AnswerListModel *m_answers;
     ClickOrDrag *m_surface;
     QTimer *m_frameTimer;
     PillStyle m_style;

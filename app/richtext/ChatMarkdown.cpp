@@ -1,21 +1,12 @@
 #include "richtext/ChatMarkdown.h"
 
+#include "base/Text.h"
+
 namespace doduvadiv::app::ChatMarkdown {
 
 namespace {
-bool isSpaceSeparator(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
-
-QString trimSpaces(const QString &line) {
-    qsizetype start = 0, end = line.size();
-    while (start < end && isSpaceSeparator(line[start]))
-        ++start;
-    while (end > start && isSpaceSeparator(line[end - 1]))
-        --end;
-    return line.mid(start, end - start);
-}
-
 QString rewrite(const QString &line) {
-    const QString trimmed = trimSpaces(line);
+    const QString trimmed = Text::trimmedHorizontal(line);
     qsizetype indent = 0;
     while (indent < line.size() && line[indent] == QLatin1Char(' '))
         ++indent;

@@ -33,17 +33,17 @@ void FormattedMessageEditor::setMessage(const QString &markup) {
     ++m_renders;
 }
 
-QList<MessageMarkup::Run> FormattedMessageEditor::runs() const {
-    QList<MessageMarkup::Run> runs;
+QList<TextRun> FormattedMessageEditor::runs() const {
+    QList<TextRun> runs;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (block != document()->begin())
-            runs.append(MessageMarkup::Run{.text = QStringLiteral("\n")});
+            runs.append(TextRun{.text = QStringLiteral("\n")});
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
             const QTextCharFormat format = fragment.charFormat();
-            MessageMarkup::Run run;
+            TextRun run;
             run.text = fragment.text().replace(QChar::LineSeparator, u'\n');
             run.bold = format.fontWeight() >= QFont::DemiBold;
             run.italic = format.fontItalic();
@@ -52,7 +52,7 @@ QList<MessageMarkup::Run> FormattedMessageEditor::runs() const {
             if (format.isAnchor() && !format.anchorHref().isEmpty()) {
                 const QUrl url(format.anchorHref(), QUrl::StrictMode);
                 if (url.isValid() && !url.scheme().isEmpty())
-                    run.link = url;
+                    run.link = url.toString();
             }
             runs.append(run);
         }

@@ -24,7 +24,7 @@ public:
     QString written() const { return m_written; }
     int renderCount() const { return m_renders; }
     // The runs of the current content.
-    QList<MessageMarkup::Run> runs() const;
+    QList<TextRun> runs() const;
 
     // Public so tests can paste without a clipboard.
     bool canInsertFromMimeData(const QMimeData *source) const override;

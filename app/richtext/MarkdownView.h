@@ -23,7 +23,7 @@ public:
     static QList<Block> blocks(const QString &markdown, bool softBreaks) { return Markdown::blocks(markdown, softBreaks); }
     static QList<Segment> segments(const QList<Block> &blocks) { return Markdown::segments(blocks); }
     // Inline Markdown of a piece of text (the styled sections of person notes use it).
-    static QList<InlineMarkdown::Run> inlineRuns(const QString &text) { return InlineMarkdown::runs(text); }
+    static QList<TextRun> inlineRuns(const QString &text) { return InlineMarkdown::runs(text); }
 
     explicit MarkdownView(QWidget *parent = nullptr);
 

@@ -2,8 +2,8 @@
 
 #include "richtext/TranslatePopover.h"
 
-#include "base/Settings.h"
 #include "base/Text.h"
+#include "model/AppSettings.h"
 #include "widgets/LinkOpener.h"
 
 #include <QActionGroup>
@@ -126,7 +126,7 @@ void MenuTextView::fixSelection() {
 void MenuTextView::translateSelection(const QString &language) {
     const QString chosen = language.isEmpty() ? TranslateDefaults::language() : language;
     const QTextCursor cursor = textCursor();
-    Settings::setValue(QStringLiteral("translateLanguage"), chosen);
+    AppSettings::setTranslateLanguage(chosen);
     Q_EMIT translateRequested(chosen, cursor.selectionStart(), cursor.selectionEnd());
     TranslatePopover::show(this, cursor.selectionStart(), cursor.selectionEnd(), chosen);
 }

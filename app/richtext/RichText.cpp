@@ -103,7 +103,7 @@ void buildMessage(QTextCursor &cursor, const RichText::Content &content) {
     paragraph.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(paragraph);
     const QColor label = NamedColors::color(NamedColor::Label);
-    for (const MessageMarkup::Run &run : MessageMarkup::parse(content.text)) {
+    for (const TextRun &run : MessageMarkup::parse(content.text)) {
         QFont font = run.code ? Fonts::monospaced(content.size - 1) : Fonts::system(content.size);
         if (run.bold || run.italic) {
             font = Fonts::resized(font, content.size);
@@ -113,9 +113,9 @@ void buildMessage(QTextCursor &cursor, const RichText::Content &content) {
         QTextCharFormat format = charFormat(font, label);
         format.setFontFixedPitch(run.code);
         format.setFontStrikeOut(run.strike);
-        if (run.link) {
+        if (!run.link.isEmpty()) {
             format.setAnchor(true);
-            format.setAnchorHref(run.link->toString());
+            format.setAnchorHref(run.link);
             format.setForeground(NamedColors::color(NamedColor::Link));
         }
         // Line breaks stay inside the one paragraph of the message.
@@ -181,11 +181,11 @@ std::unique_ptr<QTextDocument> RichText::document(const Content &content) {
 
 void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const QFont &font, const QColor &color) {
     const qreal size = Fonts::size(font);
-    for (const InlineMarkdown::Run &run : InlineMarkdown::runs(markdown)) {
+    for (const TextRun &run : InlineMarkdown::runs(markdown)) {
         QFont runFont = font;
-        if (run.strong)
+        if (run.bold)
             runFont = Fonts::system(size, QFont::DemiBold);
-        if (run.emphasis)
+        if (run.italic)
             runFont.setItalic(true);
         QTextCharFormat format;
         if (run.code) {
@@ -207,14 +207,14 @@ void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const 
 
 QString RichText::inlineHTML(const QString &markdown) {
     QString html;
-    for (const InlineMarkdown::Run &run : InlineMarkdown::runs(markdown)) {
+    for (const TextRun &run : InlineMarkdown::runs(markdown)) {
         QString piece = MarkdownHTML::escaped(run.text);
         piece.replace(u'\n', QStringLiteral("<br>"));
         if (run.code)
             piece = QStringLiteral("<code>") + piece + QStringLiteral("</code>");
-        if (run.emphasis)
+        if (run.italic)
             piece = QStringLiteral("<i>") + piece + QStringLiteral("</i>");
-        if (run.strong)
+        if (run.bold)
             piece = QStringLiteral("<b>") + piece + QStringLiteral("</b>");
         if (run.strike)
             piece = QStringLiteral("<s>") + piece + QStringLiteral("</s>");
@@ -230,7 +230,7 @@ QByteArray RichText::messageRTF(const QString &message, qreal size) {
     const int halfPoints = qRound(size * 2 * 0.75);
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\fmodern Courier;}}\n\\f0\\fs" +
                      QByteArray::number(halfPoints) + ' ';
-    for (const MessageMarkup::Run &run : MessageMarkup::parse(message)) {
+    for (const TextRun &run : MessageMarkup::parse(message)) {
         QByteArray piece = "{";
         if (run.bold)
             piece += "\\b";
@@ -241,8 +241,8 @@ QByteArray RichText::messageRTF(const QString &message, qreal size) {
         if (run.code)
             piece += "\\f1\\fs" + QByteArray::number(qRound((size - 1) * 2 * 0.75));
         piece += ' ' + rtfEscaped(run.text) + '}';
-        if (run.link) {
-            QByteArray address = run.link->toString(QUrl::FullyEncoded).toLatin1();
+        if (!run.link.isEmpty()) {
+            QByteArray address = QUrl(run.link).toString(QUrl::FullyEncoded).toLatin1();
             address.replace('\\', "\\\\").replace('"', "%22").replace('{', "%7B").replace('}', "%7D");
             piece = "{\\field{\\*\\fldinst{HYPERLINK \"" + address + "\"}}{\\fldrslt{\\ul" + piece + "}}}";
         }

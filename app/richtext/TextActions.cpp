@@ -1,6 +1,6 @@
 #include "richtext/TextActions.h"
 
-#include "base/Settings.h"
+#include "model/AppSettings.h"
 
 #include <QLocale>
 
@@ -37,7 +37,7 @@ void TextActions::setTranslation(std::optional<Translation> translation) {
 QString TranslateDefaults::language() { return language(QLocale().name()); }
 
 QString TranslateDefaults::language(const QString &appLanguageCode) {
-    if (const auto stored = Settings::optionalString(QStringLiteral("translateLanguage"));
+    if (const auto stored = AppSettings::translateLanguage();
         stored && TextActions::languages().contains(*stored))
         return *stored;
     if (appLanguageCode.startsWith(QStringLiteral("en")))

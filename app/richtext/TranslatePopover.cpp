@@ -7,7 +7,7 @@
 #include "widgets/Symbols.h"
 
 #include "base/Error.h"
-#include "base/Settings.h"
+#include "model/AppSettings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,9 +34,6 @@ constexpr int popoverWidth = 340;
 constexpr int padding = 14;
 constexpr int selectedLines = 3;
 constexpr int resultMaxHeight = 220;
-
-const QString consentKey = QStringLiteral("translateConsent");
-const QString languageKey = QStringLiteral("translateLanguage");
 
 enum Page { ConsentPage, WorkingPage, ErrorPage, ResultPage };
 
@@ -221,7 +218,7 @@ TranslatePopoverView::TranslatePopoverView(QString text, QString language,
     refresh();
 }
 
-bool TranslatePopoverView::consent() { return Settings::boolean(consentKey); }
+bool TranslatePopoverView::consent() { return AppSettings::translateConsent(); }
 
 QString TranslatePopoverView::providerName() {
     const TextActions &actions = TextActions::shared();
@@ -237,7 +234,7 @@ void TranslatePopoverView::setLanguage(const QString &language) {
     m_language = language;
     if (m_picker->currentText() != language)
         m_picker->setCurrentText(language);
-    Settings::setValue(languageKey, language);
+    AppSettings::setTranslateLanguage(language);
     if (consent())
         run();
 }
@@ -269,7 +266,7 @@ void TranslatePopoverView::run() {
 }
 
 void TranslatePopoverView::giveConsent() {
-    Settings::setValue(consentKey, true);
+    AppSettings::setTranslateConsent(true);
     run();
 }
 

@@ -1,9 +1,9 @@
 #include "tray/MenuContent.h"
 
 #include "model/AppModel.h"
+#include "model/AppSettings.h"
 #include "model/settings/AppVersion.h"
 
-#include "base/Settings.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -41,7 +41,7 @@ void MenuContent::fill(QMenu *menu, AppModel *model) {
                          [model] { model->startLive(QStringLiteral("manual")); });
     }
     QObject::connect(item(menu, QStringLiteral("Show hints panel")), &QAction::triggered, model, [model] {
-        Settings::setValue(QStringLiteral("panelMinimized"), false);
+        AppSettings::setPanelMinimized(false);
         model->panel().show();
     });
     QObject::connect(item(menu, QStringLiteral("Meetings & settings…")), &QAction::triggered, model,

@@ -1,8 +1,8 @@
 #include "window/MainWindow.h"
 
+#include "widgets/FrameAutosave.h"
 #include "window/MainView.h"
 
-#include "base/Settings.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -40,9 +40,7 @@ void MainWindow::placeOnScreen() {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    const QVariant saved = Settings::value(frameKey);
-    if (saved.isValid())
-        restoreGeometry(QByteArray::fromBase64(saved.toString().toLatin1()));
+    FrameAutosave::restore(this, frameName);
     bool onScreen = false;
     for (QScreen *screen : QGuiApplication::screens())
         onScreen = onScreen || screen->availableGeometry().intersects(geometry());
@@ -57,7 +55,7 @@ void MainWindow::placeOnScreen() {
 
 void MainWindow::saveFrame() {
     if (m_placed)
-        Settings::setValue(frameKey, QString::fromLatin1(saveGeometry().toBase64()));
+        FrameAutosave::save(this, frameName);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {

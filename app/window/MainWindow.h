@@ -13,7 +13,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QString frameKey = QStringLiteral("NSWindow Frame DoduvadivMain");
+    static inline const QString frameName = QStringLiteral("DoduvadivMain");
     static constexpr QSize firstSize{1040, 700};
     static constexpr QSize smallestSize{760, 480};
 

@@ -1,9 +1,9 @@
 // (2) One minute tick's pure work on the 1,500-meeting corpus: Briefer::due,
 // Briefer::toNotify and TalkingPoints::dueRefresh over 40 upcoming events, 10
 // of them briefed, where each briefed event's signature covers its related
-// meetings (one ChatContext::relevant over the corpus with the event's sorted
+// meetings (one MeetingSearch::relevant over the corpus with the event's sorted
 // keywords, as the app model's related(to:) asks). Beside it R, one such
-// ChatContext::relevant on its own.
+// MeetingSearch::relevant on its own.
 // Goal: tick <= 1.2 x R x (briefed events within 30 min) + 5 ms.
 //
 // (3) SpeakingStats::measure on a two-hour transcript. Goal: < 10 ms.
@@ -19,7 +19,7 @@
 #include "briefing/TalkingPoints.h"
 #include "briefing/ToldContext.h"
 #include "learning/SpeakingStats.h"
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 
 #include <QElapsedTimer>
 
@@ -56,7 +56,7 @@ QStringList relatedIDs(const UpcomingMeeting &event, const std::vector<MeetingRe
     const QString query = relatedQuery(event);
     if (query.isEmpty())
         return ids;
-    for (const MeetingRecord &m : ChatContext::relevant(query, meetings, 3))
+    for (const MeetingRecord &m : MeetingSearch::relevant(query, meetings, 3))
         ids << m.id;
     return ids;
 }
@@ -95,7 +95,7 @@ int runTick() {
 
     std::vector<double> ticks, relevants;
     for (int run = 0; run < 30; ++run) {
-        relevants.push_back(millis([&] { (void)ChatContext::relevant(relatedQuery(events[0]), corpus, 3); }));
+        relevants.push_back(millis([&] { (void)MeetingSearch::relevant(relatedQuery(events[0]), corpus, 3); }));
         ticks.push_back(millis([&] {
             (void)Briefer::due(events, briefings, now);
             (void)Briefer::toNotify(briefings, now);
@@ -107,7 +107,7 @@ int runTick() {
     const double tick = percentile(ticks, 0.5), r = percentile(relevants, 0.5);
     const double goal = 1.2 * r * briefedSoon + 5;
     std::printf("calendar_briefings tick: 40 events, 10 briefed, %d of them within 30 min\n", briefedSoon);
-    std::printf("minute tick: p50 %.3f ms, p95 %.3f ms; R (one ChatContext::relevant) p50 %.3f ms; goal <= %.3f ms "
+    std::printf("minute tick: p50 %.3f ms, p95 %.3f ms; R (one MeetingSearch::relevant) p50 %.3f ms; goal <= %.3f ms "
                 "(1.2 x R x %d + 5): %s\n",
                 tick, percentile(ticks, 0.95), r, goal, briefedSoon, tick <= goal ? "met" : "NOT met");
     return 0;

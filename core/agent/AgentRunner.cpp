@@ -1,7 +1,7 @@
 #include "agent/AgentRunner.h"
 
-#include "llm/APIError.h"
 #include "llm/ToolLoopRunner.h"
+#include "net/APIError.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "agent/AgentToolbox.h"
 
-#include "llm/APIError.h"
 #include "llm/ToolLoopRunner.h"
 #include "mcp/MCPPool.h"
+#include "net/APIError.h"
 
 #include <QFuture>
 #include <QJsonDocument>

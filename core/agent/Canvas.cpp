@@ -29,17 +29,6 @@ bool isStructured(const QString &line) {
     return line.size() >= 2 && line.at(0).isDigit() && line.at(1) == QLatin1Char('.');
 }
 
-QString trimmedBlanksAndTabs(const QString &line) {
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    const auto blankOrTab = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blankOrTab(line.at(start)))
-        ++start;
-    while (end > start && blankOrTab(line.at(end - 1)))
-        --end;
-    return line.mid(start, end - start);
-}
-
 // The text between the first <tag…> and the next </tag>, inner tags removed.
 QString tagText(const QString &html, const QString &tag) {
     const qsizetype open = html.indexOf(QLatin1Char('<') + tag, 0, Qt::CaseInsensitive);
@@ -365,7 +354,7 @@ bool Canvas::worthOffering(const QString &answer) {
     static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\n\\r\\x{0085}\\x{2028}\\x{2029}]"));
     int structured = 0;
     for (const QString &line : answer.split(lineBreak))
-        if (isStructured(trimmedBlanksAndTabs(line)))
+        if (isStructured(Text::trimmedBlanks(line)))
             ++structured;
     return structured > 3 || Text::characterCount(answer) > 899;
 }

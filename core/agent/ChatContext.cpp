@@ -20,7 +20,7 @@ const QString kDatePattern = QStringLiteral("EEE MMM d, h:mm a");
 constexpr size_t kListedTerms = 6; // hint terms on a meeting's list line
 
 // The lower-cased text cut at every character that is neither a letter nor
-// a digit; order and repeats kept.
+// a digit; order and repeats kept (Keywords::words gives a set).
 QStringList plainWords(const QString &text) {
     QStringList words;
     QString current;
@@ -113,7 +113,7 @@ public:
                     block += QStringLiteral("User was asked: ") + a.question + QStringLiteral(" \u2192 suggested: ") +
                              a.opener + QLatin1Char('\n');
         block += QStringLiteral("Transcript") + (scoped ? QString() : QStringLiteral(" (lines matching the question)")) +
-                 QStringLiteral(":\n") + transcript(m, search, scoped);
+                 QStringLiteral(":\n") + MeetingSearch::transcript(m, search, scoped);
         return block;
     }
 };
@@ -168,7 +168,7 @@ QString prompt(const PromptInput &in) {
         for (const MeetingRecord &m : *in.detailed)
             blocks << w.detail(m, search, false);
     } else {
-        for (const MeetingRecord &m : relevant(search, in.meetings, detailedMeetings(in.live)))
+        for (const MeetingRecord &m : MeetingSearch::relevant(search, in.meetings, detailedMeetings(in.live)))
             blocks << w.detail(m, search, false);
     }
 
@@ -292,16 +292,16 @@ std::vector<const MeetingRecord *> pointers(std::span<const MeetingRecord> meeti
 } // namespace
 
 MeetingChoice chooseMeetings(const QString &search, std::span<const MeetingRecord> meetings,
-                             const std::vector<const MeetingWords *> &words, bool live) {
+                             const std::vector<const MeetingSearch::MeetingWords *> &words, bool live) {
     const std::vector<const MeetingRecord *> all = pointers(meetings);
     MeetingChoice out{listed(all, live), {}};
-    for (const size_t i : relevantIndices(search, all, words, detailedMeetings(live)))
+    for (const size_t i : MeetingSearch::relevantIndices(search, all, words, detailedMeetings(live)))
         out.detailed.push_back(meetings[i]);
     return out;
 }
 
 MeetingChoice chooseMeetings(const QString &search, std::span<const MeetingRecord> meetings, bool live) {
-    return MeetingChoice{listed(pointers(meetings), live), relevant(search, meetings, detailedMeetings(live))};
+    return MeetingChoice{listed(pointers(meetings), live), MeetingSearch::relevant(search, meetings, detailedMeetings(live))};
 }
 
 bool isFollowUp(const QString &question) {

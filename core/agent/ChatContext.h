@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/ChatAttachment.h"
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 #include "records/ChatLine.h"
 #include "records/MeetingRecord.h"
 #include "records/UserProfile.h"
@@ -63,9 +63,9 @@ struct MeetingChoice {
     std::vector<MeetingRecord> listed;   // for PromptInput::meetings
     std::vector<MeetingRecord> detailed; // for PromptInput::detailed
 };
-// `words[i]` are wordsOf(meetings[i]); `search` is the text the prompt searches with.
+// `words[i]` are MeetingSearch::wordsOf(meetings[i]); `search` is the text the prompt searches with.
 MeetingChoice chooseMeetings(const QString &search, std::span<const MeetingRecord> meetings,
-                             const std::vector<const MeetingWords *> &words, bool live);
+                             const std::vector<const MeetingSearch::MeetingWords *> &words, bool live);
 // The same choice by reading every transcript, for when the words are not taken yet.
 MeetingChoice chooseMeetings(const QString &search, std::span<const MeetingRecord> meetings, bool live);
 

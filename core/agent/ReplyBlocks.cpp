@@ -28,16 +28,6 @@ QStringList lines(QStringView body) {
     return body.toString().split(breaks, Qt::SkipEmptyParts);
 }
 
-QString trimmedOf(const QString &text, const QString &characters) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && characters.contains(text.at(start)))
-        ++start;
-    while (end > start && characters.contains(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 const QString kBullets = QStringLiteral("-\u2022* ");
 } // namespace
 
@@ -67,7 +57,7 @@ Split split(const QString &reply) {
     const qsizetype close = Text::find(text, kRememberClose, bodyStart);
     const QStringView body = QStringView(text).mid(bodyStart, close < 0 ? -1 : close - bodyStart);
     for (const QString &line : lines(body)) {
-        const QString fact = trimmedOf(Text::trimmedBlanks(line), kBullets);
+        const QString fact = Text::trimmedOf(Text::trimmedBlanks(line), kBullets);
         if (Text::characterCount(fact) <= 3)
             continue;
         out.facts << fact;
@@ -81,7 +71,7 @@ QStringList newFacts(const QStringList &facts, const QString &known) {
     const QString knownLower = known.toLower();
     QStringList kept;
     for (const QString &fact : facts)
-        if (!knownLower.contains(trimmedOf(fact.toLower(), QStringLiteral(". "))))
+        if (!knownLower.contains(Text::trimmedOf(fact.toLower(), QStringLiteral(". "))))
             kept << fact;
     return kept;
 }
@@ -131,7 +121,7 @@ std::optional<TaskUpdate> TaskUpdate::parse(const QString &reply) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'), start);
         if (colon < 0)
             continue;
-        const QString key = trimmedOf(Text::trimmedBlanks(line.mid(start, colon - start)).toLower(), kBullets);
+        const QString key = Text::trimmedOf(Text::trimmedBlanks(line.mid(start, colon - start)).toLower(), kBullets);
         const QString value = Text::trimmedBlanks(line.mid(colon + 1));
         if (value.isEmpty())
             continue;

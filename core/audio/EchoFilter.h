@@ -14,7 +14,9 @@ namespace EchoFilter {
 
 constexpr double window = 20.0;
 
-// Lower-cased runs of letters and digits, as a set.
+// Lower-cased runs of letters and digits, as a set. Not Keywords::words: every
+// word counts (no length floor, no stop words) and code points, not clusters,
+// are judged, which the echo thresholds were set on.
 QSet<QString> words(const QString &text);
 
 // Whether microphone text spoken at `time` repeats call lines near it; lines

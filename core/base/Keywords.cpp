@@ -15,7 +15,7 @@ const QSet<QString> &stopWords() {
     return stop;
 }
 
-QSet<QString> words(const QString &text) {
+QSet<QString> words(const QString &text, Rule rule) {
     const QSet<QString> &stop = stopWords();
     const QString lower = text.toLower();
     QSet<QString> out;
@@ -23,9 +23,9 @@ QSet<QString> words(const QString &text) {
     // cut it out once, instead of building a string per character.
     qsizetype start = 0, end = 0, count = 0;
     const auto flush = [&] {
-        if (count >= 3) {
+        if (count > 0 && count >= rule.minCharacters) {
             QString word = lower.mid(start, end - start);
-            if (!stop.contains(word))
+            if (!rule.stopWords || !stop.contains(word))
                 out.insert(std::move(word));
         }
         count = 0;
@@ -36,7 +36,7 @@ QSet<QString> words(const QString &text) {
         char32_t c = lower.at(at).unicode();
         if (lower.at(at).isHighSurrogate() && next - at > 1)
             c = QChar::surrogateToUcs4(lower.at(at), lower.at(at + 1));
-        if (QChar::isLetterOrNumber(c)) {
+        if (rule.numbers ? QChar::isLetterOrNumber(c) : QChar::isLetter(c)) {
             if (count == 0)
                 start = at;
             end = next;

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <utility>
+
 namespace doduvadiv::Text {
 
 namespace {
@@ -16,6 +18,45 @@ template <typename F> void forEachBoundary(const QString &text, F &&f) {
         if (!f(next))
             break;
     }
+}
+
+// Where the text starts and ends without the code points that `drop`
+// accepts at either end.
+template <typename Pred> std::pair<qsizetype, qsizetype> keptBounds(QStringView text, Pred drop) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end) {
+        char32_t c = text[begin].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && begin + 1 < end && text[begin + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[begin], text[begin + 1]);
+            width = 2;
+        }
+        if (!drop(c))
+            break;
+        begin += width;
+    }
+    while (end > begin) {
+        char32_t c = text[end - 1].unicode();
+        qsizetype width = 1;
+        if (QChar::isLowSurrogate(c) && end - 2 >= begin && text[end - 2].isHighSurrogate()) {
+            c = QChar::surrogateToUcs4(text[end - 2], text[end - 1]);
+            width = 2;
+        }
+        if (!drop(c))
+            break;
+        end -= width;
+    }
+    return {begin, end};
+}
+
+// A copy of a QString shares its data when nothing was trimmed.
+template <typename Pred> QString trimmedBy(const QString &text, Pred drop) {
+    const auto [begin, end] = keptBounds(QStringView(text), drop);
+    return text.mid(begin, end - begin);
+}
+template <typename Pred> QString trimmedBy(QStringView text, Pred drop) {
+    const auto [begin, end] = keptBounds(text, drop);
+    return text.sliced(begin, end - begin).toString();
 }
 } // namespace
 
@@ -76,14 +117,25 @@ QStringList characters(const QString &text) {
 QString trimmed(const QString &text) { return text.trimmed(); }
 
 QString trimmedBlanks(const QString &text) {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype b = 0, e = text.size();
-    while (b < e && blank(text[b]))
-        ++b;
-    while (e > b && blank(text[e - 1]))
-        --e;
-    return text.mid(b, e - b);
+    return trimmedBy(text, [](char32_t c) { return c == U' ' || c == U'\t'; });
 }
+
+QString trimmedHorizontal(QStringView text) {
+    return trimmedBy(text, [](char32_t c) { return c == U'\t' || QChar::category(c) == QChar::Separator_Space; });
+}
+
+QString trimmedPunctuation(const QString &text) {
+    return trimmedBy(text, [](char32_t c) { return QChar::isSpace(c) || QChar::isPunct(c); });
+}
+
+QString trimmedOf(const QString &text, QStringView characters) {
+    return trimmedBy(text, [&](char32_t c) {
+        return c <= 0xFFFF ? characters.contains(QChar(char16_t(c)))
+                           : characters.contains(QStringView(QString::fromUcs4(&c, 1)));
+    });
+}
+
+QString normalizedKey(const QString &text) { return trimmedPunctuation(text).toLower(); }
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 

@@ -16,10 +16,21 @@ QString truncated(const QString &text, qsizetype n, const QString &ellipsis = QS
 // Splits into grapheme clusters.
 QStringList characters(const QString &text);
 
-// Trims white space and line breaks at both ends (Unicode white space).
+// Trims at both ends; characters inside stay. One rule each:
+// white space and line breaks (Unicode white space);
 QString trimmed(const QString &text);
-// Trims blanks and tabs only, keeping line breaks and other white space.
+// blanks and tabs only, keeping line breaks and other white space;
 QString trimmedBlanks(const QString &text);
+// tabs and space separators (Unicode Zs), keeping line breaks: a line of
+// Markdown or chat text;
+QString trimmedHorizontal(QStringView text);
+// white space, line breaks and Unicode punctuation (categories P*);
+QString trimmedPunctuation(const QString &text);
+// the given characters.
+QString trimmedOf(const QString &text, QStringView characters);
+// Lower-cased and trimmed of white space and punctuation: the key many
+// records use to compare titles and terms.
+QString normalizedKey(const QString &text);
 // True when the text holds nothing but white space.
 bool isBlank(const QString &text);
 // Collapses runs of white space into one blank and trims.

@@ -21,16 +21,6 @@ const MeetingBriefing::Section *labelled(const std::vector<MeetingBriefing::Sect
     return nullptr;
 }
 
-bool isPunctuationOrSpace(QChar c) { return c.isSpace() || c.isPunct(); }
-
-QString trimmedOfPunctuation(const QString &text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && isPunctuationOrSpace(text.at(from)))
-        ++from;
-    while (to > from && isPunctuationOrSpace(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
 } // namespace
 
 bool MeetingBriefing::isFor(const UpcomingMeeting &event) const {
@@ -109,7 +99,7 @@ MeetingBriefing::NotificationParts MeetingBriefing::notificationParts() const {
         QStringList pieces;
         for (const QString &item : topics->items)
             for (const QString &piece : item.split(QLatin1Char(','))) {
-                const QString t = trimmedOfPunctuation(piece);
+                const QString t = Text::trimmedPunctuation(piece);
                 if (!t.isEmpty() && t.compare(QStringLiteral("and"), Qt::CaseInsensitive) != 0)
                     pieces << t;
             }

@@ -1,6 +1,7 @@
 #include "briefing/ToldContext.h"
 
 #include "base/DateStyle.h"
+#include "base/Keywords.h"
 #include "base/Text.h"
 #include "memory/LearnedMemory.h"
 #include "memory/PeopleIndex.h"
@@ -142,34 +143,12 @@ QSet<QString> keywords(const QString &title, const QStringList &attendees) {
         }
         text += QLatin1Char(' ') + a.name;
     }
+    // The shared rule without its stop words: this list (meeting kinds,
+    // schedulers, mail hosts) and numbers alone do not name a subject.
     QSet<QString> out;
-    QString word;
-    auto flush = [&] {
-        if (Text::characterCount(word) >= 3 && !generic().contains(word) &&
-            !std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
+    for (const QString &word : Keywords::words(text, {.stopWords = false}))
+        if (!generic().contains(word) && !std::all_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
             out.insert(word);
-        word.clear();
-    };
-    const QString lower = text.toLower();
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const QChar c = lower.at(i);
-        if (c.isHighSurrogate() && i + 1 < lower.size()) {
-            const char32_t u = QChar::surrogateToUcs4(c, lower.at(i + 1));
-            if (QChar::isLetterOrNumber(u)) {
-                word += c;
-                word += lower.at(++i);
-                continue;
-            }
-            ++i;
-            flush();
-            continue;
-        }
-        if (isLetterOrDigit(c))
-            word += c;
-        else
-            flush();
-    }
-    flush();
     return out;
 }
 

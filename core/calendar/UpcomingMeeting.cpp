@@ -1,6 +1,7 @@
 #include "calendar/UpcomingMeeting.h"
 
 #include "base/JSON.h"
+#include "base/Text.h"
 #include "records/MeetingRecord.h"
 
 #include <algorithm>
@@ -145,16 +146,6 @@ std::vector<UpcomingMeeting> UpcomingMeeting::upNext(const std::vector<UpcomingM
 }
 
 namespace {
-// Whitespace and punctuation trimmed from both ends, lower-cased.
-QString titleKey(const QString &title) {
-    auto trimmable = [](QChar c) { return c.isSpace() || c.isPunct(); };
-    qsizetype from = 0, to = title.size();
-    while (from < to && trimmable(title.at(from)))
-        ++from;
-    while (to > from && trimmable(title.at(to - 1)))
-        --to;
-    return title.mid(from, to - from).toLower();
-}
 } // namespace
 
 std::vector<UpcomingMeeting> UpcomingMeeting::inSpace(const std::vector<UpcomingMeeting> &events, const QString &space,
@@ -169,11 +160,11 @@ std::vector<UpcomingMeeting> UpcomingMeeting::inSpace(const std::vector<Upcoming
     for (const MeetingRecord *m : tagged) {
         if (*m->spaceID == space)
             (m->personal.value_or(false) ? hasPersonal : hasWork) = true;
-        byTitle[titleKey(m->title)].push_back(m);
+        byTitle[Text::normalizedKey(m->title)].push_back(m);
     }
     std::vector<UpcomingMeeting> out;
     for (const UpcomingMeeting &event : events) {
-        const auto it = byTitle.constFind(titleKey(event.title));
+        const auto it = byTitle.constFind(Text::normalizedKey(event.title));
         bool keep;
         if (it != byTitle.constEnd())
             keep = std::any_of(it->begin(), it->end(), [&](const MeetingRecord *m) { return *m->spaceID == space; });

@@ -1,5 +1,6 @@
 #include "hints/RepeatControl.h"
 
+#include "base/Keywords.h"
 #include "base/TermMatch.h"
 #include "base/Text.h"
 
@@ -9,38 +10,6 @@
 namespace doduvadiv {
 
 namespace {
-enum class Runs { LettersAndNumbers, LettersOnly };
-
-// Lower-cased runs of letters (and numbers) longer than 3 characters, as a set.
-QSet<QString> wordSet(const QString &text, Runs kind) {
-    QSet<QString> words;
-    const QString lowered = text.toLower();
-    QString run;
-    auto close = [&] {
-        if (!run.isEmpty()) {
-            if (run.size() > 3 && Text::characterCount(run) > 3)
-                words.insert(run);
-            run.clear();
-        }
-    };
-    for (qsizetype i = 0; i < lowered.size();) {
-        const char32_t cp = lowered.at(i).isHighSurrogate() && i + 1 < lowered.size()
-                                ? QChar::surrogateToUcs4(lowered.at(i), lowered.at(i + 1))
-                                : char32_t(lowered.at(i).unicode());
-        const qsizetype width = cp > 0xFFFF ? 2 : 1;
-        const bool inRun = QChar::isLetter(cp) || (kind == Runs::LettersAndNumbers && QChar::isNumber(cp));
-        // A combining mark stays with the character it belongs to.
-        const bool mark = QChar::isMark(cp) && !run.isEmpty();
-        if (inRun || mark)
-            run += lowered.mid(i, width);
-        else
-            close();
-        i += width;
-    }
-    close();
-    return words;
-}
-
 qsizetype common(const QSet<QString> &a, const QSet<QString> &b) {
     const QSet<QString> &small = a.size() <= b.size() ? a : b;
     const QSet<QString> &large = a.size() <= b.size() ? b : a;
@@ -64,9 +33,13 @@ const QStringList &meaningPhrases() {
 
 } // namespace
 
-QSet<QString> RepeatControl::keywords(const QString &text) { return wordSet(text, Runs::LettersAndNumbers); }
+QSet<QString> RepeatControl::keywords(const QString &text) {
+    return Keywords::words(text, {.minCharacters = 4, .stopWords = false});
+}
 
-QSet<QString> RepeatControl::letterWords(const QString &text) { return wordSet(text, Runs::LettersOnly); }
+QSet<QString> RepeatControl::letterWords(const QString &text) {
+    return Keywords::words(text, {.minCharacters = 4, .numbers = false, .stopWords = false});
+}
 
 bool RepeatControl::startInvestigation(const QString &question, double now) {
     if (m_runningInvestigations >= m_config.maxInvestigations)

@@ -1,5 +1,7 @@
 #include "learning/SpeakingStats.h"
 
+#include "base/Text.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -41,7 +43,8 @@ const std::array<Filler, 12> &fillers() {
     return all;
 }
 
-// Distinct lower-cased words of more than two characters.
+// Distinct lower-cased words of more than two characters. Not Keywords::words:
+// no stop words and code points, not clusters, as the echo rule it mirrors.
 QSet<QString> wordSet(const QString &text) {
     QSet<QString> out;
     QString word;
@@ -84,17 +87,6 @@ qint64 wordCount(const QString &text) {
     return n;
 }
 
-bool isBlankOrTab(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
-
-QString trimmedSpacesTabs(const QString &text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlankOrTab(text.at(from)))
-        ++from;
-    while (to > from && isBlankOrTab(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
-
 qint64 roundHalfAway(double v) { return qint64(std::round(v)); }
 
 struct Timed {
@@ -128,7 +120,7 @@ std::optional<SpeakingStats> SpeakingStats::measure(const MeetingRecord &meeting
         const QSet<QString> words = wordSet(l->text);
         bool keep;
         if (words.size() < 2) {
-            keep = !trimmedSpacesTabs(l->text).isEmpty();
+            keep = !Text::trimmedHorizontal(l->text).isEmpty();
         } else {
             while (windowStart < calls.size() && calls[windowStart].line->time < l->time - echoWindow)
                 ++windowStart;
@@ -205,7 +197,7 @@ std::optional<SpeakingStats> SpeakingStats::measure(const MeetingRecord &meeting
             for (auto it = fillers()[f].pattern.globalMatch(prepared); it.hasNext(); it.next())
                 ++counts[f];
         }
-        if (trimmedSpacesTabs(l->text).endsWith(QLatin1Char('?')))
+        if (Text::trimmedHorizontal(l->text).endsWith(QLatin1Char('?')))
             ++s.questionsAsked;
     }
     std::vector<std::size_t> found;

@@ -1,9 +1,9 @@
 #include "llm/AnthropicAPI.h"
 
-#include "llm/APIError.h"
-#include "llm/http/HTTPCalls.h"
-#include "llm/http/ServiceAddresses.h"
-#include "llm/http/TransferError.h"
+#include "net/APIError.h"
+#include "net/HTTPCalls.h"
+#include "net/ServiceAddresses.h"
+#include "net/TransferError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "llm/LLMRunner.h"
-#include "llm/RemoteMCPServer.h"
+#include "mcp/RemoteMCPServer.h"
 
 #include <QJsonObject>
 #include <QList>

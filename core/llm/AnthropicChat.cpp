@@ -1,9 +1,9 @@
 #include "llm/AnthropicChat.h"
 
 #include "llm/AIProvider.h"
-#include "llm/APIError.h"
 #include "llm/AnthropicAPI.h"
 #include "llm/ModelCatalog.h"
+#include "net/APIError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "llm/ChatBackend.h"
-#include "llm/http/HTTPCalls.h"
+#include "net/HTTPCalls.h"
 
 #include <optional>
 

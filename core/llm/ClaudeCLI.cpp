@@ -1,7 +1,7 @@
 #include "llm/ClaudeCLI.h"
 
 #include "llm/ClaudeStreamParser.h"
-#include "llm/ProcessRunner.h"
+#include "net/ProcessRunner.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "llm/ConnectorBridge.h"
 
 #include "base/Text.h"
-#include "llm/ProcessRunner.h"
+#include "net/ProcessRunner.h"
 
 namespace doduvadiv {
 

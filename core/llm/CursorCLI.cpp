@@ -1,7 +1,7 @@
 #include "llm/CursorCLI.h"
 
 #include "llm/CursorStreamParser.h"
-#include "llm/ProcessRunner.h"
+#include "net/ProcessRunner.h"
 
 #include <QDir>
 #include <QFile>

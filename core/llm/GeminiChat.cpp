@@ -1,8 +1,8 @@
 #include "llm/GeminiChat.h"
 
-#include "llm/APIError.h"
-#include "llm/http/ServiceAddresses.h"
-#include "llm/http/TransferError.h"
+#include "net/APIError.h"
+#include "net/ServiceAddresses.h"
+#include "net/TransferError.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>

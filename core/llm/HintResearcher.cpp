@@ -2,8 +2,8 @@
 
 #include "base/Clock.h"
 #include "base/Text.h"
-#include "llm/APIError.h"
 #include "llm/JSONExtract.h"
+#include "net/APIError.h"
 
 namespace doduvadiv {
 

@@ -2,9 +2,9 @@
 
 #include "base/Async.h"
 #include "llm/ImageInput.h"
-#include "llm/LLMError.h"
 #include "llm/LLMMode.h"
 #include "llm/StreamEvent.h"
+#include "net/LLMError.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

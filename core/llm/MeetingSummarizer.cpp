@@ -1,5 +1,6 @@
 #include "llm/MeetingSummarizer.h"
 
+#include "base/Text.h"
 #include "llm/JSONExtract.h"
 #include "llm/Prompts.h"
 
@@ -62,17 +63,6 @@ template <typename T> std::optional<std::vector<T>> optionalObjects(const QJsonO
         out.push_back(T::fromJson(v.toObject()));
     }
     return out;
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0, end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QString compact(const QJsonObject &object)
@@ -184,10 +174,10 @@ MeetingSummarizer::Result MeetingSummarizer::result(const MeetingRecord &meeting
         r.title = out.title;
     if (out.myTasks)
         for (const ExtractedTask &task : *out.myTasks)
-            if (!trimSpacesAndTabs(task.task).isEmpty())
+            if (!Text::trimmedBlanks(task.task).isEmpty())
                 r.tasks.push_back(task);
     if (out.space) {
-        const QString space = trimSpacesAndTabs(*out.space);
+        const QString space = Text::trimmedBlanks(*out.space);
         if (!space.isEmpty())
             r.spaceName = space;
     }

@@ -3,9 +3,9 @@
 #include "llm/AnthropicAPI.h"
 #include "llm/GeminiChat.h"
 #include "llm/OpenAIChat.h"
-#include "llm/http/HTTPCalls.h"
-#include "llm/http/ServiceAddresses.h"
-#include "llm/http/TransferError.h"
+#include "net/HTTPCalls.h"
+#include "net/ServiceAddresses.h"
+#include "net/TransferError.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "llm/OpenAIChat.h"
 
-#include "llm/APIError.h"
-#include "llm/http/ServiceAddresses.h"
+#include "net/APIError.h"
+#include "net/ServiceAddresses.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

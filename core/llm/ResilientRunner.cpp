@@ -1,7 +1,7 @@
 #include "llm/ResilientRunner.h"
 
 #include "base/Async.h"
-#include "llm/APIError.h"
+#include "net/APIError.h"
 
 #include <QMutex>
 #include <QTimer>

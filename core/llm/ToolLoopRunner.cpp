@@ -1,8 +1,8 @@
 #include "llm/ToolLoopRunner.h"
 
 #include "base/JSON.h"
-#include "llm/APIError.h"
 #include "llm/AnthropicAPI.h"
+#include "net/APIError.h"
 
 #include <QJsonDocument>
 

@@ -1,4 +1,5 @@
 // The tools a ToolLoopRunner offers and the running of one tool call.
+#include "base/Keywords.h"
 #include "base/Text.h"
 #include "llm/ToolLoopRunner.h"
 #include "mcp/MCPPool.h"
@@ -82,21 +83,7 @@ QString ToolLoopRunner::functionName(const QString &server, const QString &tool)
 }
 
 QSet<QString> ToolLoopRunner::promptWords(const QString &prompt, int minCharacters) {
-    QSet<QString> words;
-    QString piece;
-    const auto flush = [&] {
-        if (Text::characterCount(piece) >= minCharacters)
-            words.insert(piece);
-        piece.clear();
-    };
-    for (const QString &cluster : Text::characters(prompt.toLower())) {
-        if (isWordCharacter(cluster))
-            piece += cluster;
-        else
-            flush();
-    }
-    flush();
-    return words;
+    return Keywords::words(prompt, {.minCharacters = minCharacters, .stopWords = false});
 }
 
 int ToolLoopRunner::relevance(const QString &lowerText, const QString &name, const QSet<QString> &words) {

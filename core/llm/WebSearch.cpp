@@ -1,11 +1,11 @@
 #include "llm/WebSearch.h"
 
 #include "base/Text.h"
-#include "llm/APIError.h"
 #include "llm/AnthropicAPI.h"
 #include "llm/GeminiChat.h"
 #include "llm/OpenAIChat.h"
-#include "llm/http/HTTPCalls.h"
+#include "net/APIError.h"
+#include "net/HTTPCalls.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,7 +7,6 @@
 
 namespace doduvadiv {
 
-using Run = InlineMarkdown::Run;
 
 namespace {
 
@@ -117,7 +116,7 @@ public:
         indexBackticks();
     }
 
-    QList<Run> parse(InlineMarkdown::Links links);
+    QList<TextRun> parse(InlineMarkdown::Links links);
 
 private:
     QChar at(qsizetype i) const { return i < m_text.size() ? m_text[i] : QChar(); }
@@ -780,7 +779,7 @@ void Parser::processEmphasis(qsizetype bottom) {
         removeDelimiter(m_lastDelimiter);
 }
 
-QList<Run> Parser::parse(InlineMarkdown::Links links) {
+QList<TextRun> Parser::parse(InlineMarkdown::Links links) {
     const qsizetype n = m_text.size();
     while (m_pos < n) {
         const QChar c = m_text[m_pos];
@@ -834,19 +833,19 @@ QList<Run> Parser::parse(InlineMarkdown::Links links) {
     processEmphasis(0);
 
     // Flatten the tree into runs, depth first without recursion.
-    QList<Run> runs;
+    QList<TextRun> runs;
     struct Frame {
         int node;
-        Run format;
+        TextRun format;
     };
     std::vector<Frame> stack;
     for (int child = m_nodes[0].last; child >= 0; child = m_nodes[size_t(child)].prev)
-        stack.push_back({child, Run()});
+        stack.push_back({child, TextRun()});
     while (!stack.empty()) {
         const Frame frame = stack.back();
         stack.pop_back();
         const Node &node = m_nodes[size_t(frame.node)];
-        Run format = frame.format;
+        TextRun format = frame.format;
         switch (node.type) {
         case NodeType::Text:
         case NodeType::Code: {
@@ -860,8 +859,8 @@ QList<Run> Parser::parse(InlineMarkdown::Links links) {
                 runs.append(format);
             continue;
         }
-        case NodeType::Emphasis: format.emphasis = true; break;
-        case NodeType::Strong: format.strong = true; break;
+        case NodeType::Emphasis: format.italic = true; break;
+        case NodeType::Strong: format.bold = true; break;
         case NodeType::Strike: format.strike = true; break;
         case NodeType::Link:
             if (links == InlineMarkdown::Links::Any || InlineMarkdown::isOpenable(node.destination))
@@ -877,7 +876,7 @@ QList<Run> Parser::parse(InlineMarkdown::Links links) {
 
 } // namespace
 
-QList<Run> InlineMarkdown::runs(const QString &text, Links links) {
+QList<TextRun> InlineMarkdown::runs(const QString &text, Links links) {
     if (text.isEmpty())
         return {};
     Parser parser(text);
@@ -886,7 +885,7 @@ QList<Run> InlineMarkdown::runs(const QString &text, Links links) {
 
 QString InlineMarkdown::plainText(const QString &text) {
     QString plain;
-    for (const Run &run : runs(text))
+    for (const TextRun &run : runs(text))
         plain += run.text;
     return plain;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "markup/TextRun.h"
+
 #include <QList>
 #include <QString>
 
@@ -12,28 +14,13 @@ namespace doduvadiv {
 // text. Never fails and runs in time linear in the text. Pure; any thread.
 class InlineMarkdown {
 public:
-    struct Run {
-        QString text {};
-        bool strong = false;
-        bool emphasis = false;
-        bool code = false;
-        bool strike = false;
-        QString link {}; // empty: no link
-
-        bool operator==(const Run &other) const = default;
-        bool sameFormat(const Run &other) const {
-            return strong == other.strong && emphasis == other.emphasis && code == other.code &&
-                   strike == other.strike && link == other.link;
-        }
-    };
-
     enum class Links {
         Openable, // links to anything but http, https and mailto keep their label as plain text
         Any,      // every destination kept as written
     };
 
     // Adjacent runs of the same format are merged; no run is empty.
-    static QList<Run> runs(const QString &text, Links links = Links::Openable);
+    static QList<TextRun> runs(const QString &text, Links links = Links::Openable);
     static QString plainText(const QString &text);
 
     // http, https and mailto, in any case.

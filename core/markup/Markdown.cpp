@@ -37,17 +37,6 @@ bool Block::isText() const {
 
 namespace {
 
-bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-QString trimmedView(QStringView line) {
-    qsizetype start = 0, end = line.size();
-    while (start < end && isHorizontalSpace(line[start]))
-        ++start;
-    while (end > start && isHorizontalSpace(line[end - 1]))
-        --end;
-    return line.mid(start, end - start).toString();
-}
-
 QString withoutOuterLineFeeds(QString text) {
     qsizetype start = 0, end = text.size();
     while (start < end && text[start] == u'\n')
@@ -67,7 +56,7 @@ QStringList tableCells(const QString &trimmed) {
     QStringList cells;
     bool separator = true;
     for (const QStringView cell : QStringView(trimmed).mid(start, end - start).split(u'|')) {
-        const QString text = trimmedView(cell);
+        const QString text = Text::trimmedHorizontal(cell);
         for (const QChar c : text) {
             if (c != u'-' && c != u':' && c != u' ') {
                 separator = false;
@@ -124,7 +113,7 @@ private:
 };
 
 void Parser::line(QStringView raw) {
-    const QString trimmed = trimmedView(raw);
+    const QString trimmed = Text::trimmedHorizontal(raw);
     if (trimmed.startsWith(QStringLiteral("```"))) {
         if (m_fenceOpen) {
             m_blocks.append(Block::code(m_fenceLanguage, withoutOuterLineFeeds(m_code.join(u'\n'))));
@@ -135,7 +124,7 @@ void Parser::line(QStringView raw) {
             endTable();
             endQuote();
             m_fenceOpen = true;
-            m_fenceLanguage = trimmedView(QStringView(trimmed).mid(3));
+            m_fenceLanguage = Text::trimmedHorizontal(QStringView(trimmed).mid(3));
         }
         return;
     }
@@ -175,7 +164,7 @@ void Parser::line(QStringView raw) {
         qsizetype hashes = 0;
         while (hashes < trimmed.size() && trimmed[hashes] == u'#')
             ++hashes;
-        m_blocks.append(Block::heading(int(std::min<qsizetype>(hashes, 3)), trimmedView(QStringView(trimmed).mid(hashes))));
+        m_blocks.append(Block::heading(int(std::min<qsizetype>(hashes, 3)), Text::trimmedHorizontal(QStringView(trimmed).mid(hashes))));
         return;
     }
     qsizetype indent = 0;
@@ -251,8 +240,6 @@ QList<Block> Parser::finish() {
 }
 
 } // namespace
-
-QString Markdown::trimmedLine(QStringView line) { return trimmedView(line); }
 
 QList<Block> Markdown::blocks(const QString &markdown, bool softBreaks) {
     Parser parser(softBreaks);

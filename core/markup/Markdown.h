@@ -53,9 +53,6 @@ public:
     // Paragraph lines are joined with a line feed when `softBreaks`, else with a space.
     static QList<Block> blocks(const QString &markdown, bool softBreaks);
     static QList<Segment> segments(const QList<Block> &blocks);
-
-    // Horizontal white space only (spaces, tabs and other space separators; no line breaks).
-    static QString trimmedLine(QStringView line);
 };
 
 size_t qHash(const Markdown::Block &block, size_t seed = 0);

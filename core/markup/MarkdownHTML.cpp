@@ -1,5 +1,6 @@
 #include "markup/MarkdownHTML.h"
 
+#include "base/Text.h"
 #include "markup/Markdown.h"
 
 #include <vector>
@@ -201,7 +202,7 @@ QString MarkdownHTML::html(const QString &title, const QString &markdown, bool p
         };
         const QList<QStringView> lines = markdown.isEmpty() ? QList<QStringView>() : QStringView(markdown).split(u'\n');
         for (const QStringView line : lines) {
-            if (Markdown::trimmedLine(line) == QStringLiteral("---"))
+            if (Text::trimmedHorizontal(line) == QStringLiteral("---"))
                 endPiece();
             else
                 piece.append(line.toString());

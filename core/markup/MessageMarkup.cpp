@@ -1,5 +1,6 @@
 #include "markup/MessageMarkup.h"
 
+#include "base/Text.h"
 #include "markup/Markdown.h"
 
 #include <QTextBoundaryFinder>
@@ -8,7 +9,6 @@
 
 namespace doduvadiv {
 
-using Run = MessageMarkup::Run;
 
 namespace {
 
@@ -61,10 +61,9 @@ private:
     qsizetype m_count = 0;
 };
 
-QString trimmedHorizontal(const QString &line) { return Markdown::trimmedLine(line); }
 
-QString decorate(const QString &line, const Run &run, bool slack) {
-    const QString t = trimmedHorizontal(line);
+QString decorate(const QString &line, const TextRun &run, bool slack) {
+    const QString t = Text::trimmedHorizontal(line);
     if (t.isEmpty())
         return line;
     const qsizetype lead = line.indexOf(t);
@@ -79,15 +78,12 @@ QString decorate(const QString &line, const Run &run, bool slack) {
         d = slack ? u'*' + d + u'*' : QStringLiteral("**") + d + QStringLiteral("**");
     if (run.strike)
         d = u'~' + d + u'~';
-    if (run.link) {
-        const QString address = run.link->toString();
-        if (address != t)
-            d = slack ? u'<' + address + u'|' + d + u'>' : u'[' + d + QStringLiteral("](") + address + u')';
-    }
+    if (!run.link.isEmpty() && run.link != t)
+        d = slack ? u'<' + run.link + u'|' + d + u'>' : u'[' + d + QStringLiteral("](") + run.link + u')';
     return before + d + after;
 }
 
-QString writeRun(const Run &run, bool slack) {
+QString writeRun(const TextRun &run, bool slack) {
     const QString &text = run.text;
     qsizetype start = 0, end = text.size();
     while (start < end && text[start].isSpace())
@@ -113,8 +109,8 @@ std::optional<QUrl> MessageMarkup::webURL(const QString &text) {
     return url;
 }
 
-QList<Run> MessageMarkup::parse(const QString &text) {
-    QList<Run> runs;
+QList<TextRun> MessageMarkup::parse(const QString &text) {
+    QList<TextRun> runs;
     const Characters chars(text);
     const qsizetype n = chars.count();
     if (n == 0)
@@ -136,7 +132,7 @@ QList<Run> MessageMarkup::parse(const QString &text) {
     QString buffer;
     auto flush = [&] {
         if (!buffer.isEmpty()) {
-            runs.append(Run{.text = buffer});
+            runs.append(TextRun{.text = buffer});
             buffer.clear();
         }
     };
@@ -156,7 +152,7 @@ QList<Run> MessageMarkup::parse(const QString &text) {
                 if (!first.isEmpty()) {
                     if (const auto url = webURL(first)) {
                         flush();
-                        runs.append(Run{.text = second.isEmpty() ? first : second, .link = url});
+                        runs.append(TextRun{.text = second.isEmpty() ? first : second, .link = url->toString()});
                         i = j + 1;
                         continue;
                     }
@@ -172,7 +168,7 @@ QList<Run> MessageMarkup::parse(const QString &text) {
                     const auto url = webURL(chars.slice(j + 2, p));
                     if (url && !label.contains(u'\n')) {
                         flush();
-                        runs.append(Run{.text = label, .link = url});
+                        runs.append(TextRun{.text = label, .link = url->toString()});
                         i = p + 1;
                         continue;
                     }
@@ -183,7 +179,7 @@ QList<Run> MessageMarkup::parse(const QString &text) {
             const qsizetype q = nextPair[size_t(i + 2)];
             if (q < n && q > i + 2 && nextLineFeed[size_t(i + 2)] > q) {
                 flush();
-                runs.append(Run{.text = chars.slice(i + 2, q), .bold = true});
+                runs.append(TextRun{.text = chars.slice(i + 2, q), .bold = true});
                 i = q + 2;
                 continue;
             }
@@ -199,7 +195,7 @@ QList<Run> MessageMarkup::parse(const QString &text) {
                 const qsizetype k = nextClose[marker][size_t(s + 1)];
                 if (k < n && nextLineFeed[size_t(s)] > k) {
                     flush();
-                    Run run{.text = chars.slice(s, k)};
+                    TextRun run{.text = chars.slice(s, k)};
                     run.bold = marker == 0;
                     run.italic = marker == 1;
                     run.strike = marker == 2;
@@ -217,15 +213,14 @@ QList<Run> MessageMarkup::parse(const QString &text) {
     return runs;
 }
 
-QString MessageMarkup::markup(const QList<Run> &runs, bool slack) {
-    QList<Run> kept;
-    for (const Run &run : runs) {
+QString MessageMarkup::markup(const QList<TextRun> &runs, bool slack) {
+    QList<TextRun> kept;
+    for (const TextRun &run : runs) {
         if (run.text.isEmpty())
             continue;
         if (!kept.isEmpty()) {
-            Run &last = kept.last();
-            if (last.bold == run.bold && last.italic == run.italic && last.strike == run.strike &&
-                last.code == run.code && last.link == run.link) {
+            TextRun &last = kept.last();
+            if (last.sameFormat(run)) {
                 last.text += run.text;
                 continue;
             }
@@ -233,20 +228,17 @@ QString MessageMarkup::markup(const QList<Run> &runs, bool slack) {
         kept.append(run);
     }
     QString out;
-    for (const Run &run : kept)
+    for (const TextRun &run : kept)
         out += writeRun(run, slack);
     return out;
 }
 
 QString MessageMarkup::plainText(const QString &text) {
     QString out;
-    for (const Run &run : parse(text)) {
+    for (const TextRun &run : parse(text)) {
         out += run.text;
-        if (run.link) {
-            const QString address = run.link->toString();
-            if (address != run.text)
-                out += QStringLiteral(" (") + address + u')';
-        }
+        if (!run.link.isEmpty() && run.link != run.text)
+            out += QStringLiteral(" (") + run.link + u')';
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "markup/TextRun.h"
+
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -14,20 +16,9 @@ namespace doduvadiv {
 // Works on user-perceived characters; never fails. Pure; any thread.
 class MessageMarkup {
 public:
-    struct Run {
-        QString text {};
-        bool bold = false;
-        bool italic = false;
-        bool strike = false;
-        bool code = false;
-        std::optional<QUrl> link {};
-
-        bool operator==(const Run &other) const = default;
-    };
-
-    static QList<Run> parse(const QString &text);
+    static QList<TextRun> parse(const QString &text);
     // `slack`: the chat convention; otherwise the Markdown convention used for e-mail.
-    static QString markup(const QList<Run> &runs, bool slack);
+    static QString markup(const QList<TextRun> &runs, bool slack);
     // Without markers; a link reads as its label followed by " (address)".
     static QString plainText(const QString &text);
 

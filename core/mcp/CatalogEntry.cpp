@@ -1,5 +1,7 @@
 #include "mcp/CatalogEntry.h"
 
+#include "base/Keywords.h"
+
 #include <QSet>
 #include <QUrl>
 
@@ -152,18 +154,7 @@ std::optional<CatalogEntry> CatalogEntry::match(const QString &url) {
 }
 
 std::optional<CatalogEntry> CatalogEntry::matchName(const QString &name) {
-    QSet<QString> words;
-    QString current;
-    for (const char32_t c : name.toLower().toUcs4()) {
-        if (QChar::isLetterOrNumber(c)) {
-            current += QString::fromUcs4(&c, 1);
-        } else if (!current.isEmpty()) {
-            words.insert(current);
-            current.clear();
-        }
-    }
-    if (!current.isEmpty())
-        words.insert(current);
+    const QSet<QString> words = Keywords::words(name, {.minCharacters = 1, .stopWords = false});
     for (const CatalogEntry &e : all())
         if (words.contains(e.id) || words.contains(e.name.toLower()))
             return e;

@@ -1,12 +1,12 @@
 #include "mcp/MCPConnection.h"
 
 #include "base/Text.h"
-#include "llm/http/HTTPCalls.h"
 #include "mcp/MCPDiscovery.h"
 #include "mcp/MCPError.h"
 #include "mcp/MCPOAuth.h"
 #include "mcp/MCPSecrets.h"
 #include "mcp/StdioProcess.h"
+#include "net/HTTPCalls.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

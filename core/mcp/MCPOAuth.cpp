@@ -1,12 +1,12 @@
 #include "mcp/MCPOAuth.h"
 
 #include "base/Clock.h"
-#include "llm/APIError.h"
-#include "llm/http/HTTPCalls.h"
 #include "mcp/LoopbackListener.h"
 #include "mcp/MCPError.h"
 #include "mcp/MCPSecrets.h"
 #include "mcp/OAuthError.h"
+#include "net/APIError.h"
+#include "net/HTTPCalls.h"
 
 #include <QCryptographicHash>
 #include <QHash>

@@ -2,8 +2,8 @@
 
 #include "base/EventLog.h"
 #include "base/JSON.h"
-#include "llm/RemoteServerStore.h"
 #include "mcp/MCPSecrets.h"
+#include "mcp/RemoteServerStore.h"
 
 #include <QDir>
 #include <QFileInfo>

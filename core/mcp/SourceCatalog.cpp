@@ -2,7 +2,9 @@
 
 #include "base/EventLog.h"
 #include "base/JSON.h"
-#include "llm/ProcessRunner.h"
+#include "base/Keywords.h"
+#include "base/Text.h"
+#include "net/ProcessRunner.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -40,15 +42,6 @@ QStringList lines(const QString &text) {
         }
     }
     return out;
-}
-
-QString trimmedOf(const QString &text, const QString &characters) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && characters.contains(text.at(start)))
-        ++start;
-    while (end > start && characters.contains(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 // Each word's first letter upper-cased, the rest unchanged.
@@ -186,7 +179,7 @@ QList<MCPSource> SourceCatalog::parseList(const QString &text) {
         const qsizetype dash = line.lastIndexOf(QStringLiteral(" - "));
         if (colon < 0 || dash < 0)
             continue;
-        const QString name = trimmedOf(line.left(colon), QStringLiteral(" \t"));
+        const QString name = Text::trimmedBlanks(line.left(colon));
         if (name.isEmpty())
             continue;
         const QString status = line.mid(dash + 3).toLower();
@@ -247,18 +240,7 @@ QStringList SourceCatalog::readOnly(const QStringList &names) {
     for (const QString &name : names) {
         const qsizetype cut = name.lastIndexOf(QStringLiteral("__"));
         const QString base = cut < 0 ? name : name.mid(cut + 2);
-        QSet<QString> words;
-        QString current;
-        for (const char32_t c : base.toLower().toUcs4()) {
-            if (QChar::isLetter(c)) {
-                current += QString::fromUcs4(&c, 1);
-            } else if (!current.isEmpty()) {
-                words.insert(current);
-                current.clear();
-            }
-        }
-        if (!current.isEmpty())
-            words.insert(current);
+        QSet<QString> words = Keywords::words(base, {.minCharacters = 1, .numbers = false, .stopWords = false});
         for (const QString &w : splitCamelCase(base))
             words.insert(w);
         if (words.intersects(actionWords))
@@ -273,8 +255,8 @@ QCoro::Task<QStringList> SourceCatalog::discoverToolNames(QStringList prefixes) 
     const QString prompt = QStringLiteral("List the exact names of every tool you have whose name starts with any of: ") +
                            prefixes.join(QStringLiteral(", ")) +
                            QStringLiteral(".\nOne name per line, nothing else. Do not call any tool.");
-    auto running = ProcessRunner::run(cli.executable,
-                                      {QStringLiteral("-p"), QStringLiteral("--model"), cli.fastModel,
+    auto running = ProcessRunner::run(executable,
+                                      {QStringLiteral("-p"), QStringLiteral("--model"), model,
                                        QStringLiteral("--no-session-persistence"), QStringLiteral("--disallowedTools"),
                                        QStringLiteral("Bash"), QStringLiteral("Write"), QStringLiteral("Edit"),
                                        QStringLiteral("--"), prompt},
@@ -282,7 +264,7 @@ QCoro::Task<QStringList> SourceCatalog::discoverToolNames(QStringList prefixes) 
     const QString output = co_await std::move(running);
     QStringList names;
     for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
-        const QString name = trimmedOf(line, QStringLiteral(" -*`\u2022\r"));
+        const QString name = Text::trimmedOf(line, QStringLiteral(" -*`\u2022\r"));
         if (std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &p) { return name.startsWith(p); }))
             names.append(name);
     }
@@ -295,7 +277,7 @@ QCoro::Task<QStringList> SourceCatalog::discoverTools(MCPSource source) const {
 }
 
 QCoro::Task<QList<MCPSource>> SourceCatalog::refresh(QList<MCPSource> previous) const {
-    auto listing = ProcessRunner::run(cli.executable, {QStringLiteral("mcp"), QStringLiteral("list")}, {}, commandTimeout);
+    auto listing = ProcessRunner::run(executable, {QStringLiteral("mcp"), QStringLiteral("list")}, {}, commandTimeout);
     const QString output = co_await std::move(listing);
     QList<MCPSource> sources = parseList(output);
     for (MCPSource &source : sources) {

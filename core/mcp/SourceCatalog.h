@@ -1,7 +1,5 @@
 #pragma once
 
-#include "llm/ClaudeCLI.h"
-
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -48,8 +46,9 @@ struct MCPSource {
 // "mcp list", narrowed to read-only tools through one prompt, and remembering
 // which ones the user enabled. Plain functions; refresh waits on children.
 struct SourceCatalog {
-    ClaudeCLI cli;
-    QString path; // sources.json
+    QString executable; // the coding assistant's command-line tool
+    QString model;      // the tool's fast model, asked which tools are read-only
+    QString path;       // sources.json
 
     static constexpr double commandTimeout = 120.0;
     static const QStringList knowledgeKeywords;

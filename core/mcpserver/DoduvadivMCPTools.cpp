@@ -3,7 +3,7 @@
 
 #include "mcpserver/MeetingCache.h"
 
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 #include "base/Clock.h"
 #include "base/DateStyle.h"
 #include "base/JSON.h"
@@ -316,12 +316,12 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
     const qint64 limit = limitArgument(arguments, 5, 20);
     const MeetingDigests digests = meetings();
     std::vector<const MeetingRecord *> records;
-    std::vector<const ChatContext::MeetingWords *> words;
+    std::vector<const MeetingSearch::MeetingWords *> words;
     for (const auto &d : digests) {
         records.push_back(&d->record);
         words.push_back(&d->words);
     }
-    const std::vector<size_t> ranked = ChatContext::relevantIndices(*query, records, words, int(limit));
+    const std::vector<size_t> ranked = MeetingSearch::relevantIndices(*query, records, words, int(limit));
     if (ranked.empty())
         return QStringLiteral("No meetings matched.");
     QStringList blocks;
@@ -332,7 +332,7 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
                         QStringLiteral(" · id: ") + m.id + QLatin1Char('\n');
         if (m.summary)
             block += QStringLiteral("Recap: ") + m.summary->summary + QLatin1Char('\n');
-        block += QStringLiteral("Matching lines:\n") + ChatContext::transcript(m, *query, false);
+        block += QStringLiteral("Matching lines:\n") + MeetingSearch::transcript(m, *query, false);
         blocks.append(block);
     }
     return blocks.join(QStringLiteral("\n\n"));

@@ -4,7 +4,7 @@
 #include "base/JSON.h"
 #include "base/MCPConfigPaths.h"
 #include "llm/ClaudeCLI.h"
-#include "llm/ProcessRunner.h"
+#include "net/ProcessRunner.h"
 
 #include <QDir>
 #include <QFile>

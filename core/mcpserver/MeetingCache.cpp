@@ -7,11 +7,11 @@
 namespace doduvadiv {
 
 MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
-    ChatContext::MeetingWords words = ChatContext::wordsOf(record);
+    MeetingSearch::MeetingWords words = MeetingSearch::wordsOf(record);
     return of(std::move(record), std::move(words), std::move(path));
 }
 
-MeetingDigest MeetingDigest::of(MeetingRecord record, ChatContext::MeetingWords words, QString path) {
+MeetingDigest MeetingDigest::of(MeetingRecord record, MeetingSearch::MeetingWords words, QString path) {
     MeetingDigest d;
     d.path = std::move(path);
     d.words = std::move(words);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 #include "records/MeetingRecord.h"
 #include "records/MeetingFolder.h"
 #include "records/MeetingStore.h"
@@ -19,11 +19,11 @@ namespace doduvadiv {
 struct MeetingDigest {
     QString path;         // the file it came from; empty when it came from a loader
     MeetingRecord record; // transcript, answers, reviews, live chat and follow-up left out
-    ChatContext::MeetingWords words;
+    MeetingSearch::MeetingWords words;
     std::shared_ptr<const MeetingRecord> full; // kept only for records given by a loader
 
     static MeetingDigest of(MeetingRecord record, QString path);
-    static MeetingDigest of(MeetingRecord record, ChatContext::MeetingWords words, QString path);
+    static MeetingDigest of(MeetingRecord record, MeetingSearch::MeetingWords words, QString path);
     // The digest of a meeting file's bytes, its transcript's words read
     // without building its lines; absent when the bytes are not a meeting.
     // `padded`: MeetingDecoder::padding readable bytes follow them.

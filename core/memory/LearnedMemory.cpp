@@ -3,7 +3,7 @@
 #include "base/JSON.h"
 #include "base/Keywords.h"
 #include "records/MeetingRecord.h"
-#include "records/RecordText.h"
+#include "base/Text.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -22,7 +22,7 @@ void trimFacts(std::vector<LearnedMemory::Fact> &facts) {
 
 } // namespace
 
-QString LearnedMemory::termKey(const QString &term) { return RecordText::normalizedKey(term); }
+QString LearnedMemory::termKey(const QString &term) { return Text::normalizedKey(term); }
 
 QSet<QString> LearnedMemory::words(const QString &text) { return Keywords::words(text); }
 

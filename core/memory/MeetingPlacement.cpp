@@ -1,7 +1,6 @@
 #include "memory/MeetingPlacement.h"
 
 #include "base/Text.h"
-#include "records/RecordText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -10,7 +9,8 @@
 namespace doduvadiv::MeetingPlacement {
 
 namespace {
-// Words split at every character that is neither a letter nor a digit, joined by single spaces.
+// Words split at every character that is neither a letter nor a digit, joined
+// by single spaces: a phrase to search in, so order and case stay.
 QString normalized(const QString &text) {
     QStringList words;
     QString word;
@@ -44,7 +44,7 @@ Signals::Signals(const QString &workspace, const LearnedMemory &memory, const QS
         const QStringList beforeParen = it->split(QLatin1Char('('), Qt::SkipEmptyParts);
         if (beforeParen.isEmpty())
             continue;
-        const QString s = RecordText::trimSpacesTabs(it->startsWith(QLatin1Char('(')) ? beforeParen.first()
+        const QString s = Text::trimmedBlanks(it->startsWith(QLatin1Char('(')) ? beforeParen.first()
                                                                                        : it->section(QLatin1Char('('), 0, 0));
         const QStringList pieces = s.split(separators, Qt::SkipEmptyParts);
         if (pieces.isEmpty())

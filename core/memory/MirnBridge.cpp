@@ -3,7 +3,7 @@
 #include "base/AppPaths.h"
 #include "base/Error.h"
 #include "base/Text.h"
-#include "llm/ProcessRunner.h"
+#include "net/ProcessRunner.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,6 @@
 #include "base/Clock.h"
 #include "base/JSON.h"
 #include "base/Text.h"
-#include "records/RecordText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +18,7 @@ bool emailMatches(const std::optional<QString> &a, const QString &b) {
 }
 
 bool nameMatches(const QString &a, const QString &b) {
-    return RecordText::normalizedKey(a) == RecordText::normalizedKey(b);
+    return Text::normalizedKey(a) == Text::normalizedKey(b);
 }
 
 // ---- JSON vocabulary ---------------------------------------------------------
@@ -53,7 +52,7 @@ std::optional<QString> text(const QJsonObject &o, const QStringList &keys) {
     for (const QString &key : keys) {
         const QJsonValue v = o.value(key);
         if (v.isString()) {
-            const QString t = RecordText::trimSpacesTabs(v.toString());
+            const QString t = Text::trimmedBlanks(v.toString());
             if (!t.isEmpty())
                 return t;
         } else if (v.isObject()) {
@@ -107,9 +106,9 @@ std::optional<OrgChart::Member> OrgChart::member(const std::optional<QString> &e
         for (const Member &m : members)
             if (emailMatches(m.email, *email))
                 return m;
-    const QString key = RecordText::normalizedKey(name);
+    const QString key = Text::normalizedKey(name);
     for (const Member &m : members)
-        if (RecordText::normalizedKey(m.name) == key)
+        if (Text::normalizedKey(m.name) == key)
             return m;
     return std::nullopt;
 }
@@ -128,12 +127,12 @@ std::optional<OrgChart::Member> OrgChart::manager(const Member &of) const {
 
 std::vector<OrgChart::Member> OrgChart::reports(const Member &of) const {
     std::vector<Member> out;
-    const QString name = RecordText::normalizedKey(of.name);
+    const QString name = Text::normalizedKey(of.name);
     for (const Member &c : members) {
         if (of.email && c.managerEmail) {
             if (c.managerEmail->toLower() == of.email->toLower())
                 out.push_back(c);
-        } else if (c.manager && RecordText::normalizedKey(*c.manager) == name) {
+        } else if (c.manager && Text::normalizedKey(*c.manager) == name) {
             out.push_back(c);
         }
     }
@@ -344,7 +343,7 @@ std::vector<OrgChart::Member> OrgChart::fromCSV(const QString &text) {
             ++end;
         const QStringView line = QStringView(text).mid(begin, end - begin);
         begin = end + 1;
-        if (RecordText::trimSpacesTabs(line.toString()).isEmpty())
+        if (Text::trimmedBlanks(line.toString()).isEmpty())
             continue;
         const QStringList fields = csvFields(line);
         if (!header) {
@@ -367,7 +366,7 @@ std::vector<OrgChart::Member> OrgChart::fromCSV(const QString &text) {
         const auto field = [&](const std::optional<qsizetype> &col) -> std::optional<QString> {
             if (!col || *col >= fields.size())
                 return std::nullopt;
-            const QString v = RecordText::trimSpacesTabs(fields.at(*col));
+            const QString v = Text::trimmedBlanks(fields.at(*col));
             if (v.isEmpty())
                 return std::nullopt;
             return v;
@@ -419,7 +418,7 @@ std::optional<OrgChart> OrgChart::parse(const QByteArray &bytes, const QString &
     std::vector<Member> members;
     QSet<QString> seen;
     for (Member &m : found) {
-        const QString key = m.email ? m.email->toLower() : RecordText::normalizedKey(m.name);
+        const QString key = m.email ? m.email->toLower() : Text::normalizedKey(m.name);
         if (seen.contains(key))
             continue;
         seen.insert(key);

@@ -4,7 +4,6 @@
 #include "calendar/UpcomingMeeting.h"
 #include "memory/LearnedMemory.h"
 #include "records/MeetingRecord.h"
-#include "records/RecordText.h"
 #include "records/UserProfile.h"
 #include "records/WorkItem.h"
 
@@ -48,11 +47,7 @@ QStringList letterRuns(const QString &text) {
 }
 
 QString personKey(const PeopleIndex::Attendee &a) {
-    return a.email ? a.email->toLower() : RecordText::normalizedKey(a.name);
-}
-
-QString trimSpacesTabs(QStringView s) {
-    return RecordText::trimSpacesTabs(s.toString());
+    return a.email ? a.email->toLower() : Text::normalizedKey(a.name);
 }
 
 } // namespace
@@ -100,11 +95,11 @@ const QSet<QString> &serviceDomains() {
 }
 
 Attendee parse(const QString &entry) {
-    const QString s = RecordText::trimWhitespace(entry);
+    const QString s = Text::trimmed(entry);
     if (s.contains(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) {
         const qsizetype open = s.lastIndexOf(QLatin1Char('('));
-        const QString address = trimSpacesTabs(QStringView(s).mid(open + 1, s.size() - 1 - (open + 1)));
-        const QString name = trimSpacesTabs(QStringView(s).left(open));
+        const QString address = Text::trimmedBlanks(s.mid(open + 1, s.size() - 1 - (open + 1)));
+        const QString name = Text::trimmedBlanks(s.left(open));
         if (address.contains(QLatin1Char('@')))
             return {name.isEmpty() ? nameFromEmail(address) : name, address.toLower()};
     }
@@ -155,10 +150,10 @@ bool isMe(const QString &name, const std::optional<QString> &email, const UserPr
                 if (mine.toLower() == e)
                     return true;
     }
-    const QString p = RecordText::normalizedKey(profile.name);
+    const QString p = Text::normalizedKey(profile.name);
     if (p.isEmpty())
         return false;
-    const QString n = RecordText::normalizedKey(name);
+    const QString n = Text::normalizedKey(name);
     if (n == p || n.startsWith(p + QLatin1Char(' ')))
         return true;
     if (email) {
@@ -232,9 +227,9 @@ std::optional<Person> find(const QString &entry, const std::vector<Person> &peop
         for (const Person &p : people)
             if (p.email == a.email)
                 return p;
-    const QString key = RecordText::normalizedKey(a.name);
+    const QString key = Text::normalizedKey(a.name);
     for (const Person &p : people)
-        if (RecordText::normalizedKey(p.name) == key)
+        if (Text::normalizedKey(p.name) == key)
             return p;
     return std::nullopt;
 }

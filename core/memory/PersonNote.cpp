@@ -1,7 +1,7 @@
 #include "memory/PersonNote.h"
 
 #include "base/JSON.h"
-#include "records/RecordText.h"
+#include "base/Text.h"
 
 #include <QRegularExpression>
 
@@ -40,7 +40,7 @@ QString withoutSources(const QString &text) {
         if (close < 0)
             break; // no later "[" can close either
         qsizetype start = open;
-        while (start > copied && RecordText::isWhitespace(text.at(start - 1).unicode()))
+        while (start > copied && text.at(start - 1).isSpace())
             --start;
         out.append(QStringView(text).mid(copied, start - copied));
         copied = close + 1;
@@ -52,7 +52,7 @@ QString withoutSources(const QString &text) {
 
 QString trimWhitespaceAndStops(const QString &text) {
     qsizetype begin = 0, end = text.size();
-    const auto drop = [](QChar c) { return c == u'.' || RecordText::isWhitespace(c.unicode()); };
+    const auto drop = [](QChar c) { return c == u'.' || c.isSpace(); };
     while (begin < end && drop(text.at(begin)))
         ++begin;
     while (end > begin && drop(text.at(end - 1)))
@@ -63,7 +63,7 @@ QString trimWhitespaceAndStops(const QString &text) {
 } // namespace
 
 QString PersonNote::clean(const QString &line) {
-    const QString s = RecordText::trimWhitespace(line);
+    const QString s = Text::trimmed(line);
     // Indices rather than repeated copies: a line of a million dashes stays linear.
     qsizetype begin = 0, end = s.size();
     bool bullet = false;

@@ -1,7 +1,5 @@
 #include "records/ConnectTags.h"
 
-#include "records/RecordText.h"
-
 #include "base/Text.h"
 
 namespace doduvadiv::ConnectTags {
@@ -20,7 +18,7 @@ Split split(const QString &input) {
             text.truncate(start);
             break;
         }
-        const QString name = RecordText::trimWhitespace(text.mid(start + open.size(), end - start - open.size()));
+        const QString name = Text::trimmed(text.mid(start + open.size(), end - start - open.size()));
         if (!name.isEmpty() && !out.names.contains(name))
             out.names.append(name);
         text.remove(start, end + close.size() - start);
@@ -35,7 +33,7 @@ Split split(const QString &input) {
     static const QString threeBreaks = QStringLiteral("\n\n\n");
     if (Text::find(text, threeBreaks) >= 0)
         text.replace(threeBreaks, QStringLiteral("\n\n"));
-    out.visible = RecordText::trimWhitespace(text);
+    out.visible = Text::trimmed(text);
     return out;
 }
 

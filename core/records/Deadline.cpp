@@ -3,7 +3,7 @@
 #include "base/JSON.h"
 #include "base/SimdJSON.h"
 #include "records/MeetingRecord.h"
-#include "records/RecordText.h"
+#include "base/Text.h"
 
 #include <QRegularExpression>
 #include <QHash>
@@ -36,15 +36,15 @@ std::vector<Deadline> Deadline::clean(const std::vector<Deadline> &deadlines) {
         Deadline c;
         static const QRegularExpression spaces(QStringLiteral("\\s+"));
         c.what = d.what.split(spaces, Qt::SkipEmptyParts).join(QLatin1Char(' '));
-        c.date = RecordText::trimSpacesTabs(d.date);
+        c.date = Text::trimmedBlanks(d.date);
         if (c.what.isEmpty() || !dateFrom(c.date))
             continue;
-        const QString key = RecordText::normalizedKey(c.what) + c.date;
+        const QString key = Text::normalizedKey(c.what) + c.date;
         if (seen.contains(key))
             continue;
         seen.insert(key);
         if (d.who) {
-            const QString who = RecordText::trimSpacesTabs(*d.who);
+            const QString who = Text::trimmedBlanks(*d.who);
             if (!who.isEmpty())
                 c.who = who;
         }
@@ -56,7 +56,7 @@ std::vector<Deadline> Deadline::clean(const std::vector<Deadline> &deadlines) {
 }
 
 QString Deadline::Item::id() const {
-    return RecordText::normalizedKey(deadline.what) + QLatin1Char('|') + deadline.date;
+    return Text::normalizedKey(deadline.what) + QLatin1Char('|') + deadline.date;
 }
 
 std::vector<Deadline::Item> Deadline::upcoming(const std::vector<MeetingRecord> &meetings, const QDateTime &now,
@@ -80,7 +80,7 @@ std::vector<Deadline::Item> Deadline::upcoming(const std::vector<MeetingRecord> 
             const auto due = dateFrom(d.date);
             if (!due)
                 continue;
-            const QString key = RecordText::normalizedKey(d.what);
+            const QString key = Text::normalizedKey(d.what);
             const auto known = latest.constFind(key);
             if (known != latest.cend() && known->mentionedAt >= m.startedAt)
                 continue;

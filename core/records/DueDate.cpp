@@ -1,6 +1,7 @@
 #include "records/DueDate.h"
 
-#include "records/RecordText.h"
+#include "base/Keywords.h"
+#include "base/Text.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -34,22 +35,6 @@ namespace {
 
 const std::array<const char *, 7> kWeekdays{"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
 const std::array<const char *, 7> kWeekdaysShort{"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
-
-QSet<QString> letterWords(const QString &t) {
-    QSet<QString> words;
-    QString word;
-    for (char32_t c : t.toUcs4()) {
-        if (QChar::isLetter(c)) {
-            word += QString::fromUcs4(&c, 1);
-        } else if (!word.isEmpty()) {
-            words.insert(word);
-            word.clear();
-        }
-    }
-    if (!word.isEmpty())
-        words.insert(word);
-    return words;
-}
 
 std::optional<QDateTime> valid(const QDateTime &d) {
     if (!d.isValid())
@@ -276,10 +261,10 @@ std::optional<QDateTime> detectDate(const QString &text, const QDateTime &refere
 std::optional<QDateTime> parse(const std::optional<QString> &text, const QDateTime &reference, const Calendar &calendar) {
     if (!text)
         return std::nullopt;
-    const QString t = RecordText::trimPunctuation(text->toLower());
+    const QString t = Text::trimmedPunctuation(text->toLower());
     if (t.isEmpty())
         return std::nullopt;
-    const QSet<QString> words = letterWords(t);
+    const QSet<QString> words = Keywords::words(t, {.minCharacters = 1, .numbers = false, .stopWords = false});
     const QDateTime start = calendar.startOfDay(reference);
     auto plus = [&](int n) { return valid(calendar.addDays(start, n)); };
 

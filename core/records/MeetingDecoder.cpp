@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "base/SimdJSON.h"
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 
 #include <simdjson.h>
 
@@ -109,7 +109,7 @@ std::optional<Outline> outline(QByteArrayView bytes, bool padded) {
     if (!transcript.isArray())
         return std::nullopt;
     // Reused from file to file on each thread; take() empties it.
-    thread_local ChatContext::WordCollector words;
+    thread_local MeetingSearch::WordCollector words;
     const bool plain = forEachLine(transcript.element(), [&](double, std::string_view s, auto speaker, auto guess) {
         words.addLine(s, speaker && *speaker == "You", guess);
     });
@@ -120,7 +120,7 @@ std::optional<Outline> outline(QByteArrayView bytes, bool padded) {
     if (!record)
         return std::nullopt;
     Outline out;
-    out.words = ChatContext::wordsOf(*record); // the description; the transcript is empty here
+    out.words = MeetingSearch::wordsOf(*record); // the description; the transcript is empty here
     out.words.transcript = std::move(transcriptWords);
     out.record = std::move(*record);
     return out;

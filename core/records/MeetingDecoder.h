@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 #include "records/MeetingRecord.h"
 
 #include <QByteArray>
@@ -19,13 +19,13 @@ namespace doduvadiv::MeetingDecoder {
 std::optional<MeetingRecord> decode(const QByteArray &bytes);
 
 // What searching and listing need of a meeting file: the record with an
-// empty transcript, and its words as ChatContext::wordsOf collects them,
+// empty transcript, and its words as MeetingSearch::wordsOf collects them,
 // the transcript's taken straight from the file's texts without building
 // its lines. Read and checked as decode reads and checks, and absent exactly
 // when decode is: the caller then falls back as it does for decode.
 struct Outline {
     MeetingRecord record;
-    ChatContext::MeetingWords words;
+    MeetingSearch::MeetingWords words;
 };
 std::optional<Outline> outline(QByteArrayView bytes);
 

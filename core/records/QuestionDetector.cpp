@@ -1,7 +1,6 @@
 #include "records/QuestionDetector.h"
 
 #include "base/Text.h"
-#include "records/RecordText.h"
 
 #include <QStringList>
 #include <array>
@@ -159,7 +158,7 @@ std::optional<SuggestedAnswer::Addressee> addressee(const std::optional<QString>
     const bool named = usable && (latest.toLower().contains(first) || mentions(first, latest));
     bool elsewhere = false;
     if (askedName) {
-        const QString other = RecordText::trimSpacesTabs(*askedName).toLower();
+        const QString other = Text::trimmedBlanks(*askedName).toLower();
         elsewhere = !other.isEmpty() && (!usable || !other.contains(first));
     }
     auto finalRule = [&]() -> Addressee {

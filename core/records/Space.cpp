@@ -2,7 +2,7 @@
 
 #include "base/JSON.h"
 #include "records/RecordJSON.h"
-#include "records/RecordText.h"
+#include "base/Text.h"
 
 #include <QHashFunctions>
 
@@ -23,14 +23,14 @@ Space Space::makeNew() { return Space{JSON::newUUID(), QString(), QString(), QSt
 std::optional<Space> Space::match(const std::optional<QString> &wanted, const std::vector<Space> &spaces) {
     if (!wanted)
         return std::nullopt;
-    const QString key = RecordText::normalizedKey(*wanted);
+    const QString key = Text::normalizedKey(*wanted);
     for (const Space &s : spaces)
-        if (RecordText::normalizedKey(s.name) == key)
+        if (Text::normalizedKey(s.name) == key)
             return s;
     if (key.isEmpty())
         return std::nullopt;
     for (const Space &s : spaces)
-        if (RecordText::normalizedKey(s.name).contains(key))
+        if (Text::normalizedKey(s.name).contains(key))
             return s;
     return std::nullopt;
 }

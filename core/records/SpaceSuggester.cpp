@@ -1,7 +1,7 @@
 #include "records/SpaceSuggester.h"
 
 #include "base/Keywords.h"
-#include "records/RecordText.h"
+#include "base/Text.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ QSet<QString> lowerAttendees(const MeetingRecord &m) {
 QSet<QString> hintTerms(const MeetingRecord &m) {
     QSet<QString> out;
     for (const Hint &h : m.hints) {
-        QString key = RecordText::normalizedKey(h.term);
+        QString key = Text::normalizedKey(h.term);
         if (!key.isEmpty())
             out.insert(std::move(key));
     }

@@ -1,14 +1,14 @@
 #include "records/UserProfile.h"
 
 #include "base/JSON.h"
-#include "records/RecordText.h"
+#include "base/Text.h"
 
 #include <QStringList>
 #include <algorithm>
 
 namespace doduvadiv {
 
-QString UserProfile::normalize(const QString &term) { return RecordText::trimPunctuation(term).toLower(); }
+QString UserProfile::normalize(const QString &term) { return Text::trimmedPunctuation(term).toLower(); }
 
 QString UserProfile::termKey(const QString &term) {
     QString out;

@@ -4,7 +4,7 @@
 #include "base/JSON.h"
 #include "records/MeetingRecord.h"
 #include "records/RecordJSON.h"
-#include "records/RecordText.h"
+#include "base/Text.h"
 
 #include <QSet>
 
@@ -98,15 +98,15 @@ std::vector<WorkItem> WorkItem::merge(const std::vector<ExtractedTask> &extracte
     QSet<QString> known;
     for (const WorkItem &w : items)
         if (w.meetingID && *w.meetingID == meeting.id)
-            known.insert(RecordText::normalizedKey(w.title));
+            known.insert(Text::normalizedKey(w.title));
     std::vector<WorkItem> out = items;
     for (const ExtractedTask &e : extracted) {
-        const QString title = RecordText::trimWhitespace(e.task);
-        if (title.isEmpty() || known.contains(RecordText::normalizedKey(title)))
+        const QString title = Text::trimmed(e.task);
+        if (title.isEmpty() || known.contains(Text::normalizedKey(title)))
             continue;
         std::optional<QString> due;
         if (e.due) {
-            const QString d = RecordText::trimSpacesTabs(*e.due);
+            const QString d = Text::trimmedBlanks(*e.due);
             if (!d.isEmpty())
                 due = d;
         }

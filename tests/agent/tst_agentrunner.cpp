@@ -2,7 +2,7 @@
 // together, the forced final answer, and every way a run ends.
 #include "agent/AgentRunner.h"
 #include "base/Async.h"
-#include "llm/APIError.h"
+#include "net/APIError.h"
 #include "support/ScriptedChatBackend.h"
 
 #include <QMutex>

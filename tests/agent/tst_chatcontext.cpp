@@ -198,11 +198,11 @@ private Q_SLOTS:
         const std::vector<MeetingRecord> all = manyMeetings();
         const std::vector<ChatLine> history{chatLine(ChatLine::Role::User, "Where does the Straße project stand?"),
                                             chatLine(ChatLine::Role::Assistant, "The café budget was cut.")};
-        std::vector<ChatContext::MeetingWords> words;
-        std::vector<const ChatContext::MeetingWords *> aligned;
+        std::vector<MeetingSearch::MeetingWords> words;
+        std::vector<const MeetingSearch::MeetingWords *> aligned;
         for (const MeetingRecord &m : all)
-            words.push_back(ChatContext::wordsOf(m));
-        for (const ChatContext::MeetingWords &w : words)
+            words.push_back(MeetingSearch::wordsOf(m));
+        for (const MeetingSearch::MeetingWords &w : words)
             aligned.push_back(&w);
         const QString search = ChatContext::searchText(question, history, followUp);
         ChatContext::PromptInput in{.question = question, .meetings = all, .history = history, .live = live,

@@ -65,6 +65,31 @@ private Q_SLOTS:
         QCOMPARE(Keywords::words(text), reference(text));
     }
 
+    // The fields callers change: the length floor, numbers, the stop words.
+    void ruleFields_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("minCharacters");
+        QTest::addColumn<bool>("numbers");
+        QTest::addColumn<bool>("stopWords");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("length floor") << "The API is down" << 4 << true << false << QStringList{"down"};
+        QTest::newRow("every word") << "is it OK?" << 1 << true << false << QStringList{"is", "it", "ok"};
+        QTest::newRow("numbers separate") << "k8s4ever Q3" << 1 << false << false << QStringList{"k", "s", "ever", "q"};
+        QTest::newRow("stop words kept") << "the meeting about" << 3 << true << false
+                                         << QStringList{"the", "meeting", "about"};
+        QTest::newRow("marks stay at the floor") << QString::fromUtf8("cafe\u0301 ab\u0301\u0301") << 4 << true << false
+                                                 << QStringList{QString::fromUtf8("cafe\u0301")};
+    }
+    void ruleFields() {
+        QFETCH(QString, text);
+        QFETCH(int, minCharacters);
+        QFETCH(bool, numbers);
+        QFETCH(bool, stopWords);
+        QFETCH(QStringList, expected);
+        const Keywords::Rule rule{.minCharacters = minCharacters, .numbers = numbers, .stopWords = stopWords};
+        QCOMPARE(Keywords::words(text, rule), QSet<QString>(expected.begin(), expected.end()));
+    }
+
     // Long texts of mixed scripts, built the same way on every run.
     void sameOnLongMixedText() {
         const QStringList pieces{"roadmap", QString::fromUtf8("café"), " ", ", ", QString::fromUtf8("Größe"), "ab",

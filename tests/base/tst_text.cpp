@@ -1,6 +1,9 @@
 #include "base/Text.h"
 
+#include <QHash>
 #include <QTest>
+
+#include <functional>
 
 using namespace doduvadiv;
 
@@ -41,6 +44,39 @@ private Q_SLOTS:
         QCOMPARE(Text::trimmed(QString::fromUtf8(" \n\t x y \u00A0\n")), QStringLiteral("x y"));
         QVERIFY(Text::isBlank(" \n "));
         QCOMPARE(Text::collapsedWhitespace(" a \n\n b "), QStringLiteral("a b"));
+    }
+    // Each trim rule on the same kinds of edge: what it takes off, what it keeps.
+    void trimRules_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString nbsp = QString::fromUtf8("\u00A0");
+        QTest::newRow("white space: breaks and no-break space go") << "trimmed" << "\n\t x y" + nbsp + "\r\n" << "x y";
+        QTest::newRow("blanks: line breaks stay") << "blanks" << " \t\nx y\n\t " << "\nx y\n";
+        QTest::newRow("blanks: no-break space stays") << "blanks" << nbsp + " x " << nbsp + " x";
+        QTest::newRow("horizontal: space separators go") << "horizontal" << "\t" + nbsp + QString::fromUtf8("\u3000x y ") << "x y";
+        QTest::newRow("horizontal: line breaks stay") << "horizontal" << " \nx\n " << "\nx\n";
+        QTest::newRow("punctuation: both ends, inside kept") << "punctuation" << " «C++, .NET!» \n" << "C++, .NET";
+        // U+1091F PHOENICIAN WORD SEPARATOR, outside the basic plane.
+        QTest::newRow("punctuation: beyond the basic plane") << "punctuation" << QString::fromUtf8("\U0001091Fword\U0001091F") << "word";
+        QTest::newRow("punctuation: nothing left") << "punctuation" << " ?! " << "";
+        QTest::newRow("key: lower-cased") << "key" << "  Kubernetes. " << "kubernetes";
+        QTest::newRow("given characters") << "of" << "- * `name`\r" << "name";
+        QTest::newRow("given characters: others stay") << "of" << "-x-y" << "x-y";
+    }
+    void trimRules() {
+        QFETCH(QString, rule);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QHash<QString, std::function<QString(const QString &)>> rules{
+            {"trimmed", [](const QString &t) { return Text::trimmed(t); }},
+            {"blanks", [](const QString &t) { return Text::trimmedBlanks(t); }},
+            {"horizontal", [](const QString &t) { return Text::trimmedHorizontal(t); }},
+            {"punctuation", [](const QString &t) { return Text::trimmedPunctuation(t); }},
+            {"key", [](const QString &t) { return Text::normalizedKey(t); }},
+            {"of", [](const QString &t) { return Text::trimmedOf(t, u" -*`\r"); }},
+        };
+        QCOMPARE(rules.value(rule)(text), expected);
     }
     // The same answers as QString::indexOf.
     void find_data() {

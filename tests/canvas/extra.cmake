@@ -5,3 +5,6 @@ set_tests_properties(canvas_tst_canvaspage PROPERTIES TIMEOUT 900)
 # The link test clicks through a real view, as a user does.
 find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)
 target_link_libraries(canvas_tst_canvaspage PRIVATE Qt6::WebEngineWidgets)
+# Qt WebEngine brings Qt Gui and Widgets, which the core tests' precompiled
+# header was not made with.
+set_target_properties(canvas_tst_canvaspage PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)

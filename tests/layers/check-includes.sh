@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
-# Checks the layers of core/ by reading every #include line:
+# Checks the layers of core/ and app/ by reading every #include line:
 #  - core never includes app/ or platform/ headers, nor Qt Widgets;
-#  - each core folder includes only the folders the table below allows.
-# Usage: check-includes.sh <source root>
+#  - each core folder includes only the core folders the table below allows;
+#  - app/model includes no Qt Widgets header and no widget folder of app/;
+#  - each app folder includes only the app folders its table allows.
+# Usage: check-includes.sh <source root> [<QtWidgets header folder>]
+# The header folder names every Qt Widgets class header (QLabel, QScrollArea…);
+# without it only QtWidgets/, QWidget and QApplication are recognised.
 set -uo pipefail
 root=${1:?source root}
+widgetsHeaders=${2:-}
 cd "$root" || exit 2
 
 # Which other core folders each folder may include (its own always). A folder
 # missing from the table fails the check: add it with its place in the layers.
 declare -A allowed=(
   [base]=""
+  [net]="base"
   [records]="base"
-  [mcp]="base records"
-  [llm]="base records mcp"
+  [mcp]="base records net"
+  [llm]="base records net mcp"
   [audio]="base records"
   [hints]="base records llm"
-  [memory]="base records calendar llm"
+  [memory]="base records net calendar llm"
   [calendar]="base records"
   [mcpserver]="base records"
   [markup]="base"
@@ -24,25 +30,32 @@ declare -A allowed=(
   [briefing]="base records memory calendar quiz"
   [quiz]="base records"
   [learning]="base records memory llm"
-  [agent]="base records mcp llm memory learning briefing"
+  [agent]="base records net mcp llm memory learning briefing"
 )
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(
-  # Registers the server with the command-line tools, which it finds and runs through llm.
-  [core/mcpserver/MCPInstall.cpp]="llm"
-  # The MCP client talks HTTP through llm's HTTPCalls (the one place requests are
-  # sent and credentials checked), reads the legacy server list through
-  # RemoteServerStore, and asks the coding assistant's command-line tool for its
-  # sources through ClaudeCLI and ProcessRunner. The tool loop in llm uses only
-  # the MCPPool and MCPConnection interfaces.
-  [core/mcp/MCPConnection.cpp]="llm"
-  [core/mcp/MCPServerStore.cpp]="llm"
-  [core/mcp/SourceCatalog.h]="llm"
-  [core/mcp/SourceCatalog.cpp]="llm"
-  # Sign-in talks HTTP through the one client, which lives in llm/http.
-  [core/mcp/MCPOAuth.cpp]="llm"
+  # Registers the server with the command-line tools: finds the coding
+  # assistant's through ClaudeCLI and runs them through ProcessRunner.
+  [core/mcpserver/MCPInstall.cpp]="net llm"
   # The connector's calendar reply is cut out of the model's text like every model reply.
   [core/calendar/UpcomingMeetingReply.cpp]="llm"
+)
+
+# Which other app folders each app folder may include (its own always); core
+# folders are free to app/. The screens, the panel, the window and the tray meet
+# only in the model and the shared widgets; the files at app/'s root, which put
+# them together, may include every folder.
+declare -A appAllowed=(
+  [model]=""
+  [entry]=""
+  [widgets]="richtext"
+  [richtext]="widgets"
+  [canvas]="model widgets richtext"
+  [screens]="model widgets richtext"
+  [panel]="model widgets richtext"
+  [window]="model widgets richtext"
+  [tray]="model widgets richtext"
+  [resources]=""
 )
 
 failures=0
@@ -53,35 +66,86 @@ mapfile -t outside < <(find platform app -name '*.h' -printf '%f\n' 2>/dev/null 
 declare -A outsideNames=()
 for h in "${outside[@]}"; do outsideNames[$h]=1; done
 
-while IFS= read -r file; do
-  area=${file#core/}
-  area=${area%%/*}
-  if [[ ! -v allowed[$area] ]]; then
-    fail "$file: folder core/$area is not in the layer table"
-    continue
+declare -A appFolders=()
+for d in app/*/; do
+  d=${d%/}
+  appFolders[${d#app/}]=1
+done
+
+declare -A widgetNames=([QWidget]=1 [QApplication]=1)
+if [[ -n $widgetsHeaders ]]; then
+  if [[ ! -d $widgetsHeaders ]]; then
+    echo "layers: $widgetsHeaders is not a folder of Qt Widgets headers"
+    exit 2
   fi
+  while IFS= read -r h; do widgetNames[$h]=1; done < <(find "$widgetsHeaders" -maxdepth 1 -type f -printf '%f\n')
+fi
+
+# True when the line includes a Qt Widgets header; `widget` is its name.
+isWidgetInclude() {
+  [[ $1 =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]] || return 1
+  widget=${BASH_REMATCH[1]}
+  [[ $widget == QtWidgets/* || $widget == QtWidgets || -v widgetNames[$widget] ]]
+}
+
+# Every include line of a tree as "file:line", read in one pass.
+includeLines() {
+  grep -rHE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' "$@" | sort
+}
+
+# Splits a "file:line" entry of <tree> into file, line and area (the folder
+# below <tree>). False for a file at the tree's root, which puts the tree
+# together, and for a folder missing from <table> (reported once).
+declare -A reported=()
+readEntry() {
+  local -n table=$3
+  file=${1%%:*}
+  line=${1#*:}
+  area=${file#"$2"/}
+  [[ $area == */* ]] || return 1
+  area=${area%%/*}
+  [[ -v table[$area] ]] && return 0
+  [[ -v reported[$2/$area] ]] || fail "$file: folder $2/$area is not in the layer table"
+  reported[$2/$area]=1
+  return 1
+}
+
+while IFS= read -r entry; do
+  readEntry "$entry" core allowed || continue
   ok=" $area ${allowed[$area]} ${fileAllowed[$file]:-} "
-  while IFS= read -r line; do
-    if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
-      target=${BASH_REMATCH[1]}
-      name=${target##*/}
-      if [[ $target == */* ]]; then
-        dir=${target%%/*}
-        case $dir in
-          app|platform) fail "$file includes $target (core never includes $dir/)" ;;
-          *) [[ $ok == *" $dir "* ]] || fail "$file includes $target (core/$area may include only: ${allowed[$area]:-nothing} besides itself)" ;;
-        esac
-      elif [[ -v outsideNames[$name] ]]; then
-        fail "$file includes $target, a header of platform/ or app/"
-      fi
-    elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(QtWidgets/|QWidget|QApplication) ]]; then
-      fail "$file includes Qt Widgets (${line})"
+  if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+    target=${BASH_REMATCH[1]}
+    name=${target##*/}
+    if [[ $target == */* ]]; then
+      dir=${target%%/*}
+      case $dir in
+        app|platform) fail "$file includes $target (core never includes $dir/)" ;;
+        *) [[ $ok == *" $dir "* ]] || fail "$file includes $target (core/$area may include only: ${allowed[$area]:-nothing} besides itself)" ;;
+      esac
+    elif [[ -v outsideNames[$name] ]]; then
+      fail "$file includes $target, a header of platform/ or app/"
     fi
-  done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
-done < <(find core -name '*.h' -o -name '*.cpp' | sort)
+  elif isWidgetInclude "$line"; then
+    fail "$file includes Qt Widgets <$widget>"
+  fi
+done < <(includeLines core)
+
+while IFS= read -r entry; do
+  readEntry "$entry" app appAllowed || continue
+  ok=" $area ${appAllowed[$area]} "
+  if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
+    target=${BASH_REMATCH[1]}
+    dir=${target%%/*}
+    if [[ $target == */* && -v appFolders[$dir] && $ok != *" $dir "* ]]; then
+      fail "$file includes $target (app/$area may include only: ${appAllowed[$area]:-no other app folder} besides itself)"
+    fi
+  elif [[ $area == model ]] && isWidgetInclude "$line"; then
+    fail "$file includes Qt Widgets <$widget> (app/model is a library without widgets)"
+  fi
+done < <(includeLines app)
 
 if ((failures)); then
   echo "layers: $failures include(s) break the layers"
   exit 1
 fi
-echo "layers: every include of core/ keeps to its layer"
+echo "layers: every include of core/ and app/ keeps to its layer"

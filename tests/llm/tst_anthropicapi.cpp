@@ -1,15 +1,14 @@
-#include "SecretServiceStore.h"
 #include "base/Async.h"
 #include "base/JSON.h"
-#include "llm/APIError.h"
 #include "llm/AnthropicAPI.h"
-#include "llm/RemoteServerStore.h"
-#include "llm/http/ServiceAddresses.h"
+#include "mcp/RemoteMCPServer.h"
+#include "net/APIError.h"
+#include "net/ServiceAddresses.h"
 #include "records/Keychain.h"
+#include "SecretServiceStore.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -163,40 +162,6 @@ private Q_SLOTS:
         QCOMPARE(body.value("messages").toArray()[0].toObject().value("content").toString(), QStringLiteral("Reply with just: ok"));
         m_server->enqueue(ScriptedResponse::json(R"({"error":{"message":"invalid x-api-key"}})", 401));
         QCOMPARE(doduvadiv::waitFor(AnthropicAPI::verify("bad")), std::optional<QString>("API error 401: invalid x-api-key"));
-    }
-
-    void connectorNames_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("connector");
-        QTest::newRow("capitals, blanks, parentheses") << " My Notes (Work) " << "my-notes-work";
-        QTest::newRow("punctuation only") << "(!)" << "server-6f9619ff";
-        QTest::newRow("letters of other scripts") << "Café Ünïcode 東京" << "café-ünïcode-東京";
-    }
-    void connectorNames() {
-        QFETCH(QString, name);
-        QFETCH(QString, connector);
-        QCOMPARE((RemoteMCPServer{id1, name, "", true, {}}).connectorName(), connector);
-    }
-
-    void storeRoundTripAndBadFiles() {
-        TestEnv env;
-        const QString path = env.path("remote-servers.json");
-        const RemoteServerStore store{path};
-        QVERIFY(store.load().isEmpty());
-        const QList<RemoteMCPServer> servers{{id1, "A", "https://a", true, {"x", "y"}}, {id2, "B", "https://b", false, {}}};
-        store.save(servers);
-        QCOMPARE(store.load(), servers);
-        QVERIFY(env.readFile("remote-servers.json").contains("\n    {")); // pretty printed
-
-        // One element without "tools": the whole list reads as empty, and the
-        // file is kept aside before it is replaced.
-        env.writeFile("remote-servers.json",
-                      "[{\"id\":\"" + id1.toUtf8() + "\",\"name\":\"A\",\"url\":\"u\",\"enabled\":true}]");
-        QVERIFY(store.load().isEmpty());
-        store.save(servers);
-        QCOMPARE(store.load(), servers);
-        const QStringList aside = QDir(env.root()).entryList({"remote-servers.json.unreadable-*"});
-        QCOMPARE(aside.size(), 1);
     }
 };
 

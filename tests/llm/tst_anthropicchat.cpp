@@ -1,8 +1,8 @@
 #include "base/Async.h"
-#include "llm/APIError.h"
 #include "llm/AnthropicChat.h"
-#include "llm/http/ServiceAddresses.h"
-#include "llm/http/TransferError.h"
+#include "net/APIError.h"
+#include "net/ServiceAddresses.h"
+#include "net/TransferError.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "FakeSetup.h"
+#include "support/FakeSetup.h"
 
 #include "base/Async.h"
 #include "llm/ClaudeCLI.h"
@@ -23,16 +23,6 @@ QJsonObject readRecord(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
-}
-
-LLMError expectLLMError(QCoro::Task<QString> task)
-{
-    try {
-        doduvadiv::waitFor(std::move(task));
-    } catch (const LLMError &e) {
-        return e;
-    }
-    qFatal("expected an LLMError");
 }
 
 QStringList texts(const QList<StreamEvent> &events)

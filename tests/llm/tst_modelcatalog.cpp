@@ -1,6 +1,6 @@
 #include "base/Async.h"
 #include "llm/ModelCatalog.h"
-#include "llm/http/ServiceAddresses.h"
+#include "net/ServiceAddresses.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 

@@ -1,7 +1,7 @@
 #include "base/Async.h"
-#include "llm/APIError.h"
 #include "llm/OpenAIChat.h"
-#include "llm/http/TransferError.h"
+#include "net/APIError.h"
+#include "net/TransferError.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 

@@ -1,8 +1,8 @@
 #include "base/Async.h"
 #include "base/Clock.h"
-#include "llm/APIError.h"
 #include "llm/HintResearcher.h"
 #include "llm/MeetingSummarizer.h"
+#include "net/APIError.h"
 #include "support/TestEnv.h"
 
 #include <QtTest>

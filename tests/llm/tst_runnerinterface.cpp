@@ -1,6 +1,5 @@
 #include "base/Async.h"
 #include "llm/AIProvider.h"
-#include "llm/APIError.h"
 #include "llm/LLMRunner.h"
 #include "support/TestEnv.h"
 
@@ -59,14 +58,6 @@ private Q_SLOTS:
         QVERIFY(events.isEmpty());
     }
 
-    void llmErrorDescriptions()
-    {
-        const QString long1000 = QString(1000, QLatin1Char('x'));
-        QCOMPARE(LLMError::failed(1, long1000).description(), QStringLiteral("claude exited 1: ") + QString(300, QLatin1Char('x')));
-        QCOMPARE(LLMError::notFound(QStringLiteral("/a/claude")).description(), QStringLiteral("claude CLI not found at /a/claude"));
-        QCOMPARE(LLMError::timedOut().description(), QStringLiteral("claude timed out"));
-    }
-
     void imageEqualityComparesPaths()
     {
         ImageInput a{QByteArray("x"), QStringLiteral("image/png"), QUrl::fromLocalFile(QStringLiteral("/a.png"))};
@@ -91,60 +82,6 @@ private Q_SLOTS:
         QVERIFY(AIProvider(AIProvider::Hosted).usesAPI());
         QCOMPARE(AIProvider(AIProvider::Hosted).defaultModels(), AIProvider(AIProvider::Gemini).defaultModels());
         QCOMPARE(AIProvider(AIProvider::OpenAICompatible).defaultModels().fast, QString());
-    }
-
-    void readable_data()
-    {
-        QTest::addColumn<QString>("body");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("error object") << "{\"error\":{\"message\":\"Rate limited\"}}" << "Rate limited";
-        QTest::newRow("error string") << "{\"error\":\"Bad key\"}" << "Bad key";
-        QTest::newRow("top message") << "{\"message\":\"Nope\"}" << "Nope";
-        const QString numeric = "{\"error\":{\"message\":42}}";
-        QTest::newRow("numeric message") << numeric << numeric;
-        const QString html = QStringLiteral("<html>") + QString(1994, QLatin1Char('y'));
-        QTest::newRow("html") << html << html.left(300);
-        QTest::newRow("array") << "[1,2]" << "[1,2]";
-    }
-    void readable()
-    {
-        QFETCH(QString, body);
-        QFETCH(QString, expected);
-        QCOMPARE(APIError::readable(body), expected);
-    }
-
-    void apiErrorDescriptions()
-    {
-        QCOMPARE(APIError::http(429, "{\"error\":{\"message\":\"Slow down\"}}").description(), QStringLiteral("API error 429: Slow down"));
-        QCOMPARE(APIError::http(0, QStringLiteral("Could not connect.")).description(), QStringLiteral("API error 0: Could not connect."));
-        QCOMPARE(APIError::refused(QStringLiteral("safety")).description(), QStringLiteral("Claude declined this request (safety)"));
-        QCOMPARE(APIError::noKey().description(), QStringLiteral("No Anthropic API key. Add one in Settings › AI."));
-        QCOMPARE(APIError::empty().description(), QStringLiteral("The model returned no text"));
-    }
-
-    void modelProblem_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("body");
-        QTest::addColumn<bool>("expected");
-        QTest::newRow("404") << 404 << "whatever" << true;
-        QTest::newRow("400 model") << 400 << "Unknown MODEL name" << true;
-        QTest::newRow("400 other") << 400 << "bad request" << false;
-        QTest::newRow("500 not found") << 500 << "Resource Not Found" << true;
-        QTest::newRow("401") << 401 << "invalid key" << false;
-    }
-    void modelProblem()
-    {
-        QFETCH(int, status);
-        QFETCH(QString, body);
-        QFETCH(bool, expected);
-        QCOMPARE(APIError::http(status, body).isModelProblem(), expected);
-    }
-    void modelProblemOtherKinds()
-    {
-        QVERIFY(!APIError::refused(QStringLiteral("not found")).isModelProblem());
-        QVERIFY(!APIError::noKey().isModelProblem());
-        QVERIFY(!APIError::empty().isModelProblem());
     }
 };
 

@@ -1,13 +1,13 @@
 #include "base/Async.h"
-#include "llm/APIError.h"
 #include "llm/GeminiChat.h"
 #include "llm/OpenAIChat.h"
 #include "llm/ToolLoopRunner.h"
-#include "llm/http/ServiceAddresses.h"
 #include "mcp/MCPError.h"
+#include "net/APIError.h"
+#include "net/ServiceAddresses.h"
+#include "support/LoopbackServer.h"
 #include "support/ScriptedChatBackend.h"
 #include "support/ScriptedMCPPool.h"
-#include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>

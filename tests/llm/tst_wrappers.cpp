@@ -1,12 +1,12 @@
 #include "base/Async.h"
-#include "llm/APIError.h"
+#include "llm/ClaudeCLI.h"
 #include "llm/JSONExtract.h"
 #include "llm/LanguageRunner.h"
 #include "llm/ResilientRunner.h"
-#include "llm/ClaudeCLI.h"
-#include "llm/ProcessRunner.h"
+#include "net/APIError.h"
+#include "net/ProcessRunner.h"
+#include "support/FakeSetup.h"
 #include "support/TestEnv.h"
-#include "FakeSetup.h"
 
 #include <QJsonDocument>
 

@@ -8,7 +8,7 @@
 #include <cmark-gfm.h>
 
 using namespace doduvadiv;
-using Run = InlineMarkdown::Run;
+using Run = TextRun;
 using Runs = QList<Run>;
 
 Q_DECLARE_METATYPE(Runs)
@@ -18,8 +18,8 @@ template <> char *toString(const Runs &runs) {
     QString out;
     for (const Run &r : runs) {
         out += u'[' + r.text + u'|';
-        if (r.strong) out += u'S';
-        if (r.emphasis) out += u'E';
+        if (r.bold) out += u'S';
+        if (r.italic) out += u'E';
         if (r.code) out += u'C';
         if (r.strike) out += u'X';
         if (!r.link.isEmpty()) out += QStringLiteral(" ->") + r.link;
@@ -32,8 +32,8 @@ template <> char *toString(const Runs &runs) {
 namespace {
 
 Run plain(const QString &t) { return {.text = t}; }
-Run strong(const QString &t) { return {.text = t, .strong = true}; }
-Run em(const QString &t) { return {.text = t, .emphasis = true}; }
+Run strong(const QString &t) { return {.text = t, .bold = true}; }
+Run em(const QString &t) { return {.text = t, .italic = true}; }
 Run code(const QString &t) { return {.text = t, .code = true}; }
 Run strike(const QString &t) { return {.text = t, .strike = true}; }
 Run linkTo(const QString &t, const QString &to) { return {.text = t, .link = to}; }
@@ -73,8 +73,8 @@ Runs referenceRuns(const QString &text) {
         } else if (type == "emph" || type == "strong" || type == "strikethrough" || type == "link") {
             if (event == CMARK_EVENT_ENTER) {
                 saved.append(format);
-                if (type == "emph") format.emphasis = true;
-                if (type == "strong") format.strong = true;
+                if (type == "emph") format.italic = true;
+                if (type == "strong") format.bold = true;
                 if (type == "strikethrough") format.strike = true;
                 if (type == "link") format.link = QString::fromUtf8(cmark_node_get_url(node));
             } else {
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QTest::newRow("strong and emphasis") << "a **b** *c* _d_ __e__"
                                              << Runs{plain("a "), strong("b"), plain(" "), em("c"), plain(" "), em("d"),
                                                      plain(" "), strong("e")};
-        QTest::newRow("nested") << "***both***" << Runs{{.text = "both", .strong = true, .emphasis = true}};
+        QTest::newRow("nested") << "***both***" << Runs{{.text = "both", .bold = true, .italic = true}};
         QTest::newRow("intraword underscore") << "snake_case_name" << Runs{plain("snake_case_name")};
         QTest::newRow("intraword star") << "a*b*c" << Runs{plain("a"), em("b"), plain("c")};
         QTest::newRow("code span") << "run `ls -l` now" << Runs{plain("run "), code("ls -l"), plain(" now")};
@@ -114,7 +114,7 @@ private Q_SLOTS:
                               << Runs{plain("see "), linkTo("the docs", "https://example.com/a?b=1&c=2"), plain(" now")};
         QTest::newRow("link with title") << "[x](http://a.b \"T\")" << Runs{linkTo("x", "http://a.b")};
         QTest::newRow("bold link label") << "[**b** c](mailto:a@b.c)"
-                                         << Runs{{.text = "b", .strong = true, .link = "mailto:a@b.c"}, linkTo(" c", "mailto:a@b.c")};
+                                         << Runs{{.text = "b", .bold = true, .link = "mailto:a@b.c"}, linkTo(" c", "mailto:a@b.c")};
         QTest::newRow("javascript link is text") << "[click](javascript:alert(1))" << Runs{plain("click")};
         QTest::newRow("file link is text") << "[f](file:///etc/passwd)" << Runs{plain("f")};
         QTest::newRow("data link is text") << "[d](data:text/html,x)" << Runs{plain("d")};

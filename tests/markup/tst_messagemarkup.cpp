@@ -4,7 +4,7 @@
 #include <QTest>
 
 using namespace doduvadiv;
-using Run = MessageMarkup::Run;
+using Run = TextRun;
 using Runs = QList<Run>;
 
 Q_DECLARE_METATYPE(Runs)
@@ -18,7 +18,7 @@ template <> char *toString(const Runs &runs) {
         if (r.italic) out += u'I';
         if (r.strike) out += u'S';
         if (r.code) out += u'C';
-        if (r.link) out += QStringLiteral(" ->") + r.link->toString();
+        if (!r.link.isEmpty()) out += QStringLiteral(" ->") + r.link;
         out += u']';
     }
     return qstrdup(out.toUtf8().constData());
@@ -31,7 +31,7 @@ Run bold(const QString &t) { return {.text = t, .bold = true}; }
 Run italic(const QString &t) { return {.text = t, .italic = true}; }
 Run strike(const QString &t) { return {.text = t, .strike = true}; }
 Run code(const QString &t) { return {.text = t, .code = true}; }
-Run linkTo(const QString &t, const QString &to) { return {.text = t, .link = QUrl(to)}; }
+Run linkTo(const QString &t, const QString &to) { return {.text = t, .link = to}; }
 } // namespace
 
 class TestMessageMarkup : public QObject {
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QTest::newRow("empty line kept") << Runs{italic("a\n\nb")} << "_a_\n\n_b_" << "_a_\n\n_b_";
         QTest::newRow("bold italic") << Runs{{.text = "x", .bold = true, .italic = true}} << "*_x_*" << "**_x_**";
         QTest::newRow("bold strike") << Runs{{.text = "x", .bold = true, .strike = true}} << "~*x*~" << "~**x**~";
-        QTest::newRow("code with link") << Runs{{.text = "x", .code = true, .link = QUrl("https://a.b")}} << "`x`" << "`x`";
+        QTest::newRow("code with link") << Runs{{.text = "x", .code = true, .link = "https://a.b"}} << "`x`" << "`x`";
         QTest::newRow("link") << Runs{linkTo("text", "https://a.b/c")} << "<https://a.b/c|text>" << "[text](https://a.b/c)";
         QTest::newRow("link is its text") << Runs{linkTo("https://a.b/c", "https://a.b/c")} << "https://a.b/c" << "https://a.b/c";
         QTest::newRow("merged") << Runs{bold("a"), bold("b"), plain(""), bold("")} << "*ab*" << "**ab**";

@@ -3,11 +3,11 @@
 // shared pool and over streamable HTTP. Without npm or the registry the peers
 // fixture fails, and so does this test; it never skips.
 #include "base/JSON.h"
-#include "llm/http/TransferError.h"
 #include "mcp/MCPConnection.h"
 #include "mcp/MCPError.h"
 #include "mcp/MCPPool.h"
 #include "mcp/MCPProbe.h"
+#include "net/TransferError.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The MCP client's wire over HTTP, against a loopback server that answers
 // exactly as scripted: what no real peer here does (error replies, odd pages,
 // event streams with progress, cut bodies).
-#include "llm/http/TransferError.h"
 #include "mcp/MCPConnection.h"
 #include "mcp/MCPError.h"
 #include "mcp/MCPSecrets.h"
+#include "net/TransferError.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 

@@ -3,16 +3,16 @@
 // PKCE-checked token endpoint, an MCP server behind its bearer check) and
 // oauth2-mock-server (OpenID discovery only, no registration). The browser is
 // played by OAuthBrowser, which follows the servers' redirects into our listener.
-#include "OAuthBrowser.h"
-#include "OAuthPeer.h"
 #include "base/Async.h"
 #include "base/JSON.h"
-#include "llm/http/HTTPCalls.h"
 #include "mcp/LoopbackListener.h"
 #include "mcp/MCPConnection.h"
-#include "mcp/MCPSecrets.h"
 #include "mcp/MCPOAuth.h"
+#include "mcp/MCPSecrets.h"
 #include "mcp/OAuthError.h"
+#include "net/HTTPCalls.h"
+#include "OAuthBrowser.h"
+#include "OAuthPeer.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>

@@ -1,6 +1,7 @@
 // The coding assistant's sources: list parsing, the read-only word rule,
 // names and prefixes, sources.json, and refresh against the fake "claude"
 // (a real child process answering "mcp list" and the tool-name prompt).
+#include "base/Async.h"
 #include "base/EventLog.h"
 #include "mcp/SourceCatalog.h"
 #include "support/TestEnv.h"
@@ -36,8 +37,7 @@ MCPSource source(const QString &name, MCPSource::Status status, bool enabled = f
 }
 
 SourceCatalog catalog(const test::TestEnv &env) {
-    return {ClaudeCLI(test::fakeProgram(QStringLiteral("claude")), QStringLiteral("fast-model"), QStringLiteral("smart"), 30, 60),
-            env.path(QStringLiteral("sources.json"))};
+    return {test::fakeProgram(QStringLiteral("claude")), QStringLiteral("fast-model"), env.path(QStringLiteral("sources.json"))};
 }
 
 QList<QJsonArray> calls(const QString &file) {

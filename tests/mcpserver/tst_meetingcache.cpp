@@ -8,7 +8,7 @@
 #include "base/JSON.h"
 #include "mcpserver/DoduvadivMCP.h"
 #include "mcpserver/MeetingCache.h"
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 #include "records/MeetingDecoder.h"
 #include "records/MeetingStore.h"
 #include "records/TestRecords.h"
@@ -232,20 +232,20 @@ void TestMeetingCache::rankingMatchesFullRecords() {
             m.transcript.back().guess = QStringLiteral("Dana");
         meetings.push_back(std::move(m));
     }
-    std::vector<ChatContext::MeetingWords> words;
+    std::vector<MeetingSearch::MeetingWords> words;
     for (const MeetingRecord &m : meetings)
-        words.push_back(ChatContext::wordsOf(m));
+        words.push_back(MeetingSearch::wordsOf(m));
     std::vector<const MeetingRecord *> records;
-    std::vector<const ChatContext::MeetingWords *> wordPointers;
+    std::vector<const MeetingSearch::MeetingWords *> wordPointers;
     for (size_t i = 0; i < meetings.size(); ++i) {
         records.push_back(&meetings[i]);
         wordPointers.push_back(&words[i]);
     }
     for (int limit : {1, 5, 20}) {
         QStringList viaRecords, viaWords;
-        for (const MeetingRecord &m : ChatContext::relevant(question, meetings, limit))
+        for (const MeetingRecord &m : MeetingSearch::relevant(question, meetings, limit))
             viaRecords.append(m.id);
-        for (size_t i : ChatContext::relevantIndices(question, records, wordPointers, limit))
+        for (size_t i : MeetingSearch::relevantIndices(question, records, wordPointers, limit))
             viaWords.append(meetings[i].id);
         QCOMPARE(viaWords, viaRecords);
     }

@@ -4,7 +4,7 @@
 #include "panel/PanelPlacement.h"
 #include "panel/PillView.h"
 
-#include "widgets/FrameAutosave.h"
+#include "model/AppSettings.h"
 
 #include "support/AppModelRig.h"
 #include "support/UiShots.h"
@@ -27,9 +27,9 @@ struct PanelRig {
     std::shared_ptr<HintPanelController> controller = std::make_shared<HintPanelController>();
     std::unique_ptr<AppModel> model;
     PanelRig() {
-        Settings::remove(HintPanelController::minimizedKey);
-        Settings::remove(PillStyles::settingsKey);
-        Settings::remove(FrameAutosave::key(HintPanelController::pillFrameName));
+        Settings::remove(AppSettings::panelMinimizedKey);
+        Settings::remove(AppSettings::pillStyleKey);
+        Settings::remove(AppSettings::windowFrameKey(HintPanelController::pillFrameName));
         rig.panel = controller;
         model = rig.build();
         controller->setModel(model.get());
@@ -195,7 +195,7 @@ private Q_SLOTS:
         PillStyles::store(PillStyle::Edge);
         p.controller->restyle();
         QCOMPARE(pill->geometry(), QRect(rightEdge(available()) - 26, 200, 26, 78));
-        Settings::setValue(PillStyles::settingsKey, QStringLiteral("lava-lamp"));
+        Settings::setValue(AppSettings::pillStyleKey, QStringLiteral("lava-lamp"));
         p.controller->restyle();
         QCOMPARE(pill->size(), QSize(58, 58));
         HintPanelController::setMinimized(false);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         p.controller->show();
         QVERIFY(available().contains(p.pill()->frameGeometry()));
         restart();
-        Settings::setValue(FrameAutosave::key(HintPanelController::pillFrameName), QStringLiteral("bm90IGEgZnJhbWU="));
+        Settings::setValue(AppSettings::windowFrameKey(HintPanelController::pillFrameName), QStringLiteral("bm90IGEgZnJhbWU="));
         p.controller->show();
         QCOMPARE(p.pill()->pos(), placed);
         // The panel keeps no frame: it starts at the top right again.

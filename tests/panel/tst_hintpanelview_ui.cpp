@@ -3,7 +3,9 @@
 #include "panel/HintPanelView.h"
 #include "panel/LiveChat.h"
 
+#include "model/live/HintListModel.h"
 #include "richtext/ComposerField.h"
+#include "model/AppSettings.h"
 #include "widgets/AnswerCard.h"
 #include "widgets/HintCard.h"
 
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace doduvadiv;
@@ -230,7 +233,7 @@ private Q_SLOTS:
         v->setShows(HintPanelView::Shows::Terms);
         QCOMPARE(v->chosenFilterTitle(), QStringLiteral("Terms · 3"));
         QCOMPARE(v->cardOrder(), hintIDs);
-        QCOMPARE(Settings::value(HintPanelView::showsKey).toString(), QStringLiteral("terms"));
+        QCOMPARE(Settings::value(AppSettings::panelShowsKey).toString(), QStringLiteral("terms"));
         v->setShows(HintPanelView::Shows::Questions);
         QCOMPARE(v->cardOrder(), QStringList{a.id});
         p.model->dismissAnswer(a.id);
@@ -395,12 +398,51 @@ private Q_SLOTS:
         QCOMPARE(counter.layouts.value(v->liveChat()), 0);
     }
 
+    // A long meeting's lines never touch the cards: an open card stays open where
+    // it was scrolled to, and hints that arrive meanwhile are rows inserted above
+    // it, never a list rebuilt from scratch.
+    void aThousandLinesKeepTheOpenCard() {
+        PanelRig p;
+        QVERIFY(QTest::qWaitForWindowExposed(p.controller->panelWindow()));
+        Rig::beginReplay(*p.model);
+        for (int i = 0; i < 30; ++i)
+            Rig::add(*p.model, Rig::hint(QStringLiteral("Term %1").arg(i)));
+        HintPanelView *v = p.view();
+        const QString openID = p.model->live()->panelHints()[5].id;
+        HintCard *card = v->hintCard(openID);
+        card->toggle();
+        QVERIFY(card->isExpanded());
+        QTRY_VERIFY_WITH_TIMEOUT(!v->cardStack()->isAnimating(), 10000);
+        QScrollBar *bar = v->findChild<QScrollArea *>()->verticalScrollBar();
+        bar->setValue(card->y());
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+
+        QSignalSpy inserted(p.model->live()->hintModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(p.model->live()->hintModel(), &QAbstractItemModel::modelReset);
+        const int rebuilds = v->listRebuilds();
+        for (int i = 0; i < 1000; ++i) {
+            p.rig.clock->advance(2);
+            p.model->live()->handle(LiveTranscriber::Update::makeFinal(QStringLiteral("line %1 of the meeting").arg(i)));
+            if (i % 250 == 249)
+                Rig::add(*p.model, Rig::hint(QStringLiteral("Later %1").arg(i)));
+        }
+        QCOMPARE(p.model->live()->current()->transcript.size(), size_t(1000));
+        QCOMPARE(inserted.size(), 4);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(v->listRebuilds(), rebuilds + 4); // once per hint, never per line
+        QCOMPARE(v->hintCard(openID), card);
+        QVERIFY(card->isExpanded());
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(v->filterTitles().at(2), QStringLiteral("Terms · 34"));
+    }
+
     void anUnknownStoredFilterShowsAll() {
-        Settings::setValue(HintPanelView::showsKey, QStringLiteral("everything"));
+        Settings::setValue(AppSettings::panelShowsKey, QStringLiteral("everything"));
         QCOMPARE(HintPanelView::storedShows(), HintPanelView::Shows::All);
-        Settings::setValue(HintPanelView::showsKey, QStringLiteral("terms"));
+        Settings::setValue(AppSettings::panelShowsKey, QStringLiteral("terms"));
         QCOMPARE(HintPanelView::storedShows(), HintPanelView::Shows::Terms);
-        Settings::remove(HintPanelView::showsKey);
+        Settings::remove(AppSettings::panelShowsKey);
     }
 
     void cardsAreUpdatedInPlace() {

@@ -1,6 +1,7 @@
 #include "panel/PillStylePicker.h"
 
 #include "base/Settings.h"
+#include "model/AppSettings.h"
 
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
@@ -28,7 +29,7 @@ private Q_SLOTS:
         QVERIFY(picker.columns() >= 3);
 
         QTest::mouseClick(picker.card(PillStyle::Ticker), Qt::LeftButton, {}, QPoint(5, 140)); // an empty part counts
-        QCOMPARE(Settings::value(PillStyles::settingsKey).toString(), QStringLiteral("ticker"));
+        QCOMPARE(Settings::value(AppSettings::pillStyleKey).toString(), QStringLiteral("ticker"));
         QCOMPARE(changes, 1);
         QCOMPARE(picker.card(PillStyle::Ticker)->accessibleDescription(), QStringLiteral("selected"));
         QCOMPARE(picker.card(PillStyle::Tide)->accessibleDescription(), QString());

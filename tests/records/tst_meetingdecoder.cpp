@@ -4,7 +4,7 @@
 // reader reads, with the words of the whole record.
 
 #include "../../bench/corpus.h"
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 #include "records/MeetingDecoder.h"
 #include "records/MeetingStore.h"
 #include "records/TestRecords.h"
@@ -109,7 +109,7 @@ class TestMeetingDecoder : public QObject {
         if (!outline)
             return;
         MeetingRecord whole = *reference;
-        const ChatContext::MeetingWords words = ChatContext::wordsOf(whole);
+        const MeetingSearch::MeetingWords words = MeetingSearch::wordsOf(whole);
         QCOMPARE(outline->words.description, words.description);
         QCOMPARE(outline->words.transcript, words.transcript);
         whole.transcript.clear();

@@ -1,6 +1,6 @@
 #include "support/ScriptedChatBackend.h"
 
-#include "llm/APIError.h"
+#include "net/APIError.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,6 +3,7 @@
 #include "window/MainWindowController.h"
 
 #include "base/Settings.h"
+#include "model/AppSettings.h"
 #include "model/ask/AskChat.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
@@ -91,7 +92,7 @@ private Q_SLOTS:
             rig.controller->window()->setGeometry(40, 50, 900, 600);
             rig.controller->window()->hide();
         }
-        QVERIFY(Settings::contains(MainWindow::frameKey));
+        QVERIFY(Settings::contains(AppSettings::windowFrameKey(MainWindow::frameName)));
         ControllerRig again;
         again.controller->show(std::nullopt);
         QCOMPARE(again.controller->window()->size(), QSize(900, 600));
@@ -108,9 +109,9 @@ private Q_SLOTS:
         }
         // The same frame moved far away, as on a screen that is gone.
         MainWindow probe;
-        probe.restoreGeometry(QByteArray::fromBase64(Settings::string(MainWindow::frameKey).toLatin1()));
+        probe.restoreGeometry(QByteArray::fromBase64(Settings::string(AppSettings::windowFrameKey(MainWindow::frameName)).toLatin1()));
         probe.setGeometry(20000, 20000, 900, 600);
-        Settings::setValue(MainWindow::frameKey, QString::fromLatin1(probe.saveGeometry().toBase64()));
+        Settings::setValue(AppSettings::windowFrameKey(MainWindow::frameName), QString::fromLatin1(probe.saveGeometry().toBase64()));
         ControllerRig rig;
         rig.controller->show(std::nullopt);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();

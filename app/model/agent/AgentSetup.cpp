@@ -8,12 +8,12 @@
 #include "agent/AgentToolbox.h"
 #include "base/DateStyle.h"
 #include "base/Error.h"
-#include "llm/APIError.h"
-#include "llm/LanguageRunner.h"
 #include "base/Text.h"
 #include "llm/AnthropicChat.h"
 #include "llm/GeminiChat.h"
+#include "llm/LanguageRunner.h"
 #include "llm/OpenAIChat.h"
+#include "net/APIError.h"
 #include "records/Keychain.h"
 
 #include <QElapsedTimer>

@@ -2,33 +2,10 @@
 
 #include "model/AppModel.h"
 
-#include <algorithm>
-
 namespace doduvadiv {
-
-namespace {
-bool holds(const std::optional<MeetingRecord> &meeting, const QString &id) {
-    return meeting && meeting->answers &&
-           std::any_of(meeting->answers->begin(), meeting->answers->end(),
-                       [&](const SuggestedAnswer &a) { return a.id == id; });
-}
-void removeFrom(MeetingRecord &meeting, const QString &id) {
-    std::erase_if(*meeting.answers, [&](const SuggestedAnswer &a) { return a.id == id; });
-}
-} // namespace
 
 AnswerControls::AnswerControls(AppModel *model) : QObject(model), m_model(model) {}
 
-void AnswerControls::dismissAnswer(const QString &id) {
-    LiveMeeting *live = m_model->live();
-    // Only a real removal notifies: the panel rebuilds nothing for an unknown id.
-    if (holds(live->current(), id))
-        live->editCurrent([&](MeetingRecord &m) { removeFrom(m, id); });
-    if (holds(live->lastEnded(), id)) {
-        MeetingRecord ended = *live->lastEnded();
-        removeFrom(ended, id);
-        live->replaceLastEnded(ended);
-    }
-}
+void AnswerControls::dismissAnswer(const QString &id) { m_model->live()->removeAnswer(id); }
 
 } // namespace doduvadiv

@@ -43,15 +43,6 @@ bool unreadableChatFile(const QString &path) {
         return true;
     }
 }
-
-QString trimmedSpacesAndTabs(const QString &text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-        ++start;
-    while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-        --end;
-    return text.mid(start, end - start);
-}
 } // namespace
 
 AskChat::AskChat(AppModel *model)
@@ -310,7 +301,7 @@ std::optional<QString> AskChat::retryQuestion(const QString &id, std::optional<A
     if (!question)
         return std::nullopt;
     QString wrong = reason ? AnswerFeedback::lesson(*reason) : QString();
-    const QString extra = trimmedSpacesAndTabs(note.value_or(QString()));
+    const QString extra = Text::trimmedBlanks(note.value_or(QString()));
     if (!extra.isEmpty())
         wrong = wrong.isEmpty() ? note.value_or(QString()) : wrong + QLatin1Char(' ') + *note;
     QString asked = QStringLiteral("Try again: ") + *question;

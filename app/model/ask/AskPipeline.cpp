@@ -131,7 +131,7 @@ QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<App
     }
     auto gathering = index->wordsFor(list);
     const MeetingWordIndex::Words words = co_await std::move(gathering);
-    std::vector<const ChatContext::MeetingWords *> aligned;
+    std::vector<const MeetingSearch::MeetingWords *> aligned;
     aligned.reserve(list->stamps.size());
     for (const quint64 stamp : list->stamps)
         aligned.push_back(words.value(stamp).get());

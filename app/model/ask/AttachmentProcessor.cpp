@@ -8,7 +8,7 @@
 #include "base/JSON.h"
 #include "base/Settings.h"
 #include "base/Text.h"
-#include "llm/ProcessRunner.h"
+#include "net/ProcessRunner.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

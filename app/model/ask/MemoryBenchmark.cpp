@@ -12,10 +12,10 @@
 #include "base/Text.h"
 #include "base/ThreadPools.h"
 #include "briefing/ContextIndex.h"
-#include "llm/APIError.h"
 #include "llm/JSONExtract.h"
 #include "llm/LanguageRunner.h"
 #include "llm/Prompts.h"
+#include "net/APIError.h"
 #include "records/ConnectTags.h"
 
 #include <QDateTime>

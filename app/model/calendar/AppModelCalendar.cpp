@@ -5,7 +5,7 @@
 #include "base/DateStyle.h"
 #include "calendar/MeetingKind.h"
 #include "llm/Prompts.h"
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -294,7 +294,7 @@ AppModelCalendar::Related AppModelCalendar::related(const UpcomingMeeting &event
         return out;
     QStringList words(keywords.begin(), keywords.end());
     std::sort(words.begin(), words.end());
-    out.meetings = ChatContext::relevant(words.join(QLatin1Char(' ')), m_s.meetings(), 3);
+    out.meetings = MeetingSearch::relevant(words.join(QLatin1Char(' ')), m_s.meetings(), 3);
     if (m_s.tasks)
         for (const WorkItem &task : m_s.tasks())
             if (!task.done && task.meetingID &&

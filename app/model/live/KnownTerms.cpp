@@ -24,13 +24,7 @@ void KnownTerms::remove(const QString &key) {
 void KnownTerms::markKnown(const Hint &hint) {
     add(hint.heardAs.value_or(hint.term));
     add(hint.term);
-    LiveMeeting *live = m_model->live();
-    const std::optional<MeetingRecord> &current = live->current();
-    if (current && std::any_of(current->hints.begin(), current->hints.end(),
-                               [&](const Hint &h) { return h.id == hint.id; }))
-        live->editCurrent([&](MeetingRecord &m) {
-            std::erase_if(m.hints, [&](const Hint &h) { return h.id == hint.id; });
-        });
+    m_model->live()->removeHint(hint.id);
     // The engine running when the task runs learns the term for the rest of its meeting.
     QPointer<AppModel> model(m_model);
     const QString term = hint.term;

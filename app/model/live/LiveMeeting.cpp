@@ -1,5 +1,10 @@
 #include "model/live/LiveMeeting.h"
 
+#include "model/live/AnswerListModel.h"
+#include "model/live/HintListModel.h"
+#include "model/live/LiveChatModel.h"
+#include "model/live/TranscriptModel.h"
+
 #include "audio/CaptureFailure.h"
 #include "audio/Correction.h"
 #include "audio/EchoFilter.h"
@@ -34,18 +39,6 @@ double secondsBetween(const QDateTime &from, const QDateTime &to) { return doubl
 void deleteEngine(HintEngine *engine) {
     if (engine)
         engine->deleteLater();
-}
-
-// The normalised form two glossary entries are compared by.
-QString normalizedTerm(const QString &term) {
-    int from = 0;
-    int to = int(term.size());
-    auto trims = [](QChar c) { return c.isSpace() || c.isPunct(); };
-    while (from < to && trims(term.at(from)))
-        ++from;
-    while (to > from && trims(term.at(to - 1)))
-        --to;
-    return term.mid(from, to - from).toLower();
 }
 
 } // namespace
@@ -98,6 +91,9 @@ void LiveMeeting::setCurrent(std::optional<MeetingRecord> record) {
     if (m_current == record)
         return;
     m_current = std::move(record);
+    // The lists first: whoever reads them on the record's signal finds them current.
+    for (Rows list : {Rows::Lines, Rows::Hints, Rows::Answers})
+        Q_EMIT rowsReset(list);
     Q_EMIT currentChanged();
 }
 
@@ -105,6 +101,10 @@ void LiveMeeting::setLastEnded(std::optional<MeetingRecord> record) {
     if (m_lastEnded == record)
         return;
     m_lastEnded = std::move(record);
+    if (!m_current) {
+        Q_EMIT rowsReset(Rows::Hints);
+        Q_EMIT rowsReset(Rows::Answers);
+    }
     Q_EMIT lastEndedChanged();
 }
 
@@ -161,7 +161,26 @@ void LiveMeeting::setLiveChat(std::vector<ChatLine> chat) {
     if (m_liveChat == chat)
         return;
     m_liveChat = std::move(chat);
+    Q_EMIT rowsReset(Rows::Chat);
     Q_EMIT liveChatChanged();
+}
+
+void LiveMeeting::appendChatLine(ChatLine line) {
+    m_liveChat.push_back(std::move(line));
+    Q_EMIT rowInserted(Rows::Chat, int(m_liveChat.size()) - 1);
+    Q_EMIT liveChatChanged();
+}
+
+void LiveMeeting::setChatText(const QString &id, const QString &text) {
+    for (ChatLine &line : m_liveChat)
+        if (line.id == id) {
+            if (line.text == text)
+                return;
+            line.text = text;
+            Q_EMIT rowChanged(Rows::Chat, id);
+            Q_EMIT liveChatChanged();
+            return;
+        }
 }
 
 void LiveMeeting::editCurrent(const std::function<void(MeetingRecord &)> &change) {
@@ -172,20 +191,74 @@ void LiveMeeting::editCurrent(const std::function<void(MeetingRecord &)> &change
     Q_EMIT currentChanged();
 }
 
-std::vector<Hint> LiveMeeting::panelHints() const {
+const std::vector<Hint> &LiveMeeting::panelHints() const {
+    static const std::vector<Hint> none;
     if (m_current)
         return m_current->hints;
-    if (m_lastEnded)
-        return m_lastEnded->hints;
-    return {};
+    return m_lastEnded ? m_lastEnded->hints : none;
 }
 
-std::vector<SuggestedAnswer> LiveMeeting::panelAnswers() const {
-    if (m_current && m_current->answers)
-        return *m_current->answers;
-    if (m_lastEnded && m_lastEnded->answers)
-        return *m_lastEnded->answers;
-    return {};
+const std::vector<SuggestedAnswer> &LiveMeeting::panelAnswers() const {
+    static const std::vector<SuggestedAnswer> none;
+    const std::optional<MeetingRecord> &shown = m_current ? m_current : m_lastEnded;
+    return shown && shown->answers ? *shown->answers : none;
+}
+
+namespace {
+// A model of the meeting, made at its first use.
+template <class Model> Model *made(Model *&model, LiveMeeting *meeting) {
+    if (!model)
+        model = new Model(meeting);
+    return model;
+}
+} // namespace
+
+TranscriptModel *LiveMeeting::lineModel() { return made(m_lineModel, this); }
+HintListModel *LiveMeeting::hintModel() { return made(m_hintModel, this); }
+AnswerListModel *LiveMeeting::answerModel() { return made(m_answerModel, this); }
+LiveChatModel *LiveMeeting::chatModel() { return made(m_chatModel, this); }
+
+void LiveMeeting::removeHint(const QString &id) {
+    if (!m_current || std::erase_if(m_current->hints, [&](const Hint &h) { return h.id == id; }) == 0)
+        return;
+    Q_EMIT rowRemoved(Rows::Hints, id);
+    Q_EMIT currentChanged();
+}
+
+void LiveMeeting::removeAnswer(const QString &id) {
+    const auto drop = [&](MeetingRecord &m) {
+        return m.answers && std::erase_if(*m.answers, [&](const SuggestedAnswer &a) { return a.id == id; }) > 0;
+    };
+    // Only a real removal notifies: the panel does nothing for an unknown id.
+    if (m_current && drop(*m_current)) {
+        Q_EMIT rowRemoved(Rows::Answers, id);
+        Q_EMIT currentChanged();
+    }
+    if (m_lastEnded && drop(*m_lastEnded)) {
+        if (!m_current)
+            Q_EMIT rowRemoved(Rows::Answers, id);
+        Q_EMIT lastEndedChanged();
+    }
+}
+
+void LiveMeeting::editHint(const QString &meetingID, const QString &hintID, const std::function<void(Hint &)> &change) {
+    const auto edit = [&](MeetingRecord &m) {
+        for (Hint &h : m.hints)
+            if (h.id == hintID) {
+                change(h);
+                return true;
+            }
+        return false;
+    };
+    if (m_current && m_current->id == meetingID && edit(*m_current)) {
+        Q_EMIT rowChanged(Rows::Hints, hintID);
+        Q_EMIT currentChanged();
+    }
+    if (m_lastEnded && m_lastEnded->id == meetingID && edit(*m_lastEnded)) {
+        if (!m_current)
+            Q_EMIT rowChanged(Rows::Hints, hintID);
+        Q_EMIT lastEndedChanged();
+    }
 }
 
 QString LiveMeeting::appForEvents(const QString &app) {
@@ -517,7 +590,9 @@ void LiveMeeting::handle(const LiveTranscriber::Update &update) {
     setLastSpeechAt(t);
     const QString text = Correction::apply(corrections(), update.text);
     const double time = secondsBetween(m_current->startedAt, t);
-    editCurrent([&](MeetingRecord &r) { r.transcript.push_back(MeetingRecord::Line{time, text, {}, {}}); });
+    // A line tells only the transcript's rows: re-reading the record per line costs the panel too much.
+    m_current->transcript.push_back(MeetingRecord::Line{time, text, {}, {}});
+    Q_EMIT rowInserted(Rows::Lines, int(m_current->transcript.size()) - 1);
     log(QStringLiteral("heard: ") + text);
     if (m_s.keepInProgressCopy)
         m_s.keepInProgressCopy();
@@ -549,11 +624,10 @@ QCoro::Task<void> LiveMeeting::micDelayed(QString meetingID, QString text, doubl
         log(QStringLiteral("echo dropped: ") + text);
         co_return;
     }
-    editCurrent([&](MeetingRecord &r) {
-        auto at = std::find_if(r.transcript.begin(), r.transcript.end(),
-                               [time](const MeetingRecord::Line &line) { return line.time > time; });
-        r.transcript.insert(at, MeetingRecord::Line{time, text, MeetingRecord::Line::you, {}});
-    });
+    std::vector<MeetingRecord::Line> &lines = m_current->transcript;
+    auto at = std::find_if(lines.begin(), lines.end(), [time](const MeetingRecord::Line &line) { return line.time > time; });
+    at = lines.insert(at, MeetingRecord::Line{time, text, MeetingRecord::Line::you, {}});
+    Q_EMIT rowInserted(Rows::Lines, int(at - lines.begin()));
     log(QStringLiteral("you said: ") + text);
     if (m_s.keepInProgressCopy)
         m_s.keepInProgressCopy();
@@ -572,16 +646,23 @@ void LiveMeeting::applyToCurrent(const Correction &correction) {
         m_micTranscriber->setVocabulary(words);
 }
 
-void LiveMeeting::updateLatestRecord(const std::function<void(MeetingRecord &)> &change) {
+void LiveMeeting::updateLatestRecord(Rows list, const QString &id,
+                                     const std::function<void(MeetingRecord &)> &change) {
     if (m_current) {
-        editCurrent(change);
+        change(*m_current);
+        Q_EMIT rowChanged(list, id);
+        Q_EMIT currentChanged();
         return;
     }
     if (!m_lastEnded)
         return;
     MeetingRecord copy = *m_lastEnded;
     change(copy);
-    setLastEnded(copy);
+    if (copy != *m_lastEnded) {
+        m_lastEnded = copy;
+        Q_EMIT rowChanged(list, id);
+        Q_EMIT lastEndedChanged();
+    }
     if (!m_s.meetings)
         return;
     for (const MeetingRecord &stored : m_s.meetings()) {
@@ -600,8 +681,11 @@ void LiveMeeting::apply(const HintEvent &event) {
     switch (event.kind) {
     case HintEvent::Kind::Hint: {
         const Hint &h = *event.hint();
-        if (m_current)
-            editCurrent([&](MeetingRecord &r) { r.hints.insert(r.hints.begin(), h); });
+        if (m_current) {
+            m_current->hints.insert(m_current->hints.begin(), h);
+            Q_EMIT rowInserted(Rows::Hints, 0);
+            Q_EMIT currentChanged();
+        }
         log(QStringLiteral("hint: %1 [%2] %3").arg(h.term).arg(h.unfamiliarity).arg(h.explanation));
         if (m_current && m_s.researchAhead)
             m_s.researchAhead(h, m_current->id);
@@ -609,7 +693,7 @@ void LiveMeeting::apply(const HintEvent &event) {
     }
     case HintEvent::Kind::Updated: {
         const Hint &h = *event.hint();
-        updateLatestRecord([&](MeetingRecord &r) {
+        updateLatestRecord(Rows::Hints, h.id, [&](MeetingRecord &r) {
             for (Hint &old : r.hints)
                 if (old.id == h.id) {
                     Hint replacement = h;
@@ -626,21 +710,19 @@ void LiveMeeting::apply(const HintEvent &event) {
     }
     case HintEvent::Kind::Withdrawn: {
         const Hint &h = *event.hint();
-        if (m_current)
-            editCurrent([&](MeetingRecord &r) {
-                std::erase_if(r.hints, [&](const Hint &x) { return x.id == h.id; });
-            });
+        removeHint(h.id);
         log(QStringLiteral("withdrawn (mishearing): ") + h.term);
         break;
     }
     case HintEvent::Kind::Answer: {
         const SuggestedAnswer &a = *event.answer();
-        if (m_current)
-            editCurrent([&](MeetingRecord &r) {
-                if (!r.answers)
-                    r.answers.emplace();
-                r.answers->insert(r.answers->begin(), a);
-            });
+        if (m_current) {
+            if (!m_current->answers)
+                m_current->answers.emplace();
+            m_current->answers->insert(m_current->answers->begin(), a);
+            Q_EMIT rowInserted(Rows::Answers, 0);
+            Q_EMIT currentChanged();
+        }
         const QString addressee =
             a.askedTo ? SuggestedAnswer::rawValue(*a.askedTo) : SuggestedAnswer::rawValue(SuggestedAnswer::Addressee::You);
         const QString name = a.askedName ? QStringLiteral(": ") + *a.askedName : QString();
@@ -649,7 +731,7 @@ void LiveMeeting::apply(const HintEvent &event) {
     }
     case HintEvent::Kind::AnswerForYou: {
         const QString id = event.text();
-        updateLatestRecord([&](MeetingRecord &r) {
+        updateLatestRecord(Rows::Answers, id, [&](MeetingRecord &r) {
             if (!r.answers)
                 return;
             for (SuggestedAnswer &a : *r.answers)
@@ -663,7 +745,7 @@ void LiveMeeting::apply(const HintEvent &event) {
     }
     case HintEvent::Kind::AnswerUpdated: {
         const SuggestedAnswer &a = *event.answer();
-        updateLatestRecord([&](MeetingRecord &r) {
+        updateLatestRecord(Rows::Answers, a.id, [&](MeetingRecord &r) {
             if (!r.answers)
                 return;
             for (SuggestedAnswer &old : *r.answers)
@@ -710,14 +792,14 @@ void LiveMeeting::useContextPack(const ContextPack &given) {
     if (!m_playingSample) {
         QSet<QString> seen;
         for (const GlossaryEntry &entry : pack.glossary)
-            seen.insert(normalizedTerm(entry.term));
+            seen.insert(Text::normalizedKey(entry.term));
         int added = 0;
         std::vector<GlossaryEntry> team = m_s.teamTerms ? m_s.teamTerms() : std::vector<GlossaryEntry>();
         std::vector<QString> addedKeys;
         for (const GlossaryEntry &entry : team) {
             if (added == maxTeamTerms)
                 break;
-            const QString key = normalizedTerm(entry.term);
+            const QString key = Text::normalizedKey(entry.term);
             if (seen.contains(key))
                 continue; // repeats within the team list are not merged with each other
             pack.glossary.push_back(entry);
@@ -731,7 +813,7 @@ void LiveMeeting::useContextPack(const ContextPack &given) {
             m_s.learnedGlossary ? m_s.learnedGlossary(learnedTermsConsidered) : std::vector<GlossaryEntry>();
         for (qsizetype i = 0; i < qsizetype(learned.size()) && i < learnedTermsConsidered && added < maxLearnedTerms;
              ++i) {
-            if (seen.contains(normalizedTerm(learned[size_t(i)].term)))
+            if (seen.contains(Text::normalizedKey(learned[size_t(i)].term)))
                 continue;
             pack.glossary.push_back(learned[size_t(i)]);
             ++added;

@@ -35,6 +35,10 @@
 namespace doduvadiv {
 
 struct Correction;
+class AnswerListModel;
+class HintListModel;
+class LiveChatModel;
+class TranscriptModel;
 
 // The settings a live meeting reads when it begins, stops or checks silence.
 struct LiveSettings {
@@ -192,10 +196,29 @@ public:
         return std::all_of(m_tasks.begin(), m_tasks.end(), [](const TaskHandle &t) { return t.isDone(); });
     }
     // Changes the meeting under way (the model's own edits: title, personal flag).
+    // Not for its lists: those change through the row operations below.
     void editCurrent(const std::function<void(MeetingRecord &)> &change);
 
-    std::vector<Hint> panelHints() const;
-    std::vector<SuggestedAnswer> panelAnswers() const;
+    // The lists a panel shows: the transcript and live chat of the meeting
+    // under way; its hints and answers, else the last ended meeting's. Each
+    // change of a row is told by the row signals, which the models turn into
+    // their own; a new transcript line tells nothing else.
+    enum class Rows { Lines, Hints, Answers, Chat };
+    Q_ENUM(Rows)
+    const std::vector<Hint> &panelHints() const;
+    const std::vector<SuggestedAnswer> &panelAnswers() const;
+    TranscriptModel *lineModel();
+    HintListModel *hintModel();
+    AnswerListModel *answerModel();
+    LiveChatModel *chatModel();
+    // A known term's hint leaves the meeting under way.
+    void removeHint(const QString &id);
+    // A dismissed answer leaves the meeting under way and the ended one.
+    void removeAnswer(const QString &id);
+    // Changes a hint of the meeting with that id, under way or just ended.
+    void editHint(const QString &meetingID, const QString &hintID, const std::function<void(Hint &)> &change);
+    void appendChatLine(ChatLine line);
+    void setChatText(const QString &id, const QString &text);
 
     // Display name as the telemetry events report it: known names as they are, else "other".
     static QString appForEvents(const QString &app);
@@ -218,6 +241,12 @@ Q_SIGNALS:
     void engineChanged();
     // An engine of an ended meeting has delivered its last event (tests wait for it).
     void engineFinished();
+    // Row by row, after the change: inserted at `row`, changed or removed by
+    // id, or the whole list replaced.
+    void rowInserted(LiveMeeting::Rows list, int row);
+    void rowChanged(LiveMeeting::Rows list, const QString &id);
+    void rowRemoved(LiveMeeting::Rows list, const QString &id);
+    void rowsReset(LiveMeeting::Rows list);
 
 private:
     using EnginePtr = std::shared_ptr<HintEngine>;
@@ -233,7 +262,7 @@ private:
     void setIsLive(bool live);
     void setPlayingSample(bool sample);
     void setLastEndedSaved(bool saved);
-    void updateLatestRecord(const std::function<void(MeetingRecord &)> &change);
+    void updateLatestRecord(Rows list, const QString &id, const std::function<void(MeetingRecord &)> &change);
     HintEngine::Config engineConfig(bool sample) const;
     void pump(const EnginePtr &engine);
     QCoro::Task<void> listen(QString app, std::shared_ptr<LiveTranscriber> transcriber, CancelToken stop);
@@ -269,6 +298,11 @@ private:
     QSet<QString> m_answersShowing;
     // Engines of ended meetings still delivering what they reported before the end.
     std::vector<EnginePtr> m_finishing;
+    // Made on first use; children of this object.
+    TranscriptModel *m_lineModel = nullptr;
+    HintListModel *m_hintModel = nullptr;
+    AnswerListModel *m_answerModel = nullptr;
+    LiveChatModel *m_chatModel = nullptr;
 };
 
 } // namespace doduvadiv

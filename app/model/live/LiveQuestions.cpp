@@ -23,22 +23,12 @@ void LiveQuestions::setLiveChatStatus(const std::optional<QString> &status) {
 }
 
 void LiveQuestions::setLiveText(const QString &text, const QString &id) {
-    std::vector<ChatLine> chat = m_model->live()->liveChat();
-    for (ChatLine &line : chat)
-        if (line.id == id) {
-            if (line.text == text)
-                return;
-            line.text = text;
-            m_model->live()->setLiveChat(std::move(chat));
-            return;
-        }
+    m_model->live()->setChatText(id, text);
 }
 
 namespace {
 void append(AppModel &model, ChatLine line) {
-    std::vector<ChatLine> chat = model.live()->liveChat();
-    chat.push_back(std::move(line));
-    model.live()->setLiveChat(std::move(chat));
+    model.live()->appendChatLine(std::move(line));
 }
 
 // One short streamed answer; the model is looked up again after each wait.

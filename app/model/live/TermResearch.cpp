@@ -115,17 +115,7 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
 }
 
 void TermResearch::apply(const HintResearch &research, const QString &hintID, const QString &meetingID) {
-    LiveMeeting *live = m_model->live();
-    if (live->current() && live->current()->id == meetingID) {
-        MeetingRecord copy = *live->current();
-        if (setResearch(copy, hintID, research))
-            live->editCurrent([&](MeetingRecord &m) { setResearch(m, hintID, research); });
-    }
-    if (live->lastEnded() && live->lastEnded()->id == meetingID) {
-        MeetingRecord ended = *live->lastEnded();
-        if (setResearch(ended, hintID, research))
-            live->replaceLastEnded(ended);
-    }
+    m_model->live()->editHint(meetingID, hintID, [&](Hint &h) { h.research = research; });
     if (const MeetingRecord *stored = m_model->meetings()->find(meetingID)) {
         MeetingRecord copy = *stored;
         setResearch(copy, hintID, research);

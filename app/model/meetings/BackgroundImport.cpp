@@ -1,8 +1,8 @@
 #include "model/meetings/BackgroundImport.h"
 
 #include "base/Error.h"
-#include "llm/LLMError.h"
-#include "llm/ProcessRunner.h"
+#include "net/LLMError.h"
+#include "net/ProcessRunner.h"
 
 #include <QFile>
 #include <QFileInfo>

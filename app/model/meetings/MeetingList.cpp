@@ -55,6 +55,7 @@ void MeetingList::setMeetings(std::vector<MeetingRecord> meetings) {
         list->stamps.push_back(newStamp());
     list->meetings = std::move(meetings);
     keepUntilIdle(std::exchange(m_list, std::move(list)));
+    Q_EMIT meetingsReset();
     Q_EMIT meetingsChanged();
 }
 
@@ -70,11 +71,13 @@ bool MeetingList::upsert(const MeetingRecord &record) {
             list.meetings[i] = record;
             list.stamps[i] = newStamp();
             replaced = true;
+            Q_EMIT meetingReplaced(int(i));
         }
     }
     if (!replaced) {
         list.meetings.insert(list.meetings.begin(), record);
         list.stamps.insert(list.stamps.begin(), newStamp());
+        Q_EMIT meetingInserted(0);
     }
     Q_EMIT meetingsChanged();
     return saved;
@@ -89,6 +92,7 @@ void MeetingList::replaceMeetings(const std::vector<MeetingRecord> &records) {
             MeetingSnapshot &list = editable();
             list.meetings[i] = record;
             list.stamps[i] = newStamp();
+            Q_EMIT meetingReplaced(int(i));
             Q_EMIT meetingsChanged();
             m_store.save(record);
             break;
@@ -110,6 +114,7 @@ std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> rec
         MeetingSnapshot &list = editable();
         list.stamps[*found] = newStamp();
         replaced.push_back(std::exchange(list.meetings[*found], std::move(record)));
+        Q_EMIT meetingReplaced(int(*found));
     }
     if (!replaced.empty())
         Q_EMIT meetingsChanged();

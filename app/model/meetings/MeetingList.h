@@ -63,6 +63,11 @@ public:
     bool changedSince(const QString &id, quint64 revision) const;
 
 Q_SIGNALS:
+    // Row by row, before meetingsChanged: a meeting put at `row`, the meeting
+    // at `row` replaced, or the whole list replaced.
+    void meetingInserted(int row);
+    void meetingReplaced(int row);
+    void meetingsReset();
     void meetingsChanged();
 
 private:

@@ -35,8 +35,8 @@ QFuture<MeetingWordIndex::Words> MeetingWordIndex::take(MeetingSnapshotPtr list,
         std::iota(slots.begin(), slots.end(), std::size_t(0));
         // Meetings are read independently, each into its own slot.
         QtConcurrent::blockingMap(slots, [&](std::size_t k) {
-            words[k] = std::make_shared<const ChatContext::MeetingWords>(
-                ChatContext::wordsOf(list->meetings[missing[k]]));
+            words[k] = std::make_shared<const MeetingSearch::MeetingWords>(
+                MeetingSearch::wordsOf(list->meetings[missing[k]]));
         });
         Words out;
         out.reserve(qsizetype(missing.size()));

@@ -2,7 +2,7 @@
 
 #include "model/meetings/MeetingList.h"
 
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -13,7 +13,7 @@
 
 namespace doduvadiv {
 
-// The words of every meeting, as ChatContext::wordsOf takes them, kept by
+// The words of every meeting, as MeetingSearch::wordsOf takes them, kept by
 // record stamp: a question is matched against the whole list without reading
 // a transcript again. Words are taken on the thread pool, each record version
 // once; the main thread only looks them up. Main thread.
@@ -21,7 +21,7 @@ class MeetingWordIndex : public QObject {
     Q_OBJECT
 
 public:
-    using WordsPtr = std::shared_ptr<const ChatContext::MeetingWords>;
+    using WordsPtr = std::shared_ptr<const MeetingSearch::MeetingWords>;
     using Words = QHash<quint64, WordsPtr>;
 
     // Words of a changed list are taken once it has been quiet this long, so

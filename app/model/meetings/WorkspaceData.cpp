@@ -60,7 +60,22 @@ void WorkspaceData::setSpaces(std::vector<Space> spaces) {
     assignObservable(this, m_spaces, std::move(spaces), &WorkspaceData::spacesChanged);
 }
 void WorkspaceData::setWorkItems(std::vector<WorkItem> items) {
-    assignObservable(this, m_workItems, std::move(items), &WorkspaceData::workItemsChanged);
+    if (m_workItems == items)
+        return;
+    m_workItems = std::move(items);
+    Q_EMIT workItemsReset();
+    Q_EMIT workItemsChanged();
+}
+void WorkspaceData::replaceWorkItem(const WorkItem &item) {
+    for (WorkItem &old : m_workItems)
+        if (old.id == item.id) {
+            if (old == item)
+                return;
+            old = item;
+            Q_EMIT workItemChanged(item.id);
+            Q_EMIT workItemsChanged();
+            return;
+        }
 }
 void WorkspaceData::setCorrections(std::vector<Correction> corrections) {
     assignObservable(this, m_corrections, std::move(corrections), &WorkspaceData::correctionsChanged);

@@ -41,6 +41,8 @@ public:
     void setSpaces(std::vector<Space> spaces);
     const std::vector<WorkItem> &workItems() const { return m_workItems; }
     void setWorkItems(std::vector<WorkItem> items);
+    // Replaces the task with the same id in place; an unknown id changes nothing.
+    void replaceWorkItem(const WorkItem &item);
     const std::vector<Correction> &corrections() const { return m_corrections; }
     void setCorrections(std::vector<Correction> corrections);
     const std::vector<ArchiveItem> &archive() const { return m_archive; }
@@ -64,6 +66,9 @@ public:
 Q_SIGNALS:
     void profileChanged();
     void spacesChanged();
+    // Row by row, before workItemsChanged: the task with that id changed, or the whole list replaced.
+    void workItemChanged(const QString &id);
+    void workItemsReset();
     void workItemsChanged();
     void correctionsChanged();
     void archiveChanged();

@@ -4,8 +4,8 @@
 #include "model/Observable.h"
 
 #include "base/Settings.h"
-#include "llm/APIError.h"
 #include "llm/ModelCatalog.h"
+#include "net/APIError.h"
 #include "records/Keychain.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "llm/LanguageRunner.h"
 #include "llm/OpenAIChat.h"
 #include "llm/ToolLoopRunner.h"
-#include "llm/http/ServiceAddresses.h"
+#include "net/ServiceAddresses.h"
 #include "records/Keychain.h"
 #include "telemetry/LoggedRunner.h"
 

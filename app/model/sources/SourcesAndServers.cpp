@@ -3,6 +3,7 @@
 #include "model/Observable.h"
 
 #include "base/Error.h"
+#include "llm/ClaudeCLI.h"
 #include "mcp/MCPDiscovery.h"
 #include "mcp/MCPOAuth.h"
 #include "mcp/MCPSecrets.h"
@@ -14,8 +15,7 @@ namespace doduvadiv {
 
 SourcesAndServers::SourcesAndServers(const QString &folder, Services services, QObject *parent)
     : QObject(parent), m_s(std::move(services)),
-      m_catalog{ClaudeCLI(ClaudeCLI::defaultExecutable(), QStringLiteral("haiku"), QStringLiteral("haiku"), 45, 120),
-                folder + QStringLiteral("/sources.json")},
+      m_catalog{ClaudeCLI::defaultExecutable(), QStringLiteral("haiku"), folder + QStringLiteral("/sources.json")},
       m_store{folder + QStringLiteral("/mcp-servers.json")} {}
 
 void SourcesAndServers::log(const QString &text) const {

@@ -10,28 +10,26 @@ namespace doduvadiv {
 WorkspaceItems::WorkspaceItems(AppModel *model, std::function<void()> reschedule)
     : QObject(model), m_model(model), m_reschedule(std::move(reschedule)) {}
 
-void WorkspaceItems::saveTasks(std::vector<WorkItem> items) {
-    WorkspaceData *data = m_model->data();
-    data->setWorkItems(std::move(items));
+void WorkspaceItems::storeTasks() {
+    const WorkspaceData *data = m_model->data();
     data->taskStore().save(data->workItems());
     if (m_reschedule)
         m_reschedule();
 }
 
 void WorkspaceItems::updateTask(const WorkItem &task) {
-    std::vector<WorkItem> items = m_model->data()->workItems();
-    for (WorkItem &item : items)
-        if (item.id == task.id)
-            item = task;
-    saveTasks(std::move(items));
+    m_model->data()->replaceWorkItem(task);
+    storeTasks();
 }
 
 void WorkspaceItems::setStatus(WorkItem::Status status, const QString &id) {
-    std::vector<WorkItem> items = m_model->data()->workItems();
-    for (WorkItem &item : items)
-        if (item.id == id)
+    for (WorkItem item : m_model->data()->workItems())
+        if (item.id == id) {
             item.setStatus(status);
-    saveTasks(std::move(items));
+            m_model->data()->replaceWorkItem(item);
+            break;
+        }
+    storeTasks();
 }
 
 ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::Kind kind, const QString &request,

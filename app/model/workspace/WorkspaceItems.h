@@ -47,7 +47,8 @@ public:
     std::vector<MeetingRecord> meetings(const std::optional<QString> &space) const;
 
 private:
-    void saveTasks(std::vector<WorkItem> items);
+    // Writes the tasks as they are and reschedules their reminders.
+    void storeTasks();
 
     AppModel *m_model;
     std::function<void()> m_reschedule;

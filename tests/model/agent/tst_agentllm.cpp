@@ -1,7 +1,7 @@
 #include "model/agent/AgentLLM.h"
 
 #include "base/Async.h"
-#include "llm/APIError.h"
+#include "net/APIError.h"
 
 #include <QTest>
 

@@ -5,9 +5,9 @@
 
 #include "base/Async.h"
 #include "base/Settings.h"
-#include "llm/APIError.h"
 #include "llm/LanguageRunner.h"
-#include "llm/http/ServiceAddresses.h"
+#include "net/APIError.h"
+#include "net/ServiceAddresses.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "model/LiveRig.h"
+#include "support/LiveRig.h"
 
 #include <QSignalSpy>
 

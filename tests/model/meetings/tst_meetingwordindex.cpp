@@ -26,7 +26,7 @@ void expectWordsOf(const MeetingSnapshot &list, const MeetingWordIndex::Words &w
     for (std::size_t i = 0; i < list.meetings.size(); ++i) {
         const MeetingWordIndex::WordsPtr found = words.value(list.stamps[i]);
         QVERIFY(found);
-        const ChatContext::MeetingWords expected = ChatContext::wordsOf(list.meetings[i]);
+        const MeetingSearch::MeetingWords expected = MeetingSearch::wordsOf(list.meetings[i]);
         QCOMPARE(found->description, expected.description);
         QCOMPARE(found->transcript, expected.transcript);
     }

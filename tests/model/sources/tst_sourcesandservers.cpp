@@ -2,7 +2,7 @@
 // connection pool and a loopback authorization server.
 #include "model/sources/SourcesAndServers.h"
 
-#include "../mcp/OAuthBrowser.h"
+#include "../../mcp/OAuthBrowser.h"
 #include "base/Async.h"
 #include "base/JSON.h"
 #include "mcp/MCPSecrets.h"

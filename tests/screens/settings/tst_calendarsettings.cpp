@@ -150,7 +150,7 @@ private Q_SLOTS:
     void withoutTheServiceOnlyTheHint() {
         AppServices services = rig.services();
         services.calendar = std::make_shared<CalendarService>(); // nothing answers
-        AppModel bare(services);
+        AppModel bare(AppPaths::dataFolder(std::nullopt), services);
         CalendarSettings view(&bare);
         showAndLoad(view);
         QVERIFY(view.accounts().empty());

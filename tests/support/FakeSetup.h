@@ -1,7 +1,12 @@
 #pragma once
-// Environment for the fake command-line tools, restored afterwards.
+// Environment for the fake command-line tools, restored afterwards, and what
+// their runs are expected to fail with.
+
+#include "base/Async.h"
+#include "net/LLMError.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
 #include <QtGlobal>
@@ -38,3 +43,15 @@ public:
 private:
     QList<QPair<QByteArray, QByteArray>> m_saved;
 };
+
+// The LLMError a run of a command-line tool ends with; a run that ends any
+// other way stops the test program.
+inline doduvadiv::LLMError expectLLMError(QCoro::Task<QString> task)
+{
+    try {
+        doduvadiv::waitFor(std::move(task));
+    } catch (const doduvadiv::LLMError &e) {
+        return e;
+    }
+    qFatal("expected an LLMError");
+}

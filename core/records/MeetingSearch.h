@@ -12,9 +12,9 @@ namespace doduvadiv {
 
 struct MeetingRecord;
 
-// Text logic of the Ask chat around its prompt: the pieces the MCP server's
-// meeting search shares with it. The prompt itself is in agent/ChatContext.h.
-namespace ChatContext {
+// The meeting search that the Ask prompt (agent/ChatContext.h) and the MCP
+// server share: which meetings match a question, and which of their lines.
+namespace MeetingSearch {
 
 // At most `limit` meetings, best first: the newest when the question asks
 // for recent ones, else by words shared with the question (title, recap,
@@ -84,6 +84,6 @@ private:
 // of the chosen meetings, best first. `meetings[i]` needs no transcript.
 std::vector<size_t> relevantIndices(const QString &question, const std::vector<const MeetingRecord *> &meetings,
                                     const std::vector<const MeetingWords *> &words, int limit);
-} // namespace ChatContext
+} // namespace MeetingSearch
 
 } // namespace doduvadiv

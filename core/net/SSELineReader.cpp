@@ -1,4 +1,4 @@
-#include "llm/http/SSELineReader.h"
+#include "net/SSELineReader.h"
 
 namespace doduvadiv {
 

@@ -1,5 +1,5 @@
 // Meeting ranking and transcript quoting shared by the MCP search tool and Ask.
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 #include "base/JSON.h"
 #include "base/Keywords.h"
 #include "records/MeetingRecord.h"
@@ -56,7 +56,7 @@ QStringList sorted(const QSet<QString> &set) {
     return list;
 }
 
-ChatContext::MeetingWords referenceWordsOf(const MeetingRecord &m) {
+MeetingSearch::MeetingWords referenceWordsOf(const MeetingRecord &m) {
     QStringList terms;
     for (const Hint &h : m.hints)
         terms.append(h.term);
@@ -86,7 +86,7 @@ QStringList titles(const std::vector<MeetingRecord> &meetings) {
 
 } // namespace
 
-class TestChatContext : public QObject {
+class TestMeetingSearch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -100,7 +100,7 @@ private Q_SLOTS:
     void wordsThatLookAlike();
 };
 
-void TestChatContext::relevantRanking() {
+void TestMeetingSearch::relevantRanking() {
     const std::vector<MeetingRecord> meetings{
         meeting(QStringLiteral("Budget planning"), 3),
         meeting(QStringLiteral("Weekly sync"), 5, {QStringLiteral("the budget and the hiring plan")}),
@@ -108,47 +108,47 @@ void TestChatContext::relevantRanking() {
         meeting(QStringLiteral("Retro"), 4, {QStringLiteral("nothing related")}),
     };
     // Title shares one word (3 points) beats a transcript sharing two (2 points).
-    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("budget hiring"), meetings, 5)),
+    QCOMPARE(titles(MeetingSearch::relevant(QStringLiteral("budget hiring"), meetings, 5)),
              QStringList({"Budget planning", "Hiring plan", "Weekly sync"}));
     // Equal scores: newest first; meetings without a shared word are dropped.
-    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("plan"), meetings, 5)), QStringList({"Hiring plan", "Weekly sync"}));
-    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("hiring"), meetings, 5)), QStringList({"Hiring plan", "Weekly sync"}));
+    QCOMPARE(titles(MeetingSearch::relevant(QStringLiteral("plan"), meetings, 5)), QStringList({"Hiring plan", "Weekly sync"}));
+    QCOMPARE(titles(MeetingSearch::relevant(QStringLiteral("hiring"), meetings, 5)), QStringList({"Hiring plan", "Weekly sync"}));
     // Hiring plan 3 + 3; Weekly sync 1 + 1 + 1 ties with Budget planning 3 and is newer.
-    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("budget plan hiring"), meetings, 5)),
+    QCOMPARE(titles(MeetingSearch::relevant(QStringLiteral("budget plan hiring"), meetings, 5)),
              QStringList({"Hiring plan", "Weekly sync", "Budget planning"}));
     // Recency words give the newest meetings whatever their words.
-    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("What happened YESTERDAY?"), meetings, 2)),
+    QCOMPARE(titles(MeetingSearch::relevant(QStringLiteral("What happened YESTERDAY?"), meetings, 2)),
              QStringList({"Weekly sync", "Retro"}));
     // No usable words: the first meetings in the order given.
-    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("what is it to be?"), meetings, 2)),
+    QCOMPARE(titles(MeetingSearch::relevant(QStringLiteral("what is it to be?"), meetings, 2)),
              QStringList({"Budget planning", "Weekly sync"}));
-    QVERIFY(ChatContext::relevant(QStringLiteral("kubernetes"), meetings, 5).empty());
+    QVERIFY(MeetingSearch::relevant(QStringLiteral("kubernetes"), meetings, 5).empty());
     // The transcript's "You: " prefix is part of its words.
     MeetingRecord mine = meeting(QStringLiteral("Mine"), 2, {QStringLiteral("hello")});
     mine.transcript[0].speaker = QStringLiteral("You");
-    QCOMPARE(titles(ChatContext::relevant(QStringLiteral("you"), {mine}, 5)), QStringList({"Mine"}));
+    QCOMPARE(titles(MeetingSearch::relevant(QStringLiteral("you"), {mine}, 5)), QStringList({"Mine"}));
 }
 
-void TestChatContext::transcriptCut() {
+void TestMeetingSearch::transcriptCut() {
     MeetingRecord m = meeting(QStringLiteral("T"), 1,
                               {QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("budget talk"), QStringLiteral("three"),
                                QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("Budget again")});
     m.transcript[2].time = 75.9;
     m.transcript[6].time = 3725;
-    QCOMPARE(ChatContext::transcript(m, QStringLiteral("budget"), false),
+    QCOMPARE(MeetingSearch::transcript(m, QStringLiteral("budget"), false),
              QStringLiteral("[0:10] one\n[1:15] budget talk\n[0:30] three\n[0:50] five\n[62:05] Budget again"));
-    QCOMPARE(ChatContext::transcript(m, QStringLiteral("kubernetes"), false), QStringLiteral("(no matching lines)"));
-    QCOMPARE(ChatContext::transcript(m, QStringLiteral("the"), false), QStringLiteral("(no matching lines)"));
-    QVERIFY(ChatContext::transcript(m, QStringLiteral("x"), true).startsWith(QStringLiteral("[0:00] zero\n[0:10] one\n")));
+    QCOMPARE(MeetingSearch::transcript(m, QStringLiteral("kubernetes"), false), QStringLiteral("(no matching lines)"));
+    QCOMPARE(MeetingSearch::transcript(m, QStringLiteral("the"), false), QStringLiteral("(no matching lines)"));
+    QVERIFY(MeetingSearch::transcript(m, QStringLiteral("x"), true).startsWith(QStringLiteral("[0:00] zero\n[0:10] one\n")));
 
     MeetingRecord longOne = meeting(QStringLiteral("L"), 1);
     for (int i = 0; i < 1000; ++i)
         longOne.transcript.push_back({double(i), QStringLiteral("budget ") + QString(60, QLatin1Char('x')), std::nullopt, std::nullopt});
-    QCOMPARE(ChatContext::transcript(longOne, QStringLiteral("budget"), false).size(), 5000);
-    QCOMPARE(ChatContext::transcript(longOne, QStringLiteral("budget"), true).size(), 40000);
+    QCOMPARE(MeetingSearch::transcript(longOne, QStringLiteral("budget"), false).size(), 5000);
+    QCOMPARE(MeetingSearch::transcript(longOne, QStringLiteral("budget"), true).size(), 40000);
 }
 
-void TestChatContext::sameWordsAsTheMemoryTokenizer_data() {
+void TestMeetingSearch::sameWordsAsTheMemoryTokenizer_data() {
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("line");
     QTest::newRow("plain") << "budget review" << "The BUDGET is tight";
@@ -169,17 +169,17 @@ void TestChatContext::sameWordsAsTheMemoryTokenizer_data() {
     QTest::newRow("underscore") << "snake" << "snake_case name";
 }
 
-void TestChatContext::sameWordsAsTheMemoryTokenizer() {
+void TestMeetingSearch::sameWordsAsTheMemoryTokenizer() {
     QFETCH(QString, question);
     QFETCH(QString, line);
     const MeetingRecord m = meeting(QStringLiteral("T"), 1, {line});
     const bool expected = Keywords::words(question).intersects(Keywords::words(line));
-    QCOMPARE(ChatContext::transcript(m, question, false) != QStringLiteral("(no matching lines)"), expected);
+    QCOMPARE(MeetingSearch::transcript(m, question, false) != QStringLiteral("(no matching lines)"), expected);
     if (!Keywords::words(question).isEmpty())
-        QCOMPARE(!ChatContext::relevant(question, {m}, 1).empty(), expected);
+        QCOMPARE(!MeetingSearch::relevant(question, {m}, 1).empty(), expected);
 }
 
-void TestChatContext::sameWordsOnRandomText() {
+void TestMeetingSearch::sameWordsOnRandomText() {
     // Random texts from a small alphabet of letters, digits, separators and
     // marks: the line matches exactly when the shared tokenizer says so.
     const QList<QString> pieces{"a", "b", "c", "A", "B", "1", " ", "-", "'", "é", "E", "\u0301", "ß", "İ", "_", ".", "ab", "abc", "bca", "you", "Prob", "ably"};
@@ -201,12 +201,12 @@ void TestChatContext::sameWordsOnRandomText() {
         const QSet<QString> words = Keywords::words(question);
         const bool expected = words.intersects(Keywords::words(line)) ||
                               words.intersects(Keywords::words(m.transcript[1].text));
-        const bool matched = ChatContext::transcript(m, question, false) != QStringLiteral("(no matching lines)");
+        const bool matched = MeetingSearch::transcript(m, question, false) != QStringLiteral("(no matching lines)");
         if (matched != expected)
             QFAIL(qPrintable(QStringLiteral("question \"%1\", lines \"%2\"").arg(question, line + QStringLiteral("\" \"") + m.transcript[1].text)));
         // Ranking reads the whole transcript text, speaker prefixes included.
         const bool related = words.intersects(Keywords::words(m.transcriptText()));
-        if (!words.isEmpty() && related != !ChatContext::relevant(question, {m}, 1).empty())
+        if (!words.isEmpty() && related != !MeetingSearch::relevant(question, {m}, 1).empty())
             QFAIL(qPrintable(QStringLiteral("question \"%1\", transcript \"%2\"").arg(question, m.transcriptText())));
     }
 }
@@ -214,9 +214,9 @@ void TestChatContext::sameWordsOnRandomText() {
 // The words search keeps per meeting are every text's words cut one by one
 // and sorted, also for texts in other scripts; one collector reused over
 // many meetings carries nothing from one to the next.
-void TestChatContext::meetingWordsAsReadPlainly() {
+void TestMeetingSearch::meetingWordsAsReadPlainly() {
     QRandomGenerator rng(20261214);
-    ChatContext::WordCollector reused;
+    MeetingSearch::WordCollector reused;
     for (int round = 0; round < 400; ++round) {
         QStringList lines;
         for (int i = 0; i < 6; ++i)
@@ -235,8 +235,8 @@ void TestChatContext::meetingWordsAsReadPlainly() {
         m.transcript[1].speaker = MeetingRecord::Line::you;
         m.transcript[2].guess = test::mixedText(rng, 2);
         m.transcript[3].speaker = QStringLiteral("Dana"); // a speaker other than you adds nothing
-        const ChatContext::MeetingWords words = ChatContext::wordsOf(m);
-        const ChatContext::MeetingWords expected = referenceWordsOf(m);
+        const MeetingSearch::MeetingWords words = MeetingSearch::wordsOf(m);
+        const MeetingSearch::MeetingWords expected = referenceWordsOf(m);
         if (words.description != expected.description || words.transcript != expected.transcript)
             QFAIL(qPrintable(QStringLiteral("round %1: title \"%2\", lines \"%3\"")
                                  .arg(round)
@@ -254,7 +254,7 @@ void TestChatContext::meetingWordsAsReadPlainly() {
 
 // More distinct words than a thread keeps shared between meetings: the
 // shared words start over, and every meeting still gets all of its own.
-void TestChatContext::manyDistinctWords() {
+void TestMeetingSearch::manyDistinctWords() {
     for (int part = 0; part < 3; ++part) {
         QStringList lines;
         for (int i = 0; i < 800; ++i) {
@@ -264,7 +264,7 @@ void TestChatContext::manyDistinctWords() {
             lines.append(line);
         }
         const MeetingRecord m = meeting(QStringLiteral("Many"), 1, lines);
-        const ChatContext::MeetingWords words = ChatContext::wordsOf(m);
+        const MeetingSearch::MeetingWords words = MeetingSearch::wordsOf(m);
         QCOMPARE(words.transcript.size(), 32000);
         QCOMPARE(words.transcript, referenceWordsOf(m).transcript);
     }
@@ -273,8 +273,8 @@ void TestChatContext::manyDistinctWords() {
 // Words kept by the low bytes of their first units and their hash: ones that
 // differ only above the low bytes, or only past the eighth unit, and words
 // at the eight-unit boundaries stay apart, whichever reader adds them.
-void TestChatContext::wordsThatLookAlike() {
-    ChatContext::WordCollector c;
+void TestMeetingSearch::wordsThatLookAlike() {
+    MeetingSearch::WordCollector c;
     c.add(QString::fromUtf8("\u0161bc abcdefgh\u0161 abcdefghijklmnoq abcdefgh"));
     c.addUTF8("abc ABCDEFGHIJKLMNOP abcdefghi abcdefgh xyz abcdefghijklmnoq");
     c.addUTF8("\xc5\xa1" "bc ABC \xc5\xa0" "BC");
@@ -285,5 +285,5 @@ void TestChatContext::wordsThatLookAlike() {
     QCOMPARE(c.take(), expected);
 }
 
-QTEST_GUILESS_MAIN(TestChatContext)
-#include "tst_chatcontext.moc"
+QTEST_GUILESS_MAIN(TestMeetingSearch)
+#include "tst_meetingsearch.moc"

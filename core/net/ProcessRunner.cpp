@@ -1,8 +1,8 @@
-#include "llm/ProcessRunner.h"
+#include "net/ProcessRunner.h"
 
 #include "base/AppPaths.h"
 #include "base/Async.h"
-#include "llm/LLMError.h"
+#include "net/LLMError.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>

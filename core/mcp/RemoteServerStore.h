@@ -1,6 +1,6 @@
 #pragma once
 
-#include "llm/RemoteMCPServer.h"
+#include "mcp/RemoteMCPServer.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "llm/http/HTTPCalls.h"
+#include "net/HTTPCalls.h"
 
 #include "base/Error.h"
-#include "llm/APIError.h"
-#include "llm/http/ReplyPump.h"
-#include "llm/http/SSELineReader.h"
-#include "llm/http/TransferError.h"
+#include "net/APIError.h"
+#include "net/ReplyPump.h"
+#include "net/SSELineReader.h"
+#include "net/TransferError.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -133,8 +133,9 @@ QJsonObject parseReply(const QByteArray &bytes) {
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-// Sends and waits for the whole reply.
-QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByteArray body, CancelToken cancel) {
+// Sends and waits for the whole reply, whatever its status. Throws
+// TransferError when no HTTP reply came or a 2xx reply broke off.
+QCoro::Task<Response> wholeReply(QNetworkRequest request, QByteArray verb, QByteArray body, CancelToken cancel) {
     cancel.check();
     QNetworkReply *raw = verb == "GET" ? network().get(request) : network().post(request, body);
     ReplyHolder holder(raw, cancel);
@@ -145,12 +146,18 @@ QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByt
     if (!hasStatus(reply))
         throw transferErrorOf(reply);
     const int status = statusOf(reply);
-    const QByteArray bytes = reply->readAll();
-    if (status < 200 || status > 299)
-        throw APIError::http(status, bodyText(bytes));
-    if (reply->error() != QNetworkReply::NoError)
+    if (status >= 200 && status <= 299 && reply->error() != QNetworkReply::NoError)
         throw transferErrorOf(reply);
-    co_return parseReply(bytes);
+    co_return Response{status, reply->readAll(), reply->rawHeaderPairs()};
+}
+
+// The JSON exchanges: a status outside 2xx is an APIError.
+QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByteArray body, CancelToken cancel) {
+    auto task = wholeReply(std::move(request), std::move(verb), std::move(body), std::move(cancel));
+    const Response response = co_await std::move(task);
+    if (response.status < 200 || response.status > 299)
+        throw APIError::http(response.status, bodyText(response.body));
+    co_return parseReply(response.body);
 }
 
 } // namespace
@@ -213,19 +220,8 @@ QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject bod
 
 QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout, CancelToken cancel) {
     const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
-    cancel.check();
-    ReplyHolder holder(network().post(request, body), cancel);
-    while (!holder.reply->isFinished())
-        co_await holder.next();
-    holder.throwIfCancelled();
-    QNetworkReply *reply = holder.reply;
-    if (!hasStatus(reply))
-        throw transferErrorOf(reply);
-    const int status = statusOf(reply);
-    const QByteArray bytes = reply->readAll();
-    if (status >= 200 && status <= 299 && reply->error() != QNetworkReply::NoError)
-        throw transferErrorOf(reply);
-    co_return Response{status, bytes, reply->rawHeaderPairs()};
+    auto task = wholeReply(request, "POST", std::move(body), std::move(cancel));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent,

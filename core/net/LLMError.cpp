@@ -1,4 +1,4 @@
-#include "llm/LLMError.h"
+#include "net/LLMError.h"
 
 #include "base/Text.h"
 

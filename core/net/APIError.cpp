@@ -1,4 +1,4 @@
-#include "llm/APIError.h"
+#include "net/APIError.h"
 
 #include "base/Text.h"
 

@@ -1,4 +1,4 @@
-#include "llm/http/ServiceAddresses.h"
+#include "net/ServiceAddresses.h"
 
 #include <QHash>
 #include <QMutex>

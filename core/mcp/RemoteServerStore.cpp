@@ -1,4 +1,4 @@
-#include "llm/RemoteServerStore.h"
+#include "mcp/RemoteServerStore.h"
 
 #include "base/EventLog.h"
 #include "base/JSON.h"

@@ -1,8 +1,8 @@
-#include "FakeSetup.h"
+#include "support/FakeSetup.h"
 
 #include "base/Async.h"
-#include "llm/LLMError.h"
-#include "llm/ProcessRunner.h"
+#include "net/LLMError.h"
+#include "net/ProcessRunner.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -26,16 +26,6 @@ QJsonObject readRecord(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(f.readAll()).object();
-}
-
-LLMError expectLLMError(QCoro::Task<QString> task)
-{
-    try {
-        doduvadiv::waitFor(std::move(task));
-    } catch (const LLMError &e) {
-        return e;
-    }
-    qFatal("expected an LLMError");
 }
 
 // Rows of the tests that end a running call: run or stream, and a child that
@@ -70,6 +60,14 @@ struct HangingChild {
 class TestProcessRunner : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void llmErrorDescriptions()
+    {
+        const QString long1000 = QString(1000, QLatin1Char('x'));
+        QCOMPARE(LLMError::failed(1, long1000).description(), QStringLiteral("claude exited 1: ") + QString(300, QLatin1Char('x')));
+        QCOMPARE(LLMError::notFound(QStringLiteral("/a/claude")).description(), QStringLiteral("claude CLI not found at /a/claude"));
+        QCOMPARE(LLMError::timedOut().description(), QStringLiteral("claude timed out"));
+    }
+
     void missingExecutable()
     {
         test::TestEnv env;

@@ -1,8 +1,8 @@
 #include "base/Async.h"
-#include "llm/APIError.h"
-#include "llm/http/HTTPCalls.h"
-#include "llm/http/SSELineReader.h"
-#include "llm/http/TransferError.h"
+#include "net/APIError.h"
+#include "net/HTTPCalls.h"
+#include "net/SSELineReader.h"
+#include "net/TransferError.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
@@ -23,6 +23,45 @@ QList<QByteArray> linesOf(const QList<QByteArray> &chunks) {
         reader.append(c, onLine);
     reader.finish(onLine);
     return lines;
+}
+
+ScriptedResponse wholeReplyScenario(const QString &scenario) {
+    ScriptedResponse r;
+    r.headers = {{"Content-Type", "application/json"}, {"X-Trace", "t1"}};
+    if (scenario == u"ok") {
+        r.body = "{\"a\":1}";
+    } else if (scenario == u"refused") {
+        r.status = 529;
+        r.body = "{\"error\":\"Overloaded\"}";
+    } else if (scenario == u"stalled") {
+        r.chunks = {{0, "{\"a\":"}};
+        r.chunkedEncoding = true;
+        r.stallAfterChunks = true;
+    } else {
+        r.dropConnection = true;
+    }
+    return r;
+}
+
+// What one of the whole-reply calls made of the reply, as text. The idle
+// limit is short: a stalled reply ends with it.
+QString wholeReplyOutcome(const QString &call, const QUrl &url) {
+    constexpr double timeout = 0.5;
+    try {
+        if (call == u"post") {
+            const HTTPCalls::Response r = doduvadiv::waitFor(HTTPCalls::post(url, {}, "{}", timeout));
+            return QStringLiteral("%1 %2 %3").arg(r.status).arg(QString::fromUtf8(r.body), QString::fromUtf8(r.header("x-trace")));
+        }
+        const QJsonObject o = call == u"getJSON" ? doduvadiv::waitFor(HTTPCalls::getJSON(url, {}, timeout))
+                                                 : doduvadiv::waitFor(HTTPCalls::postJSON(url, {}, {}, timeout));
+        return QStringLiteral("json %1").arg(o.value("a").toInt());
+    } catch (const APIError &e) {
+        return QStringLiteral("api %1 %2").arg(e.status()).arg(e.body());
+    } catch (const TransferError &) {
+        return QStringLiteral("transfer");
+    } catch (const Error &e) {
+        return QStringLiteral("error ") + e.description();
+    }
 }
 
 QList<QJsonObject> collect(LoopbackServer &server, double timeout = 5) {
@@ -273,6 +312,36 @@ private Q_SLOTS:
             QCOMPARE(e.description(), QStringLiteral("API error 529: Overloaded"));
         }
         QCOMPARE(server.requests().first().method, QByteArray("GET"));
+    }
+
+    // The JSON calls and the raw post read a finished reply the same way; only
+    // the raw post hands back a failed status instead of throwing.
+    void wholeReplies_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("outcome");
+        for (const QString call : {"getJSON", "postJSON", "post"}) {
+            const bool raw = call == u"post";
+            const auto row = [&](const char *scenario, const char *outcome) {
+                QTest::addRow("%s %s", qPrintable(call), scenario) << call << QString(scenario) << QString(outcome);
+            };
+            row("ok", raw ? "200 {\"a\":1} t1" : "json 1");
+            row("refused", raw ? "529 {\"error\":\"Overloaded\"} t1" : "api 529 {\"error\":\"Overloaded\"}");
+            row("stalled", "transfer");
+            row("no answer", "transfer");
+        }
+    }
+    void wholeReplies() {
+        QFETCH(QString, call);
+        QFETCH(QString, scenario);
+        QFETCH(QString, outcome);
+        TestEnv env;
+        LoopbackServer server;
+        server.enqueue(wholeReplyScenario(scenario));
+        // The network layer tries once more when a connection closes before any answer.
+        server.enqueue(wholeReplyScenario(scenario));
+        QCOMPARE(wholeReplyOutcome(call, server.url("/x")), outcome);
+        QCOMPARE(server.requests().first().method, QByteArray(call == u"getJSON" ? "GET" : "POST"));
     }
 
     void callersHeadersReplaceFixedOnes() {

@@ -1,4 +1,4 @@
-#include "records/ChatContext.h"
+#include "records/MeetingSearch.h"
 
 #include "base/Keywords.h"
 #include "base/Text.h"
@@ -141,7 +141,7 @@ QString stamped(const MeetingRecord::Line &line) {
 
 } // namespace
 
-std::vector<MeetingRecord> ChatContext::relevant(const QString &question, std::span<const MeetingRecord> meetings,
+std::vector<MeetingRecord> MeetingSearch::relevant(const QString &question, std::span<const MeetingRecord> meetings,
                                                  int limit) {
     const size_t take = size_t(std::max(limit, 0));
     std::vector<size_t> order(meetings.size());
@@ -189,20 +189,20 @@ std::vector<MeetingRecord> ChatContext::relevant(const QString &question, std::s
     return collect(take);
 }
 
-std::vector<MeetingRecord> ChatContext::relevant(const QString &question, const std::vector<MeetingRecord> &meetings,
+std::vector<MeetingRecord> MeetingSearch::relevant(const QString &question, const std::vector<MeetingRecord> &meetings,
                                                  int limit) {
     return relevant(question, std::span<const MeetingRecord>(meetings), limit);
 }
 
-bool ChatContext::MeetingWords::containsDescription(const QString &word) const {
+bool MeetingSearch::MeetingWords::containsDescription(const QString &word) const {
     return std::binary_search(description.cbegin(), description.cend(), word);
 }
 
-bool ChatContext::MeetingWords::containsTranscript(const QString &word) const {
+bool MeetingSearch::MeetingWords::containsTranscript(const QString &word) const {
     return std::binary_search(transcript.cbegin(), transcript.cend(), word);
 }
 
-ChatContext::MeetingWords ChatContext::wordsOf(const MeetingRecord &m) {
+MeetingSearch::MeetingWords MeetingSearch::wordsOf(const MeetingRecord &m) {
     WordCollector words;
     // The description's parts are joined by spaces, which cut words anyway:
     // when each part is cut by code units, so is the whole, part by part.
@@ -303,7 +303,7 @@ bool sameASCII(const char *bytes, const char16_t *units, size_t size) {
 }
 } // namespace
 
-char16_t *ChatContext::WordCollector::room(size_t size) {
+char16_t *MeetingSearch::WordCollector::room(size_t size) {
     if (m_used + size > m_text.size())
         m_text.resize(std::max(m_text.size() * 2, m_used + size + 1024));
     return m_text.data() + m_used;
@@ -312,7 +312,7 @@ char16_t *ChatContext::WordCollector::room(size_t size) {
 // The bytes are ASCII (checked by the caller). Each word is lower-cased and
 // hashed eight bytes at a time as it is read, and its units are written only
 // when it is long enough and new: most words of a transcript repeat.
-void ChatContext::WordCollector::addASCII(const char *p, const char *end) {
+void MeetingSearch::WordCollector::addASCII(const char *p, const char *end) {
     while (p < end) {
         while (p < end && wordUnit(*p) == 0)
             ++p;
@@ -341,7 +341,7 @@ void ChatContext::WordCollector::addASCII(const char *p, const char *end) {
     }
 }
 
-void ChatContext::WordCollector::addSimple(const char16_t *p, const char16_t *end) {
+void MeetingSearch::WordCollector::addSimple(const char16_t *p, const char16_t *end) {
     while (p < end) {
         while (p < end && !isLetterOrNumber(*p))
             ++p;
@@ -358,7 +358,7 @@ void ChatContext::WordCollector::addSimple(const char16_t *p, const char16_t *en
     }
 }
 
-void ChatContext::WordCollector::add(QStringView text) {
+void MeetingSearch::WordCollector::add(QStringView text) {
     if (!isSimple(text)) {
         for (const QString &word : Keywords::words(text.toString())) {
             const size_t size = size_t(word.size());
@@ -371,14 +371,14 @@ void ChatContext::WordCollector::add(QStringView text) {
     addSimple(p, p + text.size());
 }
 
-void ChatContext::WordCollector::addUTF8(std::string_view text) {
+void MeetingSearch::WordCollector::addUTF8(std::string_view text) {
     if (isASCII(text))
         addASCII(text.data(), text.data() + text.size());
     else
         add(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
-void ChatContext::WordCollector::addLine(std::string_view text, bool you, std::optional<std::string_view> guess) {
+void MeetingSearch::WordCollector::addLine(std::string_view text, bool you, std::optional<std::string_view> guess) {
     if (you) {
         m_you = true;
     } else if (guess) {
@@ -388,7 +388,7 @@ void ChatContext::WordCollector::addLine(std::string_view text, bool you, std::o
     addUTF8(text);
 }
 
-void ChatContext::WordCollector::addLine(QStringView text, bool you, std::optional<QStringView> guess) {
+void MeetingSearch::WordCollector::addLine(QStringView text, bool you, std::optional<QStringView> guess) {
     if (you) {
         m_you = true;
     } else if (guess) {
@@ -398,7 +398,7 @@ void ChatContext::WordCollector::addLine(QStringView text, bool you, std::option
     add(text);
 }
 
-void ChatContext::WordCollector::insert(size_t size) {
+void MeetingSearch::WordCollector::insert(size_t size) {
     if ((m_words.size() + 1) * 2 > m_slots.size())
         grow();
     const char16_t *word = m_text.data() + m_used;
@@ -420,7 +420,7 @@ void ChatContext::WordCollector::insert(size_t size) {
     }
 }
 
-void ChatContext::WordCollector::insertASCII(const char *bytes, size_t size, size_t hash, quint64 head) {
+void MeetingSearch::WordCollector::insertASCII(const char *bytes, size_t size, size_t hash, quint64 head) {
     if ((m_words.size() + 1) * 2 > m_slots.size())
         grow();
     const size_t mask = m_slots.size() - 1;
@@ -443,7 +443,7 @@ void ChatContext::WordCollector::insertASCII(const char *bytes, size_t size, siz
     }
 }
 
-void ChatContext::WordCollector::grow() {
+void MeetingSearch::WordCollector::grow() {
     m_slots.assign(std::max<size_t>(256, m_slots.size() * 2), 0);
     const size_t mask = m_slots.size() - 1;
     for (size_t k = 0; k < m_words.size(); ++k) {
@@ -502,7 +502,7 @@ private:
 };
 } // namespace
 
-QStringList ChatContext::WordCollector::take() {
+QStringList MeetingSearch::WordCollector::take() {
     if (m_you)
         addASCII("you", "you" + 3);
     if (m_probably)
@@ -531,7 +531,7 @@ QStringList ChatContext::WordCollector::take() {
     return out;
 }
 
-std::vector<size_t> ChatContext::relevantIndices(const QString &question, const std::vector<const MeetingRecord *> &meetings,
+std::vector<size_t> MeetingSearch::relevantIndices(const QString &question, const std::vector<const MeetingRecord *> &meetings,
                                                  const std::vector<const MeetingWords *> &words, int limit) {
     const size_t take = size_t(std::max(limit, 0));
     std::vector<size_t> order(meetings.size());
@@ -569,7 +569,7 @@ std::vector<size_t> ChatContext::relevantIndices(const QString &question, const 
     return order;
 }
 
-QString ChatContext::transcript(const MeetingRecord &meeting, const QString &question, bool full) {
+QString MeetingSearch::transcript(const MeetingRecord &meeting, const QString &question, bool full) {
     const auto &lines = meeting.transcript;
     if (full) {
         QStringList all;

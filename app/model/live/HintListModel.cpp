@@ -1,0 +1,11 @@
+#include "model/live/HintListModel.h"
+
+namespace doduvadiv {
+
+HintListModel::HintListModel(LiveMeeting *meeting) : LiveListModel(meeting, LiveMeeting::Rows::Hints) { load(); }
+
+QVariant HintListModel::rowData(int row, int role) const {
+    return role == Qt::DisplayRole ? QVariant(hint(row).term) : QVariant();
+}
+
+} // namespace doduvadiv
