@@ -88,14 +88,14 @@ void AppDelegate::start() {
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
     std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<EdsCalendarStore>());
-    auto build = [calendar, notifications = m_notifications] {
+    auto build = [calendar, notifications = m_notifications](const DataFolder &folder) {
         auto mainWindow = std::make_shared<MainWindowController>();
         auto setupWindow = std::make_shared<SetupWindowController>();
         auto panel = std::make_shared<HintPanelController>();
         AppServices services = desktopServices(mainWindow, setupWindow, notifications);
         services.panel = panel;
         services.calendar = calendar;
-        auto *model = new AppModel(std::move(services));
+        auto *model = new AppModel(folder, std::move(services));
         panel->setModel(model);
         mainWindow->setModel(model);
         setupWindow->setModel(model);

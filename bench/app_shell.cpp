@@ -44,14 +44,14 @@ public:
     }
 };
 
-AppModel *buildModel() {
+AppModel *buildModel(const DataFolder &folder) {
     auto mainWindow = std::make_shared<MainWindowController>();
     auto setupWindow = std::make_shared<SetupWindowController>();
     AppServices services;
     services.mainWindow = mainWindow;
     services.setupWindow = setupWindow;
     services.appLanguage = QStringLiteral("en");
-    auto *model = new AppModel(std::move(services));
+    auto *model = new AppModel(folder, std::move(services));
     mainWindow->setModel(model);
     setupWindow->setModel(model);
     return model;
@@ -92,7 +92,6 @@ struct Root {
     explicit Root() {
         qputenv("DODUVADIV_DATA_DIR", QFile::encodeName(dir.path() + QStringLiteral("/data")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
-        AppPaths::resetForTesting();
         Settings::setValue(QStringLiteral("setupComplete"), true);
     }
 };

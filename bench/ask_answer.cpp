@@ -115,8 +115,7 @@ int main(int argc, char **argv) {
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
     qputenv("TZ", "UTC");
     tzset();
-    AppPaths::resetForTesting();
-    const QString folder = AppPaths::supportDirectory();
+    const QString folder = AppPaths::rootDirectory();
     bench::writeCorpus(folder + QStringLiteral("/meetings"));
     JSONListStore<PersonNote>::onFile(folder + QStringLiteral("/people.json")).save(corpusPeople());
     Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
@@ -129,7 +128,7 @@ int main(int argc, char **argv) {
     AppServices services;
     services.appLanguage = QStringLiteral("en");
     services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
-    AppModel model(std::move(services));
+    AppModel model(AppPaths::dataFolder(std::nullopt), std::move(services));
     model.memory()->setLearned(corpusMemory());
     AskChat &chat = *model.askChat();
     std::printf("ask_answer: %zu meetings, %zu facts, %lld terms, %zu person notes\n",

@@ -113,8 +113,7 @@ public:
 // already; the store's load of every meeting; the app model's start-up until
 // its main window shows (and its constructor alone).
 int child(const QString &role) {
-    AppPaths::resetForTesting();
-    const QString folder = AppPaths::supportDirectory();
+    const QString folder = AppPaths::rootDirectory();
     if (role == QLatin1String("--settings")) {
         Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
         Settings::setValue(QStringLiteral("setupComplete"), true);
@@ -142,7 +141,7 @@ int child(const QString &role) {
     auto window = std::make_shared<TimedWindow>();
     services.mainWindow = window;
     w.start();
-    AppModel model(services);
+    AppModel model(AppPaths::dataFolder(std::nullopt), services);
     const double constructor = double(w.nsecsElapsed()) / 1e6;
     while (!window->shown)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -157,7 +156,6 @@ std::vector<double> panelTimes(int lines) {
     QTemporaryDir root;
     qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-    AppPaths::resetForTesting();
     Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
     Settings::setValue(QStringLiteral("researchTermsAhead"), false);
     auto clock = std::make_shared<ManualClock>();
@@ -166,7 +164,7 @@ std::vector<double> panelTimes(int lines) {
     services.clock = clock;
     services.panel = controller;
     services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
-    auto model = std::make_unique<AppModel>(services);
+    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
     controller->setModel(model.get());
     app::HintPanelController::setMinimized(false);
     LiveMeeting *live = model->live();

@@ -117,7 +117,7 @@ struct Session {
         AppServices services;
         services.panel = controller;
         services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
-        model = std::make_unique<AppModel>(services);
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
         controller->setModel(model.get());
     }
     ~Session() {
@@ -167,7 +167,6 @@ int main(int argc, char **argv) {
     qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
     QApplication app(argc, argv);
-    AppPaths::resetForTesting();
     Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
     Settings::setValue(QStringLiteral("researchTermsAhead"), false);
 

@@ -3,6 +3,7 @@
 #include "Launcher.h"
 
 #include "AppInfo.h"
+#include "base/AppPaths.h"
 #include "mcpserver/DoduvadivMCP.h"
 
 #include <QDir>
@@ -48,7 +49,8 @@ int Launcher::runMCP() {
     }
     if (protocolOut < 0)
         return 0;
-    const DoduvadivMCP server(mcpVersion());
+    // The workspace the settings name now; the server stays on it.
+    const DoduvadivMCP server(mcpVersion(), AppPaths::supportDirectory(AppPaths::savedWorkspace()));
     server.serve(STDIN_FILENO, protocolOut);
     ::close(protocolOut);
     return 0;

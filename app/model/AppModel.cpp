@@ -47,11 +47,14 @@ bool isExecutableFile(const QString &path) {
 
 AppModel *AppModel::current() { return currentModel().data(); }
 
-AppModel::AppModel(AppServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_folder(AppPaths::supportDirectory()) {
+AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_folder(std::move(folder.path)),
+      m_workspace(std::move(folder.workspace)) {
     fillMissingServices();
     m_clock = m_services.clock;
-    // 1. Every member on the folder active now (read once, above): the model stays bound to it.
+    // 1. Every member on the folder it was given: the model stays bound to it.
+    // The model writes its diary from the first step on; the log itself never makes folders.
+    AppPaths::makeOwnerOnlyDirectory(m_folder);
     m_log = std::make_shared<EventLog>(m_folder);
     EventLog::setShared(m_log);
     m_meetings = new MeetingList(m_folder + QStringLiteral("/meetings"), this);
@@ -81,7 +84,7 @@ AppModel::AppModel(AppServices services, QObject *parent)
         writeDemoPresets();
     // 3. The settings, the provider and its models.
     m_settings = new AppSettings(this);
-    m_memory = new WorkspaceMemory(m_folder, m_log, m_settings, this);
+    m_memory = new WorkspaceMemory(m_folder, m_workspace, m_log, m_settings, this);
     m_providers = new ProviderSettings(
         m_log, m_services.telemetry, [this](Purpose purpose) { return runner(purpose); }, this);
     Runners::Tools tools;
@@ -171,8 +174,8 @@ AppModel::AppModel(AppServices services, QObject *parent)
                 },
             .hasWorkSources = [this] { return !usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
             .hintsRunner = [this] { return runner(Purpose::Hints); },
-            .contextPackFile = AppPaths::contextPackFile(),
-            .profileFile = AppPaths::profileFile(),
+            .contextPackFile = file(QStringLiteral("context-pack.json")),
+            .profileFile = file(QStringLiteral("profile.json")),
             .notesFor = [this](const QString &eventID) -> std::optional<QString> {
                 const std::optional<MeetingBriefing> briefing = m_briefings->briefing(eventID);
                 if (!briefing)

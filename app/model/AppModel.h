@@ -39,6 +39,7 @@
 
 #include "audio/MeetingDetector.h"
 #include "base/EventLog.h"
+#include "base/AppPaths.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -49,7 +50,7 @@
 namespace doduvadiv {
 
 // The application model of one local workspace: builds its feature objects on
-// the workspace folder active when it is built, connects them, and runs the
+// the workspace folder it is given, connects them, and runs the
 // start-up work. Screens reach each feature through its accessor; every user
 // action is a method of a feature object. Lives on the main thread; a
 // workspace switch retires it and builds a new one.
@@ -64,8 +65,8 @@ public:
     static inline const QString quitReason = QStringLiteral("Doduvadiv quit");
     static inline const QString sampleTitle = QStringLiteral("Sample: Platform standup");
 
-    // Builds the model on the active workspace's folder and runs the start-up sequence.
-    explicit AppModel(AppServices services, QObject *parent = nullptr);
+    // Builds the model on a workspace's folder and runs the start-up sequence.
+    AppModel(DataFolder folder, AppServices services, QObject *parent = nullptr);
     ~AppModel() override;
 
     // The current model of the process (weak): set by the start-up, cleared by retire.
@@ -216,6 +217,7 @@ private:
     AppServices m_services;
     std::shared_ptr<Clock> m_clock;
     QString m_folder;
+    std::optional<QString> m_workspace;
     std::shared_ptr<EventLog> m_log;
     AppSettings *m_settings = nullptr;
     MeetingList *m_meetings = nullptr;

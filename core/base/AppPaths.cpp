@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QReadWriteLock>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -13,26 +12,6 @@
 #include <unistd.h>
 
 namespace doduvadiv {
-
-namespace {
-QReadWriteLock g_lock;
-bool g_loaded = false;
-std::optional<QString> g_active;
-
-std::optional<QString> loadedActive() {
-    {
-        QReadLocker read(&g_lock);
-        if (g_loaded)
-            return g_active;
-    }
-    QWriteLocker write(&g_lock);
-    if (!g_loaded) {
-        g_active = AppPaths::validWorkspace(Settings::optionalString(QStringLiteral("activeWorkspace")));
-        g_loaded = true;
-    }
-    return g_active;
-}
-} // namespace
 
 void AppPaths::makeOwnerOnlyDirectory(const QString &path) {
     // Create each missing level owner-only, so no folder of ours is ever readable by others.
@@ -63,7 +42,6 @@ QString AppPaths::rootDirectory() {
             base = QDir::homePath() + QStringLiteral("/.local/share");
         root = base + QStringLiteral("/Doduvadiv");
     }
-    makeOwnerOnlyDirectory(root);
     return QDir::cleanPath(root);
 }
 
@@ -71,17 +49,7 @@ std::optional<QString> AppPaths::workspaceDirectory(const QString &id) {
     // The identifier becomes a path: anything but 16 hex digits could climb out.
     if (!validWorkspace(id))
         return std::nullopt;
-    QString dir = rootDirectory() + QStringLiteral("/workspaces/") + id;
-    makeOwnerOnlyDirectory(dir);
-    return dir;
-}
-
-std::optional<QString> AppPaths::activeWorkspace() { return loadedActive(); }
-
-void AppPaths::setActiveWorkspace(std::optional<QString> id) {
-    QWriteLocker write(&g_lock);
-    g_active = validWorkspace(id);
-    g_loaded = true;
+    return rootDirectory() + QStringLiteral("/workspaces/") + id;
 }
 
 std::optional<QString> AppPaths::validWorkspace(const std::optional<QString> &id) {
@@ -91,36 +59,19 @@ std::optional<QString> AppPaths::validWorkspace(const std::optional<QString> &id
     return std::nullopt;
 }
 
-QString AppPaths::supportDirectory() {
-    auto active = activeWorkspace();
-    if (active)
-        if (std::optional<QString> dir = workspaceDirectory(*active))
+QString AppPaths::supportDirectory(const std::optional<QString> &workspace) {
+    if (workspace)
+        if (std::optional<QString> dir = workspaceDirectory(*workspace))
             return *dir;
     return rootDirectory();
 }
 
-QString AppPaths::file(const QString &name) { return supportDirectory() + QLatin1Char('/') + name; }
-QString AppPaths::profileFile() { return file(QStringLiteral("profile.json")); }
-QString AppPaths::contextPackFile() { return file(QStringLiteral("context-pack.json")); }
-QString AppPaths::backgroundFile() { return file(QStringLiteral("background.txt")); }
-QString AppPaths::sourcesFile() { return file(QStringLiteral("sources.json")); }
-
-QString AppPaths::meetingsDirectory() {
-    QString dir = file(QStringLiteral("meetings"));
-    makeOwnerOnlyDirectory(dir);
-    return dir;
+DataFolder AppPaths::dataFolder(const std::optional<QString> &workspace) {
+    return DataFolder{.path = supportDirectory(workspace), .workspace = validWorkspace(workspace)};
 }
 
-QString AppPaths::sessionsDirectory() {
-    QString dir = file(QStringLiteral("sessions"));
-    makeOwnerOnlyDirectory(dir);
-    return dir;
-}
-
-void AppPaths::resetForTesting() {
-    QWriteLocker write(&g_lock);
-    g_loaded = false;
-    g_active.reset();
+std::optional<QString> AppPaths::savedWorkspace() {
+    return validWorkspace(Settings::optionalString(QStringLiteral("activeWorkspace")));
 }
 
 QString AppPaths::privateTempDirectory() {

@@ -5,28 +5,30 @@
 
 namespace doduvadiv {
 
-// Where everything the program keeps lives. Every call computes its answer
-// afresh from the environment and the active workspace identifier.
+// A local workspace's data folder, as its owner hands it to the stores.
+struct DataFolder {
+    QString path;
+    std::optional<QString> workspace; // none: the first workspace
+};
+
+// Where everything the program keeps lives. Pure path arithmetic: nothing
+// here creates a folder except makeOwnerOnlyDirectory and the private
+// temporary folder. Which workspace is open is its owner's business (the
+// app host, or the MCP server's start-up); they pass the folder on.
 class AppPaths {
 public:
+    // DODUVADIV_DATA_DIR, else $XDG_DATA_HOME/Doduvadiv.
     static QString rootDirectory();
-    // Absent (and nothing created) unless the identifier is a valid one.
+    // Absent unless the identifier is a valid one.
     static std::optional<QString> workspaceDirectory(const QString &id);
-    static std::optional<QString> activeWorkspace();
-    static void setActiveWorkspace(std::optional<QString> id);
     static std::optional<QString> validWorkspace(const std::optional<QString> &id);
-    static QString supportDirectory();
-    static QString profileFile();
-    static QString contextPackFile();
-    static QString backgroundFile();
-    static QString sourcesFile();
-    static QString meetingsDirectory();
-    static QString sessionsDirectory();
-    // A file of the active workspace folder by name ("tasks.json").
-    static QString file(const QString &name);
-
-    // Forgets the identifier read from the settings (tests only).
-    static void resetForTesting();
+    // The data folder of a local workspace: the root for the first one (and
+    // for an identifier that is not a workspace's).
+    static QString supportDirectory(const std::optional<QString> &workspace);
+    static DataFolder dataFolder(const std::optional<QString> &workspace);
+    // The workspace the settings name as active, when it is a valid one: what
+    // a starting process opens.
+    static std::optional<QString> savedWorkspace();
 
     // The per-user private folder for temporary files (never fixed names in /tmp).
     static QString privateTempDirectory();

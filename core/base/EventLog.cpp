@@ -45,7 +45,7 @@ void append(const QString &path, const QByteArray &line) {
 }
 } // namespace
 
-EventLog::EventLog() : EventLog(AppPaths::supportDirectory()) {}
+EventLog::EventLog() : EventLog(AppPaths::supportDirectory(AppPaths::savedWorkspace())) {}
 
 EventLog::EventLog(const QString &folder)
     : m_path(folder + QStringLiteral("/events.log")), m_queue(std::make_unique<QThreadPool>()) {

@@ -15,7 +15,7 @@ class EventLog {
 public:
     static constexpr qint64 rotationBytes = 5'000'000;
 
-    // The log of the active workspace folder at the time of construction.
+    // The log of the folder of the workspace the settings name as active.
     EventLog();
     explicit EventLog(const QString &folder);
     ~EventLog();

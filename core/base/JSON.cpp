@@ -1,8 +1,8 @@
 #include "base/JSON.h"
 
-#include "base/SimdJSON.h"
-
+#include "base/AppPaths.h"
 #include "base/EventLog.h"
+#include "base/SimdJSON.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,9 +242,10 @@ std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) 
     QFileInfo info(path);
     QDir dir = info.dir();
     if (!dir.exists()) {
-        if (!QDir().mkpath(dir.absolutePath()))
+        // Folders of the data root come into being when something is written, owner-only.
+        AppPaths::makeOwnerOnlyDirectory(dir.absolutePath());
+        if (!dir.exists())
             return QStringLiteral("couldn't create folder ") + dir.absolutePath();
-        QFile::setPermissions(dir.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     // The bytes go to an unnamed file that gets the name "<name>.saving" only
     // once it is whole, then replaces the file. A process killed between those

@@ -1,6 +1,5 @@
 #include "mcp/MCPServerStore.h"
 
-#include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "mcp/MCPSecrets.h"
@@ -32,10 +31,6 @@ MCPServer converted(const RemoteMCPServer &legacy) {
 }
 
 } // namespace
-
-MCPServerStore MCPServerStore::active() {
-    return {QDir(AppPaths::supportDirectory()).filePath(QStringLiteral("mcp-servers.json"))};
-}
 
 std::optional<QList<MCPServer>> MCPServerStore::decode(const QJsonDocument &document) {
     if (!document.isArray())

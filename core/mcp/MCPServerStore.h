@@ -7,15 +7,12 @@
 
 namespace doduvadiv {
 
-// The configured MCP servers in "mcp-servers.json" (the active workspace's
+// The configured MCP servers in "mcp-servers.json" (a workspace's data
 // folder). Reading is strict: one bad record makes the file unreadable, and
 // the list then comes from the legacy "remote-servers.json" beside it, else
 // empty. Plain functions on the caller's thread.
 struct MCPServerStore {
     QString path; // the file
-
-    // The store of the active workspace.
-    static MCPServerStore active();
 
     // Never fails; writes nothing.
     QList<MCPServer> load() const;

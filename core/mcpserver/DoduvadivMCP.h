@@ -45,10 +45,11 @@ public:
     // Lines longer than this are answered with the parse error and skipped.
     static constexpr qsizetype maxLineBytes = 64 * 1024 * 1024;
 
-    // Loaders left empty get the default ones: the stores of the active
-    // workspace's data folder. Building the server reads no file.
-    explicit DoduvadivMCP(QString version, MeetingsLoader meetings = {}, TasksLoader tasks = {},
-                          DocumentsLoader documents = {}, SpacesLoader spaces = {}, ProfileLoader profile = {});
+    // The stores of a workspace's data folder, read only: nothing is
+    // created or written there. Building the server reads no file.
+    DoduvadivMCP(QString version, const QString &folder);
+    DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader tasks, DocumentsLoader documents,
+                 SpacesLoader spaces, ProfileLoader profile);
 
     // Reads lines from `inFd` until end of input and writes each reply with a
     // line feed to `outFd`. Returns at end of input, or when the output is gone.
@@ -79,7 +80,7 @@ private:
     static const Tool *findTool(QStringView name);
 
     // Every meeting, newest first: from the loader when one was given, else
-    // from the meetings folder through the process's cache.
+    // from the meetings folder through the server's cache.
     std::vector<std::shared_ptr<const MeetingDigest>> meetings() const;
 
     QString listMeetings(const QJsonObject &arguments) const;

@@ -4,7 +4,6 @@
 #include "mcpserver/MeetingCache.h"
 
 #include "records/MeetingSearch.h"
-#include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/DateStyle.h"
 #include "base/JSON.h"
@@ -89,29 +88,22 @@ struct SpaceFilter {
 
 // ---- default loaders -------------------------------------------------------------
 
+DoduvadivMCP::DoduvadivMCP(QString version, const QString &folder)
+    : m_version(std::move(version)),
+      m_cache(std::make_shared<MeetingCache>(folder + QStringLiteral("/meetings"))),
+      m_tasks([folder] { return JSONListStore<WorkItem>(folder, QStringLiteral("tasks.json")).load(); }),
+      m_documents([folder] { return JSONListStore<ArchiveItem>(folder, QStringLiteral("archive.json")).load(); }),
+      m_spaces([folder] { return JSONListStore<Space>(folder, QStringLiteral("spaces.json")).load(); }),
+      m_profile([folder] { return ProfileStore(folder + QStringLiteral("/profile.json")).load(); }) {}
+
 DoduvadivMCP::DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader tasks, DocumentsLoader documents,
                            SpacesLoader spaces, ProfileLoader profile)
     : m_version(std::move(version)), m_meetings(std::move(meetings)), m_tasks(std::move(tasks)),
-      m_documents(std::move(documents)), m_spaces(std::move(spaces)), m_profile(std::move(profile)) {
-    if (!m_meetings)
-        m_cache = std::make_shared<MeetingCache>(QString());
-    if (!m_tasks)
-        m_tasks = [] { return JSONListStore<WorkItem>(QStringLiteral("tasks.json")).load(); };
-    if (!m_documents)
-        m_documents = [] { return JSONListStore<ArchiveItem>(QStringLiteral("archive.json")).load(); };
-    if (!m_spaces)
-        m_spaces = [] { return JSONListStore<Space>(QStringLiteral("spaces.json")).load(); };
-    if (!m_profile)
-        m_profile = [] { return ProfileStore(AppPaths::profileFile()).load(); };
-}
+      m_documents(std::move(documents)), m_spaces(std::move(spaces)), m_profile(std::move(profile)) {}
 
 MeetingDigests DoduvadivMCP::meetings() const {
-    if (m_cache) {
-        // The folder is resolved on first use: building the server reads nothing.
-        if (m_cache->directory().isEmpty())
-            *m_cache = MeetingCache(MeetingStore::forActiveWorkspace().directory());
+    if (m_cache)
         return m_cache->refresh();
-    }
     MeetingDigests out;
     for (MeetingRecord &m : m_meetings()) {
         auto full = std::make_shared<const MeetingRecord>(std::move(m));

@@ -2,9 +2,9 @@
 
 #include "records/MeetingSearch.h"
 #include "records/MeetingRecord.h"
+#include "records/MeetingFolder.h"
 #include "records/MeetingStore.h"
 
-#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -35,44 +35,27 @@ struct MeetingDigest {
 using MeetingDigests = std::vector<std::shared_ptr<const MeetingDigest>>;
 
 // The meetings folder as the MCP server keeps it between calls, for one
-// process. Each refresh lists the folder and decodes only files that are new
-// or whose identity (size, modification time to the nanosecond, inode) changed,
-// and forgets files that are gone, so every call still answers from the files
-// as they are. A file that cannot be read as a meeting is remembered as such
-// until it changes. Used from one thread; decoding runs on the thread pool.
+// process: the digests of a MeetingFolder, so every call answers from the
+// files as they are while decoding only new or changed ones. Used from one
+// thread.
 class MeetingCache {
 public:
     explicit MeetingCache(QString directory);
 
     // Every readable meeting of the folder, newest start first, as
     // MeetingStore::all() orders them.
-    const MeetingDigests &refresh();
+    const MeetingDigests &refresh() { return m_folder.refresh(); }
 
-    const QString &directory() const { return m_directory; }
+    const QString &directory() const { return m_folder.directory(); }
 
     // How many files the last refresh decoded (new or changed ones).
-    qsizetype lastDecoded() const { return m_lastDecoded; }
+    qsizetype lastDecoded() const { return m_folder.lastDecoded(); }
 
     // Files larger than this are not meetings (and are not read).
     static constexpr qint64 maxFileBytes = MeetingStore::maxFileBytes;
 
 private:
-    struct Identity {
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-        quint64 inode = 0;
-        quint64 device = 0;
-        bool operator==(const Identity &) const = default;
-    };
-    struct Entry {
-        Identity identity;
-        std::shared_ptr<const MeetingDigest> digest; // null: not a readable meeting
-    };
-
-    QString m_directory;
-    QHash<QString, Entry> m_entries; // by file name
-    MeetingDigests m_ordered;
-    qsizetype m_lastDecoded = 0;
+    MeetingFolder<MeetingDigest> m_folder;
 };
 
 } // namespace doduvadiv

@@ -1,6 +1,5 @@
 #include "memory/MemoryStore.h"
 
-#include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
 
@@ -22,7 +21,6 @@ std::optional<LearnedMemory> decode(const JSON::FileRead &read) {
 
 } // namespace
 
-MemoryStore MemoryStore::active() { return MemoryStore(AppPaths::file(QStringLiteral("memory.json"))); }
 
 LearnedMemory MemoryStore::load() const { return read().value_or(LearnedMemory()); }
 

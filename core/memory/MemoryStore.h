@@ -13,8 +13,6 @@ struct MemoryStore {
     QString path;
 
     explicit MemoryStore(QString path) : path(std::move(path)) {}
-    // The file of the active workspace.
-    static MemoryStore active();
 
     // The stored memory, or an empty one when the file is missing or does not
     // decode. Never fails.

@@ -29,11 +29,11 @@ QCoro::Task<std::optional<QString>> runTool(QString executable, QStringList argu
 
 // (Argument lists are built before each co_await: GCC 12 fails on braced
 // lists inside one.)
-QCoro::Task<void> ensureWorkspaceOf(QString executable) {
-    const QString name = MirnBridge::workspace();
+QCoro::Task<void> ensureWorkspaceOf(QString executable, std::optional<QString> localWorkspace) {
+    const QString name = MirnBridge::workspace(localWorkspace);
     const QStringList check{QStringLiteral("status"), QStringLiteral("--workspace"), name};
     const QStringList create{QStringLiteral("init"), QStringLiteral("--workspace"), name, QStringLiteral("--path"),
-                             AppPaths::supportDirectory()};
+                             AppPaths::supportDirectory(localWorkspace)};
     const std::optional<QString> status = co_await runTool(executable, check, MirnBridge::statusTimeout);
     const bool missing = !status || status->contains(QLatin1String("No workspace")) ||
                          status->toLower().contains(QLatin1String("not found")) || status->isEmpty();
@@ -42,18 +42,18 @@ QCoro::Task<void> ensureWorkspaceOf(QString executable) {
     co_await runTool(executable, create, MirnBridge::initTimeout);
 }
 
-QCoro::Task<QString> contextOf(QString executable, QString query) {
+QCoro::Task<QString> contextOf(QString executable, QString workspace, QString query) {
     const QStringList arguments{QStringLiteral("context"), MirnBridge::positional(query), QStringLiteral("--workspace"),
-                                MirnBridge::workspace()};
+                                workspace};
     const std::optional<QString> output = co_await runTool(executable, arguments, MirnBridge::contextTimeout);
     if (!output || output->contains(QLatin1String("No workspace")))
         co_return QString();
     co_return Text::prefix(*output, MirnBridge::contextCharacters);
 }
 
-QCoro::Task<bool> rememberWith(QString executable, QString text, QString anchor) {
+QCoro::Task<bool> rememberWith(QString executable, QString workspace, QString text, QString anchor) {
     const QStringList arguments{QStringLiteral("remember"), MirnBridge::positional(text), QStringLiteral("--workspace"),
-                                MirnBridge::workspace(),     QStringLiteral("--anchor"),     anchor};
+                                workspace,                   QStringLiteral("--anchor"),     anchor};
     const std::optional<QString> output = co_await runTool(executable, arguments, MirnBridge::rememberTimeout);
     co_return output && output->contains(QLatin1String("Remembered"));
 }
@@ -91,18 +91,18 @@ QString MirnBridge::workspace(const std::optional<QString> &id) {
     return QStringLiteral("meetings");
 }
 
-QString MirnBridge::workspace() { return workspace(AppPaths::activeWorkspace()); }
-
 QString MirnBridge::positional(const QString &text) {
     return text.startsWith(QLatin1Char('-')) ? QLatin1Char(' ') + text : text;
 }
 
-QCoro::Task<void> MirnBridge::ensureWorkspace() const { return ensureWorkspaceOf(executable); }
+QCoro::Task<void> MirnBridge::ensureWorkspace() const { return ensureWorkspaceOf(executable, localWorkspace); }
 
-QCoro::Task<QString> MirnBridge::context(const QString &query) const { return contextOf(executable, query); }
+QCoro::Task<QString> MirnBridge::context(const QString &query) const {
+    return contextOf(executable, workspace(localWorkspace), query);
+}
 
 QCoro::Task<bool> MirnBridge::remember(const QString &text, const QString &anchor) const {
-    return rememberWith(executable, text, anchor);
+    return rememberWith(executable, workspace(localWorkspace), text, anchor);
 }
 
 } // namespace doduvadiv

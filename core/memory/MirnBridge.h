@@ -16,20 +16,21 @@ class MirnBridgeTestSeam;
 // calls may run at the same time from any task; each starts its own child.
 struct MirnBridge {
     QString executable; // the mirn program that was found
+    // The local workspace whose meetings it keeps (none: the first one); its
+    // tool workspace and data folder follow from it.
+    std::optional<QString> localWorkspace = std::nullopt;
 
     static inline const QString installCommand = QStringLiteral("npx @imirn/mirn setup");
     static inline const QString downloadURL = QStringLiteral("https://mirn.dev");
 
     // The first executable of: the given path, then the usual install places
     // (home-relative ones under $HOME), ending with /usr/bin/mirn. Absent when
-    // none is executable.
+    // none is executable. Found for the first workspace.
     static std::optional<MirnBridge> find(const std::optional<QString> &executable = std::nullopt);
 
     // "meetings" for the default workspace (or any identifier that is not
     // 16 lower-case hex digits), else "meetings-<id>".
     static QString workspace(const std::optional<QString> &id);
-    // The tool workspace of the active local workspace, computed on each call.
-    static QString workspace();
 
     // Creates the tool workspace when the status check says it is missing.
     QCoro::Task<void> ensureWorkspace() const;

@@ -120,7 +120,7 @@ QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QS
     QProcess &process = call->process;
     process.setProgram(executable);
     process.setArguments(arguments);
-    const QString folder = AppPaths::supportDirectory();
+    const QString folder = AppPaths::supportDirectory(AppPaths::savedWorkspace());
     AppPaths::makeOwnerOnlyDirectory(folder);
     process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

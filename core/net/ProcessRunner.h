@@ -16,8 +16,8 @@ namespace doduvadiv {
 using LineHandler = std::function<void(QString)>;
 
 // The one place that starts command-line programs: argument vector (no shell),
-// the active workspace folder, a controlled search path, standard input at end
-// of file, and a time-out. Failures are LLMError (notFound, failed, timedOut);
+// the data folder of the workspace the settings name as working folder, a
+// controlled search path, standard input at end of file, and a time-out. Failures are LLMError (notFound, failed, timedOut);
 // a child that cannot be launched gives an Error with the platform's reason.
 // Cancelling `cancel` ends the child (SIGTERM, a kill after killGraceMs) and
 // the call throws CancelledError once the child is gone.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
 
@@ -19,8 +18,8 @@ namespace doduvadiv {
 // before the first save would replace it.
 template <typename T> class JSONListStore {
 public:
-    // A file of the active workspace folder, fixed at construction.
-    explicit JSONListStore(const QString &name) : JSONListStore(Path{AppPaths::file(name)}) {}
+    // A file of a workspace's data folder by name ("tasks.json").
+    JSONListStore(const QString &folder, const QString &name) : JSONListStore(Path{folder + QLatin1Char('/') + name}) {}
     // A store on that exact file.
     static JSONListStore onFile(const QString &path) { return JSONListStore(Path{path}); }
 

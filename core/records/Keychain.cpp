@@ -11,6 +11,7 @@ namespace doduvadiv {
 namespace {
 QMutex g_mutex;
 std::shared_ptr<SecretStore> g_backend;
+std::optional<QString> g_workspace;
 
 const QString kNoBackend = QStringLiteral("No system keyring is available");
 
@@ -30,12 +31,18 @@ std::shared_ptr<SecretStore> Keychain::backend() {
     return g_backend;
 }
 
+void Keychain::setWorkspace(const std::optional<QString> &id) {
+    QMutexLocker lock(&g_mutex);
+    g_workspace = AppPaths::validWorkspace(id);
+}
+
 QString Keychain::serviceName() {
     QString service = qEnvironmentVariableIsSet("DODUVADIV_KEYCHAIN_SERVICE")
                           ? qEnvironmentVariable("DODUVADIV_KEYCHAIN_SERVICE")
                           : defaultService;
-    if (const std::optional<QString> workspace = AppPaths::activeWorkspace())
-        service += QStringLiteral(".ws.") + *workspace;
+    QMutexLocker lock(&g_mutex);
+    if (g_workspace)
+        service += QStringLiteral(".ws.") + *g_workspace;
     return service;
 }
 

@@ -18,8 +18,11 @@ public:
     static inline const QString defaultService = QStringLiteral("app.doduvadiv.Doduvadiv");
 
     // DODUVADIV_KEYCHAIN_SERVICE when set (even empty), else the default;
-    // ".ws.<id>" appended while a local workspace is active.
+    // ".ws.<id>" appended for a local workspace other than the first.
     static QString serviceName();
+    // The workspace whose items are read and written, like the backend one
+    // for the process: the app host sets it with each model it builds.
+    static void setWorkspace(const std::optional<QString> &id);
 
     // The stored text; absent when there is no item, the bytes are not
     // UTF-8, or the keyring cannot be reached.

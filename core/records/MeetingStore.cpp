@@ -4,8 +4,8 @@
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "base/RegularFile.h"
-#include "base/ThreadPools.h"
 #include "records/MeetingDecoder.h"
+#include "records/MeetingFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +13,7 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSet>
-#include <QThreadPool>
 #include <QWaitCondition>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -48,13 +46,6 @@ QStringList jsonEntries(const QString &folder) {
 }
 
 RegularFileRead readMeetingFile(const QString &path) { return readRegularFile(path, MeetingStore::maxFileBytes); }
-
-// Decoding runs on a pool of its own so a caller already on the global pool
-// never waits for itself.
-QThreadPool &decodePool() {
-    static QThreadPool &pool = ThreadPools::create(std::max(2, QThread::idealThreadCount()));
-    return pool;
-}
 
 // One file is read, checked and written by one caller at a time: a save on
 // the main thread waits only while that same file is being written elsewhere.
@@ -128,11 +119,21 @@ QString importedName(const QString &path) {
 }
 } // namespace
 
-MeetingStore::MeetingStore(QString directory) : m_directory(QDir::cleanPath(std::move(directory))) {
-    AppPaths::makeOwnerOnlyDirectory(m_directory);
+namespace {
+std::optional<MeetingRecord> decodeFile(QByteArrayView bytes, const QString &) {
+    return MeetingStore::decode(QByteArray::fromRawData(bytes.constData(), bytes.size()));
 }
+QDateTime startOf(const MeetingRecord &m) { return m.startedAt; }
+} // namespace
 
-MeetingStore MeetingStore::forActiveWorkspace() { return MeetingStore(AppPaths::meetingsDirectory()); }
+struct MeetingStore::Kept {
+    explicit Kept(const QString &directory) : folder(directory, maxFileBytes, decodeFile, startOf) {}
+    QMutex mutex;
+    MeetingFolder<MeetingRecord> folder;
+};
+
+MeetingStore::MeetingStore(QString directory)
+    : m_directory(QDir::cleanPath(std::move(directory))), m_kept(std::make_shared<Kept>(m_directory)) {}
 
 QString MeetingStore::path(const QString &id) const {
     const std::optional<QString> uuid = JSON::normalizedUUID(id);
@@ -225,33 +226,17 @@ bool MeetingStore::remove(const QString &id) const {
 }
 
 std::vector<MeetingRecord> MeetingStore::all() const {
-    struct Slot {
-        QString path;
-        std::optional<MeetingRecord> record;
-        QString readError;
-    };
-    std::vector<Slot> slots;
-    for (const QString &path : jsonEntries(m_directory))
-        slots.push_back(Slot{path, std::nullopt, {}});
-    // Each file is decoded in place into its own slot: records are never
-    // copied between threads.
-    QtConcurrent::blockingMap(&decodePool(), slots, [](Slot &slot) {
-        const RegularFileRead read = readMeetingFile(slot.path);
-        if (read.status == RegularFileRead::Status::Ok)
-            slot.record = decode(read.bytes);
-        else if (read.status == RegularFileRead::Status::Unreadable)
-            slot.readError = read.error;
-    });
+    std::vector<MeetingFolder<MeetingRecord>::Skipped> skipped;
     std::vector<MeetingRecord> records;
-    records.reserve(slots.size());
-    for (Slot &slot : slots) {
-        if (slot.record)
-            records.push_back(std::move(*slot.record));
-        else if (!slot.readError.isEmpty())
-            logError(QStringLiteral("skipped %1: %2").arg(QFileInfo(slot.path).fileName(), slot.readError));
+    {
+        QMutexLocker lock(&m_kept->mutex);
+        const auto &kept = m_kept->folder.refresh(&skipped);
+        records.reserve(kept.size());
+        for (const auto &record : kept)
+            records.push_back(*record);
     }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const MeetingRecord &a, const MeetingRecord &b) { return a.startedAt > b.startedAt; });
+    for (const auto &file : skipped)
+        logError(QStringLiteral("skipped %1: %2").arg(file.name, file.reason));
     return records;
 }
 

@@ -5,22 +5,22 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace doduvadiv {
 
 // Keeps meetings as one JSON file per record, named by the record's UUID.
-// Holds no records in memory; every call works on the folder as it is.
+// Every call works on the folder as it is; `all` keeps what it decoded (shared
+// by copies of the store) so that it decodes again only files that changed.
 class MeetingStore {
 public:
     // Far above any real meeting; a larger file is skipped like an unreadable one.
     static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
 
-    // Creates the folder (owner-only) when it is missing.
+    // Creates nothing: the folder is made (owner-only) by the first save.
     explicit MeetingStore(QString directory);
-    // The store on the active workspace's "meetings" folder.
-    static MeetingStore forActiveWorkspace();
 
     const QString &directory() const { return m_directory; }
 
@@ -44,7 +44,8 @@ public:
     // Every readable record of the folder, newest start first; files that are
     // not meetings are skipped. Only regular files up to maxFileBytes are read
     // (a FIFO or a link to a device is skipped and logged, never waited on).
-    // Files are decoded in parallel.
+    // Files are decoded in parallel, and only when new or changed since the
+    // last call on this store or a copy of it.
     std::vector<MeetingRecord> all() const;
     // Turns session files of the earlier format into records, once each: an
     // imported file gets ".imported" appended to its name.
@@ -59,7 +60,9 @@ public:
     static std::optional<MeetingRecord> decodeWithQJson(const QByteArray &bytes);
 
 private:
+    struct Kept;
     QString m_directory;
+    std::shared_ptr<Kept> m_kept;
 };
 
 } // namespace doduvadiv

@@ -58,7 +58,7 @@ private Q_SLOTS:
     void laterLaunchHandsItsLinkToTheFirst() {
         test::TestEnv env;
         auto recorder = std::make_shared<test::WindowRecorder>();
-        AppModel model(test::recordedServices(recorder));
+        AppModel model(AppPaths::dataFolder(std::nullopt), test::recordedServices(recorder));
         recorder->calls.clear();
         SingleInstance first;
         QCOMPARE(first.claim(env.root(), {}), SingleInstance::Outcome::First);

@@ -59,7 +59,6 @@ private Q_SLOTS:
     void init() {
         if (!g_display || g_display->display().isEmpty())
             QSKIP("no X display (Xvfb missing)");
-        AppPaths::resetForTesting();
     }
 
     void trayIconDocksInTheTray() {
@@ -69,7 +68,7 @@ private Q_SLOTS:
         Helper trayer("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         auto recorder = std::make_shared<test::WindowRecorder>();
-        AppHost host([&] { return new AppModel(test::recordedServices(recorder)); });
+        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::recordedServices(recorder)); });
         TrayIcon tray(&host);
         tray.icon()->show();
         QTRY_VERIFY_WITH_TIMEOUT(!tray.icon()->geometry().isEmpty(), 10000);

@@ -276,7 +276,7 @@ private Q_SLOTS:
 
     void correctionsFileRoundTripsAndRejectsIncompleteRecords() {
         test::TestEnv env;
-        JSONListStore<Correction> store(Correction::fileName);
+        JSONListStore<Correction> store(env.root(), Correction::fileName);
         const std::vector<Correction> list = {fix("cube", "Kube"), fix("api", "API")};
         QVERIFY(store.save(list));
         QCOMPARE(store.load(), list);

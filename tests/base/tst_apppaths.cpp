@@ -11,13 +11,22 @@ using namespace doduvadiv;
 class TestAppPaths : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void rootFromEnvironmentIsCreatedOwnerOnly() {
+    // Paths are computed, never made: a folder appears when something is written.
+    void pathsCreateNothing() {
         test::TestEnv env;
         qputenv("DODUVADIV_DATA_DIR", (env.tempDir() + "/a/b/c").toUtf8());
-        const QString root = AppPaths::rootDirectory();
-        QCOMPARE(root, env.tempDir() + "/a/b/c");
-        QVERIFY(QFileInfo(root).isDir());
-        QCOMPARE(QFileInfo(root).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(AppPaths::rootDirectory(), env.tempDir() + "/a/b/c");
+        QCOMPARE(AppPaths::workspaceDirectory("0123456789abcdef"), env.tempDir() + "/a/b/c/workspaces/0123456789abcdef");
+        QVERIFY(!QFileInfo::exists(env.tempDir() + "/a"));
+    }
+
+    void ownerOnlyDirectoryMakesEveryMissingLevelPrivate() {
+        test::TestEnv env;
+        AppPaths::makeOwnerOnlyDirectory(env.tempDir() + "/a/b/c");
+        for (const char *level : {"/a", "/a/b", "/a/b/c"}) {
+            QVERIFY(QFileInfo(env.tempDir() + level).isDir());
+            QCOMPARE(QFileInfo(env.tempDir() + level).permissions() & 0x0077, QFileDevice::Permissions());
+        }
     }
 
     // Present counts, whatever the value: empty and relative values resolve
@@ -43,12 +52,11 @@ private Q_SLOTS:
             value.replace("ABS", env.tempDir());
         qputenv("DODUVADIV_DATA_DIR", value.toUtf8());
         const QString root = AppPaths::rootDirectory();
-        const QString profile = AppPaths::profileFile();
+        const QString support = AppPaths::supportDirectory(std::nullopt);
         QDir::setCurrent(before);
         const QString expected = absolute ? value : QDir::cleanPath(cwd + "/" + underCurrent);
         QCOMPARE(root, expected);
-        QCOMPARE(profile, expected + "/profile.json");
-        QVERIFY(QFileInfo(root).isDir());
+        QCOMPARE(support, expected);
     }
 
     void rootDefaultsToXdgDataHome() {
@@ -72,23 +80,24 @@ private Q_SLOTS:
         QFETCH(bool, selected);
         test::TestEnv env;
         Settings::setValue("activeWorkspace", stored);
-        AppPaths::resetForTesting();
+        const DataFolder folder = AppPaths::dataFolder(AppPaths::savedWorkspace());
         if (selected) {
-            QCOMPARE(AppPaths::activeWorkspace(), std::optional<QString>(stored));
-            QCOMPARE(AppPaths::supportDirectory(), env.root() + "/workspaces/" + stored);
-            QVERIFY(QFileInfo(AppPaths::supportDirectory()).isDir());
+            QCOMPARE(AppPaths::savedWorkspace(), std::optional<QString>(stored));
+            QCOMPARE(folder.workspace, std::optional<QString>(stored));
+            QCOMPARE(folder.path, env.root() + "/workspaces/" + stored);
         } else {
-            QVERIFY(!AppPaths::activeWorkspace());
-            QCOMPARE(AppPaths::supportDirectory(), env.root());
+            QVERIFY(!AppPaths::savedWorkspace());
+            QVERIFY(!folder.workspace);
+            QCOMPARE(folder.path, env.root());
         }
+        // The identifier is checked wherever it comes from.
+        QCOMPARE(AppPaths::supportDirectory(stored), folder.path);
     }
 
-    void settingTheIdentifier() {
+    void folderOfAnIdentifier() {
         test::TestEnv env;
-        AppPaths::setActiveWorkspace(QStringLiteral("00000000000000aa"));
-        QCOMPARE(AppPaths::profileFile(), env.root() + "/workspaces/00000000000000aa/profile.json");
-        AppPaths::setActiveWorkspace(std::nullopt);
-        QCOMPARE(AppPaths::profileFile(), env.root() + "/profile.json");
+        QCOMPARE(AppPaths::supportDirectory(QStringLiteral("00000000000000aa")), env.root() + "/workspaces/00000000000000aa");
+        QCOMPARE(AppPaths::supportDirectory(std::nullopt), env.root());
         QVERIFY(!AppPaths::validWorkspace(std::nullopt));
         QCOMPARE(AppPaths::validWorkspace(QStringLiteral("abcdefabcdefabcd")), std::optional<QString>("abcdefabcdefabcd"));
     }
@@ -112,22 +121,11 @@ private Q_SLOTS:
         const std::optional<QString> dir = AppPaths::workspaceDirectory(id);
         if (valid) {
             QCOMPARE(dir, std::optional<QString>(env.root() + "/workspaces/" + id));
-            QVERIFY(QFileInfo(*dir).isDir());
         } else {
             QVERIFY(!dir);
             QVERIFY(!QFileInfo::exists(env.root() + "/workspaces"));
             QCOMPARE(QDir(env.tempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         }
-    }
-
-    void meetingsAndSessionsDirectoriesAreCreated() {
-        test::TestEnv env;
-        QVERIFY(!QFileInfo::exists(env.root() + "/meetings"));
-        QCOMPARE(AppPaths::meetingsDirectory(), env.root() + "/meetings");
-        QCOMPARE(AppPaths::meetingsDirectory(), env.root() + "/meetings");
-        QVERIFY(QFileInfo(env.root() + "/meetings").isDir());
-        QVERIFY(QFileInfo(AppPaths::sessionsDirectory()).isDir());
-        QVERIFY(!QFileInfo::exists(AppPaths::profileFile()));
     }
 
     void privateTempIsOwnerOnly() {

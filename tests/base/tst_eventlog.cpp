@@ -1,4 +1,3 @@
-#include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "support/TestEnv.h"
@@ -25,7 +24,7 @@ private Q_SLOTS:
         test::TestEnv env;
         auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 15, 7), Qt::UTC));
         Clock::setShared(clock);
-        EventLog log(AppPaths::rootDirectory());
+        EventLog log(env.tempDir());
         log.write("session started: Weekly sync");
         log.write("");
         log.write("heard: one\ntwo");
@@ -38,7 +37,7 @@ private Q_SLOTS:
 
     void linesKeepCallOrder() {
         test::TestEnv env;
-        EventLog log(AppPaths::rootDirectory());
+        EventLog log(env.tempDir());
         for (int i = 0; i < 500; ++i)
             log.write(QStringLiteral("n: %1").arg(i));
         log.flush();
@@ -50,7 +49,7 @@ private Q_SLOTS:
 
     void rotatesOnlyAboveTheLimit() {
         test::TestEnv env;
-        EventLog log(AppPaths::rootDirectory());
+        EventLog log(env.tempDir());
         fill(log.path(), EventLog::rotationBytes);
         log.write("a: appended");
         log.flush();
@@ -84,7 +83,7 @@ private Q_SLOTS:
         test::TestEnv env;
         QStringList seen;
         EventLog::setForwarder([&](const QString &t) { seen << t; });
-        EventLog log(AppPaths::rootDirectory());
+        EventLog log(env.tempDir());
         log.write("error: x");
         EventLog::setForwarder(nullptr);
         QCOMPARE(seen, QStringList{"error: x"});

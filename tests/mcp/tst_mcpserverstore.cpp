@@ -168,7 +168,7 @@ private Q_SLOTS:
 
     void storeSavesAndLoads() {
         test::TestEnv env;
-        const MCPServerStore store = MCPServerStore::active();
+        const MCPServerStore store = MCPServerStore{env.path("mcp-servers.json")};
         QCOMPARE(store.path, env.path("mcp-servers.json"));
         QVERIFY(store.load().isEmpty());
         MCPServer b = sample();
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         test::TestEnv env;
         env.writeFile("mcp-servers.json", bytes);
-        const MCPServerStore store = MCPServerStore::active();
+        const MCPServerStore store = MCPServerStore{env.path("mcp-servers.json")};
         QVERIFY(store.load().isEmpty()); // no legacy file either
         QVERIFY(store.save({sample()}));
         const QStringList names = QDir(env.root()).entryList({"mcp-servers.json*"}, QDir::Files, QDir::Name);
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(MCPSecrets::setToken(QStringLiteral("legacy-token"), idA));
         // An unreadable new file turns to the legacy one too.
         env.writeFile("mcp-servers.json", "[{\"id\":");
-        const QList<MCPServer> servers = MCPServerStore::active().load();
+        const QList<MCPServer> servers = MCPServerStore{env.path("mcp-servers.json")}.load();
         QCOMPARE(servers.size(), 2);
         QCOMPARE(servers[0].id, idA);
         QCOMPARE(servers[0].transport, MCPServer::Transport::ofURL("https://wiki.example/mcp"));

@@ -13,6 +13,8 @@
 #include <QDirIterator>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace doduvadiv;
 using namespace doduvadiv::test;
 
@@ -52,6 +54,28 @@ private:
     int m_id = 0;
 };
 
+// Every entry under `root` with its kind, size, modification time to the
+// nanosecond and mode: what any write, creation or removal would change.
+QStringList stateUnder(const QString &root) {
+    QStringList state;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        state.append(QStringLiteral("%1 %2 %3 %4.%5")
+                         .arg(path.mid(root.size()))
+                         .arg(st.st_mode, 0, 8)
+                         .arg(qint64(st.st_size))
+                         .arg(qint64(st.st_mtim.tv_sec))
+                         .arg(qint64(st.st_mtim.tv_nsec)));
+    }
+    state.sort();
+    return state;
+}
+
 QStringList filesUnder(const QString &root) {
     QStringList files;
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -70,12 +94,14 @@ private Q_SLOTS:
     void damagedFilesServeWhatIsReadable();
     void seesDataSavedWhileRunning();
     void keepsServingTheWorkspaceItStartedOn();
+    void writesNothingToTheDataFolder_data();
+    void writesNothingToTheDataFolder();
 };
 
 void TestMcpDataFolder::damagedFilesServeWhatIsReadable() {
     TestEnv env;
     const MeetingRecord good = meeting(QStringLiteral("Good meeting"), QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC));
-    MeetingStore(AppPaths::meetingsDirectory()).save(good);
+    MeetingStore(env.path(QStringLiteral("meetings"))).save(good);
     env.writeFile(QStringLiteral("meetings/0B0E1C2D-3A4B-4C5D-8E6F-708192A3B4C5.json"), "{\"id\": \"0B0E1C2D");
     env.writeFile(QStringLiteral("meetings/1C1F2D3E-4B5C-4D6E-9F70-8192A3B4C5D6.json"), R"({"id":42,"title":[]})");
     env.writeFile(QStringLiteral("meetings/notes.txt"), "not a meeting");
@@ -87,7 +113,7 @@ void TestMcpDataFolder::damagedFilesServeWhatIsReadable() {
     doc.title = QStringLiteral("Readable doc");
     doc.markdown = QStringLiteral("# Readable");
     doc.createdAt = QDateTime(QDate(2026, 5, 5), QTime(9, 30), Qt::UTC);
-    JSONListStore<ArchiveItem>(QStringLiteral("archive.json")).save({doc});
+    JSONListStore<ArchiveItem>(env.root(), QStringLiteral("archive.json")).save({doc});
     const QStringList before = filesUnder(env.root());
 
     LiveServer server;
@@ -115,7 +141,7 @@ void TestMcpDataFolder::seesDataSavedWhileRunning() {
     LiveServer server;
     QCOMPARE(server.call(QStringLiteral("list_meetings")), QStringLiteral("No meetings found."));
     const MeetingRecord later = meeting(QStringLiteral("Saved later"), QDateTime(QDate(2026, 6, 1), QTime(13, 0), Qt::UTC));
-    QVERIFY(MeetingStore(AppPaths::meetingsDirectory()).save(later));
+    QVERIFY(MeetingStore(env.path(QStringLiteral("meetings"))).save(later));
     QCOMPARE(server.call(QStringLiteral("list_meetings")),
              QStringLiteral("- Saved later · Jun 1, 2026, 1:00 PM · 30 min · id: ") + later.id);
 }
@@ -147,6 +173,57 @@ void TestMcpDataFolder::keepsServingTheWorkspaceItStartedOn() {
     Settings::sync();
     LiveServer third;
     QVERIFY(third.call(QStringLiteral("list_meetings")).startsWith(QStringLiteral("- In default · ")));
+}
+
+void TestMcpDataFolder::writesNothingToTheDataFolder_data() {
+    QTest::addColumn<QString>("folder"); // what exists before the server starts
+    QTest::newRow("existing data folder") << "existing";
+    QTest::newRow("missing data folder") << "missing";
+    QTest::newRow("missing workspace folder") << "missing workspace";
+}
+
+void TestMcpDataFolder::writesNothingToTheDataFolder() {
+    QFETCH(QString, folder);
+    TestEnv env;
+    const MeetingRecord m = meeting(QStringLiteral("Kept"), QDateTime(QDate(2026, 6, 5), QTime(9, 0), Qt::UTC));
+    ArchiveItem doc;
+    doc.id = JSON::newUUID();
+    doc.title = QStringLiteral("Doc");
+    doc.markdown = QStringLiteral("# Doc");
+    doc.createdAt = QDateTime(QDate(2026, 6, 5), QTime(10, 0), Qt::UTC);
+    if (folder == "existing") {
+        QVERIFY(MeetingStore(env.path(QStringLiteral("meetings"))).save(m));
+        QVERIFY(JSONListStore<ArchiveItem>(env.root(), QStringLiteral("archive.json")).save({doc}));
+        env.writeFile(QStringLiteral("tasks.json"), "[{\"title\": \"half a task\"");
+    } else if (folder == "missing workspace") {
+        QVERIFY(MeetingStore(env.path(QStringLiteral("meetings"))).save(m));
+        Settings::setValue(QStringLiteral("activeWorkspace"), QStringLiteral("00112233445566cc"));
+    }
+    Settings::sync();
+    const QStringList before = stateUnder(env.tempDir());
+
+    QByteArray input;
+    int id = 0;
+    for (const auto &[tool, arguments] : std::vector<std::pair<QString, QJsonObject>>{
+             {QStringLiteral("list_meetings"), {}},
+             {QStringLiteral("get_meeting"), {{"id", m.id}, {"include_transcript", true}}},
+             {QStringLiteral("search_meetings"), {{"query", "kept"}}},
+             {QStringLiteral("list_tasks"), {}},
+             {QStringLiteral("get_glossary"), {}},
+             {QStringLiteral("list_documents"), {}},
+             {QStringLiteral("get_document"), {{"id", doc.id}}},
+             {QStringLiteral("list_spaces"), {}}})
+        input += toolCall(++id, tool, arguments);
+    const McpRun run = runMcp(input);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.replies().size(), id);
+    const QString listed = toolText(run.replies().at(0));
+    QCOMPARE(listed.startsWith(QStringLiteral("- Kept · ")), folder == "existing");
+
+    QCOMPARE(stateUnder(env.tempDir()), before);
+    if (folder == "missing")
+        QVERIFY(!QFileInfo::exists(env.root()));
 }
 
 QTEST_GUILESS_MAIN(TestMcpDataFolder)

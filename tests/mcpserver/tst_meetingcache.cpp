@@ -143,10 +143,10 @@ void TestMeetingCache::filesThatAreNotMeetings() {
 
 void TestMeetingCache::toolsAnswerFromTheFolder() {
     TestEnv env;
-    const MeetingStore store = MeetingStore::forActiveWorkspace();
+    const MeetingStore store(env.path(QStringLiteral("meetings")));
     const MeetingRecord m = meeting(QStringLiteral("Budget"), 1, {QStringLiteral("Hello"), QStringLiteral("The forecast is late")});
     QVERIFY(store.save(m));
-    const DoduvadivMCP server(QStringLiteral("1.0"));
+    const DoduvadivMCP server(QStringLiteral("1.0"), env.root());
     QVERIFY(server.call(QStringLiteral("search_meetings"), {{"query", "forecast"}})
                 .endsWith(QStringLiteral("Matching lines:\n[0:10] Hello\n[0:20] The forecast is late")));
     QVERIFY(server.call(QStringLiteral("get_meeting"), {{"id", m.id}, {"include_transcript", true}})

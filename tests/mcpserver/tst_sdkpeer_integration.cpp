@@ -28,7 +28,7 @@ namespace {
 const QString kMeetingID = QStringLiteral("5E0F2A1B-3C4D-4E5F-8A9B-0C1D2E3F4A5B");
 const QString kDocumentID = QStringLiteral("6F1A2B3C-4D5E-4F60-9A1B-2C3D4E5F6A7B");
 
-void writeFixture() {
+void writeFixture(const TestEnv &env) {
     MeetingRecord m(kMeetingID, QStringLiteral("Pricing sync"), QStringLiteral("zoom"),
                     QDateTime(QDate(2026, 4, 7), QTime(15, 30), Qt::UTC), QDateTime(QDate(2026, 4, 7), QTime(16, 0), Qt::UTC),
                     {QStringLiteral("Priya")},
@@ -41,12 +41,12 @@ void writeFixture() {
     h.term = QStringLiteral("MSRP");
     h.explanation = QStringLiteral("List price before discounts");
     m.hints.push_back(h);
-    MeetingStore(AppPaths::meetingsDirectory()).save(m);
+    MeetingStore(env.path(QStringLiteral("meetings"))).save(m);
 
     const WorkItem task(JSON::newUUID(), QStringLiteral("Send the pricing sheet"), QStringLiteral("Promised to Priya"),
                         QStringLiteral("Friday"), WorkItem::Priority::Normal, kMeetingID, QStringLiteral("Pricing sync"),
                         std::nullopt, QDateTime(QDate(2026, 4, 7), QTime(16, 0), Qt::UTC), false, std::nullopt);
-    JSONListStore<WorkItem>(QStringLiteral("tasks.json")).save({task});
+    JSONListStore<WorkItem>(env.root(), QStringLiteral("tasks.json")).save({task});
 
     ArchiveItem doc;
     doc.id = kDocumentID;
@@ -54,9 +54,9 @@ void writeFixture() {
     doc.kind = ArchiveItem::Kind::Document;
     doc.markdown = QStringLiteral("# Pricing brief\nFloor at 20% / tier");
     doc.createdAt = QDateTime(QDate(2026, 4, 8), QTime(9, 0), Qt::UTC);
-    JSONListStore<ArchiveItem>(QStringLiteral("archive.json")).save({doc});
+    JSONListStore<ArchiveItem>(env.root(), QStringLiteral("archive.json")).save({doc});
 
-    JSONListStore<Space>(QStringLiteral("spaces.json"))
+    JSONListStore<Space>(env.root(), QStringLiteral("spaces.json"))
         .save({Space{JSON::newUUID(), QStringLiteral("Sales"), QStringLiteral("Deals and pricing"), QStringLiteral("blue")}});
 }
 
@@ -77,7 +77,7 @@ void TestSdkPeer::sdkClientUsesEveryTool() {
     QVERIFY2(!node.isEmpty(), "node is not installed");
 
     TestEnv env;
-    writeFixture();
+    writeFixture(env);
 
     const QJsonArray calls{
         QJsonObject{{"name", "list_meetings"}},

@@ -39,7 +39,7 @@ class TestMemoryStore : public QObject {
 private Q_SLOTS:
     void writesOneCompactSortedLine() {
         test::TestEnv env;
-        const MemoryStore store = MemoryStore::active();
+        const MemoryStore store = MemoryStore(env.path("memory.json"));
         QCOMPARE(store.path, env.path("memory.json"));
         QVERIFY(store.save(sample()));
         QCOMPARE(env.readFile("memory.json"),
@@ -55,7 +55,7 @@ private Q_SLOTS:
 
     void missingFileIsEmpty() {
         test::TestEnv env;
-        const MemoryStore store = MemoryStore::active();
+        const MemoryStore store = MemoryStore(env.path("memory.json"));
         QCOMPARE(store.load(), LearnedMemory());
         QVERIFY(store.save(LearnedMemory()));
         QCOMPARE(env.readFile("memory.json"), QByteArray(R"({"facts":[],"learnedMeetings":[],"people":{},"terms":{}})"));
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         test::TestEnv env;
         env.writeFile("memory.json", bytes);
-        const MemoryStore store = MemoryStore::active();
+        const MemoryStore store = MemoryStore(env.path("memory.json"));
         QCOMPARE(store.load(), LearnedMemory());
 
         QVERIFY(store.save(sample()));
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QJsonObject o = sample().toJson();
         o.insert("version", 2);
         env.writeFile("memory.json", QJsonDocument(o).toJson());
-        QCOMPARE(MemoryStore::active().load(), sample());
+        QCOMPARE(MemoryStore(env.path("memory.json")).load(), sample());
     }
 
     void failedSaveIsLoggedAndReported() {

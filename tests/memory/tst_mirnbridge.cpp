@@ -2,7 +2,6 @@
 // checks its command lines as the tool would and records them.
 #include "MirnRig.h"
 
-#include "base/AppPaths.h"
 #include "base/Async.h"
 #include "base/Text.h"
 #include "memory/MirnBridge.h"
@@ -112,15 +111,14 @@ private Q_SLOTS:
         QCOMPARE(rig.timeouts, (creates ? QList<double>{20, 30} : QList<double>{20}));
     }
 
-    void followsTheActiveWorkspace() {
+    void followsItsWorkspace() {
         test::MirnRig rig;
         rig.set("FAKE_MIRN_STATUS", "text:No workspace%0A");
-        const MirnBridge bridge{test::fakeProgram("mirn")};
-        AppPaths::setActiveWorkspace(QStringLiteral("0123456789abcdef"));
-        doduvadiv::waitFor(bridge.ensureWorkspace());
-        QCOMPARE(doduvadiv::waitFor(bridge.remember("Launch moved to May", "meetings")), true);
-        AppPaths::setActiveWorkspace(std::nullopt);
-        QCOMPARE(doduvadiv::waitFor(bridge.context("launch")), QStringLiteral("- The launch moved to May (from meetings)\n"));
+        const MirnBridge local{test::fakeProgram("mirn"), QStringLiteral("0123456789abcdef")};
+        doduvadiv::waitFor(local.ensureWorkspace());
+        QCOMPARE(doduvadiv::waitFor(local.remember("Launch moved to May", "meetings")), true);
+        const MirnBridge first{test::fakeProgram("mirn")};
+        QCOMPARE(doduvadiv::waitFor(first.context("launch")), QStringLiteral("- The launch moved to May (from meetings)\n"));
         const QString folder = rig.env.root() + QStringLiteral("/workspaces/0123456789abcdef");
         QCOMPARE(rig.calls(),
                  (QList<QStringList>{status("meetings-0123456789abcdef"),

@@ -160,7 +160,7 @@ class TestPersonNote : public QObject {
         bad.remove(QStringLiteral("gatheredAt"));
         const QByteArray damaged = QJsonDocument(QJsonArray{note(QStringLiteral("Role: PM")).toJson(), bad}).toJson();
         env.writeFile(QStringLiteral("people.json"), damaged);
-        JSONListStore<PersonNote> store(QStringLiteral("people.json"));
+        JSONListStore<PersonNote> store(env.root(), QStringLiteral("people.json"));
         QVERIFY(store.load().empty());
 
         const std::vector<PersonNote> notes{note(QStringLiteral("Role: Lead"))};

@@ -117,7 +117,7 @@ private Q_SLOTS:
         AppServices services = rig.services();
         services.demo = true;
         services.demoScene = QStringLiteral("welcome");
-        AppModel model(services);
+        AppModel model(AppPaths::dataFolder(std::nullopt), services);
         QVERIFY(model.settings()->setupComplete());
         QVERIFY(!model.settings()->autoDetect());
         QVERIFY(!model.settings()->useMirn());

@@ -1,6 +1,5 @@
 #include "support/FakeSetup.h"
 
-#include "base/AppPaths.h"
 #include "base/Async.h"
 #include "net/LLMError.h"
 #include "net/ProcessRunner.h"
@@ -95,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(r.value("args").toVariant().toStringList(), args);
         QCOMPARE(r.value("path").toString(), QFileInfo(fake()).absolutePath() + ProcessRunner::searchPathTail());
         QVERIFY(r.value("path").toString().startsWith(QFileInfo(fake()).absolutePath() + ":/usr/bin:/bin:/opt/homebrew/bin"));
-        QCOMPARE(QFileInfo(r.value("cwd").toString()).canonicalFilePath(), QFileInfo(AppPaths::supportDirectory()).canonicalFilePath());
+        QCOMPARE(QFileInfo(r.value("cwd").toString()).canonicalFilePath(), QFileInfo(env.root()).canonicalFilePath());
         QCOMPARE(r.value("env").toObject().value("FAKE_EXTRA").toString(), QStringLiteral("override"));
         QCOMPARE(r.value("stdin").toString(), QString());
 

@@ -81,7 +81,7 @@ class TestJSONListStore : public QObject {
 private Q_SLOTS:
     void missingFileIsEmptyAndStaysMissing() {
         test::TestEnv env;
-        JSONListStore<Item> store("items.json");
+        JSONListStore<Item> store(env.root(), "items.json");
         QCOMPARE(store.path(), env.path("items.json"));
         QVERIFY(store.load().empty());
         QVERIFY(!QFile::exists(store.path()));
@@ -89,10 +89,10 @@ private Q_SLOTS:
 
     void roundTripInFileOrder() {
         test::TestEnv env;
-        JSONListStore<Item> store("items.json");
+        JSONListStore<Item> store(env.root(), "items.json");
         const std::vector<Item> items{{"B", "second", kWhen}, {"A", "first", kWhen.addDays(1)}};
         QVERIFY(store.save(items));
-        QCOMPARE(JSONListStore<Item>("items.json").load(), items);
+        QCOMPARE(JSONListStore<Item>(env.root(), "items.json").load(), items);
         const QByteArray bytes = env.readFile("items.json");
         QVERIFY(bytes.startsWith("[\n    {\n        \"id\": \"B\",\n        \"name\""));
         QVERIFY(bytes.contains("\"when\": \"2026-03-02T09:15:07Z\""));
@@ -103,7 +103,7 @@ private Q_SLOTS:
 
     void emptyListWritesAnEmptyArray() {
         test::TestEnv env;
-        JSONListStore<Item> store("items.json");
+        JSONListStore<Item> store(env.root(), "items.json");
         QVERIFY(store.save({{"A", "a", kWhen}}));
         QVERIFY(store.save({}));
         QCOMPARE(QJsonDocument::fromJson(env.readFile("items.json")), QJsonDocument(QJsonArray()));
@@ -124,7 +124,7 @@ private Q_SLOTS:
         test::TestEnv env;
         const QByteArray damaged = fixture(fixtureName);
         env.writeFile("tasks.json", damaged);
-        JSONListStore<Item> store("tasks.json");
+        JSONListStore<Item> store(env.root(), "tasks.json");
         if (loadFirst)
             QVERIFY(store.load().empty());
         QVERIFY(store.save({{"N", "new", kWhen}}));
@@ -142,16 +142,14 @@ private Q_SLOTS:
     void storesTheSystemsOwnLists() {
         test::TestEnv env;
         env.writeFile("spaces.json", "[]");
-        QVERIFY(JSONListStore<Space>("spaces.json").load().empty());
-        QVERIFY(JSONListStore<WorkItem>("tasks.json").save({}));
-        QVERIFY(JSONListStore<ArchiveItem>("archive.json").load().empty());
+        QVERIFY(JSONListStore<Space>(env.root(), "spaces.json").load().empty());
+        QVERIFY(JSONListStore<WorkItem>(env.root(), "tasks.json").save({}));
+        QVERIFY(JSONListStore<ArchiveItem>(env.root(), "archive.json").load().empty());
     }
 
     void storeKeepsItsWorkspaceFolder() {
         test::TestEnv env;
-        AppPaths::setActiveWorkspace(QStringLiteral("00000000000000aa"));
-        JSONListStore<Item> store("items.json");
-        AppPaths::setActiveWorkspace(std::nullopt);
+        JSONListStore<Item> store(AppPaths::supportDirectory(QStringLiteral("00000000000000aa")), "items.json");
         QVERIFY(store.save({{"A", "a", kWhen}}));
         QVERIFY(QFile::exists(env.path("workspaces/00000000000000aa/items.json")));
         QVERIFY(!QFile::exists(env.path("items.json")));

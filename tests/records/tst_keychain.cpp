@@ -1,5 +1,4 @@
 #include "SecretServiceStore.h"
-#include "base/AppPaths.h"
 #include "records/Keychain.h"
 #include "support/TestEnv.h"
 
@@ -135,12 +134,12 @@ private Q_SLOTS:
     void serviceNameFollowsEnvironmentAndWorkspace() {
         test::TestEnv env;
         QCOMPARE(Keychain::serviceName(), env.keychainService());
-        AppPaths::setActiveWorkspace(QStringLiteral("0123456789abcdef"));
+        Keychain::setWorkspace(QStringLiteral("0123456789abcdef"));
         QCOMPARE(Keychain::serviceName(), env.keychainService() + ".ws.0123456789abcdef");
         qputenv("DODUVADIV_KEYCHAIN_SERVICE", "");
         QCOMPARE(Keychain::serviceName(), QStringLiteral(".ws.0123456789abcdef"));
         qunsetenv("DODUVADIV_KEYCHAIN_SERVICE");
-        AppPaths::setActiveWorkspace(std::nullopt);
+        Keychain::setWorkspace(std::nullopt);
         QCOMPARE(Keychain::serviceName(), Keychain::defaultService);
     }
 
@@ -148,16 +147,16 @@ private Q_SLOTS:
         test::TestEnv env;
         const QString account = QStringLiteral("api-key-gemini");
         QVERIFY(Keychain::set(QStringLiteral("default-key"), account));
-        AppPaths::setActiveWorkspace(QStringLiteral("0123456789abcdef"));
+        Keychain::setWorkspace(QStringLiteral("0123456789abcdef"));
         QVERIFY(!Keychain::get(account));
         QVERIFY(Keychain::set(QStringLiteral("workspace-key"), account));
         QCOMPARE(itemCount(env.keychainService() + ".ws.0123456789abcdef", account), 1);
-        AppPaths::setActiveWorkspace(std::nullopt);
+        Keychain::setWorkspace(std::nullopt);
         QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("default-key")));
-        AppPaths::setActiveWorkspace(QStringLiteral("0123456789abcdef"));
+        Keychain::setWorkspace(QStringLiteral("0123456789abcdef"));
         QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("workspace-key")));
         QVERIFY(Keychain::set(std::nullopt, account));
-        AppPaths::setActiveWorkspace(std::nullopt);
+        Keychain::setWorkspace(std::nullopt);
     }
 
     void dataThatIsNotUTF8ReadsAbsent() {

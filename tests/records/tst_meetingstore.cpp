@@ -1,3 +1,4 @@
+#include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "records/MeetingStore.h"
@@ -39,6 +40,12 @@ void writeTo(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
+// A store whose folder is there, as the first save leaves it, for files put in by hand.
+MeetingStore storeWithFolder(const QString &dir) {
+    AppPaths::makeOwnerOnlyDirectory(dir);
+    return MeetingStore(dir);
+}
+
 QStringList entries(const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 QString eventLog(const test::TestEnv &env) {
@@ -78,21 +85,26 @@ int writeLoop(const QString &dir, const QString &id) {
 class TestMeetingStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Opening and reading create nothing; the first save makes the folder
+    // and its missing parents owner-only.
     void emptyOrMissingFolder() {
         test::TestEnv env;
         const QString dir = env.path("a/b/meetings");
         MeetingStore store(dir);
-        QVERIFY(QFileInfo(dir).isDir());
-        QCOMPARE(QFileInfo(dir).permissions() & 0x0077, QFileDevice::Permissions());
         QVERIFY(store.all().empty());
+        QVERIFY(!QFileInfo::exists(env.path("a")));
+        QVERIFY(store.save(test::minimalRecord()));
+        for (const QString &made : {env.path("a"), env.path("a/b"), dir}) {
+            QVERIFY(QFileInfo(made).isDir());
+            QCOMPARE(QFileInfo(made).permissions() & 0x0077, QFileDevice::Permissions());
+        }
         QDir(dir).removeRecursively();
         QVERIFY(store.all().empty());
-        QCOMPARE(MeetingStore::forActiveWorkspace().directory(), env.path("meetings"));
     }
 
     void allSkipsWhatIsNotAMeeting() {
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         const QString dir = store.directory();
         writeTo(dir + "/7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A01.json", fixture("meeting-valid.json"));
         writeTo(dir + "/notes.txt", "plain text");
@@ -113,9 +125,28 @@ private Q_SLOTS:
         QCOMPARE(entries(dir), before);
     }
 
+    // What all() kept is decoded again once its file changes, and a file
+    // gone is gone, whoever changed the folder; copies share what was kept.
+    void allFollowsFilesChangedBehindIt() {
+        test::TestEnv env;
+        MeetingStore store = storeWithFolder(env.path("meetings"));
+        MeetingRecord a = test::minimalRecord(at(9));
+        MeetingRecord b = test::minimalRecord(at(10));
+        b.id = JSON::newUUID();
+        QVERIFY(store.save(a));
+        QVERIFY(store.save(b));
+        QCOMPARE(store.all(), (std::vector<MeetingRecord>{b, a}));
+        a.title = QStringLiteral("Edited elsewhere");
+        writeTo(store.path(a.id), MeetingStore::encode(a));
+        QVERIFY(QFile::remove(store.path(b.id)));
+        const MeetingStore copy = store;
+        QCOMPARE(copy.all(), std::vector<MeetingRecord>{a});
+        QCOMPARE(store.all(), std::vector<MeetingRecord>{a});
+    }
+
     void hiddenFilesAndForeignNamesAreListedUnderTheirOwnId() {
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         writeTo(store.directory() + "/.synced-copy.json", fixture("meeting-valid.json"));
         const std::vector<MeetingRecord> all = store.all();
         QCOMPARE(all.size(), size_t(1));
@@ -124,7 +155,7 @@ private Q_SLOTS:
 
     void newestFirstAndStable() {
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         for (int hour : {9, 11, 10}) {
             MeetingRecord m = test::minimalRecord(at(hour));
             m.title = QString::number(hour);
@@ -138,7 +169,7 @@ private Q_SLOTS:
 
     void saveReplacesAndDeleteForgets() {
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         MeetingRecord m = test::fullRecord();
         QVERIFY(store.save(m));
         m.title = QStringLiteral("Second version");
@@ -165,7 +196,7 @@ private Q_SLOTS:
     // meeting that is gone, unreadable, or that the change leaves alone.
     void updateReadsChangesAndWritesOneFile() {
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         MeetingRecord m = test::fullRecord();
         QVERIFY(store.save(m));
         m.title = QStringLiteral("Edited meanwhile");
@@ -216,7 +247,7 @@ private Q_SLOTS:
     void updateHoldsTheFileAgainstSavesAndRemovals() {
         QFETCH(bool, removing);
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         MeetingRecord m = test::minimalRecord();
         m.title = QStringLiteral("First");
         QVERIFY(store.save(m));
@@ -265,7 +296,7 @@ private Q_SLOTS:
     void identifiersReachPathsOnlyAsUUIDs() {
         QFETCH(QString, id);
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         QCOMPARE(store.path(id), QString());
         MeetingRecord m = test::minimalRecord();
         m.id = id;
@@ -285,7 +316,7 @@ private Q_SLOTS:
     void unreadableFileIsKeptAsideBeforeSaving() {
         QFETCH(QString, fixtureName);
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         MeetingRecord m = test::minimalRecord();
         const QString name = m.id + ".json";
         const QByteArray damaged = fixture(fixtureName);
@@ -313,7 +344,7 @@ private Q_SLOTS:
     void filesThatAreNotWhatTheySeem() {
         QFETCH(QString, kind);
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         const MeetingRecord good = test::minimalRecord();
         QVERIFY(store.save(good));
         const QString oddId = JSON::newUUID();
@@ -356,7 +387,7 @@ private Q_SLOTS:
 
     void failedSaveIsLogged() {
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         QDir(store.directory()).removeRecursively();
         writeTo(store.directory(), "a file where the folder was");
         const MeetingRecord m = test::minimalRecord();
@@ -366,7 +397,7 @@ private Q_SLOTS:
 
     void legacyImport() {
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         const QString legacy = env.path("sessions");
         QDir().mkpath(legacy);
         QByteArray session = fixture("legacy-session.json");
@@ -426,7 +457,7 @@ private Q_SLOTS:
         QFETCH(QString, session);
         QFETCH(QString, app);
         test::TestEnv env;
-        MeetingStore store(env.path("meetings"));
+        MeetingStore store = storeWithFolder(env.path("meetings"));
         QJsonObject o = QJsonDocument::fromJson(fixture("legacy-session.json")).object();
         o.insert("session", session);
         writeTo(env.path("s.json"), QJsonDocument(o).toJson());

@@ -66,7 +66,7 @@ struct AnswersRig {
                 return purpose == Purpose::Hints ? LLMRunnerPtr(fastRunner) : LLMRunnerPtr(smartRunner);
             };
         }
-        model = std::make_unique<AppModel>(std::move(services));
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         return *model;
     }
     QString log() const {

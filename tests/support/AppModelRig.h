@@ -65,7 +65,7 @@ struct AppModelRig {
         };
         return s;
     }
-    std::unique_ptr<AppModel> build() const { return std::make_unique<AppModel>(services()); }
+    std::unique_ptr<AppModel> build() const { return std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services()); }
 
     // Waits until the start-up clean-up of saved transcripts, which writes
     // on the pool, has shown what it saved.

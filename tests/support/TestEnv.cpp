@@ -1,6 +1,5 @@
 #include "support/TestEnv.h"
 
-#include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/Clock.h"
 #include "records/Keychain.h"
@@ -27,7 +26,7 @@ TestEnv::TestEnv() {
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/share")).toUtf8());
     qputenv("DODUVADIV_KEYCHAIN_SERVICE", m_service.toUtf8());
-    AppPaths::resetForTesting();
+    Keychain::setWorkspace(std::nullopt);
     EventLog::setShared(nullptr);
     Clock::setShared(nullptr);
     // Keychain items go to the real Secret Service, under this test's own service name.
@@ -46,7 +45,7 @@ TestEnv::~TestEnv() {
         else
             qunsetenv(kVars[i]);
     }
-    AppPaths::resetForTesting();
+    Keychain::setWorkspace(std::nullopt);
 }
 
 QString TestEnv::root() const { return m_dir.path() + QStringLiteral("/data"); }

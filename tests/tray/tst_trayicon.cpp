@@ -36,7 +36,7 @@ struct MenuRig {
             opened << url;
             return true;
         };
-        model = std::make_unique<AppModel>(std::move(services));
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         recorder->calls.clear();
         MenuContent::fill(&menu, model.get());
     }
@@ -92,10 +92,9 @@ private Q_SLOTS:
 
     void liveMeetingChangesIconAndMenu() {
         test::TestEnv env;
-        AppPaths::resetForTesting();
         test::configureProvider();
         auto recorder = std::make_shared<test::WindowRecorder>();
-        AppHost host([&] { return new AppModel(test::liveServices(recorder)); });
+        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::liveServices(recorder)); });
         TrayIcon tray(&host);
         const QImage idle = tray.icon()->icon().pixmap(32).toImage();
         MenuContent::fill(tray.menu(), host.model());
@@ -113,14 +112,12 @@ private Q_SLOTS:
         QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
         // Stopped by hand, with a recap.
         host.model()->log().flush();
-        AppPaths::resetForTesting();
     }
 
     void iconFollowsTheHostsModel() {
         test::TestEnv env;
-        AppPaths::resetForTesting();
         auto recorder = std::make_shared<test::WindowRecorder>();
-        AppHost host([&] { return new AppModel(test::recordedServices(recorder)); });
+        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::recordedServices(recorder)); });
         TrayIcon tray(&host);
         QCOMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
         QVERIFY(!tray.icon()->icon().isNull());
@@ -132,7 +129,6 @@ private Q_SLOTS:
         host.model()->live()->setStatus(QStringLiteral("New workspace status"));
         Q_EMIT tray.menu()->aboutToShow();
         QCOMPARE(tray.menu()->actions().first()->text(), QStringLiteral("New workspace status"));
-        AppPaths::resetForTesting();
     }
 };
 

@@ -41,7 +41,7 @@ QString detailTitle(const MainView &view) {
 struct ViewRig {
     test::TestEnv env;
     std::shared_ptr<test::WindowRecorder> recorder = std::make_shared<test::WindowRecorder>();
-    std::unique_ptr<AppModel> model = std::make_unique<AppModel>(test::recordedServices(recorder));
+    std::unique_ptr<AppModel> model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), test::recordedServices(recorder));
     MainNavigation nav;
     MainView view{model.get(), &nav};
     ViewRig() {
@@ -166,7 +166,7 @@ private Q_SLOTS:
         test::TestEnv env;
         test::configureProvider();
         auto recorder = std::make_shared<test::WindowRecorder>();
-        AppModel model(test::liveServices(recorder));
+        AppModel model(AppPaths::dataFolder(std::nullopt), test::liveServices(recorder));
         MainNavigation nav;
         MainView view(&model, &nav);
         view.resize(1040, 700);

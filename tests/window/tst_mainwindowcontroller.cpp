@@ -27,7 +27,7 @@ struct ControllerRig {
         auto recorder = std::make_shared<test::WindowRecorder>();
         AppServices services = test::recordedServices(recorder);
         services.mainWindow = controller;
-        model = std::make_unique<AppModel>(std::move(services));
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         controller->setModel(model.get());
     }
 };

@@ -29,14 +29,12 @@ struct SwitcherRig {
     MainNavigation nav;
     std::unique_ptr<WorkspaceSwitcher> switcher;
     SwitcherRig() {
-        AppPaths::resetForTesting();
-        host = std::make_unique<AppHost>([this] { return new AppModel(test::recordedServices(recorder)); });
+        host = std::make_unique<AppHost>([this](const DataFolder &folder) { return new AppModel(folder, test::recordedServices(recorder)); });
         rebuild();
     }
     ~SwitcherRig() {
         switcher.reset();
         host.reset();
-        AppPaths::resetForTesting();
     }
     void rebuild() {
         switcher = std::make_unique<WorkspaceSwitcher>(host->model(), &nav);
@@ -104,10 +102,9 @@ private Q_SLOTS:
 
     void refusalDuringAMeetingIsShown() {
         test::TestEnv env;
-        AppPaths::resetForTesting();
         test::configureProvider();
         auto recorder = std::make_shared<test::WindowRecorder>();
-        AppHost host([&] { return new AppModel(test::liveServices(recorder)); });
+        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::liveServices(recorder)); });
         MainNavigation nav;
         WorkspaceSwitcher switcher(host.model(), &nav);
         host.model()->live()->startLive(QStringLiteral("manual"));
@@ -126,7 +123,6 @@ private Q_SLOTS:
         alert->buttons().first()->click();
         QTRY_VERIFY(!switcher.problem());
         host.model()->live()->stop(QStringLiteral("Stopped manually"), false, false);
-        AppPaths::resetForTesting();
     }
 
     void renameTrimsAndIgnoresEmptyNames_data() {

@@ -125,7 +125,7 @@ void AskChat::reloadChat() {
 QStringList AskChat::addAttachments(const QStringList &paths) {
     QStringList notTaken;
     for (const QString &path : paths) {
-        if (const std::optional<ChatAttachment> attachment = AttachmentProcessor::importFile(path))
+        if (const std::optional<ChatAttachment> attachment = AttachmentProcessor::importFile(path, m_model->folder()))
             startProcessing(*attachment);
         else
             notTaken.append(QFileInfo(path).fileName());

@@ -51,9 +51,9 @@ ReadText readText(const QString &path) {
 QString prefixOf(const QString &uuid) { return uuid.left(8); }
 } // namespace
 
-QString directory() {
-    const QString dir = AppPaths::supportDirectory() + QStringLiteral("/attachments");
-    QDir().mkpath(dir);
+QString directory(const QString &folder) {
+    const QString dir = folder + QStringLiteral("/attachments");
+    AppPaths::makeOwnerOnlyDirectory(dir);
     return dir;
 }
 
@@ -109,13 +109,13 @@ QString imageMediaType(const QByteArray &bytes) {
     return QStringLiteral("image/jpeg");
 }
 
-std::optional<ChatAttachment> importFile(const QString &path) {
+std::optional<ChatAttachment> importFile(const QString &path, const QString &folder) {
     const std::optional<Kind> found = kind(path);
     if (!found)
         return std::nullopt;
     const QString id = JSON::newUUID();
     const QString name = QFileInfo(path).fileName();
-    const QString destination = directory() + QLatin1Char('/') + prefixOf(id) + QLatin1Char('-') + name;
+    const QString destination = directory(folder) + QLatin1Char('/') + prefixOf(id) + QLatin1Char('-') + name;
     if (!QFile::copy(path, destination))
         return std::nullopt;
     ChatAttachment a;
@@ -127,11 +127,11 @@ std::optional<ChatAttachment> importFile(const QString &path) {
     return a;
 }
 
-std::optional<ChatAttachment> importImage(const QImage &image) {
+std::optional<ChatAttachment> importImage(const QImage &image, const QString &folder) {
     if (image.isNull())
         return std::nullopt;
     const QString id = JSON::newUUID();
-    const QString destination = directory() + QLatin1Char('/') + prefixOf(id) + QStringLiteral("-pasted.png");
+    const QString destination = directory(folder) + QLatin1Char('/') + prefixOf(id) + QStringLiteral("-pasted.png");
     if (!image.save(destination, "PNG"))
         return std::nullopt;
     ChatAttachment a;

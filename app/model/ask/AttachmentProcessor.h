@@ -28,8 +28,8 @@ inline constexpr double toolTimeout = 300; // seconds, for ffmpeg and tesseract
 inline const QString imageTextPrefix = QStringLiteral("Text in the image: ");
 inline const QString noAudioTrack = QStringLiteral("This video has no audio track that can be read");
 
-// The attachments folder of the active workspace, created on every call.
-QString directory();
+// The attachments folder of a workspace's data folder, created on every call.
+QString directory(const QString &folder);
 
 // The kind of a file from its extension, or a sniff of its first bytes
 // when the extension says nothing; absent when it is no kind we know.
@@ -39,11 +39,11 @@ bool looksLikeText(const QString &path);
 // The file's media type from its first bytes (PNG, JPEG, GIF, WebP), else "image/jpeg".
 QString imageMediaType(const QByteArray &bytes);
 
-// A copy in the attachments folder as a new attachment (processing), or
-// absent when the kind is not taken or the copy fails.
-std::optional<ChatAttachment> importFile(const QString &path);
+// A copy in the attachments folder of `folder` as a new attachment
+// (processing), or absent when the kind is not taken or the copy fails.
+std::optional<ChatAttachment> importFile(const QString &path, const QString &folder);
 // A pasted picture stored as PNG, or absent when it cannot be encoded or written.
-std::optional<ChatAttachment> importImage(const QImage &image);
+std::optional<ChatAttachment> importImage(const QImage &image, const QString &folder);
 
 // The attachment with its text and final status (ready or failed); audio
 // and video need the speech engine. Never throws.

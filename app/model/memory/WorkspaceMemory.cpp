@@ -9,11 +9,18 @@
 
 namespace doduvadiv {
 
-WorkspaceMemory::WorkspaceMemory(const QString &folder, std::shared_ptr<EventLog> log, AppSettings *settings,
-                                 QObject *parent)
-    : QObject(parent), m_log(std::move(log)), m_settings(settings), m_store(folder + QStringLiteral("/memory.json")),
-      m_personStore(JSONListStore<PersonNote>::onFile(folder + QStringLiteral("/people.json"))),
-      m_mirn(MirnBridge::find()) {}
+WorkspaceMemory::WorkspaceMemory(const QString &folder, std::optional<QString> workspace, std::shared_ptr<EventLog> log,
+                                 AppSettings *settings, QObject *parent)
+    : QObject(parent), m_workspace(std::move(workspace)), m_log(std::move(log)), m_settings(settings),
+      m_store(folder + QStringLiteral("/memory.json")),
+      m_personStore(JSONListStore<PersonNote>::onFile(folder + QStringLiteral("/people.json"))), m_mirn(findMirn()) {}
+
+std::optional<MirnBridge> WorkspaceMemory::findMirn() const {
+    std::optional<MirnBridge> bridge = MirnBridge::find();
+    if (bridge)
+        bridge->localWorkspace = m_workspace;
+    return bridge;
+}
 
 void WorkspaceMemory::setLearned(LearnedMemory memory) {
     assignObservable(this, m_learned, std::move(memory), &WorkspaceMemory::learnedChanged);
@@ -69,7 +76,7 @@ QCoro::Task<std::optional<QString>> WorkspaceMemory::installMirn() {
         setInstalling(false);
         co_return failure;
     }
-    m_mirn = MirnBridge::find();
+    m_mirn = findMirn();
     Q_EMIT mirnChanged();
     if (!m_mirn) {
         setInstalling(false);

@@ -28,8 +28,9 @@ public:
     static inline const QString mirnNotFound =
         QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
 
-    WorkspaceMemory(const QString &folder, std::shared_ptr<EventLog> log, AppSettings *settings,
-                    QObject *parent = nullptr);
+    // `workspace` is the local workspace the memory tool serves (none: the default one).
+    WorkspaceMemory(const QString &folder, std::optional<QString> workspace, std::shared_ptr<EventLog> log,
+                    AppSettings *settings, QObject *parent = nullptr);
 
     // The learned memory; set does not save, keep sets and saves.
     const LearnedMemory &learned() const { return m_learned; }
@@ -61,7 +62,9 @@ Q_SIGNALS:
 
 private:
     void setInstalling(bool on);
+    std::optional<MirnBridge> findMirn() const;
 
+    std::optional<QString> m_workspace;
     std::shared_ptr<EventLog> m_log;
     AppSettings *m_settings;
     MemoryStore m_store;

@@ -5,6 +5,7 @@
 
 #include "base/AppPaths.h"
 #include "base/Settings.h"
+#include "records/Keychain.h"
 
 namespace doduvadiv {
 
@@ -16,8 +17,9 @@ QPointer<AppHost> &sharedHost() {
 } // namespace
 
 AppHost::AppHost(ModelFactory factory, Adopt adopt, QObject *parent)
-    : QObject(parent), m_factory(std::move(factory)), m_adopt(std::move(adopt)) {
-    m_model = m_factory();
+    : QObject(parent), m_factory(std::move(factory)), m_adopt(std::move(adopt)),
+      m_workspace(AppPaths::savedWorkspace()) {
+    m_model = build(m_workspace);
     if (m_model)
         m_model->setParent(this);
     // Only once the first model has started.
@@ -27,6 +29,11 @@ AppHost::AppHost(ModelFactory factory, Adopt adopt, QObject *parent)
 AppHost::~AppHost() = default;
 
 AppHost *AppHost::shared() { return sharedHost().data(); }
+
+AppModel *AppHost::build(const std::optional<QString> &workspace) {
+    Keychain::setWorkspace(workspace);
+    return m_factory(AppPaths::dataFolder(workspace));
+}
 
 std::shared_ptr<CalendarService> AppHost::makeCalendar(std::shared_ptr<CalendarStore> store) {
     return std::make_shared<CalendarService>(CalendarService::Services{
@@ -60,7 +67,7 @@ std::optional<QString> AppHost::switchTo(const std::optional<QString> &requested
     if (id && !LocalWorkspaces::isValidID(*id))
         return std::nullopt;
     // 1. Already there.
-    if (id == AppPaths::activeWorkspace())
+    if (id == m_workspace)
         return std::nullopt;
     // 2. Never under a live meeting.
     if (m_model && m_model->live()->isActive())
@@ -74,9 +81,9 @@ std::optional<QString> AppHost::switchTo(const std::optional<QString> &requested
     if (old)
         old->retire();
     // 5.
-    LocalWorkspaces::saveSettings(AppPaths::activeWorkspace());
+    LocalWorkspaces::saveSettings(m_workspace);
     // 6.
-    AppPaths::setActiveWorkspace(id);
+    m_workspace = id;
     if (id)
         Settings::setValue(LocalWorkspaces::activeKey, *id);
     else
@@ -84,7 +91,7 @@ std::optional<QString> AppHost::switchTo(const std::optional<QString> &requested
     // 7.
     LocalWorkspaces::loadSettings(id);
     // 8.
-    AppModel *fresh = m_factory();
+    AppModel *fresh = build(id);
     // 9.
     if (old && fresh && m_adopt)
         m_adopt(*old, *fresh);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/AppPaths.h"
 #include "calendar/CalendarService.h"
 
 #include <QObject>
@@ -13,16 +14,17 @@ namespace doduvadiv {
 
 class AppModel;
 
-// The one holder of the current app model, for the whole application. A
-// workspace switch retires the model, swaps the settings snapshots, builds
-// a new model on the other workspace's folder and hands it the main window.
+// The one holder of the current app model, for the whole application, and
+// of which local workspace is open: it starts on the one the settings name,
+// and a switch retires the model, swaps the settings snapshots, builds a new
+// model on the other workspace's folder and hands it the main window.
 // Main thread.
 class AppHost : public QObject {
     Q_OBJECT
 
 public:
-    // Builds an app model on the active workspace (the application passes the real services).
-    using ModelFactory = std::function<AppModel *()>;
+    // Builds an app model on a workspace's folder (the application passes the real services).
+    using ModelFactory = std::function<AppModel *(const DataFolder &folder)>;
     // Moves the old model's main window to the new model's controller.
     using Adopt = std::function<void(AppModel &from, AppModel &to)>;
 
@@ -35,6 +37,8 @@ public:
     static AppHost *shared();
 
     AppModel *model() const { return m_model; }
+    // The workspace the current model was built on (none: the first one).
+    const std::optional<QString> &workspace() const { return m_workspace; }
 
     // The one calendar reader of the process, over the desktop's calendar
     // store, reading the local workspaces as they are at each call. Every
@@ -55,8 +59,12 @@ Q_SIGNALS:
     void modelChanged(doduvadiv::AppModel *model);
 
 private:
+    // Points the keyring at the workspace and builds its model.
+    AppModel *build(const std::optional<QString> &workspace);
+
     ModelFactory m_factory;
     Adopt m_adopt;
+    std::optional<QString> m_workspace;
     QPointer<AppModel> m_model;
     std::shared_ptr<CalendarService> m_calendar;
 };

@@ -95,7 +95,7 @@ QList<LocalWorkspace> LocalWorkspaces::all() {
     const bool hasFirst = std::any_of(list.begin(), list.end(), [](const auto &w) { return w.id.isEmpty(); });
     if (!hasFirst)
         list.prepend(LocalWorkspace{.id = {}, .name = QStringLiteral("Personal"), .email = {}, .autoName = true});
-    if (const auto active = AppPaths::activeWorkspace()) {
+    if (const auto active = AppPaths::savedWorkspace()) {
         const bool known = std::any_of(list.begin(), list.end(), [&](const auto &w) { return w.id == *active; });
         if (!known) {
             const QVariantMap names = Settings::value(namesKey).toMap();
@@ -118,7 +118,7 @@ void LocalWorkspaces::setAll(const QList<LocalWorkspace> &list) {
 }
 
 LocalWorkspace LocalWorkspaces::active() {
-    const QString id = AppPaths::activeWorkspace().value_or(QString());
+    const QString id = AppPaths::savedWorkspace().value_or(QString());
     for (const LocalWorkspace &w : all())
         if (w.id == id)
             return w;

@@ -39,6 +39,7 @@ public:
     // The stored list, with the first workspace and the active one added when missing.
     static QList<LocalWorkspace> all();
     static void setAll(const QList<LocalWorkspace> &list);
+    // The workspace the settings name as active (the app host keeps them so).
     static LocalWorkspace active();
     // Creates and stores a new workspace; does not switch to it.
     static LocalWorkspace add();

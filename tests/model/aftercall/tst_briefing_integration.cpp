@@ -96,7 +96,7 @@ class TestBriefingIntegration : public QObject {
                 services.timing.minuteTimer = std::chrono::milliseconds(200);
                 services.timing.minuteFirstRun = std::chrono::milliseconds(200);
             }
-            model = std::make_unique<AppModel>(services);
+            model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
             return true;
         }
         std::vector<MeetingBriefing> stored() const {

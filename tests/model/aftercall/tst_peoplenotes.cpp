@@ -249,7 +249,7 @@ private Q_SLOTS:
         auto runner = std::make_shared<test::FakeRunner>();
         AppServices services = test::recordedServices(std::make_shared<test::WindowRecorder>());
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
-        AppModel model(services);
+        AppModel model(AppPaths::dataFolder(std::nullopt), services);
         const ChatLine earlier(JSON::newUUID(), ChatLine::Role::User, "Earlier question", QDateTime::currentDateTimeUtc(),
                                std::nullopt);
         model.askChat()->setChat({earlier});

@@ -68,7 +68,7 @@ class TestAgentSetup : public QObject {
             Settings::setValue(QStringLiteral("aiFollowsAppLanguage"), true);
             AppServices services;
             services.appLanguage = language;
-            model = std::make_unique<AppModel>(std::move(services));
+            model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         }
         ~Rig() {
             if (model)

@@ -250,7 +250,7 @@ private Q_SLOTS:
         const std::vector<ChatAttachment> &draft = chat.chatDraft();
         QCOMPARE(draft[0].name, QStringLiteral("notes.md"));
         QCOMPARE(draft[0].text, QStringLiteral("Launch notes: \U0001F44D\U0001F3FD May.\n"));
-        QVERIFY(draft[0].path.startsWith(AttachmentProcessor::directory() + QLatin1Char('/') + draft[0].id.left(8) + "-"));
+        QVERIFY(draft[0].path.startsWith(AttachmentProcessor::directory(rig.env().root()) + QLatin1Char('/') + draft[0].id.left(8) + "-"));
         QCOMPARE(draft[1].text, QStringLiteral("café\n")); // not UTF-8: read as Latin-1
         QCOMPARE(draft[2].status, ChatAttachment::Status::Failed);
         QCOMPARE(draft[2].error, AttachmentProcessor::noTextFound);

@@ -348,7 +348,7 @@ private Q_SLOTS:
         AppModel &model = rig.build();
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::red);
-        std::optional<ChatAttachment> pasted = AttachmentProcessor::importImage(picture);
+        std::optional<ChatAttachment> pasted = AttachmentProcessor::importImage(picture, model.folder());
         QVERIFY(pasted);
         const QString renamed = pasted->path.chopped(4) + QStringLiteral(".jpg");
         QVERIFY(QFile::rename(pasted->path, renamed));

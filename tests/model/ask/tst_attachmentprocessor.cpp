@@ -2,6 +2,7 @@
 // from small fixture files, an image with printed text read by tesseract,
 // speech transcribed on this computer from WAV, from AAC and from a video's
 // soundtrack (made here with espeak-ng and ffmpeg).
+#include "base/AppPaths.h"
 #include "support/AnswersRig.h"
 
 #include "model/ask/AttachmentProcessor.h"
@@ -29,7 +30,7 @@ QString fixture(const QString &name) {
 bool has(const QString &tool) { return !QStandardPaths::findExecutable(tool).isEmpty(); }
 
 ChatAttachment processed(const QString &path, std::shared_ptr<SpeechEngine> speech = {}) {
-    const std::optional<ChatAttachment> imported = AttachmentProcessor::importFile(path);
+    const std::optional<ChatAttachment> imported = AttachmentProcessor::importFile(path, AppPaths::rootDirectory());
     if (!imported)
         return ChatAttachment{};
     return QCoro::waitFor(AttachmentProcessor::process(*imported, std::move(speech)));

@@ -107,7 +107,7 @@ private Q_SLOTS:
         services.appLanguage = QStringLiteral("en");
         services.timing.live.echoWait = 2;
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
-        AppModel model(services);
+        AppModel model(AppPaths::dataFolder(std::nullopt), services);
         LiveMeeting *live = model.live();
         const std::shared_ptr<EventLog> log = model.sharedLog();
         // On failure the meeting's own account of what happened says most.

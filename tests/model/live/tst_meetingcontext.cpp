@@ -53,7 +53,7 @@ struct Rig {
         Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
         AppServices services;
         services.appLanguage = QStringLiteral("en");
-        model = std::make_unique<AppModel>(std::move(services));
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         own = std::make_unique<MeetingContext>(MeetingContext::Neighbours{
             .meeting = &meeting,
             .memory = model->memory(),

@@ -37,7 +37,7 @@ struct Rig {
         services.appLanguage = QStringLiteral("en");
         auto runner = fake;
         services.runnerOverride = [runner](Purpose) { return runner; };
-        model = std::make_unique<AppModel>(std::move(services));
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
     }
     BackgroundIndex *index() const { return model->index(); }
     // Runs the index and waits for its end.

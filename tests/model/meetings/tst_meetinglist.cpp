@@ -115,18 +115,16 @@ private Q_SLOTS:
         QVERIFY(list.snapshot()->stamps[0] != held->stamps[0]);
     }
 
-    // A model's stores stay on the folder it was built on, even when the
-    // active workspace changes under it (a late recap of a retired model).
+    // A model's stores stay on the folder it was given, whichever workspace
+    // the process opens meanwhile (a late recap of a retired model).
     void storesStayOnTheModelsFolder() {
         test::TestEnv env;
-        AppModel model{AppServices{}};
+        AppModel model{AppPaths::dataFolder(QStringLiteral("0123456789abcdef")), AppServices{}};
         const QString folder = model.folder();
-        AppPaths::setActiveWorkspace(QStringLiteral("0123456789abcdef"));
-        QVERIFY(AppPaths::supportDirectory() != folder);
+        QCOMPARE(folder, env.path(QStringLiteral("workspaces/0123456789abcdef")));
         model.meetings()->upsert(startingAt(idA, 10));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/meetings/") + idA + QStringLiteral(".json")));
-        QVERIFY(!QFileInfo::exists(AppPaths::meetingsDirectory() + QLatin1Char('/') + idA + QStringLiteral(".json")));
-        AppPaths::setActiveWorkspace(std::nullopt);
+        QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("meetings/")) + idA + QStringLiteral(".json")));
     }
 };
 

@@ -69,7 +69,7 @@ struct Rig {
         AppServices services;
         services.telemetry = telemetry;
         services.appLanguage = QStringLiteral("en");
-        model = std::make_unique<AppModel>(std::move(services));
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         providers()->setProvider(AIProvider::fromRawValue(provider));
         providers()->setCompatibleBaseURL(service.base());
     }

@@ -3,7 +3,7 @@
 #include "model/workspace/PropertyList.h"
 
 #include "support/ShellRig.h"
-#include "base/AppPaths.h"
+#include "records/Keychain.h"
 #include "base/Settings.h"
 #include "support/TestEnv.h"
 
@@ -22,15 +22,11 @@ struct HostRig {
     std::unique_ptr<AppHost> host;
 
     HostRig() {
-        AppPaths::resetForTesting();
         host = std::make_unique<AppHost>(
-            [this] { return new AppModel(test::recordedServices(recorder)); },
+            [this](const DataFolder &folder) { return new AppModel(folder, test::recordedServices(recorder)); },
             [this](AppModel &from, AppModel &to) { adopted.append(qMakePair(&from, &to)); });
     }
-    ~HostRig() {
-        host.reset();
-        AppPaths::resetForTesting();
-    }
+    ~HostRig() { host.reset(); }
     QString log(const QString &relative = QStringLiteral("events.log")) {
         if (host->model())
             host->model()->log().flush();
@@ -48,9 +44,9 @@ private Q_SLOTS:
         {
             test::TestEnv env;
             auto recorder = std::make_shared<test::WindowRecorder>();
-            AppHost host([&] {
+            AppHost host([&](const DataFolder &folder) {
                 seenDuringStart = AppHost::shared();
-                return new AppModel(test::recordedServices(recorder));
+                return new AppModel(folder, test::recordedServices(recorder));
             });
             QCOMPARE(seenDuringStart, nullptr);
             QCOMPARE(AppHost::shared(), &host);
@@ -92,8 +88,9 @@ private Q_SLOTS:
         QVERIFY(snapshot);
         QCOMPARE(snapshot->value("aiProvider").toString(), QStringLiteral("openai"));
         // The new workspace is active, with the two defaults and the computer's keys.
-        QCOMPARE(AppPaths::activeWorkspace(), idA);
+        QCOMPARE(rig.host->workspace(), idA);
         QCOMPARE(Settings::string(LocalWorkspaces::activeKey), idA);
+        QCOMPARE(Keychain::serviceName(), rig.env.keychainService() + ".ws." + idA);
         QCOMPARE(Settings::string("aiProvider"), QStringLiteral("hosted"));
         QCOMPARE(Settings::string("appLanguage"), QStringLiteral("de"));
         // A new model on the new folder, which took over the window.
@@ -112,7 +109,8 @@ private Q_SLOTS:
         QCOMPARE(Settings::string("aiProvider"), QStringLiteral("openai"));
         QVERIFY(!Settings::contains("onlyInA"));
         QVERIFY(!Settings::contains(LocalWorkspaces::activeKey));
-        QCOMPARE(AppPaths::activeWorkspace(), std::nullopt);
+        QCOMPARE(rig.host->workspace(), std::nullopt);
+        QCOMPARE(Keychain::serviceName(), rig.env.keychainService());
         QVERIFY(QString::fromUtf8(rig.env.readFile("workspaces/" + idA + "/events.log"))
                     .contains("workspace: switching to the first workspace"));
         // A's snapshot kept what A had.
@@ -124,10 +122,9 @@ private Q_SLOTS:
 
     void refusedWhileAMeetingIsLive() {
         test::TestEnv env;
-        AppPaths::resetForTesting();
         test::configureProvider();
         auto recorder = std::make_shared<test::WindowRecorder>();
-        AppHost host([&] { return new AppModel(test::liveServices(recorder)); });
+        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::liveServices(recorder)); });
         AppModel *model = host.model();
         model->live()->startLive(QStringLiteral("manual"));
         QTRY_VERIFY(model->live()->isActive());
@@ -137,12 +134,11 @@ private Q_SLOTS:
         QCOMPARE(host.switchTo(std::nullopt), std::nullopt);
         QCOMPARE(host.model(), model);
         QCOMPARE(LocalWorkspaces::all().size(), 1);
-        QCOMPARE(AppPaths::activeWorkspace(), std::nullopt);
+        QCOMPARE(host.workspace(), std::nullopt);
         QVERIFY(!model->retired());
         model->live()->stop(QStringLiteral("Stopped manually"), false, false);
         QTRY_VERIFY(!model->live()->isActive());
         QCOMPARE(host.switchTo(idA), std::nullopt);
-        AppPaths::resetForTesting();
     }
 
     void addWorkspaceAddsAndSwitches() {
@@ -150,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(rig.host->addWorkspace(), std::nullopt);
         const auto list = LocalWorkspaces::all();
         QCOMPARE(list.size(), 2);
-        QCOMPARE(AppPaths::activeWorkspace(), list[1].id);
+        QCOMPARE(rig.host->workspace(), list[1].id);
         QCOMPARE(LocalWorkspaces::active().name, QStringLiteral("New workspace"));
         QCOMPARE(rig.host->model()->folder(), rig.env.path("workspaces/" + list[1].id));
     }

@@ -44,7 +44,7 @@ private Q_SLOTS:
     void openActsOnlyOnMeetingLinks() {
         test::TestEnv env;
         auto recorder = std::make_shared<test::WindowRecorder>();
-        AppModel model(test::recordedServices(recorder));
+        AppModel model(AppPaths::dataFolder(std::nullopt), test::recordedServices(recorder));
         recorder->calls.clear();
         AppLinks::open(model, QUrl("doduvadiv://meeting/" + uuid.toLower()));
         AppLinks::open(model, QUrl("doduvadiv://settings"));

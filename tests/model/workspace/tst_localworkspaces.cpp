@@ -50,8 +50,6 @@ class TestLocalWorkspaces : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { AppPaths::resetForTesting(); }
-
     void noStoredListIsThePersonalWorkspace() {
         test::TestEnv env;
         const auto list = LocalWorkspaces::all();
@@ -85,7 +83,6 @@ private Q_SLOTS:
         QCOMPARE(list[1].name, QStringLiteral("Old name"));
         QCOMPARE(LocalWorkspaces::active().id, idB);
 
-        AppPaths::resetForTesting();
         Settings::setValue(LocalWorkspaces::activeKey, QStringLiteral("junk"));
         QCOMPARE(::ids(LocalWorkspaces::all()), QStringList{""});
         QCOMPARE(LocalWorkspaces::active().id, QString());

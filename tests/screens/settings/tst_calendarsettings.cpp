@@ -61,7 +61,7 @@ private Q_SLOTS:
         AppServices services = rig.services();
         services.clock = {}; // the calendar's events are real-time
         services.calendar = calendar;
-        model = std::make_unique<AppModel>(services);
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
     }
 
     void accountsCountsAndHiding() {
@@ -150,7 +150,7 @@ private Q_SLOTS:
     void withoutTheServiceOnlyTheHint() {
         AppServices services = rig.services();
         services.calendar = std::make_shared<CalendarService>(); // nothing answers
-        AppModel bare(services);
+        AppModel bare(AppPaths::dataFolder(std::nullopt), services);
         CalendarSettings view(&bare);
         showAndLoad(view);
         QVERIFY(view.accounts().empty());

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+// The listing and reading under MeetingFolder, apart from what a file decodes to.
+namespace MeetingFiles {
+
+struct Identity {
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const Identity &) const = default;
+};
+
+struct Listed {
+    QString name;
+    Identity identity;
+    QString problem; // why it is not read: not a regular file, too large
+};
+
+// The "*.json" entries of a folder (followed through links); empty for a
+// missing folder. Nothing is opened.
+std::vector<Listed> list(const QString &directory, qint64 maxBytes);
+
+struct Read {
+    enum class Status { Ok, Changed, Unreadable };
+    Status status = Status::Changed;
+    // Followed by the decoder's padding; valid until this thread's next read.
+    QByteArrayView bytes;
+    Identity identity; // of the file that was read
+    QString error;
+};
+// One file through one descriptor, as it is now: a regular file no larger
+// than the cap, unchanged while it was read.
+Read read(const QString &path, qint64 maxBytes);
+// Gives back this thread's buffer after a large file.
+void trim();
+
+QThreadPool &pool();
+
+} // namespace MeetingFiles
+
+// A meetings folder read incrementally, for one owner: each refresh lists the
+// folder and decodes only files that are new or whose identity (size,
+// modification time to the nanosecond, inode) changed, and forgets files that
+// are gone, so every call still answers from the files as they are. A file
+// that does not decode is remembered as such until it changes. What a file
+// decodes to is the owner's: a whole record, or a digest. One caller at a
+// time; decoding runs on a pool of its own, so a caller already on the global
+// pool never waits for itself.
+template <typename T> class MeetingFolder {
+public:
+    // The value of a file's bytes (followed by the decoder's padding), or
+    // absent when they are not a meeting. Runs on pool threads.
+    using Decode = std::function<std::optional<T>(QByteArrayView bytes, const QString &path)>;
+    using StartOf = QDateTime (*)(const T &);
+    using Values = std::vector<std::shared_ptr<const T>>;
+    struct Skipped {
+        QString name;
+        QString reason;
+    };
+
+    MeetingFolder(QString directory, qint64 maxBytes, Decode decode, StartOf startOf)
+        : m_directory(std::move(directory)), m_maxBytes(maxBytes), m_decode(std::move(decode)), m_startOf(startOf) {}
+
+    const QString &directory() const { return m_directory; }
+
+    // Every readable meeting, newest start first (listing order among equals).
+    // Files that could not be read this time go to `skipped`.
+    const Values &refresh(std::vector<Skipped> *skipped = nullptr) {
+        struct Slot {
+            MeetingFiles::Listed listed;
+            std::shared_ptr<const T> value;
+            bool decode = false;
+            bool keep = true;
+        };
+        std::vector<Slot> slots;
+        for (MeetingFiles::Listed &l : MeetingFiles::list(m_directory, m_maxBytes)) {
+            if (!l.problem.isEmpty()) {
+                if (skipped)
+                    skipped->push_back({l.name, l.problem});
+                continue;
+            }
+            Slot slot{std::move(l), {}, false, true};
+            const auto known = m_entries.constFind(slot.listed.name);
+            if (known != m_entries.constEnd() && known->identity == slot.listed.identity)
+                slot.value = known->value;
+            else
+                slot.decode = true;
+            slots.push_back(std::move(slot));
+        }
+        std::vector<Slot *> work;
+        for (Slot &slot : slots)
+            if (slot.decode)
+                work.push_back(&slot);
+        const QString folder = m_directory + QLatin1Char('/');
+        const qint64 maxBytes = m_maxBytes;
+        const Decode &decode = m_decode;
+        QtConcurrent::blockingMap(&MeetingFiles::pool(), work, [&](Slot *slot) {
+            const QString path = folder + slot->listed.name;
+            const MeetingFiles::Read read = MeetingFiles::read(path, maxBytes);
+            if (read.status == MeetingFiles::Read::Status::Ok) {
+                slot->listed.identity = read.identity;
+                if (std::optional<T> value = decode(read.bytes, path))
+                    slot->value = std::make_shared<const T>(std::move(*value));
+            } else {
+                // Read again next time: it changed meanwhile, or could not be opened.
+                slot->keep = false;
+                slot->listed.problem = read.error;
+            }
+            MeetingFiles::trim();
+        });
+        m_lastDecoded = qsizetype(work.size());
+
+        QHash<QString, Entry> entries;
+        entries.reserve(qsizetype(slots.size()));
+        m_ordered.clear();
+        for (Slot &slot : slots) {
+            if (!slot.keep) {
+                if (skipped && !slot.listed.problem.isEmpty())
+                    skipped->push_back({slot.listed.name, slot.listed.problem});
+                continue;
+            }
+            if (slot.value)
+                m_ordered.push_back(slot.value);
+            entries.insert(slot.listed.name, Entry{slot.listed.identity, std::move(slot.value)});
+        }
+        m_entries = std::move(entries);
+        const StartOf startOf = m_startOf;
+        std::stable_sort(m_ordered.begin(), m_ordered.end(),
+                         [startOf](const auto &a, const auto &b) { return startOf(*a) > startOf(*b); });
+        return m_ordered;
+    }
+
+    // How many files the last refresh decoded (new or changed ones).
+    qsizetype lastDecoded() const { return m_lastDecoded; }
+
+private:
+    struct Entry {
+        MeetingFiles::Identity identity;
+        std::shared_ptr<const T> value; // null: not a meeting
+    };
+
+    QString m_directory;
+    qint64 m_maxBytes;
+    Decode m_decode;
+    StartOf m_startOf;
+    QHash<QString, Entry> m_entries; // by file name
+    Values m_ordered;
+    qsizetype m_lastDecoded = 0;
+};
+
+} // namespace doduvadiv
