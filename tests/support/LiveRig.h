@@ -10,6 +10,7 @@
 #include "support/FakeRunner.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,7 +87,11 @@ public:
 struct LiveRig {
     TestEnv env;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
+    // The log makes no folders; the model makes its own before its first line.
+    std::shared_ptr<EventLog> log = [this] {
+        QDir().mkpath(env.root());
+        return std::make_shared<EventLog>(env.root());
+    }();
     std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
     std::shared_ptr<QuietSpeech> speech = std::make_shared<QuietSpeech>();
     MeetingStore store{env.path(QStringLiteral("meetings"))};
