@@ -48,8 +48,7 @@ bool isExecutableFile(const QString &path) {
 AppModel *AppModel::current() { return currentModel().data(); }
 
 AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_folder(std::move(folder.path)),
-      m_workspace(std::move(folder.workspace)) {
+    : QObject(parent), m_services(std::move(services)), m_folder(std::move(folder.path)) {
     fillMissingServices();
     m_clock = m_services.clock;
     // 1. Every member on the folder it was given: the model stays bound to it.
@@ -84,7 +83,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         writeDemoPresets();
     // 3. The settings, the provider and its models.
     m_settings = new AppSettings(this);
-    m_memory = new WorkspaceMemory(m_folder, m_workspace, m_log, m_settings, this);
+    m_memory = new WorkspaceMemory(m_folder, folder.workspace, m_log, m_settings, this);
     m_providers = new ProviderSettings(
         m_log, m_services.telemetry, [this](Purpose purpose) { return runner(purpose); }, this);
     Runners::Tools tools;

@@ -217,7 +217,6 @@ private:
     AppServices m_services;
     std::shared_ptr<Clock> m_clock;
     QString m_folder;
-    std::optional<QString> m_workspace;
     std::shared_ptr<EventLog> m_log;
     AppSettings *m_settings = nullptr;
     MeetingList *m_meetings = nullptr;
