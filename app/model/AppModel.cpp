@@ -115,12 +115,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .hasWorkSources = [this] { return !m_servers->usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
             .backgroundRunner = [this] { return m_runners->backgroundRunner(); },
             .replyLanguage = [this] { return m_runners->replyLanguage(); },
-            .askInFreshChat =
-                [this](const QString &question) {
-                    m_askChat->startFreshChat();
-                    Q_EMIT m_askChat->askWanted();
-                    m_askPipeline->ask(question);
-                },
+            .askInFreshChat = [this](const QString &question) { m_askPipeline->askInFreshChat(question); },
         },
         this);
     // The people are rebuilt only after what they are built from changed.
@@ -451,11 +446,7 @@ AppModelCalendar::Services AppModel::calendarServices() {
         return ToldContext::keywords(title, attendees);
     };
     // The preparation question goes to a fresh Ask chat: the current one is filed first.
-    s.ask = [this](const QString &question, const UpcomingMeeting &event) {
-        m_askChat->startFreshChat();
-        Q_EMIT m_askChat->askWanted();
-        m_askPipeline->ask(question, std::nullopt, false, {}, false, event);
-    };
+    s.ask = [this](const QString &question, const UpcomingMeeting &event) { m_askPipeline->askInFreshChat(question, event); };
     return s;
 }
 

@@ -376,6 +376,13 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
 }
 } // namespace
 
+void AskPipeline::askInFreshChat(const QString &question, const std::optional<UpcomingMeeting> &event) {
+    AskChat *chat = m_model->askChat();
+    chat->startFreshChat();
+    Q_EMIT chat->askWanted();
+    ask(question, std::nullopt, false, {}, false, event);
+}
+
 void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &display, bool task,
                       const QStringList &contextIDs, bool followUp, const std::optional<UpcomingMeeting> &event) {
     AskChat *chat = m_model->askChat();
