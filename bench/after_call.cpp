@@ -29,7 +29,6 @@
 
 #include "base/NotificationSchedule.h"
 #include "base/Settings.h"
-#include "briefing/ToldContext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,20 +61,38 @@ void ticks() {
     corpus.reserve(1'500);
     for (int i = 0; i < 1'500; ++i)
         corpus.push_back(bench::makeMeeting(i));
-    const std::vector<WorkItem> tasks;
     const QDateTime now(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
     auto clock = std::make_shared<ManualClock>(now);
     QTemporaryDir dir;
 
-    AppModelCalendar::Services cs;
-    cs.clock = clock;
-    cs.cachePath = dir.path() + QStringLiteral("/google-calendar.json");
-    cs.meetings = [&]() -> const std::vector<MeetingRecord> & { return corpus; };
-    cs.tasks = [&]() -> const std::vector<WorkItem> & { return tasks; };
-    cs.keywords = [](const QString &title, const QStringList &attendees) {
-        return ToldContext::keywords(title, attendees);
-    };
-    AppModelCalendar calendar(std::move(cs));
+    // The calendar on its real neighbours in the temporary folder: the corpus listed, no tasks.
+    auto log = std::make_shared<EventLog>(dir.path());
+    auto telemetry = std::make_shared<NoTelemetry>();
+    AppSettings settings;
+    ProviderSettings providers(log, telemetry);
+    SourcesAndServers servers(dir.path(), log, [](const QUrl &) { return false; }, [] {});
+    const Runners runners({.providers = &providers,
+                           .settings = &settings,
+                           .servers = &servers,
+                           .telemetry = telemetry,
+                           .appLanguage = std::nullopt,
+                           .connectorNames = {}});
+    MeetingList meetings(dir.path() + QStringLiteral("/meetings"));
+    meetings.setMeetings(corpus);
+    WorkspaceData data(dir.path());
+    AppModelCalendar calendar(AppModelCalendar::Neighbours{
+        .calendar = std::make_shared<CalendarService>(),
+        .clock = clock,
+        .log = log,
+        .telemetry = telemetry,
+        .settings = &settings,
+        .providers = &providers,
+        .runners = &runners,
+        .servers = &servers,
+        .meetings = &meetings,
+        .data = &data,
+        .cachePath = dir.path() + QStringLiteral("/google-calendar.json"),
+    });
 
     std::vector<UpcomingMeeting> events;
     for (int i = 0; i < 40; ++i) {

@@ -1,7 +1,5 @@
 #include "model/AppModel.h"
 
-#include "briefing/ToldContext.h"
-
 #include "model/meetings/CatchUp.h"
 #include "model/meetings/DerivedValues.h"
 #include "model/Observable.h"
@@ -67,14 +65,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     m_askSources = new AskSources(this);
     m_workspaceItems = new WorkspaceItems(*m_data, *m_meetings, m_clock, this);
     connect(m_workspaceItems, &WorkspaceItems::tasksSaved, this, &AppModel::scheduleReminders);
-    m_servers = new SourcesAndServers(m_folder,
-                                      SourcesAndServers::Services{
-                                          .log = m_log,
-                                          .openURL = m_services.openURL,
-                                          .activate = m_services.activate,
-                                          .pool = {},
-                                      },
-                                      this);
+    m_servers = new SourcesAndServers(m_folder, m_log, m_services.openURL, m_services.activate, this);
     if (m_services.audioProcesses)
         m_detector = new MeetingDetector(m_services.audioProcesses, m_clock, this);
 
@@ -84,17 +75,34 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     // 3. The settings, the provider and its models.
     m_settings = new AppSettings(this);
     m_memory = new WorkspaceMemory(m_folder, folder.workspace, m_log, m_settings, m_data, this);
-    m_providers = new ProviderSettings(
-        m_log, m_services.telemetry, [this](Purpose purpose) { return m_runners->runner(purpose); }, this);
-    Runners::Tools tools;
-    tools.servers = [this] { return m_servers->mcpServers(); };
-    tools.allowedTools = [this] { return SourceCatalog::allowedTools(m_servers->sources()); };
-    tools.connectorNames = [] { return QStringList(); };
-    m_runners = std::make_unique<Runners>(
-        m_providers, m_settings, m_services.telemetry, m_services.appLanguage, std::move(tools),
-        m_services.runnerOverride);
+    m_providers = new ProviderSettings(m_log, m_services.telemetry, this);
+    m_runners = std::make_unique<Runners>(Runners::Neighbours{
+        .providers = m_providers,
+        .settings = m_settings,
+        .servers = m_servers,
+        .telemetry = m_services.telemetry,
+        .appLanguage = m_services.appLanguage,
+        .connectorNames = {}, // the app reads no connectors of the coding-assistant tool yet
+        .override = m_services.runnerOverride,
+    });
     m_translator = new Translator(m_providers, m_runners.get(), this);
-    m_calendar = new AppModelCalendar(calendarServices(), this);
+    m_calendar = new AppModelCalendar(
+        AppModelCalendar::Neighbours{
+            .calendar = m_services.calendar,
+            .clock = m_clock,
+            .log = m_log,
+            .telemetry = m_services.telemetry,
+            .settings = m_settings,
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .servers = m_servers,
+            .meetings = m_meetings,
+            .data = m_data,
+            .cachePath = file(QStringLiteral("google-calendar.json")),
+            .demo = m_services.demo,
+        },
+        this);
+    connect(m_calendar, &AppModelCalendar::askWanted, m_askPipeline, &AskPipeline::askInFreshChat);
     m_live = new LiveMeeting(liveServices(), this);
     m_recap = new Recap(recapServices(), this);
     m_people = new PeopleNotes(
@@ -365,6 +373,8 @@ void AppModel::fillMissingServices() {
         m_services.setupWindow = std::make_shared<SilentSetupWindow>();
     if (!m_services.openURL)
         m_services.openURL = [](const QUrl &) { return false; };
+    if (!m_services.activate)
+        m_services.activate = [] {};
 }
 
 LiveMeeting::Services AppModel::liveServices() {
@@ -422,31 +432,6 @@ LiveMeeting::Services AppModel::liveServices() {
     };
     s.learnedGlossary = [this](int limit) { return m_memory->learned().glossary(limit); };
     s.cleanTranscript = [this](const MeetingRecord &record) { return m_cleanup->cleanedTranscript(record); };
-    return s;
-}
-
-AppModelCalendar::Services AppModel::calendarServices() {
-    AppModelCalendar::Services s;
-    s.calendar = m_services.calendar;
-    s.clock = m_clock;
-    s.log = m_log;
-    s.cachePath = file(QStringLiteral("google-calendar.json"));
-    s.demo = [this] { return m_services.demo; };
-    s.reportPermission = [this](const QString &name, bool granted) { telemetry().permission(name, granted); };
-    s.sources = [this] { return m_servers->sources(); };
-    s.isConfigured = [this] { return m_providers->isConfigured(); };
-    s.hasConnectorBridge = [this] { return m_runners->connectorBridge().has_value(); };
-    s.backgroundRunner = [this] { return m_runners->backgroundRunner(); };
-    s.meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); };
-    s.tasks = [this]() -> const std::vector<WorkItem> & { return m_data->workItems(); };
-    s.profile = [this] { return m_data->profile(); };
-    s.setProfile = [this](const UserProfile &profile) { m_data->setProfile(profile); };
-    s.calendarKinds = [this] { return m_settings->calendarKinds(); };
-    s.keywords = [](const QString &title, const QStringList &attendees) {
-        return ToldContext::keywords(title, attendees);
-    };
-    // The preparation question goes to a fresh Ask chat: the current one is filed first.
-    s.ask = [this](const QString &question, const UpcomingMeeting &event) { m_askPipeline->askInFreshChat(question, event); };
     return s;
 }
 

@@ -180,7 +180,6 @@ private:
     void fillMissingServices();
     LiveMeeting::Services liveServices();
     Recap::Services recapServices();
-    AppModelCalendar::Services calendarServices();
     void onSettingAssigned(const QString &member);
     void startUp();
     void writeDemoPresets();

@@ -85,7 +85,7 @@ void SetupWindowController::check() {
     m_check->setEnabled(false);
     m_result->setText(QStringLiteral("Checking…"));
     QPointer<QWidget> window = m_window;
-    auto task = m_model->providers()->verifyProvider(key);
+    auto task = m_model->providers()->verifyProvider(key, &m_model->runners());
     QCoro::connect(std::move(task), m_window.data(), [this, window](std::optional<QString> problem) {
         if (!window)
             return;

@@ -2,6 +2,7 @@
 
 #include "model/calendar/AppModelCalendar.h"
 
+#include "base/Settings.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -11,57 +12,83 @@
 
 namespace doduvadiv::test {
 
-// The app model's calendar part as its tests build it: the hosted calendar's
-// connector connected, an event log and the connector read's cache in a fresh
-// folder, the meetings, tasks and user profile held here. A test fills the
-// rest of services() (its calendar, clock and runner) and hands it to make().
+// The app model's calendar part as its tests build it, on real neighbours in a
+// fresh folder: an event log, the connector read's cache, the meetings, tasks
+// and user profile; a language model set up (the coding-assistant tool,
+// checked) and the hosted calendar's connector connected. The background
+// runner is `runner` when set, else what the settings build. A test fills the
+// rest of neighbours() (its calendar, clock and zone) and hands it to make().
 struct AppModelCalendarRig {
+    // Records whether the calendar may be read, as the telemetry hears it.
+    struct Permissions : NoTelemetry {
+        QList<std::pair<QString, bool>> asked;
+        void permission(const QString &kind, bool granted) override { asked.append({kind, granted}); }
+    };
+
+    QString folder;
     std::shared_ptr<EventLog> log;
     QString cachePath;
-    std::vector<MeetingRecord> meetings;
-    std::vector<WorkItem> tasks;
-    UserProfile profile;
-    int profileSaves = 0;
+    std::shared_ptr<Permissions> telemetry;
+    LLMRunnerPtr runner;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<ProviderSettings> providers;
+    std::unique_ptr<SourcesAndServers> servers;
+    std::unique_ptr<Runners> runners;
+    std::unique_ptr<MeetingList> meetings;
+    std::unique_ptr<WorkspaceData> data;
     std::unique_ptr<AppModelCalendar> cal;
 
     // Starts over in a new folder of `env` named `name`.
     void reset(TestEnv &env, const QString &name) {
         cal.reset();
-        const QString dir = env.path(name);
-        QDir().mkpath(dir);
-        log = std::make_shared<EventLog>(dir);
-        cachePath = dir + QStringLiteral("/google-calendar.json");
-        meetings.clear();
-        tasks.clear();
-        profile = UserProfile();
-        profileSaves = 0;
+        folder = env.path(name);
+        QDir().mkpath(folder);
+        log = std::make_shared<EventLog>(folder);
+        cachePath = folder + QStringLiteral("/google-calendar.json");
+        telemetry = std::make_shared<Permissions>();
+        runner.reset();
+        Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("claudeCode"));
+        Settings::setValue(QStringLiteral("claudeCodeReady"), true);
+        settings = std::make_unique<AppSettings>();
+        providers = std::make_unique<ProviderSettings>(log, telemetry);
+        servers = std::make_unique<SourcesAndServers>(
+            folder, log, [](const QUrl &) { return false; }, [] {});
+        MCPSource source;
+        source.name = QStringLiteral("claude.ai Google Calendar");
+        source.status = MCPSource::Status::Connected;
+        source.enabled = true;
+        servers->setSources({source});
+        runners = std::make_unique<Runners>(Runners::Neighbours{
+            .providers = providers.get(),
+            .settings = settings.get(),
+            .servers = servers.get(),
+            .telemetry = telemetry,
+            .appLanguage = QStringLiteral("en"),
+            .connectorNames = {},
+            .override = [this](Purpose) { return runner; },
+        });
+        meetings = std::make_unique<MeetingList>(folder + QStringLiteral("/meetings"));
+        data = std::make_unique<WorkspaceData>(folder);
     }
 
-    AppModelCalendar::Services services() {
-        AppModelCalendar::Services s;
-        s.log = log;
-        s.cachePath = cachePath;
-        s.demo = [] { return false; };
-        s.isConfigured = [] { return true; };
-        s.sources = [] {
-            MCPSource source;
-            source.name = QStringLiteral("claude.ai Google Calendar");
-            source.status = MCPSource::Status::Connected;
-            source.enabled = true;
-            return QList<MCPSource>{source};
+    AppModelCalendar::Neighbours neighbours() {
+        return AppModelCalendar::Neighbours{
+            .calendar = {},
+            .clock = {},
+            .log = log,
+            .telemetry = telemetry,
+            .settings = settings.get(),
+            .providers = providers.get(),
+            .runners = runners.get(),
+            .servers = servers.get(),
+            .meetings = meetings.get(),
+            .data = data.get(),
+            .cachePath = cachePath,
         };
-        s.meetings = [this]() -> const std::vector<MeetingRecord> & { return meetings; };
-        s.tasks = [this]() -> const std::vector<WorkItem> & { return tasks; };
-        s.profile = [this] { return profile; };
-        s.setProfile = [this](const UserProfile &p) {
-            profile = p;
-            ++profileSaves;
-        };
-        return s;
     }
 
-    AppModelCalendar &make(AppModelCalendar::Services s) {
-        cal = std::make_unique<AppModelCalendar>(std::move(s));
+    AppModelCalendar &make(AppModelCalendar::Neighbours n) {
+        cal = std::make_unique<AppModelCalendar>(std::move(n));
         return *cal;
     }
 

@@ -4,6 +4,7 @@
 #include "model/Observable.h"
 
 #include "base/DateStyle.h"
+#include "briefing/ToldContext.h"
 #include "calendar/MeetingKind.h"
 #include "llm/Prompts.h"
 #include "records/MeetingSearch.h"
@@ -22,19 +23,10 @@ template <typename F> struct ScopeExit {
 template <typename F> ScopeExit(F) -> ScopeExit<F>;
 } // namespace
 
-AppModelCalendar::AppModelCalendar(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {
-    if (!m_s.calendar)
-        m_s.calendar = std::make_shared<CalendarService>();
-    if (!m_s.clock)
-        m_s.clock = Clock::shared();
-    if (!m_s.log)
-        m_s.log = EventLog::shared();
-}
+AppModelCalendar::AppModelCalendar(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)) {}
 
-void AppModelCalendar::write(const QString &line) const {
-    if (m_s.log)
-        m_s.log->write(line);
-}
+void AppModelCalendar::write(const QString &line) const { m_n.log->write(line); }
 
 void AppModelCalendar::setLoading(bool on) {
     assignObservable(this, m_loadingUpcoming, on, &AppModelCalendar::loadingUpcomingChanged);
@@ -64,7 +56,7 @@ void AppModelCalendar::publish(std::vector<UpcomingMeeting> next, std::vector<Up
 // ---- refresh ----------------------------------------------------------------
 
 void AppModelCalendar::refreshUpcoming(bool force) {
-    if (m_s.demo && m_s.demo())
+    if (m_n.demo)
         return;
     if (!force && m_upcomingLoadedAt && m_upcomingLoadedAt->msecsTo(now()) < qint64(minimumInterval * 1000))
         return;
@@ -72,7 +64,7 @@ void AppModelCalendar::refreshUpcoming(bool force) {
         return;
     setLoading(true);
     loadSavedGoogleEvents();
-    const QDateTime until = UpcomingMeeting::lookAheadEnd(now(), m_s.zone);
+    const QDateTime until = UpcomingMeeting::lookAheadEnd(now(), m_n.zone);
     QPointer<AppModelCalendar> self(this);
     m_refresh = TaskHandle::start([self, until, force](CancelToken) -> QCoro::Task<void> {
         if (!self)
@@ -91,13 +83,12 @@ QCoro::Task<void> AppModelCalendar::runRefresh(QDateTime until, bool force) {
             self->setChecking(false);
         }
     }};
-    std::shared_ptr<CalendarService> calendar = m_s.calendar;
+    std::shared_ptr<CalendarService> calendar = m_n.calendar;
     auto access = calendar->requestAccess();
     const bool granted = co_await std::move(access);
     if (!self)
         co_return;
-    if (m_s.reportPermission)
-        m_s.reportPermission(QStringLiteral("calendar"), granted);
+    m_n.telemetry->permission(QStringLiteral("calendar"), granted);
     if (granted) {
         calendar->sync([self] {
             if (self)
@@ -139,7 +130,7 @@ QCoro::Task<void> AppModelCalendar::runRefresh(QDateTime until, bool force) {
         }
     } else if (result && m_upcoming.empty() && !result->events.empty()) {
         // Never saved or merged: it only fills an empty list.
-        publish(UpcomingMeeting::upNext(result->events, now(), m_s.zone), result->events, sourceGoogle);
+        publish(UpcomingMeeting::upNext(result->events, now(), m_n.zone), result->events, sourceGoogle);
     }
     setChecking(false);
     noteIfNothingUpcoming();
@@ -148,21 +139,15 @@ QCoro::Task<void> AppModelCalendar::runRefresh(QDateTime until, bool force) {
 }
 
 QCoro::Task<std::optional<AppModelCalendar::Lookup>> AppModelCalendar::googleCalendarLookup(QDateTime until) {
-    const bool configured = m_s.isConfigured && m_s.isConfigured();
-    bool tool = false;
-    if (m_s.sources)
-        for (const MCPSource &source : m_s.sources())
-            if (source.enabled && source.status == MCPSource::Status::Connected &&
-                source.name.toLower().contains(QStringLiteral("calendar"))) {
-                tool = true;
-                break;
-            }
-    const bool bridge = m_s.hasConnectorBridge && m_s.hasConnectorBridge();
-    if (!configured || (!tool && !bridge) || !m_s.backgroundRunner)
+    const bool configured = m_n.providers->isConfigured();
+    const QList<MCPSource> &sources = m_n.servers->sources();
+    const bool tool = std::any_of(sources.begin(), sources.end(), [](const MCPSource &source) {
+        return source.enabled && source.status == MCPSource::Status::Connected &&
+               source.name.toLower().contains(QStringLiteral("calendar"));
+    });
+    if (!configured || (!tool && !m_n.runners->connectorBridge()))
         co_return std::nullopt;
-    LLMRunnerPtr runner = m_s.backgroundRunner();
-    if (!runner)
-        co_return std::nullopt;
+    LLMRunnerPtr runner = m_n.runners->backgroundRunner();
     const QDateTime from = now();
     QPointer<AppModelCalendar> self(this);
     QString reply;
@@ -190,7 +175,7 @@ QCoro::Task<std::optional<AppModelCalendar::Lookup>> AppModelCalendar::googleCal
 
 void AppModelCalendar::showCalendarEvents(const QDateTime &until) {
     std::vector<UpcomingMeeting> events = calendarEvents(until);
-    std::vector<UpcomingMeeting> next = UpcomingMeeting::upNext(events, now(), m_s.zone);
+    std::vector<UpcomingMeeting> next = UpcomingMeeting::upNext(events, now(), m_n.zone);
     // Keeps a list that came from the hosted calendar alone, and the initial empty state.
     if (next.empty() && !m_upcomingSource.startsWith(sourceCalendar))
         return;
@@ -198,9 +183,9 @@ void AppModelCalendar::showCalendarEvents(const QDateTime &until) {
 }
 
 std::vector<UpcomingMeeting> AppModelCalendar::calendarEvents(const QDateTime &until) const {
-    std::vector<UpcomingMeeting> mac = m_s.calendar->upcoming(until);
+    std::vector<UpcomingMeeting> mac = m_n.calendar->upcoming(until);
     if (!m_googleEvents || googleReadDoubtful(mac) ||
-        m_s.calendar->otherWorkspaceAccounts().contains(m_googleEvents->account.toLower()))
+        m_n.calendar->otherWorkspaceAccounts().contains(m_googleEvents->account.toLower()))
         return mac;
     return UpcomingMeeting::merge(mac, m_googleEvents->events, m_googleEvents->account,
                                   std::min(m_googleEvents->until, until), now());
@@ -211,17 +196,17 @@ bool AppModelCalendar::googleReadDoubtful(const std::optional<std::vector<Upcomi
         return false;
     if (m_googleEvents->events.empty())
         return true;
-    const std::vector<UpcomingMeeting> known = mac ? *mac : m_s.calendar->upcoming(m_googleEvents->until);
+    const std::vector<UpcomingMeeting> known = mac ? *mac : m_n.calendar->upcoming(m_googleEvents->until);
     return UpcomingMeeting::looksIncomplete(m_googleEvents->events, {known}, m_googleEvents->account,
                                             m_googleEvents->until, now());
 }
 
-void AppModelCalendar::reloadCalendarEvents() { showCalendarEvents(UpcomingMeeting::lookAheadEnd(now(), m_s.zone)); }
+void AppModelCalendar::reloadCalendarEvents() { showCalendarEvents(UpcomingMeeting::lookAheadEnd(now(), m_n.zone)); }
 
 void AppModelCalendar::noteIfNothingUpcoming() {
     if (!m_upcoming.empty())
         return;
-    const CalendarStore::Authorization status = m_s.calendar->authorization();
+    const CalendarStore::Authorization status = m_n.calendar->authorization();
     const bool refused =
         status == CalendarStore::Authorization::Denied || status == CalendarStore::Authorization::Restricted;
     setNote(refused ? accessNote : nothingNote);
@@ -231,33 +216,33 @@ void AppModelCalendar::noteIfNothingUpcoming() {
 
 void AppModelCalendar::learnMyEmails() {
     QStringList candidates;
-    for (const CalendarService::Account &a : m_s.calendar->accounts())
+    for (const CalendarService::Account &a : m_n.calendar->accounts())
         candidates.append(a.account);
     for (const UpcomingMeeting &m : m_upcoming)
         if (m.account)
             candidates.append(*m.account);
 
-    const UserProfile profile = m_s.profile ? m_s.profile() : UserProfile();
+    const UserProfile profile = m_n.data->profile();
     QSet<QString> emails = profile.emails.value_or(QSet<QString>());
     for (const QString &candidate : candidates) {
         const QString c = candidate.toLower().trimmed();
         if (c.contains(QLatin1Char('@')) && !c.contains(QLatin1Char(' ')) && !c.endsWith(generatedCalendarHost))
             emails.insert(c);
     }
-    m_s.calendar->setMyEmails(emails);
-    if (emails != profile.emails.value_or(QSet<QString>()) && m_s.setProfile) {
+    m_n.calendar->setMyEmails(emails);
+    if (emails != profile.emails.value_or(QSet<QString>())) {
         UserProfile updated = profile;
         updated.emails = emails;
-        m_s.setProfile(updated);
+        m_n.data->setProfile(updated); // saves it
     }
 }
 
 // ---- the saved connector read -------------------------------------------------
 
 void AppModelCalendar::loadSavedGoogleEvents() {
-    if (m_googleEvents || m_s.cachePath.isEmpty())
+    if (m_googleEvents)
         return;
-    const std::optional<GoogleEventsCache::Saved> saved = GoogleEventsCache{m_s.cachePath}.load(now());
+    const std::optional<GoogleEventsCache::Saved> saved = GoogleEventsCache{m_n.cachePath}.load(now());
     if (!saved || !saved->until)
         return;
     m_googleEvents = GoogleRead{saved->account, saved->events, saved->at, *saved->until};
@@ -265,47 +250,44 @@ void AppModelCalendar::loadSavedGoogleEvents() {
 }
 
 void AppModelCalendar::saveGoogleEvents() const {
-    if (!m_googleEvents || m_s.cachePath.isEmpty())
+    if (!m_googleEvents)
         return;
-    GoogleEventsCache{m_s.cachePath}.save(
+    GoogleEventsCache{m_n.cachePath}.save(
         {m_googleEvents->account, m_googleEvents->events, m_googleEvents->at, m_googleEvents->until});
 }
 
 // ---- services on the upcoming list ---------------------------------------------
 
 QHash<QString, bool> AppModelCalendar::accountKinds() const {
-    return DerivedValues::accountKinds(m_s.calendar->accounts(),
-                                       m_s.calendarKinds ? m_s.calendarKinds() : QHash<QString, bool>());
+    return DerivedValues::accountKinds(m_n.calendar->accounts(), m_n.settings->calendarKinds());
 }
 
 std::vector<UpcomingMeeting> AppModelCalendar::upcoming(const std::optional<QString> &space) const {
     if (!space)
         return m_upcoming;
     const std::vector<UpcomingMeeting> &pool = m_upcomingAhead.empty() ? m_upcoming : m_upcomingAhead;
-    static const std::vector<MeetingRecord> none;
-    const std::vector<MeetingRecord> &meetings = m_s.meetings ? m_s.meetings() : none;
+    const std::vector<MeetingRecord> &meetings = m_n.meetings->meetings();
     const QHash<QString, bool> overrides = accountKinds();
-    const QHash<QString, bool> calendars = m_s.calendarKinds ? m_s.calendarKinds() : QHash<QString, bool>();
+    const QHash<QString, bool> calendars = m_n.settings->calendarKinds();
     const auto isPersonal = [&](const UpcomingMeeting &m) {
         return MeetingKind::classify(m, false, overrides, calendars).personal;
     };
-    return UpcomingMeeting::upNext(UpcomingMeeting::inSpace(pool, *space, meetings, isPersonal), now(), m_s.zone);
+    return UpcomingMeeting::upNext(UpcomingMeeting::inSpace(pool, *space, meetings, isPersonal), now(), m_n.zone);
 }
 
 AppModelCalendar::Related AppModelCalendar::related(const UpcomingMeeting &event) const {
     Related out;
-    const QSet<QString> keywords = m_s.keywords ? m_s.keywords(event.title, event.attendees) : QSet<QString>();
-    if (keywords.isEmpty() || !m_s.meetings)
+    const QSet<QString> keywords = ToldContext::keywords(event.title, event.attendees);
+    if (keywords.isEmpty())
         return out;
     QStringList words(keywords.begin(), keywords.end());
     std::sort(words.begin(), words.end());
-    out.meetings = MeetingSearch::relevant(words.join(QLatin1Char(' ')), m_s.meetings(), 3);
-    if (m_s.tasks)
-        for (const WorkItem &task : m_s.tasks())
-            if (!task.done && task.meetingID &&
-                std::any_of(out.meetings.begin(), out.meetings.end(),
-                            [&](const MeetingRecord &m) { return m.id == *task.meetingID; }))
-                out.tasks.push_back(task);
+    out.meetings = MeetingSearch::relevant(words.join(QLatin1Char(' ')), m_n.meetings->meetings(), 3);
+    for (const WorkItem &task : m_n.data->workItems())
+        if (!task.done && task.meetingID &&
+            std::any_of(out.meetings.begin(), out.meetings.end(),
+                        [&](const MeetingRecord &m) { return m.id == *task.meetingID; }))
+            out.tasks.push_back(task);
     return out;
 }
 
@@ -319,9 +301,6 @@ QString AppModelCalendar::prepQuestion(const UpcomingMeeting &event) const {
     return question;
 }
 
-void AppModelCalendar::prep(const UpcomingMeeting &event) {
-    if (m_s.ask)
-        m_s.ask(prepQuestion(event), event);
-}
+void AppModelCalendar::prep(const UpcomingMeeting &event) { Q_EMIT askWanted(prepQuestion(event), event); }
 
 } // namespace doduvadiv

@@ -1,21 +1,25 @@
 #pragma once
 
+#include "model/AppSettings.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
+#include "model/sources/SourcesAndServers.h"
+
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "base/TaskHandle.h"
 #include "calendar/CalendarService.h"
 #include "calendar/GoogleEventsCache.h"
 #include "calendar/UpcomingMeeting.h"
-#include "llm/LLMRunner.h"
-#include "mcp/SourceCatalog.h"
 #include "records/MeetingRecord.h"
-#include "records/UserProfile.h"
 #include "records/WorkItem.h"
+#include "telemetry/TelemetrySink.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimeZone>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -50,27 +54,26 @@ public:
         std::vector<WorkItem> tasks;
     };
 
-    struct Services {
+    struct Neighbours {
         std::shared_ptr<CalendarService> calendar;
         std::shared_ptr<Clock> clock;
         std::shared_ptr<EventLog> log;
+        // Told whether the calendar may be read.
+        std::shared_ptr<TelemetrySink> telemetry;
+        // The calendar kinds the user chose.
+        const AppSettings *settings;
+        // Whether a language model is set up, and the background runner that reads the hosted calendar.
+        const ProviderSettings *providers;
+        const Runners *runners;
+        // The coding-assistant tool's sources (a calendar connector among them).
+        const SourcesAndServers *servers;
+        // The past meetings, and the tasks and user profile (its addresses are learned).
+        const MeetingList *meetings;
+        WorkspaceData *data;
         QString cachePath; // "google-calendar.json" of the workspace folder
+        // The demo never refreshes.
+        bool demo = false;
         QTimeZone zone = QTimeZone::systemTimeZone();
-        std::function<bool()> demo;
-        std::function<void(const QString &name, bool granted)> reportPermission;
-        std::function<QList<MCPSource>()> sources;
-        std::function<bool()> isConfigured;
-        std::function<bool()> hasConnectorBridge;
-        std::function<LLMRunnerPtr()> backgroundRunner;
-        std::function<const std::vector<MeetingRecord> &()> meetings;
-        std::function<const std::vector<WorkItem> &()> tasks;
-        std::function<UserProfile()> profile;
-        std::function<void(const UserProfile &)> setProfile; // saves it
-        std::function<QHash<QString, bool>()> calendarKinds;
-        // The words of a meeting that find its past meetings.
-        std::function<QSet<QString>(const QString &title, const QStringList &attendees)> keywords;
-        // Opens a fresh Ask chat on the question about the meeting.
-        std::function<void(const QString &question, const UpcomingMeeting &event)> ask;
     };
 
     static constexpr double minimumInterval = 600;   // seconds between unforced refreshes
@@ -84,7 +87,7 @@ public:
     // Addresses under this host are calendars the hosted service made, not people.
     static inline const QString generatedCalendarHost = QStringLiteral("calendar.google.com");
 
-    explicit AppModelCalendar(Services services, QObject *parent = nullptr);
+    explicit AppModelCalendar(Neighbours neighbours, QObject *parent = nullptr);
 
     const std::vector<UpcomingMeeting> &upcoming() const { return m_upcoming; }
     const std::vector<UpcomingMeeting> &upcomingAhead() const { return m_upcomingAhead; }
@@ -95,7 +98,7 @@ public:
     bool loadingUpcoming() const { return m_loadingUpcoming; }
     bool checkingGoogleCalendar() const { return m_checkingGoogleCalendar; }
     const std::optional<QDateTime> &upcomingLoadedAt() const { return m_upcomingLoadedAt; }
-    CalendarService &calendarService() const { return *m_s.calendar; }
+    CalendarService &calendarService() const { return *m_n.calendar; }
     // The running refresh (done when none), for tests and quitting.
     const TaskHandle &refreshTask() const { return m_refresh; }
 
@@ -113,11 +116,14 @@ public:
     QHash<QString, bool> accountKinds() const;
     std::vector<UpcomingMeeting> upcoming(const std::optional<QString> &space) const;
     Related related(const UpcomingMeeting &event) const;
+    // Asks the preparation question in a fresh Ask chat.
     void prep(const UpcomingMeeting &event);
     // The preparation question for a meeting.
     QString prepQuestion(const UpcomingMeeting &event) const;
 
 Q_SIGNALS:
+    // A question about the meeting for a fresh Ask chat (the current one is filed first).
+    void askWanted(const QString &question, const UpcomingMeeting &event);
     void upcomingChanged();
     void upcomingSourceChanged();
     void googleEventsChanged();
@@ -128,7 +134,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> runRefresh(QDateTime until, bool force);
-    QDateTime now() const { return m_s.clock->now(); }
+    QDateTime now() const { return m_n.clock->now(); }
     void write(const QString &line) const; // to the event log
     void setLoading(bool on);
     void setChecking(bool on);
@@ -136,7 +142,7 @@ private:
     void setLoadedAt(QDateTime at);
     void publish(std::vector<UpcomingMeeting> next, std::vector<UpcomingMeeting> ahead, const QString &source);
 
-    Services m_s;
+    Neighbours m_n;
     std::vector<UpcomingMeeting> m_upcoming;
     std::vector<UpcomingMeeting> m_upcomingAhead;
     QString m_upcomingSource;

@@ -2,6 +2,7 @@
 
 #include "model/AppSettings.h"
 #include "model/Observable.h"
+#include "model/settings/Runners.h"
 
 #include "base/Settings.h"
 #include "llm/ModelCatalog.h"
@@ -26,8 +27,8 @@ QStringList distinctNonEmpty(const QStringList &items) {
 } // namespace
 
 ProviderSettings::ProviderSettings(std::shared_ptr<EventLog> log, std::shared_ptr<TelemetrySink> telemetry,
-                                   RunnerFor runner, QObject *parent)
-    : QObject(parent), m_log(std::move(log)), m_telemetry(std::move(telemetry)), m_runner(std::move(runner)) {
+                                   QObject *parent)
+    : QObject(parent), m_log(std::move(log)), m_telemetry(std::move(telemetry)) {
     m_provider = AIProvider::fromRawValue(Settings::string(providerKey));
     m_claudeCodeReady = AppSettings::flagOf(Settings::value(QStringLiteral("claudeCodeReady"))).value_or(false);
     m_cursorReady = AppSettings::flagOf(Settings::value(QStringLiteral("cursorReady"))).value_or(false);
@@ -176,7 +177,8 @@ QCoro::Task<void> ProviderSettings::loadModels(bool force) {
         setAvailableModels(ModelCatalog::chatModels(ids));
 }
 
-QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::optional<QString> given) {
+QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::optional<QString> given,
+                                                                     const Runners *runners) {
     if (!m_provider || !m_provider->usesAPI())
         co_return std::nullopt;
     const AIProvider provider = *m_provider;
@@ -211,7 +213,7 @@ QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::option
     for (const QString &entry : fastList.mid(0, fastCandidatesTried)) {
         setFastModel(entry);
         try {
-            LLMRunnerPtr runner = m_runner(Purpose::Hints);
+            LLMRunnerPtr runner = runners->runner(Purpose::Hints);
             auto check = runner->run(checkPrompt, LLMMode::Fast);
             co_await std::move(check);
             if (!self)
@@ -240,7 +242,7 @@ QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::option
     for (const QString &entry : smartList.mid(0, smartCandidatesTried)) {
         setSmartModel(entry);
         try {
-            LLMRunnerPtr runner = m_runner(Purpose::Summary);
+            LLMRunnerPtr runner = runners->runner(Purpose::Summary);
             auto check = runner->run(checkPrompt, LLMMode::Fast);
             co_await std::move(check);
             if (!self)

@@ -1,20 +1,18 @@
 #pragma once
 
-#include "model/settings/Purpose.h"
-
 #include "base/EventLog.h"
 #include "llm/AIProvider.h"
-#include "llm/LLMRunner.h"
 #include "telemetry/TelemetrySink.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace doduvadiv {
+
+class Runners;
 
 // The user's language-model back end and, per provider, the fast and smart
 // model: kept in the user defaults ("aiProvider", "model.fast.<raw value>",
@@ -31,11 +29,8 @@ class ProviderSettings : public QObject {
     Q_PROPERTY(qint64 modelRevision READ modelRevision NOTIFY modelRevisionChanged)
 
 public:
-    using RunnerFor = std::function<LLMRunnerPtr(Purpose)>;
-
-    // Reads the stored choice. `runner` builds the runner of a purpose as the
-    // model does (the key check runs through it).
-    ProviderSettings(std::shared_ptr<EventLog> log, std::shared_ptr<TelemetrySink> telemetry, RunnerFor runner,
+    // Reads the stored choice.
+    ProviderSettings(std::shared_ptr<EventLog> log, std::shared_ptr<TelemetrySink> telemetry,
                      QObject *parent = nullptr);
 
     std::optional<AIProvider> provider() const { return m_provider; }
@@ -78,8 +73,9 @@ public:
     // clear `modelsLoadedFor` so the next call tries again.
     QCoro::Task<void> loadModels(bool force);
     // Checks the given key (or the stored one) and picks working fast and
-    // smart models. Absent on success, else the text to show.
-    QCoro::Task<std::optional<QString>> verifyProvider(std::optional<QString> key);
+    // smart models, each tried through the runner `runners` builds from these
+    // settings. Absent on success, else the text to show.
+    QCoro::Task<std::optional<QString>> verifyProvider(std::optional<QString> key, const Runners *runners);
 
     static constexpr int fastCandidatesTried = 6;
     static constexpr int smartCandidatesTried = 4;
@@ -100,7 +96,6 @@ private:
 
     std::shared_ptr<EventLog> m_log;
     std::shared_ptr<TelemetrySink> m_telemetry;
-    RunnerFor m_runner;
     std::optional<AIProvider> m_provider;
     bool m_claudeCodeReady = false;
     bool m_cursorReady = false;

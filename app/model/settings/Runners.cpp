@@ -56,15 +56,12 @@ bool isExecutable(const QString &path) {
 }
 } // namespace
 
-Runners::Runners(ProviderSettings *providers, AppSettings *settings, std::shared_ptr<TelemetrySink> telemetry,
-                 std::optional<QString> appLanguage, Tools tools, std::function<LLMRunnerPtr(Purpose)> override)
-    : m_providers(providers), m_settings(settings), m_telemetry(std::move(telemetry)),
-      m_appLanguage(std::move(appLanguage)), m_tools(std::move(tools)), m_override(std::move(override)) {}
+Runners::Runners(Neighbours neighbours) : m_n(std::move(neighbours)) {}
 
-QString Runners::appLanguage() const { return m_appLanguage ? *m_appLanguage : DerivedValues::appLanguage(); }
+QString Runners::appLanguage() const { return m_n.appLanguage ? *m_n.appLanguage : DerivedValues::appLanguage(); }
 
 std::optional<QString> Runners::replyLanguage() const {
-    return DerivedValues::replyLanguage(m_settings->aiFollowsAppLanguage(), appLanguage());
+    return DerivedValues::replyLanguage(m_n.settings->aiFollowsAppLanguage(), appLanguage());
 }
 
 QString Runners::hostedBase() {
@@ -83,12 +80,12 @@ LLMRunnerPtr Runners::withLanguage(LLMRunnerPtr runner) const {
 
 LLMRunnerPtr Runners::runner(Purpose purpose) const {
     LLMRunnerPtr logged = std::make_shared<LoggedRunner>(baseRunner(purpose), purposeLabel(purpose),
-                                                         m_providers->providerLabel(), m_telemetry);
+                                                         m_n.providers->providerLabel(), m_n.telemetry);
     return withLanguage(std::move(logged));
 }
 
 LLMRunnerPtr Runners::backgroundRunner() const {
-    const std::optional<AIProvider> provider = m_providers->provider();
+    const std::optional<AIProvider> provider = m_n.providers->provider();
     if (!provider || *provider != AIProvider::Hosted)
         return runner(Purpose::Research);
     // The hosted background runner is kept short and is not logged.
@@ -96,15 +93,15 @@ LLMRunnerPtr Runners::backgroundRunner() const {
 }
 
 LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
-    if (m_override)
-        if (LLMRunnerPtr replaced = m_override(purpose))
+    if (m_n.override)
+        if (LLMRunnerPtr replaced = m_n.override(purpose))
             return replaced;
 
-    const QString fast = m_providers->modelSetting(QStringLiteral("fast"));
-    const QString smart = m_providers->modelSetting(QStringLiteral("smart"));
+    const QString fast = m_n.providers->modelSetting(QStringLiteral("fast"));
+    const QString smart = m_n.providers->modelSetting(QStringLiteral("smart"));
     const QString model = usesFastTier(purpose) ? fast : (smart.isEmpty() ? fast : smart);
-    const std::optional<AIProvider> provider = m_providers->provider();
-    const QList<MCPServer> servers = m_tools.servers ? m_tools.servers() : QList<MCPServer>();
+    const std::optional<AIProvider> provider = m_n.providers->provider();
+    const QList<MCPServer> &servers = m_n.servers->mcpServers();
 
     auto loop = [&](ChatBackendPtr backend, bool web) {
         auto runner = std::make_shared<ToolLoopRunner>(std::move(backend), model, model, servers);
@@ -130,7 +127,7 @@ LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
         case AIProvider::Gemini:
             return loop(std::make_shared<GeminiChat>(key(*provider), thinkingFor(purpose), GeminiChat::base()), true);
         case AIProvider::OpenAICompatible:
-            return loop(std::make_shared<OpenAIChat>(m_providers->compatibleBaseURL(), key(*provider)), false);
+            return loop(std::make_shared<OpenAIChat>(m_n.providers->compatibleBaseURL(), key(*provider)), false);
         case AIProvider::Hosted:
             return serverRunner(usesFastTier(purpose) ? hostedFastModel : hostedSmartModel, thinkingFor(purpose), 8,
                                 featureFor(purpose));
@@ -159,8 +156,8 @@ LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
         claude->workspaceModel = QStringLiteral("sonnet");
         claude->workspaceTimeout = 240;
     }
-    claude->allowedTools = m_tools.allowedTools ? m_tools.allowedTools() : QStringList();
-    if (m_settings->searchTheWeb())
+    claude->allowedTools = allowedTools();
+    if (m_n.settings->searchTheWeb())
         claude->allowedTools.append(QStringLiteral("WebSearch"));
     return claude;
 }
@@ -168,8 +165,7 @@ LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
 LLMRunnerPtr Runners::serverRunner(const QString &model, const std::optional<QString> &thinking, int maxSteps,
                                    const QString &feature) const {
     auto backend = std::make_shared<GeminiChat>(key(AIProvider::Hosted), thinking, hostedBase(), feature);
-    auto runner = std::make_shared<ToolLoopRunner>(std::move(backend), model, model,
-                                                   m_tools.servers ? m_tools.servers() : QList<MCPServer>());
+    auto runner = std::make_shared<ToolLoopRunner>(std::move(backend), model, model, m_n.servers->mcpServers());
     runner->bridge = connectorBridge();
     runner->web = webSearch();
     runner->maxSteps = maxSteps;
@@ -177,27 +173,28 @@ LLMRunnerPtr Runners::serverRunner(const QString &model, const std::optional<QSt
 }
 
 std::optional<ConnectorBridge> Runners::connectorBridge() const {
-    const std::optional<AIProvider> provider = m_providers->provider();
-    if (!provider || !provider->usesAPI() || !m_settings->useClaudeConnectors())
+    const std::optional<AIProvider> provider = m_n.providers->provider();
+    if (!provider || !provider->usesAPI() || !m_n.settings->useClaudeConnectors())
         return std::nullopt;
     const QString executable = ClaudeCLI::defaultExecutable();
     if (!isExecutable(executable))
         return std::nullopt;
-    const QStringList names = m_tools.connectorNames ? m_tools.connectorNames() : QStringList();
-    if (names.isEmpty())
+    if (m_n.connectorNames.isEmpty())
         return std::nullopt;
     ClaudeCLI cli(executable, QStringLiteral("haiku"), QStringLiteral("haiku"), 45, 120);
-    cli.allowedTools = m_tools.allowedTools ? m_tools.allowedTools() : QStringList();
-    return ConnectorBridge(std::move(cli), names);
+    cli.allowedTools = allowedTools();
+    return ConnectorBridge(std::move(cli), m_n.connectorNames);
 }
 
+QStringList Runners::allowedTools() const { return SourceCatalog::allowedTools(m_n.servers->sources()); }
+
 std::optional<WebSearch> Runners::webSearch() const {
-    if (!m_settings->searchTheWeb())
+    if (!m_n.settings->searchTheWeb())
         return std::nullopt;
-    const std::optional<AIProvider> provider = m_providers->provider();
+    const std::optional<AIProvider> provider = m_n.providers->provider();
     if (!provider)
         return std::nullopt;
-    const QString fast = m_providers->modelSetting(QStringLiteral("fast"));
+    const QString fast = m_n.providers->modelSetting(QStringLiteral("fast"));
     switch (provider->value()) {
     case AIProvider::Anthropic:
         return WebSearch(WebSearch::Anthropic{key(*provider), fast});

@@ -3,11 +3,11 @@
 #include "model/AppSettings.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Purpose.h"
+#include "model/sources/SourcesAndServers.h"
 
 #include "llm/ConnectorBridge.h"
 #include "llm/LLMRunner.h"
 #include "llm/WebSearch.h"
-#include "mcp/MCPServer.h"
 #include "telemetry/TelemetrySink.h"
 
 #include <functional>
@@ -22,15 +22,21 @@ namespace doduvadiv {
 // Main thread; the runners themselves may be used from any task.
 class Runners {
 public:
-    // What the tool loops may reach, read at every build.
-    struct Tools {
-        std::function<QList<MCPServer>()> servers;       // the configured MCP servers, all of them
-        std::function<QStringList()> allowedTools;       // tools of the enabled, connected sources
-        std::function<QStringList()> connectorNames;     // display names of the usable connectors
+    struct Neighbours {
+        ProviderSettings *providers;
+        AppSettings *settings;
+        // The MCP servers the tool loops reach and the sources whose tools the coding-assistant tool may use.
+        const SourcesAndServers *servers;
+        std::shared_ptr<TelemetrySink> telemetry;
+        // The application language's code; absent: the system's.
+        std::optional<QString> appLanguage;
+        // Display names of the coding-assistant tool's usable connectors (the app reads none yet).
+        QStringList connectorNames;
+        // Tests only: replaces what the base runner would build for a purpose.
+        std::function<LLMRunnerPtr(Purpose)> override = {};
     };
 
-    Runners(ProviderSettings *providers, AppSettings *settings, std::shared_ptr<TelemetrySink> telemetry,
-            std::optional<QString> appLanguage, Tools tools, std::function<LLMRunnerPtr(Purpose)> override = {});
+    explicit Runners(Neighbours neighbours);
 
     // The application language's code (a test may fix it; else the system's).
     QString appLanguage() const;
@@ -59,12 +65,9 @@ private:
     LLMRunnerPtr withLanguage(LLMRunnerPtr runner) const;
     QString key(AIProvider provider) const;
 
-    ProviderSettings *m_providers;
-    AppSettings *m_settings;
-    std::shared_ptr<TelemetrySink> m_telemetry;
-    std::optional<QString> m_appLanguage;
-    Tools m_tools;
-    std::function<LLMRunnerPtr(Purpose)> m_override;
+    QStringList allowedTools() const;
+
+    Neighbours m_n;
 };
 
 } // namespace doduvadiv

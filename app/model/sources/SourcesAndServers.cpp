@@ -13,17 +13,14 @@
 
 namespace doduvadiv {
 
-SourcesAndServers::SourcesAndServers(const QString &folder, Services services, QObject *parent)
-    : QObject(parent), m_s(std::move(services)),
+SourcesAndServers::SourcesAndServers(const QString &folder, std::shared_ptr<EventLog> log,
+                                     std::function<bool(const QUrl &)> openURL, std::function<void()> activate,
+                                     QObject *parent)
+    : QObject(parent), m_log(std::move(log)), m_openURL(std::move(openURL)), m_activate(std::move(activate)),
       m_catalog{ClaudeCLI::defaultExecutable(), QStringLiteral("haiku"), folder + QStringLiteral("/sources.json")},
       m_store{folder + QStringLiteral("/mcp-servers.json")} {}
 
-void SourcesAndServers::log(const QString &text) const {
-    if (m_s.log)
-        m_s.log->write(text);
-}
-
-std::shared_ptr<MCPPool> SourcesAndServers::pool() const { return m_s.pool ? m_s.pool() : MCPPool::shared(); }
+void SourcesAndServers::log(const QString &text) const { m_log->write(text); }
 
 QList<MCPServer> SourcesAndServers::usableServers() const {
     QList<MCPServer> usable;
@@ -115,7 +112,7 @@ void SourcesAndServers::scanServers() {
 
 QCoro::Task<void> SourcesAndServers::checkServers(QList<MCPServer> servers) {
     QPointer<SourcesAndServers> self(this);
-    const std::shared_ptr<MCPPool> checks = pool();
+    const std::shared_ptr<MCPPool> checks = MCPPool::shared();
     struct Outcome {
         QString id;
         MCPPool::CheckResult result;
@@ -161,7 +158,7 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MC
     QPointer<SourcesAndServers> self(this);
     const CancelToken cancel;
     auto refused = std::make_shared<bool>(false);
-    auto openURL = m_s.openURL;
+    auto openURL = m_openURL;
     MCPOAuth::OpenAction open = [self, openURL, cancel, refused](const QUrl &page) {
         // The page's address comes from the server's metadata: only a safe one reaches the browser.
         if (!MCPOAuth::secure(page.toString())) {
@@ -174,10 +171,7 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MC
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [openURL, page] {
-                if (openURL)
-                    openURL(page);
-            },
+            [openURL, page] { openURL(page); },
             Qt::QueuedConnection);
     };
     OAuthTokens tokens;
@@ -193,15 +187,14 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MC
     if (!MCPSecrets::setOAuth(tokens, server->id))
         co_return QStringLiteral("Couldn't store the sign-in in the keyring.");
     server->auth = MCPServer::Auth::oauth();
-    if (m_s.activate)
-        m_s.activate();
+    m_activate();
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> SourcesAndServers::finishConnect(MCPServer server) {
     QPointer<SourcesAndServers> self(this);
     server.enabled = true;
-    const std::shared_ptr<MCPPool> connections = pool();
+    const std::shared_ptr<MCPPool> connections = MCPPool::shared();
     // A new token or address takes effect only on a fresh connection.
     auto resetting = connections->reset(server.id);
     co_await std::move(resetting);

@@ -28,21 +28,14 @@ class SourcesAndServers : public QObject {
     Q_PROPERTY(bool scanningServers READ scanningServers NOTIFY scanningServersChanged)
 
 public:
-    struct Services {
-        std::shared_ptr<EventLog> log;
-        // Opens a web address in the user's browser (on the main thread).
-        std::function<bool(const QUrl &)> openURL;
-        // Brings the application to the front.
-        std::function<void()> activate;
-        // The pool checks go through; empty: the shared one.
-        std::function<std::shared_ptr<MCPPool>()> pool;
-    };
-
     static inline const QString onlyURLServers = QStringLiteral("Only URL servers can sign in.");
     static inline const QString unsafeSignInPage =
         QStringLiteral("The sign-in page has an address that is not safe to open.");
 
-    SourcesAndServers(const QString &folder, Services services, QObject *parent = nullptr);
+    // `openURL` opens a web address in the user's browser (on the main thread);
+    // `activate` brings the application to the front after a browser sign-in.
+    SourcesAndServers(const QString &folder, std::shared_ptr<EventLog> log, std::function<bool(const QUrl &)> openURL,
+                      std::function<void()> activate, QObject *parent = nullptr);
 
     const SourceCatalog &catalog() const { return m_catalog; }
     const MCPServerStore &mcpStore() const { return m_store; }
@@ -90,9 +83,10 @@ private:
     void log(const QString &text) const;
     void setRefreshingSources(bool on);
     void setScanningServers(bool on);
-    std::shared_ptr<MCPPool> pool() const;
 
-    Services m_s;
+    std::shared_ptr<EventLog> m_log;
+    std::function<bool(const QUrl &)> m_openURL;
+    std::function<void()> m_activate;
     SourceCatalog m_catalog;
     MCPServerStore m_store;
     QList<MCPSource> m_sources;

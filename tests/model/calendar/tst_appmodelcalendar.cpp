@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace doduvadiv;
@@ -48,28 +49,16 @@ class TestAppModelCalendar : public QObject {
     std::shared_ptr<test::FakeRunner> runner;
     test::AppModelCalendarRig rig;
     bool demo = false;
-    bool configured = true;
-    QList<std::pair<QString, bool>> permissions;
 
     AppModelCalendar &make() {
-        AppModelCalendar::Services s = rig.services();
-        s.calendar = service;
-        s.clock = clock;
-        s.zone = QTimeZone::utc();
-        s.demo = [this] { return demo; };
-        s.reportPermission = [this](const QString &name, bool granted) { permissions.append({name, granted}); };
-        s.isConfigured = [this] { return configured; };
-        s.hasConnectorBridge = [] { return false; };
-        s.backgroundRunner = [this] { return runner; };
-        s.keywords = [](const QString &title, const QStringList &) {
-            QSet<QString> words;
-            for (const QString &w : title.toLower().split(' ', Qt::SkipEmptyParts))
-                if (w.size() > 3)
-                    words.insert(w);
-            return words;
-        };
-        return rig.make(std::move(s));
+        AppModelCalendar::Neighbours n = rig.neighbours();
+        n.calendar = service;
+        n.clock = clock;
+        n.zone = QTimeZone::utc();
+        n.demo = demo;
+        return rig.make(std::move(n));
     }
+    const QList<std::pair<QString, bool>> &permissions() const { return rig.telemetry->asked; }
     void saveRead(int events, double ageSeconds, int untilDays = 8, const QString &account = kAccount) {
         std::vector<UpcomingMeeting> list = UpcomingMeeting::parse(reply(events, account));
         GoogleEventsCache{rig.cachePath}.save({account, list, kNow.addMSecs(-qint64(ageSeconds * 1000)),
@@ -87,9 +76,8 @@ private Q_SLOTS:
             .store = store, .clock = clock, .workspaces = {}, .activeWorkspace = {}});
         runner = std::make_shared<test::FakeRunner>();
         rig.reset(env, "calendar-" + QString::number(QDateTime::currentMSecsSinceEpoch()));
+        rig.runner = runner;
         demo = false;
-        configured = true;
-        permissions.clear();
     }
 
     void unforcedRefreshesAreTenMinutesApart() {
@@ -99,16 +87,16 @@ private Q_SLOTS:
         QCOMPARE(titles(c.upcoming()), QStringList{"standup"});
         QCOMPARE(c.upcomingSource(), QString("Calendar"));
         QCOMPARE(c.upcomingLoadedAt(), std::optional<QDateTime>(kNow));
-        QCOMPARE(permissions, (QList<std::pair<QString, bool>>{{"calendar", true}}));
+        QCOMPARE(permissions(), (QList<std::pair<QString, bool>>{{"calendar", true}}));
         QCOMPARE(runner->state->workspacePrompts.size(), 1); // nothing saved: the hosted calendar is read
         clock->advance(599);
         rig.refresh(false);
-        QCOMPARE(permissions.size(), 1);
+        QCOMPARE(permissions().size(), 1);
         rig.refresh(true);
-        QCOMPARE(permissions.size(), 2);
+        QCOMPARE(permissions().size(), 2);
         clock->advance(600);
         rig.refresh(false);
-        QCOMPARE(permissions.size(), 3);
+        QCOMPARE(permissions().size(), 3);
     }
 
     void aForcedRefreshWaitsForTheRunningOne() {
@@ -118,7 +106,7 @@ private Q_SLOTS:
         QTRY_VERIFY(c.checkingGoogleCalendar());
         c.refreshUpcoming(true);
         QCoro::waitFor(c.refreshTask().wait());
-        QCOMPARE(permissions.size(), 1);
+        QCOMPARE(permissions().size(), 1);
         QVERIFY(!c.checkingGoogleCalendar());
         QVERIFY(!c.loadingUpcoming());
     }
@@ -129,7 +117,7 @@ private Q_SLOTS:
         c.refreshUpcoming(true);
         QVERIFY(!c.loadingUpcoming());
         QVERIFY(c.refreshTask().isDone());
-        QVERIFY(permissions.isEmpty());
+        QVERIFY(permissions().isEmpty());
     }
 
     void savedReadFreshness_data() {
@@ -231,12 +219,12 @@ private Q_SLOTS:
         QFETCH(QString, note);
         store->access = CalendarStore::Authorization(access);
         store->grantOnRequest = false;
-        configured = false;
+        rig.providers->setClaudeCodeReady(false); // no language model: the hosted calendar is not read
         AppModelCalendar &c = make();
         rig.refresh(true);
         QCOMPARE(c.upcomingNote(), std::optional<QString>(note));
         QCOMPARE(c.upcomingLoadedAt(), std::optional<QDateTime>(kNow));
-        QCOMPARE(permissions.front().second, access == int(CalendarStore::Authorization::FullAccess));
+        QCOMPARE(permissions().front().second, access == int(CalendarStore::Authorization::FullAccess));
     }
 
     void aFailedReadStillFinishes() {
@@ -248,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(c.upcomingLoadedAt(), std::optional<QDateTime>(kNow));
         // The flags are clear: the next refresh runs.
         rig.refresh(true);
-        QCOMPARE(permissions.size(), 2);
+        QCOMPARE(permissions().size(), 2);
     }
 
     void aModelGoneMidReadLeavesNothingBehind() {
@@ -265,15 +253,21 @@ private Q_SLOTS:
     void learningAddresses() {
         store->calendarList.push_back({.id = "gen", .title = "Holidays", .account = "x@group.calendar.google.com", .colour = {}, .email = {}});
         store->calendarList.push_back({.id = "sp", .title = "Spaced", .account = "an n@corp.test", .colour = {}, .email = {}});
-        rig.profile.emails = QSet<QString>{"old@home.test"};
+        UserProfile profile;
+        profile.emails = QSet<QString>{"old@home.test"};
+        rig.data->setProfile(profile);
         AppModelCalendar &c = make();
+        QSignalSpy saved(rig.data.get(), &WorkspaceData::profileChanged);
         c.learnMyEmails();
         const QSet<QString> expected{"old@home.test", "ann@corp.test"};
-        QCOMPARE(rig.profile.emails, std::optional<QSet<QString>>(expected));
+        QCOMPARE(rig.data->profile().emails, std::optional<QSet<QString>>(expected));
+        QCOMPARE(rig.data->profiles().load().emails, std::optional<QSet<QString>>(expected));
         QCOMPARE(service->myEmails(), expected);
-        QCOMPARE(rig.profileSaves, 1);
+        QCOMPARE(saved.count(), 1);
+        const QString file = rig.data->profiles().path;
+        QVERIFY(QFile::remove(file));
         c.learnMyEmails();
-        QCOMPARE(rig.profileSaves, 1); // unchanged: not saved again
+        QVERIFY(!QFile::exists(file)); // unchanged: not saved again
         store->calendarList.clear();
         store->changed();
         c.learnMyEmails();
@@ -294,11 +288,12 @@ private Q_SLOTS:
         m.title = "Budget review";
         m.start = kNow;
         m.attendees = attendees;
-        QString asked;
-        AppModelCalendar::Services s;
-        s.ask = [&](const QString &question, const UpcomingMeeting &) { asked = question; };
-        AppModelCalendar c(std::move(s));
+        AppModelCalendar &c = make();
+        QSignalSpy wanted(&c, &AppModelCalendar::askWanted);
         c.prep(m);
+        QCOMPARE(wanted.count(), 1);
+        QCOMPARE(wanted.front().at(1).value<UpcomingMeeting>().title, m.title);
+        const QString asked = wanted.front().at(0).toString();
         QVERIFY(asked.startsWith(QString::fromUtf8("Help me prepare for \u201CBudget review\u201D at ")));
         QVERIFY2(asked.contains(tail), qPrintable(asked));
         QVERIFY(asked.endsWith("terms I should know, and questions I might be asked."));
@@ -310,14 +305,14 @@ private Q_SLOTS:
         past.title = "Budget review";
         past.app = "zoom";
         past.startedAt = kNow.addDays(-7);
-        rig.meetings = {past};
+        rig.meetings->setMeetings({past});
         WorkItem open, done;
         open.title = "Send numbers";
         open.meetingID = past.id;
         done.title = "Book room";
         done.meetingID = past.id;
         done.done = true;
-        rig.tasks = {open, done};
+        rig.data->setWorkItems({open, done});
         AppModelCalendar &c = make();
         UpcomingMeeting next;
         next.title = "Budget review";

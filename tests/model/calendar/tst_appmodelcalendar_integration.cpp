@@ -6,7 +6,6 @@
 #include "EdsCalendarStore.h"
 #include "base/JSON.h"
 #include "base/Settings.h"
-#include "llm/ClaudeCLI.h"
 #include "support/AppModelCalendarRig.h"
 #include "support/CalendarSandbox.h"
 #include "support/MemoryCalendarStore.h"
@@ -50,15 +49,13 @@ private Q_SLOTS:
         });
         rig.reset(env, "calendar");
         qputenv("FAKE_REPLY", hostedReply());
+        // The coding-assistant tool the settings choose is the fake one.
+        qputenv("CLAUDE_CLI", test::fakeProgram("claude").toUtf8());
 
-        AppModelCalendar::Services s = rig.services();
-        s.calendar = service;
-        s.clock = Clock::shared();
-        s.hasConnectorBridge = [] { return true; };
-        s.backgroundRunner = [] {
-            return std::make_shared<ClaudeCLI>(test::fakeProgram("claude"), "haiku", "sonnet", 30, 60);
-        };
-        rig.make(std::move(s));
+        AppModelCalendar::Neighbours n = rig.neighbours();
+        n.calendar = service;
+        n.clock = Clock::shared();
+        rig.make(std::move(n));
     }
 
     // Both sources in one list: the fixture's meetings beside the hosted
@@ -80,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(titles(saved->events), (QStringList{"Dentist", "Book club"}));
         QCOMPARE(saved->events[1].joinURL, std::optional<QString>("javascript:alert(1)")); // kept as read
         QVERIFY(rig.logText().contains("google calendar: 2 events for " + kHosted));
-        QVERIFY(rig.profile.emails && rig.profile.emails->contains("ann@corp.test"));
+        QVERIFY(rig.data->profile().emails && rig.data->profile().emails->contains("ann@corp.test"));
         QVERIFY(service->myEmails().contains("ann@corp.test"));
     }
 

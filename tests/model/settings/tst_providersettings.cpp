@@ -75,7 +75,7 @@ struct Rig {
     }
     ProviderSettings *providers() const { return model->providers(); }
     std::optional<QString> verify(std::optional<QString> key) {
-        return doduvadiv::waitFor(providers()->verifyProvider(std::move(key)));
+        return doduvadiv::waitFor(providers()->verifyProvider(std::move(key), &model->runners()));
     }
     QString log() {
         model->log().flush();
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(rig.providers()->providerLabel(), QStringLiteral("none"));
         // An unknown stored value reads as no provider.
         Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("someday"));
-        QVERIFY(!ProviderSettings(nullptr, rig.telemetry, {}).provider());
+        QVERIFY(!ProviderSettings(nullptr, rig.telemetry).provider());
     }
 
     void modelSettingsPerProvider() {

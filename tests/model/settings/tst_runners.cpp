@@ -36,21 +36,38 @@ public:
     }
 };
 
-// The pieces Runners reads, on private settings and keyring.
+// The pieces Runners reads, on private settings and keyring: one MCP server,
+// one connected source with one tool.
 struct Rig {
     test::TestEnv env;
     std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
+    std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
     AppSettings settings;
-    ProviderSettings providers{std::make_shared<EventLog>(env.root()), telemetry, [](Purpose) { return nullptr; }};
-    QStringList connectors;
+    ProviderSettings providers{log, telemetry};
+    SourcesAndServers servers{env.root(), log, [](const QUrl &) { return false; }, [] {}};
     // The app in German: replies follow it while the setting says so.
-    Runners runners{&providers,
-                    &settings,
-                    telemetry,
-                    QStringLiteral("de"),
-                    Runners::Tools{[] { return QList<MCPServer>{MCPServer{}}; },
-                                   [] { return QStringList{"mcp__linear__search"}; }, [this] { return connectors; }}};
+    Runners runners = with({});
 
+    Rig() {
+        settings.setAIFollowsAppLanguage(false);
+        servers.setMCPServers({MCPServer{}});
+        MCPSource linear;
+        linear.name = QStringLiteral("linear");
+        linear.status = MCPSource::Status::Connected;
+        linear.enabled = true;
+        linear.tools = {QStringLiteral("mcp__linear__search")};
+        servers.setSources({linear});
+    }
+
+    // Runners over these pieces with the given connectors.
+    Runners with(QStringList connectors) {
+        return Runners({.providers = &providers,
+                        .settings = &settings,
+                        .servers = &servers,
+                        .telemetry = telemetry,
+                        .appLanguage = QStringLiteral("de"),
+                        .connectorNames = std::move(connectors)});
+    }
     Rig() { settings.setAIFollowsAppLanguage(false); }
 
     void choose(const QString &raw) {
@@ -231,23 +248,21 @@ private Q_SLOTS:
     void connectorBridgeNeedsAHostedProviderTheToolAndConnectors() {
         Rig rig;
         qputenv("CLAUDE_CLI", test::fakeProgram(QStringLiteral("claude")).toUtf8());
-        rig.connectors = {QStringLiteral("Linear")};
+        const Runners runners = rig.with({QStringLiteral("Linear")});
         rig.choose(QStringLiteral("claudeCode"));
-        QVERIFY(!rig.runners.connectorBridge());
+        QVERIFY(!runners.connectorBridge());
         rig.choose(QStringLiteral("apiKey"));
-        auto bridge = rig.runners.connectorBridge();
+        auto bridge = runners.connectorBridge();
         QVERIFY(bridge);
         QCOMPARE(bridge->names, QStringList{"Linear"});
         QCOMPARE(bridge->cli.workspaceTimeout, 120.0);
         QCOMPARE(bridge->cli.allowedTools, QStringList{"mcp__linear__search"});
         rig.settings.setUseClaudeConnectors(false);
-        QVERIFY(!rig.runners.connectorBridge());
+        QVERIFY(!runners.connectorBridge());
         rig.settings.setUseClaudeConnectors(true);
-        rig.connectors.clear();
-        QVERIFY(!rig.runners.connectorBridge());
-        rig.connectors = {QStringLiteral("Linear")};
+        QVERIFY(!rig.with({}).connectorBridge());
         qputenv("CLAUDE_CLI", "/nonexistent/claude");
-        QVERIFY(!rig.runners.connectorBridge());
+        QVERIFY(!runners.connectorBridge());
         qunsetenv("CLAUDE_CLI");
     }
 
@@ -281,8 +296,13 @@ private Q_SLOTS:
         auto fake = std::make_shared<test::FakeRunner>();
         fake->state->fast.push_back(test::Reply::ok(QStringLiteral("fine")));
         fake->state->fast.push_back(test::Reply::error(QStringLiteral("no network")));
-        Runners runners(&rig.providers, &rig.settings, rig.telemetry, QStringLiteral("en"), {},
-                        [fake](Purpose) { return fake; });
+        const Runners runners({.providers = &rig.providers,
+                               .settings = &rig.settings,
+                               .servers = &rig.servers,
+                               .telemetry = rig.telemetry,
+                               .appLanguage = QStringLiteral("en"),
+                               .connectorNames = {},
+                               .override = [fake](Purpose) { return fake; }});
         LLMRunnerPtr runner = runners.runner(Purpose::Quick);
         QCOMPARE(doduvadiv::waitFor(runner->run(QStringLiteral("q"), LLMMode::Fast)), QStringLiteral("fine"));
         QVERIFY_THROWS_EXCEPTION(Error, doduvadiv::waitFor(runner->run(QStringLiteral("q"), LLMMode::Fast)));

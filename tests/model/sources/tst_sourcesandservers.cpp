@@ -81,6 +81,9 @@ MCPServer urlServer(const QString &url) {
     return server;
 }
 
+// For tests that open no sign-in page.
+bool noBrowser(const QUrl &) { return false; }
+
 QString logOf(const TestEnv &env, EventLog &log) {
     log.flush();
     return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
@@ -110,7 +113,7 @@ private Q_SLOTS:
         file.write(json(config));
         file.close();
 
-        SourcesAndServers servers(env.root(), {.log = log, .openURL = {}, .activate = {}, .pool = {}});
+        SourcesAndServers servers(env.root(), log, noBrowser, [] {});
         servers.scanServers();
         QVERIFY(servers.scanningServers());
         servers.scanServers(); // ignored while the first runs
@@ -144,7 +147,7 @@ private Q_SLOTS:
         TestEnv env;
         Home home;
         qputenv("CLAUDE_CLI", QByteArray("/nonexistent/claude"));
-        SourcesAndServers servers(env.root(), {});
+        SourcesAndServers servers(env.root(), std::make_shared<EventLog>(env.root()), noBrowser, [] {});
         servers.refreshSources();
         QTRY_VERIFY_WITH_TIMEOUT(!servers.refreshingSources(), 20000);
         QVERIFY(servers.sourcesError());
@@ -171,14 +174,14 @@ private Q_SLOTS:
         const MCPOAuth::OpenAction open = browser.action();
         int activated = 0;
         QList<QUrl> opened;
-        SourcesAndServers servers(env.root(), {.log = std::make_shared<EventLog>(env.root()),
-                                               .openURL = [&](const QUrl &url) {
-                                                   opened.append(url);
-                                                   open(url);
-                                                   return true;
-                                               },
-                                               .activate = [&] { ++activated; },
-                                               .pool = {}});
+        SourcesAndServers servers(
+            env.root(), std::make_shared<EventLog>(env.root()),
+            [&](const QUrl &url) {
+                opened.append(url);
+                open(url);
+                return true;
+            },
+            [&] { ++activated; });
         auto server = std::make_shared<MCPServer>(urlServer(auth.mcpURL()));
         server->auth = MCPServer::Auth::external(QStringLiteral("/tmp/x.json"), QStringLiteral("a::b"));
         const std::optional<QString> result = doduvadiv::waitFor(servers.signIn(server));
@@ -200,10 +203,8 @@ private Q_SLOTS:
     void onlyURLServersSignIn() {
         TestEnv env;
         int opened = 0;
-        SourcesAndServers servers(env.root(), {.log = {},
-                                               .openURL = [&](const QUrl &) { return bool(++opened); },
-                                               .activate = {},
-                                               .pool = {}});
+        SourcesAndServers servers(env.root(), std::make_shared<EventLog>(env.root()),
+                                  [&](const QUrl &) { return bool(++opened); }, [] {});
         auto server = std::make_shared<MCPServer>(urlServer(QString()));
         server->transport = MCPServer::Transport::ofStdio(QStringLiteral("/bin/true"), {});
         QCOMPARE(doduvadiv::waitFor(servers.signIn(server)), std::optional<QString>(SourcesAndServers::onlyURLServers));
