@@ -68,7 +68,6 @@ struct Rig {
                         .appLanguage = QStringLiteral("de"),
                         .connectorNames = std::move(connectors)});
     }
-    Rig() { settings.setAIFollowsAppLanguage(false); }
 
     void choose(const QString &raw) {
         providers.setProvider(raw == QLatin1String("none") ? std::nullopt : AIProvider::fromRawValue(raw));
