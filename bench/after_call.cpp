@@ -22,6 +22,11 @@
 // main thread under the same load; one list notification (before: 1,500).
 #include "corpus.h"
 #include "model/calendar/AppModelCalendar.h"
+#include "model/AppSettings.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
+#include "model/sources/SourcesAndServers.h"
 #include "model/aftercall/Briefings.h"
 #include "model/meetings/MeetingList.h"
 #include "model/aftercall/TaskReminders.h"

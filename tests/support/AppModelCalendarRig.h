@@ -1,6 +1,12 @@
 #pragma once
 
+#include "model/AppSettings.h"
 #include "model/calendar/AppModelCalendar.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
+#include "model/sources/SourcesAndServers.h"
 
 #include "base/Settings.h"
 #include "support/TestEnv.h"

@@ -1,7 +1,13 @@
 #include "model/calendar/AppModelCalendar.h"
 
+#include "model/AppSettings.h"
 #include "model/meetings/DerivedValues.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
 #include "model/Observable.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
+#include "model/sources/SourcesAndServers.h"
 
 #include "base/DateStyle.h"
 #include "briefing/ToldContext.h"

@@ -1,12 +1,5 @@
 #pragma once
 
-#include "model/AppSettings.h"
-#include "model/meetings/MeetingList.h"
-#include "model/meetings/WorkspaceData.h"
-#include "model/settings/ProviderSettings.h"
-#include "model/settings/Runners.h"
-#include "model/sources/SourcesAndServers.h"
-
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "base/TaskHandle.h"
@@ -26,6 +19,13 @@
 #include <vector>
 
 namespace doduvadiv {
+
+class AppSettings;
+class MeetingList;
+class ProviderSettings;
+class Runners;
+class SourcesAndServers;
+class WorkspaceData;
 
 // The app model's calendar: keeps the upcoming meetings current from the
 // desktop's calendar and, through a language model's calendar connector,
