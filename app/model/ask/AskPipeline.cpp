@@ -142,6 +142,10 @@ QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<App
     co_return chosen;
 }
 
+QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QString search, bool live) const {
+    return chooseMeetings(QPointer<AppModel>(m_model), std::move(search), live);
+}
+
 QString AskPipeline::visible(const QString &reply) { return ConnectTags::split(RememberBlock::split(reply).visible).visible; }
 
 AnswerRecord AskPipeline::record(const QString &reply) {

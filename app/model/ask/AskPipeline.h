@@ -97,6 +97,7 @@ public:
     // The meetings a question's prompt shows: the visible list matched with
     // the index, without reading a transcript on the main thread.
     static QCoro::Task<ChatContext::MeetingChoice> chooseMeetings(QPointer<AppModel> model, QString search, bool live);
+    QCoro::Task<ChatContext::MeetingChoice> chooseMeetings(QString search, bool live) const;
 
     // Decides at once; starts one answer task, or changes nothing.
     void ask(const QString &question, const std::optional<QString> &display = std::nullopt, bool task = false,
