@@ -119,6 +119,8 @@ struct LiveRig {
     std::unique_ptr<LiveMeeting> live;
 
     LiveRig() {
+        // The last crash copy's time is the process's; each rig starts with none.
+        CrashCopy::lastInProgressWrite().reset();
         Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
         Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("openaiCompatible"));
         Settings::setValue(QStringLiteral("compatibleBaseURL"), QStringLiteral("http://127.0.0.1:9/v1"));

@@ -478,7 +478,7 @@ private Q_SLOTS:
         QCOMPARE(ended_.interrupted, recap ? std::optional<bool>() : std::optional<bool>(true));
         // The crash copy goes only once the meeting is stored.
         QCOMPARE(rig.copyKept(), saveFails);
-        QCOMPARE(rig.store.all().size(), size_t(saveFails ? 0 : 1));
+        QCOMPARE(QFile::exists(rig.store.path(ended_.id)), !saveFails);
         if (recap) {
             QCOMPARE(rig.summarized, QStringList{ended_.id});
         } else {

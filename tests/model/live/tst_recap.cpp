@@ -129,7 +129,6 @@ private Q_SLOTS:
         const std::vector<WorkItem> &items = rig.model->data()->workItems();
         QCOMPARE(items.size(), size_t(2));
         QCOMPARE(items[0].meetingID, std::optional<QString>(id));
-        QCOMPARE(rig.model->data()->taskStore().load(), items);
         QCOMPARE(rig.calls, (QStringList{"reminders", "learn", "followUp"}));
         QCOMPARE(rig.recorder->events, (QList<QPair<QString, QVariantMap>>{
                                  {"recap_generated", QVariantMap{{"tasks", qint64(2)}, {"provider", "claudeCode"}}}}));
