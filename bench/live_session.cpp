@@ -5,7 +5,7 @@
 // the floor every final update may hit: one encode and atomic write of the
 // whole record as the crash copy.
 //
-// The crash copy is the app model's own (CrashCopy): the record is copied on
+// The live meeting and its crash copy are the app model's own: the record is copied on
 // the main thread and encoded and written on the thread pool. Then the app
 // model's start-up on the 1,500-meeting corpus, until its main window shows,
 // is timed beside MeetingStore::all() on the same folder, each in a fresh
@@ -33,7 +33,6 @@
 // the list just handed to it (226-943 ms).
 #include "corpus.h"
 #include "model/AppModel.h"
-#include "model/live/CrashCopy.h"
 #include "model/live/LiveMeeting.h"
 #include "panel/HintPanelController.h"
 #include "base/AppPaths.h"
@@ -221,26 +220,21 @@ int main(int argc, char **argv) {
         printPanelPerLine();
         return 0;
     }
+    // The app model's own live meeting on an empty folder, with its crash
+    // copy: at most one write per 20 s of meeting time.
     QTemporaryDir dir;
+    qputenv("DODUVADIV_DATA_DIR", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toUtf8());
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    Settings::setValue(QStringLiteral("researchTermsAhead"), false);
     auto clock = std::make_shared<ManualClock>();
     const QString crashCopy = dir.path() + QStringLiteral("/in-progress.json");
-    LiveMeeting *liveRef = nullptr;
-    std::vector<MeetingRecord> meetings;
-
-    LiveMeeting::Services s;
-    s.clock = clock;
-    s.log = std::make_shared<EventLog>(dir.path());
-    s.timing.echoWait = 0;
-    s.isConfigured = [] { return true; };
-    s.hintsRunner = [] { return std::make_shared<InstantRunner>(); };
-    s.profiles = [&] { return ProfileStore(dir.path() + QStringLiteral("/profile.json")); };
-    s.meetings = [&]() -> const std::vector<MeetingRecord> & { return meetings; };
-    s.upsert = [&](const MeetingRecord &) { return true; };
-    // The model's crash copy: at most one write per 20 s of meeting time.
-    CrashCopy copies(dir.path(), clock, std::chrono::seconds(20), s.log);
-    s.keepInProgressCopy = [&] { copies.keepInProgressCopy(&*liveRef->current(), true, true); };
-    LiveMeeting live(s);
-    liveRef = &live;
+    AppServices services;
+    services.clock = clock;
+    services.timing.live.echoWait = 0;
+    services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
+    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    LiveMeeting &live = *model->live();
     live.begin(QStringLiteral("replay"), false, false);
 
     std::vector<double> finals;
@@ -307,7 +301,11 @@ int main(int argc, char **argv) {
                 "(goal: <= 1.5)\n",
                 longest, floor, longest / floor);
     live.stop(QStringLiteral("Stopped manually"), false, false);
-    copies.waitForWrites();
+    model->crashCopy().waitForWrites();
+    model->retire();
+    model.reset();
+    qunsetenv("DODUVADIV_DATA_DIR");
+    qunsetenv("XDG_CONFIG_HOME");
 
     // Start-up of the app model on the corpus, beside the store's load of the
     // same folder, each in a process of its own (a real start is one), taken

@@ -105,9 +105,45 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                          .log = m_log,
                                                          .clock = m_clock},
                                   this);
-    m_live = new LiveMeeting(liveServices(), this);
+    m_live = new LiveMeeting(
+        LiveMeeting::Neighbours{
+            .settings = m_settings,
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .servers = m_servers,
+            .data = m_data,
+            .meetings = m_meetings,
+            .crashCopy = m_crashCopy.get(),
+            .calendar = m_calendar,
+            .memory = m_memory,
+            .agent = m_agentSetup,
+            .telemetry = m_services.telemetry,
+            .panel = m_services.panel,
+            .setupWindow = m_services.setupWindow,
+            .speech = m_services.speech,
+            .makeCapture = m_services.capture,
+            .requestMicAccess = m_services.requestMicAccess,
+            .detector = m_detector,
+            .timing = timing().live,
+            .log = m_log,
+            .clock = m_clock,
+        },
+        this);
+    m_recap = new Recap(
+        Recap::Neighbours{
+            .meetings = m_meetings,
+            .data = m_data,
+            .settings = m_settings,
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .telemetry = m_services.telemetry,
+            .log = m_log,
+        },
+        this);
     connect(m_agentSetup, &AgentSetup::toolsTaskStarted, m_live, &LiveMeeting::addTask);
-    m_recap = new Recap(recapServices(), this);
+    connect(m_live, &LiveMeeting::summarizeWanted, m_recap, &Recap::summarize);
+    connect(m_recap, &Recap::recapSaved, m_live, &LiveMeeting::recapSaved);
+    connect(m_recap, &Recap::tasksMerged, this, &AppModel::scheduleReminders);
     m_people = new PeopleNotes(
         PeopleNotes::Services{
             .log = m_log,
@@ -164,6 +200,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                             .meetings = m_meetings,
                                                             .clock = m_clock},
                                     this);
+    m_live->setNotes(m_memoryNotes);
     m_learning = new MeetingLearning(
         MeetingLearning::Services{
             .log = m_log,
@@ -174,6 +211,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .saveRecapsToMirn = [this] { return m_settings->saveRecapsToMirn(); },
         },
         this);
+    connect(m_recap, &Recap::learnWanted, m_learning, &MeetingLearning::learn);
     m_prep = new MeetingPrep(
         MeetingPrep::Services{
             .log = m_log,
@@ -234,6 +272,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .setArchive = [this](std::vector<ArchiveItem> archive) { m_workspaceItems->saveArchive(std::move(archive)); },
         },
         this);
+    connect(m_recap, &Recap::followUpWanted, m_followUps, [this](const QString &id) { m_followUps->draftFollowUp(id); });
     m_told = new ToldNotes(
         ToldNotes::Services{
             .log = m_log,
@@ -296,6 +335,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .names = m_people,
         },
         this);
+    m_live->setCleanup(m_cleanup);
     m_reminders = new TaskReminders(
         TaskReminders::Neighbours{
             .notifier = m_services.notifier,
@@ -306,7 +346,18 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         },
         this);
     m_answerControls = new AnswerControls(*m_live, this);
-    m_liveQuestions = new LiveQuestions(this);
+    m_liveQuestions = new LiveQuestions(
+        LiveQuestions::Neighbours{
+            .live = m_live,
+            .providers = m_providers,
+            .pipeline = m_askPipeline,
+            .chat = m_askChat,
+            .notes = m_memoryNotes,
+            .index = m_index,
+            .data = m_data,
+            .clock = m_clock,
+        },
+        this);
     m_briefingContext = new BriefingContext(
         BriefingContext::Services{
             .toldNotes = [this] { return m_told->notes(); },
@@ -368,6 +419,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .clock = m_clock,
         },
         this);
+    connect(m_live, &LiveMeeting::hintAdded, m_termResearch, &TermResearch::researchAhead);
     m_meetingContext = new MeetingContext(
         MeetingContext::Neighbours{
             .meeting = m_live,
@@ -384,6 +436,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .clock = m_clock,
         },
         this);
+    connect(m_live, &LiveMeeting::kindDecided, m_meetingContext, &MeetingContext::setMeetingPersonal);
     connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
 
     startUp();
@@ -417,98 +470,6 @@ void AppModel::fillMissingServices() {
         m_services.openURL = [](const QUrl &) { return false; };
     if (!m_services.activate)
         m_services.activate = [] {};
-}
-
-LiveMeeting::Services AppModel::liveServices() {
-    LiveMeeting::Services s;
-    s.clock = m_clock;
-    s.log = m_log;
-    s.speech = m_services.speech;
-    s.makeCapture = m_services.capture;
-    s.requestMicAccess = m_services.requestMicAccess;
-    s.detector = m_detector;
-    s.timing = timing().live;
-    s.settings = [this] {
-        return LiveSettings{
-            .threshold = int(m_settings->threshold()),
-            .answerMode = m_settings->answerMode(),
-            .investigateInBackground = m_settings->investigateInBackground(),
-            .meetingLanguage = m_settings->meetingLanguage(),
-            .transcribeMic = m_settings->transcribeMic(),
-            .silenceMinutes = m_settings->silenceMinutes(),
-            .calendarKinds = m_settings->calendarKinds(),
-        };
-    };
-    s.isConfigured = [this] { return m_providers->isConfigured(); };
-    s.hintsRunner = [this] { return m_runners->runner(Purpose::Hints); };
-    s.profiles = [this] { return m_data->profiles(); };
-    s.meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); };
-    s.upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); };
-    s.keepInProgressCopy = [this] {
-        const std::optional<MeetingRecord> &current = m_live->current();
-        m_crashCopy->keepInProgressCopy(current ? &*current : nullptr, m_live->isLive(), m_live->saveSession());
-    };
-    s.removeInProgressCopy = [this] { m_crashCopy->removeInProgressCopy(); };
-    s.corrections = [this] { return m_data->corrections(); };
-    s.upcoming = [this] { return m_calendar->upcoming(); };
-    s.summarize = [this](const QString &id) { m_recap->summarize(id); };
-    s.showPanel = [this] { panel().show(); };
-    s.hidePanel = [this](double seconds) { panel().hide(seconds); };
-    s.showSetup = [this](bool fromStart) { setupWindow().show(fromStart); };
-    s.sendEvent = [this](const QString &name, const QVariantMap &properties) { telemetry().event(name, properties); };
-    s.reportError = [this](const QString &area, const std::optional<QString> &error) {
-        telemetry().error(area, error.value_or(QString()));
-    };
-    s.reportPermission = [this](const QString &kind, bool granted) { telemetry().permission(kind, granted); };
-    s.workspaceLookups = [this] { return m_meetingContext->workspaceLookupsPossible(); };
-    s.answerBackground = [this] { return m_memory->answerBackground(QString()); };
-    s.contextLookup = [this] { return m_meetingContext->cardContextLookup(std::nullopt); };
-    s.investigation = [this] { return m_agentSetup->investigation(); };
-    s.prepareAgentTools = [this] { m_agentSetup->prepareAgentTools(); };
-    s.researchAhead = [this](const Hint &hint, const QString &meetingID) {
-        m_termResearch->researchAhead(hint.id, meetingID);
-    };
-    s.accountKinds = [this] { return m_calendar->accountKinds(); };
-    s.setMeetingPersonal = [this](bool personal, const QString &reason) {
-        m_meetingContext->setMeetingPersonal(personal, reason);
-    };
-    s.learnedGlossary = [this](int limit) { return m_memory->learned().glossary(limit); };
-    s.cleanTranscript = [this](const MeetingRecord &record) { return m_cleanup->cleanedTranscript(record); };
-    return s;
-}
-
-Recap::Services AppModel::recapServices() {
-    Recap::Services s;
-    s.log = m_log;
-    s.meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); };
-    s.isConfigured = [this] { return m_providers->isConfigured(); };
-    s.summaryRunner = [this] { return m_runners->runner(Purpose::Summary); };
-    s.profile = [this] { return m_data->profile(); };
-    s.spaces = [this] { return m_data->spaces(); };
-    s.upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); };
-    s.workItems = [this] { return m_data->workItems(); };
-    s.setWorkItems = [this](std::vector<WorkItem> items) {
-        m_data->setWorkItems(std::move(items));
-        m_data->taskStore().save(m_data->workItems());
-    };
-    s.providerName = [this] {
-        const std::optional<AIProvider> provider = m_providers->provider();
-        return provider ? provider->rawValue() : QStringLiteral("none");
-    };
-    s.draftFollowUps = [this] { return m_settings->draftFollowUps(); };
-    s.lastEndedID = [this]() -> std::optional<QString> {
-        const std::optional<MeetingRecord> &ended = m_live->lastEnded();
-        return ended ? std::optional<QString>(ended->id) : std::nullopt;
-    };
-    s.replaceLastEnded = [this](const MeetingRecord &record) { m_live->replaceLastEnded(record); };
-    s.sendEvent = [this](const QString &name, const QVariantMap &properties) { telemetry().event(name, properties); };
-    s.reportError = [this](const QString &area, const std::optional<QString> &error) {
-        telemetry().error(area, error.value_or(QString()));
-    };
-    s.scheduleReminders = [this] { scheduleReminders(); };
-    s.draftFollowUp = [this](const QString &id) { m_followUps->draftFollowUp(id); };
-    s.learn = [this](const MeetingRecord &meeting) { m_learning->learn(meeting); };
-    return s;
 }
 
 void AppModel::writeDemoPresets() {

@@ -178,8 +178,6 @@ Q_SIGNALS:
 
 private:
     void fillMissingServices();
-    LiveMeeting::Services liveServices();
-    Recap::Services recapServices();
     void onSettingAssigned(const QString &member);
     void startUp();
     void writeDemoPresets();

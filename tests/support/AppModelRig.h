@@ -18,10 +18,14 @@ namespace doduvadiv::test {
 // What the model asked the windows and telemetry to do, in order.
 struct ModelRecorder : WindowRecorder, TelemetrySink {
     QList<QPair<QString, QVariantMap>> events;
+    QStringList errors; // "area: description", "-" for none
+    QList<QPair<QString, bool>> permissions;
     void start() override { calls << QStringLiteral("analytics.start"); }
     void event(const QString &name, const QVariantMap &properties) override { events.append({name, properties}); }
-    void error(const QString &, const QString &) override {}
-    void permission(const QString &, bool) override {}
+    void error(const QString &area, const QString &description) override {
+        errors << area + QStringLiteral(": ") + (description.isEmpty() ? QStringLiteral("-") : description);
+    }
+    void permission(const QString &name, bool granted) override { permissions.append({name, granted}); }
     void log(Level, const QString &, const QVariantMap &) override {}
     int eventCount(const QString &name) const {
         return int(std::count_if(events.begin(), events.end(), [&](const auto &e) { return e.first == name; }));

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "model/live/LiveMeeting.h"
-#include "model/aftercall/TranscriptCleanup.h"
+#include "model/AppModel.h"
 #include "audio/CaptureFailure.h"
 #include "audio/Correction.h"
 #include "base/Async.h"
 #include "base/JSON.h"
 #include "records/MeetingStore.h"
+#include "base/Settings.h"
+#include "support/AppModelRig.h"
 #include "support/FakeRunner.h"
+#include "support/MemoryCalendarStore.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -82,51 +84,68 @@ public:
     std::unique_ptr<AudioFormatConverter> makeConverter(const AudioFormat &) override { return nullptr; }
 };
 
-// A live meeting on a manual clock, quiet speech and scripted captures, with
-// every call it makes into the rest of the model recorded.
+// A live meeting of its own on a real app model's neighbours (a private data
+// root, a manual clock, a scripted runner, a calendar held in memory), with
+// quiet speech and scripted captures; its presenters, telemetry and signals
+// are recorded.
 struct LiveRig {
     TestEnv env;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    // The log makes no folders; the model makes its own before its first line.
-    std::shared_ptr<EventLog> log = [this] {
-        QDir().mkpath(env.root());
-        return std::make_shared<EventLog>(env.root());
-    }();
     std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
     std::shared_ptr<QuietSpeech> speech = std::make_shared<QuietSpeech>();
+    std::shared_ptr<MemoryCalendarStore> calendar = [] {
+        auto store = std::make_shared<MemoryCalendarStore>();
+        store->calendarList = {test::calendar(QStringLiteral("work"), QStringLiteral("Work"), QStringLiteral("Work"))};
+        return store;
+    }();
+    std::unique_ptr<AppModel> model;
     MeetingStore store{env.path(QStringLiteral("meetings"))};
 
-    LiveSettings settings;
-    bool configured = true;
     bool micGranted = true;
-    bool saveFails = false;
     std::optional<QString> systemFailure; // the system capture's start fails with this text
     std::optional<QString> micFailure;
-    std::vector<MeetingRecord> meetings;
-    std::vector<Correction> corrections;
-    std::vector<UpcomingMeeting> upcoming;
-    std::vector<GlossaryEntry> learned;
 
     std::shared_ptr<ScriptedCapture::Record> systemCapture = std::make_shared<ScriptedCapture::Record>();
     std::shared_ptr<ScriptedCapture::Record> micCapture = std::make_shared<ScriptedCapture::Record>();
     ScriptedCapture *lastSystem = nullptr;
-    int copiesKept = 0, copiesRemoved = 0, panelShown = 0;
-    QList<double> panelHidden;
-    QList<bool> setupShown;
+    // The live meeting's windows and telemetry.
+    std::shared_ptr<ModelRecorder> recorder = std::make_shared<ModelRecorder>();
     QStringList summarized;
-    QList<QPair<QString, QVariantMap>> events;
-    QStringList errors; // "area: error"
-    QList<QPair<QString, bool>> permissions;
     QList<QPair<bool, QString>> kinds;
-    QList<QPair<QString, QString>> researched;
+    QList<QPair<QString, QString>> researched; // hint id, meeting id
 
     std::shared_ptr<ScriptedProcesses> processes = std::make_shared<ScriptedProcesses>();
     MeetingDetector detector{processes, clock};
     std::unique_ptr<LiveMeeting> live;
 
     LiveRig() {
-        settings.transcribeMic = false;
-        live = std::make_unique<LiveMeeting>(services());
+        // The last crash copy's time is the process's; each rig starts with none.
+        CrashCopy::lastInProgressWrite().reset();
+        Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+        Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("openaiCompatible"));
+        Settings::setValue(QStringLiteral("compatibleBaseURL"), QStringLiteral("http://127.0.0.1:9/v1"));
+        Settings::setValue(QStringLiteral("model.fast.openaiCompatible"), QStringLiteral("scripted"));
+        AppServices services;
+        services.clock = clock;
+        services.calendar = std::make_shared<CalendarService>(CalendarService::Services{
+            .store = calendar, .clock = clock, .workspaces = {}, .activeWorkspace = {}});
+        services.appLanguage = QStringLiteral("en");
+        // Every crash copy is written: the tests count them.
+        services.timing.crashCopyInterval = std::chrono::milliseconds(-1);
+        auto runner = this->runner;
+        services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        model->settings()->setTranscribeMic(false);
+        live = std::make_unique<LiveMeeting>(neighbours());
+        live->setCleanup(model->transcriptCleanup());
+        live->setNotes(model->memoryNotes());
+        QObject::connect(live.get(), &LiveMeeting::summarizeWanted, [this](const QString &id) { summarized.append(id); });
+        QObject::connect(live.get(), &LiveMeeting::kindDecided, [this](bool personal, const QString &reason) {
+            kinds.append({personal, reason});
+            live->editCurrent([&](MeetingRecord &r) { r.personal = personal; });
+        });
+        QObject::connect(live.get(), &LiveMeeting::hintAdded,
+                         [this](const QString &hint, const QString &meeting) { researched.append({hint, meeting}); });
     }
 
     ~LiveRig() {
@@ -135,67 +154,100 @@ struct LiveRig {
             QTest::qWait(10);
     }
 
-    LiveMeeting::Services services() {
-        LiveMeeting::Services s;
-        s.clock = clock;
-        s.log = log;
-        s.speech = speech;
-        s.detector = &detector;
-        s.timing.echoWait = 0.05;
-        s.makeCapture = [this](CaptureKind kind, AudioFormat) -> std::unique_ptr<AudioSource> {
-            if (kind == CaptureKind::Microphone)
-                return std::make_unique<ScriptedCapture>(micCapture, micFailure);
-            auto c = std::make_unique<ScriptedCapture>(systemCapture, systemFailure);
-            lastSystem = c.get();
-            return c;
+    LiveMeeting::Neighbours neighbours() {
+        LiveTiming timing;
+        timing.echoWait = 0.05;
+        return LiveMeeting::Neighbours{
+            .settings = model->settings(),
+            .providers = model->providers(),
+            .runners = &model->runners(),
+            .servers = model->servers(),
+            .data = model->data(),
+            .meetings = model->meetings(),
+            .crashCopy = &model->crashCopy(),
+            .calendar = model->calendar(),
+            .memory = model->memory(),
+            .agent = model->agentSetup(),
+            .telemetry = recorder,
+            .panel = recorder,
+            .setupWindow = recorder,
+            .speech = speech,
+            .makeCapture = [this](CaptureKind kind, AudioFormat) -> std::unique_ptr<AudioSource> {
+                if (kind == CaptureKind::Microphone)
+                    return std::make_unique<ScriptedCapture>(micCapture, micFailure);
+                auto c = std::make_unique<ScriptedCapture>(systemCapture, systemFailure);
+                lastSystem = c.get();
+                return c;
+            },
+            .requestMicAccess = [this]() -> QCoro::Task<bool> { co_return micGranted; },
+            .detector = &detector,
+            .timing = timing,
+            .log = model->sharedLog(),
+            .clock = clock,
         };
-        s.requestMicAccess = [this]() -> QCoro::Task<bool> { co_return micGranted; };
-        s.settings = [this] { return settings; };
-        s.isConfigured = [this] { return configured; };
-        s.hintsRunner = [this] { return runner; };
-        s.profiles = [this] { return ProfileStore(env.path(QStringLiteral("profile.json"))); };
-        s.meetings = [this]() -> const std::vector<MeetingRecord> & { return meetings; };
-        s.upsert = [this](const MeetingRecord &r) {
-            if (saveFails)
-                return false;
-            store.save(r);
-            for (MeetingRecord &m : meetings)
-                if (m.id == r.id) {
-                    m = r;
-                    return true;
-                }
-            meetings.insert(meetings.begin(), r);
-            return true;
-        };
-        s.keepInProgressCopy = [this] { ++copiesKept; };
-        s.removeInProgressCopy = [this] { ++copiesRemoved; };
-        s.corrections = [this] { return corrections; };
-        s.upcoming = [this] { return upcoming; };
-        s.summarize = [this](const QString &id) { summarized.append(id); };
-        s.showPanel = [this] { ++panelShown; };
-        s.hidePanel = [this](double seconds) { panelHidden.append(seconds); };
-        s.showSetup = [this](bool fromStart) { setupShown.append(fromStart); };
-        s.sendEvent = [this](const QString &name, const QVariantMap &props) { events.append({name, props}); };
-        s.reportError = [this](const QString &area, const std::optional<QString> &e) {
-            errors.append(area + QStringLiteral(": ") + e.value_or(QStringLiteral("-")));
-        };
-        s.reportPermission = [this](const QString &kind, bool granted) { permissions.append({kind, granted}); };
-        s.setMeetingPersonal = [this](bool personal, const QString &reason) {
-            kinds.append({personal, reason});
-            live->editCurrent([&](MeetingRecord &r) { r.personal = personal; });
-        };
-        s.researchAhead = [this](const Hint &h, const QString &id) { researched.append({h.term, id}); };
-        s.cleanTranscript = [](const MeetingRecord &record) { return TranscriptCleanup::clean(record, {}).record; };
-        s.learnedGlossary = [this](int limit) {
-            return std::vector<GlossaryEntry>(learned.begin(), learned.begin() + std::min<qsizetype>(limit, learned.size()));
-        };
-        return s;
     }
+
+    AppSettings &settings() const { return *model->settings(); }
+    const std::vector<MeetingRecord> &meetings() const { return model->meetings()->meetings(); }
+    // The stored meetings, as a start-up would list them.
+    void setMeetings(std::vector<MeetingRecord> list) { model->meetings()->setMeetings(std::move(list)); }
+    // The meetings the calendar holds from now on.
+    void setUpcoming(const std::vector<UpcomingMeeting> &meetings) {
+        calendar->eventList.clear();
+        for (const UpcomingMeeting &m : meetings) {
+            CalendarStore::Event e;
+            e.itemIdentifier = QStringLiteral("src:") + m.title;
+            e.calendarID = QStringLiteral("work");
+            e.title = m.title;
+            e.start = m.start;
+            e.end = m.end;
+            for (const QString &name : m.attendees)
+                e.attendees.push_back({.name = name, .address = {}, .declined = false});
+            calendar->eventList.push_back(e);
+        }
+        calendar->changed();
+        model->calendar()->showCalendarEvents(clock->now().addDays(1));
+    }
+    // The learned terms, most recently seen first.
+    void setLearned(const std::vector<GlossaryEntry> &terms) {
+        LearnedMemory memory;
+        for (qsizetype i = 0; i < qsizetype(terms.size()); ++i) {
+            const GlossaryEntry &g = terms[size_t(i)];
+            memory.terms.insert(LearnedMemory::termKey(g.term),
+                                LearnedMemory::Term{g.term, g.meaning, QString(), 1, clock->now().addSecs(-i)});
+        }
+        model->memory()->keep(std::move(memory));
+    }
+    // Whether the crash copy holds the meeting under way with this many lines.
+    qsizetype copiedLines() const {
+        model->crashCopy().waitForWrites();
+        QFile file(model->crashCopy().path());
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const std::optional<MeetingRecord> copy = MeetingStore::decode(file.readAll());
+        return copy ? qsizetype(copy->transcript.size()) : -1;
+    }
+    bool copyKept() const {
+        model->crashCopy().waitForWrites();
+        return QFile::exists(model->crashCopy().path());
+    }
+    // A crash copy as an earlier meeting left it.
+    void plantCopy() const {
+        QFile file(model->crashCopy().path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    // Saving a meeting fails from now on: the store's folder is a file.
+    void refuseSaves() {
+        QDir(env.path(QStringLiteral("meetings"))).removeRecursively();
+        env.writeFile(QStringLiteral("meetings"), "not a folder");
+    }
+    int count(const QString &call) const { return int(recorder->calls.count(call)); }
 
     // The log's lines without their time stamps.
     QStringList logLines() const {
-        log->flush();
-        QFile f(log->path());
+        model->log().flush();
+        QFile f(model->log().path());
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QStringList lines;
@@ -208,7 +260,7 @@ struct LiveRig {
     bool logged(const QString &text) const { return logLines().contains(text); }
 
     QVariantMap event(const QString &name) const {
-        for (const auto &e : events)
+        for (const auto &e : recorder->events)
             if (e.first == name)
                 return e.second;
         return {};

@@ -1,9 +1,20 @@
 #include "model/live/LiveMeeting.h"
 
 #include "model/live/AnswerListModel.h"
+#include "model/live/CrashCopy.h"
 #include "model/live/HintListModel.h"
 #include "model/live/LiveChatModel.h"
 #include "model/live/TranscriptModel.h"
+#include "model/AppSettings.h"
+#include "model/agent/AgentSetup.h"
+#include "model/aftercall/TranscriptCleanup.h"
+#include "model/ask/MemoryNotes.h"
+#include "model/calendar/AppModelCalendar.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/memory/WorkspaceMemory.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
 
 #include "audio/CaptureFailure.h"
 #include "audio/Correction.h"
@@ -43,9 +54,7 @@ void deleteEngine(HintEngine *engine) {
 
 } // namespace
 
-LiveMeeting::LiveMeeting(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {
-    if (!m_s.clock)
-        m_s.clock = Clock::shared();
+LiveMeeting::LiveMeeting(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {
     m_lastSpeechAt = now();
 }
 
@@ -58,17 +67,27 @@ LiveMeeting::~LiveMeeting() {
         m_micCapture->stop();
 }
 
-QDateTime LiveMeeting::now() const { return m_s.clock->now(); }
+QDateTime LiveMeeting::now() const { return m_n.clock->now(); }
 
-void LiveMeeting::log(const QString &text) const {
-    if (m_s.log)
-        m_s.log->write(text);
+void LiveMeeting::log(const QString &text) const { m_n.log->write(text); }
+
+LiveSettings LiveMeeting::settings() const {
+    const AppSettings &s = *m_n.settings;
+    return LiveSettings{
+        .threshold = int(s.threshold()),
+        .answerMode = s.answerMode(),
+        .investigateInBackground = s.investigateInBackground(),
+        .meetingLanguage = s.meetingLanguage(),
+        .transcribeMic = s.transcribeMic(),
+        .silenceMinutes = s.silenceMinutes(),
+        .calendarKinds = s.calendarKinds(),
+    };
 }
 
-LiveSettings LiveMeeting::settings() const { return m_s.settings ? m_s.settings() : LiveSettings(); }
+const std::vector<Correction> &LiveMeeting::corrections() const { return m_n.data->corrections(); }
 
-std::vector<Correction> LiveMeeting::corrections() const {
-    return m_s.corrections ? m_s.corrections() : std::vector<Correction>();
+void LiveMeeting::keepInProgressCopy() {
+    m_n.crashCopy->keepInProgressCopy(m_current ? &*m_current : nullptr, m_isLive, m_saveSession);
 }
 
 // ---- observable state
@@ -285,11 +304,9 @@ int LiveMeeting::wordCount(const QString &text) {
 // ---- starting
 
 std::optional<UpcomingMeeting> LiveMeeting::meetingInProgress(const QDateTime &t) const {
-    if (!m_s.upcoming)
-        return std::nullopt;
-    for (const UpcomingMeeting &m : m_s.upcoming()) {
+    for (const UpcomingMeeting &m : m_n.calendar->upcoming()) {
         const bool reachable = (m.joinURL && !m.joinURL->isEmpty()) || !m.attendees.isEmpty();
-        if (m.start.addMSecs(-qint64(m_s.timing.calendarLead * 1000)) <= t && m.end > t && reachable)
+        if (m.start.addMSecs(-qint64(m_n.timing.calendarLead * 1000)) <= t && m.end > t && reachable)
             return m;
     }
     return std::nullopt;
@@ -307,26 +324,24 @@ QStringList LiveMeeting::vocabulary() const {
 void LiveMeeting::startLive(const QString &app) {
     if (isActive())
         return;
-    if (!m_s.isConfigured || !m_s.isConfigured()) {
+    if (!m_n.providers->isConfigured()) {
         setStatus(tr("Finish setup to start listening"));
-        if (m_s.showSetup)
-            m_s.showSetup(false);
+        m_n.setupWindow->show(false);
         return;
     }
     begin(app, true, false);
     setStatus(app == kManual ? tr("Listening…") : tr("Listening to %1…").arg(app));
 
     const LiveSettings s = settings();
-    m_transcriber = std::make_shared<LiveTranscriber>(m_s.speech, s.meetingLanguage);
+    m_transcriber = std::make_shared<LiveTranscriber>(m_n.speech, s.meetingLanguage);
 
     const std::optional<UpcomingMeeting> event = meetingInProgress(now());
-    const bool listenOnly = app == kManual ? false : (m_s.detector ? m_s.detector->listenOnly() : false);
-    const QHash<QString, bool> accounts = m_s.accountKinds ? m_s.accountKinds() : QHash<QString, bool>();
-    const MeetingKind::Decision kind = MeetingKind::classify(event, listenOnly, accounts, s.calendarKinds);
+    const bool listenOnly = app == kManual ? false : (m_n.detector ? m_n.detector->listenOnly() : false);
+    const MeetingKind::Decision kind =
+        MeetingKind::classify(event, listenOnly, m_n.calendar->accountKinds(), s.calendarKinds);
     if (event && m_current && m_current->title.isEmpty())
         editCurrent([&](MeetingRecord &r) { r.title = event->title; });
-    if (m_s.setMeetingPersonal)
-        m_s.setMeetingPersonal(kind.personal, kind.reason);
+    Q_EMIT kindDecided(kind.personal, kind.reason);
 
     QPointer<LiveMeeting> self(this);
     std::shared_ptr<LiveTranscriber> transcriber = m_transcriber;
@@ -370,17 +385,16 @@ QCoro::Task<void> LiveMeeting::listen(QString app, std::shared_ptr<LiveTranscrib
         const std::optional<AudioFormat> format = transcriber->audioFormat();
         if (!format)
             throw CaptureFailure(QStringLiteral("No audio format for transcriber"));
-        if (!m_s.makeCapture)
+        if (!m_n.makeCapture)
             throw CaptureFailure(QStringLiteral("No audio capture"));
-        std::shared_ptr<AudioSource> capture = m_s.makeCapture(CaptureKind::SystemAudio, *format);
+        std::shared_ptr<AudioSource> capture = m_n.makeCapture(CaptureKind::SystemAudio, *format);
         capture->setOnBuffer([transcriber](const AudioBuffer &buffer) { transcriber->append(buffer); });
-        auto reportError = m_s.reportError;
-        capture->setOnError([self, reportError](const QString &text) {
+        std::shared_ptr<TelemetrySink> telemetry = m_n.telemetry;
+        capture->setOnError([self, telemetry](const QString &text) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, reportError, text] {
-                    if (reportError)
-                        reportError(QStringLiteral("audio_capture"), std::nullopt);
+                [self, telemetry, text] {
+                    telemetry->error(QStringLiteral("audio_capture"), QString());
                     if (!self)
                         return;
                     self->setStatus(text);
@@ -402,8 +416,7 @@ QCoro::Task<void> LiveMeeting::listen(QString app, std::shared_ptr<LiveTranscrib
     } catch (const std::exception &e) {
         if (!self || stop.isCancelled())
             co_return;
-        if (m_s.reportError)
-            m_s.reportError(QStringLiteral("listening_start"), describe(e));
+        m_n.telemetry->error(QStringLiteral("listening_start"), describe(e));
         setStatus(tr("Couldn't start listening: %1. Check your system's sound and privacy settings.").arg(describe(e)));
         log(QStringLiteral("error: ") + m_status);
     }
@@ -428,12 +441,10 @@ HintEngine::Config LiveMeeting::engineConfig(bool sample) const {
     };
     if (sample)
         return config;
-    config.workspaceLookups = m_s.workspaceLookups ? m_s.workspaceLookups() : false;
-    config.background = m_s.answerBackground ? m_s.answerBackground() : QString();
-    if (m_s.contextLookup)
-        config.contextLookup = m_s.contextLookup();
-    if (m_s.investigation)
-        config.investigate = m_s.investigation();
+    config.workspaceLookups = MeetingContext::workspaceLookupsPossible(*m_n.providers, *m_n.servers, *m_n.runners);
+    config.background = m_n.memory->answerBackground(QString());
+    config.contextLookup = m_notes->cardContextLookup(std::nullopt);
+    config.investigate = m_n.agent->investigation();
     return config;
 }
 
@@ -445,8 +456,8 @@ void LiveMeeting::begin(const QString &app, bool live, bool sample) {
     record.app = app;
     record.startedAt = t;
 
-    if (live && m_s.meetings) {
-        const std::vector<MeetingRecord> &stored = m_s.meetings();
+    if (live) {
+        const std::vector<MeetingRecord> &stored = m_n.meetings->meetings();
         const MeetingRecord *latest = nullptr;
         for (const MeetingRecord &m : stored) {
             const QDateTime end = m.endedAt.value_or(m.startedAt);
@@ -476,22 +487,20 @@ void LiveMeeting::begin(const QString &app, bool live, bool sample) {
     setIsLive(live);
     setLastSpeechAt(t);
 
-    if (!sample && m_s.prepareAgentTools)
-        m_s.prepareAgentTools();
+    if (!sample)
+        m_n.agent->prepareAgentTools();
     const HintEngine::Config config = engineConfig(sample);
-    const LLMRunnerPtr runner = m_s.hintsRunner ? m_s.hintsRunner() : nullptr;
-    const ProfileStore profiles = m_s.profiles ? m_s.profiles() : ProfileStore(QString());
-    m_engine = EnginePtr(new HintEngine(runner, profiles, ContextPack::empty(), config), deleteEngine);
+    m_engine = EnginePtr(new HintEngine(m_n.runners->runner(Purpose::Hints), m_n.data->profiles(),
+                                        ContextPack::empty(), config),
+                         deleteEngine);
     Q_EMIT engineChanged();
 
-    if (m_s.showPanel)
-        m_s.showPanel();
+    m_n.panel->show();
     log(QStringLiteral("session started: ") + app);
-    if (m_s.sendEvent)
-        m_s.sendEvent(QStringLiteral("meeting_started"), QVariantMap{{QStringLiteral("app"), appForEvents(app)},
-                                                                    {QStringLiteral("live"), live},
-                                                                    {QStringLiteral("sample"), sample},
-                                                                    {QStringLiteral("resumed"), resumed}});
+    m_n.telemetry->event(QStringLiteral("meeting_started"), QVariantMap{{QStringLiteral("app"), appForEvents(app)},
+                                                                       {QStringLiteral("live"), live},
+                                                                       {QStringLiteral("sample"), sample},
+                                                                       {QStringLiteral("resumed"), resumed}});
     pump(m_engine);
 }
 
@@ -518,14 +527,13 @@ QCoro::Task<void> LiveMeeting::startMic() {
     QPointer<LiveMeeting> self(this);
     const QString meetingID = m_current->id;
     bool granted = true;
-    if (m_s.requestMicAccess) {
-        auto asking = m_s.requestMicAccess();
+    if (m_n.requestMicAccess) {
+        auto asking = m_n.requestMicAccess();
         granted = co_await std::move(asking);
         if (!self)
             co_return;
     }
-    if (m_s.reportPermission)
-        m_s.reportPermission(QStringLiteral("microphone"), granted);
+    m_n.telemetry->permission(QStringLiteral("microphone"), granted);
     if (!granted) {
         log(QStringLiteral("mic: access not granted; transcribing call audio only"));
         co_return;
@@ -533,7 +541,7 @@ QCoro::Task<void> LiveMeeting::startMic() {
     // The meeting may have ended while access was asked for.
     if (!m_current || m_current->id != meetingID || m_micTranscriber)
         co_return;
-    auto transcriber = std::make_shared<LiveTranscriber>(m_s.speech, settings().meetingLanguage);
+    auto transcriber = std::make_shared<LiveTranscriber>(m_n.speech, settings().meetingLanguage);
     m_micTranscriber = transcriber;
     std::optional<QString> failure;
     try {
@@ -544,9 +552,9 @@ QCoro::Task<void> LiveMeeting::startMic() {
         const std::optional<AudioFormat> format = transcriber->audioFormat();
         if (!format)
             throw CaptureFailure(QStringLiteral("No audio format for mic transcriber"));
-        if (!m_s.makeCapture)
+        if (!m_n.makeCapture)
             throw CaptureFailure(QStringLiteral("No audio capture"));
-        std::shared_ptr<AudioSource> capture = m_s.makeCapture(CaptureKind::Microphone, *format);
+        std::shared_ptr<AudioSource> capture = m_n.makeCapture(CaptureKind::Microphone, *format);
         capture->setOnBuffer([transcriber](const AudioBuffer &buffer) { transcriber->append(buffer); });
         auto starting = capture->start();
         m_micCapture = capture;
@@ -560,8 +568,7 @@ QCoro::Task<void> LiveMeeting::startMic() {
     if (!failure || !self || m_micTranscriber != transcriber)
         co_return;
     log(QStringLiteral("error: mic transcription: ") + *failure);
-    if (m_s.reportError)
-        m_s.reportError(QStringLiteral("mic_transcription"), *failure);
+    m_n.telemetry->error(QStringLiteral("mic_transcription"), *failure);
     if (m_micCapture) {
         m_micCapture->stop();
         m_micCapture.reset();
@@ -590,8 +597,7 @@ void LiveMeeting::handle(const LiveTranscriber::Update &update) {
     m_current->transcript.push_back(MeetingRecord::Line{time, text, {}, {}});
     Q_EMIT rowInserted(Rows::Lines, int(m_current->transcript.size()) - 1);
     log(QStringLiteral("heard: ") + text);
-    if (m_s.keepInProgressCopy)
-        m_s.keepInProgressCopy();
+    keepInProgressCopy();
     if (m_engine)
         m_engine->ingest(TranscriptSegment{text, time});
 }
@@ -610,7 +616,7 @@ void LiveMeeting::handleMic(const LiveTranscriber::Update &update) {
 QCoro::Task<void> LiveMeeting::micDelayed(QString meetingID, QString text, double time) {
     QPointer<LiveMeeting> self(this);
     try {
-        auto wait = sleepFor(ms(m_s.timing.echoWait));
+        auto wait = sleepFor(ms(m_n.timing.echoWait));
         co_await std::move(wait);
     } catch (const CancelledError &) {
     }
@@ -625,8 +631,7 @@ QCoro::Task<void> LiveMeeting::micDelayed(QString meetingID, QString text, doubl
     at = lines.insert(at, MeetingRecord::Line{time, text, MeetingRecord::Line::you, {}});
     Q_EMIT rowInserted(Rows::Lines, int(at - lines.begin()));
     log(QStringLiteral("you said: ") + text);
-    if (m_s.keepInProgressCopy)
-        m_s.keepInProgressCopy();
+    keepInProgressCopy();
     if (m_engine)
         m_engine->userSpoke(time, wordCount(text));
 }
@@ -659,17 +664,11 @@ void LiveMeeting::updateLatestRecord(Rows list, const QString &id,
         Q_EMIT rowChanged(list, id);
         Q_EMIT lastEndedChanged();
     }
-    if (!m_s.meetings)
-        return;
-    for (const MeetingRecord &stored : m_s.meetings()) {
-        if (stored.id != copy.id)
-            continue;
-        MeetingRecord merged = stored;
+    if (const MeetingRecord *stored = m_n.meetings->find(copy.id)) {
+        MeetingRecord merged = *stored;
         merged.hints = copy.hints;
         merged.answers = copy.answers;
-        if (m_s.upsert)
-            m_s.upsert(merged);
-        return;
+        m_n.meetings->upsert(merged);
     }
 }
 
@@ -683,8 +682,8 @@ void LiveMeeting::apply(const HintEvent &event) {
             Q_EMIT currentChanged();
         }
         log(QStringLiteral("hint: %1 [%2] %3").arg(h.term).arg(h.unfamiliarity).arg(h.explanation));
-        if (m_current && m_s.researchAhead)
-            m_s.researchAhead(h, m_current->id);
+        if (m_current)
+            Q_EMIT hintAdded(h.id, m_current->id);
         break;
     }
     case HintEvent::Kind::Updated: {
@@ -772,8 +771,7 @@ void LiveMeeting::apply(const HintEvent &event) {
         break;
     case HintEvent::Kind::Error:
         log(QStringLiteral("error: ") + event.text());
-        if (m_s.reportError)
-            m_s.reportError(QStringLiteral("hint_engine"), std::nullopt);
+        m_n.telemetry->error(QStringLiteral("hint_engine"), QString());
         break;
     case HintEvent::Kind::Note:
         log(event.text());
@@ -790,8 +788,7 @@ void LiveMeeting::useContextPack(const ContextPack &given) {
         for (const GlossaryEntry &entry : pack.glossary)
             seen.insert(Text::normalizedKey(entry.term));
         int added = 0;
-        const std::vector<GlossaryEntry> learned =
-            m_s.learnedGlossary ? m_s.learnedGlossary(learnedTermsConsidered) : std::vector<GlossaryEntry>();
+        const std::vector<GlossaryEntry> learned = m_n.memory->learned().glossary(learnedTermsConsidered);
         for (qsizetype i = 0; i < qsizetype(learned.size()) && i < learnedTermsConsidered && added < maxLearnedTerms;
              ++i) {
             if (seen.contains(Text::normalizedKey(learned[size_t(i)].term)))
@@ -825,7 +822,7 @@ void LiveMeeting::startPackBuilder(ContextPackBuilder builder, std::optional<QSt
 
 QCoro::Task<void> LiveMeeting::buildPack(ContextPackBuilder builder, std::optional<QString> hint, CancelToken stop) {
     QPointer<LiveMeeting> self(this);
-    const UserProfile profile = m_s.profiles ? m_s.profiles().load() : UserProfile();
+    const UserProfile profile = m_n.data->profiles().load();
     try {
         auto building = builder.build(hint, profile);
         ContextPack pack = co_await std::move(building);
@@ -888,8 +885,8 @@ void LiveMeeting::stop(const QString &reason, bool interrupted, bool recap) {
     for (TaskHandle &task : m_tasks)
         task.cancel();
     m_tasks.clear();
-    if (m_isLive && m_s.detector)
-        m_s.detector->pauseUntilMicReleased();
+    if (m_isLive && m_n.detector)
+        m_n.detector->pauseUntilMicReleased();
     setIsLive(false);
 
     record.endedAt = now();
@@ -907,17 +904,15 @@ void LiveMeeting::stop(const QString &reason, bool interrupted, bool recap) {
     setCurrent(std::nullopt);
     setCaption(QString());
     log(QStringLiteral("session stopped: ") + reason);
-    if (m_s.sendEvent) {
-        const double minutes = secondsBetween(record.startedAt, *record.endedAt) / 60.0;
-        m_s.sendEvent(QStringLiteral("meeting_ended"),
-                      QVariantMap{{QStringLiteral("app"), appForEvents(record.app)},
-                                  {QStringLiteral("live"), hadCapture},
-                                  {QStringLiteral("duration_min"), qint64(std::round(minutes))},
-                                  {QStringLiteral("hints_shown"), qint64(record.hints.size())},
-                                  {QStringLiteral("questions"), qint64(record.answers ? record.answers->size() : 0)},
-                                  {QStringLiteral("interrupted"), interrupted},
-                                  {QStringLiteral("saved"), m_saveSession}});
-    }
+    const double minutes = secondsBetween(record.startedAt, *record.endedAt) / 60.0;
+    m_n.telemetry->event(QStringLiteral("meeting_ended"),
+                         QVariantMap{{QStringLiteral("app"), appForEvents(record.app)},
+                                     {QStringLiteral("live"), hadCapture},
+                                     {QStringLiteral("duration_min"), qint64(std::round(minutes))},
+                                     {QStringLiteral("hints_shown"), qint64(record.hints.size())},
+                                     {QStringLiteral("questions"), qint64(record.answers ? record.answers->size() : 0)},
+                                     {QStringLiteral("interrupted"), interrupted},
+                                     {QStringLiteral("saved"), m_saveSession}});
     endMeetingObjects(std::move(capture), std::move(transcriber), std::move(engine));
 
     const bool heard = !record.transcript.empty() || !record.hints.empty();
@@ -925,32 +920,25 @@ void LiveMeeting::stop(const QString &reason, bool interrupted, bool recap) {
         setLastEnded(record);
         setLastEndedSaved(m_saveSession);
         if (m_saveSession) {
-            const bool saved = m_s.upsert ? m_s.upsert(record) : false;
             // The crash copy goes only once the meeting is safely stored.
-            if (saved && m_s.removeInProgressCopy)
-                m_s.removeInProgressCopy();
+            if (m_n.meetings->upsert(record))
+                m_n.crashCopy->removeInProgressCopy();
             setStatus(tr("Saved “%1” · %2 hints").arg(record.displayTitle()).arg(record.hints.size()));
-            if (m_s.hidePanel)
-                m_s.hidePanel(m_s.timing.hideAfterSaved);
+            m_n.panel->hide(m_n.timing.hideAfterSaved);
             if (recap) {
-                if (m_s.summarize)
-                    m_s.summarize(record.id);
+                Q_EMIT summarizeWanted(record.id);
             } else {
                 log(QStringLiteral("recap deferred: ") + record.displayTitle() + QStringLiteral(" may continue"));
             }
         } else {
-            if (m_s.removeInProgressCopy)
-                m_s.removeInProgressCopy();
+            m_n.crashCopy->removeInProgressCopy();
             setStatus(tr("Test replay finished (not saved)"));
-            if (m_s.hidePanel)
-                m_s.hidePanel(m_s.timing.hideAfterSaved);
+            m_n.panel->hide(m_n.timing.hideAfterSaved);
         }
     } else {
-        if (m_s.removeInProgressCopy)
-            m_s.removeInProgressCopy();
+        m_n.crashCopy->removeInProgressCopy();
         setStatus(tr("Waiting for a meeting"));
-        if (m_s.hidePanel)
-            m_s.hidePanel(m_s.timing.hideAfterNothing);
+        m_n.panel->hide(m_n.timing.hideAfterNothing);
     }
     // Every stop leaves the next meeting saved, whatever this one was.
     setSaveSession(true);
@@ -995,7 +983,12 @@ void LiveMeeting::stopMic() {
 }
 
 MeetingRecord LiveMeeting::cleanedTranscript(const MeetingRecord &record) const {
-    return m_s.cleanTranscript ? m_s.cleanTranscript(record) : record;
+    return m_cleanup->cleanedTranscript(record);
+}
+
+void LiveMeeting::recapSaved(const MeetingRecord &record) {
+    if (m_lastEnded && m_lastEnded->id == record.id)
+        setLastEnded(record);
 }
 
 void LiveMeeting::checkSilence() {
@@ -1003,16 +996,15 @@ void LiveMeeting::checkSilence() {
         return;
     const QDateTime t = now();
     const double age = secondsBetween(m_current->startedAt, m_current->endedAt.value_or(t));
-    if (age <= m_s.timing.silenceGuard)
+    if (age <= m_n.timing.silenceGuard)
         return;
     std::optional<std::pair<QDateTime, QDateTime>> meeting;
-    if (m_s.upcoming)
-        for (const UpcomingMeeting &m : m_s.upcoming())
-            if (m.start.addMSecs(-qint64(m_s.timing.silenceCalendarLead * 1000)) <= t && m.end > t) {
-                meeting = std::make_pair(m.start, m.end);
-                break;
-            }
-    const std::optional<QString> active = m_s.detector ? m_s.detector->activeApp() : std::nullopt;
+    for (const UpcomingMeeting &m : m_n.calendar->upcoming())
+        if (m.start.addMSecs(-qint64(m_n.timing.silenceCalendarLead * 1000)) <= t && m.end > t) {
+            meeting = std::make_pair(m.start, m.end);
+            break;
+        }
+    const std::optional<QString> active = m_n.detector ? m_n.detector->activeApp() : std::nullopt;
     const bool callAppActive = active && *active != kNotesApp;
     const LiveSettings s = settings();
     if (!SilenceRule::shouldStop(t, m_lastSpeechAt, m_current->startedAt, s.silenceMinutes * 60.0,
@@ -1023,10 +1015,10 @@ void LiveMeeting::checkSilence() {
 
 QCoro::Task<std::optional<QString>> LiveMeeting::testAudioAccess() {
     const AudioFormat format{16000, 1, AudioFormat::Sample::Float32};
-    if (!format.isValid() || !m_s.makeCapture)
+    if (!format.isValid() || !m_n.makeCapture)
         co_return QStringLiteral("No audio format");
-    auto report = m_s.reportPermission;
-    std::shared_ptr<AudioSource> capture = m_s.makeCapture(CaptureKind::SystemAudio, format);
+    std::shared_ptr<TelemetrySink> telemetry = m_n.telemetry;
+    std::shared_ptr<AudioSource> capture = m_n.makeCapture(CaptureKind::SystemAudio, format);
     capture->setOnBuffer([](const AudioBuffer &) {});
     try {
         auto starting = capture->start();
@@ -1034,18 +1026,16 @@ QCoro::Task<std::optional<QString>> LiveMeeting::testAudioAccess() {
     } catch (const std::exception &e) {
         // A start that failed half-way may still hold the server's stream: release it.
         capture->stop();
-        if (report)
-            report(QStringLiteral("system_audio"), false);
+        telemetry->permission(QStringLiteral("system_audio"), false);
         co_return describe(e);
     }
     try {
-        auto wait = sleepFor(ms(m_s.timing.accessTestRun));
+        auto wait = sleepFor(ms(m_n.timing.accessTestRun));
         co_await std::move(wait);
     } catch (const CancelledError &) {
     }
     capture->stop();
-    if (report)
-        report(QStringLiteral("system_audio"), true);
+    telemetry->permission(QStringLiteral("system_audio"), true);
     co_return std::nullopt;
 }
 

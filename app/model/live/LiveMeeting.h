@@ -3,6 +3,7 @@
 #include "model/live/CaptureFactory.h"
 #include "model/live/MeetingContext.h"
 #include "model/ModelTiming.h"
+#include "model/Presenters.h"
 
 #include "audio/AudioSource.h"
 #include "audio/LiveTranscriber.h"
@@ -19,6 +20,7 @@
 #include "records/ContextPack.h"
 #include "records/MeetingRecord.h"
 #include "records/ProfileStore.h"
+#include "telemetry/TelemetrySink.h"
 
 #include <QHash>
 #include <QObject>
@@ -36,12 +38,24 @@
 namespace doduvadiv {
 
 struct Correction;
+class AgentSetup;
 class AnswerListModel;
+class AppModelCalendar;
+class AppSettings;
+class CrashCopy;
 class HintListModel;
 class LiveChatModel;
+class MeetingList;
+class MemoryNotes;
+class ProviderSettings;
+class Runners;
+class SourcesAndServers;
+class TranscriptCleanup;
 class TranscriptModel;
+class WorkspaceData;
+class WorkspaceMemory;
 
-// The settings a live meeting reads when it begins, stops or checks silence.
+// The settings a live meeting reads (from AppSettings) when it begins, stops or checks silence.
 struct LiveSettings {
     int threshold = 60;
     bool answerMode = true;
@@ -59,7 +73,8 @@ struct LiveSettings {
 // the transcribers' worker threads and hop here with a queued call; capture
 // buffers go straight from the capture's thread to its transcriber. What the
 // rest of the model provides (stores, settings, runners, presenters,
-// telemetry, neighbouring features) comes in through Services.
+// telemetry, neighbouring features) comes in as its neighbours; what it starts
+// in features built after it (recap, context, research) goes out as signals.
 class LiveMeeting : public QObject, public MeetingContext::Meeting {
     Q_OBJECT
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -71,62 +86,49 @@ class LiveMeeting : public QObject, public MeetingContext::Meeting {
     Q_PROPERTY(bool lastEndedSaved READ lastEndedSaved NOTIFY lastEndedSavedChanged)
     Q_PROPERTY(QString personalReason READ personalReason WRITE setPersonalReason NOTIFY personalReasonChanged)
 public:
-    struct Services {
-        std::shared_ptr<Clock> clock;
-        std::shared_ptr<EventLog> log;
+    struct Neighbours {
+        AppSettings *settings;
+        ProviderSettings *providers;
+        const Runners *runners;
+        SourcesAndServers *servers;
+        // The profiles and the corrections.
+        WorkspaceData *data;
+        // The stored meetings and the one way to save one.
+        MeetingList *meetings;
+        // The crash copy of the meeting under way: kept (at most every interval) and removed.
+        CrashCopy *crashCopy;
+        // The calendar's meetings under way and its account kinds.
+        AppModelCalendar *calendar;
+        // The answer background and the learned glossary.
+        WorkspaceMemory *memory;
+        // The background investigation and its tools.
+        AgentSetup *agent;
+        std::shared_ptr<TelemetrySink> telemetry;
+        std::shared_ptr<PanelPresenter> panel;
+        std::shared_ptr<SetupWindowPresenter> setupWindow;
         std::shared_ptr<SpeechEngine> speech;
+        // Absent: no capture can start (the meeting reports it).
         CaptureFactory makeCapture;
-        // Whether the microphone may be recorded; true when absent.
+        // Whether the microphone may be recorded; absent: always.
         std::function<QCoro::Task<bool>()> requestMicAccess;
+        // Absent without an audio-process list.
         QPointer<MeetingDetector> detector;
         LiveTiming timing;
-
-        std::function<LiveSettings()> settings;
-        std::function<bool()> isConfigured;
-        std::function<LLMRunnerPtr()> hintsRunner;
-        std::function<ProfileStore()> profiles;
-        // The stored meetings, newest first, and the one way to save one
-        // (false when the store could not write it).
-        std::function<const std::vector<MeetingRecord> &()> meetings;
-        std::function<bool(const MeetingRecord &)> upsert;
-        // The crash copy of the live meeting: kept (at most every 20 s) and removed.
-        std::function<void()> keepInProgressCopy;
-        std::function<void()> removeInProgressCopy;
-        std::function<std::vector<Correction>()> corrections;
-        std::function<std::vector<UpcomingMeeting>()> upcoming;
-        std::function<void(const QString &id)> summarize;
-
-        // Presenters.
-        std::function<void()> showPanel;
-        std::function<void(double seconds)> hidePanel;
-        std::function<void(bool fromStart)> showSetup;
-
-        // Telemetry.
-        std::function<void(const QString &event, const QVariantMap &properties)> sendEvent;
-        std::function<void(const QString &area, const std::optional<QString> &error)> reportError;
-        std::function<void(const QString &kind, bool granted)> reportPermission;
-
-        // Neighbouring features.
-        std::function<bool()> workspaceLookups;
-        std::function<QString()> answerBackground;
-        std::function<HintEngine::ContextLookup()> contextLookup;
-        std::function<HintEngine::Investigate()> investigation;
-        std::function<void()> prepareAgentTools;
-        std::function<void(const Hint &hint, const QString &meetingID)> researchAhead;
-        std::function<QHash<QString, bool>()> accountKinds;
-        std::function<void(bool personal, const QString &reason)> setMeetingPersonal;
-        // The learned memory's glossary, its first `limit` entries.
-        std::function<std::vector<GlossaryEntry>(int limit)> learnedGlossary;
-        // The stopped meeting's transcript without echoes and with guessed
-        // speakers (TranscriptCleanup); absent: kept as heard.
-        std::function<MeetingRecord(const MeetingRecord &)> cleanTranscript;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
     };
 
     static constexpr int learnedTermsConsidered = 60;
     static constexpr int maxLearnedTerms = 40;
     static constexpr int maxMirnCharacters = 1500;
 
-    explicit LiveMeeting(Services services, QObject *parent = nullptr);
+    explicit LiveMeeting(Neighbours neighbours, QObject *parent = nullptr);
+    // The clean-up needs the people, which are built after this meeting:
+    // AppModel sets it right after building it, before any meeting starts.
+    void setCleanup(const TranscriptCleanup *cleanup) { m_cleanup = cleanup; }
+    // The answer cards' context look-up reads the context briefs, whose index
+    // watches this meeting: set the same way.
+    void setNotes(const MemoryNotes *notes) { m_notes = notes; }
     ~LiveMeeting() override;
 
     // Starting.
@@ -165,6 +167,8 @@ public:
     const std::optional<MeetingRecord> &lastEnded() const { return m_lastEnded; }
     // The stored record of the ended meeting changed (its recap arrived).
     void replaceLastEnded(const MeetingRecord &record) { setLastEnded(record); }
+    // A stored meeting got its recap: it replaces the ended meeting the panel shows when it is that one.
+    void recapSaved(const MeetingRecord &record);
     bool isActive() const { return m_current.has_value(); }
     bool isLive() const { return m_isLive; }
     bool playingSample() const { return m_playingSample; }
@@ -244,6 +248,12 @@ Q_SIGNALS:
     void rowChanged(LiveMeeting::Rows list, const QString &id);
     void rowRemoved(LiveMeeting::Rows list, const QString &id);
     void rowsReset(LiveMeeting::Rows list);
+    // A saved meeting wants its recap (Recap).
+    void summarizeWanted(const QString &meetingID);
+    // The meeting under way was found work or personal (MeetingContext).
+    void kindDecided(bool personal, const QString &reason);
+    // A new hint of the meeting under way, for research ahead (TermResearch).
+    void hintAdded(const QString &hintID, const QString &meetingID);
 
 private:
     using EnginePtr = std::shared_ptr<HintEngine>;
@@ -251,7 +261,8 @@ private:
     QDateTime now() const;
     void log(const QString &text) const;
     LiveSettings settings() const;
-    std::vector<Correction> corrections() const;
+    const std::vector<Correction> &corrections() const;
+    void keepInProgressCopy();
     void setCurrent(std::optional<MeetingRecord> record);
     void setLastEnded(std::optional<MeetingRecord> record);
     void setCaption(const QString &caption);
@@ -272,7 +283,9 @@ private:
     // `transcriber` is still the one in use.
     LiveTranscriber::UpdateHandler relay(bool mic);
 
-    Services m_s;
+    Neighbours m_n;
+    const TranscriptCleanup *m_cleanup = nullptr;
+    const MemoryNotes *m_notes = nullptr;
 
     std::optional<MeetingRecord> m_current;
     std::optional<MeetingRecord> m_lastEnded;

@@ -1,8 +1,14 @@
 #include "model/live/LiveQuestions.h"
 
-#include "model/AppModel.h"
 #include "model/Observable.h"
+#include "model/ask/AskChat.h"
+#include "model/ask/AskPipeline.h"
+#include "model/ask/MemoryNotes.h"
 #include "model/ask/ReplyStream.h"
+#include "model/live/LiveMeeting.h"
+#include "model/meetings/BackgroundIndex.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/settings/ProviderSettings.h"
 
 #include "agent/ChatContext.h"
 #include "base/JSON.h"
@@ -12,7 +18,7 @@
 
 namespace doduvadiv {
 
-LiveQuestions::LiveQuestions(AppModel *model) : QObject(model), m_model(model) {}
+LiveQuestions::LiveQuestions(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 void LiveQuestions::setLiveChatting(bool chatting) {
     assignObservable(this, m_liveChatting, chatting, &LiveQuestions::liveChattingChanged);
@@ -28,17 +34,14 @@ void LiveQuestions::endReply() {
 }
 
 void LiveQuestions::setLiveText(const QString &text, const QString &id) {
-    m_model->live()->setChatText(id, text);
+    m_n.live->setChatText(id, text);
 }
 
-namespace {
-void append(AppModel &model, ChatLine line) {
-    model.live()->appendChatLine(std::move(line));
-}
+void LiveQuestions::append(ChatLine line) { m_n.live->appendChatLine(std::move(line)); }
 
-// One short streamed answer; the model is looked up again after each wait.
-QCoro::Task<void> answerLive(QPointer<AppModel> model, QString question, std::optional<MeetingRecord> meeting,
-                             std::vector<ChatLine> history, bool live, bool personal) {
+QCoro::Task<void> LiveQuestions::answerLive(QString question, std::optional<MeetingRecord> meeting,
+                                            std::vector<ChatLine> history, bool live, bool personal) {
+    QPointer<LiveQuestions> self(this);
     QString notes;
     QString prepared;
     std::vector<MeetingRecord> meetings;
@@ -48,16 +51,16 @@ QCoro::Task<void> answerLive(QPointer<AppModel> model, QString question, std::op
             meetings.push_back(*meeting);
     } else {
         // Matched while the notes are gathered; the prompt searches with this text.
-        auto choosing = model->askPipeline()->chooseMeetings(ChatContext::searchText(question, history, false), true);
-        auto gathering = model->memoryNotes()->memoryNotes(question);
+        auto choosing = m_n.pipeline->chooseMeetings(ChatContext::searchText(question, history, false), true);
+        auto gathering = m_n.notes->memoryNotes(question);
         notes = co_await std::move(gathering);
         ChatContext::MeetingChoice chosen = co_await std::move(choosing);
-        if (!model)
+        if (!self)
             co_return;
         meetings = std::move(chosen.listed);
         detailed = std::move(chosen.detailed);
         prepared = ContextIndex::relevant(question, meeting ? QStringList{meeting->id} : QStringList(),
-                                          model->index()->briefs(), LiveQuestions::briefLimit, model->now());
+                                          m_n.index->briefs(), briefLimit, m_n.clock->now());
     }
     const LearnedMemory empty;
     ChatContext::PromptInput in;
@@ -69,47 +72,47 @@ QCoro::Task<void> answerLive(QPointer<AppModel> model, QString question, std::op
     in.history = history;
     in.memory = &empty;
     in.mirnNotes = notes;
-    in.profile = model->data()->profile();
+    in.profile = m_n.data->profile();
     in.live = live;
     in.prepared = prepared;
     const QString prompt = ChatContext::prompt(in);
 
     const QString replyID = JSON::newUUID();
-    append(*model, ChatLine(replyID, ChatLine::Role::Assistant, QString(), model->now(), std::nullopt));
-    const LLMRunnerPtr runner = model->askPipeline()->resilientRunner(live ? Purpose::Hints : Purpose::Chat);
+    append(ChatLine(replyID, ChatLine::Role::Assistant, QString(), m_n.clock->now(), std::nullopt));
+    const LLMRunnerPtr runner = m_n.pipeline->resilientRunner(live ? Purpose::Hints : Purpose::Chat);
     const LLMMode mode = live || personal ? LLMMode::Fast : LLMMode::Workspace;
     const ReplyStream::Answering answering = [runner, prompt, mode](AskPipeline::Status status,
                                                                     AskPipeline::Update update) {
         return AskPipeline::streamWith(runner, prompt, {}, mode, std::move(status), std::move(update));
     };
-    auto streaming = ReplyStream::into(QPointer<LiveQuestions>(model->liveQuestions()), replyID, answering,
-                                       [model](const AnswerRecord &reply) {
-                                           if (model)
-                                               model->askChat()->rememberFromChat(reply.facts, std::nullopt);
-                                       });
+    QPointer<AskChat> chat(m_n.chat);
+    auto streaming = ReplyStream::into(self, replyID, answering, [chat](const AnswerRecord &reply) {
+        if (chat)
+            chat->rememberFromChat(reply.facts, std::nullopt);
+    });
     co_await std::move(streaming);
 }
-} // namespace
 
 void LiveQuestions::askLive(const QString &question) {
     const QString trimmed = question.trimmed();
     if (trimmed.isEmpty() || m_liveChatting)
         return;
-    if (!m_model->providers()->isConfigured()) {
-        append(*m_model, ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_model->now(), std::nullopt));
+    if (!m_n.providers->isConfigured()) {
+        append(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_n.clock->now(), std::nullopt));
         return;
     }
     // The history is the conversation before this question.
-    std::vector<ChatLine> history = m_model->live()->liveChat();
-    append(*m_model, ChatLine(JSON::newUUID(), ChatLine::Role::User, trimmed, m_model->now(), std::nullopt));
+    std::vector<ChatLine> history = m_n.live->liveChat();
+    append(ChatLine(JSON::newUUID(), ChatLine::Role::User, trimmed, m_n.clock->now(), std::nullopt));
     setLiveChatting(true);
-    const std::optional<MeetingRecord> &current = m_model->live()->current();
-    const std::optional<MeetingRecord> meeting = current ? current : m_model->live()->lastEnded();
+    const std::optional<MeetingRecord> &current = m_n.live->current();
+    const std::optional<MeetingRecord> meeting = current ? current : m_n.live->lastEnded();
     const bool live = current.has_value();
     const bool personal = meeting && meeting->personal.value_or(false);
-    answerLive(QPointer<AppModel>(m_model), trimmed, meeting, std::move(history), live, personal);
+    auto answering = answerLive(trimmed, meeting, std::move(history), live, personal);
+    Q_UNUSED(answering);
 }
 
-void LiveQuestions::draftChanged(const QString &text) { m_model->memoryNotes()->draftChanged(text); }
+void LiveQuestions::draftChanged(const QString &text) { m_n.notes->draftChanged(text); }
 
 } // namespace doduvadiv

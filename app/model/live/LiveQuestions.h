@@ -2,13 +2,26 @@
 
 #include "model/ask/ReplyConversation.h"
 
+#include "base/Clock.h"
+#include "records/ChatLine.h"
+#include "records/MeetingRecord.h"
+
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace doduvadiv {
 
-class AppModel;
+class AskChat;
+class AskPipeline;
+class BackgroundIndex;
+class LiveMeeting;
+class MemoryNotes;
+class ProviderSettings;
+class WorkspaceData;
 
 // Questions the user types into the panel's chat during or after a call: the
 // in-call conversation lives on the live meeting (`liveChat`); this part
@@ -19,10 +32,27 @@ class LiveQuestions : public QObject, public ReplyConversation {
     Q_PROPERTY(bool liveChatting READ liveChatting NOTIFY liveChattingChanged)
 
 public:
+    struct Neighbours {
+        // Holds the in-call conversation and the meeting it is about.
+        LiveMeeting *live;
+        ProviderSettings *providers;
+        // Chooses the meetings a question is about and streams the answer.
+        AskPipeline *pipeline;
+        // Keeps what an answer asks to remember.
+        AskChat *chat;
+        // The memory notes of a question, and the composer's warm-up.
+        MemoryNotes *notes;
+        // The prepared briefs of meetings.
+        BackgroundIndex *index;
+        // The user's profile.
+        WorkspaceData *data;
+        std::shared_ptr<Clock> clock;
+    };
+
     static inline const QString setUpNotice = QStringLiteral("Connect an AI first (Profile & Settings › AI).");
     static constexpr int briefLimit = 2;
 
-    explicit LiveQuestions(AppModel *model);
+    explicit LiveQuestions(Neighbours neighbours, QObject *parent = nullptr);
 
     // Accepts a question: blank input and a question while one is answered are
     // dropped; without a configured back end the set-up notice is added.
@@ -46,7 +76,12 @@ Q_SIGNALS:
     void liveChatStatusChanged();
 
 private:
-    AppModel *m_model;
+    // One short streamed answer; the neighbours are used again only while this part lives.
+    QCoro::Task<void> answerLive(QString question, std::optional<MeetingRecord> meeting, std::vector<ChatLine> history,
+                                 bool live, bool personal);
+    void append(ChatLine line);
+
+    Neighbours m_n;
     bool m_liveChatting = false;
     std::optional<QString> m_liveChatStatus;
 };

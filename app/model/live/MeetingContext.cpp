@@ -22,10 +22,15 @@ HintEngine::ContextLookup MeetingContext::cardContextLookup(const std::optional<
 }
 
 bool MeetingContext::workspaceLookupsPossible() const {
-    const std::optional<AIProvider> provider = m_n.providers->provider();
+    return workspaceLookupsPossible(*m_n.providers, *m_n.servers, *m_n.runners);
+}
+
+bool MeetingContext::workspaceLookupsPossible(const ProviderSettings &providers, const SourcesAndServers &servers,
+                                              const Runners &runners) {
+    const std::optional<AIProvider> provider = providers.provider();
     if (!provider || !provider->usesAPI())
         return true;
-    return !m_n.servers->usableServers().isEmpty() || m_n.runners->connectorBridge().has_value();
+    return !servers.usableServers().isEmpty() || runners.connectorBridge().has_value();
 }
 
 std::optional<QString> MeetingContext::toldForCards() const { return m_n.briefing->toldForCards(); }

@@ -99,6 +99,8 @@ public:
     // always through a command-line tool (or with no provider yet); through
     // a hosted interface only with a usable MCP server or the connector bridge.
     bool workspaceLookupsPossible() const;
+    static bool workspaceLookupsPossible(const ProviderSettings &providers, const SourcesAndServers &servers,
+                                         const Runners &runners);
 
 private:
     Neighbours m_n;

@@ -1,33 +1,34 @@
 #include "model/live/Recap.h"
 
+#include "model/AppSettings.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
+
 #include "base/Error.h"
 
 #include <QPointer>
 
 namespace doduvadiv {
 
-Recap::Recap(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {}
+Recap::Recap(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
-void Recap::log(const QString &text) const { m_s.log->write(text); }
+void Recap::log(const QString &text) const { m_n.log->write(text); }
 
 void Recap::summarize(const QString &id) {
-    const MeetingRecord *found = nullptr;
-    for (const MeetingRecord &m : m_s.meetings())
-        if (m.id == id) {
-            found = &m;
-            break;
-        }
+    const MeetingRecord *found = m_n.meetings->find(id);
     if (!found || found->transcript.empty())
         return;
     if (m_summarizing.contains(id))
         return;
     // Nothing is marked without a back end, so the recap can start once one is set up.
-    if (!m_s.isConfigured())
+    if (!m_n.providers->isConfigured())
         return;
     m_summarizing.insert(id);
     Q_EMIT summarizingChanged();
-    MeetingSummarizer summarizer(m_s.summaryRunner());
-    auto task = run(id, summarizer, *found, m_s.profile(), m_s.spaces());
+    MeetingSummarizer summarizer(m_n.runners->runner(Purpose::Summary));
+    auto task = run(id, summarizer, *found, m_n.data->profile(), m_n.data->spaces());
     Q_UNUSED(task);
 }
 
@@ -54,47 +55,45 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
         co_return;
     if (failure) {
         log(QStringLiteral("error: summary failed: ") + *failure);
-        m_s.reportError(QStringLiteral("recap"), *failure);
+        m_n.telemetry->error(QStringLiteral("recap"), *failure);
         finishRecap(id);
         co_return;
     }
 
     // The stored meeting may have changed (or gone) while the model worked.
-    std::optional<MeetingRecord> record;
-    for (const MeetingRecord &m : m_s.meetings())
-        if (m.id == id) {
-            record = m;
-            break;
-        }
-    if (!record) {
+    const MeetingRecord *stored = m_n.meetings->find(id);
+    if (!stored) {
         finishRecap(id);
         co_return;
     }
+    std::optional<MeetingRecord> record = *stored;
     record->summary = result->summary;
     if (result->title && record->title.isEmpty())
         record->title = *result->title;
     if (!record->spaceID)
-        if (const std::optional<Space> space = Space::match(result->spaceName, m_s.spaces()))
+        if (const std::optional<Space> space = Space::match(result->spaceName, m_n.data->spaces()))
             record->spaceID = space->id;
-    m_s.upsert(*record);
-    if (m_s.lastEndedID() == record->id)
-        m_s.replaceLastEnded(*record);
+    m_n.meetings->upsert(*record);
+    Q_EMIT recapSaved(*record);
 
-    const std::vector<WorkItem> items = m_s.workItems();
+    const std::vector<WorkItem> items = m_n.data->workItems();
     std::vector<WorkItem> merged = WorkItem::merge(result->tasks, *record, items);
-    if (merged != items)
-        m_s.setWorkItems(std::move(merged));
-    m_s.scheduleReminders();
-    m_s.learn(*record);
-    m_s.sendEvent(QStringLiteral("recap_generated"),
-                  QVariantMap{{QStringLiteral("tasks"), qint64(result->tasks.size())},
-                              {QStringLiteral("provider"), m_s.providerName()}});
+    if (merged != items) {
+        m_n.data->setWorkItems(std::move(merged));
+        m_n.data->taskStore().save(m_n.data->workItems());
+    }
+    Q_EMIT tasksMerged();
+    Q_EMIT learnWanted(*record);
+    const std::optional<AIProvider> provider = m_n.providers->provider();
+    m_n.telemetry->event(QStringLiteral("recap_generated"),
+                         QVariantMap{{QStringLiteral("tasks"), qint64(result->tasks.size())},
+                                     {QStringLiteral("provider"), provider ? provider->rawValue() : QStringLiteral("none")}});
     log(QStringLiteral("summary saved for %1: %2 tasks, space %3")
             .arg(record->displayTitle())
             .arg(result->tasks.size())
             .arg(result->spaceName.value_or(QStringLiteral("-"))));
-    if (m_s.draftFollowUps() && !record->followUp)
-        m_s.draftFollowUp(record->id);
+    if (m_n.settings->draftFollowUps() && !record->followUp)
+        Q_EMIT followUpWanted(record->id);
     finishRecap(id);
 }
 

@@ -7,17 +7,22 @@
 #include "records/Space.h"
 #include "records/UserProfile.h"
 #include "records/WorkItem.h"
+#include "telemetry/TelemetrySink.h"
 
 #include <QObject>
 #include <QSet>
-#include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace doduvadiv {
+
+class AppSettings;
+class MeetingList;
+class ProviderSettings;
+class Runners;
+class WorkspaceData;
 
 // Writes the recap of a stored meeting and starts the work that follows it
 // (tasks, reminders, learning, follow-up). One
@@ -26,35 +31,19 @@ namespace doduvadiv {
 class Recap : public QObject {
     Q_OBJECT
 public:
-    // Every member is required.
-    struct Services {
+    struct Neighbours {
+        // The stored meetings and the one way to save one.
+        MeetingList *meetings;
+        // The profile, the spaces and the task list.
+        WorkspaceData *data;
+        AppSettings *settings;
+        ProviderSettings *providers;
+        const Runners *runners;
+        std::shared_ptr<TelemetrySink> telemetry;
         std::shared_ptr<EventLog> log;
-        std::function<const std::vector<MeetingRecord> &()> meetings;
-        std::function<bool()> isConfigured;
-        std::function<LLMRunnerPtr()> summaryRunner;
-        std::function<UserProfile()> profile;
-        std::function<std::vector<Space>()> spaces;
-        std::function<bool(const MeetingRecord &)> upsert;
-        // The task list, and the one way to change it (saved through the task store).
-        std::function<std::vector<WorkItem>()> workItems;
-        std::function<void(std::vector<WorkItem>)> setWorkItems;
-        // The chosen provider's raw value, "none" when there is none.
-        std::function<QString()> providerName;
-        std::function<bool()> draftFollowUps;
-        // The ended meeting the panel shows; replaced when it is the one recapped.
-        std::function<std::optional<QString>()> lastEndedID;
-        std::function<void(const MeetingRecord &)> replaceLastEnded;
-
-        std::function<void(const QString &event, const QVariantMap &properties)> sendEvent;
-        std::function<void(const QString &area, const std::optional<QString> &error)> reportError;
-
-        // After-call work of other features.
-        std::function<void()> scheduleReminders;
-        std::function<void(const MeetingRecord &)> learn;
-        std::function<void(const QString &id)> draftFollowUp;
     };
 
-    explicit Recap(Services services, QObject *parent = nullptr);
+    explicit Recap(Neighbours neighbours, QObject *parent = nullptr);
 
     // Starts the recap of the stored meeting with that id, unless it has no
     // transcript, its recap is already running or no back end is set up.
@@ -65,6 +54,13 @@ Q_SIGNALS:
     void summarizingChanged();
     // A recap task ended, whatever its outcome (tests wait for it).
     void recapEnded(const QString &id);
+    // The recap is saved on the stored meeting (the live meeting shows it when it just ended).
+    void recapSaved(const MeetingRecord &meeting);
+    // The work that follows a saved recap, in this order: the task reminders,
+    // learning from the meeting, its follow-up when one is wanted.
+    void tasksMerged();
+    void learnWanted(const MeetingRecord &meeting);
+    void followUpWanted(const QString &meetingID);
 
 private:
     QCoro::Task<void> run(QString id, MeetingSummarizer summarizer, MeetingRecord meeting, UserProfile profile,
@@ -72,7 +68,7 @@ private:
     void finishRecap(const QString &id);
     void log(const QString &text) const;
 
-    Services m_s;
+    Neighbours m_n;
     QSet<QString> m_summarizing;
 };
 

@@ -34,12 +34,12 @@ class TestLiveMeeting : public QObject {
 private Q_SLOTS:
     void startLiveWithoutBackEndAsksForSetup() {
         LiveRig rig;
-        rig.configured = false;
+        rig.model->providers()->setProvider(std::nullopt);
         rig.live->startLive(QStringLiteral("Zoom"));
         QCOMPARE(rig.live->status(), QStringLiteral("Finish setup to start listening"));
-        QCOMPARE(rig.setupShown, QList<bool>{false});
+        QCOMPARE(rig.recorder->calls, QStringList{QStringLiteral("setup.show 0")});
         QVERIFY(!rig.live->isActive());
-        QVERIFY(rig.events.isEmpty());
+        QVERIFY(rig.recorder->events.isEmpty());
     }
 
     void startLiveListensToCallAndMic_data() {
@@ -57,11 +57,11 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QString, eventApp);
         LiveRig rig;
-        rig.settings.transcribeMic = mic;
+        rig.settings().setTranscribeMic(mic);
         rig.live->startLive(app);
         QVERIFY(rig.live->isActive());
         QCOMPARE(rig.live->status(), status);
-        QCOMPARE(rig.panelShown, 1);
+        QCOMPARE(rig.count(QStringLiteral("panel.show")), 1);
         QCOMPARE(rig.kinds, (QList<QPair<bool, QString>>{{false, QString()}}));
         QTRY_VERIFY(rig.logged(QStringLiteral("capture started for ") + app));
         QVERIFY(rig.live->capture() && rig.live->capture()->isRunning());
@@ -70,10 +70,10 @@ private Q_SLOTS:
         if (mic) {
             QTRY_VERIFY(rig.logged(QStringLiteral("mic transcription started")));
             QVERIFY(rig.live->micTranscriber() && rig.live->micCapture());
-            QCOMPARE(rig.permissions, (QList<QPair<QString, bool>>{{"microphone", true}}));
+            QCOMPARE(rig.recorder->permissions, (QList<QPair<QString, bool>>{{"microphone", true}}));
         } else {
             rig.spin();
-            QVERIFY(rig.permissions.isEmpty()); // no access asked for
+            QVERIFY(rig.recorder->permissions.isEmpty()); // no access asked for
             QVERIFY(!rig.live->micTranscriber());
         }
 
@@ -99,32 +99,32 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, captureFailure);
         QFETCH(QString, reason);
         LiveRig rig;
-        rig.settings.meetingLanguage = locale;
+        rig.settings().setMeetingLanguage(locale);
         rig.systemFailure = captureFailure;
         rig.live->startLive(QStringLiteral("manual"));
         const QString status = QStringLiteral("Couldn't start listening: ") + reason +
                                QStringLiteral(". Check your system's sound and privacy settings.");
         QTRY_COMPARE(rig.live->status(), status);
         QVERIFY(rig.logged(QStringLiteral("error: ") + status));
-        QCOMPARE(rig.errors, QStringList{QStringLiteral("listening_start: ") + reason});
+        QCOMPARE(rig.recorder->errors, QStringList{QStringLiteral("listening_start: ") + reason});
         QVERIFY(rig.live->isActive());
     }
 
     void micProblemsLeaveTheCallAudioAlone() {
         LiveRig rig;
-        rig.settings.transcribeMic = true;
+        rig.settings().setTranscribeMic(true);
         rig.micGranted = false;
         rig.live->startLive(QStringLiteral("manual"));
         QTRY_VERIFY(rig.logged(QStringLiteral("mic: access not granted; transcribing call audio only")));
-        QCOMPARE(rig.permissions, (QList<QPair<QString, bool>>{{"microphone", false}}));
+        QCOMPARE(rig.recorder->permissions, (QList<QPair<QString, bool>>{{"microphone", false}}));
         QVERIFY(!rig.live->micTranscriber());
 
         LiveRig broken;
-        broken.settings.transcribeMic = true;
+        broken.settings().setTranscribeMic(true);
         broken.micFailure = QStringLiteral("No microphone");
         broken.live->startLive(QStringLiteral("manual"));
         QTRY_VERIFY(broken.logged(QStringLiteral("error: mic transcription: No microphone")));
-        QCOMPARE(broken.errors, QStringList{QStringLiteral("mic_transcription: No microphone")});
+        QCOMPARE(broken.recorder->errors, QStringList{QStringLiteral("mic_transcription: No microphone")});
         QVERIFY(!broken.live->micTranscriber());
         QVERIFY(broken.live->capture()->isRunning());
         QCOMPARE(broken.live->status(), QStringLiteral("Listening…"));
@@ -137,11 +137,11 @@ private Q_SLOTS:
         rig.lastSystem->fail(QStringLiteral("Couldn't connect to the sound server"));
         QTRY_COMPARE(rig.live->status(), QStringLiteral("Couldn't connect to the sound server"));
         QVERIFY(rig.logged(QStringLiteral("error: Couldn't connect to the sound server")));
-        QCOMPARE(rig.errors, QStringList{QStringLiteral("audio_capture: -")});
+        QCOMPARE(rig.recorder->errors, QStringList{QStringLiteral("audio_capture: -")});
         // Stop still saves what was heard.
         rig.finalLine(QStringLiteral("words before the server went"));
         rig.live->stop(QStringLiteral("Stopped manually"), false, true);
-        QCOMPARE(rig.meetings.size(), size_t(1));
+        QCOMPARE(rig.meetings().size(), size_t(1));
     }
 
     void aRecentMeetingContinues_data() {
@@ -165,14 +165,14 @@ private Q_SLOTS:
         MeetingRecord old = LiveRig::stored(QStringLiteral("Weekly sync"), t.addSecs(-1200),
                                             t.addMSecs(qint64(-endedAgo * 1000)), interrupted);
         old.summary = MeetingSummary{QStringLiteral("old recap"), {}, {}, {}, std::nullopt};
-        rig.meetings = {LiveRig::stored(QStringLiteral("Older"), t.addSecs(-9000), t.addSecs(-8000), true), old};
+        rig.setMeetings({LiveRig::stored(QStringLiteral("Older"), t.addSecs(-9000), t.addSecs(-8000), true), old});
         if (!calendarTitle.isEmpty()) {
             UpcomingMeeting m;
             m.title = calendarTitle;
             m.start = t.addSecs(-60);
             m.end = t.addSecs(1800);
             m.attendees = {QStringLiteral("Anna")};
-            rig.upcoming = {m};
+            rig.setUpcoming({m});
         }
         rig.live->startLive(QStringLiteral("Zoom"));
         const MeetingRecord &now = *rig.live->current();
@@ -195,8 +195,8 @@ private Q_SLOTS:
 
     void callTextBecomesLines() {
         LiveRig rig;
-        rig.corrections = {Correction{JSON::newUUID(), QStringLiteral("cooper netties"), QStringLiteral("Kubernetes"),
-                                      rig.clock->now()}};
+        rig.model->data()->setCorrections({Correction{JSON::newUUID(), QStringLiteral("cooper netties"),
+                                                      QStringLiteral("Kubernetes"), rig.clock->now()}});
         // Before any meeting nothing happens, not even a log line.
         rig.finalLine(QStringLiteral("too early"));
         rig.live->begin(QStringLiteral("replay"), false, false);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(rig.live->caption(), QString());
         QCOMPARE(rig.live->current()->transcript,
                  (std::vector<MeetingRecord::Line>{{13.5, QStringLiteral("we run Kubernetes"), {}, {}}}));
-        QCOMPARE(rig.copiesKept, 1);
+        QCOMPARE(rig.copiedLines(), 1);
         QCOMPARE(rig.live->engine()->transcript().size(), 1);
         QCOMPARE(rig.live->engine()->transcript().first().time, 13.5);
 
@@ -256,10 +256,10 @@ private Q_SLOTS:
         if (kept) {
             QCOMPARE(lines.size(), size_t(3));
             QCOMPARE(lines[1], (MeetingRecord::Line{20 + callLineAgo, said, MeetingRecord::Line::you, {}}));
-            QCOMPARE(rig.copiesKept, 3);
+            QCOMPARE(rig.copiedLines(), 3);
         } else {
             QCOMPARE(lines.size(), size_t(2));
-            QCOMPARE(rig.copiesKept, 2);
+            QCOMPARE(rig.copiedLines(), 2);
         }
     }
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
         rig.mine(QStringLiteral("something quite different from the call"));
         rig.live->stop(QStringLiteral("Stopped manually"), false, false);
         rig.spin(150);
-        QCOMPARE(rig.meetings.front().transcript.size(), size_t(1));
+        QCOMPARE(rig.meetings().front().transcript.size(), size_t(1));
         QVERIFY(rig.logLines().filter(QStringLiteral("you said")).isEmpty());
     }
 
@@ -303,7 +303,7 @@ private Q_SLOTS:
         rig.live->apply(HintEvent::makeHint(hint("H2", "Flink")));
         rig.live->apply(HintEvent::makeHint(hint("H2", "Flink")));
         QCOMPARE(rig.researched.size(), 3);
-        QCOMPARE(rig.researched.first(), (QPair<QString, QString>("Kafka", id)));
+        QCOMPARE(rig.researched.first(), (QPair<QString, QString>("H1", id)));
         QCOMPARE(rig.live->panelHints().front().term, QStringLiteral("Flink")); // newest first
 
         Hint changed = hint("H1", "Kafka");
@@ -354,7 +354,7 @@ private Q_SLOTS:
         rig.live->apply(HintEvent::makeError(QStringLiteral("The model is busy")));
         QCOMPARE(rig.live->status(), QStringLiteral("Looking up Kafka"));
         QVERIFY(rig.logged(QStringLiteral("error: The model is busy")));
-        QCOMPARE(rig.errors, QStringList{QStringLiteral("hint_engine: -")});
+        QCOMPARE(rig.recorder->errors, QStringList{QStringLiteral("hint_engine: -")});
         rig.live->apply(HintEvent::makeNote(QStringLiteral("skipped: small talk")));
         QVERIFY(rig.logged(QStringLiteral("skipped: small talk")));
     }
@@ -367,15 +367,17 @@ private Q_SLOTS:
         rig.live->apply(HintEvent::makeAnswer(answer(a1, SuggestedAnswer::Status::Drafting)));
         rig.live->stop(QStringLiteral("Stopped manually"), false, true);
         // A recap written meanwhile stays.
-        rig.meetings.front().summary = MeetingSummary{QStringLiteral("recap"), {}, {}, {}, std::nullopt};
+        MeetingRecord recapped = rig.meetings().front();
+        recapped.summary = MeetingSummary{QStringLiteral("recap"), {}, {}, {}, std::nullopt};
+        rig.model->meetings()->upsert(recapped);
 
-        QCOMPARE(rig.meetings.size(), size_t(1));
+        QCOMPARE(rig.meetings().size(), size_t(1));
         rig.live->apply(HintEvent::makeAnswerUpdated(answer(a1, SuggestedAnswer::Status::Ready, "Friday")));
         rig.live->apply(HintEvent::makeHint(hint("H9", "Late"))); // only logged after the end
         QCOMPARE(rig.live->lastEnded()->answers->front().opener, QStringLiteral("Friday"));
-        QCOMPARE(rig.meetings.front().answers->front().opener, QStringLiteral("Friday"));
-        QCOMPARE(rig.meetings.front().summary->summary, QStringLiteral("recap"));
-        QVERIFY(rig.meetings.front().hints.empty());
+        QCOMPARE(rig.meetings().front().answers->front().opener, QStringLiteral("Friday"));
+        QCOMPARE(rig.meetings().front().summary->summary, QStringLiteral("recap"));
+        QVERIFY(rig.meetings().front().hints.empty());
         const auto onDisk = rig.store.all();
         QCOMPARE(onDisk.size(), size_t(1));
         QCOMPARE(onDisk.front().answers->front().opener, QStringLiteral("Friday"));
@@ -392,7 +394,7 @@ private Q_SLOTS:
         QVERIFY(replay.live->saveSession());
         replay.live->apply(HintEvent::makeAnswerUpdated(answer("A2", SuggestedAnswer::Status::Ready, "Hi")));
         QCOMPARE(replay.live->lastEnded()->answers->front().opener, QStringLiteral("Hi"));
-        QVERIFY(replay.meetings.empty());
+        QVERIFY(replay.meetings().empty());
     }
 
     void theEnginesLastEventsArriveAfterStop() {
@@ -424,7 +426,8 @@ private Q_SLOTS:
         QFETCH(bool, recap);
         QFETCH(bool, saveFails);
         LiveRig rig;
-        rig.saveFails = saveFails;
+        if (saveFails)
+            rig.refuseSaves();
         rig.live->startLive(QStringLiteral("Zoom"));
         QTRY_VERIFY(rig.live->capture());
         ContextPack pack;
@@ -442,6 +445,8 @@ private Q_SLOTS:
             rig.live->apply(HintEvent::makeHint(hint("H1", "EBITDA")));
         }
         rig.clock->advance(25);
+        if (!heardSomething)
+            rig.plantCopy(); // left by an earlier meeting
         rig.live->stop(recap ? QStringLiteral("Call ended") : QStringLiteral("Doduvadiv quit"), !recap, recap);
 
         QVERIFY(!rig.live->isActive());
@@ -457,14 +462,14 @@ private Q_SLOTS:
         QCOMPARE(ended.value("interrupted").toBool(), !recap);
         if (!heardSomething) {
             QCOMPARE(rig.live->status(), QStringLiteral("Waiting for a meeting"));
-            QCOMPARE(rig.panelHidden, QList<double>{3});
+            QCOMPARE(rig.recorder->calls.filter(QStringLiteral("panel.hide")), QStringList{QStringLiteral("panel.hide 3")});
             QVERIFY(!rig.live->lastEnded());
-            QVERIFY(rig.meetings.empty());
-            QCOMPARE(rig.copiesRemoved, 1);
+            QVERIFY(rig.meetings().empty());
+            QVERIFY(!rig.copyKept());
             return;
         }
         QCOMPARE(rig.live->status(), QStringLiteral("Saved “Planning” · 1 hints"));
-        QCOMPARE(rig.panelHidden, QList<double>{45});
+        QCOMPARE(rig.recorder->calls.filter(QStringLiteral("panel.hide")), QStringList{QStringLiteral("panel.hide 45")});
         const MeetingRecord &ended_ = *rig.live->lastEnded();
         QCOMPARE(ended_.title, QStringLiteral("Planning"));
         QCOMPARE(ended_.attendees, QStringList{QStringLiteral("Anna Smith")});
@@ -472,8 +477,8 @@ private Q_SLOTS:
         QCOMPARE(ended_.endReason, std::optional<QString>(recap ? "Call ended" : "Doduvadiv quit"));
         QCOMPARE(ended_.interrupted, recap ? std::optional<bool>() : std::optional<bool>(true));
         // The crash copy goes only once the meeting is stored.
-        QCOMPARE(rig.copiesRemoved, saveFails ? 0 : 1);
-        QCOMPARE(rig.meetings.size(), size_t(saveFails ? 0 : 1));
+        QCOMPARE(rig.copyKept(), saveFails);
+        QCOMPARE(QFile::exists(rig.store.path(ended_.id)), !saveFails);
         if (recap) {
             QCOMPARE(rig.summarized, QStringList{ended_.id});
         } else {
@@ -523,7 +528,7 @@ private Q_SLOTS:
             m.title = QStringLiteral("Review");
             m.start = rig.clock->now().addSecs(-60);
             m.end = rig.clock->now().addSecs(7200);
-            rig.upcoming = {m};
+            rig.setUpcoming({m});
         }
         if (!activeApp.isEmpty())
             rig.detectCall(activeApp);
@@ -545,9 +550,10 @@ private Q_SLOTS:
     void packsEnrichTheMeeting() {
         LiveRig rig;
         rig.live->begin(QStringLiteral("replay"), false, false);
-        rig.learned = {term(QStringLiteral("kafka.")), term(QStringLiteral("Flink"))};
+        std::vector<GlossaryEntry> learned = {term(QStringLiteral("kafka.")), term(QStringLiteral("Flink"))};
         for (int i = 0; i < 70; ++i)
-            rig.learned.push_back(term(QStringLiteral("Learned%1").arg(i)));
+            learned.push_back(term(QStringLiteral("Learned%1").arg(i)));
+        rig.setLearned(learned);
         ContextPack pack;
         pack.meetingTitle = QStringLiteral("Data sync");
         pack.attendees = {QStringLiteral("Ben")};
@@ -574,7 +580,7 @@ private Q_SLOTS:
 
         // The sample meeting gets its pack exactly as given.
         LiveRig sample;
-        sample.learned = {term(QStringLiteral("Extra"))};
+        sample.setLearned({term(QStringLiteral("Extra"))});
         sample.live->begin(QStringLiteral("sample"), false, true);
         sample.live->useContextPack(pack);
         QCOMPARE(sample.live->pack(), pack);
@@ -630,7 +636,7 @@ private Q_SLOTS:
         rig.systemFailure = QStringLiteral("Couldn't connect to the sound server");
         QCOMPARE(doduvadiv::waitFor(rig.live->testAudioAccess()),
                  std::optional<QString>(QStringLiteral("Couldn't connect to the sound server")));
-        QCOMPARE(rig.permissions, (QList<QPair<QString, bool>>{{"system_audio", false}}));
+        QCOMPARE(rig.recorder->permissions, (QList<QPair<QString, bool>>{{"system_audio", false}}));
         QCOMPARE(rig.systemCapture->stops, 1); // a failed start is released too
 
         LiveRig ok;
@@ -638,7 +644,7 @@ private Q_SLOTS:
         QCOMPARE(ok.systemCapture->starts, 1);
         QCOMPARE(ok.systemCapture->stops, 1);
         QVERIFY(!ok.systemCapture->running);
-        QCOMPARE(ok.permissions, (QList<QPair<QString, bool>>{{"system_audio", true}}));
+        QCOMPARE(ok.recorder->permissions, (QList<QPair<QString, bool>>{{"system_audio", true}}));
     }
 };
 

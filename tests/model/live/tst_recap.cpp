@@ -1,8 +1,7 @@
-#include "model/live/Recap.h"
 #include "base/Async.h"
 #include "base/JSON.h"
-#include "support/FakeRunner.h"
-#include "support/TestEnv.h"
+#include "base/Settings.h"
+#include "support/AppModelRig.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,67 +12,58 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-// A recap on a scripted runner over meetings, spaces and tasks held here.
+// A recap of its own on a real app model's neighbours (a private data root,
+// a scripted runner for the command-line provider); its telemetry and the
+// after-call work it asks for are recorded, and its saved recaps reach the
+// model's live meeting.
 struct RecapRig {
     TestEnv env;
-    bool folder = QDir().mkpath(env.root());
-    std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
     std::shared_ptr<FakeRunner> runner = std::make_shared<FakeRunner>();
-    bool configured = true;
-    bool followUps = true;
-    std::vector<MeetingRecord> meetings;
-    std::vector<Space> spaces;
-    std::vector<WorkItem> items;
-    int itemSaves = 0;
-    std::optional<MeetingRecord> lastEnded;
+    std::shared_ptr<ModelRecorder> recorder = std::make_shared<ModelRecorder>();
+    std::unique_ptr<AppModel> model;
     QStringList calls; // after-call work, in order
-    QList<QPair<QString, QVariantMap>> events;
-    QStringList errors;
     std::unique_ptr<Recap> recap;
 
     RecapRig() {
-        Recap::Services s;
-        s.log = log;
-        s.meetings = [this]() -> const std::vector<MeetingRecord> & { return meetings; };
-        s.isConfigured = [this] { return configured; };
-        s.summaryRunner = [this] { return runner; };
-        s.profile = [] { return UserProfile(); };
-        s.spaces = [this] { return spaces; };
-        s.upsert = [this](const MeetingRecord &r) {
-            for (MeetingRecord &m : meetings)
-                if (m.id == r.id)
-                    m = r;
-            return true;
-        };
-        s.workItems = [this] { return items; };
-        s.setWorkItems = [this](std::vector<WorkItem> list) {
-            items = std::move(list);
-            ++itemSaves;
-        };
-        s.providerName = [] { return QStringLiteral("claudeCode"); };
-        s.draftFollowUps = [this] { return followUps; };
-        s.lastEndedID = [this] { return lastEnded ? std::optional<QString>(lastEnded->id) : std::nullopt; };
-        s.replaceLastEnded = [this](const MeetingRecord &r) { lastEnded = r; };
-        s.sendEvent = [this](const QString &n, const QVariantMap &p) { events.append({n, p}); };
-        s.reportError = [this](const QString &area, const std::optional<QString> &e) {
-            errors.append(area + QStringLiteral(": ") + e.value_or(QStringLiteral("-")));
-        };
-        s.scheduleReminders = [this] { calls.append(QStringLiteral("reminders")); };
-        s.learn = [this](const MeetingRecord &) { calls.append(QStringLiteral("learn")); };
-        s.draftFollowUp = [this](const QString &) { calls.append(QStringLiteral("followUp")); };
-        recap = std::make_unique<Recap>(s);
+        Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+        Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("claudeCode"));
+        AppServices services;
+        services.appLanguage = QStringLiteral("en");
+        auto runner = this->runner;
+        services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
+        model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        model->providers()->setClaudeCodeReady(true);
+        recap = std::make_unique<Recap>(Recap::Neighbours{
+            .meetings = model->meetings(),
+            .data = model->data(),
+            .settings = model->settings(),
+            .providers = model->providers(),
+            .runners = &model->runners(),
+            .telemetry = recorder,
+            .log = model->sharedLog(),
+        });
+        QObject::connect(recap.get(), &Recap::recapSaved, model->live(), &LiveMeeting::recapSaved);
+        QObject::connect(recap.get(), &Recap::tasksMerged, [this] { calls.append(QStringLiteral("reminders")); });
+        QObject::connect(recap.get(), &Recap::learnWanted,
+                         [this](const MeetingRecord &) { calls.append(QStringLiteral("learn")); });
+        QObject::connect(recap.get(), &Recap::followUpWanted,
+                         [this](const QString &) { calls.append(QStringLiteral("followUp")); });
     }
 
-    MeetingRecord &add(QString title) {
+    static MeetingRecord meeting(QString title) {
         MeetingRecord r;
         r.id = JSON::newUUID();
         r.title = std::move(title);
         r.app = QStringLiteral("manual");
         r.startedAt = QDateTime::currentDateTimeUtc();
         r.transcript = {MeetingRecord::Line{1, QStringLiteral("we ship on friday"), {}, {}}};
-        meetings.push_back(r);
-        return meetings.back();
+        return r;
     }
+    QString add(const MeetingRecord &r) const {
+        model->meetings()->upsert(r);
+        return r.id;
+    }
+    const MeetingRecord &stored(const QString &id) const { return *model->meetings()->find(id); }
 
     void runTo(const QString &id) {
         QSignalSpy ended(recap.get(), &Recap::recapEnded);
@@ -82,8 +72,8 @@ struct RecapRig {
     }
 
     QStringList logLines() const {
-        log->flush();
-        QFile f(log->path());
+        model->log().flush();
+        QFile f(model->log().path());
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QStringList lines;
@@ -114,13 +104,14 @@ private Q_SLOTS:
         QFETCH(bool, placed);
         QFETCH(QString, space);
         RecapRig rig;
-        rig.spaces = {Space{JSON::newUUID(), QStringLiteral("Platform team"), {}, QStringLiteral("blue")}};
-        MeetingRecord &m = rig.add(title);
+        const Space platform{JSON::newUUID(), QStringLiteral("Platform team"), {}, QStringLiteral("blue")};
+        rig.model->data()->setSpaces({platform});
+        MeetingRecord m = RecapRig::meeting(title);
         const QString userSpace = JSON::newUUID();
         if (placed)
             m.spaceID = userSpace;
-        const QString id = m.id;
-        rig.lastEnded = m;
+        const QString id = rig.add(m);
+        rig.model->live()->replaceLastEnded(m);
         rig.runner->state->fast.push_back(Reply::ok(kReply.arg(space)));
 
         QSignalSpy marks(rig.recap.get(), &Recap::summarizingChanged);
@@ -128,17 +119,18 @@ private Q_SLOTS:
         QCOMPARE(marks.size(), 2); // marked while running, cleared at the end
         QVERIFY(rig.recap->summarizing().isEmpty());
 
-        const MeetingRecord &done = rig.meetings.front();
+        const MeetingRecord &done = rig.stored(id);
         QCOMPARE(done.summary->summary, QStringLiteral("We ship Friday."));
         QCOMPARE(done.title, title.isEmpty() ? QStringLiteral("Shipping plan") : title);
         const bool matches = space == QLatin1String("Platform");
         QCOMPARE(done.spaceID, placed ? std::optional<QString>(userSpace)
-                                      : (matches ? std::optional<QString>(rig.spaces[0].id) : std::nullopt));
-        QCOMPARE(rig.lastEnded->summary, done.summary);
-        QCOMPARE(rig.items.size(), size_t(2));
-        QCOMPARE(rig.items[0].meetingID, std::optional<QString>(id));
+                                      : (matches ? std::optional<QString>(platform.id) : std::nullopt));
+        QCOMPARE(rig.model->live()->lastEnded()->summary, done.summary);
+        const std::vector<WorkItem> &items = rig.model->data()->workItems();
+        QCOMPARE(items.size(), size_t(2));
+        QCOMPARE(items[0].meetingID, std::optional<QString>(id));
         QCOMPARE(rig.calls, (QStringList{"reminders", "learn", "followUp"}));
-        QCOMPARE(rig.events, (QList<QPair<QString, QVariantMap>>{
+        QCOMPARE(rig.recorder->events, (QList<QPair<QString, QVariantMap>>{
                                  {"recap_generated", QVariantMap{{"tasks", qint64(2)}, {"provider", "claudeCode"}}}}));
         QVERIFY(rig.logLines().contains(QStringLiteral("summary saved for %1: 2 tasks, space %2")
                                             .arg(done.displayTitle(), space)));
@@ -146,17 +138,20 @@ private Q_SLOTS:
 
     void recapSkipsWhatIsNotToBeDone() {
         RecapRig rig;
-        MeetingRecord &drafted = rig.add(QStringLiteral("Drafted"));
+        MeetingRecord drafted = RecapRig::meeting(QStringLiteral("Drafted"));
         drafted.followUp = FollowUpDraft(); // its follow-up exists already
-        const QString id = drafted.id;
+        const QString id = rig.add(drafted);
+        const MeetingRecord shown = RecapRig::meeting(QStringLiteral("Shown"));
+        rig.model->live()->replaceLastEnded(shown);
         rig.runner->state->fast.push_back(Reply::ok(kReply.arg(QStringLiteral("-"))));
         rig.runTo(id);
         QCOMPARE(rig.calls, (QStringList{"reminders", "learn"}));
+        QCOMPARE(*rig.model->live()->lastEnded(), shown); // another meeting's recap leaves the panel's alone
 
         // Without transcript lines, or unknown: nothing starts.
-        MeetingRecord &empty = rig.add(QStringLiteral("Empty"));
+        MeetingRecord empty = RecapRig::meeting(QStringLiteral("Empty"));
         empty.transcript.clear();
-        rig.recap->summarize(empty.id);
+        rig.recap->summarize(rig.add(empty));
         rig.recap->summarize(JSON::newUUID());
         QVERIFY(rig.recap->summarizing().isEmpty());
         QCOMPARE(rig.runner->state->fastPrompts.size(), 1);
@@ -164,22 +159,22 @@ private Q_SLOTS:
 
     void noBackEndMarksNothing() {
         RecapRig rig;
-        const QString id = rig.add(QStringLiteral("Later")).id;
-        rig.configured = false;
+        const QString id = rig.add(RecapRig::meeting(QStringLiteral("Later")));
+        rig.model->providers()->setClaudeCodeReady(false);
         QSignalSpy marks(rig.recap.get(), &Recap::summarizingChanged);
         rig.recap->summarize(id);
         QVERIFY(rig.recap->summarizing().isEmpty());
         QCOMPARE(marks.size(), 0);
         // Once set up, the same meeting is recapped.
-        rig.configured = true;
+        rig.model->providers()->setClaudeCodeReady(true);
         rig.runner->state->fast.push_back(Reply::ok(kReply.arg(QString())));
         rig.runTo(id);
-        QCOMPARE(rig.meetings.front().summary->summary, QStringLiteral("We ship Friday."));
+        QCOMPARE(rig.stored(id).summary->summary, QStringLiteral("We ship Friday."));
     }
 
     void oneRecapPerMeetingAtATime() {
         RecapRig rig;
-        const QString id = rig.add(QStringLiteral("Busy")).id;
+        const QString id = rig.add(RecapRig::meeting(QStringLiteral("Busy")));
         rig.runner->state->fast.push_back(Reply::ok(kReply.arg(QString()), 100));
         QSignalSpy ended(rig.recap.get(), &Recap::recapEnded);
         rig.recap->summarize(id);
@@ -193,30 +188,30 @@ private Q_SLOTS:
 
     void failuresAreLoggedAndLeaveTheMeetingFree() {
         RecapRig rig;
-        const QString id = rig.add(QStringLiteral("Broken")).id;
+        const QString id = rig.add(RecapRig::meeting(QStringLiteral("Broken")));
         rig.runner->state->fast.push_back(Reply::error(QStringLiteral("model unavailable")));
         rig.runTo(id);
         QVERIFY(rig.logLines().contains(QStringLiteral("error: summary failed: model unavailable")));
-        QCOMPARE(rig.errors, QStringList{QStringLiteral("recap: model unavailable")});
-        QVERIFY(!rig.meetings.front().summary);
+        QCOMPARE(rig.recorder->errors, QStringList{QStringLiteral("recap: model unavailable")});
+        QVERIFY(!rig.stored(id).summary);
         QVERIFY(rig.recap->summarizing().isEmpty());
 
         // Prose instead of a recap is a failure too; the meeting can be tried again.
         rig.runner->state->fast.push_back(Reply::ok(QStringLiteral("Sorry, I can't help with that.")));
         rig.runTo(id);
-        QCOMPARE(rig.errors.size(), 2);
+        QCOMPARE(rig.recorder->errors.size(), 2);
         QVERIFY(rig.calls.isEmpty());
     }
 
     void aMeetingDeletedMeanwhileStaysDeleted() {
         RecapRig rig;
-        const QString id = rig.add(QStringLiteral("Gone")).id;
+        const QString id = rig.add(RecapRig::meeting(QStringLiteral("Gone")));
         rig.runner->state->fast.push_back(Reply::ok(kReply.arg(QString()), 50));
         QSignalSpy ended(rig.recap.get(), &Recap::recapEnded);
         rig.recap->summarize(id);
-        rig.meetings.clear();
+        rig.model->meetings()->setMeetings({});
         QTRY_COMPARE(ended.size(), 1);
-        QVERIFY(rig.meetings.empty());
+        QVERIFY(rig.model->meetings()->meetings().empty());
         QVERIFY(rig.calls.isEmpty());
         QVERIFY(rig.recap->summarizing().isEmpty());
     }
