@@ -47,6 +47,10 @@ std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
     return std::nullopt;
 }
 
+bool AgentSetup::hasWorkSources() const {
+    return !m_model->servers()->usableServers().isEmpty() || m_model->runners().connectorBridge().has_value();
+}
+
 std::optional<WebSearch> AgentSetup::webSearch() const { return m_model->runners().webSearch(); }
 
 std::vector<AgentSetup::MeetingDigest> AgentSetup::digests(const AppModel &model) {
@@ -161,7 +165,7 @@ HintEngineConfig::Investigate AgentSetup::investigation() const {
 
 LLMRunnerPtr AgentSetup::agentLLM() const {
     // The sources first: the back end reads its key from the keyring, the slow part.
-    if (m_model->servers()->usableServers().isEmpty() && !m_model->runners().connectorBridge() && !webSearch())
+    if (!hasWorkSources() && !webSearch())
         return nullptr;
     const std::optional<Backend> backend = agentBackend();
     if (!backend)

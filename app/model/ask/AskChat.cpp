@@ -55,6 +55,12 @@ AskChat::AskChat(AppModel *model)
 // ---- the conversation ------------------------------------------------------
 
 const std::vector<ChatLine> &AskChat::chat() const { return m_model->data()->chat(); }
+std::vector<std::vector<ChatLine>> AskChat::conversations() const {
+    std::vector<std::vector<ChatLine>> chats{chat()};
+    for (const SavedChat &saved : m_pastChats)
+        chats.push_back(saved.lines);
+    return chats;
+}
 void AskChat::setChat(std::vector<ChatLine> chat) { m_model->data()->setChat(std::move(chat)); }
 void AskChat::setChatScope(std::optional<QString> scope) {
     assignObservable(this, m_scope, std::move(scope), &AskChat::chatScopeChanged);
