@@ -100,8 +100,9 @@ struct AfterCallRig {
         return model->calendar()->upcoming();
     }
     // A connected server with a tool: the agent has the user's work to search.
-    void connectWorkSource() {
-        QTest::qWaitFor([&] { return !model->servers()->scanningServers(); }, 10000);
+    bool connectWorkSource() {
+        if (!QTest::qWaitFor([&] { return !model->servers()->scanningServers(); }, 10000))
+            return false;
         MCPServer server;
         server.id = QStringLiteral("EEEEEEEE-0000-4000-8000-00000000000E");
         server.name = QStringLiteral("Linear");
@@ -109,6 +110,7 @@ struct AfterCallRig {
         server.tools = {QStringLiteral("search")};
         server.status = MCPServer::Status::Connected;
         model->servers()->setMCPServers({server});
+        return true;
     }
 
     // The calendar's id of a meeting put there by show().

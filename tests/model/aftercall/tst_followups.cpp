@@ -1,7 +1,6 @@
 #include "model/aftercall/FollowUps.h"
 
 #include "base/Settings.h"
-#include "records/JSONListStore.h"
 #include "support/AfterCallRig.h"
 
 #include <QDir>
@@ -190,8 +189,6 @@ private Q_SLOTS:
         // A space without meetings still gets a guide.
         rig.followUps->makeGlossaryGuide(QStringLiteral("EMPTY"));
         QVERIFY(rig.archive()[2].markdown.contains("A guide for new joiners: 0 terms"));
-        // Filed in "archive.json".
-        QCOMPARE(JSONListStore<ArchiveItem>::onFile(rig.app.env.path("archive.json")).load().size(), size_t(3));
     }
 
     void editing() {

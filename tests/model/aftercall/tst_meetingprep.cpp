@@ -53,7 +53,7 @@ class TestMeetingPrep : public QObject {
         explicit Rig(bool sources = true) {
             prep = app.build().prep();
             if (sources)
-                app.connectWorkSource();
+                QVERIFY(app.connectWorkSource());
         }
         std::optional<PreparedContext> prepared() const { return app.model->meetingContext()->preparedContext(); }
         QString logText() const { return app.logText(); }
@@ -115,7 +115,7 @@ private Q_SLOTS:
         rig.app.show({meetingAt("a", 100)});
         rig.prep->prepareUpcomingMeeting(now);
         QVERIFY(!rig.prep->preparingEventID());
-        rig.app.connectWorkSource();
+        QVERIFY(rig.app.connectWorkSource());
         rig.app.model->settings()->setBriefMeBefore(false);
         rig.prep->prepareUpcomingMeeting(now);
         QVERIFY(!rig.prep->preparingEventID());

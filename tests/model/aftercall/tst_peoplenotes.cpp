@@ -60,7 +60,7 @@ class TestPeopleNotes : public QObject {
             app.language = language;
             people = app.build().people();
             if (agent)
-                app.connectWorkSource();
+                QVERIFY(app.connectWorkSource());
         }
         const std::vector<PersonNote> &notes() const { return app.model->memory()->personNotes(); }
         QString logText() const { return app.logText(); }

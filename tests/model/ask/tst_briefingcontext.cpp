@@ -10,6 +10,7 @@
 #include "records/JSONListStore.h"
 #include "records/SampleMeeting.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QTest>
 
@@ -50,6 +51,7 @@ struct Inputs {
 
     const BriefingContext &make() {
         rig = std::make_unique<test::AfterCallRig>(kStart);
+        QDir().mkpath(rig->env.root());
         JSONListStore<ToldNote>::onFile(rig->env.path(QStringLiteral("told.json"))).save(notes);
         AppModel &model = rig->build();
         model.briefings()->setBriefings(briefings);
@@ -203,8 +205,8 @@ private Q_SLOTS:
         QFETCH(bool, inProgress);
         QFETCH(bool, found);
         Inputs in;
-        in.notes = {told(QStringLiteral("c1"), QStringLiteral("Acme wants a three-year deal; Zoltan Quist signs.")),
-                    told(QStringLiteral("c2"), QStringLiteral("My dentist moved to Tuesday."))};
+        in.notes = {told(JSON::newUUID(), QStringLiteral("Acme wants a three-year deal; Zoltan Quist signs.")),
+                    told(JSON::newUUID(), QStringLiteral("My dentist moved to Tuesday."))};
         const QStringList people{QStringLiteral("Zoltan Quist <zq@example.test>")};
         if (meeting == QLatin1String("sample"))
             in.current = live(QStringLiteral("Acme renewal"), people, SampleMeeting::app);
@@ -226,9 +228,10 @@ private Q_SLOTS:
 
     void toldAboutLeavesOutThisConversation() {
         Inputs in;
-        in.notes = {told(QStringLiteral("this"), QStringLiteral("Acme asked for a discount."), 1),
-                    told(QStringLiteral("other"), QStringLiteral("Acme's CFO is Bea Stone."), 2)};
-        const QString text = in.make().toldAbout({QStringLiteral("acme")}, QStringLiteral("this"), 14'000);
+        const QString here = JSON::newUUID();
+        in.notes = {told(here, QStringLiteral("Acme asked for a discount."), 1),
+                    told(JSON::newUUID(), QStringLiteral("Acme's CFO is Bea Stone."), 2)};
+        const QString text = in.make().toldAbout({QStringLiteral("acme")}, here, 14'000);
         QVERIFY(text.contains(QStringLiteral("Bea Stone")));
         QVERIFY(!text.contains(QStringLiteral("discount")));
     }
