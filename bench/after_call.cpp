@@ -20,6 +20,9 @@
 // each rewrite is a decode, a clean, an encode and an fdatasync'd write, on
 // the pool. Longest main-thread stall 47-58 ms against 14-24 ms on the idle
 // main thread under the same load; one list notification (before: 1,500).
+// Through the app model's own wiring (load ~17): (a) cold p50 1,831 ms against
+// 1,820 ms for the 5 related(to:) searches alone (ratio 1.01, met), warm p99
+// 8.4 ms (met); (b) p50 2.3 ms (met); (c) 13.6 s against 693 ms (not met).
 #include "corpus.h"
 #include "model/AppModel.h"
 #include "model/meetings/MeetingList.h"
