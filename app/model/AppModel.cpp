@@ -57,12 +57,6 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     m_meetings = new MeetingList(m_folder + QStringLiteral("/meetings"), this);
     m_data = new WorkspaceData(m_folder, this);
     m_crashCopy = std::make_unique<CrashCopy>(m_folder, m_clock, m_services.timing.crashCopyInterval, m_log);
-    m_memoryNotes = new MemoryNotes(this);
-    m_agentSetup = new AgentSetup(this);
-    m_benchmark = new MemoryBenchmark(this);
-    m_askChat = new AskChat(this);
-    m_askPipeline = new AskPipeline(this);
-    m_askSources = new AskSources(this);
     m_workspaceItems = new WorkspaceItems(*m_data, *m_meetings, m_clock, this);
     connect(m_workspaceItems, &WorkspaceItems::tasksSaved, this, &AppModel::scheduleReminders);
     m_servers = new SourcesAndServers(m_folder,
@@ -93,7 +87,17 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         m_services.runnerOverride);
     m_translator = new Translator(m_providers, m_runners.get(), this);
     m_calendar = new AppModelCalendar(calendarServices(), this);
+    m_agentSetup = new AgentSetup(AgentSetup::Neighbours{.settings = m_settings,
+                                                         .providers = m_providers,
+                                                         .runners = m_runners.get(),
+                                                         .servers = m_servers,
+                                                         .meetings = m_meetings,
+                                                         .memory = m_memory,
+                                                         .log = m_log,
+                                                         .clock = m_clock},
+                                  this);
     m_live = new LiveMeeting(liveServices(), this);
+    connect(m_agentSetup, &AgentSetup::toolsTaskStarted, m_live, &LiveMeeting::addTask);
     m_recap = new Recap(recapServices(), this);
     m_people = new PeopleNotes(
         PeopleNotes::Neighbours{
@@ -110,12 +114,18 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .clock = m_clock,
         },
         this);
-    connect(m_people, &PeopleNotes::askWanted, m_askPipeline,
-            [this](const QString &question) { m_askPipeline->askInFreshChat(question); });
     // The people are rebuilt only after what they are built from changed.
     connect(m_meetings, &MeetingList::meetingsChanged, m_people, &PeopleNotes::invalidate);
     connect(m_data, &WorkspaceData::workItemsChanged, m_people, &PeopleNotes::invalidate);
     connect(m_data, &WorkspaceData::profileChanged, m_people, &PeopleNotes::invalidate);
+    m_askChat = new AskChat(AskChat::Neighbours{.data = m_data,
+                                                .memory = m_memory,
+                                                .people = m_people,
+                                                .folder = m_folder,
+                                                .speech = m_services.speech,
+                                                .log = m_log,
+                                                .clock = m_clock},
+                            this);
     m_index = new BackgroundIndex(m_folder,
                                   BackgroundIndex::Neighbours{
                                       .settings = m_settings,
@@ -131,6 +141,14 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                       .timing = timing(),
                                   },
                                   this);
+    m_memoryNotes = new MemoryNotes(MemoryNotes::Neighbours{.memory = m_memory,
+                                                            .providers = m_providers,
+                                                            .runners = m_runners.get(),
+                                                            .index = m_index,
+                                                            .data = m_data,
+                                                            .meetings = m_meetings,
+                                                            .clock = m_clock},
+                                    this);
     m_learning = new MeetingLearning(
         MeetingLearning::Neighbours{.memory = m_memory, .settings = m_settings, .log = m_log}, this);
     m_followUps = new FollowUps(
@@ -165,21 +183,45 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     m_liveQuestions = new LiveQuestions(this);
     m_briefingContext = new BriefingContext(
         BriefingContext::Neighbours{.told = m_told, .calendar = m_calendar, .live = m_live, .clock = m_clock}, this);
-    AskPipeline::Context &askContext = m_askPipeline->context();
-    askContext.prepFocus = [this](const QString &question, const std::optional<UpcomingMeeting> &event,
-                                  const std::vector<ChatLine> &history) {
-        return m_briefingContext->prepFocus(question, event, history);
-    };
-    askContext.briefing = [this](const QString &question, const std::optional<UpcomingMeeting> &event,
-                                 const std::vector<ChatLine> &history) -> std::optional<QString> {
-        const QString text = m_briefingContext->briefingForAsk(m_briefingContext->meetingAsked(question, event, history));
-        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-    };
-    askContext.told = [this](const QSet<QString> &focus, const QString &conversationID, int budget) {
-        return m_briefingContext->toldAbout(focus, conversationID, budget);
-    };
-    askContext.keepTold = [this](const ChatLine &line, const QString &conversation) { m_told->keep(line, conversation); };
-    askContext.visibleMeetings = [this] { return m_workspaceItems->visibleMeetings(); };
+    m_askPipeline = new AskPipeline(AskPipeline::Neighbours{.chat = m_askChat,
+                                                            .notes = m_memoryNotes,
+                                                            .index = m_index,
+                                                            .briefing = m_briefingContext,
+                                                            .told = m_told,
+                                                            .items = m_workspaceItems,
+                                                            .settings = m_settings,
+                                                            .providers = m_providers,
+                                                            .runners = m_runners.get(),
+                                                            .meetings = m_meetings,
+                                                            .memory = m_memory,
+                                                            .data = m_data,
+                                                            .people = m_people,
+                                                            .log = m_log,
+                                                            .clock = m_clock},
+                                    this);
+    connect(m_people, &PeopleNotes::askWanted, m_askPipeline,
+            [this](const QString &question) { m_askPipeline->askInFreshChat(question); });
+    connect(m_askChat, &AskChat::retryWanted, m_askPipeline,
+            [this](const QString &question) { m_askPipeline->ask(question, AskChat::tryAgain); });
+    m_askSources = new AskSources(AskSources::Neighbours{.servers = m_servers,
+                                                         .providers = m_providers,
+                                                         .meetings = m_meetings,
+                                                         .items = m_workspaceItems,
+                                                         .chat = m_askChat,
+                                                         .pipeline = m_askPipeline,
+                                                         .log = m_log},
+                                  this);
+    m_benchmark = new MemoryBenchmark(MemoryBenchmark::Neighbours{.notes = m_memoryNotes,
+                                                                  .pipeline = m_askPipeline,
+                                                                  .agent = m_agentSetup,
+                                                                  .index = m_index,
+                                                                  .memory = m_memory,
+                                                                  .meetings = m_meetings,
+                                                                  .data = m_data,
+                                                                  .runners = m_runners.get(),
+                                                                  .log = m_log,
+                                                                  .clock = m_clock},
+                                      this);
     m_knownTerms = new KnownTerms(m_data, m_live, m_log, this);
     m_termResearch = new TermResearch(
         TermResearch::Neighbours{

@@ -1,8 +1,13 @@
 #include "model/agent/AgentSetup.h"
 
 #include "model/agent/AgentLLM.h"
-#include "model/AppModel.h"
+#include "model/AppSettings.h"
 #include "model/ask/MemoryNotes.h"
+#include "model/meetings/MeetingList.h"
+#include "model/memory/WorkspaceMemory.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
+#include "model/sources/SourcesAndServers.h"
 
 #include "agent/AgentToolbox.h"
 #include "base/DateStyle.h"
@@ -19,14 +24,14 @@
 
 namespace doduvadiv {
 
-AgentSetup::AgentSetup(AppModel *model) : QObject(model), m_model(model) {}
+AgentSetup::AgentSetup(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
-    const std::optional<AIProvider> provider = m_model->providers()->provider();
+    const std::optional<AIProvider> provider = m_n.providers->provider();
     if (!provider)
         return std::nullopt;
     const QString key = Keychain::get(provider->keyAccount()).value_or(QString());
-    const QString fast = m_model->providers()->modelSetting(QStringLiteral("fast"));
+    const QString fast = m_n.providers->modelSetting(QStringLiteral("fast"));
     switch (provider->value()) {
     case AIProvider::Anthropic:
         return Backend{std::make_shared<AnthropicChat>(key, QStringLiteral("low")), fast};
@@ -35,7 +40,7 @@ std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
     case AIProvider::Gemini:
         return Backend{std::make_shared<GeminiChat>(key, QStringLiteral("low"), GeminiChat::base()), fast};
     case AIProvider::OpenAICompatible:
-        return Backend{std::make_shared<OpenAIChat>(m_model->providers()->compatibleBaseURL(), key), fast};
+        return Backend{std::make_shared<OpenAIChat>(m_n.providers->compatibleBaseURL(), key), fast};
     case AIProvider::Hosted:
         return Backend{std::make_shared<GeminiChat>(key, QStringLiteral("low"), Runners::hostedBase(),
                                                     QStringLiteral("agent")),
@@ -48,14 +53,14 @@ std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
 }
 
 bool AgentSetup::hasWorkSources() const {
-    return !m_model->servers()->usableServers().isEmpty() || m_model->runners().connectorBridge().has_value();
+    return !m_n.servers->usableServers().isEmpty() || m_n.runners->connectorBridge().has_value();
 }
 
-std::optional<WebSearch> AgentSetup::webSearch() const { return m_model->runners().webSearch(); }
+std::optional<WebSearch> AgentSetup::webSearch() const { return m_n.runners->webSearch(); }
 
-std::vector<AgentSetup::MeetingDigest> AgentSetup::digests(const AppModel &model) {
+std::vector<AgentSetup::MeetingDigest> AgentSetup::digests(const std::vector<MeetingRecord> &meetings) {
     std::vector<MeetingDigest> out;
-    for (const MeetingRecord &m : model.meetings()->meetings()) {
+    for (const MeetingRecord &m : meetings) {
         if (int(out.size()) == digestLimit)
             break;
         out.push_back(MeetingDigest{m.displayTitle(), m.startedAt, m.summary ? m.summary->summary : QString(),
@@ -66,48 +71,48 @@ std::vector<AgentSetup::MeetingDigest> AgentSetup::digests(const AppModel &model
 
 AgentSetup::ToolsBuilder AgentSetup::agentToolsBuilder() const {
     AgentToolbox::Sources sources;
-    sources.servers = m_model->servers()->mcpServers();
-    sources.bridge = m_model->runners().connectorBridge();
+    sources.servers = m_n.servers->mcpServers();
+    sources.bridge = m_n.runners->connectorBridge();
     sources.web = webSearch();
     sources.webName = tr("Web");
     sources.names = AgentToolbox::Names{tr("Your memory"), tr("Past meetings"), tr("Claude connectors")};
-    sources.clock = m_model->clock();
+    sources.clock = m_n.clock;
 
-    const SharedLocalMemoryPtr local = m_model->memoryNotes()->localMemory();
-    const LearnedMemory memory = m_model->memory()->learned();
-    const std::vector<PersonNote> people = m_model->memory()->personNotes();
+    const SharedLocalMemoryPtr local = m_n.memory->localMemory();
+    const LearnedMemory memory = m_n.memory->learned();
+    const std::vector<PersonNote> people = m_n.memory->personNotes();
     std::optional<MirnBridge> bridge;
-    if (m_model->memoryNotes()->memorySource() == MemorySource::Mirn)
-        bridge = m_model->memory()->mirn();
+    if (m_n.memory->memorySource() == MemorySource::Mirn)
+        bridge = m_n.memory->mirn();
     // The tool runs on the thread pool and answers synchronously: the mirn
     // child process gets its own event loop there.
     sources.memory = [local, memory, people, bridge](const QString &query) {
         return QCoro::waitFor(MemoryNotes::combinedNotes(query, local, memory, people, bridge));
     };
-    const std::vector<MeetingDigest> meetings = digests(*m_model);
+    const std::vector<MeetingDigest> meetings = digests(m_n.meetings->meetings());
     sources.meetings = [meetings](const QString &query) { return searchMeetings(query, meetings); };
     return [sources]() { return AgentToolbox::build(sources); };
 }
 
 void AgentSetup::prepareAgentTools() {
     m_agentTools.clear();
-    if (!m_model->settings()->investigateInBackground())
+    if (!m_n.settings->investigateInBackground())
         return;
     if (!agentBackend())
         return;
     ToolsBuilder builder = agentToolsBuilder();
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    QPointer<AgentSetup> self(const_cast<AgentSetup *>(this));
-    m_model->live()->addTask(TaskHandle::start([self, builder, started](CancelToken cancel) -> QCoro::Task<void> {
+    QPointer<AgentSetup> self(this);
+    Q_EMIT toolsTaskStarted(TaskHandle::start([self, builder, started](CancelToken cancel) -> QCoro::Task<void> {
         auto building = builder();
         std::vector<AgentTool> tools = co_await std::move(building);
         if (cancel.isCancelled() || !self)
             co_return;
         self->m_agentTools = std::move(tools);
-        self->m_model->log().write(QStringLiteral("agent: %1 tools ready in %2 ms")
-                                       .arg(self->m_agentTools.size())
-                                       .arg(started->elapsed()));
+        self->m_n.log->write(QStringLiteral("agent: %1 tools ready in %2 ms")
+                                 .arg(self->m_agentTools.size())
+                                 .arg(started->elapsed()));
     }));
 }
 
@@ -131,13 +136,13 @@ QCoro::Task<AgentOutcome> AgentSetup::runAgent(QPointer<const AgentSetup> self, 
         throw APIError::empty();
     // The log outlives a model retired or deleted mid-run.
     auto running = AgentRun::run(std::move(backend), self->m_agentTools, std::move(question), runBudget,
-                                 self->m_model->runners().replyLanguage(), self->m_model->sharedLog(), std::move(onProgress),
+                                 self->m_n.runners->replyLanguage(), self->m_n.log, std::move(onProgress),
                                  std::move(onText), std::move(cancel));
     co_return co_await std::move(running);
 }
 
 HintEngineConfig::Investigate AgentSetup::investigation() const {
-    if (!m_model->settings()->investigateInBackground())
+    if (!m_n.settings->investigateInBackground())
         return {};
     const std::optional<Backend> backend = agentBackend();
     if (!backend)

@@ -4,7 +4,11 @@
 
 #include "agent/AgentRunner.h"
 #include "agent/AgentTool.h"
+#include "base/Clock.h"
+#include "base/EventLog.h"
+#include "base/TaskHandle.h"
 #include "hints/HintEngineConfig.h"
+#include "records/MeetingRecord.h"
 #include "llm/ChatBackend.h"
 #include "llm/LLMRunner.h"
 #include "llm/WebSearch.h"
@@ -15,12 +19,18 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace doduvadiv {
 
-class AppModel;
+class AppSettings;
+class MeetingList;
+class ProviderSettings;
+class Runners;
+class SourcesAndServers;
+class WorkspaceMemory;
 
 // What the bounded tool-using agent works with: the chat back end and model
 // of the current provider, and its tools (the user's memory, past meetings,
@@ -49,7 +59,18 @@ public:
     // One background run.
     static constexpr AgentRun::Budget runBudget{.steps = 4, .total = 25, .summary = 4, .tools = 12};
 
-    explicit AgentSetup(AppModel *model);
+    struct Neighbours {
+        AppSettings *settings;
+        ProviderSettings *providers;
+        const Runners *runners;
+        SourcesAndServers *servers;
+        MeetingList *meetings;
+        WorkspaceMemory *memory;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
+    };
+
+    explicit AgentSetup(Neighbours neighbours, QObject *parent = nullptr);
 
     // The back end and fast model of the provider; absent for the
     // command-line assistants or without a provider. Built afresh each call.
@@ -66,7 +87,7 @@ public:
     const std::vector<AgentTool> &agentTools() const { return m_agentTools; }
     void setAgentTools(std::vector<AgentTool> tools) { m_agentTools = std::move(tools); }
     // Empties the list and, when background research is on and the provider
-    // can run the agent, builds it in a task of the meeting under way.
+    // can run the agent, builds it in a task handed out by toolsTaskStarted.
     void prepareAgentTools();
     // The shared tool list, built from a fresh builder and kept when still empty.
     QCoro::Task<std::vector<AgentTool>> ensureAgentTools();
@@ -80,10 +101,14 @@ public:
     // (no usable server, no connectors, no web search).
     LLMRunnerPtr agentLLM() const;
 
-    static std::vector<MeetingDigest> digests(const AppModel &model);
+    static std::vector<MeetingDigest> digests(const std::vector<MeetingRecord> &meetings);
     // The best three meetings for the words (3 or more letters or digits) of
     // the query, or "" when no word or no meeting matches.
     static QString searchMeetings(const QString &query, const std::vector<MeetingDigest> &meetings);
+
+Q_SIGNALS:
+    // The tool list is being built; the meeting under way keeps the task (and cancels it when it ends).
+    void toolsTaskStarted(TaskHandle task);
 
 private:
     // One bounded run over the kept tool list; throws APIError::empty when
@@ -92,7 +117,7 @@ private:
                                               AgentRunner::ProgressHandler onProgress,
                                               AgentRunner::TextHandler onText, CancelToken cancel);
 
-    AppModel *m_model;
+    Neighbours m_n;
     std::vector<AgentTool> m_agentTools;
 };
 

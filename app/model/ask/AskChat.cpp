@@ -1,7 +1,9 @@
 #include "model/ask/AskChat.h"
 
-#include "model/AppModel.h"
+#include "model/aftercall/PeopleNotes.h"
 #include "model/ask/AttachmentProcessor.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/memory/WorkspaceMemory.h"
 #include "model/Observable.h"
 
 #include "base/JSON.h"
@@ -45,23 +47,23 @@ bool unreadableChatFile(const QString &path) {
 }
 } // namespace
 
-AskChat::AskChat(AppModel *model)
-    : QObject(model), m_model(model),
-      m_pastChatStore(JSONListStore<SavedChat>::onFile(model->file(SavedChat::fileName))),
-      m_feedbackStore(model->file(AnswerFeedbackStore::fileName)) {
-    connect(model->data(), &WorkspaceData::chatChanged, this, &AskChat::chatChanged);
+AskChat::AskChat(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)),
+      m_pastChatStore(JSONListStore<SavedChat>::onFile(m_n.folder + QLatin1Char('/') + SavedChat::fileName)),
+      m_feedbackStore(m_n.folder + QLatin1Char('/') + AnswerFeedbackStore::fileName) {
+    connect(m_n.data, &WorkspaceData::chatChanged, this, &AskChat::chatChanged);
 }
 
 // ---- the conversation ------------------------------------------------------
 
-const std::vector<ChatLine> &AskChat::chat() const { return m_model->data()->chat(); }
+const std::vector<ChatLine> &AskChat::chat() const { return m_n.data->chat(); }
 std::vector<std::vector<ChatLine>> AskChat::conversations() const {
     std::vector<std::vector<ChatLine>> chats{chat()};
     for (const SavedChat &saved : m_pastChats)
         chats.push_back(saved.lines);
     return chats;
 }
-void AskChat::setChat(std::vector<ChatLine> chat) { m_model->data()->setChat(std::move(chat)); }
+void AskChat::setChat(std::vector<ChatLine> chat) { m_n.data->setChat(std::move(chat)); }
 void AskChat::setChatScope(std::optional<QString> scope) {
     assignObservable(this, m_scope, std::move(scope), &AskChat::chatScopeChanged);
 }
@@ -108,7 +110,7 @@ void AskChat::endReply() {
 }
 
 void AskChat::saveChat() {
-    const QString path = m_model->data()->chatPath();
+    const QString path = m_n.data->chatPath();
     if (!m_chatFileUnreadable)
         m_chatFileUnreadable = unreadableChatFile(path);
     if (!JSON::beforeSave(path, *m_chatFileUnreadable))
@@ -118,12 +120,12 @@ void AskChat::saveChat() {
     for (const ChatLine &line : chat())
         lines.append(line.toJson());
     if (const std::optional<QString> failure = JSON::writeFile(path, QJsonDocument(lines), JSON::Format::Compact))
-        m_model->log().write(QStringLiteral("error: couldn't save chat.json: ") + *failure);
+        m_n.log->write(QStringLiteral("error: couldn't save chat.json: ") + *failure);
 }
 
 void AskChat::reloadChat() {
     m_chatFileUnreadable.reset();
-    setChat(m_model->data()->readChat());
+    setChat(m_n.data->readChat());
 }
 
 // ---- attachments -------------------------------------------------------------
@@ -131,7 +133,7 @@ void AskChat::reloadChat() {
 QStringList AskChat::addAttachments(const QStringList &paths) {
     QStringList notTaken;
     for (const QString &path : paths) {
-        if (const std::optional<ChatAttachment> attachment = AttachmentProcessor::importFile(path, m_model->folder()))
+        if (const std::optional<ChatAttachment> attachment = AttachmentProcessor::importFile(path, m_n.folder))
             startProcessing(*attachment);
         else
             notTaken.append(QFileInfo(path).fileName());
@@ -174,7 +176,7 @@ void AskChat::finishProcessing(ChatAttachment done, qsizetype characters) {
             setChatDraft(std::move(draft));
             break;
         }
-    m_model->log().write(QStringLiteral("chat attachment %1 %2: %3 (%4 chars)")
+    m_n.log->write(QStringLiteral("chat attachment %1 %2: %3 (%4 chars)")
                              .arg(ChatAttachment::rawValue(done.kind), statusWord(done.status), done.name)
                              .arg(characters));
 }
@@ -184,8 +186,8 @@ void AskChat::startProcessing(const ChatAttachment &attachment) {
     draft.push_back(attachment);
     setChatDraft(std::move(draft));
     // Started on the next turn, so a file read at once still shows as processing first.
-    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, speech = m_model->services().speech,
-                                 people = QPointer<PeopleNotes>(m_model->people())] {
+    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, speech = m_n.speech,
+                                 people = QPointer<PeopleNotes>(m_n.people)] {
         processAttachment(self, attachment, speech, people);
     });
 }
@@ -250,15 +252,15 @@ void AskChat::askAbout(const QString &meetingID) {
 void AskChat::rememberFromChat(const QStringList &facts, const std::optional<QString> &lineID) {
     if (facts.isEmpty())
         return;
-    LearnedMemory memory = m_model->memory()->learned();
-    memory.remember(facts, toldToAsk, m_model->now());
-    m_model->memory()->keep(std::move(memory));
+    LearnedMemory memory = m_n.memory->learned();
+    memory.remember(facts, toldToAsk, m_n.clock->now());
+    m_n.memory->keep(std::move(memory));
     if (lineID)
         editLine(*lineID, [&](ChatLine &l) { l.remembered = facts; });
-    if (!m_model->memory()->mirn() || !m_model->settings()->useMirn())
+    if (m_n.memory->memorySource() != MemorySource::Mirn)
         return;
-    const MirnBridge bridge = *m_model->memory()->mirn();
-    const std::shared_ptr<EventLog> log = m_model->sharedLog();
+    const MirnBridge bridge = *m_n.memory->mirn();
+    const std::shared_ptr<EventLog> log = m_n.log;
     auto store = [](MirnBridge bridge, QStringList facts, std::shared_ptr<EventLog> log) -> QCoro::Task<void> {
         auto ensuring = bridge.ensureWorkspace();
         co_await std::move(ensuring);
@@ -297,13 +299,13 @@ void AskChat::rate(const QString &id, std::optional<AnswerFeedback::Rating> rati
     if (!rating)
         return;
     std::vector<AnswerFeedback> feedback = m_feedback;
-    feedback.emplace_back(*rating, reason, note, m_model->now(), questionBefore(id, false).value_or(QString()));
+    feedback.emplace_back(*rating, reason, note, m_n.clock->now(), questionBefore(id, false).value_or(QString()));
     assignObservable(this, m_feedback, std::move(feedback), &AskChat::answerFeedbackChanged);
     m_feedbackStore.save(m_feedback);
     QString line = QStringLiteral("answer rated ") + ChatLine::rawValue(*rating);
     if (reason)
         line += QStringLiteral(" (") + AnswerFeedback::rawValue(*reason) + QLatin1Char(')');
-    m_model->log().write(line);
+    m_n.log->write(line);
 }
 
 std::optional<QString> AskChat::retryQuestion(const QString &id, std::optional<AnswerFeedback::Reason> reason,
@@ -324,7 +326,7 @@ std::optional<QString> AskChat::retryQuestion(const QString &id, std::optional<A
 void AskChat::retry(const QString &id, std::optional<AnswerFeedback::Reason> reason,
                     const std::optional<QString> &note) {
     if (const std::optional<QString> question = retryQuestion(id, reason, note))
-        m_model->askPipeline()->ask(*question, tryAgain);
+        Q_EMIT retryWanted(*question);
 }
 
 } // namespace doduvadiv

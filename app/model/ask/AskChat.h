@@ -4,6 +4,8 @@
 #include "model/workspace/ToldNotes.h"
 
 #include "agent/SavedChat.h"
+#include "base/Clock.h"
+#include "base/EventLog.h"
 #include "learning/AnswerFeedback.h"
 #include "records/ChatAttachment.h"
 #include "records/ChatLine.h"
@@ -12,12 +14,16 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace doduvadiv {
 
-class AppModel;
+class PeopleNotes;
+class SpeechEngine;
+class WorkspaceData;
+class WorkspaceMemory;
 struct OrgChart;
 
 // The Ask conversation of one workspace: its lines (kept in "chat.json"),
@@ -33,7 +39,21 @@ public:
     static inline const QString mirnAnchor = QStringLiteral("chat");
     static inline const QString tryAgain = QStringLiteral("Try again");
 
-    explicit AskChat(AppModel *model);
+    struct Neighbours {
+        // Holds the conversation's lines.
+        WorkspaceData *data;
+        WorkspaceMemory *memory;
+        // Offered every attachment read, as a possible org chart.
+        PeopleNotes *people;
+        // The workspace folder: its files and the attachments' copies.
+        QString folder;
+        // Transcribes attached recordings; absent without on-device speech.
+        std::shared_ptr<SpeechEngine> speech;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
+    };
+
+    explicit AskChat(Neighbours neighbours, QObject *parent = nullptr);
 
     // ---- the conversation ----
     const std::vector<ChatLine> &chat() const;
@@ -101,7 +121,7 @@ public:
     void loadAnswerFeedback();
     void rate(const QString &id, std::optional<AnswerFeedback::Rating> rating,
               std::optional<AnswerFeedback::Reason> reason, const std::optional<QString> &note);
-    // Asks the answer's question again with what was wrong with it.
+    // Asks the answer's question again with what was wrong with it (through retryWanted).
     void retry(const QString &id, std::optional<AnswerFeedback::Reason> reason, const std::optional<QString> &note);
     // The question a retry asks; absent when the line or its question is missing.
     std::optional<QString> retryQuestion(const QString &id, std::optional<AnswerFeedback::Reason> reason,
@@ -119,12 +139,14 @@ Q_SIGNALS:
     void answerFeedbackChanged();
     // The Ask screen should be shown.
     void askWanted();
+    // A question to ask again in this conversation, shown as "Try again".
+    void retryWanted(const QString &question);
 
 private:
     // The nearest user line before the line with this id.
     std::optional<QString> questionBefore(const QString &id, bool needLine) const;
 
-    AppModel *m_model;
+    Neighbours m_n;
     std::optional<QString> m_scope;
     std::optional<QString> m_taskID;
     bool m_chatting = false;

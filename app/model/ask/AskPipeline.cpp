@@ -1,10 +1,20 @@
 #include "model/ask/AskPipeline.h"
 
-#include "model/AppModel.h"
-#include "model/ask/AttachmentProcessor.h"
-#include "model/ask/ReplyStream.h"
-#include "model/meetings/MeetingWordIndex.h"
 #include "model/aftercall/PeopleNotes.h"
+#include "model/AppSettings.h"
+#include "model/ask/AskChat.h"
+#include "model/ask/AttachmentProcessor.h"
+#include "model/ask/BriefingContext.h"
+#include "model/ask/MemoryNotes.h"
+#include "model/ask/ReplyStream.h"
+#include "model/meetings/BackgroundIndex.h"
+#include "model/meetings/MeetingWordIndex.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/memory/WorkspaceMemory.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
+#include "model/workspace/ToldNotes.h"
+#include "model/workspace/WorkspaceItems.h"
 
 #include "agent/ChatContext.h"
 #include "base/Error.h"
@@ -116,13 +126,13 @@ QCoro::Task<QString> StreamPump::run(LLMRunnerPtr runner, QString prompt, LLMMod
 
 // ---- answering -------------------------------------------------------------------
 
-AskPipeline::AskPipeline(AppModel *model)
-    : QObject(model), m_model(model), m_meetingWords(new MeetingWordIndex(model->meetings())) {}
+AskPipeline::AskPipeline(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)), m_meetingWords(new MeetingWordIndex(m_n.meetings)) {}
 
-QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<AppModel> model, QString search, bool live) {
-    const Context &context = model->askPipeline()->context();
-    MeetingSnapshotPtr list = context.visibleMeetings();
-    MeetingWordIndex *index = model->askPipeline()->meetingWords();
+namespace {
+// The index is read only before the first suspension.
+QCoro::Task<ChatContext::MeetingChoice> chooseFrom(MeetingSnapshotPtr list, MeetingWordIndex *index, QString search,
+                                                   bool live) {
     if (index->missing(*list) > MeetingWordIndex::waitLimit) {
         // Just after start-up: read the transcripts on the pool, as the index would take longer.
         QFuture<ChatContext::MeetingChoice> reading =
@@ -141,6 +151,11 @@ QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QPointer<App
     MeetingList::release(std::move(list));
     co_return chosen;
 }
+} // namespace
+
+QCoro::Task<ChatContext::MeetingChoice> AskPipeline::chooseMeetings(QString search, bool live) const {
+    return chooseFrom(m_n.items->visibleMeetings(), m_meetingWords, std::move(search), live);
+}
 
 QString AskPipeline::visible(const QString &reply) { return ConnectTags::split(RememberBlock::split(reply).visible).visible; }
 
@@ -151,10 +166,10 @@ AnswerRecord AskPipeline::record(const QString &reply) {
 }
 
 LLMRunnerPtr AskPipeline::resilientRunner(Purpose purpose) const {
-    const std::optional<AIProvider> provider = m_model->providers()->provider();
+    const std::optional<AIProvider> provider = m_n.providers->provider();
     const double within = (provider && provider->usesAPI() ? apiFirstWords : toolFirstWords) * s_timeScale;
-    LLMRunnerPtr fallback = purpose == Purpose::Hints ? nullptr : m_model->runners().runner(Purpose::Hints);
-    return std::make_shared<ResilientRunner>(m_model->runners().runner(purpose), std::move(fallback), within);
+    LLMRunnerPtr fallback = purpose == Purpose::Hints ? nullptr : m_n.runners->runner(Purpose::Hints);
+    return std::make_shared<ResilientRunner>(m_n.runners->runner(purpose), std::move(fallback), within);
 }
 
 QCoro::Task<AnswerRecord> AskPipeline::streamWith(LLMRunnerPtr runner, QString prompt, ImageInputs images,
@@ -183,8 +198,8 @@ QCoro::Task<AnswerRecord> AskPipeline::streamAnswer(QString prompt, ImageInputs 
 
 QCoro::Task<AnswerRecord> AskPipeline::answerFastFirst(PromptBuilder prompt, ImageInputs images, Status status,
                                                        Update update) const {
-    Runners runners{std::make_shared<ResilientRunner>(m_model->runners().runner(Purpose::Hints), nullptr, apiFirstWords),
-                    resilientRunner(Purpose::Chat), m_model->sharedLog()};
+    Runners runners{std::make_shared<ResilientRunner>(m_n.runners->runner(Purpose::Hints), nullptr, apiFirstWords),
+                    resilientRunner(Purpose::Chat), m_n.log};
     return fastFirst(std::move(runners), std::move(prompt), std::move(images), std::move(status), std::move(update));
 }
 
@@ -225,9 +240,7 @@ QCoro::Task<AnswerRecord> AskPipeline::fastFirst(Runners runners, PromptBuilder 
 
 // ---- one question ---------------------------------------------------------------
 
-namespace {
-// Everything the answer task works on, taken when the question is asked.
-struct Snapshot {
+struct AskPipeline::Snapshot {
     QString question;
     bool task = false;
     bool followUp = false;
@@ -253,10 +266,12 @@ struct Snapshot {
     std::optional<QString> lookup;
 };
 
+namespace {
 QString documentWord(ArchiveItem::Kind kind) { return ArchiveItem::rawValue(kind); }
+} // namespace
 
-QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) {
-    AskChat *chat = model->askChat();
+QCoro::Task<void> AskPipeline::answer(QPointer<AskPipeline> self, std::shared_ptr<Snapshot> s) {
+    AskChat *chat = self->m_n.chat;
     // A. What to search memory with.
     QString searchText;
     if (s->focus) {
@@ -268,17 +283,17 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
         searchText = ChatContext::searchText(s->question, s->history, s->followUp);
     }
     // B. The meetings are matched on the pool while the notes are gathered.
-    auto choosing = AskPipeline::chooseMeetings(model, searchText, false);
-    auto gathering = model->memoryNotes()->memoryNotes(searchText);
+    auto choosing = self->chooseMeetings(searchText, false);
+    auto gathering = self->m_n.notes->memoryNotes(searchText);
     s->notes = co_await std::move(gathering);
-    if (!model)
+    if (!self)
         co_return;
     // C–F.
     QStringList ids = s->contextIDs;
     if (s->scope)
         ids.append(s->scope->id);
     const QString briefs =
-        ContextIndex::relevant(searchText, ids, model->index()->briefs(), AskPipeline::briefLimit, model->now());
+        ContextIndex::relevant(searchText, ids, self->m_n.index->briefs(), briefLimit, self->m_n.clock->now());
     QStringList prepared;
     for (const QString &part : {s->briefing.value_or(QString()), briefs})
         if (!part.isEmpty())
@@ -287,12 +302,12 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
     s->lessons = s->profile.lessons.value_or(QStringList()) +
                  AnswerFeedback::lessons(chat->answerFeedback(), AskPipeline::lessonLimit);
     s->meetings = co_await std::move(choosing);
-    if (!model)
+    if (!self)
         co_return;
-    chat = model->askChat();
+    chat = self->m_n.chat;
     // G. The answer line; until now only the question shows.
     const QString answerID = JSON::newUUID();
-    chat->appendLine(ChatLine(answerID, ChatLine::Role::Assistant, QString(), model->now(), std::nullopt));
+    chat->appendLine(ChatLine(answerID, ChatLine::Role::Assistant, QString(), self->m_n.clock->now(), std::nullopt));
 
     // H. One prompt per pass.
     const AskPipeline::PromptBuilder builder = [s](bool contextOnly) {
@@ -325,7 +340,7 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
     // I.
     const std::optional<ArchiveItem::Kind> documentKind = s->documentKind;
     const ImageInputs images = s->images;
-    QPointer<AskPipeline> pipeline(model->askPipeline());
+    const QPointer<AskPipeline> pipeline = self;
     const ReplyStream::Answering answering = [pipeline, builder, documentKind,
                                               images](AskPipeline::Status status,
                                                       AskPipeline::Update update) -> QCoro::Task<AnswerRecord> {
@@ -341,8 +356,11 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
         reply.searched = true;
         co_return reply;
     };
-    const ReplyStream::Use use = [model, s, answerID](const AnswerRecord &reply) {
-        AskChat *chat = model->askChat();
+    const ReplyStream::Use use = [pipeline, s, answerID](const AnswerRecord &reply) {
+        if (!pipeline)
+            return;
+        const Neighbours &n = pipeline->m_n;
+        AskChat *chat = n.chat;
         // J. Only facts that memory does not hold yet.
         const QString known = s->notes + QLatin1Char('\n') + s->memory.digest(s->question, AskPipeline::digestLimit);
         chat->rememberFromChat(RememberBlock::newFacts(reply.facts, known), answerID);
@@ -353,31 +371,30 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
         if (s->workItem && reply.task) {
             const WorkItem updated = reply.task->applied(*s->workItem);
             if (!(updated == *s->workItem)) {
-                model->workspaceItems()->updateTask(updated);
+                n.items->updateTask(updated);
                 chat->editLine(answerID, [&](ChatLine &l) { l.taskUpdated = updated.title; });
-                model->log().write(QStringLiteral("task reworded from chat: ") + s->workItem->title +
+                n.log->write(QStringLiteral("task reworded from chat: ") + s->workItem->title +
                                    QStringLiteral(" → ") + updated.title);
             }
         }
         // M.
         if (s->documentKind && !reply.text.isEmpty()) {
             // The title falls back to the question; the space is the scope meeting's.
-            const ArchiveItem item = model->workspaceItems()->saveToArchive(
+            const ArchiveItem item = n.items->saveToArchive(
                 reply.text, *s->documentKind, s->question, s->scope ? QStringList{s->scope->id} : QStringList(),
                 std::nullopt);
             chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant,
                                       QStringLiteral("Saved to Artifacts as “") + item.title + QStringLiteral("”."),
-                                      model->now(), std::nullopt));
+                                      n.clock->now(), std::nullopt));
         }
     };
     // N. The reply ends: not chatting, no status, the chat saved.
     auto streaming = ReplyStream::into(QPointer<AskChat>(chat), answerID, answering, use);
     co_await std::move(streaming);
 }
-} // namespace
 
 void AskPipeline::askInFreshChat(const QString &question, const std::optional<UpcomingMeeting> &event) {
-    AskChat *chat = m_model->askChat();
+    AskChat *chat = m_n.chat;
     chat->startFreshChat();
     Q_EMIT chat->askWanted();
     ask(question, std::nullopt, false, {}, false, event);
@@ -385,7 +402,7 @@ void AskPipeline::askInFreshChat(const QString &question, const std::optional<Up
 
 void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &display, bool task,
                       const QStringList &contextIDs, bool followUp, const std::optional<UpcomingMeeting> &event) {
-    AskChat *chat = m_model->askChat();
+    AskChat *chat = m_n.chat;
     // 1–4.
     QString question = rawQuestion.trimmed();
     std::vector<ChatAttachment> ready;
@@ -397,9 +414,9 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
     if (question.isEmpty() || chat->chatting() || chat->draftIsProcessing())
         return;
     // 5–6.
-    m_model->settings()->markFirstRun(QStringLiteral("ask"));
-    if (!m_model->providers()->isConfigured()) {
-        chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_model->now(), std::nullopt));
+    m_n.settings->markFirstRun(QStringLiteral("ask"));
+    if (!m_n.providers->isConfigured()) {
+        chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_n.clock->now(), std::nullopt));
         return;
     }
     auto s = std::make_shared<Snapshot>();
@@ -409,7 +426,7 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
     s->contextIDs = contextIDs;
     // 7–9. History is what came before this message.
     s->history = chat->chat();
-    const ChatLine userLine(JSON::newUUID(), ChatLine::Role::User, display.value_or(question), m_model->now(),
+    const ChatLine userLine(JSON::newUUID(), ChatLine::Role::User, display.value_or(question), m_n.clock->now(),
                             ready.empty() ? std::nullopt : std::optional<std::vector<ChatAttachment>>(ready));
     chat->appendLine(userLine);
     chat->setChatDraft({});
@@ -422,12 +439,14 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
             break;
         }
     // 11–14.
-    s->focus = m_context.prepFocus(question, event, s->history);
-    s->briefing = m_context.briefing(question, event, s->history);
+    s->focus = m_n.briefing->prepFocus(question, event, s->history);
+    const QString briefing = m_n.briefing->briefingForAsk(m_n.briefing->meetingAsked(question, event, s->history));
+    if (!briefing.isEmpty())
+        s->briefing = briefing;
     if (s->focus)
-        s->told = m_context.told(*s->focus, conversationID, toldBudget);
+        s->told = m_n.briefing->toldAbout(*s->focus, conversationID, toldBudget);
     if (!display && !task && !event)
-        m_context.keepTold(userLine, conversationID);
+        m_n.told->keep(userLine, conversationID);
     // 15. The media type comes from the bytes, not the name.
     for (const ChatAttachment &a : ready) {
         if (a.kind != ChatAttachment::Kind::Image)
@@ -442,14 +461,14 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
     chat->setChatting(true);
     // 17–19.
     if (const std::optional<QString> &scope = chat->chatScope())
-        if (const MeetingRecord *meeting = m_model->meetings()->find(*scope))
+        if (const MeetingRecord *meeting = m_n.meetings->find(*scope))
             s->scope = *meeting;
-    s->memory = m_model->memory()->learned();
-    s->profile = m_model->data()->profile();
-    s->org = m_model->people()->orgChart();
+    s->memory = m_n.memory->learned();
+    s->profile = m_n.data->profile();
+    s->org = m_n.people->orgChart();
     if (!task) {
         if (const std::optional<QString> &taskID = chat->chatTaskID())
-            for (const WorkItem &item : m_model->data()->workItems())
+            for (const WorkItem &item : m_n.data->workItems())
                 if (item.id == *taskID && !item.done) {
                     s->workItem = item;
                     break;
@@ -460,7 +479,7 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
         if (l.attachments)
             s->allAttachments.insert(s->allAttachments.end(), l.attachments->begin(), l.attachments->end());
     // 20.
-    answer(QPointer<AppModel>(m_model), std::move(s));
+    answer(QPointer<AskPipeline>(this), std::move(s));
 }
 
 } // namespace doduvadiv

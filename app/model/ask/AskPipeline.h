@@ -5,6 +5,7 @@
 
 #include "agent/ChatContext.h"
 #include "agent/ReplyBlocks.h"
+#include "base/Clock.h"
 #include "base/EventLog.h"
 #include "calendar/UpcomingMeeting.h"
 #include "llm/ImageInput.h"
@@ -20,12 +21,24 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace doduvadiv {
 
-class AppModel;
+class AppSettings;
+class AskChat;
+class BackgroundIndex;
+class BriefingContext;
 class MeetingWordIndex;
+class MemoryNotes;
+class PeopleNotes;
+class ProviderSettings;
+class Runners;
+class ToldNotes;
+class WorkspaceData;
+class WorkspaceItems;
+class WorkspaceMemory;
 
 // What an answering procedure returns.
 struct AnswerRecord {
@@ -71,32 +84,36 @@ public:
     static constexpr int lessonLimit = 6;
     static constexpr int digestLimit = 40;
 
-    // Parts of the answer's context that other features provide; all are
-    // set before the first question.
-    struct Context {
-        // Focus keywords of a question that prepares for a meeting.
-        std::function<std::optional<QSet<QString>>(const QString &question, const std::optional<UpcomingMeeting> &,
-                                                   const std::vector<ChatLine> &history)>
-            prepFocus;
-        // The briefing block of the meeting the question is about.
-        std::function<std::optional<QString>(const QString &question, const std::optional<UpcomingMeeting> &,
-                                             const std::vector<ChatLine> &history)>
-            briefing;
-        // The told notes relevant to the focus, from conversations other than this one.
-        std::function<QString(const QSet<QString> &focus, const QString &conversationID, int budget)> told;
-        // May keep what the user said as a told note.
-        std::function<void(const ChatLine &userLine, const QString &conversationID)> keepTold;
-        // The meetings the answer may see.
-        std::function<MeetingSnapshotPtr()> visibleMeetings;
+    struct Neighbours {
+        // The conversation the question and its answer go into.
+        AskChat *chat;
+        MemoryNotes *notes;
+        // The background briefs shown beside the answer.
+        BackgroundIndex *index;
+        // The meeting a question is about, its briefing and what the user told about it.
+        BriefingContext *briefing;
+        ToldNotes *told;
+        // The meetings the answer may see, a task reworded and an artifact saved.
+        WorkspaceItems *items;
+        AppSettings *settings;
+        ProviderSettings *providers;
+        const ::doduvadiv::Runners *runners;
+        MeetingList *meetings;
+        WorkspaceMemory *memory;
+        WorkspaceData *data;
+        // The org chart the answer may name people from.
+        PeopleNotes *people;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
     };
 
-    explicit AskPipeline(AppModel *model);
-    Context &context() { return m_context; }
+    explicit AskPipeline(Neighbours neighbours, QObject *parent = nullptr);
     // The meetings' words that questions are matched against.
     MeetingWordIndex *meetingWords() const { return m_meetingWords; }
     // The meetings a question's prompt shows: the visible list matched with
-    // the index, without reading a transcript on the main thread.
-    static QCoro::Task<ChatContext::MeetingChoice> chooseMeetings(QPointer<AppModel> model, QString search, bool live);
+    // the index, without reading a transcript on the main thread. Takes the
+    // list and the index now; may finish after this object is gone.
+    QCoro::Task<ChatContext::MeetingChoice> chooseMeetings(QString search, bool live) const;
 
     // Decides at once; starts one answer task, or changes nothing.
     void ask(const QString &question, const std::optional<QString> &display = std::nullopt, bool task = false,
@@ -137,8 +154,11 @@ private:
     // Tests shorten the first-words limits by this factor.
     static inline double s_timeScale = 1;
 
-    AppModel *m_model;
-    Context m_context;
+    // Everything the answer task works on, taken when the question is asked.
+    struct Snapshot;
+    static QCoro::Task<void> answer(QPointer<AskPipeline> self, std::shared_ptr<Snapshot> s);
+
+    Neighbours m_n;
     MeetingWordIndex *m_meetingWords;
 };
 

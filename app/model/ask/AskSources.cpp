@@ -1,6 +1,11 @@
 #include "model/ask/AskSources.h"
 
-#include "model/AppModel.h"
+#include "model/ask/AskChat.h"
+#include "model/ask/AskPipeline.h"
+#include "model/meetings/MeetingList.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/sources/SourcesAndServers.h"
+#include "model/workspace/WorkspaceItems.h"
 
 #include "base/JSON.h"
 #include "mcp/MCPSecrets.h"
@@ -10,7 +15,7 @@
 
 namespace doduvadiv {
 
-AskSources::AskSources(AppModel *model) : QObject(model), m_model(model) {}
+AskSources::AskSources(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 QString AskSources::ownURLMessage(const QString &entryName) {
     return QStringLiteral("Paste your company's %1 address under Add a custom server.").arg(entryName);
@@ -22,7 +27,7 @@ QString AskSources::startWorkLabel(const QString &title) {
 
 QList<MCPSource> AskSources::claudeConnectors() const {
     QList<MCPSource> out;
-    for (const MCPSource &s : m_model->servers()->sources())
+    for (const MCPSource &s : m_n.servers->sources())
         if (s.enabled && s.status == MCPSource::Status::Connected && !s.tools.isEmpty())
             out.append(s);
     return out;
@@ -30,12 +35,12 @@ QList<MCPSource> AskSources::claudeConnectors() const {
 
 QStringList AskSources::connectedSourceNames() const {
     QStringList names;
-    for (const MCPServer &server : m_model->servers()->usableServers())
+    for (const MCPServer &server : m_n.servers->usableServers())
         names.append(server.name);
-    const std::optional<AIProvider> provider = m_model->providers()->provider();
+    const std::optional<AIProvider> provider = m_n.providers->provider();
     QList<MCPSource> connectors;
     if (provider && *provider == AIProvider::ClaudeCode) {
-        for (const MCPSource &s : m_model->servers()->sources())
+        for (const MCPSource &s : m_n.servers->sources())
             if (s.enabled && s.status == MCPSource::Status::Connected)
                 connectors.append(s);
     } else {
@@ -59,12 +64,12 @@ void AskSources::startWork(const WorkItem &task) {
     }
     std::optional<MeetingRecord> meeting;
     if (task.meetingID)
-        if (const MeetingRecord *found = m_model->meetings()->find(*task.meetingID))
+        if (const MeetingRecord *found = m_n.meetings->find(*task.meetingID))
             meeting = *found;
     if (task.done || !task.stage || *task.stage == WorkItem::Status::Todo)
-        m_model->workspaceItems()->setStatus(WorkItem::Status::InProgress, task.id);
+        m_n.items->setStatus(WorkItem::Status::InProgress, task.id);
 
-    AskChat *chat = m_model->askChat();
+    AskChat *chat = m_n.chat;
     chat->startFreshChat();
     chat->setChatTaskID(task.id);
     Q_EMIT chat->askWanted();
@@ -72,7 +77,7 @@ void AskSources::startWork(const WorkItem &task) {
     QStringList ids{task.id};
     if (task.meetingID)
         ids.append(*task.meetingID);
-    m_model->askPipeline()->ask(TaskWork::request(task, meeting, connected, available), startWorkLabel(task.title), true, ids);
+    m_n.pipeline->ask(TaskWork::request(task, meeting, connected, available), startWorkLabel(task.title), true, ids);
 }
 
 namespace {
@@ -96,7 +101,7 @@ void AskSources::connectSource(const QString &name) {
     if (!entry)
         entry = CatalogEntry::matchName(name);
     if (entry && entry->auth.kind != CatalogEntry::Auth::Kind::Token) {
-        connectQuietly(QPointer<AskSources>(this), *entry, m_model->sharedLog());
+        connectQuietly(QPointer<AskSources>(this), *entry, m_n.log);
         return;
     }
     Q_EMIT sourcesWanted();
@@ -118,7 +123,7 @@ QCoro::Task<std::optional<QString>> AskSources::connect(CatalogEntry entry, std:
     setConnecting(entry.id, true);
     // The entry's server: by catalog id, or a URL server the catalog maps to the entry.
     std::optional<MCPServer> found;
-    for (const MCPServer &s : m_model->servers()->mcpServers()) {
+    for (const MCPServer &s : m_n.servers->mcpServers()) {
         if (s.catalogID == entry.id) {
             found = s;
             break;
@@ -157,7 +162,7 @@ QCoro::Task<std::optional<QString>> AskSources::connect(CatalogEntry entry, std:
             break;
         }
         server->auth = MCPServer::Auth::token();
-        auto finishing = m_model->servers()->finishConnect(*server);
+        auto finishing = m_n.servers->finishConnect(*server);
         result = co_await std::move(finishing);
         break;
     }
@@ -165,19 +170,19 @@ QCoro::Task<std::optional<QString>> AskSources::connect(CatalogEntry entry, std:
         result = ownURLMessage(entry.name);
         break;
     case CatalogEntry::Auth::Kind::OAuth: {
-        auto signingIn = m_model->servers()->signIn(server);
+        auto signingIn = m_n.servers->signIn(server);
         result = co_await std::move(signingIn);
         if (!self)
             co_return result;
         if (!result) {
-            auto finishing = m_model->servers()->finishConnect(*server);
+            auto finishing = m_n.servers->finishConnect(*server);
             result = co_await std::move(finishing);
         }
         break;
     }
     case CatalogEntry::Auth::Kind::Open: {
         server->auth = MCPServer::Auth::none();
-        auto finishing = m_model->servers()->finishConnect(*server);
+        auto finishing = m_n.servers->finishConnect(*server);
         result = co_await std::move(finishing);
         break;
     }

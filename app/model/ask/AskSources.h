@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/EventLog.h"
 #include "mcp/CatalogEntry.h"
 #include "mcp/MCPServer.h"
 #include "mcp/SourceCatalog.h"
@@ -9,11 +10,17 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 namespace doduvadiv {
 
-class AppModel;
+class AskChat;
+class AskPipeline;
+class MeetingList;
+class ProviderSettings;
+class SourcesAndServers;
+class WorkspaceItems;
 
 // The user's work tools as Ask offers them to the model (usable MCP servers
 // and the coding assistant's connectors), starting work on a task as a new
@@ -24,7 +31,19 @@ class AskSources : public QObject {
 public:
     static inline const QString pasteToken = QStringLiteral("Paste an access token first.");
 
-    explicit AskSources(AppModel *model);
+    struct Neighbours {
+        SourcesAndServers *servers;
+        ProviderSettings *providers;
+        MeetingList *meetings;
+        // A task's status when work on it starts.
+        WorkspaceItems *items;
+        // The conversation work on a task starts in, and its question.
+        AskChat *chat;
+        AskPipeline *pipeline;
+        std::shared_ptr<EventLog> log;
+    };
+
+    explicit AskSources(Neighbours neighbours, QObject *parent = nullptr);
 
     // Enabled, connected sources listing at least one tool, in list order.
     QList<MCPSource> claudeConnectors() const;
@@ -50,7 +69,7 @@ Q_SIGNALS:
 private:
     void setConnecting(const QString &id, bool on);
 
-    AppModel *m_model;
+    Neighbours m_n;
     QSet<QString> m_connectingIDs;
 };
 

@@ -1,9 +1,14 @@
 #include "model/ask/MemoryBenchmark.h"
 
-#include "model/AppModel.h"
+#include "model/agent/AgentRun.h"
+#include "model/agent/AgentSetup.h"
 #include "model/ask/AskPipeline.h"
 #include "model/ask/MemoryNotes.h"
-#include "model/agent/AgentRun.h"
+#include "model/meetings/BackgroundIndex.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/memory/WorkspaceMemory.h"
+#include "model/settings/Runners.h"
 
 #include "agent/ChatContext.h"
 #include "base/Error.h"
@@ -144,12 +149,13 @@ const QList<MemoryBenchmark::BenchSetup> &MemoryBenchmark::setups() {
     return all;
 }
 
-MemoryBenchmark::MemoryBenchmark(AppModel *model) : QObject(model), m_model(model) {
-    exitProcess = [model](int status) {
+MemoryBenchmark::MemoryBenchmark(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)) {
+    exitProcess = [log = m_n.log](int status) {
         // Background work of the start-up (the transcript clean-up) is let
         // finish: it would otherwise stop half-way, never to be resumed.
         ThreadPools::waitForAll();
-        model->log().flush(); // the last lines are kept
+        log->flush(); // the last lines are kept
         std::fflush(nullptr);
         // Without destructors: threads of our libraries may still run, and
         // tearing down statics under them crashed the process now and then.
@@ -206,7 +212,7 @@ QCoro::Task<void> MemoryBenchmark::runBenchmark(QString casesPath, QString out, 
         }
     }
     if (!readable) {
-        m_model->log().write(QStringLiteral("benchmark: can't read ") + casesPath);
+        m_n.log->write(QStringLiteral("benchmark: can't read ") + casesPath);
         exitProcess(1);
         co_return;
     }
@@ -216,16 +222,16 @@ QCoro::Task<void> MemoryBenchmark::runBenchmark(QString casesPath, QString out, 
             selected.append(setup);
     if (std::any_of(selected.begin(), selected.end(), [](const BenchSetup &s) { return s.agent; })) {
         const qint64 started = nowMs();
-        auto building = m_model->agentSetup()->agentToolsBuilder()();
+        auto building = m_n.agent->agentToolsBuilder()();
         std::vector<AgentTool> tools = co_await std::move(building);
         if (!self)
             co_return;
-        m_model->agentSetup()->setAgentTools(std::move(tools));
-        m_model->log().write(QStringLiteral("benchmark: %1 agent tools in %2 s")
-                                 .arg(m_model->agentSetup()->agentTools().size())
+        m_n.agent->setAgentTools(std::move(tools));
+        m_n.log->write(QStringLiteral("benchmark: %1 agent tools in %2 s")
+                                 .arg(m_n.agent->agentTools().size())
                                  .arg(since(started), 0, 'f', 1));
     }
-    m_model->log().write(
+    m_n.log->write(
         QStringLiteral("benchmark: %1 questions × %2 setups").arg(cases.size()).arg(selected.size()));
     QJsonArray results;
     for (const BenchCase &bench : cases)
@@ -237,12 +243,12 @@ QCoro::Task<void> MemoryBenchmark::runBenchmark(QString casesPath, QString out, 
             results.append(result.toJson());
             JSON::writeFile(out, QJsonDocument(results)); // a failed write does not stop the runs
         }
-    m_model->log().write(QStringLiteral("benchmark: done, %1 runs").arg(results.size()));
+    m_n.log->write(QStringLiteral("benchmark: done, %1 runs").arg(results.size()));
     exitProcess(0);
 }
 
 QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase bench, BenchSetup setup) {
-    QPointer<AppModel> model(m_model);
+    QPointer<MemoryBenchmark> self(this);
     const qint64 start = nowMs();
     BenchResult result;
     result.id = bench.id;
@@ -250,24 +256,24 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
     result.question = bench.question;
     QString notes;
     if (setup.memory) {
-        auto gathering = m_model->memoryNotes()->memoryNotes(bench.question, *setup.memory);
+        auto gathering = m_n.notes->memoryNotes(bench.question, *setup.memory);
         notes = co_await std::move(gathering);
-        if (!model)
+        if (!self)
             co_return result;
     }
     result.memorySeconds = since(start);
     const QString prepared =
-        setup.prepared ? ContextIndex::relevant(bench.question, {}, model->index()->briefs(),
+        setup.prepared ? ContextIndex::relevant(bench.question, {}, m_n.index->briefs(),
                                                 setup.mode == BenchMode::Ask ? AskPipeline::briefLimit : MemoryNotes::cardBriefs,
-                                                model->now())
+                                                m_n.clock->now())
                        : QString();
-    const LearnedMemory memory = setup.memory == MemorySource::BuiltIn ? LearnedMemory() : model->memory()->learned();
+    const LearnedMemory memory = setup.memory == MemorySource::BuiltIn ? LearnedMemory() : m_n.memory->learned();
     auto events = std::make_shared<BenchEvents>(start);
     result.preparedChars = characters(prepared);
     result.memoryChars = characters(notes);
 
-    const std::vector<MeetingRecord> meetings = model->meetings()->meetings();
-    const UserProfile profile = model->data()->profile();
+    const std::vector<MeetingRecord> meetings = m_n.meetings->meetings();
+    const UserProfile profile = m_n.data->profile();
     auto chatPrompt = [&](bool live, bool contextOnly) {
         ChatContext::PromptInput in;
         in.question = bench.question;
@@ -287,8 +293,8 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
         for (const QString &part : {prepared, memoryBlock})
             if (!part.isEmpty())
                 parts.append(part);
-        const ContextPack pack(QString(), {}, QString(), {}, model->now());
-        return Prompts::answer(bench.question, QString(), model->memory()->answerBackground(QString()), pack, profile, withTools,
+        const ContextPack pack(QString(), {}, QString(), {}, m_n.clock->now());
+        return Prompts::answer(bench.question, QString(), m_n.memory->answerBackground(QString()), pack, profile, withTools,
                                parts.join(QStringLiteral("\n\n")), {});
     };
 
@@ -300,7 +306,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
             const QString fastPrompt = chatPrompt(false, true);
             const QString fullPrompt = chatPrompt(false, false);
             result.promptChars = characters(fastPrompt);
-            auto answering = model->askPipeline()->answerFastFirst(
+            auto answering = m_n.pipeline->answerFastFirst(
                 [fastPrompt, fullPrompt](bool contextOnly) { return contextOnly ? fastPrompt : fullPrompt; }, {},
                 [events](std::optional<QString> status) {
                     if (status && status->startsWith(QLatin1String("Searching")))
@@ -315,7 +321,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
         case BenchMode::Live: {
             const QString prompt = chatPrompt(true, false);
             result.promptChars = characters(prompt);
-            auto streaming = StreamPump::run(model->askPipeline()->resilientRunner(Purpose::Hints), prompt,
+            auto streaming = StreamPump::run(m_n.pipeline->resilientRunner(Purpose::Hints), prompt,
                                              LLMMode::Fast, {}, [events](const StreamEvent &e) {
                                                  if (e.isText())
                                                      events->text(AskPipeline::visible(e.value));
@@ -328,7 +334,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
         case BenchMode::Card: {
             const QString prompt = answerPrompt(false);
             result.promptChars = characters(prompt);
-            auto streaming = model->askPipeline()->resilientRunner(Purpose::Hints)->stream(
+            auto streaming = m_n.pipeline->resilientRunner(Purpose::Hints)->stream(
                 prompt, LLMMode::Fast, {}, [events](StreamEvent e) {
                     if (e.isText())
                         events->text(e.value);
@@ -341,7 +347,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
             result.promptChars = characters(prompt);
             if (!setup.agent) {
                 auto streaming =
-                    model->runners().runner(Purpose::Hints)->stream(prompt, LLMMode::Workspace, {}, [events](StreamEvent e) {
+                    m_n.runners->runner(Purpose::Hints)->stream(prompt, LLMMode::Workspace, {}, [events](StreamEvent e) {
                         if (e.isText())
                             events->text(e.value);
                         else
@@ -351,13 +357,13 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
                 result.searched = !events->searches().isEmpty();
                 break;
             }
-            const std::optional<AgentSetup::Backend> backend = model->agentSetup()->agentBackend();
+            const std::optional<AgentSetup::Backend> backend = m_n.agent->agentBackend();
             if (!backend)
                 throw APIError::http(0, noAgent);
             auto steps = std::make_shared<BenchSteps>();
             auto running = AgentRun::run(
-                *backend, model->agentSetup()->agentTools(), prompt, AgentSetup::runBudget, model->runners().replyLanguage(),
-                model->sharedLog(),
+                *backend, m_n.agent->agentTools(), prompt, AgentSetup::runBudget, m_n.runners->replyLanguage(),
+                m_n.log,
                 [steps, events](const AgentProgress &p) {
                     steps->step(int(p.step));
                     if (!p.sources.isEmpty())
@@ -385,8 +391,8 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
     result.total = since(start);
     result.firstText = events->first();
     result.searches = events->searches();
-    if (model)
-        model->log().write(QStringLiteral("benchmark: %1 %2 %3s%4")
+    if (self)
+        m_n.log->write(QStringLiteral("benchmark: %1 %2 %3s%4")
                                .arg(bench.id, setup.name)
                                .arg(result.total, 0, 'f', 1)
                                .arg(result.searched ? QStringLiteral(", searched") : QString()));

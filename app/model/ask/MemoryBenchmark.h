@@ -2,18 +2,28 @@
 
 #include "model/ask/MemoryNotes.h"
 
+#include "base/Clock.h"
+#include "base/EventLog.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace doduvadiv {
 
-class AppModel;
+class AgentSetup;
+class AskPipeline;
+class BackgroundIndex;
+class MeetingList;
+class Runners;
+class WorkspaceData;
+class WorkspaceMemory;
 
 // The developer benchmark of the memory-first answering paths: every case
 // of a file through each selected setup, one run after the other, each
@@ -89,7 +99,22 @@ public:
     static constexpr int memoryCharacters = 2500;
     static inline const QString noAgent = QStringLiteral("The agent needs an API provider");
 
-    explicit MemoryBenchmark(AppModel *model);
+    struct Neighbours {
+        // The paths measured: memory notes, the answer passes and the agent.
+        MemoryNotes *notes;
+        AskPipeline *pipeline;
+        AgentSetup *agent;
+        // The background briefs of the prepared setups.
+        BackgroundIndex *index;
+        WorkspaceMemory *memory;
+        MeetingList *meetings;
+        WorkspaceData *data;
+        const Runners *runners;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
+    };
+
+    explicit MemoryBenchmark(Neighbours neighbours, QObject *parent = nullptr);
 
     // Runs everything, then ends the process (status 1 when the case file
     // can't be read). The event log is flushed first so its last lines stay.
@@ -109,7 +134,7 @@ public:
     std::function<void(int)> exitProcess;
 
 private:
-    AppModel *m_model;
+    Neighbours m_n;
 };
 
 } // namespace doduvadiv

@@ -1,7 +1,11 @@
 #include "model/ask/MemoryNotes.h"
 
-#include "model/AppModel.h"
+#include "model/meetings/BackgroundIndex.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
 #include "model/Observable.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
 
 #include "base/Text.h"
 #include "briefing/ContextIndex.h"
@@ -12,24 +16,7 @@
 
 namespace doduvadiv {
 
-QString rawValue(MemorySource source) {
-    return source == MemorySource::Mirn ? QStringLiteral("mirn") : QStringLiteral("builtIn");
-}
-
-QString SharedLocalMemory::context(const LearnedMemory &memory, const std::vector<PersonNote> &people,
-                                   const QString &query, int limit) {
-    const std::lock_guard lock(m_mutex);
-    m_local.update(memory, people);
-    return m_local.context(query, limit);
-}
-
-MemoryNotes::MemoryNotes(AppModel *model) : QObject(model), m_model(model) {}
-
-MemorySource MemoryNotes::memorySource() const {
-    if (m_model->memory()->mirn() && m_model->settings()->useMirn())
-        return MemorySource::Mirn;
-    return MemorySource::BuiltIn;
-}
+MemoryNotes::MemoryNotes(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 QCoro::Task<QString> MemoryNotes::combinedNotes(QString query, SharedLocalMemoryPtr local, LearnedMemory memory,
                                                 std::vector<PersonNote> people, std::optional<MirnBridge> mirn) {
@@ -52,8 +39,9 @@ QCoro::Task<QString> MemoryNotes::combinedNotes(QString query, SharedLocalMemory
 QCoro::Task<QString> MemoryNotes::memoryNotes(const QString &query, MemorySource source) const {
     std::optional<MirnBridge> bridge;
     if (source == MemorySource::Mirn)
-        bridge = m_model->memory()->mirn();
-    return combinedNotes(query, m_local, m_model->memory()->learned(), m_model->memory()->personNotes(), std::move(bridge));
+        bridge = m_n.memory->mirn();
+    return combinedNotes(query, m_n.memory->localMemory(), m_n.memory->learned(), m_n.memory->personNotes(),
+                         std::move(bridge));
 }
 
 namespace {
@@ -78,7 +66,7 @@ QCoro::Task<QString> cardContext(QString question, QString told, std::vector<Con
 } // namespace
 
 QCoro::Task<QString> MemoryNotes::memoryNotes(const QString &query) const {
-    const MemorySource source = memorySource();
+    const MemorySource source = m_n.memory->memorySource();
     if (m_draftNotes && m_draftNotes->query == query && m_draftNotes->source == source)
         return ready(m_draftNotes->notes);
     return memoryNotes(query, source);
@@ -92,10 +80,10 @@ void MemoryNotes::draftChanged(const QString &text) {
     if (m_draftTask)
         m_draftTask->cancel();
     const QString trimmed = text.trimmed();
-    if (Text::characterCount(trimmed) <= warmUpMinimum || !m_model->providers()->isConfigured())
+    if (Text::characterCount(trimmed) <= warmUpMinimum || !m_n.providers->isConfigured())
         return;
-    const LLMRunnerPtr runner = m_model->runners().runner(Purpose::Chat);
-    const MemorySource source = memorySource();
+    const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Chat);
+    const MemorySource source = m_n.memory->memorySource();
     QPointer<MemoryNotes> self(this);
     m_draftTask = TaskHandle::start([self, runner, source, trimmed](CancelToken cancel) -> QCoro::Task<void> {
         auto pause = sleepFor(warmUpPause, cancel); // a cancel ends the wait at once
@@ -116,14 +104,14 @@ void MemoryNotes::draftChanged(const QString &text) {
 
 HintEngine::ContextLookup MemoryNotes::cardContextLookup(const std::optional<QString> &told) const {
     std::optional<MirnBridge> bridge;
-    if (memorySource() == MemorySource::Mirn)
-        bridge = m_model->memory()->mirn();
+    if (m_n.memory->memorySource() == MemorySource::Mirn)
+        bridge = m_n.memory->mirn();
     const QString toldText = told.value_or(QString());
-    const std::vector<ContextBrief> briefs = m_model->index()->briefs();
-    const std::shared_ptr<Clock> clock = m_model->clock();
-    const SharedLocalMemoryPtr local = m_local;
-    const LearnedMemory memory = m_model->memory()->learned();
-    const std::vector<PersonNote> people = m_model->memory()->personNotes();
+    const std::vector<ContextBrief> briefs = m_n.index->briefs();
+    const std::shared_ptr<Clock> clock = m_n.clock;
+    const SharedLocalMemoryPtr local = m_n.memory->localMemory();
+    const LearnedMemory memory = m_n.memory->learned();
+    const std::vector<PersonNote> people = m_n.memory->personNotes();
     // Copies only: the engine may call this long after the model is gone.
     return [=](QString question, CancelToken) {
         return cardContext(std::move(question), toldText, briefs, clock, local, memory, people, bridge);
@@ -132,14 +120,14 @@ HintEngine::ContextLookup MemoryNotes::cardContextLookup(const std::optional<QSt
 
 QStringList MemoryNotes::sampleMemoryQuestions() const {
     QStringList questions;
-    for (const WorkItem &item : m_model->data()->workItems()) {
+    for (const WorkItem &item : m_n.data->workItems()) {
         if (questions.size() == sampleTasks)
             break;
         if (!item.done)
             questions.append(item.title);
     }
     std::vector<const MeetingRecord *> newest;
-    for (const MeetingRecord &meeting : m_model->meetings()->meetings())
+    for (const MeetingRecord &meeting : m_n.meetings->meetings())
         newest.push_back(&meeting);
     std::stable_sort(newest.begin(), newest.end(),
                      [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt > b->startedAt; });
@@ -166,7 +154,7 @@ QCoro::Task<std::vector<MemoryComparison>> MemoryNotes::compareMemories(QStringL
     for (const MemorySource source : {MemorySource::Mirn, MemorySource::BuiltIn}) {
         if (!self)
             break;
-        if (source == MemorySource::Mirn && !m_model->memory()->mirn())
+        if (source == MemorySource::Mirn && !self->m_n.memory->mirn())
             continue;
         MemoryComparison row;
         row.source = source;
@@ -182,7 +170,7 @@ QCoro::Task<std::vector<MemoryComparison>> MemoryNotes::compareMemories(QStringL
             if (source == MemorySource::BuiltIn) {
                 auto lookUp = memoryNotes(questions[i], MemorySource::BuiltIn);
                 found = co_await std::move(lookUp);
-            } else if (const std::optional<MirnBridge> bridge = m_model->memory()->mirn()) {
+            } else if (const std::optional<MirnBridge> bridge = self->m_n.memory->mirn()) {
                 // Read again for every question: the tool may have gone meanwhile.
                 auto lookUp = bridge->context(questions[i]);
                 found = co_await std::move(lookUp);

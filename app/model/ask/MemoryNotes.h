@@ -1,26 +1,27 @@
 #pragma once
 
+#include "model/memory/WorkspaceMemory.h"
+
+#include "base/Clock.h"
 #include "base/TaskHandle.h"
 #include "hints/HintEngine.h"
 #include "memory/LearnedMemory.h"
-#include "memory/LocalMemory.h"
 #include "memory/MirnBridge.h"
 #include "memory/PersonNote.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace doduvadiv {
 
-class AppModel;
-
-// Which memory answers draw on. Never stored.
-enum class MemorySource { Mirn, BuiltIn };
-QString rawValue(MemorySource source);
+class BackgroundIndex;
+class MeetingList;
+class ProviderSettings;
+class Runners;
+class WorkspaceData;
 
 // One memory measured on the user's own questions; identified by its source.
 struct MemoryComparison {
@@ -32,22 +33,6 @@ struct MemoryComparison {
     QString sample; // the start of what the first question found
     QString id() const { return rawValue(source); }
 };
-
-// The on-device memory index shared by the model, the card look-ups of the
-// hint engine and the agent's memory tool (which runs on the thread pool):
-// one lock around update and query.
-class SharedLocalMemory {
-public:
-    // Hands the index the memory and notes (it rebuilds only when they
-    // changed), then takes the best lines.
-    QString context(const LearnedMemory &memory, const std::vector<PersonNote> &people, const QString &query,
-                    int limit);
-
-private:
-    std::mutex m_mutex;
-    LocalMemory m_local;
-};
-using SharedLocalMemoryPtr = std::shared_ptr<SharedLocalMemory>;
 
 // The memory notes every memory-based prompt starts from: the best local
 // lines, then what the external memory tool knows after "From mirn:". Also
@@ -74,10 +59,18 @@ public:
     static inline const QString mirnHeading = QStringLiteral("\n\nFrom mirn:\n");
     static inline const QString cardMemoryHeading = QStringLiteral("From the user's memory:\n");
 
-    explicit MemoryNotes(AppModel *model);
+    struct Neighbours {
+        WorkspaceMemory *memory;
+        ProviderSettings *providers;
+        const Runners *runners;
+        // The background briefs of the card look-up.
+        BackgroundIndex *index;
+        WorkspaceData *data;
+        MeetingList *meetings;
+        std::shared_ptr<Clock> clock;
+    };
 
-    // mirn when the tool is installed and "useMirn" is on; built-in otherwise.
-    MemorySource memorySource() const;
+    explicit MemoryNotes(Neighbours neighbours, QObject *parent = nullptr);
 
     // The one procedure that builds the notes. The mirn call (a child process,
     // up to 20 s) starts first and runs while the local lines are built.
@@ -100,8 +93,6 @@ public:
     // call from any thread; it keeps no reference to the model.
     HintEngine::ContextLookup cardContextLookup(const std::optional<QString> &told) const;
 
-    const SharedLocalMemoryPtr &localMemory() const { return m_local; }
-
     // Questions to compare the memories on: the first open tasks, then what
     // was decided in the newest meetings.
     QStringList sampleMemoryQuestions() const;
@@ -119,8 +110,7 @@ Q_SIGNALS:
     void draftNotesChanged();
 
 private:
-    AppModel *m_model;
-    SharedLocalMemoryPtr m_local = std::make_shared<SharedLocalMemory>();
+    Neighbours m_n;
     std::optional<DraftNotes> m_draftNotes;
     std::optional<TaskHandle> m_draftTask;
 };

@@ -48,7 +48,7 @@ QCoro::Task<void> answerLive(QPointer<AppModel> model, QString question, std::op
             meetings.push_back(*meeting);
     } else {
         // Matched while the notes are gathered; the prompt searches with this text.
-        auto choosing = AskPipeline::chooseMeetings(model, ChatContext::searchText(question, history, false), true);
+        auto choosing = model->askPipeline()->chooseMeetings(ChatContext::searchText(question, history, false), true);
         auto gathering = model->memoryNotes()->memoryNotes(question);
         notes = co_await std::move(gathering);
         ChatContext::MeetingChoice chosen = co_await std::move(choosing);

@@ -17,6 +17,16 @@ WorkspaceMemory::WorkspaceMemory(const QString &folder, std::optional<QString> w
       m_store(folder + QStringLiteral("/memory.json")),
       m_personStore(JSONListStore<PersonNote>::onFile(folder + QStringLiteral("/people.json"))), m_mirn(findMirn()) {}
 
+QString rawValue(MemorySource source) {
+    return source == MemorySource::Mirn ? QStringLiteral("mirn") : QStringLiteral("builtIn");
+}
+
+MemorySource WorkspaceMemory::memorySource() const {
+    if (m_mirn && m_settings->useMirn())
+        return MemorySource::Mirn;
+    return MemorySource::BuiltIn;
+}
+
 std::optional<MirnBridge> WorkspaceMemory::findMirn() const {
     std::optional<MirnBridge> bridge = MirnBridge::find();
     if (bridge)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/memory/SharedLocalMemory.h"
+
 #include "base/EventLog.h"
 #include "memory/LearnedMemory.h"
 #include "memory/MemoryStore.h"
@@ -18,6 +20,10 @@ namespace doduvadiv {
 
 class AppSettings;
 class WorkspaceData;
+
+// Which memory answers draw on. Never stored.
+enum class MemorySource { Mirn, BuiltIn };
+QString rawValue(MemorySource source);
 
 // What a workspace remembers on its own: the learned memory ("memory.json"),
 // the notes about people ("people.json"), and the external memory tool when
@@ -53,6 +59,10 @@ public:
     // The external memory tool, when one is installed.
     const std::optional<MirnBridge> &mirn() const { return m_mirn; }
     bool installingMirn() const { return m_installingMirn; }
+    // mirn when the tool is installed and "useMirn" is on; built-in otherwise.
+    MemorySource memorySource() const;
+    // The on-device index of this memory, shared with the look-ups that run off the main thread.
+    const SharedLocalMemoryPtr &localMemory() const { return m_local; }
     // Installs the tool and makes it the memory source; absent on success,
     // else the text for the install card.
     QCoro::Task<std::optional<QString>> installMirn();
@@ -78,6 +88,7 @@ private:
     std::vector<PersonNote> m_personNotes;
     std::optional<MirnBridge> m_mirn;
     bool m_installingMirn = false;
+    SharedLocalMemoryPtr m_local = std::make_shared<SharedLocalMemory>();
 };
 
 } // namespace doduvadiv

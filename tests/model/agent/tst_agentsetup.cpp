@@ -163,6 +163,19 @@ private Q_SLOTS:
         QVERIFY(!rig.log().contains(QStringLiteral("agent: ")));
     }
 
+    // With research on and a back end, the list is built in a task the meeting keeps (and cancels at its end).
+    void preparationBuildsInATaskOfTheMeeting() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        AppModel &m = rig.build();
+        QVERIFY(m.settings()->investigateInBackground());
+        const qsizetype before = m.live()->taskCount();
+        m.agentSetup()->prepareAgentTools();
+        QCOMPARE(m.live()->taskCount(), before + 1);
+        QTRY_COMPARE(m.agentSetup()->agentTools().size(), size_t(2));
+        QVERIFY(rig.log().contains(QStringLiteral("agent: 2 tools ready in ")));
+    }
+
     void searchMeetingsRanksByWords_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("titles"); // of the hits, in order

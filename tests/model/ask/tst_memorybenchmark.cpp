@@ -30,6 +30,20 @@ private:
     QString m_reply;
 };
 
+// The benchmark on the rig's model's own features.
+Bench::Neighbours neighboursOf(AppModel &model) {
+    return Bench::Neighbours{.notes = model.memoryNotes(),
+                             .pipeline = model.askPipeline(),
+                             .agent = model.agentSetup(),
+                             .index = model.index(),
+                             .memory = model.memory(),
+                             .meetings = model.meetings(),
+                             .data = model.data(),
+                             .runners = &model.runners(),
+                             .log = model.sharedLog(),
+                             .clock = model.clock()};
+}
+
 struct Outcome {
     std::optional<int> exited;
     QJsonArray results;
@@ -37,7 +51,7 @@ struct Outcome {
 // Runs the whole benchmark over the given case file in the rig's model.
 Outcome runAll(AnswersRig &rig, const QByteArray &cases, const QSet<QString> &only) {
     Outcome o;
-    Bench bench(rig.model.get());
+    Bench bench(neighboursOf(*rig.model));
     bench.exitProcess = [&](int status) { o.exited = status; };
     rig.env().writeFile(QStringLiteral("cases.json"), cases);
     const QString out = rig.env().path(QStringLiteral("out.json"));
@@ -117,7 +131,7 @@ private Q_SLOTS:
         rig.fast->when(QStringLiteral("When is launch"), test::Reply::streamed(QString::fromUtf8(cardReply()), {3}, 2));
         AppModel &model = rig.build();
         std::optional<int> exited;
-        Bench bench(&model);
+        Bench bench(neighboursOf(model));
         bench.exitProcess = [&](int status) { exited = status; };
         rig.env().writeFile(QStringLiteral("cases.json"), casesFile(2));
         const QString out = rig.env().path(QStringLiteral("out.json"));
@@ -144,7 +158,7 @@ private Q_SLOTS:
         AnswersRig rig;
         Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("claudeCode"));
         AppModel &model = rig.build();
-        Bench bench(&model);
+        Bench bench(neighboursOf(model));
         const Bench::BenchResult r = AnswersRig::wait(
             bench.benchmark(Bench::BenchCase{QStringLiteral("q1"), QStringLiteral("Who owns billing?")}, Bench::setups().last()));
         QVERIFY(r.error && r.error->contains(Bench::noAgent));
@@ -318,7 +332,7 @@ private Q_SLOTS:
         AnswersRig rig;
         AppModel &model = rig.build();
         std::optional<int> exited;
-        Bench bench(&model);
+        Bench bench(neighboursOf(model));
         bench.exitProcess = [&](int status) { exited = status; };
         rig.env().writeFile(QStringLiteral("cases.json"), content);
         const QString path = rig.env().path(QStringLiteral("cases.json"));

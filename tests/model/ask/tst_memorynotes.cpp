@@ -89,7 +89,7 @@ private Q_SLOTS:
             rig.withMirn();
         Settings::setValue(QStringLiteral("useMirn"), useMirn);
         AppModel &model = rig.build();
-        QCOMPARE(rawValue(model.memoryNotes()->memorySource()), source);
+        QCOMPARE(rawValue(model.memory()->memorySource()), source);
     }
 
     // Local lines and the tool's text, each alone or both with the heading.
