@@ -20,14 +20,11 @@
 // each rewrite is a decode, a clean, an encode and an fdatasync'd write, on
 // the pool. Longest main-thread stall 47-58 ms against 14-24 ms on the idle
 // main thread under the same load; one list notification (before: 1,500).
+// Through the app model's own wiring (load ~17): (a) cold p50 1,831 ms against
+// 1,820 ms for the 5 related(to:) searches alone (ratio 1.01, met), warm p99
+// 8.4 ms (met); (b) p50 2.3 ms (met); (c) 13.6 s against 693 ms (not met).
 #include "corpus.h"
-#include "model/calendar/AppModelCalendar.h"
-#include "model/AppSettings.h"
-#include "model/meetings/WorkspaceData.h"
-#include "model/settings/ProviderSettings.h"
-#include "model/settings/Runners.h"
-#include "model/sources/SourcesAndServers.h"
-#include "model/aftercall/Briefings.h"
+#include "model/AppModel.h"
 #include "model/meetings/MeetingList.h"
 #include "model/aftercall/TaskReminders.h"
 #include "model/aftercall/TranscriptCleanup.h"
@@ -55,12 +52,35 @@ double percentile(std::vector<double> values, double p) {
     return values[size_t(p * double(values.size() - 1))];
 }
 
-// (a) The whole minute tick through Briefings on the corpus: 40 upcoming
-// meetings, the 5 inside the 30-minute window briefed (talking points written,
-// signatures current, announced), related(to:) answered by the app model's
-// calendar over the 1,500 meetings. Cold ticks follow a change of the meeting
-// or task lists (the related ids are searched again), warm ticks follow none.
-// Goals: cold tick <= 1.5 x its related(to:) calls + 2 ms; p99 < 16 ms.
+// A desktop calendar held in memory: one work calendar, full access.
+class BenchCalendar : public CalendarStore {
+public:
+    std::vector<Event> list;
+    Authorization authorization() const override { return Authorization::FullAccess; }
+    QCoro::Task<bool> requestAccess() override { co_return true; }
+    std::vector<Calendar> calendars() const override {
+        return {{.id = QStringLiteral("work"), .title = QStringLiteral("Work"), .account = QStringLiteral("me@example.com"),
+                 .colour = {}, .email = QStringLiteral("me@example.com")}};
+    }
+    Occurrences events(const QDateTime &from, const QDateTime &to, const QStringList &) const override {
+        Occurrences out;
+        for (const Event &e : list)
+            if (e.start < to && e.end > from)
+                out.events.push_back(e);
+        return out;
+    }
+    void watch(std::function<void()>) override {}
+    void refreshSources() override {}
+};
+
+// (a) The whole minute tick through the app model's Briefings on the corpus:
+// 40 upcoming meetings on the calendar, the 5 inside the 30-minute window
+// briefed (talking points written, signatures current, announced), related
+// meetings found by the model's calendar over the 1,500 meetings. Cold ticks
+// follow a change of the meeting or task lists (the related ids are searched
+// again), warm ticks follow none; beside each cold tick, the related(to:)
+// searches of the 5 briefed meetings on their own.
+// Goals: cold tick <= 1.5 x those related(to:) searches + 2 ms; p99 < 16 ms.
 void ticks() {
     std::vector<MeetingRecord> corpus;
     corpus.reserve(1'500);
@@ -70,93 +90,40 @@ void ticks() {
     auto clock = std::make_shared<ManualClock>(now);
     QTemporaryDir dir;
 
-    // The calendar on its real neighbours in the temporary folder: the corpus listed, no tasks.
-    auto log = std::make_shared<EventLog>(dir.path());
-    auto telemetry = std::make_shared<NoTelemetry>();
-    AppSettings settings;
-    ProviderSettings providers(log, telemetry);
-    SourcesAndServers servers(dir.path(), log, [](const QUrl &) { return false; }, [] {});
-    const Runners runners({.providers = &providers,
-                           .settings = &settings,
-                           .servers = &servers,
-                           .telemetry = telemetry,
-                           .appLanguage = std::nullopt,
-                           .connectorNames = {}});
-    MeetingList meetings(dir.path() + QStringLiteral("/meetings"));
-    meetings.setMeetings(corpus);
-    WorkspaceData data(dir.path());
-    AppModelCalendar calendar(AppModelCalendar::Neighbours{
-        .calendar = std::make_shared<CalendarService>(),
-        .clock = clock,
-        .log = log,
-        .telemetry = telemetry,
-        .settings = &settings,
-        .providers = &providers,
-        .runners = &runners,
-        .servers = &servers,
-        .meetings = &meetings,
-        .data = &data,
-        .cachePath = dir.path() + QStringLiteral("/google-calendar.json"),
-    });
-
-    std::vector<UpcomingMeeting> events;
+    auto store = std::make_shared<BenchCalendar>();
     for (int i = 0; i < 40; ++i) {
         const MeetingRecord &like = corpus[std::size_t(i * 37)];
-        UpcomingMeeting e;
-        e.id = QStringLiteral("event-%1").arg(i);
+        CalendarStore::Event e;
+        e.itemIdentifier = QStringLiteral("event-%1").arg(i);
+        e.calendarID = QStringLiteral("work");
         e.title = like.title.isEmpty() ? QStringLiteral("Weekly sync %1").arg(i) : like.title;
         // Five inside the window (8 to 28 minutes away), the rest from 40 minutes on.
         e.start = now.addSecs(i < 5 ? 480 + qint64(i) * 300 : 2'400 + qint64(i) * 180);
         e.end = e.start.addSecs(1'800);
-        e.attendees = like.attendees;
-        events.push_back(e);
+        for (const QString &attendee : like.attendees)
+            e.attendees.push_back({attendee, QStringLiteral("mailto:") + attendee, false});
+        store->list.push_back(e);
     }
+    // A provider that is set up; setup completes once the model is built (no server scan at start-up).
+    Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("openaiCompatible"));
+    Settings::setValue(QStringLiteral("compatibleBaseURL"), QStringLiteral("http://127.0.0.1:9/v1"));
+    Settings::setValue(QStringLiteral("model.fast.openaiCompatible"), QStringLiteral("bench"));
+    Settings::setValue(QStringLiteral("briefMeBefore"), true);
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    AppServices services;
+    services.clock = clock;
+    services.appLanguage = QStringLiteral("en");
+    services.calendar = std::make_shared<CalendarService>(
+        CalendarService::Services{.store = store, .clock = clock, .workspaces = {}, .activeWorkspace = {}});
+    services.timing.minuteTimer = services.timing.minuteFirstRun = std::chrono::hours(24);
+    services.timing.indexTimer = services.timing.indexFirstRun = std::chrono::hours(24);
+    AppModel model(DataFolder{dir.path(), std::nullopt}, std::move(services));
+    model.settings()->setSetupComplete(true);
+    model.meetings()->setMeetings(corpus);
+    model.calendar()->showCalendarEvents(now.addDays(1));
+    const std::vector<UpcomingMeeting> events = model.calendar()->upcoming();
+    Briefings &briefings = *model.briefings();
 
-    double relatedMs = 0;
-    int relatedCalls = 0;
-    Briefings briefings(Briefings::Services{
-        .log = {},
-        .clock = clock,
-        .notifier = std::make_shared<NoNotifier>(),
-        .path = dir.path() + QStringLiteral("/briefings.json"),
-        .retired = {},
-        .briefMeBefore = [] { return true; },
-        .setupComplete = [] { return true; },
-        .isConfigured = [] { return true; },
-        .isActive = [] { return false; },
-        .upcoming = [&] { return events; },
-        .calendarFullAccess = {},
-        .upcomingSource = {},
-        .showCalendarEvents = {},
-        .refreshUpcoming = {},
-        .prepareUpcomingMeeting = {},
-        .checkDailyReview = {},
-        .related =
-            [&](const UpcomingMeeting &e) {
-                QElapsedTimer t;
-                t.start();
-                AppModelCalendar::Related r = calendar.related(e);
-                relatedMs += double(t.nsecsElapsed()) / 1e6;
-                ++relatedCalls;
-                return Briefings::Related{std::move(r.meetings), std::move(r.tasks)};
-            },
-        .people = {},
-        .personNotes = {},
-        .profile = {},
-        .briefs = {},
-        .preparedContext = {},
-        .toldNotes = {},
-        .runner = {},
-        .summaryRunner = {},
-        .agentBackend = {},
-        .agentTools = {},
-        .replyLanguage = {},
-        .presentingOverrides = {},
-        .setPresentingOverrides = {},
-        .writePrepQuiz = {},
-        .archive = {},
-        .setArchive = {},
-    });
     std::vector<MeetingBriefing> list;
     for (int i = 0; i < 5; ++i) {
         const UpcomingMeeting &e = events[std::size_t(i)];
@@ -172,32 +139,34 @@ void ticks() {
     const auto tick = [&](bool cold, std::vector<double> &ticks, std::vector<double> &related) {
         if (cold)
             briefings.invalidateRelated();
-        relatedMs = 0;
-        relatedCalls = 0;
         QElapsedTimer t;
         t.start();
         briefings.checkBriefings(now);
         ticks.push_back(double(t.nsecsElapsed()) / 1e6);
-        related.push_back(relatedMs);
+        if (!cold)
+            return;
+        t.start();
+        for (int i = 0; i < 5; ++i)
+            model.calendar()->related(events[std::size_t(i)]);
+        related.push_back(double(t.nsecsElapsed()) / 1e6);
     };
     std::vector<double> coldTicks, coldRelated, warmTicks, warmRelated;
     for (int i = 0; i < 20; ++i)
         tick(true, coldTicks, coldRelated);
-    const int coldCalls = relatedCalls;
     for (int i = 0; i < 200; ++i)
         tick(false, warmTicks, warmRelated);
     const bool idle = briefings.writingBriefing().isEmpty() && briefings.refiningBriefing().isEmpty();
     const double cold = percentile(coldTicks, 0.5), coldR = percentile(coldRelated, 0.5);
     std::printf("(a) checkBriefings, 40 upcoming, 5 briefed in the window, 1,500 meetings (no job started: %s)\n",
                 idle ? "yes" : "NO");
-    std::printf("    cold (lists changed), 20 ticks: p50 %.2f ms, p99 %.2f ms; its %d related(to:) calls alone p50 "
+    std::printf("    cold (lists changed), 20 ticks: p50 %.2f ms, p99 %.2f ms; the 5 related(to:) searches alone p50 "
                 "%.2f ms; ratio %.3f, goal <= 1.5 x related + 2 ms = %.2f ms: %s\n",
-                cold, percentile(coldTicks, 0.99), coldCalls, coldR, cold / coldR, 1.5 * coldR + 2,
+                cold, percentile(coldTicks, 0.99), coldR, cold / coldR, 1.5 * coldR + 2,
                 cold <= 1.5 * coldR + 2 ? "met" : "NOT met");
-    std::printf("    warm (nothing changed), 200 ticks: p50 %.3f ms, p99 %.3f ms (goal p99 < 16 ms: %s); related(to:) "
-                "calls %d\n",
+    std::printf("    warm (nothing changed), 200 ticks: p50 %.3f ms, p99 %.3f ms (goal p99 < 16 ms: %s)\n",
                 percentile(warmTicks, 0.5), percentile(warmTicks, 0.99),
-                percentile(warmTicks, 0.99) < 16 ? "met" : "NOT met", relatedCalls);
+                percentile(warmTicks, 0.99) < 16 ? "met" : "NOT met");
+    model.retire();
 }
 
 // A notifier that answers and keeps its requests in the real
@@ -247,14 +216,18 @@ void reminders() {
         items.push_back(w);
     }
     auto notifier = std::make_shared<ScheduleNotifier>();
-    TaskReminders reminders(TaskReminders::Services{
+    QTemporaryDir dir;
+    AppSettings settings;
+    settings.setSetupComplete(true);
+    settings.setRemindTasks(true);
+    WorkspaceData data(dir.path());
+    data.setWorkItems(items);
+    TaskReminders reminders(TaskReminders::Neighbours{
         .notifier = notifier,
-        .clock = {},
-        .log = {},
-        .setupComplete = [] { return true; },
-        .remindTasks = [] { return true; },
-        .workItems = [&] { return items; },
-        .calendar = {},
+        .clock = Clock::shared(),
+        .log = std::make_shared<EventLog>(dir.path()),
+        .settings = &settings,
+        .data = &data,
     });
     std::vector<double> calls, whole;
     for (int i = 0; i < 20; ++i) {
@@ -310,10 +283,13 @@ void cleanup() {
     }
     MeetingList list(folder);
     list.load();
-    TranscriptCleanup cleanup(TranscriptCleanup::Services{
-        .log = {},
+    struct Names : TranscriptCleanup::KnownNames {
+        QStringList knownNames() const override { return {"Dana Whitfield", "Omar Haddad", "Priya Raman"}; }
+    } names;
+    TranscriptCleanup cleanup(TranscriptCleanup::Neighbours{
+        .log = std::make_shared<EventLog>(dir.path()),
         .meetings = &list,
-        .knownNames = [] { return QStringList{"Dana Whitfield", "Omar Haddad", "Priya Raman"}; },
+        .names = &names,
     });
     Settings::setValue(TranscriptCleanup::doneKey, false);
     // A 1 ms timer on the main thread: the longest gap between its ticks is the longest stall.
@@ -367,6 +343,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    // The app model reads other applications' settings under the home folder: a private one.
+    qputenv("HOME", settings.path().toUtf8());
     // Parts by letter ("b", "ac"); all without an argument.
     const QString parts = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("abc");
     if (parts.contains(QLatin1Char('a')))

@@ -5,8 +5,6 @@
 #include "model/Observable.h"
 
 #include "base/AppPaths.h"
-#include "briefing/FollowUpPrompt.h"
-#include "briefing/GlossaryGuide.h"
 #include "base/Settings.h"
 #include "llm/ClaudeCLI.h"
 #include "records/SampleMeeting.h"
@@ -145,24 +143,18 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     connect(m_recap, &Recap::recapSaved, m_live, &LiveMeeting::recapSaved);
     connect(m_recap, &Recap::tasksMerged, this, &AppModel::scheduleReminders);
     m_people = new PeopleNotes(
-        PeopleNotes::Services{
+        PeopleNotes::Neighbours{
+            .meetings = m_meetings,
+            .data = m_data,
+            .memory = m_memory,
+            .calendar = m_calendar,
+            .live = m_live,
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .agent = m_agentSetup,
+            .folder = m_folder,
             .log = m_log,
             .clock = m_clock,
-            .folder = m_folder,
-            .isConfigured = [this] { return m_providers->isConfigured(); },
-            .meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); },
-            .workItems = [this] { return m_data->workItems(); },
-            .profile = [this] { return m_data->profile(); },
-            .notes = [this]() -> const std::vector<PersonNote> & { return m_memory->personNotes(); },
-            .setNotes = [this](std::vector<PersonNote> notes) { m_memory->setPersonNotes(std::move(notes)); },
-            .upcoming = [this] { return m_calendar->upcoming(); },
-            .meetingIsLive = [this] { return m_live->current().has_value(); },
-            .agentBackend = [this] { return m_agentSetup->agentBackend(); },
-            .agentTools = [this] { return m_agentSetup->agentTools(); },
-            .hasWorkSources = [this] { return !m_servers->usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
-            .backgroundRunner = [this] { return m_runners->backgroundRunner(); },
-            .replyLanguage = [this] { return m_runners->replyLanguage(); },
-            .askInFreshChat = [this](const QString &question) { m_askPipeline->askInFreshChat(question); },
         },
         this);
     // The people are rebuilt only after what they are built from changed.
@@ -202,132 +194,21 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                     this);
     m_live->setNotes(m_memoryNotes);
     m_learning = new MeetingLearning(
-        MeetingLearning::Services{
-            .log = m_log,
-            .memory = [this]() -> const LearnedMemory & { return m_memory->learned(); },
-            .setMemory = [this](LearnedMemory memory) { m_memory->keep(std::move(memory)); },
-            .mirn = [this] { return m_memory->mirn(); },
-            .useMirn = [this] { return m_settings->useMirn(); },
-            .saveRecapsToMirn = [this] { return m_settings->saveRecapsToMirn(); },
-        },
-        this);
+        MeetingLearning::Neighbours{.memory = m_memory, .settings = m_settings, .log = m_log}, this);
     connect(m_recap, &Recap::learnWanted, m_learning, &MeetingLearning::learn);
-    m_prep = new MeetingPrep(
-        MeetingPrep::Services{
-            .log = m_log,
-            .clock = m_clock,
-            .briefMeBefore = [this] { return m_settings->briefMeBefore(); },
-            .setupComplete = [this] { return m_settings->setupComplete(); },
-            .isConfigured = [this] { return m_providers->isConfigured(); },
-            .isActive = [this] { return m_live->isActive(); },
-            .upcoming = [this] { return m_calendar->upcoming(); },
-            .prepared = [this] { return m_meetingContext->preparedContext(); },
-            .setPrepared = [this](PreparedContext prepared) { m_meetingContext->setPreparedContext(std::move(prepared)); },
-            .accountKinds = [this] { return m_calendar->accountKinds(); },
-            .calendarKinds = [this] { return m_settings->calendarKinds(); },
-            .canSearchSources =
-                [this] {
-                    const std::optional<AIProvider> provider = m_providers->provider();
-                    return (provider && !provider->usesAPI()) || !m_servers->usableServers().isEmpty() ||
-                           m_runners->connectorBridge().has_value();
-                },
-            .hasWorkSources = [this] { return !m_servers->usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
-            .hintsRunner = [this] { return m_runners->runner(Purpose::Hints); },
-            .contextPackFile = file(QStringLiteral("context-pack.json")),
-            .profileFile = file(QStringLiteral("profile.json")),
-            .notesFor = [this](const QString &eventID) -> std::optional<QString> {
-                const std::optional<MeetingBriefing> briefing = m_briefings->briefing(eventID);
-                if (!briefing)
-                    return std::nullopt;
-                return briefing->talkingPoints ? *briefing->talkingPoints : briefing->text;
-            },
-            .agentBackend = [this] { return m_agentSetup->agentBackend(); },
-            .agentTools = [this] { return m_agentSetup->ensureAgentTools(); },
-            .profile = [this] { return m_data->profile(); },
-            .replyLanguage = [this] { return m_runners->replyLanguage(); },
-        },
-        this);
     m_followUps = new FollowUps(
-        FollowUps::Services{
+        FollowUps::Neighbours{
+            .meetings = m_meetings,
+            .data = m_data,
+            .items = m_workspaceItems,
+            .providers = m_providers,
+            .runners = m_runners.get(),
             .log = m_log,
             .clock = m_clock,
-            .isConfigured = [this] { return m_providers->isConfigured(); },
-            .meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); },
-            .upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); },
-            .workItems = [this] { return m_data->workItems(); },
-            .profile = [this] { return m_data->profile(); },
-            .summaryRunner = [this] { return m_runners->runner(Purpose::Summary); },
-            .prompt = &followUpPrompt,
-            .meetingsIn =
-                [this](const std::optional<QString> &space) {
-                    std::vector<MeetingRecord> out;
-                    for (const MeetingRecord &m : m_meetings->meetings())
-                        if (!space || m.spaceID == space)
-                            out.push_back(m);
-                    return out;
-                },
-            .spaces = [this] { return m_data->spaces(); },
-            .guideMarkdown = &GlossaryGuide::markdown,
-            .archive = [this]() -> const std::vector<ArchiveItem> & { return m_data->archive(); },
-            .setArchive = [this](std::vector<ArchiveItem> archive) { m_workspaceItems->saveArchive(std::move(archive)); },
         },
         this);
     connect(m_recap, &Recap::followUpWanted, m_followUps, [this](const QString &id) { m_followUps->draftFollowUp(id); });
-    m_told = new ToldNotes(
-        ToldNotes::Services{
-            .log = m_log,
-            .path = file(QStringLiteral("told.json")),
-            .conversations =
-                [this] {
-                    std::vector<std::vector<ChatLine>> chats{m_askChat->chat()};
-                    for (const SavedChat &saved : m_askChat->pastChats())
-                        chats.push_back(saved.lines);
-                    return chats;
-                },
-        },
-        this);
-    m_briefings = new Briefings(
-        Briefings::Services{
-            .log = m_log,
-            .clock = m_clock,
-            .notifier = m_services.notifier,
-            .path = file(QStringLiteral("briefings.json")),
-            .retired = [this] { return m_retired; },
-            .briefMeBefore = [this] { return m_settings->briefMeBefore(); },
-            .setupComplete = [this] { return m_settings->setupComplete(); },
-            .isConfigured = [this] { return m_providers->isConfigured(); },
-            .isActive = [this] { return m_live->isActive(); },
-            .upcoming = [this] { return m_calendar->upcoming(); },
-            .calendarFullAccess = [this] { return m_calendar->calendarService().hasAccess(); },
-            .upcomingSource = [this] { return m_calendar->upcomingSource(); },
-            .showCalendarEvents = [this](const QDateTime &until) { m_calendar->showCalendarEvents(until); },
-            .refreshUpcoming = [this](bool force) { m_calendar->refreshUpcoming(force); },
-            .prepareUpcomingMeeting = [this](const QDateTime &t) { m_prep->prepareUpcomingMeeting(t); },
-            .related =
-                [this](const UpcomingMeeting &event) {
-                    AppModelCalendar::Related related = m_calendar->related(event);
-                    return Briefings::Related{std::move(related.meetings), std::move(related.tasks)};
-                },
-            .people = [this]() -> const std::vector<Person> & { return m_people->people(); },
-            .personNotes = [this] { return m_memory->personNotes(); },
-            .profile = [this] { return m_data->profile(); },
-            .briefs = [this] { return m_index->briefs(); },
-            .preparedContext = [this] { return m_meetingContext->preparedContext(); },
-            .toldNotes = [this] { return m_told->notes(); },
-            .runner = [this](bool research) { return m_runners->runner(research ? Purpose::Research : Purpose::Hints); },
-            .summaryRunner = [this] { return m_runners->runner(Purpose::Summary); },
-            .agentBackend = [this] { return m_agentSetup->agentBackend(); },
-            .agentTools = [this] { return m_agentSetup->ensureAgentTools(); },
-            .replyLanguage = [this] { return m_runners->replyLanguage(); },
-            .presentingOverrides = [this] { return m_settings->presentingOverrides(); },
-            .setPresentingOverrides =
-                [this](QHash<QString, bool> overrides) { m_settings->setPresentingOverrides(overrides); },
-            .archive = [this]() -> const std::vector<ArchiveItem> & { return m_data->archive(); },
-            .setArchive = [this](std::vector<ArchiveItem> archive) { m_workspaceItems->saveArchive(std::move(archive)); },
-        },
-        this);
-    connect(m_meetings, &MeetingList::meetingsChanged, m_briefings, &Briefings::invalidateRelated);
-    connect(m_data, &WorkspaceData::workItemsChanged, m_briefings, &Briefings::invalidateRelated);
+    m_told = new ToldNotes(file(QStringLiteral("told.json")), m_askChat, m_log, this);
     m_cleanup = new TranscriptCleanup(
         TranscriptCleanup::Neighbours{
             .log = m_log,
@@ -359,14 +240,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         },
         this);
     m_briefingContext = new BriefingContext(
-        BriefingContext::Services{
-            .toldNotes = [this] { return m_told->notes(); },
-            .briefing = [this](const QString &eventID) { return m_briefings->briefing(eventID); },
-            .upcoming = [this] { return m_calendar->upcoming(); },
-            .current = [this] { return m_live->current(); },
-            .meetingInProgress = [this] { return m_live->meetingInProgress(now()); },
-        },
-        this);
+        BriefingContext::Neighbours{.told = m_told, .calendar = m_calendar, .live = m_live, .clock = m_clock}, this);
     m_askPipeline = new AskPipeline(AskPipeline::Neighbours{.chat = m_askChat,
                                                             .notes = m_memoryNotes,
                                                             .index = m_index,
@@ -383,6 +257,8 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                             .log = m_log,
                                                             .clock = m_clock},
                                     this);
+    connect(m_people, &PeopleNotes::askWanted, m_askPipeline,
+            [this](const QString &question) { m_askPipeline->askInFreshChat(question); });
     connect(m_askChat, &AskChat::retryWanted, m_askPipeline,
             [this](const QString &question) { m_askPipeline->ask(question, AskChat::tryAgain); });
     connect(m_calendar, &AppModelCalendar::askWanted, m_askPipeline, &AskPipeline::askInFreshChat);
@@ -437,6 +313,49 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         },
         this);
     connect(m_live, &LiveMeeting::kindDecided, m_meetingContext, &MeetingContext::setMeetingPersonal);
+    m_briefings = new Briefings(
+        Briefings::Neighbours{
+            .settings = m_settings,
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .live = m_live,
+            .calendar = m_calendar,
+            .people = m_people,
+            .memory = m_memory,
+            .data = m_data,
+            .index = m_index,
+            .context = m_meetingContext,
+            .told = m_told,
+            .agent = m_agentSetup,
+            .items = m_workspaceItems,
+            .notifier = m_services.notifier,
+            .path = file(QStringLiteral("briefings.json")),
+            .log = m_log,
+            .clock = m_clock,
+        },
+        this);
+    // Built after the meeting context, which reads told notes through the briefing context.
+    m_briefingContext->setBriefings(m_briefings);
+    connect(m_meetings, &MeetingList::meetingsChanged, m_briefings, &Briefings::invalidateRelated);
+    connect(m_data, &WorkspaceData::workItemsChanged, m_briefings, &Briefings::invalidateRelated);
+    m_prep = new MeetingPrep(
+        MeetingPrep::Neighbours{
+            .settings = m_settings,
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .live = m_live,
+            .calendar = m_calendar,
+            .context = m_meetingContext,
+            .briefings = m_briefings,
+            .agent = m_agentSetup,
+            .data = m_data,
+            .contextPackFile = file(QStringLiteral("context-pack.json")),
+            .profileFile = file(QStringLiteral("profile.json")),
+            .log = m_log,
+            .clock = m_clock,
+        },
+        this);
+    connect(m_briefings, &Briefings::prepareWanted, m_prep, &MeetingPrep::prepareUpcomingMeeting);
     connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
 
     startUp();
@@ -636,6 +555,7 @@ void AppModel::retire() {
     if (m_askChat->chatting())
         m_askChat->saveChat();
     m_index->stopSchedule();
+    m_briefings->retire();
     for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog})
         if (*timer)
             delete timer->data();

@@ -1,7 +1,19 @@
 #include "model/aftercall/Briefings.h"
 
-#include "model/agent/AgentRun.h"
+#include "model/AppSettings.h"
 #include "model/aftercall/AppNotifications.h"
+#include "model/aftercall/PeopleNotes.h"
+#include "model/agent/AgentSetup.h"
+#include "model/calendar/AppModelCalendar.h"
+#include "model/live/LiveMeeting.h"
+#include "model/live/MeetingContext.h"
+#include "model/meetings/BackgroundIndex.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/memory/WorkspaceMemory.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
+#include "model/workspace/ToldNotes.h"
+#include "model/workspace/WorkspaceItems.h"
 
 #include "base/DateStyle.h"
 #include "base/Error.h"
@@ -42,11 +54,8 @@ QStringList distinct(const QStringList &items) {
 bool notEarlier(const QDateTime &a, const QDateTime &b) { return a.toSecsSinceEpoch() >= b.toSecsSinceEpoch(); }
 } // namespace
 
-Briefings::Briefings(Services services, QObject *parent)
-    : QObject(parent), m_s(std::move(services)), m_store(JSONListStore<MeetingBriefing>::onFile(m_s.path)) {
-    if (!m_s.clock)
-        m_s.clock = Clock::shared();
-}
+Briefings::Briefings(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)), m_store(JSONListStore<MeetingBriefing>::onFile(m_n.path)) {}
 
 void Briefings::publish(std::vector<MeetingBriefing> briefings) {
     m_briefings = std::move(briefings);
@@ -75,7 +84,7 @@ void Briefings::setWork(QSet<QString> &set, const QString &id, bool on) {
 }
 
 std::optional<UpcomingMeeting> Briefings::upcomingByID(const QString &id) const {
-    for (const UpcomingMeeting &m : m_s.upcoming ? m_s.upcoming() : std::vector<UpcomingMeeting>())
+    for (const UpcomingMeeting &m : m_n.calendar->upcoming())
         if (m.id == id)
             return m;
     return std::nullopt;
@@ -84,33 +93,30 @@ std::optional<UpcomingMeeting> Briefings::upcomingByID(const QString &id) const 
 // ---- the minute tick -----------------------------------------------------------
 
 void Briefings::checkBriefings(const QDateTime &t) {
-    const auto holds = [](const std::function<bool()> &f) { return f && f(); };
     // 1. The calendar window: today's start plus 8 days.
-    if (holds(m_s.calendarFullAccess) &&
-        (m_s.upcomingSource ? m_s.upcomingSource() : QString()) != QLatin1String("Google Calendar") &&
-        m_s.showCalendarEvents) {
+    if (m_n.calendar->calendarService().hasAccess() &&
+        m_n.calendar->upcomingSource() != QLatin1String("Google Calendar")) {
         const QDateTime local = t.toLocalTime();
         const QDateTime dayStart(local.date(), QTime(0, 0), Qt::LocalTime);
         const QDateTime until = dayStart.isValid() ? dayStart.addDays(calendarDays) : t.addSecs(691'200);
-        m_s.showCalendarEvents(until);
+        m_n.calendar->showCalendarEvents(until);
     }
     // 2.
-    if (holds(m_s.setupComplete) && holds(m_s.isConfigured) && m_s.refreshUpcoming)
-        m_s.refreshUpcoming(false);
+    if (m_n.settings->setupComplete() && m_n.providers->isConfigured())
+        m_n.calendar->refreshUpcoming(false);
     // 3, 4.
-    if (m_s.prepareUpcomingMeeting)
-        m_s.prepareUpcomingMeeting(t);
+    Q_EMIT prepareWanted(t);
     // 5, 6.
-    if (!holds(m_s.briefMeBefore) || !holds(m_s.setupComplete) || !holds(m_s.isConfigured))
+    if (!m_n.settings->briefMeBefore() || !m_n.settings->setupComplete() || !m_n.providers->isConfigured())
         return;
     // 7.
     for (const MeetingBriefing &b : Briefer::toNotify(m_briefings, t))
         announce(b);
     // 8, 9.
-    if (holds(m_s.isActive) || !m_writingBriefing.isEmpty() || !m_refiningBriefing.isEmpty())
+    if (m_n.live->isActive() || !m_writingBriefing.isEmpty() || !m_refiningBriefing.isEmpty())
         return;
     // 10.
-    const std::vector<UpcomingMeeting> upcoming = m_s.upcoming ? m_s.upcoming() : std::vector<UpcomingMeeting>();
+    const std::vector<UpcomingMeeting> upcoming = m_n.calendar->upcoming();
     if (const std::optional<UpcomingMeeting> due = Briefer::due(upcoming, m_briefings, t)) {
         writeBriefing(*due, false);
         return;
@@ -124,9 +130,8 @@ void Briefings::checkBriefings(const QDateTime &t) {
         return *it;
     };
     if (const std::optional<UpcomingMeeting> stale = TalkingPoints::dueRefresh(upcoming, m_briefings, signatureOf, t)) {
-        if (m_s.log)
-            m_s.log->write(QStringLiteral("talking points for ") + stale->title +
-                           QStringLiteral(": the meeting or what Doduvadiv knows about it changed, rewriting"));
+        m_n.log->write(QStringLiteral("talking points for ") + stale->title +
+                       QStringLiteral(": the meeting or what Doduvadiv knows about it changed, rewriting"));
         writeBriefing(*stale, true);
         return;
     }
@@ -149,7 +154,7 @@ std::optional<std::pair<UpcomingMeeting, MeetingBriefing>> Briefings::missingTal
 std::optional<std::pair<UpcomingMeeting, MeetingBriefing>>
 Briefings::missingTalkingPoints(const QDateTime &t,
                                 const std::function<QString(const UpcomingMeeting &)> &signatureOf) const {
-    std::vector<UpcomingMeeting> upcoming = m_s.upcoming ? m_s.upcoming() : std::vector<UpcomingMeeting>();
+    std::vector<UpcomingMeeting> upcoming = m_n.calendar->upcoming();
     std::stable_sort(upcoming.begin(), upcoming.end(),
                      [](const UpcomingMeeting &a, const UpcomingMeeting &b) { return a.start < b.start; });
     for (const UpcomingMeeting &m : upcoming) {
@@ -182,11 +187,10 @@ void Briefings::announce(const MeetingBriefing &briefing) {
     const double minutes = std::round(double(now().msecsTo(announced.start)) / 60'000.0); // halves away from zero
     const qint64 shown = std::max<qint64>(1, qint64(minutes));
     const MeetingBriefing::NotificationParts parts = announced.notificationParts();
-    if (m_s.notifier)
-        m_s.notifier->post(prefix + announced.id,
-                           announced.title + QStringLiteral(" in ") + QString::number(shown) + QStringLiteral(" min"),
-                           AppNotifications::notificationBody(parts.names, parts.owe, parts.ready, parts.lastTime),
-                           QVariantMap{{QStringLiteral("briefing"), announced.id}});
+    m_n.notifier->post(prefix + announced.id,
+                       announced.title + QStringLiteral(" in ") + QString::number(shown) + QStringLiteral(" min"),
+                       AppNotifications::notificationBody(parts.names, parts.owe, parts.ready, parts.lastTime),
+                       QVariantMap{{QStringLiteral("briefing"), announced.id}});
 }
 
 // ---- writing a briefing ----------------------------------------------------------
@@ -213,19 +217,18 @@ QString Briefings::localBriefing(const std::vector<MeetingRecord> &past, const s
 
 Briefings::Context Briefings::briefingContext(const UpcomingMeeting &event) const {
     Context c;
-    const Related related = m_s.related ? m_s.related(event) : Related();
-    c.past = related.meetings;
-    c.tasks = related.tasks;
-    static const std::vector<Person> nobody;
-    const std::vector<Person> &people = m_s.people ? m_s.people() : nobody;
+    AppModelCalendar::Related related = m_n.calendar->related(event);
+    c.past = std::move(related.meetings);
+    c.tasks = std::move(related.tasks);
+    const std::vector<Person> &people = m_n.people->people();
     QSet<QString> attendeeIDs;
     for (const QString &attendee : event.attendees)
         if (const std::optional<Person> person = PeopleIndex::find(attendee, people))
             attendeeIDs.insert(person->id);
-    for (const PersonNote &note : m_s.personNotes ? m_s.personNotes() : std::vector<PersonNote>())
+    for (const PersonNote &note : m_n.memory->personNotes())
         if (attendeeIDs.contains(note.id))
             c.notes.push_back(note);
-    const UserProfile profile = m_s.profile ? m_s.profile() : UserProfile();
+    const UserProfile &profile = m_n.data->profile();
     QSet<QString> seenTerms;
     for (const MeetingRecord &m : c.past)
         for (const Hint &hint : m.hints)
@@ -238,11 +241,9 @@ Briefings::Context Briefings::briefingContext(const UpcomingMeeting &event) cons
         ids.append(m.id);
     for (const WorkItem &w : c.tasks)
         ids.append(w.id);
-    const QString briefs =
-        ContextIndex::relevant(event.title, ids, m_s.briefs ? m_s.briefs() : std::vector<ContextBrief>(), briefsLimit,
-                               now());
+    const QString briefs = ContextIndex::relevant(event.title, ids, m_n.index->briefs(), briefsLimit, now());
     QString pack;
-    if (const std::optional<PreparedContext> prepared = m_s.preparedContext ? m_s.preparedContext() : std::nullopt;
+    if (const std::optional<PreparedContext> &prepared = m_n.context->preparedContext();
         prepared && prepared->eventID == event.id)
         pack = Text::prefix(prepared->pack.summary, preparedCharacters);
     QStringList prepared;
@@ -250,8 +251,8 @@ Briefings::Context Briefings::briefingContext(const UpcomingMeeting &event) cons
         if (!text.isEmpty())
             prepared.append(text);
     c.prepared = prepared.join(QStringLiteral("\n\n"));
-    c.told = ToldContext::relevant(ToldContext::keywords(event.title, event.attendees),
-                                   m_s.toldNotes ? m_s.toldNotes() : std::vector<ToldNote>(), int(toldBudget));
+    c.told = ToldContext::relevant(ToldContext::keywords(event.title, event.attendees), m_n.told->notes(),
+                                   int(toldBudget));
     c.context = TalkingPoints::context(c.past, c.tasks, c.terms, c.prepared, c.notes, profile, c.told);
     return c;
 }
@@ -261,7 +262,7 @@ QStringList Briefings::relatedIDs(const UpcomingMeeting &event) const {
     const QString key = event.title + QChar(0x1F) + event.attendees.join(QChar(0x1F));
     if (const auto it = m_relatedIDs.constFind(key); it != m_relatedIDs.constEnd())
         return *it;
-    const Related related = m_s.related ? m_s.related(event) : Related();
+    const AppModelCalendar::Related related = m_n.calendar->related(event);
     QStringList ids;
     for (const MeetingRecord &m : related.meetings)
         ids.append(m.id.toUpper());
@@ -281,18 +282,17 @@ void Briefings::writeBriefing(const UpcomingMeeting &event, bool refresh) {
     setWork(m_writingBriefing, event.id, true);
     Context context = briefingContext(event);
     const QString prompt = Briefer::prompt(event, context.past, context.tasks, context.terms, context.prepared,
-                                           context.notes, m_s.profile ? m_s.profile() : UserProfile(), false,
-                                           context.told);
+                                           context.notes, m_n.data->profile(), false, context.told);
     const QString signature = briefingSignature(event);
     auto task = writeBriefingTask(event, refresh, std::move(context), prompt, signature,
-                                  m_s.runner ? m_s.runner(false) : nullptr);
+                                  m_n.runners->runner(Purpose::Hints));
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> Briefings::writeBriefingTask(UpcomingMeeting event, bool refresh, Context context, QString prompt,
                                                QString signature, LLMRunnerPtr runner) {
     QPointer<Briefings> self(this);
-    const std::shared_ptr<EventLog> log = m_s.log;
+    const std::shared_ptr<EventLog> log = m_n.log;
     QElapsedTimer started;
     started.start();
     QString text;
@@ -302,17 +302,15 @@ QCoro::Task<void> Briefings::writeBriefingTask(UpcomingMeeting event, bool refre
         auto running = runner->run(prompt, LLMMode::Fast);
         text = Text::trimmed(co_await std::move(running));
     } catch (const std::exception &e) {
-        if (log)
-            log->write(QStringLiteral("briefing for ") + event.title + QStringLiteral(" failed: ") + describe(e));
+        log->write(QStringLiteral("briefing for ") + event.title + QStringLiteral(" failed: ") + describe(e));
         text.clear();
     }
     if (text.isEmpty())
         text = localBriefing(context.past, context.tasks, context.terms);
     text = Briefer::clean(text);
     if (!self || self->retired()) {
-        if (log)
-            log->write(QStringLiteral("briefing written for ") + event.title + QStringLiteral(" in ") +
-                       QString::asprintf("%.1f", double(started.elapsed()) / 1000.0) + QStringLiteral(" s"));
+        log->write(QStringLiteral("briefing written for ") + event.title + QStringLiteral(" in ") +
+                   QString::asprintf("%.1f", double(started.elapsed()) / 1000.0) + QStringLiteral(" s"));
         co_return;
     }
     // The earlier briefing as it stands now: talking points, a quiz or a deck
@@ -333,9 +331,8 @@ QCoro::Task<void> Briefings::writeBriefingTask(UpcomingMeeting event, bool refre
     list.push_back(fresh);
     publish(std::move(list));
     setWork(m_writingBriefing, event.id, false);
-    if (log)
-        log->write(QStringLiteral("briefing written for ") + event.title + QStringLiteral(" in ") +
-                   QString::asprintf("%.1f", double(started.elapsed()) / 1000.0) + QStringLiteral(" s"));
+    log->write(QStringLiteral("briefing written for ") + event.title + QStringLiteral(" in ") +
+               QString::asprintf("%.1f", double(started.elapsed()) / 1000.0) + QStringLiteral(" s"));
     for (const MeetingBriefing &b : Briefer::toNotify(m_briefings, now()))
         announce(b);
     Q_EMIT briefingWritten(event.id);
@@ -348,8 +345,7 @@ QCoro::Task<void> Briefings::writeBriefingTask(UpcomingMeeting event, bool refre
 // ---- talking points ------------------------------------------------------------
 
 bool Briefings::isPresenting(const QString &eventID) const {
-    const QHash<QString, bool> overrides =
-        m_s.presentingOverrides ? m_s.presentingOverrides() : QHash<QString, bool>();
+    const QHash<QString, bool> overrides = m_n.settings->presentingOverrides();
     if (const std::optional<UpcomingMeeting> event = upcomingByID(eventID))
         return TalkingPoints::isPresenting(*event, overrides.contains(eventID)
                                                        ? std::optional<bool>(overrides.value(eventID))
@@ -358,10 +354,9 @@ bool Briefings::isPresenting(const QString &eventID) const {
 }
 
 void Briefings::setPresenting(const QString &eventID, bool presenting) {
-    QHash<QString, bool> overrides = m_s.presentingOverrides ? m_s.presentingOverrides() : QHash<QString, bool>();
+    QHash<QString, bool> overrides = m_n.settings->presentingOverrides();
     overrides.insert(eventID, presenting);
-    if (m_s.setPresentingOverrides)
-        m_s.setPresentingOverrides(overrides);
+    m_n.settings->setPresentingOverrides(overrides);
     if (!presenting)
         return;
     if (const std::optional<MeetingBriefing> b = briefing(eventID); b && b->talkingPoints && !b->deckID)
@@ -383,22 +378,19 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
     if (m_refiningBriefing.contains(event.id))
         co_return;
     QPointer<Briefings> self(this);
-    const std::shared_ptr<EventLog> log = m_s.log;
+    const std::shared_ptr<EventLog> log = m_n.log;
     setWork(m_refiningBriefing, event.id, true);
     m_talkingPointsTried.insert(event.id + briefingSignature(event));
     const bool presenting = isPresenting(event.id);
     QElapsedTimer started;
     started.start();
-    const UserProfile profile = m_s.profile ? m_s.profile() : UserProfile();
+    const UserProfile profile = m_n.data->profile();
     QString text;
     QStringList searched;
-    const std::optional<PeopleNotes::AgentBackend> agent = m_s.agentBackend ? m_s.agentBackend() : std::nullopt;
+    const std::optional<AgentRun::Backend> agent = m_n.agent->agentBackend();
     if (agent) {
-        std::vector<AgentTool> tools;
-        if (m_s.agentTools) {
-            auto building = m_s.agentTools();
-            tools = co_await std::move(building);
-        }
+        auto building = m_n.agent->ensureAgentTools();
+        std::vector<AgentTool> tools = co_await std::move(building);
         if (!self)
             co_return;
         QStringList sources;
@@ -410,7 +402,7 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
         const QString prompt = TalkingPoints::prompt(event, context, sources, profile, presenting, true);
         try {
             auto running = AgentRun::run(*agent, std::move(tools), prompt, pointsBudget,
-                                         m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt, log);
+                                         m_n.runners->replyLanguage(), log);
             const AgentOutcome outcome = co_await std::move(running);
             text = outcome.text;
             searched = outcome.trail;
@@ -419,7 +411,7 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
         }
     } else {
         const QString prompt = TalkingPoints::prompt(event, context, {}, profile, presenting, true);
-        const LLMRunnerPtr runner = m_s.runner ? m_s.runner(true) : nullptr;
+        const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Research);
         try {
             if (runner) {
                 auto running = runner->run(prompt, LLMMode::Workspace);
@@ -432,10 +424,9 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
     const QString cleaned = TalkingPoints::clean(text, event.title);
     const qint64 seconds = started.elapsed() / 1000;
     if (!self || self->retired()) {
-        if (log)
-            log->write(QStringLiteral("talking points for ") + event.title + QStringLiteral(": not written (") +
-                       QString::number(Text::characterCount(cleaned)) + QStringLiteral(" characters in ") +
-                       QString::number(seconds) + QStringLiteral(" s)"));
+        log->write(QStringLiteral("talking points for ") + event.title + QStringLiteral(": not written (") +
+                   QString::number(Text::characterCount(cleaned)) + QStringLiteral(" characters in ") +
+                   QString::number(seconds) + QStringLiteral(" s)"));
         co_return;
     }
     // The briefing as it is now, by meeting and creation time.
@@ -451,19 +442,17 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
         const QStringList cited = TalkingPoints::citedSources(cleaned);
         target->sources = distinct(searched + cited);
         publish(std::move(list));
-        if (log)
-            log->write(QStringLiteral("talking points written for ") + event.title + QStringLiteral(" in ") +
-                       QString::number(seconds) + QStringLiteral(" s (") + QString::number(nonEmptyLines(cleaned)) +
-                       QStringLiteral(" lines; searched ") + searched.join(QStringLiteral(", ")) +
-                       QStringLiteral("; cited ") + cited.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        log->write(QStringLiteral("talking points written for ") + event.title + QStringLiteral(" in ") +
+                   QString::number(seconds) + QStringLiteral(" s (") + QString::number(nonEmptyLines(cleaned)) +
+                   QStringLiteral(" lines; searched ") + searched.join(QStringLiteral(", ")) +
+                   QStringLiteral("; cited ") + cited.join(QStringLiteral(", ")) + QLatin1Char(')'));
         if (presenting)
             writeSlides(event.id);
         stored = true;
     } else {
-        if (log)
-            log->write(QStringLiteral("talking points for ") + event.title + QStringLiteral(": not written (") +
-                       QString::number(Text::characterCount(cleaned)) + QStringLiteral(" characters in ") +
-                       QString::number(seconds) + QStringLiteral(" s)"));
+        log->write(QStringLiteral("talking points for ") + event.title + QStringLiteral(": not written (") +
+                   QString::number(Text::characterCount(cleaned)) + QStringLiteral(" characters in ") +
+                   QString::number(seconds) + QStringLiteral(" s)"));
     }
     setWork(m_refiningBriefing, event.id, false);
     Q_EMIT talkingPointsEnded(event.id, stored);
@@ -472,21 +461,21 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
 // ---- slide decks -----------------------------------------------------------------
 
 void Briefings::writeSlides(const QString &eventID) {
-    if (!(m_s.isConfigured && m_s.isConfigured()) || m_writingSlides.contains(eventID))
+    if (!m_n.providers->isConfigured() || m_writingSlides.contains(eventID))
         return;
     const std::optional<MeetingBriefing> b = briefing(eventID);
     if (!b || !b->talkingPoints)
         return;
     setWork(m_writingSlides, eventID, true);
     const QString prompt =
-        TalkingPoints::slidesPrompt(b->title, *b->talkingPoints, m_s.profile ? m_s.profile() : UserProfile());
-    auto task = slidesTask(eventID, m_s.summaryRunner ? m_s.summaryRunner() : nullptr, prompt, *b);
+        TalkingPoints::slidesPrompt(b->title, *b->talkingPoints, m_n.data->profile());
+    auto task = slidesTask(eventID, m_n.runners->runner(Purpose::Summary), prompt, *b);
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> Briefings::slidesTask(QString eventID, LLMRunnerPtr runner, QString prompt, MeetingBriefing copy) {
     QPointer<Briefings> self(this);
-    const std::shared_ptr<EventLog> log = m_s.log;
+    const std::shared_ptr<EventLog> log = m_n.log;
     QString reply;
     bool failed = false;
     try {
@@ -498,8 +487,7 @@ QCoro::Task<void> Briefings::slidesTask(QString eventID, LLMRunnerPtr runner, QS
         failed = true;
     }
     const auto notWritten = [&] {
-        if (log)
-            log->write(QStringLiteral("slides for ") + copy.title + QStringLiteral(": not written"));
+        log->write(QStringLiteral("slides for ") + copy.title + QStringLiteral(": not written"));
     };
     if (!self || self->retired()) {
         notWritten();
@@ -522,21 +510,18 @@ QCoro::Task<void> Briefings::slidesTask(QString eventID, LLMRunnerPtr runner, QS
     deck.kind = ArchiveItem::Kind::Presentation;
     deck.request = request;
     deck.createdAt = now();
-    static const std::vector<ArchiveItem> none;
-    std::vector<ArchiveItem> archive = m_s.archive ? m_s.archive() : none;
+    std::vector<ArchiveItem> archive = m_n.data->archive();
     if (copy.deckID)
         std::erase_if(archive, [&](const ArchiveItem &item) { return item.id == *copy.deckID; });
     archive.push_back(deck);
-    if (m_s.setArchive)
-        m_s.setArchive(std::move(archive));
+    m_n.items->saveArchive(std::move(archive));
     std::vector<MeetingBriefing> list = m_briefings;
     auto it = std::find_if(list.begin(), list.end(), [&](const MeetingBriefing &b) { return b.id == copy.id; });
     if (it != list.end()) {
         it->deckID = deck.id;
         publish(std::move(list));
-        if (log)
-            log->write(QStringLiteral("slides written for ") + copy.title + QStringLiteral(": ") +
-                       QString::number(deck.slides().size()) + QStringLiteral(" slides"));
+        log->write(QStringLiteral("slides written for ") + copy.title + QStringLiteral(": ") +
+                   QString::number(deck.slides().size()) + QStringLiteral(" slides"));
     }
     setWork(m_writingSlides, eventID, false);
     Q_EMIT slidesEnded(eventID, true);

@@ -1,23 +1,16 @@
 #pragma once
 
-#include "model/live/MeetingContext.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/agent/AgentRun.h"
 
-#include "agent/AgentTool.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "base/Notifier.h"
-#include "briefing/ContextBrief.h"
 #include "briefing/MeetingBriefing.h"
-#include "briefing/ToldNote.h"
 #include "calendar/UpcomingMeeting.h"
 #include "llm/LLMRunner.h"
-#include "memory/Person.h"
 #include "memory/PersonNote.h"
-#include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
 #include "records/MeetingRecord.h"
-#include "records/UserProfile.h"
 #include "records/WorkItem.h"
 
 #include <QCoro/QCoroTask>
@@ -31,6 +24,20 @@
 
 namespace doduvadiv {
 
+class AgentSetup;
+class AppModelCalendar;
+class AppSettings;
+class BackgroundIndex;
+class LiveMeeting;
+class MeetingContext;
+class PeopleNotes;
+class ProviderSettings;
+class Runners;
+class ToldNotes;
+class WorkspaceData;
+class WorkspaceItems;
+class WorkspaceMemory;
+
 // Briefings before calendar meetings: the minute tick that announces them
 // and starts at most one piece of writing (a briefing, a rewrite of stale
 // talking points, or missing talking points), the writing itself, talking
@@ -41,10 +48,6 @@ class Briefings : public QObject {
     Q_OBJECT
 
 public:
-    struct Related {
-        std::vector<MeetingRecord> meetings;
-        std::vector<WorkItem> tasks;
-    };
     // What the system knows about a meeting before writing about it.
     struct Context {
         std::vector<MeetingRecord> past;
@@ -55,41 +58,28 @@ public:
         QString told;
         QString context;
     };
-    struct Services {
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
+    struct Neighbours {
+        AppSettings *settings;
+        const ProviderSettings *providers;
+        const Runners *runners;
+        const LiveMeeting *live;
+        // The upcoming meetings, the calendar's window and refresh, the related past meetings.
+        AppModelCalendar *calendar;
+        // What a briefing is written from: people and their notes, the profile,
+        // the context briefs, the prepared context and what the user told Ask.
+        const PeopleNotes *people;
+        const WorkspaceMemory *memory;
+        const WorkspaceData *data;
+        const BackgroundIndex *index;
+        const MeetingContext *context;
+        const ToldNotes *told;
+        AgentSetup *agent;
+        // Saves the archive a deck goes into.
+        WorkspaceItems *items;
         std::shared_ptr<Notifier> notifier;
         QString path; // "briefings.json"
-        std::function<bool()> retired;
-        std::function<bool()> briefMeBefore;
-        std::function<bool()> setupComplete;
-        std::function<bool()> isConfigured;
-        std::function<bool()> isActive;
-        std::function<std::vector<UpcomingMeeting>()> upcoming;
-        // The calendar: access, where the list came from, the window and the refresh.
-        std::function<bool()> calendarFullAccess;
-        std::function<QString()> upcomingSource;
-        std::function<void(const QDateTime &until)> showCalendarEvents;
-        std::function<void(bool force)> refreshUpcoming;
-        // The other minute checks.
-        std::function<void(const QDateTime &now)> prepareUpcomingMeeting;
-        std::function<Related(const UpcomingMeeting &)> related;
-        std::function<const std::vector<Person> &()> people;
-        std::function<std::vector<PersonNote>()> personNotes;
-        std::function<UserProfile()> profile;
-        std::function<std::vector<ContextBrief>()> briefs;
-        std::function<std::optional<PreparedContext>()> preparedContext;
-        std::function<std::vector<ToldNote>()> toldNotes;
-        std::function<LLMRunnerPtr(bool research)> runner; // hints, or research
-        std::function<LLMRunnerPtr()> summaryRunner;
-        std::function<std::optional<PeopleNotes::AgentBackend>()> agentBackend;
-        // The agent's tool set, built first when still empty.
-        std::function<QCoro::Task<std::vector<AgentTool>>()> agentTools;
-        std::function<std::optional<QString>()> replyLanguage;
-        std::function<QHash<QString, bool>()> presentingOverrides;
-        std::function<void(QHash<QString, bool>)> setPresentingOverrides; // writes the setting
-        std::function<const std::vector<ArchiveItem> &()> archive;
-        std::function<void(std::vector<ArchiveItem>)> setArchive; // saves "archive.json"
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
     };
 
     // Seconds.
@@ -106,7 +96,7 @@ public:
 
     static inline const QString prefix = QStringLiteral("briefing-");
 
-    explicit Briefings(Services services, QObject *parent = nullptr);
+    explicit Briefings(Neighbours neighbours, QObject *parent = nullptr);
 
     const std::vector<MeetingBriefing> &briefings() const { return m_briefings; }
     // Replaces the list (as the screens and tests do) and saves it.
@@ -116,6 +106,8 @@ public:
 
     // One minute tick; never suspends.
     void checkBriefings(const QDateTime &now);
+    // The model retired: work that ends later keeps its result to itself.
+    void retire() { m_retired = true; }
     // A meeting 5 to 30 minutes away, worth deep prep, whose briefing lacks
     // talking points not yet tried for its current signature.
     std::optional<std::pair<UpcomingMeeting, MeetingBriefing>> missingTalkingPoints(const QDateTime &now) const;
@@ -147,6 +139,8 @@ Q_SIGNALS:
     void briefingWritten(const QString &eventID);
     void talkingPointsEnded(const QString &eventID, bool stored);
     void slidesEnded(const QString &eventID, bool written);
+    // The tick's turn for the context prepared before the next work meeting.
+    void prepareWanted(const QDateTime &now);
 
 private:
     QCoro::Task<void> writeBriefingTask(UpcomingMeeting event, bool refresh, Context context, QString prompt,
@@ -158,12 +152,12 @@ private:
     void publish(std::vector<MeetingBriefing> briefings);
     void setWork(QSet<QString> &set, const QString &id, bool on);
     std::optional<UpcomingMeeting> upcomingByID(const QString &id) const;
-    QDateTime now() const { return m_s.clock->now(); }
-    bool retired() const { return m_s.retired && m_s.retired(); }
+    QDateTime now() const { return m_n.clock->now(); }
+    bool retired() const { return m_retired; }
 
     QStringList relatedIDs(const UpcomingMeeting &event) const;
 
-    Services m_s;
+    Neighbours m_n;
     JSONListStore<MeetingBriefing> m_store;
     mutable QHash<QString, QStringList> m_relatedIDs;
     std::vector<MeetingBriefing> m_briefings;
@@ -171,6 +165,7 @@ private:
     QSet<QString> m_refiningBriefing;
     QSet<QString> m_writingSlides;
     QSet<QString> m_talkingPointsTried;
+    bool m_retired = false;
 };
 
 } // namespace doduvadiv

@@ -1,19 +1,23 @@
 #include "model/aftercall/FollowUps.h"
 
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/settings/Runners.h"
+#include "model/workspace/WorkspaceItems.h"
+
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "records/TermIndex.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "briefing/FollowUpPrompt.h"
+#include "briefing/GlossaryGuide.h"
 
 #include <QPointer>
 
 namespace doduvadiv {
 
-FollowUps::FollowUps(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {
-    if (!m_s.clock)
-        m_s.clock = Clock::shared();
-}
+FollowUps::FollowUps(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 FollowUpDraft::Style FollowUps::lastStyle() {
     const QVariant stored = Settings::value(styleKey);
@@ -23,16 +27,14 @@ FollowUpDraft::Style FollowUps::lastStyle() {
 }
 
 const MeetingRecord *FollowUps::find(const QString &id) const {
-    if (!m_s.meetings)
-        return nullptr;
-    for (const MeetingRecord &m : m_s.meetings())
+    for (const MeetingRecord &m : m_n.meetings->meetings())
         if (m.id == id)
             return &m;
     return nullptr;
 }
 
 void FollowUps::draftFollowUp(const QString &meetingID, std::optional<FollowUpDraft::Style> style) {
-    if (!m_s.isConfigured || !m_s.isConfigured() || m_drafting.contains(meetingID))
+    if (!m_n.providers->isConfigured() || m_drafting.contains(meetingID))
         return;
     const MeetingRecord *meeting = find(meetingID);
     if (!meeting || !meeting->summary)
@@ -42,19 +44,18 @@ void FollowUps::draftFollowUp(const QString &meetingID, std::optional<FollowUpDr
     m_drafting.insert(meetingID);
     Q_EMIT draftingFollowUpChanged();
     std::vector<WorkItem> open;
-    for (const WorkItem &item : m_s.workItems ? m_s.workItems() : std::vector<WorkItem>())
+    for (const WorkItem &item : m_n.data->workItems())
         if (item.meetingID == meetingID && !item.done)
             open.push_back(item);
-    const QString prompt =
-        m_s.prompt ? m_s.prompt(*meeting, open, settled, m_s.profile ? m_s.profile() : UserProfile()) : QString();
-    auto task = draft(m_s.summaryRunner ? m_s.summaryRunner() : nullptr, prompt, meetingID, settled);
+    const QString prompt = followUpPrompt(*meeting, open, settled, m_n.data->profile());
+    auto task = draft(m_n.runners->runner(Purpose::Summary), prompt, meetingID, settled);
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> FollowUps::draft(LLMRunnerPtr runner, QString prompt, QString meetingID,
                                    FollowUpDraft::Style style) {
     QPointer<FollowUps> self(this);
-    const std::shared_ptr<EventLog> log = m_s.log;
+    const std::shared_ptr<EventLog> log = m_n.log;
     std::optional<QString> reply;
     try {
         if (!runner)
@@ -62,8 +63,7 @@ QCoro::Task<void> FollowUps::draft(LLMRunnerPtr runner, QString prompt, QString 
         auto running = runner->run(prompt, LLMMode::Fast);
         reply = co_await std::move(running);
     } catch (const std::exception &e) {
-        if (log)
-            log->write(QStringLiteral("follow-up draft failed: ") + describe(e));
+        log->write(QStringLiteral("follow-up draft failed: ") + describe(e));
     }
     if (!self)
         co_return;
@@ -72,9 +72,8 @@ QCoro::Task<void> FollowUps::draft(LLMRunnerPtr runner, QString prompt, QString 
     if (!text.isEmpty())
         if (const MeetingRecord *meeting = find(meetingID)) {
             MeetingRecord updated = *meeting;
-            updated.followUp = FollowUpDraft{style, text, m_s.clock->now()};
-            if (m_s.upsert)
-                m_s.upsert(updated);
+            updated.followUp = FollowUpDraft{style, text, m_n.clock->now()};
+            m_n.meetings->upsert(updated);
         }
     m_drafting.remove(meetingID);
     Q_EMIT draftingFollowUpChanged();
@@ -82,21 +81,24 @@ QCoro::Task<void> FollowUps::draft(LLMRunnerPtr runner, QString prompt, QString 
 }
 
 QString FollowUps::makeGlossaryGuide(const std::optional<QString> &space) {
-    const std::vector<MeetingRecord> meetings = m_s.meetingsIn ? m_s.meetingsIn(space) : std::vector<MeetingRecord>();
-    const std::vector<TermEntry> entries = TermIndex::build(meetings, m_s.profile ? m_s.profile() : UserProfile());
+    std::vector<MeetingRecord> meetings;
+    for (const MeetingRecord &m : m_n.meetings->meetings())
+        if (!space || m.spaceID == space)
+            meetings.push_back(m);
+    const std::vector<TermEntry> entries = TermIndex::build(meetings, m_n.data->profile());
     std::optional<QString> team;
     if (space)
-        for (const Space &s : m_s.spaces ? m_s.spaces() : std::vector<Space>())
+        for (const Space &s : m_n.data->spaces())
             if (s.id == *space)
                 team = s.name;
     ArchiveItem guide;
     guide.id = JSON::newUUID();
     guide.kind = ArchiveItem::Kind::Document;
-    guide.markdown = m_s.guideMarkdown ? m_s.guideMarkdown(entries, team, m_s.clock->now()) : QString();
+    guide.markdown = GlossaryGuide::markdown(entries, team, m_n.clock->now());
     guide.request = guideRequest;
     guide.title = ArchiveItem::titleOf(guide.markdown, guideRequest.isEmpty() ? QStringLiteral("Untitled document")
                                                                                : Text::prefix(guideRequest, 60));
-    guide.createdAt = m_s.clock->now();
+    guide.createdAt = m_n.clock->now();
     QSet<QString> ids;
     for (const TermEntry &entry : entries)
         for (const QString &id : entry.meetingIDs)
@@ -106,11 +108,9 @@ QString FollowUps::makeGlossaryGuide(const std::optional<QString> &space) {
     if (!space && !guide.meetingIDs.isEmpty())
         if (const MeetingRecord *first = find(guide.meetingIDs.first()))
             guide.spaceID = first->spaceID;
-    static const std::vector<ArchiveItem> none;
-    std::vector<ArchiveItem> archive = m_s.archive ? m_s.archive() : none;
+    std::vector<ArchiveItem> archive = m_n.data->archive();
     archive.push_back(guide);
-    if (m_s.setArchive)
-        m_s.setArchive(std::move(archive));
+    m_n.items->saveArchive(std::move(archive));
     Q_EMIT glossaryGuideMade(guide.id);
     return guide.id;
 }
@@ -121,8 +121,7 @@ void FollowUps::editFollowUp(const QString &meetingID, const QString &text) {
         return;
     MeetingRecord updated = *meeting;
     updated.followUp->text = text;
-    if (m_s.upsert)
-        m_s.upsert(updated);
+    m_n.meetings->upsert(updated);
 }
 
 } // namespace doduvadiv

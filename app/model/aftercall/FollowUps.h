@@ -3,22 +3,22 @@
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "llm/LLMRunner.h"
-#include "records/ArchiveItem.h"
 #include "records/FollowUpDraft.h"
 #include "records/MeetingRecord.h"
-#include "records/Space.h"
-#include "records/TermEntry.h"
-#include "records/UserProfile.h"
-#include "records/WorkItem.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace doduvadiv {
+
+class MeetingList;
+class ProviderSettings;
+class Runners;
+class WorkspaceData;
+class WorkspaceItems;
 
 // The message the user sends after a meeting (an e-mail, or a Slack-style
 // chat message), drafted from the recap and kept on the meeting record,
@@ -29,32 +29,21 @@ class FollowUps : public QObject {
     Q_OBJECT
 
 public:
-    using Prompt = std::function<QString(const MeetingRecord &, const std::vector<WorkItem> &, FollowUpDraft::Style,
-                                         const UserProfile &)>;
-    struct Services {
+    struct Neighbours {
+        MeetingList *meetings;
+        // The tasks, the profile, the spaces and the archive; the archive is saved through the items.
+        const WorkspaceData *data;
+        WorkspaceItems *items;
+        ProviderSettings *providers;
+        const Runners *runners;
         std::shared_ptr<EventLog> log;
         std::shared_ptr<Clock> clock;
-        std::function<bool()> isConfigured;
-        std::function<const std::vector<MeetingRecord> &()> meetings;
-        std::function<bool(const MeetingRecord &)> upsert;
-        std::function<std::vector<WorkItem>()> workItems;
-        std::function<UserProfile()> profile;
-        std::function<LLMRunnerPtr()> summaryRunner;
-        Prompt prompt;
-        // The glossary guide: the meetings of a space (all when none), the
-        // spaces, the guide's Markdown, and the archive.
-        std::function<std::vector<MeetingRecord>(const std::optional<QString> &space)> meetingsIn;
-        std::function<std::vector<Space>()> spaces;
-        std::function<QString(const std::vector<TermEntry> &, const std::optional<QString> &team, const QDateTime &)>
-            guideMarkdown;
-        std::function<const std::vector<ArchiveItem> &()> archive;
-        std::function<void(std::vector<ArchiveItem>)> setArchive; // saves "archive.json"
     };
 
     static inline const QString styleKey = QStringLiteral("followUpStyle");
     static inline const QString guideRequest = QStringLiteral("Glossary guide for new joiners");
 
-    explicit FollowUps(Services services, QObject *parent = nullptr);
+    explicit FollowUps(Neighbours neighbours, QObject *parent = nullptr);
 
     // Drafts in the given style, or the last one used; returns at once.
     void draftFollowUp(const QString &meetingID, std::optional<FollowUpDraft::Style> style = std::nullopt);
@@ -78,7 +67,7 @@ private:
     QCoro::Task<void> draft(LLMRunnerPtr runner, QString prompt, QString meetingID, FollowUpDraft::Style style);
     const MeetingRecord *find(const QString &id) const;
 
-    Services m_s;
+    Neighbours m_n;
     QSet<QString> m_drafting;
 };
 

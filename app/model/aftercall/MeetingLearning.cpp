@@ -1,12 +1,16 @@
 #include "model/aftercall/MeetingLearning.h"
 
+#include "model/AppSettings.h"
+#include "model/memory/WorkspaceMemory.h"
+
 #include "base/DateStyle.h"
 
 #include <QPointer>
 
 namespace doduvadiv {
 
-MeetingLearning::MeetingLearning(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {}
+MeetingLearning::MeetingLearning(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)) {}
 
 QString MeetingLearning::recapText(const MeetingRecord &meeting) {
     const MeetingSummary summary = meeting.summary.value_or(MeetingSummary());
@@ -26,14 +30,12 @@ QString MeetingLearning::recapText(const MeetingRecord &meeting) {
 }
 
 void MeetingLearning::learn(const MeetingRecord &meeting) {
-    if (m_s.memory && m_s.setMemory) {
-        LearnedMemory memory = m_s.memory();
-        memory.learn(meeting); // a meeting learned before leaves it as it was
-        m_s.setMemory(std::move(memory)); // saved whether or not anything changed
-    }
-    const std::optional<MirnBridge> bridge = m_s.mirn ? m_s.mirn() : std::nullopt;
-    if (!bridge || !(m_s.useMirn && m_s.useMirn()) || !(m_s.saveRecapsToMirn && m_s.saveRecapsToMirn()) ||
-        meeting.personal.value_or(false) || !meeting.summary)
+    LearnedMemory memory = m_n.memory->learned();
+    memory.learn(meeting); // a meeting learned before leaves it as it was
+    m_n.memory->keep(std::move(memory)); // saved whether or not anything changed
+    const std::optional<MirnBridge> &bridge = m_n.memory->mirn();
+    if (!bridge || !m_n.settings->useMirn() || !m_n.settings->saveRecapsToMirn() || meeting.personal.value_or(false) ||
+        !meeting.summary)
         return;
     auto task = sendRecap(*bridge, recapText(meeting), meeting.displayTitle());
     Q_UNUSED(task);
@@ -41,14 +43,13 @@ void MeetingLearning::learn(const MeetingRecord &meeting) {
 
 QCoro::Task<void> MeetingLearning::sendRecap(MirnBridge bridge, QString text, QString title) {
     QPointer<MeetingLearning> self(this);
-    const std::shared_ptr<EventLog> log = m_s.log;
+    const std::shared_ptr<EventLog> log = m_n.log;
     auto ensuring = bridge.ensureWorkspace();
     co_await std::move(ensuring);
     auto remembering = bridge.remember(text, anchor);
     const bool saved = co_await std::move(remembering);
-    if (log)
-        log->write(saved ? QStringLiteral("saved recap to mirn: ") + title
-                         : QStringLiteral("error: couldn't save recap to mirn"));
+    log->write(saved ? QStringLiteral("saved recap to mirn: ") + title
+                     : QStringLiteral("error: couldn't save recap to mirn"));
     if (self)
         Q_EMIT self->recapSaved(saved);
 }

@@ -7,11 +7,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace doduvadiv {
+
+class AppSettings;
+class WorkspaceMemory;
 
 // What a recapped meeting teaches: the built-in learned memory (saved at
 // once) and, when the external memory tool is on for recaps, a one-line
@@ -21,19 +22,16 @@ class MeetingLearning : public QObject {
     Q_OBJECT
 
 public:
-    struct Services {
+    struct Neighbours {
+        // The learned memory and the external memory tool.
+        WorkspaceMemory *memory;
+        const AppSettings *settings;
         std::shared_ptr<EventLog> log;
-        std::function<const LearnedMemory &()> memory;
-        // Publishes the memory (observers refresh) and saves "memory.json".
-        std::function<void(LearnedMemory)> setMemory;
-        std::function<std::optional<MirnBridge>()> mirn;
-        std::function<bool()> useMirn;
-        std::function<bool()> saveRecapsToMirn;
     };
 
     static inline const QString anchor = QStringLiteral("meetings");
 
-    explicit MeetingLearning(Services services, QObject *parent = nullptr);
+    explicit MeetingLearning(Neighbours neighbours, QObject *parent = nullptr);
 
     void learn(const MeetingRecord &meeting);
     // `<date> meeting "<title>": <summary>[ Key points: …][ Action items: …][ Terms explained: …]`.
@@ -46,7 +44,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> sendRecap(MirnBridge bridge, QString text, QString title);
 
-    Services m_s;
+    Neighbours m_n;
 };
 
 } // namespace doduvadiv

@@ -1,6 +1,14 @@
 #include "model/aftercall/MeetingPrep.h"
 
-#include "model/agent/AgentRun.h"
+#include "model/AppSettings.h"
+#include "model/aftercall/Briefings.h"
+#include "model/agent/AgentSetup.h"
+#include "model/calendar/AppModelCalendar.h"
+#include "model/live/LiveMeeting.h"
+#include "model/live/MeetingContext.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
 
 #include "base/DateStyle.h"
 #include "base/Error.h"
@@ -14,9 +22,13 @@
 
 namespace doduvadiv {
 
-MeetingPrep::MeetingPrep(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {
-    if (!m_s.clock)
-        m_s.clock = Clock::shared();
+MeetingPrep::MeetingPrep(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
+
+std::optional<QString> MeetingPrep::notesFor(const QString &eventID) const {
+    const std::optional<MeetingBriefing> briefing = m_n.briefings->briefing(eventID);
+    if (!briefing)
+        return std::nullopt;
+    return briefing->talkingPoints ? *briefing->talkingPoints : briefing->text;
 }
 
 ContextPack MeetingPrep::extended(ContextPack pack, const UpcomingMeeting &meeting,
@@ -38,12 +50,11 @@ ContextPack MeetingPrep::extended(ContextPack pack, const UpcomingMeeting &meeti
 }
 
 void MeetingPrep::prepareUpcomingMeeting(const QDateTime &now) {
-    const auto holds = [](const std::function<bool()> &f) { return f && f(); };
-    if (!holds(m_s.briefMeBefore) || !holds(m_s.setupComplete) || !holds(m_s.isConfigured) || holds(m_s.isActive) ||
-        m_preparing)
+    if (!m_n.settings->briefMeBefore() || !m_n.settings->setupComplete() || !m_n.providers->isConfigured() ||
+        m_n.live->isActive() || m_preparing)
         return;
     std::optional<UpcomingMeeting> chosen;
-    for (const UpcomingMeeting &m : m_s.upcoming ? m_s.upcoming() : std::vector<UpcomingMeeting>()) {
+    for (const UpcomingMeeting &m : m_n.calendar->upcoming()) {
         const qint64 ahead = now.secsTo(m.start);
         if (ahead > windowAfter && ahead <= windowUntil && (m.joinURL || !m.attendees.isEmpty())) {
             chosen = m;
@@ -52,32 +63,31 @@ void MeetingPrep::prepareUpcomingMeeting(const QDateTime &now) {
     }
     if (!chosen)
         return;
-    if (const std::optional<PreparedContext> prepared = m_s.prepared ? m_s.prepared() : std::nullopt;
+    if (const std::optional<PreparedContext> &prepared = m_n.context->preparedContext();
         prepared && prepared->eventID == chosen->id)
         return;
     const MeetingKind::Decision kind =
-        MeetingKind::classify(chosen, false, m_s.accountKinds ? m_s.accountKinds() : QHash<QString, bool>(),
-                              m_s.calendarKinds ? m_s.calendarKinds() : QHash<QString, bool>());
-    if (kind.personal || !holds(m_s.canSearchSources))
+        MeetingKind::classify(chosen, false, m_n.calendar->accountKinds(), m_n.settings->calendarKinds());
+    // A command-line assistant, a usable MCP server or the connector bridge (a provider is set up).
+    if (kind.personal || !m_n.context->workspaceLookupsPossible())
         return;
     m_preparing = chosen->id;
     QString hint = chosen->title;
     if (!chosen->attendees.isEmpty())
         hint += QStringLiteral(" with ") + chosen->attendees.mid(0, hintAttendees).join(QStringLiteral(", "));
-    ContextPackBuilder builder{m_s.hintsRunner ? m_s.hintsRunner() : nullptr, m_s.contextPackFile, packMaxAge};
-    const std::optional<QString> notes = m_s.notesFor ? m_s.notesFor(chosen->id) : std::nullopt;
-    if (m_s.log)
-        m_s.log->write(QStringLiteral("prep: gathering context for ") + chosen->title + QStringLiteral(", starting ") +
-                       DateStyle::shortTime(chosen->start));
-    auto task = prepare(std::move(builder), hint, *chosen, notes, m_s.clock->now());
+    ContextPackBuilder builder{m_n.runners->runner(Purpose::Hints), m_n.contextPackFile, packMaxAge};
+    const std::optional<QString> notes = notesFor(chosen->id);
+    m_n.log->write(QStringLiteral("prep: gathering context for ") + chosen->title + QStringLiteral(", starting ") +
+                   DateStyle::shortTime(chosen->start));
+    auto task = prepare(std::move(builder), hint, *chosen, notes, m_n.clock->now());
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> MeetingPrep::prepare(ContextPackBuilder builder, QString hint, UpcomingMeeting meeting,
                                        std::optional<QString> notes, QDateTime started) {
     QPointer<MeetingPrep> self(this);
-    const std::shared_ptr<EventLog> log = m_s.log;
-    const UserProfile profile = ProfileStore(m_s.profileFile).load();
+    const std::shared_ptr<EventLog> log = m_n.log;
+    const UserProfile profile = ProfileStore(m_n.profileFile).load();
     ContextPack pack;
     try {
         if (!builder.llm)
@@ -85,8 +95,7 @@ QCoro::Task<void> MeetingPrep::prepare(ContextPackBuilder builder, QString hint,
         auto building = builder.build(hint, profile);
         pack = co_await std::move(building);
     } catch (const std::exception &e) {
-        if (log)
-            log->write(QStringLiteral("prep: context for ") + meeting.title + QStringLiteral(" failed: ") + describe(e));
+        log->write(QStringLiteral("prep: context for ") + meeting.title + QStringLiteral(" failed: ") + describe(e));
         if (self) {
             self->m_preparing.reset();
             Q_EMIT self->preparationEnded(meeting.id, false);
@@ -100,38 +109,31 @@ QCoro::Task<void> MeetingPrep::prepare(ContextPackBuilder builder, QString hint,
     if (!self)
         co_return;
     pack = extended(std::move(pack), meeting, notes, work);
-    const QDateTime now = m_s.clock->now();
-    if (m_s.setPrepared)
-        m_s.setPrepared(PreparedContext{meeting.id, meeting.title, pack, now});
-    if (log)
-        log->write(QStringLiteral("prep: context for ") + meeting.title + QStringLiteral(" ready in ") +
-                   QString::number(started.secsTo(now)) + QStringLiteral(" s (") +
-                   QString::number(pack.glossary.size()) + QStringLiteral(" terms)"));
+    const QDateTime now = m_n.clock->now();
+    m_n.context->setPreparedContext(PreparedContext{meeting.id, meeting.title, pack, now});
+    log->write(QStringLiteral("prep: context for ") + meeting.title + QStringLiteral(" ready in ") +
+               QString::number(started.secsTo(now)) + QStringLiteral(" s (") + QString::number(pack.glossary.size()) +
+               QStringLiteral(" terms)"));
     m_preparing.reset();
     Q_EMIT preparationEnded(meeting.id, true);
 }
 
 QCoro::Task<std::optional<QString>> MeetingPrep::myCurrentWork(UpcomingMeeting meeting) {
-    const std::optional<PeopleNotes::AgentBackend> agent = m_s.agentBackend ? m_s.agentBackend() : std::nullopt;
-    if (!agent || !m_s.hasWorkSources || !m_s.hasWorkSources())
+    const std::optional<AgentRun::Backend> agent = m_n.agent->agentBackend();
+    if (!agent || !m_n.agent->hasWorkSources())
         co_return std::nullopt;
     QPointer<MeetingPrep> self(this);
-    const std::shared_ptr<EventLog> log = m_s.log;
-    std::vector<AgentTool> tools;
-    if (m_s.agentTools) {
-        auto building = m_s.agentTools();
-        tools = co_await std::move(building);
-    }
+    const std::shared_ptr<EventLog> log = m_n.log;
+    auto building = m_n.agent->ensureAgentTools();
+    std::vector<AgentTool> tools = co_await std::move(building);
     if (!self)
         co_return std::nullopt;
     QElapsedTimer started;
     started.start();
-    const QString prompt =
-        Prompts::myWork(meeting.title, meeting.attendees, m_s.profile ? m_s.profile() : UserProfile(), std::nullopt);
+    const QString prompt = Prompts::myWork(meeting.title, meeting.attendees, m_n.data->profile(), std::nullopt);
     AgentOutcome outcome;
     try {
-        auto running = AgentRun::run(*agent, std::move(tools), prompt, workBudget,
-                                     m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt, log);
+        auto running = AgentRun::run(*agent, std::move(tools), prompt, workBudget, m_n.runners->replyLanguage(), log);
         outcome = co_await std::move(running);
     } catch (const std::exception &) {
         co_return std::nullopt; // logged by the run
@@ -141,10 +143,8 @@ QCoro::Task<std::optional<QString>> MeetingPrep::myCurrentWork(UpcomingMeeting m
     for (const QString &line : text.split(QLatin1Char('\n')))
         if (!line.trimmed().isEmpty())
             ++lines;
-    if (log)
-        log->write(QStringLiteral("prep: your work for ") + meeting.title + QStringLiteral(": ") +
-                   QString::number(lines) + QStringLiteral(" lines in ") +
-                   QString::number(started.elapsed() / 1000) + QStringLiteral(" s"));
+    log->write(QStringLiteral("prep: your work for ") + meeting.title + QStringLiteral(": ") + QString::number(lines) +
+               QStringLiteral(" lines in ") + QString::number(started.elapsed() / 1000) + QStringLiteral(" s"));
     if (text.isEmpty() || text.toLower() == QLatin1String("none"))
         co_return std::nullopt;
     co_return text;

@@ -1,22 +1,29 @@
 #pragma once
 
-#include "model/live/MeetingContext.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/agent/AgentRun.h"
 
-#include "agent/AgentTool.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "calendar/UpcomingMeeting.h"
-#include "llm/LLMRunner.h"
-#include "records/UserProfile.h"
+#include "hints/ContextPackBuilder.h"
+#include "records/ContextPack.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace doduvadiv {
+
+class AgentSetup;
+class AppModelCalendar;
+class AppSettings;
+class Briefings;
+class LiveMeeting;
+class MeetingContext;
+class ProviderSettings;
+class Runners;
+class WorkspaceData;
 
 // A few minutes before a work meeting: the context pack the hint engine
 // will need, built from the user's sources, with the briefing written
@@ -27,31 +34,22 @@ class MeetingPrep : public QObject {
     Q_OBJECT
 
 public:
-    struct Services {
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
-        std::function<bool()> briefMeBefore;
-        std::function<bool()> setupComplete;
-        std::function<bool()> isConfigured;
-        std::function<bool()> isActive;
-        std::function<std::vector<UpcomingMeeting>()> upcoming;
-        std::function<std::optional<PreparedContext>()> prepared;
-        std::function<void(PreparedContext)> setPrepared;
-        std::function<QHash<QString, bool>()> accountKinds;
-        std::function<QHash<QString, bool>()> calendarKinds;
-        // A command-line assistant, a usable MCP server or the connector bridge.
-        std::function<bool()> canSearchSources;
-        std::function<bool()> hasWorkSources; // a usable MCP server or the connector bridge
-        std::function<LLMRunnerPtr()> hintsRunner;
+    struct Neighbours {
+        const AppSettings *settings;
+        const ProviderSettings *providers;
+        const Runners *runners;
+        const LiveMeeting *live;
+        const AppModelCalendar *calendar;
+        // Keeps the prepared context; tells whether the user's sources can be searched.
+        MeetingContext *context;
+        // The briefing's talking points (else its text) go into the pack.
+        const Briefings *briefings;
+        AgentSetup *agent;
+        const WorkspaceData *data; // the profile
         QString contextPackFile;
         QString profileFile;
-        // The briefing's talking points when it has them, else its text; absent without a briefing.
-        std::function<std::optional<QString>(const QString &eventID)> notesFor;
-        std::function<std::optional<PeopleNotes::AgentBackend>()> agentBackend;
-        // The agent's tool set, built first when still empty.
-        std::function<QCoro::Task<std::vector<AgentTool>>()> agentTools;
-        std::function<UserProfile()> profile;
-        std::function<std::optional<QString>()> replyLanguage;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
     };
 
     // Window before the start, in seconds: (after, until].
@@ -64,7 +62,7 @@ public:
     // The my-work agent.
     static constexpr AgentRun::Budget workBudget{.steps = 6, .total = 45, .summary = 4, .tools = 12};
 
-    explicit MeetingPrep(Services services, QObject *parent = nullptr);
+    explicit MeetingPrep(Neighbours neighbours, QObject *parent = nullptr);
 
     // Starts preparing the first upcoming work meeting in the window, when
     // nothing else is being prepared; returns at once.
@@ -84,7 +82,10 @@ private:
     QCoro::Task<void> prepare(ContextPackBuilder builder, QString hint, UpcomingMeeting meeting,
                               std::optional<QString> notes, QDateTime started);
 
-    Services m_s;
+    // The briefing's talking points when it has them, else its text; absent without a briefing.
+    std::optional<QString> notesFor(const QString &eventID) const;
+
+    Neighbours m_n;
     std::optional<QString> m_preparing;
 };
 

@@ -1,6 +1,13 @@
 #include "model/aftercall/PeopleNotes.h"
 
 #include "model/agent/AgentRun.h"
+#include "model/calendar/AppModelCalendar.h"
+#include "model/live/LiveMeeting.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/memory/WorkspaceMemory.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
 
 #include "base/Error.h"
 #include "base/Text.h"
@@ -32,17 +39,11 @@ std::optional<OrgChart> readChart(const QString &path, const QString &source) {
 }
 } // namespace
 
-PeopleNotes::PeopleNotes(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {
-    if (!m_s.clock)
-        m_s.clock = Clock::shared();
-}
+PeopleNotes::PeopleNotes(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 const std::vector<Person> &PeopleNotes::people() const {
     if (!m_peopleValid) {
-        static const std::vector<MeetingRecord> none;
-        m_people = PeopleIndex::build(m_s.meetings ? m_s.meetings() : none,
-                                      m_s.workItems ? m_s.workItems() : std::vector<WorkItem>(),
-                                      m_s.profile ? m_s.profile() : UserProfile());
+        m_people = PeopleIndex::build(m_n.meetings->meetings(), m_n.data->workItems(), m_n.data->profile());
         m_peopleValid = true;
     }
     return m_people;
@@ -59,16 +60,14 @@ QStringList PeopleNotes::knownNames() const {
 }
 
 std::optional<PersonNote> PeopleNotes::note(const Person &person) const {
-    if (!m_s.notes)
-        return std::nullopt;
-    for (const PersonNote &note : m_s.notes())
+    for (const PersonNote &note : m_n.memory->personNotes())
         if (note.id == person.id)
             return note;
     return std::nullopt;
 }
 
 void PeopleNotes::lookUp(const Person &person) {
-    if (!m_s.isConfigured || !m_s.isConfigured() || m_lookingUp.contains(person.id))
+    if (!m_n.providers->isConfigured() || m_lookingUp.contains(person.id))
         return;
     auto task = lookUpNow(person);
     Q_UNUSED(task);
@@ -82,10 +81,10 @@ void PeopleNotes::endLookUp(const QString &id) {
 }
 
 QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
-    if (!m_s.isConfigured || !m_s.isConfigured() || m_lookingUp.contains(person.id))
+    if (!m_n.providers->isConfigured() || m_lookingUp.contains(person.id))
         co_return false;
     QPointer<PeopleNotes> self(this);
-    const std::shared_ptr<EventLog> log = m_s.log;
+    const std::shared_ptr<EventLog> log = m_n.log;
     m_lookingUp.insert(person.id);
     Q_EMIT lookingUpChanged();
 
@@ -93,14 +92,12 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
     if (m_orgChart)
         if (const std::optional<OrgChart::Member> member = m_orgChart->member(person.email, person.name))
             known = m_orgChart->summary(*member);
-    static const std::vector<MeetingRecord> none;
-    const QString prompt = PeopleIndex::lookupPrompt(person, m_s.meetings ? m_s.meetings() : none,
-                                                     m_s.profile ? m_s.profile() : UserProfile(), known);
+    const QString prompt = PeopleIndex::lookupPrompt(person, m_n.meetings->meetings(), m_n.data->profile(), known);
     QElapsedTimer started;
     started.start();
 
-    const std::optional<AgentBackend> agent = m_s.agentBackend ? m_s.agentBackend() : std::nullopt;
-    const bool sources = m_s.hasWorkSources && m_s.hasWorkSources();
+    const std::optional<AgentBackend> agent = m_n.agent->agentBackend();
+    const bool sources = m_n.agent->hasWorkSources();
     QString reply;
     try {
         if (agent && sources) {
@@ -116,21 +113,19 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
                     },
                     Qt::QueuedConnection);
             };
-            auto running = AgentRun::run(*agent, m_s.agentTools ? m_s.agentTools() : std::vector<AgentTool>(), prompt,
-                                         lookupBudget, m_s.replyLanguage ? m_s.replyLanguage() : std::nullopt, log,
-                                         {}, onText);
+            auto running = AgentRun::run(*agent, m_n.agent->agentTools(), prompt, lookupBudget,
+                                         m_n.runners->replyLanguage(), log, {}, onText);
             const AgentOutcome outcome = co_await std::move(running);
             reply = outcome.text;
         } else {
-            const LLMRunnerPtr runner = m_s.backgroundRunner ? m_s.backgroundRunner() : nullptr;
+            const LLMRunnerPtr runner = m_n.runners->backgroundRunner();
             if (!runner)
                 throw Error(QStringLiteral("No AI provider is set up."));
             auto running = runner->run(prompt, LLMMode::Workspace);
             reply = co_await std::move(running);
         }
     } catch (const std::exception &e) {
-        if (log)
-            log->write(QStringLiteral("looking up ") + person.name + QStringLiteral(" failed: ") + describe(e));
+        log->write(QStringLiteral("looking up ") + person.name + QStringLiteral(" failed: ") + describe(e));
         if (self)
             self->endLookUp(person.id);
         co_return false;
@@ -142,44 +137,39 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
         endLookUp(person.id);
         co_return false;
     }
-    std::vector<PersonNote> notes = m_s.notes ? m_s.notes() : std::vector<PersonNote>();
+    std::vector<PersonNote> notes = m_n.memory->personNotes();
     std::erase_if(notes, [&](const PersonNote &note) { return note.id == person.id; });
-    notes.emplace_back(person.id, person.name, Text::prefix(trimmed, noteCharacters), m_s.clock->now());
-    if (m_s.setNotes)
-        m_s.setNotes(std::move(notes));
-    if (log)
-        log->write(QStringLiteral("looked up ") + person.name + QStringLiteral(" in ") +
-                   QString::asprintf("%.1f", double(started.elapsed()) / 1000.0) + QStringLiteral(" s"));
+    notes.emplace_back(person.id, person.name, Text::prefix(trimmed, noteCharacters), m_n.clock->now());
+    m_n.memory->setPersonNotes(std::move(notes));
+    log->write(QStringLiteral("looked up ") + person.name + QStringLiteral(" in ") +
+               QString::asprintf("%.1f", double(started.elapsed()) / 1000.0) + QStringLiteral(" s"));
     endLookUp(person.id);
     co_return true;
 }
 
 QCoro::Task<void> PeopleNotes::lookUpPeopleAhead() {
-    if (!m_s.isConfigured || !m_s.isConfigured() || !m_s.hasWorkSources || !m_s.hasWorkSources())
+    if (!m_n.providers->isConfigured() || !m_n.agent->hasWorkSources())
         co_return;
     QPointer<PeopleNotes> self(this);
-    const std::shared_ptr<EventLog> log = m_s.log;
-    static const std::vector<PersonNote> noNotes;
-    const std::vector<Person> candidates =
-        PeopleIndex::toLookUp(people(), m_s.notes ? m_s.notes() : noNotes,
-                              m_s.upcoming ? m_s.upcoming() : std::vector<UpcomingMeeting>(),
-                              m_s.profile ? m_s.profile() : UserProfile(), m_s.clock->now(), aheadLimit);
+    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::vector<Person> candidates = PeopleIndex::toLookUp(people(), m_n.memory->personNotes(),
+                                                                 m_n.calendar->upcoming(), m_n.data->profile(),
+                                                                 m_n.clock->now(), aheadLimit);
     if (candidates.empty())
         co_return;
     int stored = 0;
     for (const Person &person : candidates) {
-        if (!self || (self->m_s.meetingIsLive && self->m_s.meetingIsLive()))
+        if (!self || self->m_n.live->current())
             break;
         auto looking = self->lookUpNow(person);
         if (co_await std::move(looking))
             ++stored;
     }
-    if (log)
-        log->write(QStringLiteral("people: ") + QString::number(stored) + QStringLiteral(" of ") +
-                   QString::number(candidates.size()) + QStringLiteral(" looked up ahead"));
+    log->write(QStringLiteral("people: ") + QString::number(stored) + QStringLiteral(" of ") +
+               QString::number(candidates.size()) + QStringLiteral(" looked up ahead"));
 }
 
-QString PeopleNotes::orgChartPath() const { return m_s.folder + QStringLiteral("/org.json"); }
+QString PeopleNotes::orgChartPath() const { return m_n.folder + QStringLiteral("/org.json"); }
 
 void PeopleNotes::loadOrgChart() {
     m_orgChart = OrgChartStore(orgChartPath()).load();
@@ -198,9 +188,8 @@ QCoro::Task<std::optional<OrgChart>> PeopleNotes::importOrgChart(QString path, s
     m_orgChart = chart;
     Q_EMIT orgChartChanged();
     OrgChartStore(orgChartPath()).save(*chart);
-    if (m_s.log)
-        m_s.log->write(QStringLiteral("org chart imported: ") + QString::number(chart->members.size()) +
-                       QStringLiteral(" people from ") + chart->source);
+    m_n.log->write(QStringLiteral("org chart imported: ") + QString::number(chart->members.size()) +
+                   QStringLiteral(" people from ") + chart->source);
     co_return chart;
 }
 
@@ -208,7 +197,7 @@ QCoro::Task<void> PeopleNotes::importOrgChartFromAttachments() {
     if (m_orgChart)
         co_return;
     QPointer<PeopleNotes> self(this);
-    QFileInfoList files = QDir(m_s.folder + QStringLiteral("/attachments")).entryInfoList(QDir::Files);
+    QFileInfoList files = QDir(m_n.folder + QStringLiteral("/attachments")).entryInfoList(QDir::Files);
     files.removeIf([](const QFileInfo &info) { return !importable(info.fileName()); });
     std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
         const QDateTime da = a.lastModified(), db = b.lastModified();
@@ -232,9 +221,6 @@ QString PeopleNotes::askQuestion(const Person &person) {
         .arg(name);
 }
 
-void PeopleNotes::askAbout(const Person &person) {
-    if (m_s.askInFreshChat)
-        m_s.askInFreshChat(askQuestion(person));
-}
+void PeopleNotes::askAbout(const Person &person) { Q_EMIT askWanted(askQuestion(person)); }
 
 } // namespace doduvadiv

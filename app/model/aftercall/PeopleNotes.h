@@ -3,29 +3,29 @@
 #include "model/aftercall/TranscriptCleanup.h"
 #include "model/agent/AgentSetup.h"
 
-#include "agent/AgentTool.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
-#include "calendar/UpcomingMeeting.h"
-#include "llm/ChatBackend.h"
-#include "llm/LLMRunner.h"
 #include "memory/OrgChart.h"
 #include "memory/Person.h"
 #include "memory/PersonNote.h"
-#include "records/MeetingRecord.h"
-#include "records/UserProfile.h"
-#include "records/WorkItem.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QSet>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace doduvadiv {
+
+class AppModelCalendar;
+class LiveMeeting;
+class MeetingList;
+class ProviderSettings;
+class Runners;
+class WorkspaceData;
+class WorkspaceMemory;
 
 // The people the user meets and what the system knows about them: the
 // people built from meetings and tasks (cached per revision), the imported
@@ -36,29 +36,19 @@ class PeopleNotes : public QObject, public TranscriptCleanup::KnownNames {
 
 public:
     using AgentBackend = AgentSetup::Backend;
-    struct Services {
+    struct Neighbours {
+        const MeetingList *meetings;
+        const WorkspaceData *data; // the tasks and the profile
+        WorkspaceMemory *memory;   // the person notes ("people.json")
+        const AppModelCalendar *calendar;
+        const LiveMeeting *live;
+        const ProviderSettings *providers;
+        const Runners *runners;
+        // The agent's back end and its tool set as prepared at the last meeting start.
+        const AgentSetup *agent;
+        QString folder; // the workspace's data folder
         std::shared_ptr<EventLog> log;
         std::shared_ptr<Clock> clock;
-        QString folder; // the workspace's data folder
-        std::function<bool()> isConfigured;
-        std::function<const std::vector<MeetingRecord> &()> meetings;
-        std::function<std::vector<WorkItem>()> workItems;
-        std::function<UserProfile()> profile;
-        std::function<const std::vector<PersonNote> &()> notes;
-        // Replaces the notes and saves "people.json".
-        std::function<void(std::vector<PersonNote>)> setNotes;
-        std::function<std::vector<UpcomingMeeting>()> upcoming;
-        std::function<bool()> meetingIsLive;
-        // The agent's back end and model, when one can run; its tool set as
-        // prepared at the last meeting start.
-        std::function<std::optional<AgentBackend>()> agentBackend;
-        std::function<std::vector<AgentTool>()> agentTools;
-        // A usable MCP server or the connector bridge exists.
-        std::function<bool()> hasWorkSources;
-        std::function<LLMRunnerPtr()> backgroundRunner;
-        std::function<std::optional<QString>()> replyLanguage;
-        // Files the current Ask chat, starts an empty one on the Ask screen and asks the question there.
-        std::function<void(const QString &question)> askInFreshChat;
     };
 
     // The look-up agent.
@@ -66,7 +56,7 @@ public:
     static constexpr int aheadLimit = 5;
     static constexpr int noteCharacters = 2000;
 
-    explicit PeopleNotes(Services services, QObject *parent = nullptr);
+    explicit PeopleNotes(Neighbours neighbours, QObject *parent = nullptr);
 
     // Built from every meeting, task and the profile; rebuilt only after one
     // of them changed (call invalidate()).
@@ -99,12 +89,14 @@ Q_SIGNALS:
     void orgChartChanged();
     void lookingUpChanged();
     void lookupPreviewChanged();
+    // The question goes to a fresh Ask chat: the current one is filed first.
+    void askWanted(const QString &question);
 
 private:
     void endLookUp(const QString &id);
     QString orgChartPath() const;
 
-    Services m_s;
+    Neighbours m_n;
     mutable std::vector<Person> m_people;
     mutable bool m_peopleValid = false;
     std::optional<OrgChart> m_orgChart;

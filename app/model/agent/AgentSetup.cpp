@@ -52,6 +52,10 @@ std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
     return std::nullopt;
 }
 
+bool AgentSetup::hasWorkSources() const {
+    return !m_n.servers->usableServers().isEmpty() || m_n.runners->connectorBridge().has_value();
+}
+
 std::optional<WebSearch> AgentSetup::webSearch() const { return m_n.runners->webSearch(); }
 
 std::vector<AgentSetup::MeetingDigest> AgentSetup::digests(const std::vector<MeetingRecord> &meetings) {
@@ -166,7 +170,7 @@ HintEngineConfig::Investigate AgentSetup::investigation() const {
 
 LLMRunnerPtr AgentSetup::agentLLM() const {
     // The sources first: the back end reads its key from the keyring, the slow part.
-    if (m_n.servers->usableServers().isEmpty() && !m_n.runners->connectorBridge() && !webSearch())
+    if (!hasWorkSources() && !webSearch())
         return nullptr;
     const std::optional<Backend> backend = agentBackend();
     if (!backend)

@@ -77,6 +77,9 @@ public:
     std::optional<Backend> agentBackend() const;
     // Takes the snapshot now; the builder keeps no reference to the model.
     ToolsBuilder agentToolsBuilder() const;
+    // Whether the agent can reach the user's work beyond memory and meetings:
+    // a usable MCP server or the coding assistant's connectors.
+    bool hasWorkSources() const;
     // The web-search engine of the provider when "searchTheWeb" is on.
     std::optional<WebSearch> webSearch() const;
 

@@ -57,6 +57,12 @@ AskChat::AskChat(Neighbours neighbours, QObject *parent)
 // ---- the conversation ------------------------------------------------------
 
 const std::vector<ChatLine> &AskChat::chat() const { return m_n.data->chat(); }
+std::vector<std::vector<ChatLine>> AskChat::conversations() const {
+    std::vector<std::vector<ChatLine>> chats{chat()};
+    for (const SavedChat &saved : m_pastChats)
+        chats.push_back(saved.lines);
+    return chats;
+}
 void AskChat::setChat(std::vector<ChatLine> chat) { m_n.data->setChat(std::move(chat)); }
 void AskChat::setChatScope(std::optional<QString> scope) {
     assignObservable(this, m_scope, std::move(scope), &AskChat::chatScopeChanged);

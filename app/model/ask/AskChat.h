@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ask/ReplyConversation.h"
+#include "model/workspace/ToldNotes.h"
 
 #include "agent/SavedChat.h"
 #include "base/Clock.h"
@@ -30,7 +31,7 @@ struct OrgChart;
 // message being written, the filed conversations ("chat-history.json"),
 // remembered facts and the ratings of answers ("answer-feedback.json").
 // Main thread.
-class AskChat : public QObject, public ReplyConversation {
+class AskChat : public QObject, public ReplyConversation, public ToldNotes::Conversations {
     Q_OBJECT
 
 public:
@@ -76,6 +77,8 @@ public:
     void setReplyStatus(std::optional<QString> status) override { setChatStatus(std::move(status)); }
     void setReplyText(const QString &text, const QString &lineID) override { setChatText(text, lineID); }
     void endReply() override;
+    // The conversation, then each filed one (what the first load of the told notes reads).
+    std::vector<std::vector<ChatLine>> conversations() const override;
     // Changes the first line with this id in place; false when it is gone.
     bool editLine(const QString &id, const std::function<void(ChatLine &)> &change);
     void appendLine(ChatLine line);

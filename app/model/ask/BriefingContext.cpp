@@ -1,5 +1,10 @@
 #include "model/ask/BriefingContext.h"
 
+#include "model/aftercall/Briefings.h"
+#include "model/calendar/AppModelCalendar.h"
+#include "model/live/LiveMeeting.h"
+#include "model/workspace/ToldNotes.h"
+
 #include "base/DateStyle.h"
 #include "base/Text.h"
 #include "briefing/ToldContext.h"
@@ -7,20 +12,19 @@
 
 namespace doduvadiv {
 
-BriefingContext::BriefingContext(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {}
-
-std::vector<ToldNote> BriefingContext::notes() const { return m_s.toldNotes ? m_s.toldNotes() : std::vector<ToldNote>(); }
+BriefingContext::BriefingContext(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)) {}
 
 std::optional<QString> BriefingContext::toldForCards() const {
-    const std::optional<MeetingRecord> current = m_s.current ? m_s.current() : std::nullopt;
+    const std::optional<MeetingRecord> &current = m_n.live->current();
     if (!current || SampleMeeting::isSample(*current))
         return std::nullopt;
     QStringList attendees = current->attendees;
-    if (attendees.isEmpty() && m_s.meetingInProgress)
-        if (const std::optional<UpcomingMeeting> now = m_s.meetingInProgress())
+    if (attendees.isEmpty())
+        if (const std::optional<UpcomingMeeting> now = m_n.live->meetingInProgress(m_n.clock->now()))
             attendees = now->attendees;
     const QSet<QString> keywords = ToldContext::keywords(current->title, attendees);
-    return ToldContext::forCards(ToldContext::relevant(keywords, notes(), cardsBudget), current->title);
+    return ToldContext::forCards(ToldContext::relevant(keywords, m_n.told->notes(), cardsBudget), current->title);
 }
 
 std::optional<QSet<QString>> BriefingContext::prepFocus(const QString &question,
@@ -34,7 +38,7 @@ std::optional<QSet<QString>> BriefingContext::prepFocus(const QString &question,
             return std::nullopt;
         focus = ToldContext::keywords(question, {});
         // Only the first meeting that shares a word counts, even if a later one shares more.
-        for (const UpcomingMeeting &m : m_s.upcoming ? m_s.upcoming() : std::vector<UpcomingMeeting>())
+        for (const UpcomingMeeting &m : m_n.calendar->upcoming())
             if (ToldContext::keywords(m.title, {}).intersects(focus)) {
                 focus.unite(ToldContext::keywords(m.title, m.attendees));
                 break;
@@ -56,13 +60,13 @@ std::optional<UpcomingMeeting> BriefingContext::meetingAsked(const QString &ques
             texts.append(line.text);
             break;
         }
-    return ToldContext::meeting(texts, m_s.upcoming ? m_s.upcoming() : std::vector<UpcomingMeeting>());
+    return ToldContext::meeting(texts, m_n.calendar->upcoming());
 }
 
 QString BriefingContext::briefingForAsk(const std::optional<UpcomingMeeting> &event) const {
-    if (!event || !m_s.briefing)
+    if (!event)
         return QString();
-    const std::optional<MeetingBriefing> briefing = m_s.briefing(event->id);
+    const std::optional<MeetingBriefing> briefing = m_briefings->briefing(event->id);
     if (!briefing)
         return QString();
     QStringList parts{QStringLiteral("BRIEFING ALREADY WRITTEN FOR \"") + event->title + QStringLiteral("\" (") +
@@ -80,9 +84,9 @@ QString BriefingContext::briefingForAsk(const std::optional<UpcomingMeeting> &ev
 
 QString BriefingContext::toldAbout(const QSet<QString> &focus, const QString &conversationID, int budget) const {
     std::vector<ToldNote> others;
-    for (ToldNote &note : notes())
+    for (const ToldNote &note : m_n.told->notes())
         if (note.conversation != conversationID)
-            others.push_back(std::move(note));
+            others.push_back(note);
     return ToldContext::relevant(focus, others, budget);
 }
 

@@ -1,18 +1,21 @@
 #pragma once
 
-#include "briefing/MeetingBriefing.h"
-#include "briefing/ToldNote.h"
+#include "base/Clock.h"
 #include "calendar/UpcomingMeeting.h"
 #include "records/ChatLine.h"
-#include "records/MeetingRecord.h"
 
 #include <QObject>
 #include <QSet>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace doduvadiv {
+
+class AppModelCalendar;
+class Briefings;
+class LiveMeeting;
+class ToldNotes;
 
 // Which calendar meeting an Ask question is about, and what the user told
 // earlier and the briefing already written for it, as the Ask prompt and the
@@ -21,21 +24,22 @@ class BriefingContext : public QObject {
     Q_OBJECT
 
 public:
-    struct Services {
-        std::function<std::vector<ToldNote>()> toldNotes;
-        // The briefing kept for a calendar event, by its identifier.
-        std::function<std::optional<MeetingBriefing>(const QString &eventID)> briefing;
-        std::function<std::vector<UpcomingMeeting>()> upcoming;
+    struct Neighbours {
+        const ToldNotes *told;
+        const AppModelCalendar *calendar;
         // The meeting under way, and the calendar meeting happening now.
-        std::function<std::optional<MeetingRecord>()> current;
-        std::function<std::optional<UpcomingMeeting>()> meetingInProgress;
+        const LiveMeeting *live;
+        std::shared_ptr<Clock> clock;
     };
 
     static constexpr int cardsBudget = 10'000;
     static constexpr int talkingPointsCharacters = 12'000;
     static constexpr int briefingCharacters = 6'000;
 
-    explicit BriefingContext(Services services, QObject *parent = nullptr);
+    explicit BriefingContext(Neighbours neighbours, QObject *parent = nullptr);
+    // The briefings are built after the meeting context, which reads told notes here:
+    // AppModel sets them right after building them.
+    void setBriefings(const Briefings *briefings) { m_briefings = briefings; }
 
     // The told notes for the live meeting's answer cards; none without a
     // live meeting (or for the sample) or when nothing told matches it.
@@ -55,9 +59,8 @@ public:
     QString toldAbout(const QSet<QString> &focus, const QString &conversationID, int budget) const;
 
 private:
-    std::vector<ToldNote> notes() const;
-
-    Services m_s;
+    Neighbours m_n;
+    const Briefings *m_briefings = nullptr;
 };
 
 } // namespace doduvadiv

@@ -8,12 +8,9 @@
 
 namespace doduvadiv {
 
-ToldNotes::ToldNotes(Services services, QObject *parent) : QObject(parent), m_s(std::move(services)) {}
-
-void ToldNotes::write(const QString &line) const {
-    if (m_s.log)
-        m_s.log->write(line);
-}
+ToldNotes::ToldNotes(QString path, const Conversations *conversations, std::shared_ptr<EventLog> log,
+                     QObject *parent)
+    : QObject(parent), m_path(std::move(path)), m_conversations(conversations), m_log(std::move(log)) {}
 
 void ToldNotes::set(std::vector<ToldNote> notes) {
     if (notes == m_notes)
@@ -23,19 +20,17 @@ void ToldNotes::set(std::vector<ToldNote> notes) {
 }
 
 void ToldNotes::load() {
-    const auto store = JSONListStore<ToldNote>::onFile(m_s.path);
-    if (QFileInfo::exists(m_s.path)) {
+    const auto store = JSONListStore<ToldNote>::onFile(m_path);
+    if (QFileInfo::exists(m_path)) {
         set(store.load());
         return;
     }
     // First start of this folder: what earlier conversations told.
-    set(ToldContext::merge(ToldContext::notes(m_s.conversations ? m_s.conversations()
-                                                                : std::vector<std::vector<ChatLine>>()),
-                           {}));
+    set(ToldContext::merge(ToldContext::notes(m_conversations->conversations()), {}));
     store.save(m_notes); // also when empty, so later starts read the file
     if (!m_notes.empty())
-        write(QStringLiteral("told: kept ") + QString::number(m_notes.size()) +
-              QStringLiteral(" notes from earlier conversations"));
+        m_log->write(QStringLiteral("told: kept ") + QString::number(m_notes.size()) +
+                     QStringLiteral(" notes from earlier conversations"));
 }
 
 void ToldNotes::keep(const ChatLine &line, const QString &conversation) {
@@ -43,8 +38,8 @@ void ToldNotes::keep(const ChatLine &line, const QString &conversation) {
     if (!note)
         return;
     set(ToldContext::merge({*note}, m_notes));
-    JSONListStore<ToldNote>::onFile(m_s.path).save(m_notes);
-    write(QStringLiteral("told: kept a note (") + QString::number(Text::characterCount(note->text)) + QStringLiteral(" chars)"));
+    JSONListStore<ToldNote>::onFile(m_path).save(m_notes);
+    m_log->write(QStringLiteral("told: kept a note (") + QString::number(Text::characterCount(note->text)) + QStringLiteral(" chars)"));
 }
 
 } // namespace doduvadiv

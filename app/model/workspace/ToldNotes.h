@@ -5,7 +5,6 @@
 #include "records/ChatLine.h"
 
 #include <QObject>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,14 +18,17 @@ class ToldNotes : public QObject {
     Q_OBJECT
 
 public:
-    struct Services {
-        std::shared_ptr<EventLog> log;
-        QString path; // "told.json"
+    // Where the first load reads what earlier conversations told (the Ask chat; tests stand in for it).
+    class Conversations {
+    public:
+        virtual ~Conversations() = default;
         // The current conversation first, then each saved one, as their lines.
-        std::function<std::vector<std::vector<ChatLine>>()> conversations;
+        virtual std::vector<std::vector<ChatLine>> conversations() const = 0;
     };
 
-    explicit ToldNotes(Services services, QObject *parent = nullptr);
+    // `path` is the workspace's "told.json".
+    ToldNotes(QString path, const Conversations *conversations, std::shared_ptr<EventLog> log,
+              QObject *parent = nullptr);
 
     const std::vector<ToldNote> &notes() const { return m_notes; }
     void load();
@@ -38,9 +40,9 @@ Q_SIGNALS:
 
 private:
     void set(std::vector<ToldNote> notes);
-    void write(const QString &line) const;
-
-    Services m_s;
+    QString m_path;
+    const Conversations *m_conversations;
+    std::shared_ptr<EventLog> m_log;
     std::vector<ToldNote> m_notes;
 };
 

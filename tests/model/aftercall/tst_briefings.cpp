@@ -3,11 +3,8 @@
 #include "DesktopNotifications.h"
 #include "base/Async.h"
 #include "briefing/TalkingPoints.h"
-#include "llm/OpenAIChat.h"
-#include "llm/ToolLoopRunner.h"
-#include "support/LoopbackServer.h"
+#include "support/AfterCallRig.h"
 #include "support/NotificationRig.h"
-#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,10 +44,12 @@ QString points(int n) {
     return first + QLatin1Char('\n') + QString(n - first.size() - 1, QLatin1Char('x'));
 }
 
+// A past meeting with Ana: related to the meetings she is invited to.
 MeetingRecord past(const QString &title, std::vector<std::pair<QString, qint64>> hints, bool summary = true) {
     MeetingRecord m;
     m.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     m.title = title;
+    m.attendees = {QStringLiteral("ana@example.com")};
     m.startedAt = QDateTime(QDate(2026, 2, 23), QTime(10, 0), Qt::UTC);
     for (const auto &[term, score] : hints) {
         Hint h;
@@ -69,72 +68,40 @@ MeetingRecord past(const QString &title, std::vector<std::pair<QString, qint64>>
 class TestBriefings : public QObject {
     Q_OBJECT
 
+    // The briefings of a real app model on a loopback provider, the calendar
+    // held in memory. `calls` records, in order, what a tick asked of its
+    // neighbours: the calendar's eight-day window, its refresh, the preparation.
     struct Rig {
-        TestEnv env;
-        bool made = QDir().mkpath(env.root());
-        LoopbackServer model;
-        std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
-        std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(t0);
-        std::shared_ptr<Notifier> notifier;
-        std::vector<UpcomingMeeting> upcoming;
-        Briefings::Related related;
-        std::vector<PersonNote> notes;
-        std::optional<PreparedContext> prepared;
-        QHash<QString, bool> overrides;
-        std::vector<ArchiveItem> archive;
+        AfterCallRig app{t0};
+        LoopbackServer &model = app.llm;
+        const TestEnv &env = app.env;
+        Briefings *briefings = nullptr;
         QStringList calls;
-        bool briefMe = true, live = false;
-        int relatedCalls = 0;
-        std::unique_ptr<Briefings> briefings;
 
-        explicit Rig(std::shared_ptr<Notifier> n = nullptr) : notifier(std::move(n)) {
-            auto runner = [this] {
-                return std::make_shared<ToolLoopRunner>(
-                    std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()), "fast", "smart",
-                    QList<MCPServer>());
+        explicit Rig(std::shared_ptr<Notifier> n = nullptr) {
+            app.notifier = std::move(n);
+            AppModel &m = app.build();
+            briefings = m.briefings();
+            app.calendar->onRead = [this](const QDateTime &to) {
+                if (to > t0.addDays(7))
+                    calls << "window";
             };
-            briefings = std::make_unique<Briefings>(Briefings::Services{
-                .log = log,
-                .clock = clock,
-                .notifier = notifier,
-                .path = env.root() + "/briefings.json",
-                .retired = {},
-                .briefMeBefore = [this] { return briefMe; },
-                .setupComplete = [] { return true; },
-                .isConfigured = [] { return true; },
-                .isActive = [this] { return live; },
-                .upcoming = [this] { return upcoming; },
-                .calendarFullAccess = [] { return true; },
-                .upcomingSource = [] { return QStringLiteral("Calendar"); },
-                .showCalendarEvents = [this](const QDateTime &) { calls << "window"; },
-                .refreshUpcoming = [this](bool) { calls << "refresh"; },
-                .prepareUpcomingMeeting = [this](const QDateTime &) { calls << "prepare"; },
-                .related =
-                    [this](const UpcomingMeeting &) {
-                        ++relatedCalls;
-                        return related;
-                    },
-                .people = {},
-                .personNotes = [this] { return notes; },
-                .profile = {},
-                .briefs = {},
-                .preparedContext = [this] { return prepared; },
-                .toldNotes = {},
-                .runner = [runner](bool) { return runner(); },
-                .summaryRunner = runner,
-                .agentBackend = {},
-                .agentTools = {},
-                .replyLanguage = {},
-                .presentingOverrides = [this] { return overrides; },
-                .setPresentingOverrides = [this](QHash<QString, bool> o) { overrides = std::move(o); },
-                .archive = [this]() -> const std::vector<ArchiveItem> & { return archive; },
-                .setArchive = [this](std::vector<ArchiveItem> a) { archive = std::move(a); },
+            QObject::connect(m.calendar(), &AppModelCalendar::loadingUpcomingChanged, briefings, [this] {
+                if (app.model->calendar()->loadingUpcoming())
+                    calls << "refresh";
             });
+            QObject::connect(briefings, &Briefings::prepareWanted, briefings, [this] { calls << "prepare"; });
         }
-        QString logText() const {
-            QFile file(log->path());
-            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        // A meeting under way: briefings wait.
+        void goLive() { app.model->live()->begin(QStringLiteral("replay"), false, false); }
+        // Past meetings in the list, without telling its listeners.
+        void addQuietly(const std::vector<MeetingRecord> &meetings) {
+            const QSignalBlocker quiet(app.model->meetings());
+            for (const MeetingRecord &m : meetings)
+                app.model->meetings()->upsert(m);
         }
+        const std::vector<ArchiveItem> &archive() const { return app.model->data()->archive(); }
+        QString logText() const { return app.logText(); }
     };
 
 private Q_SLOTS:
@@ -159,22 +126,26 @@ private Q_SLOTS:
         QFETCH(bool, live);
         QFETCH(QString, written);
         Rig rig;
-        rig.briefMe = briefMe;
-        rig.live = live;
+        rig.app.model->settings()->setBriefMeBefore(briefMe);
+        if (live)
+            rig.goLive();
+        std::vector<UpcomingMeeting> upcoming;
         for (int i = 0; i < ahead.size(); ++i)
-            rig.upcoming.push_back(meetingIn(QString::number(i), ahead[i], {}));
+            upcoming.push_back(meetingIn(QString::number(i), ahead[i], {}));
+        rig.app.show(upcoming);
         rig.model.enqueue(reply("- Bring the Q3 numbers"));
         rig.briefings->checkBriefings(t0);
         QCOMPARE(rig.calls, QStringList({"window", "refresh", "prepare"}));
-        QCOMPARE(rig.briefings->writingBriefing(), written.isEmpty() ? QSet<QString>() : QSet<QString>{written});
+        const QString writtenID = written.isEmpty() ? QString() : rig.app.id(written);
+        QCOMPARE(rig.briefings->writingBriefing(), written.isEmpty() ? QSet<QString>() : QSet<QString>{writtenID});
         if (written.isEmpty())
             return;
-        QSignalSpy done(rig.briefings.get(), &Briefings::briefingWritten);
+        QSignalSpy done(rig.briefings, &Briefings::briefingWritten);
         rig.briefings->checkBriefings(t0); // a second tick while writing starts nothing
         QVERIFY(done.wait(10000));
         QCOMPARE(rig.model.requests().size(), 1);
         QCOMPARE(rig.briefings->briefings().size(), size_t(1));
-        QCOMPARE(rig.briefings->briefings()[0].id, written);
+        QCOMPARE(rig.briefings->briefings()[0].id, writtenID);
         QCOMPARE(rig.briefings->briefings()[0].refreshes, std::optional<qint64>(0));
     }
 
@@ -183,7 +154,7 @@ private Q_SLOTS:
         Rig rig;
         const UpcomingMeeting m = meetingIn("a", 600, {});
         rig.model.enqueue(ScriptedResponse::json(R"({"error":{"message":"down"}})", 500));
-        QSignalSpy done(rig.briefings.get(), &Briefings::briefingWritten);
+        QSignalSpy done(rig.briefings, &Briefings::briefingWritten);
         rig.briefings->writeBriefing(m, false);
         rig.briefings->writeBriefing(m, false);
         QVERIFY(done.wait(10000));
@@ -227,10 +198,13 @@ private Q_SLOTS:
     // prepared pack only for the same event and at most 2,500 characters.
     void briefingContext() {
         Rig rig;
-        rig.related.meetings = {past("One", {{"ARR", 80}, {"NRR", 59}}), past("Two", {{"ARR", 90}, {"CAC", 60}})};
+        const MeetingRecord one = past("One", {{"ARR", 80}, {"NRR", 59}}), two = past("Two", {{"ARR", 90}, {"CAC", 60}});
+        rig.app.model->meetings()->upsert(one);
+        rig.app.model->meetings()->upsert(two);
+        QCOMPARE(rig.app.model->calendar()->related(meetingIn("a", 600)).meetings.size(), size_t(2));
         ContextPack pack;
         pack.summary = QString(3000, 'p');
-        rig.prepared = PreparedContext{"a", "Meeting a", pack, t0};
+        rig.app.model->meetingContext()->setPreparedContext(PreparedContext{"a", "Meeting a", pack, t0});
         Briefings::Context c = rig.briefings->briefingContext(meetingIn("a", 600));
         QCOMPARE(c.terms, QStringList({"ARR", "CAC"}));
         QVERIFY(c.prepared.contains(QString(2500, 'p')) && !c.prepared.contains(QString(2501, 'p')));
@@ -250,7 +224,7 @@ private Q_SLOTS:
         twin.id = "a-reissued";
         rig.briefings->setBriefings({old, twin});
         rig.model.enqueue(reply("- Fresh note"));
-        QSignalSpy done(rig.briefings.get(), &Briefings::briefingWritten);
+        QSignalSpy done(rig.briefings, &Briefings::briefingWritten);
         rig.briefings->writeBriefing(m, true);
         std::vector<MeetingBriefing> meanwhile = rig.briefings->briefings();
         meanwhile[0].talkingPoints = QStringLiteral("Points written meanwhile");
@@ -270,27 +244,26 @@ private Q_SLOTS:
     // talking points stale and the tick rewrites the briefing, counting it.
     void staleSignatureRewrites() {
         Rig rig;
-        const UpcomingMeeting m = meetingIn("a", 900);
+        const UpcomingMeeting m = rig.app.show({meetingIn("a", 900)}).at(0);
         MeetingBriefing b = briefed(m, t0.addSecs(-600));
         b.talkingPoints = points(300);
         b.talkingPointsAt = t0.addSecs(-600);
         b.signature = rig.briefings->briefingSignature(m);
         rig.briefings->setBriefings({b});
-        rig.upcoming = {m};
         rig.briefings->checkBriefings(t0);
         rig.briefings->checkBriefings(t0);
-        QCOMPARE(rig.relatedCalls, 1);
         QVERIFY(rig.briefings->writingBriefing().isEmpty());
 
-        rig.related.meetings = {past("One", {})};
+        // A related meeting the list did not announce: the kept ids stand.
+        rig.addQuietly({past("One", {})});
         rig.briefings->checkBriefings(t0);
         QVERIFY(rig.briefings->writingBriefing().isEmpty()); // not seen before the lists change
         rig.briefings->invalidateRelated();
         rig.model.enqueue(reply("- Fresh note"));
         rig.model.enqueue(reply(points(260)));
-        QSignalSpy ended(rig.briefings.get(), &Briefings::talkingPointsEnded);
+        QSignalSpy ended(rig.briefings, &Briefings::talkingPointsEnded);
         rig.briefings->checkBriefings(t0);
-        QCOMPARE(rig.briefings->writingBriefing(), QSet<QString>{"a"});
+        QCOMPARE(rig.briefings->writingBriefing(), QSet<QString>{m.id});
         QVERIFY(ended.wait(10000));
         QTRY_VERIFY(rig.logText().contains(
             "talking points for Meeting a: the meeting or what Doduvadiv knows about it changed, rewriting"));
@@ -322,6 +295,7 @@ private Q_SLOTS:
         QCOMPARE(rig.briefings->briefings()[0].talkingPoints.has_value(), stored);
         QVERIFY(rig.briefings->refiningBriefing().isEmpty());
         QCOMPARE(rig.briefings->talkingPointsTried().size(), 1);
+        QVERIFY(rig.model.requests().at(0).body.contains("talking points for an upcoming meeting"));
         if (stored) {
             QCOMPARE(rig.briefings->briefings()[0].sources, std::optional<QStringList>(QStringList{"Linear"}));
             QTRY_VERIFY(rig.logText().contains("talking points written for Meeting a in 0 s (2 lines; searched ; cited Linear)"));
@@ -329,7 +303,7 @@ private Q_SLOTS:
             QTRY_VERIFY(rig.logText().contains(QString("talking points for Meeting a: not written (%1 characters in 0 s)")
                                                    .arg(text.size())));
         }
-        // Without an agent the research runner is asked once, in workspace mode.
+        // The agent is asked once: the reply calls no tool.
         QCOMPARE(rig.model.requests().size(), 1);
     }
 
@@ -357,13 +331,14 @@ private Q_SLOTS:
         Rig rig;
         UpcomingMeeting mine = meetingIn("a", 900);
         mine.organizedByMe = true;
-        rig.upcoming = {mine, meetingIn("b", 900)};
-        QVERIFY(rig.briefings->isPresenting("a"));
-        QVERIFY(!rig.briefings->isPresenting("b"));
+        rig.app.show({mine, meetingIn("b", 900)});
+        const QString a = rig.app.id("a");
+        QVERIFY(rig.briefings->isPresenting(a));
+        QVERIFY(!rig.briefings->isPresenting(rig.app.id("b")));
         QVERIFY(!rig.briefings->isPresenting("gone"));
-        rig.briefings->setPresenting("a", false);
-        QVERIFY(!rig.briefings->isPresenting("a"));
-        QCOMPARE(rig.overrides, (QHash<QString, bool>{{"a", false}}));
+        rig.briefings->setPresenting(a, false);
+        QVERIFY(!rig.briefings->isPresenting(a));
+        QCOMPARE(rig.app.model->settings()->presentingOverrides(), (QHash<QString, bool>{{a, false}}));
         rig.briefings->setPresenting("gone", true);
         QVERIFY(rig.briefings->isPresenting("gone"));
     }
@@ -384,32 +359,31 @@ private Q_SLOTS:
         QFETCH(bool, written);
         QFETCH(QString, title);
         Rig rig;
-        const UpcomingMeeting m = meetingIn("a", 900);
-        rig.upcoming = {m};
+        const UpcomingMeeting m = rig.app.show({meetingIn("a", 900)}).at(0);
         MeetingBriefing b = briefed(m, t0);
         b.talkingPoints = points(300);
         b.deckID = "OLD";
         ArchiveItem old;
         old.id = "OLD";
-        rig.archive = {old};
+        rig.app.model->workspaceItems()->saveArchive({old});
         rig.briefings->setBriefings({b});
         rig.model.enqueue(reply(deck));
-        QSignalSpy ended(rig.briefings.get(), &Briefings::slidesEnded);
-        rig.briefings->writeSlides("a");
-        rig.briefings->writeSlides("a");
+        QSignalSpy ended(rig.briefings, &Briefings::slidesEnded);
+        rig.briefings->writeSlides(m.id);
+        rig.briefings->writeSlides(m.id);
         QVERIFY(ended.wait(10000));
         QCOMPARE(rig.model.requests().size(), 1);
         QCOMPARE(ended.at(0).at(1).toBool(), written);
-        QCOMPARE(rig.archive.size(), size_t(1));
+        QCOMPARE(rig.archive().size(), size_t(1));
         if (!written) {
-            QCOMPARE(rig.archive[0].id, QStringLiteral("OLD"));
+            QCOMPARE(rig.archive()[0].id, QStringLiteral("OLD"));
             QTRY_VERIFY(rig.logText().contains("slides for Meeting a: not written"));
             return;
         }
-        QCOMPARE(rig.archive[0].title, title);
-        QCOMPARE(rig.archive[0].kind, ArchiveItem::Kind::Presentation);
-        QCOMPARE(rig.archive[0].request, QStringLiteral("Slides for Meeting a"));
-        QCOMPARE(rig.briefings->briefings()[0].deckID, std::optional<QString>(rig.archive[0].id));
+        QCOMPARE(rig.archive()[0].title, title);
+        QCOMPARE(rig.archive()[0].kind, ArchiveItem::Kind::Presentation);
+        QCOMPARE(rig.archive()[0].request, QStringLiteral("Slides for Meeting a"));
+        QCOMPARE(rig.briefings->briefings()[0].deckID, std::optional<QString>(rig.archive()[0].id));
         QTRY_VERIFY(rig.logText().contains("slides written for Meeting a: 3 slides"));
     }
 
@@ -435,7 +409,7 @@ private Q_SLOTS:
         for (const MeetingBriefing &b : rig.briefings->briefings())
             notified += b.notified;
         QCOMPARE(notified, 5);
-        QVERIFY(QFile::exists(rig.env.root() + "/briefings.json"));
+        QVERIFY(QFile::exists(rig.env.path("briefings.json")));
     }
 };
 

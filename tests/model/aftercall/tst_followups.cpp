@@ -1,10 +1,7 @@
 #include "model/aftercall/FollowUps.h"
 
 #include "base/Settings.h"
-#include "llm/OpenAIChat.h"
-#include "llm/ToolLoopRunner.h"
-#include "support/LoopbackServer.h"
-#include "support/TestEnv.h"
+#include "support/AfterCallRig.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,85 +43,47 @@ WorkItem task(const QString &title, const QString &meeting, bool done) {
 class TestFollowUps : public QObject {
     Q_OBJECT
 
+    // The follow-ups of a real app model: the recapped meeting in its list,
+    // three tasks (one open of this meeting), a space, and a loopback model.
     struct Rig {
-        TestEnv env;
-        bool made = QDir().mkpath(env.root());
-        LoopbackServer model;
-        std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
-        std::vector<MeetingRecord> meetings{recapped()};
-        int saves = 0;
-        QStringList promptedTasks;
-        std::optional<FollowUpDraft::Style> promptedStyle;
-        std::vector<ArchiveItem> archive;
-        std::optional<QString> guideTeam;
-        std::unique_ptr<FollowUps> followUps;
+        AfterCallRig app{QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC)};
+        LoopbackServer &model = app.llm;
+        FollowUps *followUps;
+        std::unique_ptr<QSignalSpy> inserted, replaced;
 
         Rig() {
-            followUps = std::make_unique<FollowUps>(FollowUps::Services{
-                .log = log,
-                .clock = {},
-                .isConfigured = [] { return true; },
-                .meetings = [this]() -> const std::vector<MeetingRecord> & { return meetings; },
-                .upsert =
-                    [this](const MeetingRecord &m) {
-                        ++saves;
-                        for (MeetingRecord &stored : meetings)
-                            if (stored.id == m.id)
-                                stored = m;
-                        return true;
-                    },
-                .workItems =
-                    [] {
-                        return std::vector<WorkItem>{task("Send deck", id, false), task("Old", id, true),
-                                                     task("Elsewhere", "OTHER", false)};
-                    },
-                .profile = {},
-                .summaryRunner =
-                    [this] {
-                        return std::make_shared<ToolLoopRunner>(
-                            std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()), "fast", "smart",
-                            QList<MCPServer>());
-                    },
-                .prompt =
-                    [this](const MeetingRecord &m, const std::vector<WorkItem> &tasks, FollowUpDraft::Style style,
-                           const UserProfile &) {
-                        promptedTasks.clear();
-                        for (const WorkItem &t : tasks)
-                            promptedTasks << t.title;
-                        promptedStyle = style;
-                        return QStringLiteral("Draft a follow-up for ") + m.title;
-                    },
-                .meetingsIn =
-                    [this](const std::optional<QString> &space) {
-                        std::vector<MeetingRecord> out;
-                        for (const MeetingRecord &m : meetings)
-                            if (!space || m.spaceID == space)
-                                out.push_back(m);
-                        return out;
-                    },
-                .spaces = [] { Space s;
-                    s.id = "S1";
-                    s.name = "Payments";
-                    return std::vector<Space>{s}; },
-                .guideMarkdown =
-                    [this](const std::vector<TermEntry> &entries, const std::optional<QString> &team, const QDateTime &) {
-                        guideTeam = team;
-                        return "# " + team.value_or("Team") + " glossary\n\n" + QString::number(entries.size()) + " terms";
-                    },
-                .archive = [this]() -> const std::vector<ArchiveItem> & { return archive; },
-                .setArchive = [this](std::vector<ArchiveItem> a) { archive = std::move(a); },
-            });
+            AppModel &m = app.build();
+            followUps = m.followUps();
+            m.meetings()->upsert(recapped());
+            m.data()->setWorkItems({task("Send deck", id, false), task("Book the old room", id, true),
+                                    task("Elsewhere task", "OTHER", false)});
+            Space payments;
+            payments.id = "S1";
+            payments.name = "Payments";
+            m.data()->setSpaces({payments});
+            inserted = std::make_unique<QSignalSpy>(m.meetings(), &MeetingList::meetingInserted);
+            replaced = std::make_unique<QSignalSpy>(m.meetings(), &MeetingList::meetingReplaced);
         }
+        // Records written through the list since the rig was set up.
+        int saves() const { return int(inserted->size() + replaced->size()); }
+        const MeetingRecord *meeting() const { return app.model->meetings()->find(id); }
+        void change(const std::function<void(MeetingRecord &)> &edit) {
+            MeetingRecord m = *meeting();
+            edit(m);
+            app.model->meetings()->upsert(m);
+            inserted->clear();
+            replaced->clear();
+        }
+        const std::vector<ArchiveItem> &archive() const { return app.model->data()->archive(); }
+        // The draft prompt sent to the model.
+        QString prompt() const { return QString::fromUtf8(model.requests().at(0).body); }
         void draft(std::optional<FollowUpDraft::Style> style = std::nullopt) {
-            QSignalSpy ended(followUps.get(), &FollowUps::draftEnded);
+            QSignalSpy ended(followUps, &FollowUps::draftEnded);
             followUps->draftFollowUp(id, style);
             if (followUps->draftingFollowUp().contains(id))
                 QVERIFY(ended.wait(10000));
         }
-        QString logText() const {
-            QFile file(log->path());
-            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-        }
+        QString logText() const { return app.logText(); }
     };
 
 private Q_SLOTS:
@@ -148,23 +107,26 @@ private Q_SLOTS:
         rig.model.enqueue(reply("  Thanks all — billing moves to Q3.\n"));
         rig.draft(given < 0 ? std::nullopt : std::optional(FollowUpDraft::Style(given)));
         QCOMPARE(Settings::value(FollowUps::styleKey).toString(), used);
-        QCOMPARE(FollowUpDraft::rawValue(rig.meetings[0].followUp->style), used);
-        QCOMPARE(rig.meetings[0].followUp->text, QStringLiteral("Thanks all — billing moves to Q3."));
-        QCOMPARE(rig.promptedTasks, QStringList{"Send deck"}); // open tasks of this meeting only
+        QCOMPARE(FollowUpDraft::rawValue(rig.meeting()->followUp->style), used);
+        QCOMPARE(rig.meeting()->followUp->text, QStringLiteral("Thanks all — billing moves to Q3."));
+        // Open tasks of this meeting only.
+        QVERIFY(rig.prompt().contains("Send deck"));
+        QVERIFY(!rig.prompt().contains("Book the old room"));
+        QVERIFY(!rig.prompt().contains("Elsewhere task"));
     }
 
     void oneDraftAtATimeAndOnlyWithARecap() {
         Rig rig;
         Settings::setValue(FollowUps::styleKey, "email");
         rig.model.enqueue(reply("First draft."));
-        QSignalSpy ended(rig.followUps.get(), &FollowUps::draftEnded);
+        QSignalSpy ended(rig.followUps, &FollowUps::draftEnded);
         rig.followUps->draftFollowUp(id);
         rig.followUps->draftFollowUp(id, FollowUpDraft::Style::Slack);
         QCOMPARE(Settings::value(FollowUps::styleKey).toString(), QStringLiteral("email"));
         QVERIFY(ended.wait(10000));
         QCOMPARE(rig.model.requests().size(), 1);
 
-        rig.meetings[0].summary.reset();
+        rig.change([](MeetingRecord &m) { m.summary.reset(); });
         rig.followUps->draftFollowUp(id, FollowUpDraft::Style::Slack);
         QVERIFY(rig.followUps->draftingFollowUp().isEmpty());
         QCOMPARE(Settings::value(FollowUps::styleKey).toString(), QStringLiteral("email"));
@@ -180,20 +142,22 @@ private Q_SLOTS:
     void nothingStoredWhenNothingCame() {
         QFETCH(QString, what);
         Rig rig;
-        rig.meetings[0].followUp = FollowUpDraft{FollowUpDraft::Style::Email, "Earlier", QDateTime::currentDateTimeUtc()};
+        rig.change([](MeetingRecord &m) {
+            m.followUp = FollowUpDraft{FollowUpDraft::Style::Email, "Earlier", QDateTime::currentDateTimeUtc()};
+        });
         if (what == "failure")
             rig.model.enqueue(ScriptedResponse::json(R"({"error":{"message":"overloaded"}})", 500));
         else
             rig.model.enqueue(reply(what == "blank" ? " \n " : "New draft"));
-        QSignalSpy ended(rig.followUps.get(), &FollowUps::draftEnded);
+        QSignalSpy ended(rig.followUps, &FollowUps::draftEnded);
         rig.followUps->draftFollowUp(id);
         if (what == "deleted")
-            rig.meetings.clear();
+            rig.app.model->meetings()->setMeetings({});
         QVERIFY(ended.wait(10000));
-        QCOMPARE(rig.saves, 0);
+        QCOMPARE(rig.saves(), 0);
         QVERIFY(rig.followUps->draftingFollowUp().isEmpty());
         if (what != "deleted")
-            QCOMPARE(rig.meetings[0].followUp->text, QStringLiteral("Earlier"));
+            QCOMPARE(rig.meeting()->followUp->text, QStringLiteral("Earlier"));
         if (what == "failure")
             QTRY_VERIFY(rig.logText().contains("follow-up draft failed: "));
     }
@@ -207,39 +171,41 @@ private Q_SLOTS:
         h.term = QStringLiteral("ARR");
         h.explanation = QStringLiteral("Annual recurring revenue");
         withTerms.hints.push_back(h);
-        rig.meetings = {withTerms};
+        rig.app.model->meetings()->setMeetings({withTerms});
         const QString first = rig.followUps->makeGlossaryGuide(QStringLiteral("S1"));
-        QCOMPARE(rig.guideTeam, std::optional<QString>("Payments"));
-        QCOMPARE(rig.archive.size(), size_t(1));
-        QCOMPARE(rig.archive[0].title, QStringLiteral("Payments glossary"));
-        QCOMPARE(rig.archive[0].kind, ArchiveItem::Kind::Document);
-        QCOMPARE(rig.archive[0].request, QStringLiteral("Glossary guide for new joiners"));
-        QCOMPARE(rig.archive[0].meetingIDs, QStringList{id});
-        QCOMPARE(rig.archive[0].spaceID, std::optional<QString>("S1"));
+        QCOMPARE(rig.archive().size(), size_t(1));
+        QCOMPARE(rig.archive()[0].title, QStringLiteral("Payments glossary")); // the space's name is the team
+        QCOMPARE(rig.archive()[0].kind, ArchiveItem::Kind::Document);
+        QCOMPARE(rig.archive()[0].request, QStringLiteral("Glossary guide for new joiners"));
+        QCOMPARE(rig.archive()[0].meetingIDs, QStringList{id});
+        QCOMPARE(rig.archive()[0].spaceID, std::optional<QString>("S1"));
+        QVERIFY(rig.archive()[0].markdown.contains("**ARR**: Annual recurring revenue"));
         // All meetings: no team, and the space of the first meeting.
         const QString second = rig.followUps->makeGlossaryGuide(std::nullopt);
         QVERIFY(second != first);
-        QCOMPARE(rig.archive.size(), size_t(2));
-        QCOMPARE(rig.guideTeam, std::optional<QString>());
-        QCOMPARE(rig.archive[1].spaceID, std::optional<QString>("S1"));
+        QCOMPARE(rig.archive().size(), size_t(2));
+        QCOMPARE(rig.archive()[1].title, QStringLiteral("Team glossary"));
+        QCOMPARE(rig.archive()[1].spaceID, std::optional<QString>("S1"));
         // A space without meetings still gets a guide.
         rig.followUps->makeGlossaryGuide(QStringLiteral("EMPTY"));
-        QVERIFY(rig.archive[2].markdown.endsWith("0 terms"));
+        QVERIFY(rig.archive()[2].markdown.contains("A guide for new joiners: 0 terms"));
     }
 
     void editing() {
         Rig rig;
         rig.followUps->editFollowUp(id, "No draft yet");
-        QCOMPARE(rig.saves, 0);
+        QCOMPARE(rig.saves(), 0);
         const QDateTime at = QDateTime(QDate(2026, 3, 4), QTime(13, 0), Qt::UTC);
-        rig.meetings[0].followUp = FollowUpDraft{FollowUpDraft::Style::Slack, "Hi all", at};
+        rig.change([&](MeetingRecord &m) { m.followUp = FollowUpDraft{FollowUpDraft::Style::Slack, "Hi all", at}; });
         rig.followUps->editFollowUp(id, "Hi all");
-        QCOMPARE(rig.saves, 0);
+        QCOMPARE(rig.saves(), 0);
         rig.followUps->editFollowUp(id, "");
-        QCOMPARE(rig.saves, 1);
-        QCOMPARE(rig.meetings[0].followUp->text, QString());
-        QCOMPARE(rig.meetings[0].followUp->createdAt, at);
-        QCOMPARE(rig.meetings[0].followUp->style, FollowUpDraft::Style::Slack);
+        QCOMPARE(rig.saves(), 1);
+        QCOMPARE(rig.meeting()->followUp->text, QString());
+        QCOMPARE(rig.meeting()->followUp->createdAt, at);
+        QCOMPARE(rig.meeting()->followUp->style, FollowUpDraft::Style::Slack);
+        // Saved to the meeting's file.
+        QCOMPARE(rig.app.model->meetings()->store().all().at(0).followUp->text, QString());
     }
 };
 

@@ -1,5 +1,9 @@
 #include "model/aftercall/MeetingLearning.h"
 
+#include "model/AppSettings.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/memory/WorkspaceMemory.h"
+
 #include "memory/MirnRig.h"
 
 #include <QDir>
@@ -25,26 +29,22 @@ MeetingRecord recapped() {
 class TestMeetingLearning : public QObject {
     Q_OBJECT
 
+    // The workspace's memory and settings on a private folder, the fake tool where a user installs it.
     struct Rig {
         test::MirnRig mirn;
         bool made = QDir().mkpath(mirn.env.root());
+        QString tool = mirn.place(QStringLiteral("mirn"), QStringLiteral(".local/bin/mirn"));
         std::shared_ptr<EventLog> log = std::make_shared<EventLog>(mirn.env.root());
-        LearnedMemory memory;
-        int saves = 0;
-        bool useMirn = true;
-        bool recaps = true;
-        MeetingLearning learning{MeetingLearning::Services{
-            .log = log,
-            .memory = [this]() -> const LearnedMemory & { return memory; },
-            .setMemory =
-                [this](LearnedMemory m) {
-                    memory = std::move(m);
-                    ++saves;
-                },
-            .mirn = [] { return std::optional<MirnBridge>(MirnBridge{test::fakeProgram("mirn")}); },
-            .useMirn = [this] { return useMirn; },
-            .saveRecapsToMirn = [this] { return recaps; },
-        }};
+        AppSettings settings;
+        WorkspaceData data{mirn.env.root()};
+        WorkspaceMemory memory{mirn.env.root(), std::nullopt, log, &settings, &data};
+        MeetingLearning learning{MeetingLearning::Neighbours{.memory = &memory, .settings = &settings, .log = log}};
+
+        Rig() {
+            settings.setUseMirn(true);
+            settings.setSaveRecapsToMirn(true);
+        }
+        QString memoryFile() const { return mirn.env.root() + QStringLiteral("/memory.json"); }
         QString logText() const {
             QFile file(log->path());
             return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -105,17 +105,20 @@ private Q_SLOTS:
         QFETCH(bool, summary);
         QFETCH(bool, sent);
         Rig rig;
-        rig.useMirn = useMirn;
-        rig.recaps = recaps;
+        rig.settings.setUseMirn(useMirn);
+        rig.settings.setSaveRecapsToMirn(recaps);
         MeetingRecord m = recapped();
         m.personal = personal;
         if (!summary)
             m.summary.reset();
         QSignalSpy saved(&rig.learning, &MeetingLearning::recapSaved);
         rig.learning.learn(m);
+        QVERIFY(QFile::exists(rig.memoryFile()));
+        // Saved again by the second learning, which changes nothing.
+        QVERIFY(QFile::remove(rig.memoryFile()));
         rig.learning.learn(m);
-        QCOMPARE(rig.saves, 2);
-        QVERIFY(rig.memory.learnedMeetings.contains(m.id));
+        QVERIFY(QFile::exists(rig.memoryFile()));
+        QVERIFY(rig.memory.learned().learnedMeetings.contains(m.id));
         if (!sent) {
             QVERIFY(!saved.wait(500));
             QVERIFY(rig.mirn.calls().isEmpty());

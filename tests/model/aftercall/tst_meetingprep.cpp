@@ -1,10 +1,7 @@
 #include "model/aftercall/MeetingPrep.h"
 
 #include "base/Async.h"
-#include "llm/OpenAIChat.h"
-#include "llm/ToolLoopRunner.h"
-#include "support/LoopbackServer.h"
-#include "support/TestEnv.h"
+#include "support/AfterCallRig.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,59 +43,20 @@ QString packReply() {
 class TestMeetingPrep : public QObject {
     Q_OBJECT
 
+    // The preparation of a real app model on a loopback provider; `sources`
+    // gives the agent a work source to search.
     struct Rig {
-        TestEnv env;
-        LoopbackServer model;
-        std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
-        std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(now);
-        std::vector<UpcomingMeeting> upcoming;
-        std::optional<PreparedContext> prepared;
-        QHash<QString, bool> calendarKinds;
-        bool briefMe = true;
-        bool agent = false;
-        bool sources = true;
-        std::optional<QString> notes;
-        std::unique_ptr<MeetingPrep> prep;
+        AfterCallRig app{now};
+        LoopbackServer &model = app.llm;
+        MeetingPrep *prep = nullptr;
 
-        Rig() {
-            QDir().mkpath(env.root());
-            prep = std::make_unique<MeetingPrep>(MeetingPrep::Services{
-                .log = log,
-                .clock = clock,
-                .briefMeBefore = [this] { return briefMe; },
-                .setupComplete = [] { return true; },
-                .isConfigured = [] { return true; },
-                .isActive = [] { return false; },
-                .upcoming = [this] { return upcoming; },
-                .prepared = [this] { return prepared; },
-                .setPrepared = [this](PreparedContext p) { prepared = std::move(p); },
-                .accountKinds = {},
-                .calendarKinds = [this] { return calendarKinds; },
-                .canSearchSources = [this] { return sources; },
-                .hasWorkSources = [this] { return agent; },
-                .hintsRunner =
-                    [this] {
-                        return std::make_shared<ToolLoopRunner>(chat(), "fast", "smart", QList<MCPServer>());
-                    },
-                .contextPackFile = env.root() + "/context-pack.json",
-                .profileFile = env.root() + "/profile.json",
-                .notesFor = [this](const QString &) { return notes; },
-                .agentBackend =
-                    [this]() -> std::optional<PeopleNotes::AgentBackend> {
-                        if (!agent)
-                            return std::nullopt;
-                        return PeopleNotes::AgentBackend{chat(), "gpt-x"};
-                    },
-                .agentTools = [] { return []() -> QCoro::Task<std::vector<AgentTool>> { co_return {}; }(); },
-                .profile = {},
-                .replyLanguage = {},
-            });
+        explicit Rig(bool sources = true) {
+            prep = app.build().prep();
+            if (sources)
+                QVERIFY(app.connectWorkSource());
         }
-        ChatBackendPtr chat() { return std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()); }
-        QString logText() const {
-            QFile file(log->path());
-            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-        }
+        std::optional<PreparedContext> prepared() const { return app.model->meetingContext()->preparedContext(); }
+        QString logText() const { return app.logText(); }
     };
 
 private Q_SLOTS:
@@ -125,22 +83,26 @@ private Q_SLOTS:
         QFETCH(QStringList, calendars);
         QFETCH(QString, chosen);
         Rig rig;
-        rig.calendarKinds = {{"Family", false}};
+        rig.app.model->settings()->setCalendarKinds({{"Family", false}});
+        std::vector<UpcomingMeeting> upcoming;
         for (int i = 0; i < ahead.size(); ++i)
-            rig.upcoming.push_back(meetingAt(QString::number(i), ahead[i],
+            upcoming.push_back(meetingAt(QString::number(i), ahead[i],
                                          withPeople[i] ? QStringList{"ana@example.com"} : QStringList(),
                                          std::nullopt, calendars[i]));
+        rig.app.show(upcoming);
         rig.model.enqueue(reply(packReply()));
+        rig.model.enqueue(reply("none")); // the user's own work
         rig.prep->prepareUpcomingMeeting(now);
-        QCOMPARE(rig.prep->preparingEventID().value_or(QString()), chosen);
+        const QString chosenID = chosen.isEmpty() ? QString() : rig.app.id(chosen);
+        QCOMPARE(rig.prep->preparingEventID().value_or(QString()), chosenID);
         if (chosen.isEmpty())
             return;
-        QSignalSpy ended(rig.prep.get(), &MeetingPrep::preparationEnded);
+        QSignalSpy ended(rig.prep, &MeetingPrep::preparationEnded);
         QVERIFY(ended.wait(10000));
-        QVERIFY(rig.prepared);
-        QCOMPARE(rig.prepared->eventID, chosen);
-        QCOMPARE(rig.prepared->pack.meetingTitle, "Meeting " + chosen); // the pack's was empty
-        QCOMPARE(rig.prepared->pack.attendees, QStringList{"ana@example.com"});
+        QVERIFY(rig.prepared());
+        QCOMPARE(rig.prepared()->eventID, chosenID);
+        QCOMPARE(rig.prepared()->pack.meetingTitle, "Meeting " + chosen); // the pack's was empty
+        QCOMPARE(rig.prepared()->pack.attendees, QStringList{"ana@example.com"});
         QVERIFY(!rig.prep->preparingEventID());
         QTRY_VERIFY(rig.logText().contains("prep: context for Meeting " + chosen + " ready in 0 s (1 terms)"));
         // Prepared once: the next tick leaves it.
@@ -149,26 +111,25 @@ private Q_SLOTS:
     }
 
     void nothingWithoutSourcesOrBriefings() {
-        Rig rig;
-        rig.upcoming = {meetingAt("a", 100)};
-        rig.sources = false;
+        Rig rig(false);
+        rig.app.show({meetingAt("a", 100)});
         rig.prep->prepareUpcomingMeeting(now);
         QVERIFY(!rig.prep->preparingEventID());
-        rig.sources = true;
-        rig.briefMe = false;
+        QVERIFY(rig.app.connectWorkSource());
+        rig.app.model->settings()->setBriefMeBefore(false);
         rig.prep->prepareUpcomingMeeting(now);
         QVERIFY(!rig.prep->preparingEventID());
     }
 
     void failedBuildKeepsTheOldContext() {
         Rig rig;
-        rig.prepared = PreparedContext{"old", "Old", ContextPack(), now};
-        rig.upcoming = {meetingAt("a", 100)};
+        rig.app.model->meetingContext()->setPreparedContext(PreparedContext{"old", "Old", ContextPack(), now});
+        rig.app.show({meetingAt("a", 100)});
         rig.model.enqueue(reply("no pack here, sorry"));
-        QSignalSpy ended(rig.prep.get(), &MeetingPrep::preparationEnded);
+        QSignalSpy ended(rig.prep, &MeetingPrep::preparationEnded);
         rig.prep->prepareUpcomingMeeting(now);
         QVERIFY(ended.wait(10000));
-        QCOMPARE(rig.prepared->eventID, QStringLiteral("old"));
+        QCOMPARE(rig.prepared()->eventID, QStringLiteral("old"));
         QVERIFY(!rig.prep->preparingEventID());
         QTRY_VERIFY(rig.logText().contains("prep: context for Meeting a failed: "));
     }
@@ -215,16 +176,15 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         Rig rig;
-        rig.agent = true;
         rig.model.enqueue(reply(text));
         const std::optional<QString> work = doduvadiv::waitFor(rig.prep->myCurrentWork(meetingAt("a", 100)));
         QCOMPARE(work.value_or("-"), expected);
-        QTRY_VERIFY2(rig.logText().contains("agent: "), qPrintable(rig.log->path() + ": " + rig.logText()));
+        QTRY_VERIFY2(rig.logText().contains("agent: "), qPrintable(rig.logText()));
         QTRY_VERIFY(rig.logText().contains("prep: your work for Meeting a: "));
     }
 
     void currentWorkNeedsAnAgentAndSources() {
-        Rig rig;
+        Rig rig(false);
         QVERIFY(!doduvadiv::waitFor(rig.prep->myCurrentWork(meetingAt("a", 100))));
         QVERIFY(rig.model.requests().isEmpty());
     }

@@ -8,6 +8,7 @@
 #include "memory/OrgChartStore.h"
 #include "support/FakeRunner.h"
 #include "support/LoopbackServer.h"
+#include "support/AfterCallRig.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 
@@ -46,53 +47,23 @@ Person dana() {
 class TestPeopleNotes : public QObject {
     Q_OBJECT
 
+    // The people of a real app model on a loopback provider; `agent` gives
+    // the agent a work source to search.
     struct Rig {
-        TestEnv env;
-        LoopbackServer model;
-        std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
-        std::vector<MeetingRecord> meetings;
-        std::vector<PersonNote> notes;
-        bool agent = false;
-        bool configured = true;
-        std::unique_ptr<PeopleNotes> people;
+        AfterCallRig app{QDateTime::currentDateTimeUtc()};
+        LoopbackServer &model = app.llm;
+        const TestEnv &env = app.env;
+        PeopleNotes *people = nullptr;
 
-        Rig() {
+        explicit Rig(bool agent = false, const QString &language = QStringLiteral("en")) {
             QDir().mkpath(env.root() + "/attachments");
-            people = std::make_unique<PeopleNotes>(PeopleNotes::Services{
-                .log = log,
-                .clock = {},
-                .folder = env.root(),
-                .isConfigured = [this] { return configured; },
-                .meetings = [this]() -> const std::vector<MeetingRecord> & { return meetings; },
-                .workItems = {},
-                .profile = {},
-                .notes = [this]() -> const std::vector<PersonNote> & { return notes; },
-                .setNotes = [this](std::vector<PersonNote> n) { notes = std::move(n); },
-                .upcoming = {},
-                .meetingIsLive = {},
-                .agentBackend =
-                    [this]() -> std::optional<PeopleNotes::AgentBackend> {
-                        if (!agent)
-                            return std::nullopt;
-                        return PeopleNotes::AgentBackend{
-                            std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()), "gpt-x"};
-                    },
-                .agentTools = {},
-                .hasWorkSources = [this] { return agent; },
-                .backgroundRunner =
-                    [this] {
-                        return std::make_shared<ToolLoopRunner>(
-                            std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()), "fast", "smart",
-                            QList<MCPServer>());
-                    },
-                .replyLanguage = [] { return std::optional<QString>("German"); },
-                .askInFreshChat = {},
-            });
+            app.language = language;
+            people = app.build().people();
+            if (agent)
+                QVERIFY(app.connectWorkSource());
         }
-        QString logText() const {
-            QFile file(log->path());
-            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-        }
+        const std::vector<PersonNote> &notes() const { return app.model->memory()->personNotes(); }
+        QString logText() const { return app.logText(); }
         QString attach(const QString &name, const QByteArray &bytes, int minutesAgo) const {
             const QString path = env.root() + "/attachments/" + name;
             QFile file(path);
@@ -169,8 +140,8 @@ private Q_SLOTS:
         QVERIFY(!doduvadiv::waitFor(rig.people->lookUpNow(dana())));
         QVERIFY(doduvadiv::waitFor(std::move(first)));
         QVERIFY(rig.people->lookingUp().isEmpty());
-        QCOMPARE(rig.notes.size(), size_t(1));
-        QCOMPARE(rig.notes[0].about.size(), 2000);
+        QCOMPARE(rig.notes().size(), size_t(1));
+        QCOMPARE(rig.notes()[0].about.size(), 2000);
         QCOMPARE(rig.people->note(dana())->name, QStringLiteral("Dana Whitfield"));
         const QByteArray sent = rig.model.requests().at(0).body;
         QVERIFY(sent.contains("Head of Billing"));
@@ -190,11 +161,12 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, logged);
         Rig rig;
-        rig.notes = {PersonNote("dana@example.com", "Dana Whitfield", "Old note", QDateTime::currentDateTimeUtc())};
+        rig.app.model->memory()->setPersonNotes(
+            {PersonNote("dana@example.com", "Dana Whitfield", "Old note", QDateTime::currentDateTimeUtc())});
         rig.model.enqueue(status == 200 ? reply(text) : ScriptedResponse::json(R"({"error":{"message":"boom"}})", status));
         QVERIFY(!doduvadiv::waitFor(rig.people->lookUpNow(dana())));
-        QCOMPARE(rig.notes.size(), size_t(1));
-        QCOMPARE(rig.notes[0].about, QStringLiteral("Old note"));
+        QCOMPARE(rig.notes().size(), size_t(1));
+        QCOMPARE(rig.notes()[0].about, QStringLiteral("Old note"));
         QTest::qWait(100);
         if (logged.isEmpty())
             QVERIFY(!rig.logText().contains("Dana"));
@@ -205,12 +177,11 @@ private Q_SLOTS:
     // Agent path: the reply language goes to the agent, the preview shows
     // while it runs, and the agent's log line is written.
     void lookUpThroughTheAgent() {
-        Rig rig;
-        rig.agent = true;
+        Rig rig(true, QStringLiteral("de"));
         rig.model.enqueue(reply("Dana leads billing."));
-        QSignalSpy previews(rig.people.get(), &PeopleNotes::lookupPreviewChanged);
+        QSignalSpy previews(rig.people, &PeopleNotes::lookupPreviewChanged);
         QVERIFY(doduvadiv::waitFor(rig.people->lookUpNow(dana())));
-        QCOMPARE(rig.notes.at(0).about, QStringLiteral("Dana leads billing."));
+        QCOMPARE(rig.notes().at(0).about, QStringLiteral("Dana leads billing."));
         QVERIFY(rig.people->lookupPreview().isEmpty());
         QVERIFY(rig.model.requests().at(0).body.contains("German"));
         QTRY_VERIFY(rig.logText().contains("agent: "));
@@ -218,7 +189,7 @@ private Q_SLOTS:
 
     void notConfiguredDoesNothing() {
         Rig rig;
-        rig.configured = false;
+        rig.app.model->providers()->setProvider(std::nullopt);
         QVERIFY(!doduvadiv::waitFor(rig.people->lookUpNow(dana())));
         rig.people->lookUp(dana());
         QVERIFY(rig.people->lookingUp().isEmpty());

@@ -2,6 +2,7 @@
 // reach the prompt, and the told notes of the live meeting's answer cards:
 // the rules on plain inputs, then the road through the model with the data
 // folder's "told.json" and "briefings.json".
+#include "support/AfterCallRig.h"
 #include "support/AnswersRig.h"
 
 #include "base/JSON.h"
@@ -9,6 +10,7 @@
 #include "records/JSONListStore.h"
 #include "records/SampleMeeting.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QTest>
 
@@ -36,28 +38,38 @@ ChatLine userLine(const QString &text) {
     return ChatLine(JSON::newUUID(), Role::User, text, kStart.addDays(-1), std::nullopt);
 }
 
-// One context on plain inputs the test sets.
+// One context of a real app model on the inputs the test sets: the told
+// notes in "told.json", the briefings, the calendar's meetings and the
+// meeting under way, at the calendar meetings' start.
 struct Inputs {
     std::vector<ToldNote> notes;
     std::vector<MeetingBriefing> briefings;
     std::vector<UpcomingMeeting> upcoming;
     std::optional<MeetingRecord> current;
     std::optional<UpcomingMeeting> inProgress;
+    std::unique_ptr<test::AfterCallRig> rig;
 
-    BriefingContext make() {
-        return BriefingContext(BriefingContext::Services{
-            .toldNotes = [this] { return notes; },
-            .briefing = [this](const QString &id) -> std::optional<MeetingBriefing> {
-                for (const MeetingBriefing &b : briefings)
-                    if (b.id == id)
-                        return b;
-                return std::nullopt;
-            },
-            .upcoming = [this] { return upcoming; },
-            .current = [this] { return current; },
-            .meetingInProgress = [this] { return inProgress; },
-        });
+    const BriefingContext &make() {
+        rig = std::make_unique<test::AfterCallRig>(kStart);
+        QDir().mkpath(rig->env.root());
+        JSONListStore<ToldNote>::onFile(rig->env.path(QStringLiteral("told.json"))).save(notes);
+        AppModel &model = rig->build();
+        model.briefings()->setBriefings(briefings);
+        std::vector<UpcomingMeeting> calendar = upcoming;
+        if (inProgress)
+            calendar.push_back(*inProgress);
+        rig->show(calendar);
+        if (current) {
+            model.live()->begin(current->app, false, false);
+            model.live()->editCurrent([this](MeetingRecord &m) {
+                m.title = current->title;
+                m.attendees = current->attendees;
+            });
+        }
+        return *model.briefingContext();
     }
+    // The calendar's id of a meeting given by its own.
+    QString id(const QString &given) const { return rig->id(given); }
 };
 
 MeetingRecord live(const QString &title, const QStringList &attendees, const QString &app = "zoom") {
@@ -107,9 +119,13 @@ private Q_SLOTS:
         QFETCH(QStringList, absent);
         QFETCH(bool, none);
         Inputs in;
-        for (const QString &title : upcoming)
-            in.upcoming.push_back(calendarEvent(JSON::newUUID(), title, {QStringLiteral("Bea Stone <bea@example.test>")}));
-        const BriefingContext context = in.make();
+        // A minute apart, in the order given: the calendar lists them so.
+        for (const QString &title : upcoming) {
+            UpcomingMeeting m = calendarEvent(JSON::newUUID(), title, {QStringLiteral("Bea Stone <bea@example.test>")});
+            m.start = m.start.addSecs(60 * qint64(in.upcoming.size()));
+            in.upcoming.push_back(m);
+        }
+        const BriefingContext &context = in.make();
         std::optional<UpcomingMeeting> given;
         if (withEvent)
             given = calendarEvent(QStringLiteral("e1"), QStringLiteral("Globex renewal"),
@@ -126,18 +142,18 @@ private Q_SLOTS:
         Inputs in;
         in.upcoming = {calendarEvent(QStringLiteral("a"), QStringLiteral("Acme renewal pricing")),
                        calendarEvent(QStringLiteral("b"), QStringLiteral("Globex onboarding plan"))};
-        const BriefingContext context = in.make();
+        const BriefingContext &context = in.make();
         // An explicit event wins without looking at the question.
         const UpcomingMeeting given = calendarEvent(QStringLiteral("x"), QStringLiteral("Unlisted"));
         QCOMPARE(context.meetingAsked(QStringLiteral("Acme renewal pricing?"), given, {})->id, QStringLiteral("x"));
         // The question names nothing; the conversation's first message does.
         const std::vector<ChatLine> history{userLine(QStringLiteral("Globex onboarding plan: who comes?")),
                                             userLine(QStringLiteral("Acme renewal pricing"))};
-        QCOMPARE(context.meetingAsked(QStringLiteral("and then?"), std::nullopt, history)->id, QStringLiteral("b"));
+        QCOMPARE(context.meetingAsked(QStringLiteral("and then?"), std::nullopt, history)->id, in.id("b"));
         QVERIFY(!context.meetingAsked(QStringLiteral("and then?"), std::nullopt, {}));
         // One shared word is not enough outside a preparation request.
         QVERIFY(!context.meetingAsked(QStringLiteral("Acme news?"), std::nullopt, {}));
-        QCOMPARE(context.meetingAsked(QStringLiteral("prep me for Acme"), std::nullopt, {})->id, QStringLiteral("a"));
+        QCOMPARE(context.meetingAsked(QStringLiteral("prep me for Acme"), std::nullopt, {})->id, in.id("a"));
     }
 
     void briefingForAsk_data() {
@@ -162,7 +178,7 @@ private Q_SLOTS:
         if (points >= 0)
             b.talkingPoints = QString(points, QLatin1Char('p'));
         in.briefings = {b};
-        const BriefingContext context = in.make();
+        const BriefingContext &context = in.make();
         const QString header = QStringLiteral(
             "BRIEFING ALREADY WRITTEN FOR \"Acme renewal\" (Mar 4, 2026, 9:30 AM); it is the most complete prep: "
             "build on all of it, keep its facts, citations and links, and add only what's new:");
@@ -189,8 +205,8 @@ private Q_SLOTS:
         QFETCH(bool, inProgress);
         QFETCH(bool, found);
         Inputs in;
-        in.notes = {told(QStringLiteral("c1"), QStringLiteral("Acme wants a three-year deal; Zoltan Quist signs.")),
-                    told(QStringLiteral("c2"), QStringLiteral("My dentist moved to Tuesday."))};
+        in.notes = {told(JSON::newUUID(), QStringLiteral("Acme wants a three-year deal; Zoltan Quist signs.")),
+                    told(JSON::newUUID(), QStringLiteral("My dentist moved to Tuesday."))};
         const QStringList people{QStringLiteral("Zoltan Quist <zq@example.test>")};
         if (meeting == QLatin1String("sample"))
             in.current = live(QStringLiteral("Acme renewal"), people, SampleMeeting::app);
@@ -212,9 +228,10 @@ private Q_SLOTS:
 
     void toldAboutLeavesOutThisConversation() {
         Inputs in;
-        in.notes = {told(QStringLiteral("this"), QStringLiteral("Acme asked for a discount."), 1),
-                    told(QStringLiteral("other"), QStringLiteral("Acme's CFO is Bea Stone."), 2)};
-        const QString text = in.make().toldAbout({QStringLiteral("acme")}, QStringLiteral("this"), 14'000);
+        const QString here = JSON::newUUID();
+        in.notes = {told(here, QStringLiteral("Acme asked for a discount."), 1),
+                    told(JSON::newUUID(), QStringLiteral("Acme's CFO is Bea Stone."), 2)};
+        const QString text = in.make().toldAbout({QStringLiteral("acme")}, here, 14'000);
         QVERIFY(text.contains(QStringLiteral("Bea Stone")));
         QVERIFY(!text.contains(QStringLiteral("discount")));
     }

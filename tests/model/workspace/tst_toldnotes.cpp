@@ -24,21 +24,24 @@ ChatLine line(ChatLine::Role role, const QString &text, int minute) {
 class TestToldNotes : public QObject {
     Q_OBJECT
 
+    // The Ask chat as the first load reads it: the conversations, and how often they were read.
+    struct Chats : ToldNotes::Conversations {
+        std::vector<std::vector<ChatLine>> chats;
+        mutable int asked = 0;
+        std::vector<std::vector<ChatLine>> conversations() const override {
+            ++asked;
+            return chats;
+        }
+    };
+
     struct Rig {
         test::TestEnv env;
         bool made = QDir().mkpath(env.root());
         std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
-        std::vector<std::vector<ChatLine>> chats;
-        int asked = 0;
-        ToldNotes told{ToldNotes::Services{
-            .log = log,
-            .path = env.path("told.json"),
-            .conversations =
-                [this] {
-                    ++asked;
-                    return chats;
-                },
-        }};
+        Chats conversations;
+        std::vector<std::vector<ChatLine>> &chats = conversations.chats;
+        int &asked = conversations.asked;
+        ToldNotes told{env.path("told.json"), &conversations, log};
         QString logText() const {
             QFile file(log->path());
             return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
