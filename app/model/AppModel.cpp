@@ -227,18 +227,6 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         },
         this);
     m_answerControls = new AnswerControls(*m_live, this);
-    m_liveQuestions = new LiveQuestions(
-        LiveQuestions::Neighbours{
-            .live = m_live,
-            .providers = m_providers,
-            .pipeline = m_askPipeline,
-            .chat = m_askChat,
-            .notes = m_memoryNotes,
-            .index = m_index,
-            .data = m_data,
-            .clock = m_clock,
-        },
-        this);
     m_briefingContext = new BriefingContext(
         BriefingContext::Neighbours{.told = m_told, .calendar = m_calendar, .live = m_live, .clock = m_clock}, this);
     m_askPipeline = new AskPipeline(AskPipeline::Neighbours{.chat = m_askChat,
@@ -262,6 +250,18 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     connect(m_askChat, &AskChat::retryWanted, m_askPipeline,
             [this](const QString &question) { m_askPipeline->ask(question, AskChat::tryAgain); });
     connect(m_calendar, &AppModelCalendar::askWanted, m_askPipeline, &AskPipeline::askInFreshChat);
+    m_liveQuestions = new LiveQuestions(
+        LiveQuestions::Neighbours{
+            .live = m_live,
+            .providers = m_providers,
+            .pipeline = m_askPipeline,
+            .chat = m_askChat,
+            .notes = m_memoryNotes,
+            .index = m_index,
+            .data = m_data,
+            .clock = m_clock,
+        },
+        this);
     m_askSources = new AskSources(AskSources::Neighbours{.servers = m_servers,
                                                          .providers = m_providers,
                                                          .meetings = m_meetings,
