@@ -1,0 +1,16 @@
+# Unity builds: each library is compiled as a few large files that include its
+# sources, so the Qt and standard headers are parsed once per batch instead of
+# once per file. Off for a developer who wants one object per file (faster
+# rebuilds of a single file, clearer errors).
+option(DODUVADIV_UNITY "Compile the libraries as unity batches" ON)
+set(DODUVADIV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
+
+# Compiles the library <target> as unity batches when DODUVADIV_UNITY is on.
+function(doduvadiv_unity target)
+  if(DODUVADIV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DODUVADIV_UNITY_BATCH})
+    # GCC takes the included sources for headers, and warns when a coroutine
+    # frame there holds a type from the source's anonymous namespace.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
