@@ -11,6 +11,9 @@ function(doduvadiv_unity target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DODUVADIV_UNITY_BATCH})
     # GCC takes the included sources for headers, and warns when a coroutine
     # frame there holds a type from the source's anonymous namespace.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # GCC 12 finds a std::optional "maybe uninitialized" where a batch lets it
+    # inline across files (AskPipeline's ChatLine); a warning there, as in the
+    # sanitizer build, and an error still with DODUVADIV_UNITY off.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage -Wno-error=maybe-uninitialized)
   endif()
 endfunction()
