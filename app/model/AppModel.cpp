@@ -83,15 +83,15 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         writeDemoPresets();
     // 3. The settings, the provider and its models.
     m_settings = new AppSettings(this);
-    m_memory = new WorkspaceMemory(m_folder, folder.workspace, m_log, m_settings, this);
+    m_memory = new WorkspaceMemory(m_folder, folder.workspace, m_log, m_settings, m_data, this);
     m_providers = new ProviderSettings(
-        m_log, m_services.telemetry, [this](Purpose purpose) { return runner(purpose); }, this);
+        m_log, m_services.telemetry, [this](Purpose purpose) { return m_runners->runner(purpose); }, this);
     Runners::Tools tools;
     tools.servers = [this] { return m_servers->mcpServers(); };
     tools.allowedTools = [this] { return SourceCatalog::allowedTools(m_servers->sources()); };
     tools.connectorNames = [] { return QStringList(); };
     m_runners = std::make_unique<Runners>(
-        m_providers, m_settings, m_services.telemetry, [this] { return replyLanguage(); }, std::move(tools),
+        m_providers, m_settings, m_services.telemetry, m_services.appLanguage, std::move(tools),
         m_services.runnerOverride);
     m_translator = new Translator(m_providers, m_runners.get(), this);
     m_calendar = new AppModelCalendar(calendarServices(), this);
@@ -112,15 +112,10 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .meetingIsLive = [this] { return m_live->current().has_value(); },
             .agentBackend = [this] { return m_agentSetup->agentBackend(); },
             .agentTools = [this] { return m_agentSetup->agentTools(); },
-            .hasWorkSources = [this] { return !usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
+            .hasWorkSources = [this] { return !m_servers->usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
             .backgroundRunner = [this] { return m_runners->backgroundRunner(); },
-            .replyLanguage = [this] { return replyLanguage(); },
-            .askInFreshChat =
-                [this](const QString &question) {
-                    m_askChat->startFreshChat();
-                    Q_EMIT m_askChat->askWanted();
-                    m_askPipeline->ask(question);
-                },
+            .replyLanguage = [this] { return m_runners->replyLanguage(); },
+            .askInFreshChat = [this](const QString &question) { m_askPipeline->askInFreshChat(question); },
         },
         this);
     // The people are rebuilt only after what they are built from changed.
@@ -163,16 +158,16 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .upcoming = [this] { return m_calendar->upcoming(); },
             .prepared = [this] { return m_meetingContext->preparedContext(); },
             .setPrepared = [this](PreparedContext prepared) { m_meetingContext->setPreparedContext(std::move(prepared)); },
-            .accountKinds = [this] { return accountKinds(); },
+            .accountKinds = [this] { return m_calendar->accountKinds(); },
             .calendarKinds = [this] { return m_settings->calendarKinds(); },
             .canSearchSources =
                 [this] {
                     const std::optional<AIProvider> provider = m_providers->provider();
-                    return (provider && !provider->usesAPI()) || !usableServers().isEmpty() ||
+                    return (provider && !provider->usesAPI()) || !m_servers->usableServers().isEmpty() ||
                            m_runners->connectorBridge().has_value();
                 },
-            .hasWorkSources = [this] { return !usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
-            .hintsRunner = [this] { return runner(Purpose::Hints); },
+            .hasWorkSources = [this] { return !m_servers->usableServers().isEmpty() || m_runners->connectorBridge().has_value(); },
+            .hintsRunner = [this] { return m_runners->runner(Purpose::Hints); },
             .contextPackFile = file(QStringLiteral("context-pack.json")),
             .profileFile = file(QStringLiteral("profile.json")),
             .notesFor = [this](const QString &eventID) -> std::optional<QString> {
@@ -184,7 +179,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .agentBackend = [this] { return m_agentSetup->agentBackend(); },
             .agentTools = [this] { return m_agentSetup->ensureAgentTools(); },
             .profile = [this] { return m_data->profile(); },
-            .replyLanguage = [this] { return replyLanguage(); },
+            .replyLanguage = [this] { return m_runners->replyLanguage(); },
         },
         this);
     m_followUps = new FollowUps(
@@ -196,7 +191,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); },
             .workItems = [this] { return m_data->workItems(); },
             .profile = [this] { return m_data->profile(); },
-            .summaryRunner = [this] { return runner(Purpose::Summary); },
+            .summaryRunner = [this] { return m_runners->runner(Purpose::Summary); },
             .prompt = &followUpPrompt,
             .meetingsIn =
                 [this](const std::optional<QString> &space) {
@@ -253,11 +248,11 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .briefs = [this] { return m_index->briefs(); },
             .preparedContext = [this] { return m_meetingContext->preparedContext(); },
             .toldNotes = [this] { return m_told->notes(); },
-            .runner = [this](bool research) { return runner(research ? Purpose::Research : Purpose::Hints); },
-            .summaryRunner = [this] { return runner(Purpose::Summary); },
+            .runner = [this](bool research) { return m_runners->runner(research ? Purpose::Research : Purpose::Hints); },
+            .summaryRunner = [this] { return m_runners->runner(Purpose::Summary); },
             .agentBackend = [this] { return m_agentSetup->agentBackend(); },
             .agentTools = [this] { return m_agentSetup->ensureAgentTools(); },
-            .replyLanguage = [this] { return replyLanguage(); },
+            .replyLanguage = [this] { return m_runners->replyLanguage(); },
             .presentingOverrides = [this] { return m_settings->presentingOverrides(); },
             .setPresentingOverrides =
                 [this](QHash<QString, bool> overrides) { m_settings->setPresentingOverrides(overrides); },
@@ -393,7 +388,7 @@ LiveMeeting::Services AppModel::liveServices() {
         };
     };
     s.isConfigured = [this] { return m_providers->isConfigured(); };
-    s.hintsRunner = [this] { return runner(Purpose::Hints); };
+    s.hintsRunner = [this] { return m_runners->runner(Purpose::Hints); };
     s.profiles = [this] { return m_data->profiles(); };
     s.meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); };
     s.upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); };
@@ -414,14 +409,14 @@ LiveMeeting::Services AppModel::liveServices() {
     };
     s.reportPermission = [this](const QString &kind, bool granted) { telemetry().permission(kind, granted); };
     s.workspaceLookups = [this] { return m_meetingContext->workspaceLookupsPossible(); };
-    s.answerBackground = [this] { return answerBackground(QString()); };
+    s.answerBackground = [this] { return m_memory->answerBackground(QString()); };
     s.contextLookup = [this] { return m_meetingContext->cardContextLookup(std::nullopt); };
     s.investigation = [this] { return m_agentSetup->investigation(); };
     s.prepareAgentTools = [this] { m_agentSetup->prepareAgentTools(); };
     s.researchAhead = [this](const Hint &hint, const QString &meetingID) {
         m_termResearch->researchAhead(hint.id, meetingID);
     };
-    s.accountKinds = [this] { return accountKinds(); };
+    s.accountKinds = [this] { return m_calendar->accountKinds(); };
     s.setMeetingPersonal = [this](bool personal, const QString &reason) {
         m_meetingContext->setMeetingPersonal(personal, reason);
     };
@@ -446,17 +441,12 @@ AppModelCalendar::Services AppModel::calendarServices() {
     s.tasks = [this]() -> const std::vector<WorkItem> & { return m_data->workItems(); };
     s.profile = [this] { return m_data->profile(); };
     s.setProfile = [this](const UserProfile &profile) { m_data->setProfile(profile); };
-    s.accountKinds = [this] { return accountKinds(); };
     s.calendarKinds = [this] { return m_settings->calendarKinds(); };
     s.keywords = [](const QString &title, const QStringList &attendees) {
         return ToldContext::keywords(title, attendees);
     };
     // The preparation question goes to a fresh Ask chat: the current one is filed first.
-    s.ask = [this](const QString &question, const UpcomingMeeting &event) {
-        m_askChat->startFreshChat();
-        Q_EMIT m_askChat->askWanted();
-        m_askPipeline->ask(question, std::nullopt, false, {}, false, event);
-    };
+    s.ask = [this](const QString &question, const UpcomingMeeting &event) { m_askPipeline->askInFreshChat(question, event); };
     return s;
 }
 
@@ -465,7 +455,7 @@ Recap::Services AppModel::recapServices() {
     s.log = m_log;
     s.meetings = [this]() -> const std::vector<MeetingRecord> & { return m_meetings->meetings(); };
     s.isConfigured = [this] { return m_providers->isConfigured(); };
-    s.summaryRunner = [this] { return runner(Purpose::Summary); };
+    s.summaryRunner = [this] { return m_runners->runner(Purpose::Summary); };
     s.profile = [this] { return m_data->profile(); };
     s.spaces = [this] { return m_data->spaces(); };
     s.upsert = [this](const MeetingRecord &record) { return m_meetings->upsert(record); };
@@ -633,7 +623,7 @@ void AppModel::onSettingAssigned(const QString &member) {
         scheduleReminders();
     } else if (member == QLatin1String("answerMode")) {
         const bool on = m_settings->answerMode();
-        const QString background = answerBackground(QString());
+        const QString background = m_memory->answerBackground(QString());
         // The engine is told on the next turn, like a hop to its own executor.
         QPointer<AppModel> self(this);
         QTimer::singleShot(0, this, [self, on, background] {
@@ -643,22 +633,6 @@ void AppModel::onSettingAssigned(const QString &member) {
         m_log->write(QStringLiteral("answer mode ") +
                      (m_settings->answerMode() ? QStringLiteral("on") : QStringLiteral("off")));
     }
-}
-
-QString AppModel::appLanguage() const {
-    return m_services.appLanguage ? *m_services.appLanguage : DerivedValues::appLanguage();
-}
-
-std::optional<QString> AppModel::replyLanguage() const {
-    return DerivedValues::replyLanguage(m_settings->aiFollowsAppLanguage(), appLanguage());
-}
-
-QString AppModel::answerBackground(const QString &query) const {
-    return DerivedValues::answerBackground(m_data->background(), m_memory->learned().digest(query, 20));
-}
-
-QHash<QString, bool> AppModel::accountKinds() const {
-    return DerivedValues::accountKinds(m_services.calendar->accounts(), m_settings->calendarKinds());
 }
 
 QString AppModel::file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }

@@ -123,20 +123,6 @@ public:
     const QSet<QString> &answersAtMinimize() const { return m_answersAtMinimize; }
     void setAnswersAtMinimize(QSet<QString> ids);
 
-    // The runner for a purpose (see Runners).
-    LLMRunnerPtr runner(Purpose purpose) const { return m_runners->runner(purpose); }
-    // The language model replies are written in, or none (English).
-    std::optional<QString> replyLanguage() const;
-    // The application language's code.
-    QString appLanguage() const;
-    // The background for answer drafts, with what past meetings taught about the query.
-    QString answerBackground(const QString &query) const;
-    // Calendar accounts the user classified as a whole (lower-cased name → work).
-    QHash<QString, bool> accountKinds() const;
-    // The configured MCP servers (their store joins with the MCP client).
-    QList<MCPServer> mcpServers() const { return m_servers->mcpServers(); }
-    // The enabled, connected servers with at least one tool.
-    QList<MCPServer> usableServers() const { return m_servers->usableServers(); }
     // The coding-assistant tool's sources and the MCP servers.
     SourcesAndServers *servers() const { return m_servers; }
 

@@ -62,7 +62,7 @@ std::vector<AgentSetup::MeetingDigest> AgentSetup::digests(const AppModel &model
 
 AgentSetup::ToolsBuilder AgentSetup::agentToolsBuilder() const {
     AgentToolbox::Sources sources;
-    sources.servers = m_model->mcpServers();
+    sources.servers = m_model->servers()->mcpServers();
     sources.bridge = m_model->runners().connectorBridge();
     sources.web = webSearch();
     sources.webName = tr("Web");
@@ -127,7 +127,7 @@ QCoro::Task<AgentOutcome> AgentSetup::runAgent(QPointer<const AgentSetup> self, 
         throw APIError::empty();
     // The log outlives a model retired or deleted mid-run.
     auto running = AgentRun::run(std::move(backend), self->m_agentTools, std::move(question), runBudget,
-                                 self->m_model->replyLanguage(), self->m_model->sharedLog(), std::move(onProgress),
+                                 self->m_model->runners().replyLanguage(), self->m_model->sharedLog(), std::move(onProgress),
                                  std::move(onText), std::move(cancel));
     co_return co_await std::move(running);
 }
@@ -161,7 +161,7 @@ HintEngineConfig::Investigate AgentSetup::investigation() const {
 
 LLMRunnerPtr AgentSetup::agentLLM() const {
     // The sources first: the back end reads its key from the keyring, the slow part.
-    if (m_model->usableServers().isEmpty() && !m_model->runners().connectorBridge() && !webSearch())
+    if (m_model->servers()->usableServers().isEmpty() && !m_model->runners().connectorBridge() && !webSearch())
         return nullptr;
     const std::optional<Backend> backend = agentBackend();
     if (!backend)

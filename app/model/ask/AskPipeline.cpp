@@ -153,8 +153,8 @@ AnswerRecord AskPipeline::record(const QString &reply) {
 LLMRunnerPtr AskPipeline::resilientRunner(Purpose purpose) const {
     const std::optional<AIProvider> provider = m_model->providers()->provider();
     const double within = (provider && provider->usesAPI() ? apiFirstWords : toolFirstWords) * s_timeScale;
-    LLMRunnerPtr fallback = purpose == Purpose::Hints ? nullptr : m_model->runner(Purpose::Hints);
-    return std::make_shared<ResilientRunner>(m_model->runner(purpose), std::move(fallback), within);
+    LLMRunnerPtr fallback = purpose == Purpose::Hints ? nullptr : m_model->runners().runner(Purpose::Hints);
+    return std::make_shared<ResilientRunner>(m_model->runners().runner(purpose), std::move(fallback), within);
 }
 
 QCoro::Task<AnswerRecord> AskPipeline::streamWith(LLMRunnerPtr runner, QString prompt, ImageInputs images,
@@ -183,7 +183,7 @@ QCoro::Task<AnswerRecord> AskPipeline::streamAnswer(QString prompt, ImageInputs 
 
 QCoro::Task<AnswerRecord> AskPipeline::answerFastFirst(PromptBuilder prompt, ImageInputs images, Status status,
                                                        Update update) const {
-    Runners runners{std::make_shared<ResilientRunner>(m_model->runner(Purpose::Hints), nullptr, apiFirstWords),
+    Runners runners{std::make_shared<ResilientRunner>(m_model->runners().runner(Purpose::Hints), nullptr, apiFirstWords),
                     resilientRunner(Purpose::Chat), m_model->sharedLog()};
     return fastFirst(std::move(runners), std::move(prompt), std::move(images), std::move(status), std::move(update));
 }
@@ -375,6 +375,13 @@ QCoro::Task<void> answer(QPointer<AppModel> model, std::shared_ptr<Snapshot> s) 
     co_await std::move(streaming);
 }
 } // namespace
+
+void AskPipeline::askInFreshChat(const QString &question, const std::optional<UpcomingMeeting> &event) {
+    AskChat *chat = m_model->askChat();
+    chat->startFreshChat();
+    Q_EMIT chat->askWanted();
+    ask(question, std::nullopt, false, {}, false, event);
+}
 
 void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &display, bool task,
                       const QStringList &contextIDs, bool followUp, const std::optional<UpcomingMeeting> &event) {

@@ -103,6 +103,9 @@ public:
              const QStringList &contextIDs = {}, bool followUp = false,
              const std::optional<UpcomingMeeting> &event = std::nullopt);
 
+    // Files the current chat, shows Ask and asks there (prep and person questions, a meeting's preparation).
+    void askInFreshChat(const QString &question, const std::optional<UpcomingMeeting> &event = std::nullopt);
+
     // The guarded runner of answers: primary runner(purpose), the hints tier
     // as fallback (none for hints), first words within 20 s or 45 s.
     LLMRunnerPtr resilientRunner(Purpose purpose) const;

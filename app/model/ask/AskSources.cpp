@@ -30,7 +30,7 @@ QList<MCPSource> AskSources::claudeConnectors() const {
 
 QStringList AskSources::connectedSourceNames() const {
     QStringList names;
-    for (const MCPServer &server : m_model->usableServers())
+    for (const MCPServer &server : m_model->servers()->usableServers())
         names.append(server.name);
     const std::optional<AIProvider> provider = m_model->providers()->provider();
     QList<MCPSource> connectors;
@@ -118,7 +118,7 @@ QCoro::Task<std::optional<QString>> AskSources::connect(CatalogEntry entry, std:
     setConnecting(entry.id, true);
     // The entry's server: by catalog id, or a URL server the catalog maps to the entry.
     std::optional<MCPServer> found;
-    for (const MCPServer &s : m_model->mcpServers()) {
+    for (const MCPServer &s : m_model->servers()->mcpServers()) {
         if (s.catalogID == entry.id) {
             found = s;
             break;

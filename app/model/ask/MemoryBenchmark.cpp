@@ -288,7 +288,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
             if (!part.isEmpty())
                 parts.append(part);
         const ContextPack pack(QString(), {}, QString(), {}, model->now());
-        return Prompts::answer(bench.question, QString(), model->answerBackground(QString()), pack, profile, withTools,
+        return Prompts::answer(bench.question, QString(), model->memory()->answerBackground(QString()), pack, profile, withTools,
                                parts.join(QStringLiteral("\n\n")), {});
     };
 
@@ -341,7 +341,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
             result.promptChars = characters(prompt);
             if (!setup.agent) {
                 auto streaming =
-                    model->runner(Purpose::Hints)->stream(prompt, LLMMode::Workspace, {}, [events](StreamEvent e) {
+                    model->runners().runner(Purpose::Hints)->stream(prompt, LLMMode::Workspace, {}, [events](StreamEvent e) {
                         if (e.isText())
                             events->text(e.value);
                         else
@@ -356,7 +356,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
                 throw APIError::http(0, noAgent);
             auto steps = std::make_shared<BenchSteps>();
             auto running = AgentRun::run(
-                *backend, model->agentSetup()->agentTools(), prompt, AgentSetup::runBudget, model->replyLanguage(),
+                *backend, model->agentSetup()->agentTools(), prompt, AgentSetup::runBudget, model->runners().replyLanguage(),
                 model->sharedLog(),
                 [steps, events](const AgentProgress &p) {
                     steps->step(int(p.step));

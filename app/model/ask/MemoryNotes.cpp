@@ -94,7 +94,7 @@ void MemoryNotes::draftChanged(const QString &text) {
     const QString trimmed = text.trimmed();
     if (Text::characterCount(trimmed) <= warmUpMinimum || !m_model->providers()->isConfigured())
         return;
-    const LLMRunnerPtr runner = m_model->runner(Purpose::Chat);
+    const LLMRunnerPtr runner = m_model->runners().runner(Purpose::Chat);
     const MemorySource source = memorySource();
     QPointer<MemoryNotes> self(this);
     m_draftTask = TaskHandle::start([self, runner, source, trimmed](CancelToken cancel) -> QCoro::Task<void> {

@@ -1,5 +1,6 @@
 #include "model/calendar/AppModelCalendar.h"
 
+#include "model/meetings/DerivedValues.h"
 #include "model/Observable.h"
 
 #include "base/DateStyle.h"
@@ -272,13 +273,18 @@ void AppModelCalendar::saveGoogleEvents() const {
 
 // ---- services on the upcoming list ---------------------------------------------
 
+QHash<QString, bool> AppModelCalendar::accountKinds() const {
+    return DerivedValues::accountKinds(m_s.calendar->accounts(),
+                                       m_s.calendarKinds ? m_s.calendarKinds() : QHash<QString, bool>());
+}
+
 std::vector<UpcomingMeeting> AppModelCalendar::upcoming(const std::optional<QString> &space) const {
     if (!space)
         return m_upcoming;
     const std::vector<UpcomingMeeting> &pool = m_upcomingAhead.empty() ? m_upcoming : m_upcomingAhead;
     static const std::vector<MeetingRecord> none;
     const std::vector<MeetingRecord> &meetings = m_s.meetings ? m_s.meetings() : none;
-    const QHash<QString, bool> overrides = m_s.accountKinds ? m_s.accountKinds() : QHash<QString, bool>();
+    const QHash<QString, bool> overrides = accountKinds();
     const QHash<QString, bool> calendars = m_s.calendarKinds ? m_s.calendarKinds() : QHash<QString, bool>();
     const auto isPersonal = [&](const UpcomingMeeting &m) {
         return MeetingKind::classify(m, false, overrides, calendars).personal;

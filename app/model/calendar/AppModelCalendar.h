@@ -66,7 +66,6 @@ public:
         std::function<const std::vector<WorkItem> &()> tasks;
         std::function<UserProfile()> profile;
         std::function<void(const UserProfile &)> setProfile; // saves it
-        std::function<QHash<QString, bool>()> accountKinds;
         std::function<QHash<QString, bool>()> calendarKinds;
         // The words of a meeting that find its past meetings.
         std::function<QSet<QString>(const QString &title, const QStringList &attendees)> keywords;
@@ -110,6 +109,8 @@ public:
     void saveGoogleEvents() const;
     void noteIfNothingUpcoming();
     QCoro::Task<std::optional<Lookup>> googleCalendarLookup(QDateTime until);
+    // Calendar accounts the user classified as a whole (lower-cased name → work).
+    QHash<QString, bool> accountKinds() const;
     std::vector<UpcomingMeeting> upcoming(const std::optional<QString> &space) const;
     Related related(const UpcomingMeeting &event) const;
     void prep(const UpcomingMeeting &event);

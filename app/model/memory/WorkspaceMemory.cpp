@@ -1,6 +1,8 @@
 #include "model/memory/WorkspaceMemory.h"
 
 #include "model/AppSettings.h"
+#include "model/meetings/DerivedValues.h"
+#include "model/meetings/WorkspaceData.h"
 #include "model/Observable.h"
 
 #include "memory/MirnInstaller.h"
@@ -10,8 +12,8 @@
 namespace doduvadiv {
 
 WorkspaceMemory::WorkspaceMemory(const QString &folder, std::optional<QString> workspace, std::shared_ptr<EventLog> log,
-                                 AppSettings *settings, QObject *parent)
-    : QObject(parent), m_workspace(std::move(workspace)), m_log(std::move(log)), m_settings(settings),
+                                 AppSettings *settings, const WorkspaceData *data, QObject *parent)
+    : QObject(parent), m_workspace(std::move(workspace)), m_log(std::move(log)), m_settings(settings), m_data(data),
       m_store(folder + QStringLiteral("/memory.json")),
       m_personStore(JSONListStore<PersonNote>::onFile(folder + QStringLiteral("/people.json"))), m_mirn(findMirn()) {}
 
@@ -20,6 +22,10 @@ std::optional<MirnBridge> WorkspaceMemory::findMirn() const {
     if (bridge)
         bridge->localWorkspace = m_workspace;
     return bridge;
+}
+
+QString WorkspaceMemory::answerBackground(const QString &query) const {
+    return DerivedValues::answerBackground(m_data->background(), m_learned.digest(query, 20));
 }
 
 void WorkspaceMemory::setLearned(LearnedMemory memory) {

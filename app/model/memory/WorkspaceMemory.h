@@ -17,6 +17,7 @@
 namespace doduvadiv {
 
 class AppSettings;
+class WorkspaceData;
 
 // What a workspace remembers on its own: the learned memory ("memory.json"),
 // the notes about people ("people.json"), and the external memory tool when
@@ -30,13 +31,15 @@ public:
 
     // `workspace` is the local workspace the memory tool serves (none: the default one).
     WorkspaceMemory(const QString &folder, std::optional<QString> workspace, std::shared_ptr<EventLog> log,
-                    AppSettings *settings, QObject *parent = nullptr);
+                    AppSettings *settings, const WorkspaceData *data, QObject *parent = nullptr);
 
     // The learned memory; set does not save, keep sets and saves.
     const LearnedMemory &learned() const { return m_learned; }
     void setLearned(LearnedMemory memory);
     void keep(LearnedMemory memory);
     const MemoryStore &store() const { return m_store; }
+    // The background for answer drafts, with what past meetings taught about the query.
+    QString answerBackground(const QString &query) const;
     // Reads "memory.json" again (an unreadable file reads as empty).
     void load();
     // Learns the recapped meetings it has not learned yet, and saves.
@@ -67,6 +70,7 @@ private:
     std::optional<QString> m_workspace;
     std::shared_ptr<EventLog> m_log;
     AppSettings *m_settings;
+    const WorkspaceData *m_data;
     MemoryStore m_store;
     LearnedMemory m_learned;
     bool m_stored = false; // the last load decoded "memory.json"

@@ -1,5 +1,7 @@
 #include "model/settings/Runners.h"
 
+#include "model/meetings/DerivedValues.h"
+
 #include "llm/AnthropicChat.h"
 #include "llm/ClaudeCLI.h"
 #include "llm/CursorCLI.h"
@@ -55,10 +57,15 @@ bool isExecutable(const QString &path) {
 } // namespace
 
 Runners::Runners(ProviderSettings *providers, AppSettings *settings, std::shared_ptr<TelemetrySink> telemetry,
-                 std::function<std::optional<QString>()> replyLanguage, Tools tools,
-                 std::function<LLMRunnerPtr(Purpose)> override)
+                 std::optional<QString> appLanguage, Tools tools, std::function<LLMRunnerPtr(Purpose)> override)
     : m_providers(providers), m_settings(settings), m_telemetry(std::move(telemetry)),
-      m_replyLanguage(std::move(replyLanguage)), m_tools(std::move(tools)), m_override(std::move(override)) {}
+      m_appLanguage(std::move(appLanguage)), m_tools(std::move(tools)), m_override(std::move(override)) {}
+
+QString Runners::appLanguage() const { return m_appLanguage ? *m_appLanguage : DerivedValues::appLanguage(); }
+
+std::optional<QString> Runners::replyLanguage() const {
+    return DerivedValues::replyLanguage(m_settings->aiFollowsAppLanguage(), appLanguage());
+}
 
 QString Runners::hostedBase() {
     return ServiceAddresses::address(ServiceAddresses::Service::AccountServer) + QStringLiteral("/v1beta");
@@ -69,7 +76,7 @@ QString Runners::key(AIProvider provider) const {
 }
 
 LLMRunnerPtr Runners::withLanguage(LLMRunnerPtr runner) const {
-    if (const std::optional<QString> language = m_replyLanguage ? m_replyLanguage() : std::nullopt)
+    if (const std::optional<QString> language = replyLanguage())
         return std::make_shared<LanguageRunner>(std::move(runner), *language);
     return runner;
 }

@@ -30,8 +30,12 @@ public:
     };
 
     Runners(ProviderSettings *providers, AppSettings *settings, std::shared_ptr<TelemetrySink> telemetry,
-            std::function<std::optional<QString>()> replyLanguage, Tools tools,
-            std::function<LLMRunnerPtr(Purpose)> override = {});
+            std::optional<QString> appLanguage, Tools tools, std::function<LLMRunnerPtr(Purpose)> override = {});
+
+    // The application language's code (a test may fix it; else the system's).
+    QString appLanguage() const;
+    // The language model replies are written in, or none (English).
+    std::optional<QString> replyLanguage() const;
 
     // For work the user waits for: logged, and in the reply language when there is one.
     LLMRunnerPtr runner(Purpose purpose) const;
@@ -58,7 +62,7 @@ private:
     ProviderSettings *m_providers;
     AppSettings *m_settings;
     std::shared_ptr<TelemetrySink> m_telemetry;
-    std::function<std::optional<QString>()> m_replyLanguage;
+    std::optional<QString> m_appLanguage;
     Tools m_tools;
     std::function<LLMRunnerPtr(Purpose)> m_override;
 };

@@ -173,7 +173,7 @@ private Q_SLOTS:
         Settings::setValue(QStringLiteral("briefMeBefore"), false);
         if (!rig.start(true))
             QSKIP(qPrintable(rig.bus.problem()));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.model->usableServers().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.model->servers()->usableServers().size(), 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(rig.model->calendar()->upcoming().size(), size_t(1), 10000);
         QVERIFY(rig.model->briefings()->isPresenting(rig.model->calendar()->upcoming()[0].id));
         rig.model->settings()->setBriefMeBefore(true);

@@ -58,7 +58,7 @@ private Q_SLOTS:
         server.tools = {QStringLiteral("echo")};
         QVERIFY(MCPServerStore{rig.env().path(QStringLiteral("mcp-servers.json"))}.save({server}));
         AppModel &model = rig.build(false);
-        QTRY_COMPARE_WITH_TIMEOUT(model.usableServers().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.servers()->usableServers().size(), 1, 30000);
 
         QStringList statuses;
         QStringList updates;

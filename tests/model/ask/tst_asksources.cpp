@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(AnswersRig::wait(model.askSources()->connect(*token, QString())), std::optional<QString>(AskSources::pasteToken));
         QCOMPARE(AnswersRig::wait(model.askSources()->connect(*own, QStringLiteral("t"))),
                  std::optional<QString>(AskSources::ownURLMessage(own->name)));
-        QVERIFY(model.mcpServers().isEmpty());
+        QVERIFY(model.servers()->mcpServers().isEmpty());
         QVERIFY(model.askSources()->connectingIDs().isEmpty());
         // From a chat offer the text only reaches the log.
         model.askSources()->connectSource(own->name.toUpper());
@@ -145,7 +145,7 @@ private Q_SLOTS:
         Keychain::setBackend(real);
         MCPPool::setShared(nullptr);
         QCOMPARE(failure, std::optional<QString>(QStringLiteral("Couldn't keep the token in the keyring.")));
-        QVERIFY(model.mcpServers().isEmpty());
+        QVERIFY(model.servers()->mcpServers().isEmpty());
         QVERIFY(model.askSources()->connectingIDs().isEmpty());
         QVERIFY(!rig.log().contains(QStringLiteral("connected ") + entry.name));
     }
@@ -160,13 +160,13 @@ private Q_SLOTS:
         const CatalogEntry entry = *entryOf(CatalogEntry::Auth::Kind::Token);
         QSignalSpy connecting(model.askSources(), &AskSources::connectingIDsChanged);
         const std::optional<QString> first = AnswersRig::wait(model.askSources()->connect(entry, QStringLiteral("tok-1")));
-        QCOMPARE(model.mcpServers().size(), 1);
-        const MCPServer stored = model.mcpServers()[0];
+        QCOMPARE(model.servers()->mcpServers().size(), 1);
+        const MCPServer stored = model.servers()->mcpServers()[0];
         QCOMPARE(stored.catalogID, std::optional<QString>(entry.id));
         QCOMPARE(stored.auth, MCPServer::Auth::token());
         QCOMPARE(MCPSecrets::token(stored.id), std::optional<QString>(QStringLiteral("tok-1")));
         AnswersRig::wait(model.askSources()->connect(entry, QStringLiteral("tok-2")));
-        QCOMPARE(model.mcpServers().size(), 1);
+        QCOMPARE(model.servers()->mcpServers().size(), 1);
         QCOMPARE(MCPSecrets::token(stored.id), std::optional<QString>(QStringLiteral("tok-2")));
         QCOMPARE(connecting.size(), 4);
         QVERIFY(rig.log().contains(QStringLiteral("connected ") + entry.name + QStringLiteral(": ")));

@@ -209,7 +209,7 @@ private Q_SLOTS:
             return p == Purpose::Chat ? LLMRunnerPtr(chat) : LLMRunnerPtr(fast);
         };
         AppModel &model = rig.build();
-        QVERIFY(dynamic_cast<const LanguageRunner *>(model.runner(Purpose::Chat).get()));
+        QVERIFY(dynamic_cast<const LanguageRunner *>(model.runners().runner(Purpose::Chat).get()));
         model.memoryNotes()->draftChanged(QStringLiteral("When is the launch?"));
         QVERIFY(QTest::qWaitFor([&] { return model.memoryNotes()->draftNotes().has_value(); }, 10000));
         QCOMPARE(chat->warmed->load(), 1);
@@ -221,7 +221,7 @@ private Q_SLOTS:
         AnswersRig rig;
         rig.withCompatibleProvider();
         AppModel &model = rig.build(false);
-        const LLMRunnerPtr chat = model.runner(Purpose::Chat);
+        const LLMRunnerPtr chat = model.runners().runner(Purpose::Chat);
         const auto *logged = dynamic_cast<const LoggedRunner *>(chat.get());
         QVERIFY(logged);
         QVERIFY(dynamic_cast<const ToolLoopRunner *>(logged->base.get()));

@@ -42,14 +42,16 @@ struct Rig {
     std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
     AppSettings settings;
     ProviderSettings providers{std::make_shared<EventLog>(env.root()), telemetry, [](Purpose) { return nullptr; }};
-    std::optional<QString> language;
     QStringList connectors;
+    // The app in German: replies follow it while the setting says so.
     Runners runners{&providers,
                     &settings,
                     telemetry,
-                    [this] { return language; },
+                    QStringLiteral("de"),
                     Runners::Tools{[] { return QList<MCPServer>{MCPServer{}}; },
                                    [] { return QStringList{"mcp__linear__search"}; }, [this] { return connectors; }}};
+
+    Rig() { settings.setAIFollowsAppLanguage(false); }
 
     void choose(const QString &raw) {
         providers.setProvider(raw == QLatin1String("none") ? std::nullopt : AIProvider::fromRawValue(raw));
@@ -204,13 +206,13 @@ private Q_SLOTS:
         QCOMPARE(chat->feature().value_or(QString()), QStringLiteral("background"));
         QCOMPARE(chat->thinkingLevel().value_or(QString()), QStringLiteral("low"));
 
-        rig.language = QStringLiteral("German");
+        rig.settings.setAIFollowsAppLanguage(true);
         auto language = std::dynamic_pointer_cast<const LanguageRunner>(rig.runners.backgroundRunner());
         QVERIFY(language);
         QVERIFY(std::dynamic_pointer_cast<const ToolLoopRunner>(language->base));
 
         // Any other provider: the research runner, logged.
-        rig.language.reset();
+        rig.settings.setAIFollowsAppLanguage(false);
         rig.choose(QStringLiteral("openai"));
         QString label;
         QVERIFY(unwrapped(rig.runners.backgroundRunner(), &label));
@@ -219,7 +221,7 @@ private Q_SLOTS:
 
     void languageWrapsTheLoggedRunner() {
         Rig rig;
-        rig.language = QStringLiteral("German");
+        rig.settings.setAIFollowsAppLanguage(true);
         auto language = std::dynamic_pointer_cast<const LanguageRunner>(rig.runners.runner(Purpose::Chat));
         QVERIFY(language);
         QCOMPARE(language->language, QStringLiteral("German"));
@@ -279,7 +281,7 @@ private Q_SLOTS:
         auto fake = std::make_shared<test::FakeRunner>();
         fake->state->fast.push_back(test::Reply::ok(QStringLiteral("fine")));
         fake->state->fast.push_back(test::Reply::error(QStringLiteral("no network")));
-        Runners runners(&rig.providers, &rig.settings, rig.telemetry, [] { return std::nullopt; }, {},
+        Runners runners(&rig.providers, &rig.settings, rig.telemetry, QStringLiteral("en"), {},
                         [fake](Purpose) { return fake; });
         LLMRunnerPtr runner = runners.runner(Purpose::Quick);
         QCOMPARE(doduvadiv::waitFor(runner->run(QStringLiteral("q"), LLMMode::Fast)), QStringLiteral("fine"));
