@@ -1,7 +1,9 @@
 # Unity builds: each library is compiled as a few large files that include its
 # sources, so the Qt and standard headers are parsed once per batch instead of
 # once per file. Off for a developer who wants one object per file (faster
-# rebuilds of a single file, clearer errors).
+# rebuilds of a single file, clearer errors). Measured with an empty compiler
+# cache, 2 jobs: core and the app model took 832 s CPU as batches; one object
+# per file took 962 s for the first 75 of core's 160 files alone.
 option(DODUVADIV_UNITY "Compile the libraries as unity batches" ON)
 set(DODUVADIV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 
