@@ -2,6 +2,7 @@
 
 #include "panel/Wave.h"
 
+#include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
@@ -20,10 +21,7 @@
 namespace doduvadiv::app {
 
 namespace {
-QColor withAlpha(QColor c, qreal alpha) {
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
+using CardParts::withAlpha;
 QPainterPath capsule(const QRectF &r) {
     QPainterPath path;
     const qreal radius = std::min(r.width(), r.height()) / 2;

@@ -17,7 +17,7 @@ using Kind = Markdown::Block::Kind;
 
 namespace {
 
-QColor withAlpha(QColor color, qreal alpha) {
+QColor atAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(alpha));
     return color;
 }
@@ -190,7 +190,7 @@ void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const 
         QTextCharFormat format;
         if (run.code) {
             runFont = Fonts::monospaced(size * 0.92);
-            format.setBackground(withAlpha(NamedColors::color(NamedColor::QuaternaryLabel), 0.25));
+            format.setBackground(atAlpha(NamedColors::color(NamedColor::QuaternaryLabel), 0.25));
             format.setFontFixedPitch(true);
         }
         format.setFont(runFont);

@@ -10,7 +10,7 @@
 namespace doduvadiv::app {
 
 namespace {
-constexpr int iconSize = 10;
+constexpr int badgeIconSize = 10;
 }
 
 RatingBadge::RatingBadge(const Hint &hint, QWidget *parent) : QWidget(parent) {
@@ -51,7 +51,7 @@ QString RatingBadge::symbol(Hint::Rating rating) {
 }
 
 QSize RatingBadge::sizeHint() const {
-    return QSize(7 + iconSize + 3 + fontMetrics().horizontalAdvance(text()) + 7, fontMetrics().height() + 6);
+    return QSize(7 + badgeIconSize + 3 + fontMetrics().horizontalAdvance(text()) + 7, fontMetrics().height() + 6);
 }
 
 void RatingBadge::paintEvent(QPaintEvent *) {
@@ -63,9 +63,9 @@ void RatingBadge::paintEvent(QPaintEvent *) {
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     p.fillPath(capsule, fill);
-    p.drawPixmap(7, (height() - iconSize) / 2, Symbols::pixmap(symbol(m_rating), iconSize, band, devicePixelRatioF()));
+    p.drawPixmap(7, (height() - badgeIconSize) / 2, Symbols::pixmap(symbol(m_rating), badgeIconSize, band, devicePixelRatioF()));
     p.setPen(band);
-    p.drawText(rect().adjusted(7 + iconSize + 3, 0, -7, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(rect().adjusted(7 + badgeIconSize + 3, 0, -7, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 } // namespace doduvadiv::app

@@ -1,5 +1,6 @@
 #include "window/SidebarColors.h"
 
+#include "widgets/CardParts.h"
 #include "widgets/NamedColors.h"
 
 namespace doduvadiv::app {
@@ -10,12 +11,7 @@ QColor SidebarColors::dynamic(quint32 dark, const QColor &light, const QPalette 
     return light;
 }
 
-namespace {
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(color.alphaF() * alpha);
-    return color;
-}
-} // namespace
+using CardParts::withAlpha;
 
 QColor SidebarColors::color(SidebarColor name, const QPalette &palette) {
     switch (name) {

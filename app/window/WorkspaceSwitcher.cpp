@@ -24,7 +24,7 @@ namespace doduvadiv::app {
 
 namespace {
 // Names are shown as written: "&" would otherwise mark a mnemonic.
-QString shown(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString asMenuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 QString firstCharacter(const QString &text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -68,7 +68,7 @@ void WorkspaceSwitcher::rebuildMenu() {
         QString text = entry.name;
         if (entry.email && *entry.email != entry.name)
             text += QStringLiteral(" · ") + *entry.email;
-        QAction *action = m_menu->addAction(shown(text));
+        QAction *action = m_menu->addAction(asMenuText(text));
         if (entry.id == active.id) {
             action->setIcon(Symbols::icon(QStringLiteral("checkmark"), palette().color(QPalette::WindowText)));
             continue;
@@ -84,14 +84,14 @@ void WorkspaceSwitcher::rebuildMenu() {
         });
     }
     m_menu->addSeparator();
-    connect(m_menu->addAction(shown(QStringLiteral("Add Workspace…"))), &QAction::triggered, this, [this] {
+    connect(m_menu->addAction(asMenuText(QStringLiteral("Add Workspace…"))), &QAction::triggered, this, [this] {
         AppHost *host = AppHost::shared();
         QPointer<WorkspaceSwitcher> self(this);
         const auto problem = host ? host->addWorkspace() : std::nullopt;
         if (self)
             self->showProblem(problem);
     });
-    connect(m_menu->addAction(shown(QStringLiteral("Rename “%1”…").arg(active.name))), &QAction::triggered, this,
+    connect(m_menu->addAction(asMenuText(QStringLiteral("Rename “%1”…").arg(active.name))), &QAction::triggered, this,
             &WorkspaceSwitcher::startRenaming);
 }
 

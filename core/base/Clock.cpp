@@ -5,7 +5,7 @@
 namespace doduvadiv {
 
 namespace {
-QMutex g_mutex;
+QMutex g_clockMutex;
 std::shared_ptr<Clock> &slot() {
     static std::shared_ptr<Clock> clock = std::make_shared<Clock>();
     return clock;
@@ -13,12 +13,12 @@ std::shared_ptr<Clock> &slot() {
 } // namespace
 
 std::shared_ptr<Clock> Clock::shared() {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_clockMutex);
     return slot();
 }
 
 void Clock::setShared(std::shared_ptr<Clock> clock) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_clockMutex);
     slot() = clock ? std::move(clock) : std::make_shared<Clock>();
 }
 

@@ -11,7 +11,7 @@
 namespace doduvadiv {
 
 namespace {
-QMutex g_mutex;
+QMutex g_logMutex;
 std::function<void(const QString &)> g_forwarder;
 std::shared_ptr<EventLog> g_shared;
 
@@ -59,7 +59,7 @@ void EventLog::write(const QString &text) {
     const QString stamp = JSON::formatDate(Clock::shared()->now());
     std::function<void(const QString &)> forward;
     {
-        QMutexLocker lock(&g_mutex);
+        QMutexLocker lock(&g_logMutex);
         forward = g_forwarder;
     }
     if (forward)
@@ -72,19 +72,19 @@ void EventLog::write(const QString &text) {
 void EventLog::flush() { m_queue->waitForDone(); }
 
 void EventLog::setForwarder(std::function<void(const QString &)> forwarder) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_logMutex);
     g_forwarder = std::move(forwarder);
 }
 
 std::shared_ptr<EventLog> EventLog::shared() {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_logMutex);
     if (!g_shared)
         g_shared = std::make_shared<EventLog>();
     return g_shared;
 }
 
 void EventLog::setShared(std::shared_ptr<EventLog> log) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_logMutex);
     g_shared = std::move(log);
 }
 

@@ -7,7 +7,7 @@
 namespace doduvadiv {
 
 namespace {
-QMutex g_mutex;
+QMutex g_settingsMutex;
 QVariantMap &defaults() {
     static QVariantMap map;
     return map;
@@ -25,23 +25,23 @@ QSettings open() { return QSettings(iniPath(), QSettings::IniFormat); }
 } // namespace
 
 void Settings::registerDefaults(const QVariantMap &values) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_settingsMutex);
     for (auto it = values.begin(); it != values.end(); ++it)
         defaults().insert(it.key(), it.value());
 }
 
 QVariant Settings::registeredDefault(const QString &key) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_settingsMutex);
     return defaults().value(key);
 }
 
 bool Settings::contains(const QString &key) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_settingsMutex);
     return open().contains(key);
 }
 
 QVariant Settings::value(const QString &key) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_settingsMutex);
     QSettings s = open();
     if (s.contains(key))
         return s.value(key);
@@ -76,7 +76,7 @@ QStringList Settings::stringList(const QString &key) {
 }
 
 void Settings::setValue(const QString &key, const QVariant &v) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_settingsMutex);
     QSettings s = open();
     // Each write is a durable save of the whole file: an unchanged value is not written.
     if (s.contains(key) && s.value(key) == v)
@@ -86,14 +86,14 @@ void Settings::setValue(const QString &key, const QVariant &v) {
 }
 
 void Settings::remove(const QString &key) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_settingsMutex);
     QSettings s = open();
     s.remove(key);
     s.sync();
 }
 
 QVariantMap Settings::allValues() {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_settingsMutex);
     QSettings s = open();
     QVariantMap values;
     for (const QString &key : s.allKeys())
@@ -102,7 +102,7 @@ QVariantMap Settings::allValues() {
 }
 
 void Settings::replaceAll(const QVariantMap &values) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_settingsMutex);
     QSettings s = open();
     s.clear();
     for (auto it = values.begin(); it != values.end(); ++it)
@@ -111,7 +111,7 @@ void Settings::replaceAll(const QVariantMap &values) {
 }
 
 void Settings::sync() {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_settingsMutex);
     open().sync();
 }
 

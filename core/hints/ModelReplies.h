@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "llm/JSONExtract.h"
 
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QString>
 
@@ -13,6 +14,9 @@
 namespace doduvadiv::ModelReplies {
 
 inline std::chrono::milliseconds limit(double seconds) { return std::chrono::milliseconds(qint64(seconds * 1000)); }
+
+// What a started job runs when its owner is already gone.
+inline QCoro::Task<void> nothing() { co_return; }
 
 // The JSON object of a reply record T (with fromJson and typeName).
 template <typename T> T decode(const QString &reply) {

@@ -17,10 +17,9 @@
 namespace doduvadiv {
 
 using ModelReplies::limit;
+using ModelReplies::nothing;
 
 namespace {
-QCoro::Task<void> nothing() { co_return; }
-
 // The outcome of the draft stream, shared with the task that streams it.
 struct DraftOutcome {
     std::optional<QString> reply;

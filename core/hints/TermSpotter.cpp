@@ -12,14 +12,13 @@
 namespace doduvadiv {
 
 using ModelReplies::limit;
+using ModelReplies::nothing;
 
 namespace {
 int spaceSeparatedWords(const QString &text) {
     // Only the space character separates; tabs and line breaks do not.
     return int(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
 }
-
-QCoro::Task<void> nothing() { co_return; }
 
 const QRegularExpression &aboutTheTranscript() {
     static const QRegularExpression re(

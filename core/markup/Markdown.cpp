@@ -68,9 +68,9 @@ QStringList tableCells(const QString &trimmed) {
     return separator ? QStringList() : cells;
 }
 
-class Parser {
+class BlockParser {
 public:
-    explicit Parser(bool softBreaks) : m_separator(softBreaks ? QStringLiteral("\n") : QStringLiteral(" ")) {}
+    explicit BlockParser(bool softBreaks) : m_separator(softBreaks ? QStringLiteral("\n") : QStringLiteral(" ")) {}
 
     void line(QStringView raw);
     QList<Block> finish();
@@ -112,7 +112,7 @@ private:
     QStringList m_code;
 };
 
-void Parser::line(QStringView raw) {
+void BlockParser::line(QStringView raw) {
     const QString trimmed = Text::trimmedHorizontal(raw);
     if (trimmed.startsWith(QStringLiteral("```"))) {
         if (m_fenceOpen) {
@@ -176,7 +176,7 @@ void Parser::line(QStringView raw) {
     m_paragraph.append(trimmed);
 }
 
-bool Parser::listItem(const QString &trimmed, int level) {
+bool BlockParser::listItem(const QString &trimmed, int level) {
     static const QString markers[] = {QStringLiteral("- "), QStringLiteral("* "), QStringLiteral("+ "),
                                       QStringLiteral("\u2022 ")};
     for (const QString &marker : markers) {
@@ -194,7 +194,7 @@ bool Parser::listItem(const QString &trimmed, int level) {
     return false;
 }
 
-bool Parser::numberedItem(const QString &trimmed) {
+bool BlockParser::numberedItem(const QString &trimmed) {
     qsizetype delimiter = -1;
     for (qsizetype i = 0; i < trimmed.size(); ++i) {
         if (trimmed[i] == u'.' || trimmed[i] == u')') {
@@ -213,7 +213,7 @@ bool Parser::numberedItem(const QString &trimmed) {
     return true;
 }
 
-bool Parser::labelLine(const QString &trimmed) {
+bool BlockParser::labelLine(const QString &trimmed) {
     QString result = trimmed;
     result.remove(QStringLiteral("**"));
     if (!result.endsWith(u':') || Text::characterCount(result) > 60)
@@ -228,7 +228,7 @@ bool Parser::labelLine(const QString &trimmed) {
     return true;
 }
 
-QList<Block> Parser::finish() {
+QList<Block> BlockParser::finish() {
     flush();
     endQuote();
     if (m_fenceOpen) {
@@ -242,7 +242,7 @@ QList<Block> Parser::finish() {
 } // namespace
 
 QList<Block> Markdown::blocks(const QString &markdown, bool softBreaks) {
-    Parser parser(softBreaks);
+    BlockParser parser(softBreaks);
     if (markdown.isEmpty())
         return {};
     for (const QStringView line : QStringView(markdown).split(u'\n'))

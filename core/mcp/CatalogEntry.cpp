@@ -9,23 +9,23 @@ namespace doduvadiv {
 
 namespace {
 
-using Kind = CatalogEntry::Auth::Kind;
+using AuthKind = CatalogEntry::Auth::Kind;
 
 const QString googleHelp = QStringLiteral(
     "Google doesn't let new apps sign in to its MCP servers yet. Paste an OAuth access token, or use Google through "
     "Claude Code.");
 
 CatalogEntry entry(const char *category, const char *id, const char *name, const char *blurb, const char *url,
-                   CatalogEntry::Auth auth = {Kind::OAuth, {}}, QStringList scopes = {},
+                   CatalogEntry::Auth auth = {AuthKind::OAuth, {}}, QStringList scopes = {},
                    std::optional<QString> setup = std::nullopt) {
     return {QString::fromUtf8(id), QString::fromUtf8(name),     QString::fromUtf8(url),
             QString::fromUtf8(category), QString::fromUtf8(blurb), std::move(auth),
             std::move(scopes), std::move(setup)};
 }
 
-CatalogEntry::Auth token(const QString &help) { return {Kind::Token, help}; }
-CatalogEntry::Auth ownURL(const QString &help) { return {Kind::OwnURL, help}; }
-const CatalogEntry::Auth open{Kind::Open, {}};
+CatalogEntry::Auth token(const QString &help) { return {AuthKind::Token, help}; }
+CatalogEntry::Auth ownURL(const QString &help) { return {AuthKind::OwnURL, help}; }
+const CatalogEntry::Auth openAccess{AuthKind::Open, {}};
 
 QList<CatalogEntry> build() {
     const char *docs = "Docs & knowledge", *projects = "Projects & tickets", *chat = "Chat & support",
@@ -110,11 +110,11 @@ QList<CatalogEntry> build() {
         entry(google, "gmail", "Gmail", "Email", "https://gmailmcp.googleapis.com/mcp/v1", token(googleHelp),
               {QStringLiteral("https://www.googleapis.com/auth/gmail.readonly")},
               QStringLiteral("https://developers.google.com/oauthplayground")),
-        entry(knowledge, "context7", "Context7", "Library and API docs", "https://mcp.context7.com/mcp", open),
-        entry(knowledge, "deepwiki", "DeepWiki", "Docs for GitHub repos", "https://mcp.deepwiki.com/mcp", open),
-        entry(knowledge, "huggingface", "Hugging Face", "Models and papers", "https://huggingface.co/mcp", open),
+        entry(knowledge, "context7", "Context7", "Library and API docs", "https://mcp.context7.com/mcp", openAccess),
+        entry(knowledge, "deepwiki", "DeepWiki", "Docs for GitHub repos", "https://mcp.deepwiki.com/mcp", openAccess),
+        entry(knowledge, "huggingface", "Hugging Face", "Models and papers", "https://huggingface.co/mcp", openAccess),
         entry(knowledge, "cloudflare-docs", "Cloudflare Docs", "Cloudflare documentation",
-              "https://docs.mcp.cloudflare.com/mcp", open),
+              "https://docs.mcp.cloudflare.com/mcp", openAccess),
     };
 }
 

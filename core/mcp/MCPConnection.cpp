@@ -23,7 +23,7 @@ namespace {
 const QStringList protocolVersions{QStringLiteral("2025-06-18"), QStringLiteral("2025-03-26"),
                                    QStringLiteral("2024-11-05")};
 
-QByteArray compact(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+QByteArray compactJson(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 const QByteArray defaultSchema = R"({"properties":{},"type":"object"})";
 
@@ -180,7 +180,7 @@ QCoro::Task<std::optional<QJsonObject>> WireConnection::send(QJsonObject message
         auto task = m_process->send(message, id, cancel);
         co_return co_await std::move(task);
     }
-    auto task = sendHTTP(compact(message), id.has_value(), true, cancel);
+    auto task = sendHTTP(compactJson(message), id.has_value(), true, cancel);
     co_return co_await std::move(task);
 }
 
@@ -284,7 +284,7 @@ QCoro::Task<QList<MCPConnection::Tool>> WireConnection::listTools(CancelToken ca
             Tool tool;
             tool.name = o.value(QStringLiteral("name")).toString();
             const QJsonValue schema = o.value(QStringLiteral("inputSchema"));
-            tool.inputSchema = schema.isObject() ? compact(schema.toObject()) : defaultSchema;
+            tool.inputSchema = schema.isObject() ? compactJson(schema.toObject()) : defaultSchema;
             const QJsonValue description = o.value(QStringLiteral("description"));
             tool.description = description.isString() ? description.toString() : QString();
             const QJsonValue hint =
@@ -334,7 +334,7 @@ QCoro::Task<QString> WireConnection::callTool(QString name, QString argumentsJSO
     if (text.isEmpty() && result->contains(QStringLiteral("structuredContent"))) {
         const QJsonValue structured = result->value(QStringLiteral("structuredContent"));
         if (structured.isObject())
-            text = QString::fromUtf8(compact(structured.toObject()));
+            text = QString::fromUtf8(compactJson(structured.toObject()));
         else if (structured.isArray())
             text = QString::fromUtf8(QJsonDocument(structured.toArray()).toJson(QJsonDocument::Compact));
         else

@@ -26,7 +26,7 @@ const QSet<QString> actionWords{
 const QSet<QString> lookupWords{"search", "get",  "list", "read",     "fetch",   "query",    "find",  "lookup",
                                 "view",   "show", "describe", "recall", "context", "retrieve", "browse"};
 
-bool isLineBreak(QChar c) {
+bool endsLine(QChar c) {
     return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar(0x2028) ||
            c == QChar(0x2029);
 }
@@ -35,7 +35,7 @@ QStringList lines(const QString &text) {
     QStringList out;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || isLineBreak(text.at(i))) {
+        if (i == text.size() || endsLine(text.at(i))) {
             if (i > start)
                 out.append(text.mid(start, i - start));
             start = i + 1;

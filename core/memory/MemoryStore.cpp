@@ -9,7 +9,7 @@ namespace doduvadiv {
 
 namespace {
 
-std::optional<LearnedMemory> decode(const JSON::FileRead &read) {
+std::optional<LearnedMemory> decodeMemory(const JSON::FileRead &read) {
     if (read.status != JSON::ReadStatus::Ok || !read.document.isObject())
         return std::nullopt;
     try {
@@ -24,12 +24,12 @@ std::optional<LearnedMemory> decode(const JSON::FileRead &read) {
 
 LearnedMemory MemoryStore::load() const { return read().value_or(LearnedMemory()); }
 
-std::optional<LearnedMemory> MemoryStore::read() const { return decode(JSON::readFile(path)); }
+std::optional<LearnedMemory> MemoryStore::read() const { return decodeMemory(JSON::readFile(path)); }
 
 bool MemoryStore::save(const LearnedMemory &memory) const {
     const QString name = QFileInfo(path).fileName();
     const JSON::FileRead current = JSON::readFile(path);
-    const bool unreadable = current.status != JSON::ReadStatus::Missing && !decode(current);
+    const bool unreadable = current.status != JSON::ReadStatus::Missing && !decodeMemory(current);
     if (!JSON::beforeSave(path, unreadable))
         return false;
     if (const std::optional<QString> failure =

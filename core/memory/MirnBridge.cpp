@@ -13,7 +13,7 @@ namespace doduvadiv {
 
 namespace {
 
-bool isExecutableFile(const QString &path) {
+bool isToolFile(const QString &path) {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
 }
@@ -78,7 +78,7 @@ std::optional<MirnBridge> MirnBridge::find(const std::optional<QString> &executa
                << QStringLiteral("/usr/local/bin/mirn") << home + QStringLiteral("/.npm-global/bin/mirn")
                << home + QStringLiteral("/.volta/bin/mirn") << QStringLiteral("/usr/bin/mirn");
     for (const QString &path : candidates)
-        if (isExecutableFile(path))
+        if (isToolFile(path))
             return MirnBridge{QFileInfo(path).absoluteFilePath()};
     return std::nullopt;
 }

@@ -11,7 +11,7 @@
 namespace doduvadiv::MirnInstaller {
 
 namespace {
-bool isExecutableFile(const QString &path) {
+bool isProgramFile(const QString &path) {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
 }
@@ -22,7 +22,7 @@ std::optional<QString> npm() {
     for (const QString &path : {QStringLiteral("/opt/homebrew/bin/npm"), QStringLiteral("/usr/local/bin/npm"),
                                 home + QStringLiteral("/.local/bin/npm"), home + QStringLiteral("/.volta/bin/npm"),
                                 home + QStringLiteral("/.npm-global/bin/npm")})
-        if (isExecutableFile(path))
+        if (isProgramFile(path))
             return path;
 
     const QDir versions(home + QStringLiteral("/.nvm/versions/node"));
@@ -31,12 +31,12 @@ std::optional<QString> npm() {
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a > b; });
     for (const QString &name : names) {
         const QString path = versions.filePath(name + QStringLiteral("/bin/npm"));
-        if (isExecutableFile(path))
+        if (isProgramFile(path))
             return path;
     }
 
     // Debian's own package.
-    if (isExecutableFile(QStringLiteral("/usr/bin/npm")))
+    if (isProgramFile(QStringLiteral("/usr/bin/npm")))
         return QStringLiteral("/usr/bin/npm");
     return std::nullopt;
 }
@@ -55,7 +55,7 @@ QCoro::Task<std::optional<QString>> install() {
     }
     const QString beside = QFileInfo(*npmPath).absolutePath() + QStringLiteral("/mirn");
     const std::optional<MirnBridge> bridge =
-        MirnBridge::find(isExecutableFile(beside) ? std::optional<QString>(beside) : std::nullopt);
+        MirnBridge::find(isProgramFile(beside) ? std::optional<QString>(beside) : std::nullopt);
     if (!bridge)
         co_return QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
     try {

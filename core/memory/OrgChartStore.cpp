@@ -8,7 +8,7 @@
 namespace doduvadiv {
 
 namespace {
-std::optional<OrgChart> decode(const JSON::FileRead &read) {
+std::optional<OrgChart> decodeChart(const JSON::FileRead &read) {
     if (read.status != JSON::ReadStatus::Ok || !read.document.isObject())
         return std::nullopt;
     try {
@@ -25,13 +25,13 @@ void log(const QString &text) {
 } // namespace
 
 std::optional<OrgChart> OrgChartStore::load() const {
-    return decode(JSON::readFile(path));
+    return decodeChart(JSON::readFile(path));
 }
 
 bool OrgChartStore::save(const OrgChart &chart) const {
     const QString name = QFileInfo(path).fileName();
     const JSON::FileRead before = JSON::readFile(path);
-    const bool unreadable = before.status != JSON::ReadStatus::Missing && !decode(before);
+    const bool unreadable = before.status != JSON::ReadStatus::Missing && !decodeChart(before);
     if (!JSON::beforeSave(path, unreadable))
         return false;
     if (const auto problem = JSON::writeFile(path, QJsonDocument(chart.toJson()), JSON::Format::Pretty)) {

@@ -8,7 +8,7 @@ namespace doduvadiv {
 
 namespace {
 
-struct Person {
+struct SamplePerson {
     const char *name;
     const char *local; // e-mail local part
 };
@@ -21,7 +21,7 @@ struct Meeting {
 
 struct Row {
     const char *domain;
-    std::vector<Person> people;
+    std::vector<SamplePerson> people;
     std::vector<Meeting> meetings; // newest first
 };
 
@@ -95,7 +95,7 @@ std::vector<CustomerCalls::Company> SampleAccounts::companies(const QDateTime &n
     for (const Row &r : rows()) {
         CustomerCalls::Company c;
         c.domain = QString::fromLatin1(r.domain);
-        for (const Person &p : r.people)
+        for (const SamplePerson &p : r.people)
             c.people.push_back(CustomerCalls::Contact{QString::fromUtf8(p.name), QString::fromLatin1(p.local) + QLatin1Char('@') + c.domain});
         for (const Meeting &m : r.meetings) {
             c.meetingDates.push_back(now.addSecs(-qint64(m.daysAgo) * 86400));

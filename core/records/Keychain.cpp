@@ -9,7 +9,7 @@
 namespace doduvadiv {
 
 namespace {
-QMutex g_mutex;
+QMutex g_keychainMutex;
 std::shared_ptr<SecretStore> g_backend;
 std::optional<QString> g_workspace;
 
@@ -22,17 +22,17 @@ void fail(QString *error, const QString &text) {
 } // namespace
 
 void Keychain::setBackend(std::shared_ptr<SecretStore> backend) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_keychainMutex);
     g_backend = std::move(backend);
 }
 
 std::shared_ptr<SecretStore> Keychain::backend() {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_keychainMutex);
     return g_backend;
 }
 
 void Keychain::setWorkspace(const std::optional<QString> &id) {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_keychainMutex);
     g_workspace = AppPaths::validWorkspace(id);
 }
 
@@ -40,7 +40,7 @@ QString Keychain::serviceName() {
     QString service = qEnvironmentVariableIsSet("DODUVADIV_KEYCHAIN_SERVICE")
                           ? qEnvironmentVariable("DODUVADIV_KEYCHAIN_SERVICE")
                           : defaultService;
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_keychainMutex);
     if (g_workspace)
         service += QStringLiteral(".ws.") + *g_workspace;
     return service;

@@ -151,7 +151,7 @@ QString MeetingRecord::context(const Hint &around, double seconds) const {
 namespace {
 using WordSet = QSet<QString>;
 
-WordSet wordSet(const QString &text) {
+WordSet matchWords(const QString &text) {
     static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}]+"),
                                                QRegularExpression::UseUnicodePropertiesOption);
     WordSet words;
@@ -162,7 +162,7 @@ WordSet wordSet(const QString &text) {
     return words;
 }
 
-double overlap(const WordSet &a, const WordSet &b) {
+double wordOverlap(const WordSet &a, const WordSet &b) {
     const WordSet &small = a.size() <= b.size() ? a : b;
     const WordSet &large = a.size() <= b.size() ? b : a;
     qsizetype common = 0;
@@ -189,7 +189,7 @@ QStringList MeetingRecord::yourReply(const SuggestedAnswer &to) const {
             continue;
         window.push_back(&l);
         if (!l.isYou())
-            otherSide.push_back(wordSet(l.text));
+            otherSide.push_back(matchWords(l.text));
     }
 
     QStringList result;
@@ -197,11 +197,11 @@ QStringList MeetingRecord::yourReply(const SuggestedAnswer &to) const {
     for (const Line *l : window) {
         if (!l->isYou())
             continue;
-        const WordSet words = wordSet(l->text);
+        const WordSet words = matchWords(l->text);
         if (words.size() < 2)
             continue;
         auto echoes = [&](const std::vector<WordSet> &sets) {
-            return std::any_of(sets.begin(), sets.end(), [&](const WordSet &s) { return overlap(words, s) >= 0.6; });
+            return std::any_of(sets.begin(), sets.end(), [&](const WordSet &s) { return wordOverlap(words, s) >= 0.6; });
         };
         if (echoes(otherSide) || echoes(taken))
             continue;

@@ -9,7 +9,7 @@ namespace doduvadiv {
 
 namespace {
 // Whether the file at `path` exists but holds no readable profile.
-bool unreadable(const QString &path) {
+bool isUnreadable(const QString &path) {
     const JSON::FileRead read = JSON::readFile(path);
     if (read.status == JSON::ReadStatus::Missing)
         return false;
@@ -39,7 +39,7 @@ UserProfile ProfileStore::load() const {
 
 void ProfileStore::save(const UserProfile &profile) const {
     const QString name = QFileInfo(path).fileName();
-    if (!JSON::beforeSave(path, unreadable(path)))
+    if (!JSON::beforeSave(path, isUnreadable(path)))
         return;
     if (auto problem = JSON::writeFile(path, QJsonDocument(profile.toJson()), JSON::Format::Pretty))
         EventLog::shared()->write(QStringLiteral("error: couldn't save ") + name + QStringLiteral(": ") + *problem);

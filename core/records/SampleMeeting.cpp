@@ -16,7 +16,7 @@ struct SampleLine {
 };
 
 // A platform team's morning standup: Maren leads, Tobias, Priya and Joon report.
-const SampleLine lines[] = {
+const SampleLine sampleLines[] = {
     {0, "Maren", "Morning, everyone. Quick standup, let's keep it short."},
     {4, "Tobias", "Yesterday I finished the webhook retries, so failed deliveries now back off and try again."},
     {15, "Priya", "I'm moving Tallyrail to the new database. We need a dual-write window before we switch reads over."},
@@ -98,7 +98,7 @@ MeetingRecord SampleMeeting::record(const QString &title, const QDateTime &now) 
     const QDateTime endedAt = startedAt.addSecs(qint64(length));
 
     std::vector<MeetingRecord::Line> transcript;
-    for (const SampleLine &l : lines)
+    for (const SampleLine &l : sampleLines)
         transcript.push_back({l.time, QString::fromUtf8(l.text), std::nullopt, QString::fromUtf8(l.who)});
 
     std::vector<Hint> sampleHints;

@@ -15,7 +15,7 @@ namespace {
 
 // Below U+0300 every code unit is a user-perceived character of its own
 // (CR LF aside, which never sits inside a token), so no cluster walk is needed.
-bool isSimple(QStringView text) {
+bool isOneUnitPerCharacter(QStringView text) {
     for (QChar c : text)
         if (c.unicode() >= 0x300)
             return false;
@@ -41,7 +41,7 @@ Kind kindOf(char32_t c) {
     return Kind::Separator;
 }
 
-qsizetype characterCount(QStringView text) { return isSimple(text) ? text.size() : Text::characterCount(text.toString()); }
+qsizetype characterCount(QStringView text) { return isOneUnitPerCharacter(text) ? text.size() : Text::characterCount(text.toString()); }
 
 bool hasNumber(QStringView text) {
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -61,7 +61,7 @@ struct Token {
 // Cuts at every character that is neither a letter, a number nor "-", trims
 // outer hyphens, and hands on the tokens that are left.
 template <typename F> void forEachToken(QStringView text, F &&emit) {
-    if (isSimple(text)) {
+    if (isOneUnitPerCharacter(text)) {
         // One code unit per character: scan without collecting clusters.
         const qsizetype n = text.size();
         qsizetype i = 0;

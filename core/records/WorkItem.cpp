@@ -14,7 +14,7 @@
 namespace doduvadiv {
 
 namespace {
-const std::array<const char *, 4> kStatuses{"todo", "inProgress", "inReview", "done"};
+const std::array<const char *, 4> kWorkStatuses{"todo", "inProgress", "inReview", "done"};
 const std::array<const char *, 4> kLabels{"To do", "In progress", "In review", "Done"};
 
 int stageRank(const WorkItem &w) {
@@ -38,11 +38,11 @@ std::optional<WorkItem::Priority> WorkItem::priorityFrom(const QString &raw) {
     return std::nullopt;
 }
 
-QString WorkItem::rawValue(Status status) { return QString::fromLatin1(kStatuses[size_t(status)]); }
+QString WorkItem::rawValue(Status status) { return QString::fromLatin1(kWorkStatuses[size_t(status)]); }
 
 std::optional<WorkItem::Status> WorkItem::statusFrom(const QString &raw) {
-    for (size_t i = 0; i < kStatuses.size(); ++i)
-        if (raw == QLatin1String(kStatuses[i]))
+    for (size_t i = 0; i < kWorkStatuses.size(); ++i)
+        if (raw == QLatin1String(kWorkStatuses[i]))
             return Status(i);
     return std::nullopt;
 }
