@@ -6,6 +6,7 @@
 # per file took 962 s for the first 75 of core's 160 files alone.
 option(DODUVADIV_UNITY "Compile the libraries as unity batches" ON)
 set(DODUVADIV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
+set(DODUVADIV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unity batch of a test program")
 
 # Compiles the library <target> as unity batches when DODUVADIV_UNITY is on.
 function(doduvadiv_unity target)
