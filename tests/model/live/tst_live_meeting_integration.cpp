@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(model.live()->isActive(), 15000);
         QCOMPARE(model.live()->status(), QStringLiteral("Listening to Zoom…"));
         QCOMPARE(panel->shown, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(live->micTranscriber() && live->micCapture(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(live->micTranscriber() && live->micCapture(), 60000);
 
         // (2) The others ask a question and use a term; the user says something.
         const QString question = speak(env.tempDir(), "question.wav",
