@@ -98,9 +98,20 @@ void SetupWindowController::show(bool fromStart) {
     Q_UNUSED(fromStart); // one step: nothing to continue from
     if (!m_window)
         build();
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void SetupWindowController::showWithoutActivating() {
+    if (!m_window)
+        build();
+    if (m_window->isVisible())
+        return;
+    // As the panel: shown on top, the focus left where it is.
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_window->show();
 }
 
 void SetupWindowController::close() {
