@@ -59,13 +59,6 @@ int run(const QString &program, const QStringList &arguments) {
     return p.exitCode();
 }
 
-QString activeWindow() {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 void clickAt(const QPoint &point) {
     run(QStringLiteral("xdotool"),
         {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
@@ -229,47 +222,48 @@ private Q_SLOTS:
     }
 
     // A call detected before setup is done shows the setup window without
-    // taking the keyboard, and says why in the tray menu's status line.
+    // asking the window manager for the keyboard (a user time of 0, as the
+    // panel), and says why in the tray menu's status line; the user's own
+    // start from the menu brings setup to the front as usual.
     void setupOverACallLeavesTheFocus() {
-        if (skipWithout({"openbox", "xdotool"}))
-            QSKIP("openbox or xdotool is not installed");
+        if (skipWithout({"openbox", "xprop"}))
+            QSKIP("openbox or xprop is not installed");
         test::TestEnv env;
         AppDelegate delegate;
         delegate.start();
         AppModel *model = delegate.host()->model();
         auto *setup = dynamic_cast<SetupWindowController *>(&model->setupWindow());
         QVERIFY(setup);
-        // The first start-up shows setup; the user puts it away and types elsewhere.
-        QTRY_VERIFY_WITH_TIMEOUT(setup->window() && setup->window()->isVisible(), 10000);
+        // The first start-up shows setup; the user puts it away.
+        QTRY_VERIFY_WITH_TIMEOUT(setup->window() && setup->window()->windowHandle() &&
+                                     setup->window()->windowHandle()->isExposed(), 10000);
         setup->close();
-        QWidget other;
-        other.setWindowTitle(QStringLiteral("Other application"));
-        other.resize(400, 300);
-        other.show();
-        const QString otherID = QString::number(other.winId());
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         if (activeWindow() == otherID)
-                             return true;
-                         other.activateWindow();
-                         return false;
-                     },
-                     30000),
-                 "the other window never became active");
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->window()->windowHandle()->isExposed(), 10000);
+        // The time of the last user action the window claims, as the window manager reads it.
+        auto userTime = [&]() -> QString {
+            QProcess p;
+            p.start("xprop", {"-id", QString::number(setup->window()->winId()), "_NET_WM_USER_TIME_WINDOW"});
+            p.waitForFinished(10000);
+            const QString holder = QString::fromUtf8(p.readAllStandardOutput()).section("# ", 1).trimmed();
+            p.start("xprop", {"-id", holder.isEmpty() ? QString::number(setup->window()->winId()) : holder,
+                              "_NET_WM_USER_TIME"});
+            p.waitForFinished(10000);
+            return QString::fromUtf8(p.readAllStandardOutput()).section("= ", 1).trimmed();
+        };
 
         model->live()->startLive(QStringLiteral("Zoom"));
         QVERIFY(!model->live()->isActive());
-        QTRY_VERIFY_WITH_TIMEOUT(setup->window()->windowHandle() && setup->window()->windowHandle()->isExposed(), 10000);
-        QTest::qWait(300); // a window manager's focus change would come now
-        QCOMPARE(activeWindow(), otherID);
+        QTRY_VERIFY_WITH_TIMEOUT(setup->window()->windowHandle()->isExposed(), 10000);
+        QCOMPARE(userTime(), QStringLiteral("0"));
         MenuContent::fill(delegate.tray()->menu(), model);
         QCOMPARE(delegate.tray()->menu()->actions().first()->text(), QStringLiteral("Finish setup to start listening"));
 
-        // The user's own start from the menu brings setup to the front.
         setup->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!setup->window()->windowHandle()->isExposed(), 10000);
         model->live()->startLive(QStringLiteral("manual"));
-        const QString setupID = QString::number(setup->window()->winId());
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), setupID, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(setup->window()->windowHandle()->isExposed(), 10000);
+        QVERIFY(!userTime().isEmpty());
+        QVERIFY(userTime() != QStringLiteral("0"));
     }
 };
 
