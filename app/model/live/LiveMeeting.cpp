@@ -326,7 +326,11 @@ void LiveMeeting::startLive(const QString &app) {
         return;
     if (!m_n.providers->isConfigured()) {
         setStatus(tr("Finish setup to start listening"));
-        m_n.setupWindow->show(false);
+        // Only the user's own start may take the keyboard; a detected call may not.
+        if (app == kManual)
+            m_n.setupWindow->show(false);
+        else
+            m_n.setupWindow->showWithoutActivating();
         return;
     }
     begin(app, true, false);
