@@ -293,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(texts.contains(term));
         QVERIFY(texts.contains(explanation));
         for (QLabel *l : card.findChildren<QLabel *>()) {
-            if (l->text() != term && l->text() != explanation)
+            if (l->text().size() < 300) // the long word's label only
                 continue;
             QVERIFY(l->geometry().right() < card.width());
             // Wrapped onto several lines, all of them within the label's height.

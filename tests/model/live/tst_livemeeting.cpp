@@ -213,7 +213,7 @@ private Q_SLOTS:
         QStringList terms;
         for (const Hint &h : rig.live->current()->hints)
             terms.append(h.term);
-        QCOMPARE(terms, (QStringList{"Escrow", "Backlog"}));
+        QCOMPARE(terms, (QStringList{"Backlog", "Escrow"})); // newest first
     }
 
     void callTextBecomesLines() {
