@@ -58,13 +58,13 @@ class TestDesktop : public QObject {
 
 private Q_SLOTS:
     void init() {
-        if (!g_display || g_display->display().isEmpty())
-            QSKIP("no X display (Xvfb missing)");
+        if (g_display->display().isEmpty())
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(g_display->problem()));
     }
 
     void trayIconDocksInTheTray() {
         if (QStandardPaths::findExecutable("trayer").isEmpty())
-            QSKIP("trayer is not installed");
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", "trayer is not installed (scripts/install-deps installs it)");
         test::TestEnv env;
         Helper trayer("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
@@ -78,7 +78,7 @@ private Q_SLOTS:
 
     void clickedTaskNotificationOpensTasks() {
         if (QStandardPaths::findExecutable("dunst").isEmpty())
-            QSKIP("dunst is not installed");
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", "dunst is not installed (scripts/install-deps installs it)");
         test::TestEnv env;
         Helper dunst("dunst", {});
         AppDelegate delegate;
@@ -99,8 +99,8 @@ private Q_SLOTS:
 
 int runDesktopIntegration(int argc, char **argv) {
     test::XvfbDisplay display;
+    g_display = &display;
     if (display.start()) {
-        g_display = &display;
         qputenv("DISPLAY", display.display().toUtf8());
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
