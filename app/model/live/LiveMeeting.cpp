@@ -497,6 +497,9 @@ void LiveMeeting::begin(const QString &app, bool live, bool sample) {
     m_engine = EnginePtr(new HintEngine(m_n.runners->runner(Purpose::Hints), m_n.data->profiles(),
                                         ContextPack::empty(), config),
                          deleteEngine);
+    // A continued meeting's cards stay where they are: the engine starts
+    // from them instead of showing the same terms again.
+    m_engine->recallHints(m_current->hints);
     Q_EMIT engineChanged();
 
     m_n.panel->show();
