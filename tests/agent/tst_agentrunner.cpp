@@ -293,6 +293,9 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requests.at(0).tools.size(), 2);
         QCOMPARE(m_backend->requests.at(0).tools.at(1).description, QStringLiteral("[Second] finds dup"));
         QCOMPARE(r.outcome->trail, QStringList{"Second · x"});
+        // The search rules name each offered tool once, as offered.
+        const QString rules = userText(m_backend->requests.at(0).turns.at(0));
+        QVERIFY2(rules.contains("connected:\n- other (Other, documents)\n- dup (Second, documents)\n1. "), qPrintable(rules));
     }
 
     void rules() {

@@ -55,8 +55,8 @@ void MeetingPrep::prepareUpcomingMeeting(const QDateTime &now) {
         return;
     std::optional<UpcomingMeeting> chosen;
     for (const UpcomingMeeting &m : m_n.calendar->upcoming()) {
-        const qint64 ahead = now.secsTo(m.start);
-        if (ahead > windowAfter && ahead <= windowUntil && (m.joinURL || !m.attendees.isEmpty())) {
+        const qint64 ahead = now.msecsTo(m.start); // exact, not cut to whole seconds
+        if (ahead > windowAfter * 1000 && ahead <= windowUntil * 1000 && (m.joinURL || !m.attendees.isEmpty())) {
             chosen = m;
             break;
         }

@@ -393,9 +393,8 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
     result.searches = events->searches();
     if (self)
         m_n.log->write(QStringLiteral("benchmark: %1 %2 %3s%4")
-                               .arg(bench.id, setup.name)
-                               .arg(result.total, 0, 'f', 1)
-                               .arg(result.searched ? QStringLiteral(", searched") : QString()));
+                               .arg(bench.id, setup.name, QString::number(result.total, 'f', 1),
+                                    result.searched ? QStringLiteral(", searched") : QString()));
     co_return result;
 }
 

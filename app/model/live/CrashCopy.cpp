@@ -133,8 +133,7 @@ void CrashCopy::recoverInProgressMeeting(MeetingList &meetings) {
         return; // not stored: the copy stays for the next start
     removeInProgressCopy();
     m_log->write(QStringLiteral("recovered meeting: %1 (%2 lines)")
-                     .arg(record.displayTitle())
-                     .arg(record.transcript.size()));
+                     .arg(record.displayTitle(), QString::number(record.transcript.size())));
 }
 
 } // namespace doduvadiv

@@ -688,7 +688,7 @@ void LiveMeeting::apply(const HintEvent &event) {
             Q_EMIT rowInserted(Rows::Hints, 0);
             Q_EMIT currentChanged();
         }
-        log(QStringLiteral("hint: %1 [%2] %3").arg(h.term).arg(h.unfamiliarity).arg(h.explanation));
+        log(QStringLiteral("hint: %1 [%2] %3").arg(h.term, QString::number(h.unfamiliarity), h.explanation));
         if (m_current)
             Q_EMIT hintAdded(h.id, m_current->id);
         break;
@@ -705,9 +705,7 @@ void LiveMeeting::apply(const HintEvent &event) {
                 }
         });
         log(QStringLiteral("updated: %1 [%2] %3 (%4)")
-                .arg(h.term)
-                .arg(h.unfamiliarity)
-                .arg(h.explanation, h.source.value_or(QStringLiteral("-"))));
+                .arg(h.term, QString::number(h.unfamiliarity), h.explanation, h.source.value_or(QStringLiteral("-"))));
         break;
     }
     case HintEvent::Kind::Withdrawn: {
@@ -930,7 +928,7 @@ void LiveMeeting::stop(const QString &reason, bool interrupted, bool recap) {
             // The crash copy goes only once the meeting is safely stored.
             if (m_n.meetings->upsert(record))
                 m_n.crashCopy->removeInProgressCopy();
-            setStatus(tr("Saved “%1” · %2 hints").arg(record.displayTitle()).arg(record.hints.size()));
+            setStatus(tr("Saved “%1” · %2 hints").arg(record.displayTitle(), QString::number(record.hints.size())));
             m_n.panel->hide(m_n.timing.hideAfterSaved);
             if (recap) {
                 Q_EMIT summarizeWanted(record.id);

@@ -110,9 +110,18 @@ private Q_SLOTS:
         QVERIFY(rig.exists());
     }
 
+    void recoveryClosesAndSavesTheMeeting_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain title") << "Pricing review";
+        QTest::newRow("title with %1") << "Q%1 plan";
+        QTest::newRow("title with %L1 and %2") << "%L1 budget %2";
+    }
     void recoveryClosesAndSavesTheMeeting() {
+        QFETCH(QString, title);
         Rig rig;
-        rig.writeCopy(QJsonDocument(interrupted().toJson()).toJson(QJsonDocument::Compact));
+        MeetingRecord copy = interrupted();
+        copy.title = title;
+        rig.writeCopy(QJsonDocument(copy.toJson()).toJson(QJsonDocument::Compact));
         rig.copy.recoverInProgressMeeting(rig.meetings);
         QVERIFY(!rig.exists());
         QCOMPARE(rig.meetings.meetings().size(), std::size_t(1));
@@ -122,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(saved.endReason, std::optional<QString>(CrashCopy::recoveredReason));
         QVERIFY(!saved.summary);
         QVERIFY(QFileInfo::exists(rig.meetings.store().path(id)));
-        QVERIFY(rig.logText().contains(QStringLiteral("recovered meeting: Pricing review (3 lines)")));
+        QVERIFY(rig.logText().contains(QStringLiteral("recovered meeting: ") + title + QStringLiteral(" (3 lines)")));
     }
 
     void emptyCopyIsDropped() {

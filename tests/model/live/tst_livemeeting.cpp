@@ -513,6 +513,31 @@ private Q_SLOTS:
         QCOMPARE(rig.live->lastEnded()->endReason, ended_.endReason);
     }
 
+    // Titles and model texts go into the status and the log as written, even
+    // when they look like placeholders.
+    void placeholdersInTextsStayAsWritten_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("%1") << "Q%1 plan";
+        QTest::newRow("%2") << "%2 review";
+        QTest::newRow("%L1") << "budget %L1";
+    }
+    void placeholdersInTextsStayAsWritten() {
+        QFETCH(QString, text);
+        LiveRig rig;
+        rig.live->begin(QStringLiteral("replay"), false, false);
+        rig.live->editCurrent([&](MeetingRecord &r) { r.title = text; });
+        Hint h = hint("H1", text);
+        h.explanation = text;
+        rig.live->apply(HintEvent::makeHint(h));
+        QVERIFY(rig.logged(QStringLiteral("hint: ") + text + QStringLiteral(" [80] ") + text));
+        h.source = text;
+        rig.live->apply(HintEvent::makeUpdated(h));
+        QVERIFY(rig.logged(QStringLiteral("updated: ") + text + QStringLiteral(" [80] ") + text + QStringLiteral(" (") +
+                           text + QStringLiteral(")")));
+        rig.live->stop(QStringLiteral("Stopped manually"), false, true);
+        QCOMPARE(rig.live->status(), QStringLiteral("Saved “") + text + QStringLiteral("” · 1 hints"));
+    }
+
     void everyStopLeavesTheNextMeetingSaved() {
         LiveRig rig;
         rig.live->setSaveSession(false); // a test replay that hears nothing
