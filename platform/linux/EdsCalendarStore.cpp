@@ -254,7 +254,8 @@ struct EdsCalendarStore::Impl {
             skipped[it->first].start();
         g_object_unref(it->second);
         connecting.erase(it);
-        Q_EMIT q->connectionsSettled();
+        if (connecting.empty())
+            Q_EMIT q->connectionsSettled();
     }
 
     static void onConnected(GObject *, GAsyncResult *result, gpointer data) {
@@ -381,8 +382,9 @@ QCoro::Task<bool> EdsCalendarStore::requestAccess() {
     // Every calendar starts connecting now, so the first read finds them; one
     // that does not answer within the limit is read without.
     calendars();
-    while (!d->connecting.empty()) {
-        auto settled = qCoro(this, &EdsCalendarStore::connectionsSettled, d->connectLimit);
+    if (!d->connecting.empty()) {
+        // Each connection is given up on at the limit; the wait's own bound is a backstop.
+        auto settled = qCoro(this, &EdsCalendarStore::connectionsSettled, d->connectLimit * 2);
         co_await std::move(settled);
         if (!self)
             co_return false;

@@ -39,7 +39,7 @@ public:
 Q_SIGNALS:
     // The registry request finished (either way).
     void accessAnswered();
-    // A calendar connected, failed or was given up on.
+    // Every calendar that was connecting has connected, failed or been given up on.
     void connectionsSettled();
 
 private:
