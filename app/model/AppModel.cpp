@@ -556,6 +556,9 @@ void AppModel::retire() {
         m_askChat->saveChat();
     m_index->stopSchedule();
     m_briefings->retire();
+    m_people->retire();
+    m_followUps->retire();
+    m_prep->retire();
     for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog})
         if (*timer)
             delete timer->data();

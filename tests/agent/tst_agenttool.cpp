@@ -52,6 +52,11 @@ private Q_SLOTS:
                                                       << "found";
         QTest::newRow("not JSON") << "x" << "query=a" << false << "Acme Docs"
                                   << "Error: missing required arguments query. Call acme__search again with them.";
+        // A tool's error result (an MCP "isError" answer, the connector bridge's failure) is no source.
+        QTest::newRow("error result") << "Error: rate limited" << R"({"query":"x"})" << false << "Acme Docs · x"
+                                      << "Error: rate limited";
+        QTest::newRow("bridge failure") << "Error: Claude connectors unavailable (exit 1)" << R"({"query":"x"})"
+                                        << false << "Acme Docs · x" << "Error: Claude connectors unavailable (exit 1)";
         QTest::newRow("long answer cut") << QString(10000, 'a') << R"({"query":"x"})" << true << "Acme Docs · x"
                                          << QString(6000, 'a');
     }

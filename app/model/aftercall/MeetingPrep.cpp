@@ -104,9 +104,19 @@ QCoro::Task<void> MeetingPrep::prepare(ContextPackBuilder builder, QString hint,
     }
     if (!self)
         co_return;
+    // A retired model's context would go to a call it no longer runs.
+    const auto retiredMeanwhile = [this, &meeting] {
+        if (!retired())
+            return false;
+        m_preparing.reset();
+        Q_EMIT preparationEnded(meeting.id, false);
+        return true;
+    };
+    if (retiredMeanwhile())
+        co_return;
     auto working = myCurrentWork(meeting);
     const std::optional<QString> work = co_await std::move(working);
-    if (!self)
+    if (!self || retiredMeanwhile())
         co_return;
     pack = extended(std::move(pack), meeting, notes, work);
     const QDateTime now = m_n.clock->now();

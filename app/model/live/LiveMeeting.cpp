@@ -1022,7 +1022,9 @@ QCoro::Task<std::optional<QString>> LiveMeeting::testAudioAccess() {
     const AudioFormat format{16000, 1, AudioFormat::Sample::Float32};
     if (!format.isValid() || !m_n.makeCapture)
         co_return QStringLiteral("No audio format");
+    // Everything this needs is taken now: the meeting may be gone after the first await.
     std::shared_ptr<TelemetrySink> telemetry = m_n.telemetry;
+    const auto run = ms(m_n.timing.accessTestRun);
     std::shared_ptr<AudioSource> capture = m_n.makeCapture(CaptureKind::SystemAudio, format);
     capture->setOnBuffer([](const AudioBuffer &) {});
     try {
@@ -1035,7 +1037,7 @@ QCoro::Task<std::optional<QString>> LiveMeeting::testAudioAccess() {
         co_return describe(e);
     }
     try {
-        auto wait = sleepFor(ms(m_n.timing.accessTestRun));
+        auto wait = sleepFor(run);
         co_await std::move(wait);
     } catch (const CancelledError &) {
     }

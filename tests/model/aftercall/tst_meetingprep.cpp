@@ -120,6 +120,23 @@ private Q_SLOTS:
         QVERIFY(!rig.prep->preparingEventID());
     }
 
+    // The model retires while the pack is built: the context stays as it was.
+    void aRetiredModelInstallsNothing() {
+        Rig rig;
+        rig.app.model->meetingContext()->setPreparedContext(PreparedContext{"old", "Old", ContextPack(), now});
+        rig.app.show({meetingAt("a", 100)});
+        rig.model.enqueue(chatCompletionsReply(packReply()));
+        rig.model.enqueue(chatCompletionsReply("none"));
+        QSignalSpy ended(rig.prep, &MeetingPrep::preparationEnded);
+        rig.prep->prepareUpcomingMeeting(now);
+        rig.app.model->retire();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.at(0).at(1).toBool(), false);
+        QCOMPARE(rig.prepared()->eventID, QStringLiteral("old"));
+        QVERIFY(!rig.prep->preparingEventID());
+        QCOMPARE(rig.model.requests().size(), 1); // the user's own work is not asked for
+    }
+
     void failedBuildKeepsTheOldContext() {
         Rig rig;
         rig.app.model->meetingContext()->setPreparedContext(PreparedContext{"old", "Old", ContextPack(), now});

@@ -693,6 +693,14 @@ private Q_SLOTS:
         QCOMPARE(ok.systemCapture->stops, 1);
         QVERIFY(!ok.systemCapture->running);
         QCOMPARE(ok.recorder->permissions, (QList<QPair<QString, bool>>{{"system_audio", true}}));
+
+        // The meeting goes away while the test capture starts: the test still finishes on its own.
+        LiveRig gone;
+        auto testing = gone.live->testAudioAccess();
+        gone.live.reset();
+        QCOMPARE(doduvadiv::waitFor(std::move(testing)), std::optional<QString>());
+        QCOMPARE(gone.systemCapture->stops, 1);
+        QCOMPARE(gone.recorder->permissions, (QList<QPair<QString, bool>>{{"system_audio", true}}));
     }
 };
 
