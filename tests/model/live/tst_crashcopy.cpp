@@ -82,7 +82,10 @@ private Q_SLOTS:
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hear-two-lines"), rig.env.root()});
         QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(child.readAllStandardOutput().contains("heard"), 20000);
+        QByteArray out;
+        while (!out.contains("heard") && child.waitForReadyRead(20000))
+            out += child.readAllStandardOutput();
+        QVERIFY(out.contains("heard"));
         const auto linesOnDisk = [&] {
             const std::optional<MeetingRecord> copy = MeetingStore::decode(rig.env.readFile(CrashCopy::fileName));
             return copy ? copy->transcript.size() : std::size_t(0);
