@@ -166,8 +166,11 @@ private Q_SLOTS:
             QCOMPARE(silent[i]->state(), QLocalSocket::ConnectedState);
         // Once one leaves, a launch is served again (when the server has seen it go).
         silent.front()->disconnectFromServer();
-        QTRY_COMPARE(claimFromAnotherThread(env.root(), {"after"}), SingleInstance::Outcome::HandedOver);
+        bool handedOver = false; // tried until one launch gets through, and only one
+        QTRY_VERIFY(handedOver || (handedOver = claimFromAnotherThread(env.root(), {"after"}) ==
+                                                SingleInstance::Outcome::HandedOver));
         QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received[0][0].toStringList(), QStringList{"after"});
     }
 
     // Two launches at the same moment: one listens, the other hands over; the
