@@ -54,6 +54,7 @@ struct Run {
     QString error;
     QList<AgentProgress> progress;
     QStringList texts;
+    std::shared_ptr<QStringList> textsSince; // texts, and any reported after the run ended
 };
 
 Run run(const AgentRunner &runner, const QString &prompt = "Who owns billing?") {
@@ -67,6 +68,7 @@ Run run(const AgentRunner &runner, const QString &prompt = "Who owns billing?") 
         r.error = e.description();
     }
     r.texts = *texts;
+    r.textsSince = texts;
     return r;
 }
 
@@ -232,8 +234,9 @@ private Q_SLOTS:
         QCOMPARE(r.outcome->steps, 0);
         QVERIFY(r.outcome->summarized);
         QVERIFY(m_backend->requests.at(0).timeout <= 2.0);
-        QTest::qWait(4500); // the abandoned stream wakes up and reports
         QCOMPARE(r.texts, QStringList{"thinking"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->wokeLate, 1, 30000); // the abandoned stream wakes up and reports
+        QCOMPARE(*r.textsSince, QStringList{"thinking"});
     }
 
     void stalledStepIsCancelled() {

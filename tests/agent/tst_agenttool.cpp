@@ -77,7 +77,8 @@ private Q_SLOTS:
         // One that stops on cancel and one that ignores it: both are given up at the time-out.
         for (bool honours : {true, false}) {
             auto stopped = std::make_shared<bool>(false);
-            const ToolResult late = doduvadiv::waitFor(tool([honours, stopped](QString, CancelToken cancel) -> QCoro::Task<QString> {
+            auto ended = std::make_shared<bool>(false);
+            const ToolResult late = doduvadiv::waitFor(tool([honours, stopped, ended](QString, CancelToken cancel) -> QCoro::Task<QString> {
                                                 try {
                                                     auto waiting = sleepFor(std::chrono::seconds(3), honours ? cancel : CancelToken());
                                                     co_await std::move(waiting);
@@ -85,12 +86,15 @@ private Q_SLOTS:
                                                     *stopped = true;
                                                     throw;
                                                 }
+                                                *ended = true;
                                                 co_return QStringLiteral("late");
                                             }, 0.2).execute(R"({"query":"a"})"));
             QCOMPARE(late.content, QStringLiteral("Error: Acme Docs took too long and was skipped. Try another connected "
                                                   "source or answer with what you have."));
             if (honours)
                 QTRY_VERIFY(*stopped);
+            else // the abandoned one runs to its end and frees its frame, not left to the process's exit
+                QTRY_VERIFY_WITH_TIMEOUT(*ended, 30000);
         }
     }
 

@@ -326,7 +326,11 @@ void LiveMeeting::startLive(const QString &app) {
         return;
     if (!m_n.providers->isConfigured()) {
         setStatus(tr("Finish setup to start listening"));
-        m_n.setupWindow->show(false);
+        // Only the user's own start may take the keyboard; a detected call may not.
+        if (app == kManual)
+            m_n.setupWindow->show(false);
+        else
+            m_n.setupWindow->showWithoutActivating();
         return;
     }
     begin(app, true, false);
@@ -493,6 +497,9 @@ void LiveMeeting::begin(const QString &app, bool live, bool sample) {
     m_engine = EnginePtr(new HintEngine(m_n.runners->runner(Purpose::Hints), m_n.data->profiles(),
                                         ContextPack::empty(), config),
                          deleteEngine);
+    // A continued meeting's cards stay where they are: the engine starts
+    // from them instead of showing the same terms again.
+    m_engine->recallHints(m_current->hints);
     Q_EMIT engineChanged();
 
     m_n.panel->show();

@@ -6,6 +6,7 @@
 #include "briefing/TalkingPoints.h"
 #include "support/AfterCallRig.h"
 #include "support/NotificationRig.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -388,7 +389,7 @@ private Q_SLOTS:
     void announce() {
         auto bus = std::make_unique<NotificationRig>();
         if (!bus->startBus() || !bus->startDunst())
-            QSKIP(qPrintable(bus->problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(bus->problem()));
         Rig rig(std::make_shared<DesktopNotifications>(bus->bus(), std::make_shared<ManualClock>(t0)));
         rig.briefings->setBriefings({briefed(meetingIn("a", 30), t0), briefed(meetingIn("b", -50), t0),
                                      briefed(meetingIn("c", 150), t0), briefed(meetingIn("d", 299), t0),

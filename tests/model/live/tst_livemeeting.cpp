@@ -194,6 +194,28 @@ private Q_SLOTS:
         }
     }
 
+    // A call that pauses and resumes goes on with the same cards: a term the
+    // meeting already explained is not explained again.
+    void aContinuedMeetingDoesNotRepeatItsCards() {
+        LiveRig rig;
+        const QDateTime t = rig.clock->now();
+        MeetingRecord old = LiveRig::stored(QStringLiteral("Weekly sync"), t.addSecs(-1200), t.addSecs(-300), true);
+        old.hints = {hint(JSON::newUUID(), QStringLiteral("Escrow"))};
+        rig.setMeetings({old});
+        rig.live->startLive(QStringLiteral("Zoom"));
+        QCOMPARE(rig.live->current()->id, old.id);
+        ContextPack pack;
+        pack.glossary = {term(QStringLiteral("Escrow")), term(QStringLiteral("Backlog"))};
+        rig.live->useContextPack(pack);
+        rig.finalLine(QStringLiteral("the escrow account is open"));
+        rig.finalLine(QStringLiteral("the backlog is long"));
+        QTRY_COMPARE(rig.live->current()->hints.size(), size_t(2));
+        QStringList terms;
+        for (const Hint &h : rig.live->current()->hints)
+            terms.append(h.term);
+        QCOMPARE(terms, (QStringList{"Backlog", "Escrow"})); // newest first
+    }
+
     void callTextBecomesLines() {
         LiveRig rig;
         rig.model->data()->setCorrections({Correction{JSON::newUUID(), QStringLiteral("cooper netties"),
