@@ -68,6 +68,8 @@ private Q_SLOTS:
         QTest::newRow("capital MCP is no mode") << QStringList{"--MCP", "--index-now"};
         QTest::newRow("MCP with more") << QStringList{"--mcpx", "--index-now"};
         QTest::newRow("MCP without hyphens") << QStringList{"mcp", "--index-now"};
+        QTest::newRow("MCP with a value") << QStringList{"--mcp=1", "--index-now"};
+        QTest::newRow("MCP with one hyphen") << QStringList{"-mcp", "--index-now"};
         QTest::newRow("stray word") << QStringList{"meeting", "--index-now"};
         QTest::newRow("other scheme") << QStringList{"https://example.com", "--index-now"};
         QTest::newRow("switch with a value") << QStringList{"--index-now", "--follow-up", "1B4E28BA-2FA1-11D2-883F-0016D3CCA427"};

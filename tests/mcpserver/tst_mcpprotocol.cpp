@@ -249,10 +249,7 @@ void TestMcpProtocol::mcpArgumentAnywhere_data() {
     QTest::newRow("first") << QStringList{"--mcp", "--verbose", "x"} << true;
     QTest::newRow("middle") << QStringList{"-a", "--mcp", "b"} << true;
     QTest::newRow("last") << QStringList{"--help", "--version", "--mcp"} << true;
-    QTest::newRow("capitals") << QStringList{"--MCP"} << false;
-    QTest::newRow("suffix") << QStringList{"--mcp=1"} << false;
-    QTest::newRow("one hyphen") << QStringList{"-mcp"} << false;
-    QTest::newRow("no hyphens") << QStringList{"mcp"} << false;
+    // Anything but the exact switch starts the app instead: tst_launcher.
 }
 
 void TestMcpProtocol::mcpArgumentAnywhere() {

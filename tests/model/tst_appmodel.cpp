@@ -340,8 +340,10 @@ private Q_SLOTS:
         QVERIFY2(result->startsWith(expected), qPrintable(*result));
         QVERIFY(!model->memory()->mirn());
         QVERIFY(!model->settings()->useMirn());
-        // Only the installer's own failures are logged.
-        QCOMPARE(log.contains(QStringLiteral("mirn install: ") + *result), expected != WorkspaceMemory::mirnNotFound);
+        // Only the installer's own failures are logged (line breaks escaped,
+        // so the first line stands for the whole).
+        QCOMPARE(log.contains(QStringLiteral("mirn install: ") + result->section(u'\n', 0, 0)),
+                 expected != WorkspaceMemory::mirnNotFound);
     }
 
     // The one status line is the live meeting's: one notification per change.

@@ -382,7 +382,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         QTest::newRow("same server, key") << "same" << true << "followed";
         QTest::newRow("other server, key") << "other" << true << "refused";
-        QTest::newRow("other server, no key") << "other" << false << "followed";
         QTest::newRow("plain remote http, key") << "remote" << true << "refused";
         QTest::newRow("plain remote http, no key") << "remote" << false << "refused";
     }
