@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ProcessRunner.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -37,6 +39,7 @@ bool isAdded(App app);
 void add(const QString &command, const QString &configFile);
 
 // Installs into one application. Absent on success, else the text to show.
-QCoro::Task<std::optional<QString>> add(App app, QString command);
+// The command-line tool is told through `runner`.
+QCoro::Task<std::optional<QString>> add(App app, QString command, ProcessRunner runner);
 
 } // namespace doduvadiv::MCPInstall
