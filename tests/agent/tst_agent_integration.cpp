@@ -2,6 +2,7 @@
 // "everything" server (stdio), the fake command-line assistant as connector
 // bridge and web search on a loopback server; a loopback model on the
 // chat-completions wire calls the server's echo and the memory in one step.
+#include "support/TestMain.h"
 #include "agent/AgentRunner.h"
 #include "agent/AgentToolbox.h"
 #include "llm/OpenAIChat.h"
@@ -95,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAgentIntegration)
+DODUVADIV_TEST_GUILESS_MAIN(TestAgentIntegration)
 #include "tst_agent_integration.moc"

@@ -1,5 +1,6 @@
 // The agent's loop over a scripted back end: steps, races, tool calls run
 // together, the forced final answer, and every way a run ends.
+#include "support/TestMain.h"
 #include "agent/AgentRunner.h"
 #include "base/Async.h"
 #include "net/APIError.h"
@@ -309,5 +310,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAgentRunner)
+DODUVADIV_TEST_GUILESS_MAIN(TestAgentRunner)
 #include "tst_agentrunner.moc"

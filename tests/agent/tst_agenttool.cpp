@@ -1,5 +1,6 @@
 // One agent tool call: argument checks, the race with its time-out, empty
 // answers, and the texts the model reads; the category guess.
+#include "support/TestMain.h"
 #include "agent/AgentTool.h"
 #include "base/Async.h"
 #include "support/TestEnv.h"
@@ -171,5 +172,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAgentTool)
+DODUVADIV_TEST_GUILESS_MAIN(TestAgentTool)
 #include "tst_agenttool.moc"

@@ -1,5 +1,6 @@
 // Building the agent's tool list from what the app has, the cache of slow
 // results, and cutting the list down to a task.
+#include "support/TestMain.h"
 #include "agent/AgentToolbox.h"
 #include "base/Async.h"
 #include "mcp/MCPError.h"
@@ -207,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAgentToolbox)
+DODUVADIV_TEST_GUILESS_MAIN(TestAgentToolbox)
 #include "tst_agenttoolbox.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "agent/Canvas.h"
 #include "records/UserProfile.h"
 
@@ -229,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCanvas)
+DODUVADIV_TEST_GUILESS_MAIN(TestCanvas)
 #include "tst_canvas.moc"

@@ -1,5 +1,6 @@
 // The Ask prompt (whole prompts against golden files) and the text logic
 // around it: follow-ups, search text, attachment budget, the search marker.
+#include "support/TestMain.h"
 #include "agent/ChatContext.h"
 #include "base/Clock.h"
 #include "memory/LearnedMemory.h"
@@ -278,5 +279,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChatContext)
+DODUVADIV_TEST_GUILESS_MAIN(TestChatContext)
 #include "tst_chatcontext.moc"

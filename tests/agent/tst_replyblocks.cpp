@@ -1,4 +1,5 @@
 // The memory and task blocks cut out of Ask replies, whole and while streaming.
+#include "support/TestMain.h"
 #include "agent/ReplyBlocks.h"
 
 #include <QTest>
@@ -133,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReplyBlocks)
+DODUVADIV_TEST_GUILESS_MAIN(TestReplyBlocks)
 #include "tst_replyblocks.moc"

@@ -1,5 +1,6 @@
 // Filed Ask conversations and their file "chat-history.json": what a record
 // needs, what makes the whole file load as none, and how it is written.
+#include "support/TestMain.h"
 #include "agent/SavedChat.h"
 
 #include "base/JSON.h"
@@ -110,5 +111,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSavedChat)
+DODUVADIV_TEST_GUILESS_MAIN(TestSavedChat)
 #include "tst_savedchat.moc"

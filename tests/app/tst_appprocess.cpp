@@ -1,4 +1,5 @@
 // The real program as a later launch, talking to a first instance in this test.
+#include "support/TestMain.h"
 #include "model/workspace/AppLinks.h"
 #include "model/workspace/SingleInstance.h"
 
@@ -113,5 +114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppProcess)
+DODUVADIV_TEST_GUILESS_MAIN(TestAppProcess)
 #include "tst_appprocess.moc"

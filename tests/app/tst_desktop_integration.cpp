@@ -1,5 +1,6 @@
 // The tray and notifications on a real X display: Xvfb with an XEmbed tray
 // (trayer) and a notification service (dunst) on the private session bus.
+#include "support/TestMain.h"
 #include "AppDelegate.h"
 #include "tray/TrayIcon.h"
 #include "window/MainWindow.h"
@@ -96,7 +97,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int runDesktopIntegration(int argc, char **argv) {
     test::XvfbDisplay display;
     if (display.start()) {
         g_display = &display;
@@ -107,5 +108,7 @@ int main(int argc, char **argv) {
     TestDesktop test;
     return QTest::qExec(&test, argc, argv);
 }
+
+DODUVADIV_TEST_FUNCTION(runDesktopIntegration)
 
 #include "tst_desktop_integration.moc"

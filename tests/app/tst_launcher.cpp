@@ -1,5 +1,6 @@
 // The options of the application mode, run as the real program. The
 // "--mcp" choice is covered by the MCP server's protocol tests.
+#include "support/TestMain.h"
 #include "support/TestEnv.h"
 
 #include <QProcess>
@@ -58,5 +59,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLauncher)
+DODUVADIV_TEST_GUILESS_MAIN(TestLauncher)
 #include "tst_launcher.moc"

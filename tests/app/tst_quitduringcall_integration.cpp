@@ -1,6 +1,7 @@
 // The real program, listening to a real call on the private sound server, is
 // ended by SIGTERM as a logout would: it quits through its event loop and the
 // meeting is kept, ended by the quit, interrupted and without a recap.
+#include "support/TestMain.h"
 #include "model/workspace/SingleInstance.h"
 
 #include "platform/SpokenSamples.h"
@@ -84,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuitDuringCall)
+DODUVADIV_TEST_GUILESS_MAIN(TestQuitDuringCall)
 #include "tst_quitduringcall_integration.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "audio/LiveTranscriber.h"
 #include "base/Async.h"
 #include "support/TestEnv.h"
@@ -265,5 +266,5 @@ class TestLiveTranscriber : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveTranscriber)
+DODUVADIV_TEST_GUILESS_MAIN(TestLiveTranscriber)
 #include "tst_livetranscriber.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "audio/MeetingApps.h"
 #include "audio/MeetingDetector.h"
 #include "base/Clock.h"
@@ -347,5 +348,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingDetector)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingDetector)
 #include "tst_meetingdetector.moc"

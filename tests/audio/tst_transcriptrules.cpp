@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "audio/Correction.h"
 #include "audio/EchoFilter.h"
 #include "audio/SpeakerGuess.h"
@@ -291,5 +292,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTranscriptRules)
+DODUVADIV_TEST_GUILESS_MAIN(TestTranscriptRules)
 #include "tst_transcriptrules.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "support/TestEnv.h"
@@ -135,5 +136,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppPaths)
+DODUVADIV_TEST_GUILESS_MAIN(TestAppPaths)
 #include "tst_apppaths.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 
 #include <QCoro/QCoroTask>
@@ -191,5 +192,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAsync)
+DODUVADIV_TEST_GUILESS_MAIN(TestAsync)
 #include "tst_async.moc"

@@ -1,5 +1,6 @@
 // Dates written for people: fixed patterns and the locale's styles, in the
 // default locale and the local time zone.
+#include "support/TestMain.h"
 #include "base/DateStyle.h"
 
 #include <QLocale>
@@ -51,5 +52,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDateStyle)
+DODUVADIV_TEST_GUILESS_MAIN(TestDateStyle)
 #include "tst_datestyle.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "support/TestEnv.h"
@@ -90,5 +91,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEventLog)
+DODUVADIV_TEST_GUILESS_MAIN(TestEventLog)
 #include "tst_eventlog.moc"

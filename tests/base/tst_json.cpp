@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "support/TestEnv.h"
@@ -198,5 +199,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJson)
+DODUVADIV_TEST_GUILESS_MAIN(TestJson)
 #include "tst_json.moc"

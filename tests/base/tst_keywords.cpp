@@ -1,5 +1,6 @@
 // The shared keyword tokenizer, checked against the plain per-character
 // reading it replaced on fixed texts.
+#include "support/TestMain.h"
 #include "base/Keywords.h"
 #include "base/Text.h"
 
@@ -105,5 +106,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeywords)
+DODUVADIV_TEST_GUILESS_MAIN(TestKeywords)
 #include "tst_keywords.moc"

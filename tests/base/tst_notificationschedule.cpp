@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/NotificationSchedule.h"
 
 #include <QTest>
@@ -112,5 +113,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotificationSchedule)
+DODUVADIV_TEST_GUILESS_MAIN(TestNotificationSchedule)
 #include "tst_notificationschedule.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Settings.h"
 #include "support/TestEnv.h"
 
@@ -57,5 +58,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+DODUVADIV_TEST_GUILESS_MAIN(TestSettings)
 #include "tst_settings.moc"

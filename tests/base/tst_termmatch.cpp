@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/TermMatch.h"
 
 #include <QTest>
@@ -42,5 +43,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTermMatch)
+DODUVADIV_TEST_GUILESS_MAIN(TestTermMatch)
 #include "tst_termmatch.moc"

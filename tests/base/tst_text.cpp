@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Text.h"
 
 #include <QHash>
@@ -104,5 +105,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestText)
+DODUVADIV_TEST_GUILESS_MAIN(TestText)
 #include "tst_text.moc"

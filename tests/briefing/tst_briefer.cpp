@@ -1,5 +1,6 @@
 // Meeting briefings: which meeting is due, which briefings to announce, the
 // prompt, the clean-up of the reply, its sections, and the list file.
+#include "support/TestMain.h"
 #include "briefing/Briefer.h"
 
 #include "base/JSON.h"
@@ -291,5 +292,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBriefer)
+DODUVADIV_TEST_GUILESS_MAIN(TestBriefer)
 #include "tst_briefer.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "briefing/ContextIndex.h"
 
 #include "base/JSON.h"
@@ -12,7 +13,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_contextindex {
 const QDateTime now(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC);
 
 WorkItem task(const QString &title, int minutesAgo, std::optional<QString> meetingID = std::nullopt) {
@@ -40,7 +41,6 @@ ContextBrief brief(const QString &id, const QString &title, const QString &text,
 LearnedMemory::Term term(const QString &name, qint64 times) {
     return LearnedMemory::Term{name, QStringLiteral("meaning"), QStringLiteral("a call"), times, now.addDays(-1)};
 }
-} // namespace
 
 class TestContextIndex : public QObject {
     Q_OBJECT
@@ -228,5 +228,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestContextIndex)
+DODUVADIV_TEST_GUILESS_MAIN(TestContextIndex)
+} // namespace tst_contextindex
+
 #include "tst_contextindex.moc"

@@ -1,4 +1,5 @@
 // The prompt that drafts a meeting's follow-up message.
+#include "support/TestMain.h"
 #include "base/JSON.h"
 #include "briefing/FollowUpPrompt.h"
 #include "records/FollowUpDraft.h"
@@ -73,5 +74,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFollowUpPrompt)
+DODUVADIV_TEST_GUILESS_MAIN(TestFollowUpPrompt)
 #include "tst_followupprompt.moc"

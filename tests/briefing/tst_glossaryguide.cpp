@@ -1,4 +1,5 @@
 // The glossary as a Markdown guide for new joiners.
+#include "support/TestMain.h"
 #include "briefing/GlossaryGuide.h"
 
 #include <QTest>
@@ -70,5 +71,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGlossaryGuide)
+DODUVADIV_TEST_GUILESS_MAIN(TestGlossaryGuide)
 #include "tst_glossaryguide.moc"

@@ -1,5 +1,6 @@
 // Talking points: the change signature and refresh policy, the small
 // decisions, the knowledge block and prompts, the clean-up and the cited sources.
+#include "support/TestMain.h"
 #include "briefing/TalkingPoints.h"
 
 #include "base/JSON.h"
@@ -9,7 +10,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_talkingpoints {
 const QDateTime now(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
 
 UpcomingMeeting upcoming(const QString &id, const QString &title, qint64 startsIn, qint64 minutes = 30) {
@@ -107,7 +108,6 @@ QString expectedContext() {
         "TERMS FROM PAST MEETINGS: SSO\n\n"
         "PREPARED CONTEXT:\nJira ACME-7");
 }
-} // namespace
 
 class TestTalkingPoints : public QObject {
     Q_OBJECT
@@ -319,5 +319,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTalkingPoints)
+DODUVADIV_TEST_GUILESS_MAIN(TestTalkingPoints)
+} // namespace tst_talkingpoints
+
 #include "tst_talkingpoints.moc"

@@ -1,5 +1,6 @@
 // Told notes: which Ask lines are kept, the bounded list, the notes of one
 // meeting or request, and the texts prompts carry them in.
+#include "support/TestMain.h"
 #include "briefing/ToldContext.h"
 
 #include "base/JSON.h"
@@ -234,5 +235,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestToldContext)
+DODUVADIV_TEST_GUILESS_MAIN(TestToldContext)
 #include "tst_toldcontext.moc"

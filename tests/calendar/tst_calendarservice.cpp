@@ -1,4 +1,5 @@
 // What the system calendar shows, over plain store values.
+#include "support/TestMain.h"
 #include "base/Settings.h"
 #include "calendar/CalendarService.h"
 #include "support/MemoryCalendarStore.h"
@@ -373,5 +374,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCalendarService)
+DODUVADIV_TEST_GUILESS_MAIN(TestCalendarService)
 #include "tst_calendarservice.moc"

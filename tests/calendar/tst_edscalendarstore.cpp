@@ -1,6 +1,7 @@
 // The desktop's real calendar service on the test fixture: what the app reads
 // through EdsCalendarStore and CalendarService, changes made through libecal,
 // a dying calendar factory and a bus without the service.
+#include "support/TestMain.h"
 #include "EdsCalendarStore.h"
 #include "base/Settings.h"
 #include "calendar/CalendarService.h"
@@ -23,7 +24,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_edscalendarstore {
 
 QString stamp(const QDateTime &t) { return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")); }
 
@@ -107,7 +108,6 @@ int probe(int argc, char **argv) {
     return 0;
 }
 
-} // namespace
 
 class TestEdsCalendarStore : public QObject {
     Q_OBJECT
@@ -305,7 +305,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int runEdscalendarstore(int argc, char **argv) {
     if (qEnvironmentVariableIsSet("DODUVADIV_CALENDAR_PROBE"))
         return probe(argc, argv);
     test::enterCalendarSandbox(argc, argv);
@@ -313,5 +313,9 @@ int main(int argc, char **argv) {
     TestEdsCalendarStore tests;
     return QTest::qExec(&tests, argc, argv);
 }
+
+DODUVADIV_TEST_FUNCTION(runEdscalendarstore)
+
+} // namespace tst_edscalendarstore
 
 #include "tst_edscalendarstore.moc"

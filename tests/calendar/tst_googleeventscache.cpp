@@ -1,4 +1,5 @@
 // The saved connector read in "google-calendar.json", on the real disk.
+#include "support/TestMain.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "calendar/GoogleEventsCache.h"
@@ -10,7 +11,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_googleeventscache {
 // JSON written with single quotes (moc trips over raw strings).
 QString q(const char *text) { return QString::fromUtf8(text).replace(QLatin1Char('\''), QLatin1Char('"')); }
 const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
@@ -30,7 +31,6 @@ QByteArray readAll(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-} // namespace
 
 class TestGoogleEventsCache : public QObject {
     Q_OBJECT
@@ -118,5 +118,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGoogleEventsCache)
+DODUVADIV_TEST_GUILESS_MAIN(TestGoogleEventsCache)
+} // namespace tst_googleeventscache
+
 #include "tst_googleeventscache.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "calendar/MeetingKind.h"
 
 #include <QTest>
@@ -65,5 +66,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingKind)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingKind)
 #include "tst_meetingkind.moc"

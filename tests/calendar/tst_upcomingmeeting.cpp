@@ -1,4 +1,5 @@
 // A calendar event as the calendar rules read it, and the workspace that owns it.
+#include "support/TestMain.h"
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "calendar/UpcomingMeeting.h"
@@ -9,7 +10,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_upcomingmeeting {
 using Pairs = std::vector<UpcomingMeeting::WorkspaceAddress>;
 using Events = std::vector<UpcomingMeeting>;
 
@@ -53,11 +54,13 @@ MeetingRecord filed(const QString &title, std::optional<QString> space, std::opt
     r.personal = personal;
     return r;
 }
-} // namespace
+} // namespace tst_upcomingmeeting
 
-Q_DECLARE_METATYPE(Pairs)
-Q_DECLARE_METATYPE(Events)
+Q_DECLARE_METATYPE(tst_upcomingmeeting::Pairs)
+Q_DECLARE_METATYPE(tst_upcomingmeeting::Events)
 Q_DECLARE_METATYPE(std::vector<MeetingRecord>)
+
+namespace tst_upcomingmeeting {
 
 class TestUpcomingMeeting : public QObject {
     Q_OBJECT
@@ -257,5 +260,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpcomingMeeting)
+DODUVADIV_TEST_GUILESS_MAIN(TestUpcomingMeeting)
+} // namespace tst_upcomingmeeting
+
 #include "tst_upcomingmeeting.moc"

@@ -1,11 +1,12 @@
 // Reading the connector's calendar reply into upcoming meetings.
+#include "support/TestMain.h"
 #include "calendar/UpcomingMeeting.h"
 
 #include <QTest>
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_upcomingmeetingreply {
 // JSON written with single quotes (moc trips over raw strings).
 QString q(const char *text) { return QString::fromUtf8(text).replace(QLatin1Char('\''), QLatin1Char('"')); }
 // The documented shape, wrapped in prose the way models answer.
@@ -13,7 +14,6 @@ QString reply(const QString &events, const QString &account = QStringLiteral("\"
     return QStringLiteral("Here are your events:\n{\"account\": %1, \"events\": [%2]}\nLet me know.").arg(account, events);
 }
 const QString kGood = q("{'title': 'Weekly sync', 'start': '2026-03-02T10:00:00Z', 'end': '2026-03-02T10:45:00Z',\n 'attendees': ['bob@corp.test', 'Cy'], 'link': 'https://meet.google.com/abc', 'organizerIsMe': true, 'description': 'Agenda'}");
-} // namespace
 
 class TestUpcomingMeetingReply : public QObject {
     Q_OBJECT
@@ -116,5 +116,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpcomingMeetingReply)
+DODUVADIV_TEST_GUILESS_MAIN(TestUpcomingMeetingReply)
+} // namespace tst_upcomingmeetingreply
+
 #include "tst_upcomingmeetingreply.moc"

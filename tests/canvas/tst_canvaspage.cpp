@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "agent/Canvas.h"
 #include "base/EventLog.h"
 #include "canvas/CanvasPage.h"
@@ -291,7 +292,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int runCanvaspage(int argc, char **argv) {
     // Real Qt WebEngine on a private X display; CI runs as root (no sandbox) and without a GPU.
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -312,5 +313,7 @@ int main(int argc, char **argv) {
     display.stop();
     return status;
 }
+
+DODUVADIV_TEST_FUNCTION(runCanvaspage)
 
 #include "tst_canvaspage.moc"

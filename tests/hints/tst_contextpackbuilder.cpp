@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "support/FakeRunner.h"
 #include "base/Clock.h"
 #include "base/JSON.h"
@@ -100,5 +101,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestContextPackBuilder)
+DODUVADIV_TEST_GUILESS_MAIN(TestContextPackBuilder)
 #include "tst_contextpackbuilder.moc"

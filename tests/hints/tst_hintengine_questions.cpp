@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "EngineRig.h"
 
 #include "base/JSON.h"
@@ -589,5 +590,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHintEngineQuestions)
+DODUVADIV_TEST_GUILESS_MAIN(TestHintEngineQuestions)
 #include "tst_hintengine_questions.moc"

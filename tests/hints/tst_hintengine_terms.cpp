@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "EngineRig.h"
 
 #include "base/JSON.h"
@@ -506,5 +507,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHintEngineTerms)
+DODUVADIV_TEST_GUILESS_MAIN(TestHintEngineTerms)
 #include "tst_hintengine_terms.moc"

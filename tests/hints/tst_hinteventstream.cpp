@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "hints/HintEventStream.h"
 
 #include <QTest>
@@ -70,5 +71,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHintEventStream)
+DODUVADIV_TEST_GUILESS_MAIN(TestHintEventStream)
 #include "tst_hinteventstream.moc"

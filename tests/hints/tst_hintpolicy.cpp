@@ -1,10 +1,11 @@
+#include "support/TestMain.h"
 #include "hints/HintPolicy.h"
 
 #include <QTest>
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_hintpolicy {
 TermCandidate candidate(const QString &term, qint64 rating) {
     return TermCandidate(term, rating, QStringLiteral("r"), QStringLiteral("e"), false, std::nullopt);
 }
@@ -15,7 +16,6 @@ QStringList terms(const std::vector<HintPolicy::Scored> &picked) {
     return out;
 }
 const HintPolicy policy{60, 8, 45};
-} // namespace
 
 class TestHintPolicy : public QObject {
     Q_OBJECT
@@ -110,5 +110,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHintPolicy)
+DODUVADIV_TEST_GUILESS_MAIN(TestHintPolicy)
+} // namespace tst_hintpolicy
+
 #include "tst_hintpolicy.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "hints/PartialDraft.h"
 #include "hints/StreamingDraft.h"
 #include "records/SuggestedAnswer.h"
@@ -167,5 +168,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPartialDraft)
+DODUVADIV_TEST_GUILESS_MAIN(TestPartialDraft)
 #include "tst_partialdraft.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "EngineRig.h"
 
 using namespace doduvadiv;
@@ -180,5 +181,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRepeatControl)
+DODUVADIV_TEST_GUILESS_MAIN(TestRepeatControl)
 #include "tst_repeatcontrol.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "EngineRig.h"
 
 #include "hints/TermSpotter.h"
@@ -58,5 +59,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTermSpotter)
+DODUVADIV_TEST_GUILESS_MAIN(TestTermSpotter)
 #include "tst_termspotter.moc"

@@ -1,5 +1,6 @@
 // Coaching on the user's answers: when a meeting can be reviewed, what the
 // prompt carries, and how the model's reply becomes reviews and a score.
+#include "support/TestMain.h"
 #include "learning/AnswerCoach.h"
 
 #include "base/Async.h"
@@ -152,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnswerCoach)
+DODUVADIV_TEST_GUILESS_MAIN(TestAnswerCoach)
 #include "tst_answercoach.moc"

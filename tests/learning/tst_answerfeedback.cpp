@@ -1,5 +1,6 @@
 // Ratings of Ask answers: the lessons taken from down-votes, their prompt
 // block, and the file they live in.
+#include "support/TestMain.h"
 #include "learning/AnswerFeedback.h"
 #include "base/EventLog.h"
 #include "support/TestEnv.h"
@@ -134,5 +135,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnswerFeedback)
+DODUVADIV_TEST_GUILESS_MAIN(TestAnswerFeedback)
 #include "tst_answerfeedback.moc"

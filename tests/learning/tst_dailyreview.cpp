@@ -1,4 +1,5 @@
 // Daily review records and "daily-reviews.json".
+#include "support/TestMain.h"
 #include "learning/DailyReview.h"
 
 #include "base/JSON.h"
@@ -96,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDailyReview)
+DODUVADIV_TEST_GUILESS_MAIN(TestDailyReview)
 #include "tst_dailyreview.moc"

@@ -1,5 +1,6 @@
 // The end-of-day review: pending meetings, the due check, the digest and
 // prompt, one run on a scripted runner, and applying its results.
+#include "support/TestMain.h"
 #include "learning/DailyReviewer.h"
 
 #include "base/Async.h"
@@ -402,5 +403,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDailyReviewer)
+DODUVADIV_TEST_GUILESS_MAIN(TestDailyReviewer)
 #include "tst_dailyreviewer.moc"

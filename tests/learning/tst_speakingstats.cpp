@@ -1,5 +1,6 @@
 // Speaking statistics from a stored transcript: echoes dropped, share, pace,
 // fillers, turns and tips.
+#include "support/TestMain.h"
 #include "learning/SpeakingStats.h"
 
 #include "base/JSON.h"
@@ -188,5 +189,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpeakingStats)
+DODUVADIV_TEST_GUILESS_MAIN(TestSpeakingStats)
 #include "tst_speakingstats.moc"

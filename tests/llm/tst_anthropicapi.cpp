@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "base/JSON.h"
 #include "llm/AnthropicAPI.h"
@@ -17,8 +18,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-QJsonObject bodyOf(const ReceivedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
-
 QByteArray message(const QString &text, const QString &stop) {
     QJsonArray content;
     if (!text.isEmpty())
@@ -165,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnthropicAPI)
+DODUVADIV_TEST_GUILESS_MAIN(TestAnthropicAPI)
 #include "tst_anthropicapi.moc"

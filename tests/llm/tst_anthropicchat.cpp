@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "llm/AnthropicChat.h"
 #include "net/APIError.h"
@@ -14,16 +15,8 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-QJsonObject bodyOf(const ReceivedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
-
 QByteArray sse(const char *type, const QJsonObject &data) {
     return QByteArray("event: ") + type + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
-}
-QList<QByteArray> cut(const QByteArray &bytes, int size) {
-    QList<QByteArray> out;
-    for (qsizetype i = 0; i < bytes.size(); i += size)
-        out.append(bytes.mid(i, size));
-    return out;
 }
 QByteArray textDelta(int index, const QString &text) {
     return sse("content_block_delta", {{"type", "content_block_delta"}, {"index", index},
@@ -268,5 +261,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnthropicChat)
+DODUVADIV_TEST_GUILESS_MAIN(TestAnthropicChat)
 #include "tst_anthropicchat.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "support/FakeSetup.h"
 
 #include "base/Async.h"
@@ -318,5 +319,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliBackends)
+DODUVADIV_TEST_GUILESS_MAIN(TestCliBackends)
 #include "tst_clibackends.moc"

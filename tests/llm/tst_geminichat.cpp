@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "llm/GeminiChat.h"
 #include "net/APIError.h"
@@ -15,17 +16,9 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-QJsonObject bodyOf(const ReceivedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
-
 QByteArray sseEvent(const QJsonArray &parts) {
     const QJsonObject e{{"candidates", QJsonArray{QJsonObject{{"content", QJsonObject{{"role", "model"}, {"parts", parts}}}}}}};
     return "data: " + QJsonDocument(e).toJson(QJsonDocument::Compact) + "\r\n\r\n";
-}
-QList<QByteArray> cut(const QByteArray &bytes, int size) {
-    QList<QByteArray> out;
-    for (qsizetype i = 0; i < bytes.size(); i += size)
-        out.append(bytes.mid(i, size));
-    return out;
 }
 } // namespace
 
@@ -262,5 +255,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGeminiChat)
+DODUVADIV_TEST_GUILESS_MAIN(TestGeminiChat)
 #include "tst_geminichat.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "llm/ModelCatalog.h"
 #include "net/ServiceAddresses.h"
@@ -120,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModelCatalog)
+DODUVADIV_TEST_GUILESS_MAIN(TestModelCatalog)
 #include "tst_modelcatalog.moc"

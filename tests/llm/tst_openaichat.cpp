@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "llm/OpenAIChat.h"
 #include "net/APIError.h"
@@ -13,16 +14,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-QJsonObject bodyOf(const ReceivedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
-
-// Splits the bytes of a stream into pieces of `size`, so lines and UTF-8
-// sequences break in the middle.
-QList<QByteArray> cut(const QByteArray &bytes, int size) {
-    QList<QByteArray> out;
-    for (qsizetype i = 0; i < bytes.size(); i += size)
-        out.append(bytes.mid(i, size));
-    return out;
-}
 
 QByteArray delta(const QJsonObject &d) {
     return "data: " + QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", d}}}}})
@@ -244,5 +235,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOpenAIChat)
+DODUVADIV_TEST_GUILESS_MAIN(TestOpenAIChat)
 #include "tst_openaichat.moc"

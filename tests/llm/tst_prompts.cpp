@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Clock.h"
 #include "llm/Prompts.h"
 #include "support/TestEnv.h"
@@ -152,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrompts)
+DODUVADIV_TEST_GUILESS_MAIN(TestPrompts)
 #include "tst_prompts.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "base/Clock.h"
 #include "llm/HintResearcher.h"
@@ -180,5 +181,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecaps)
+DODUVADIV_TEST_GUILESS_MAIN(TestRecaps)
 #include "tst_recaps.moc"

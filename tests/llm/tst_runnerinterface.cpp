@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "llm/AIProvider.h"
 #include "llm/LLMRunner.h"
@@ -85,5 +86,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRunnerInterface)
+DODUVADIV_TEST_GUILESS_MAIN(TestRunnerInterface)
 #include "tst_runnerinterface.moc"

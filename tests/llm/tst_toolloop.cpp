@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "llm/GeminiChat.h"
 #include "llm/OpenAIChat.h"
@@ -527,5 +528,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestToolLoop)
+DODUVADIV_TEST_GUILESS_MAIN(TestToolLoop)
 #include "tst_toolloop.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "llm/WebSearch.h"
 #include "net/APIError.h"
@@ -14,7 +15,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-QJsonObject bodyOf(const ReceivedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
 using Sources = QList<WebSearch::Source>;
 } // namespace
 
@@ -135,5 +135,5 @@ private Q_SLOTS:
 };
 
 
-QTEST_GUILESS_MAIN(TestWebSearch)
+DODUVADIV_TEST_GUILESS_MAIN(TestWebSearch)
 #include "tst_websearch.moc"

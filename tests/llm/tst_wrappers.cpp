@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "llm/ClaudeCLI.h"
 #include "llm/JSONExtract.h"
@@ -358,5 +359,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWrappers)
+DODUVADIV_TEST_GUILESS_MAIN(TestWrappers)
 #include "tst_wrappers.moc"

@@ -1,3 +1,5 @@
+#include "support/TestMain.h"
+#include "markup/Runs.h"
 #include "markup/InlineMarkdown.h"
 
 #include <QRandomGenerator>
@@ -8,35 +10,11 @@
 #include <cmark-gfm.h>
 
 using namespace doduvadiv;
+using namespace doduvadiv::test;
 using Run = TextRun;
 using Runs = QList<Run>;
 
-Q_DECLARE_METATYPE(Runs)
-
-namespace QTest {
-template <> char *toString(const Runs &runs) {
-    QString out;
-    for (const Run &r : runs) {
-        out += u'[' + r.text + u'|';
-        if (r.bold) out += u'S';
-        if (r.italic) out += u'E';
-        if (r.code) out += u'C';
-        if (r.strike) out += u'X';
-        if (!r.link.isEmpty()) out += QStringLiteral(" ->") + r.link;
-        out += u']';
-    }
-    return qstrdup(out.toUtf8().constData());
-}
-} // namespace QTest
-
 namespace {
-
-Run plain(const QString &t) { return {.text = t}; }
-Run strong(const QString &t) { return {.text = t, .bold = true}; }
-Run em(const QString &t) { return {.text = t, .italic = true}; }
-Run code(const QString &t) { return {.text = t, .code = true}; }
-Run strike(const QString &t) { return {.text = t, .strike = true}; }
-Run linkTo(const QString &t, const QString &to) { return {.text = t, .link = to}; }
 
 // cmark-gfm with only the strikethrough extension, flattened into runs the way ours are.
 Runs referenceRuns(const QString &text) {
@@ -98,11 +76,11 @@ private Q_SLOTS:
         QTest::addColumn<Runs>("expected");
         QTest::newRow("plain") << "just text" << Runs{plain("just text")};
         QTest::newRow("strong and emphasis") << "a **b** *c* _d_ __e__"
-                                             << Runs{plain("a "), strong("b"), plain(" "), em("c"), plain(" "), em("d"),
-                                                     plain(" "), strong("e")};
+                                             << Runs{plain("a "), bold("b"), plain(" "), italic("c"), plain(" "), italic("d"),
+                                                     plain(" "), bold("e")};
         QTest::newRow("nested") << "***both***" << Runs{{.text = "both", .bold = true, .italic = true}};
         QTest::newRow("intraword underscore") << "snake_case_name" << Runs{plain("snake_case_name")};
-        QTest::newRow("intraword star") << "a*b*c" << Runs{plain("a"), em("b"), plain("c")};
+        QTest::newRow("intraword star") << "a*b*c" << Runs{plain("a"), italic("b"), plain("c")};
         QTest::newRow("code span") << "run `ls -l` now" << Runs{plain("run "), code("ls -l"), plain(" now")};
         QTest::newRow("code keeps stars") << "`*x*`" << Runs{code("*x*")};
         QTest::newRow("double backticks") << "`` a ` b ``" << Runs{code("a ` b")};
@@ -123,7 +101,7 @@ private Q_SLOTS:
                                           << Runs{linkTo("q", "https://a.com/\"><script>")};
         QTest::newRow("autolink") << "<https://x.org/a>" << Runs{linkTo("https://x.org/a", "https://x.org/a")};
         QTest::newRow("mail autolink") << "<me@x.org>" << Runs{linkTo("me@x.org", "mailto:me@x.org")};
-        QTest::newRow("html stays literal") << "<b>*x*</b>" << Runs{plain("<b>"), em("x"), plain("</b>")};
+        QTest::newRow("html stays literal") << "<b>*x*</b>" << Runs{plain("<b>"), italic("x"), plain("</b>")};
         QTest::newRow("html attribute not read") << "<a title=*x*>" << Runs{plain("<a title=*x*>")};
         QTest::newRow("escapes") << "\\*not\\* \\[x\\]" << Runs{plain("*not* [x]")};
         QTest::newRow("entities") << "&amp; &lt;b&gt; &#65; &#x263A; &bogus;"
@@ -213,5 +191,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInlineMarkdown)
+DODUVADIV_TEST_GUILESS_MAIN(TestInlineMarkdown)
 #include "tst_inlinemarkdown.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "markup/Markdown.h"
 
 #include <QElapsedTimer>
@@ -139,5 +140,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMarkdown)
+DODUVADIV_TEST_GUILESS_MAIN(TestMarkdown)
 #include "tst_markdown.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "markup/MarkdownHTML.h"
 
 #include <QRandomGenerator>
@@ -152,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMarkdownHTML)
+DODUVADIV_TEST_GUILESS_MAIN(TestMarkdownHTML)
 #include "tst_markdownhtml.moc"

@@ -1,38 +1,14 @@
+#include "support/TestMain.h"
+#include "markup/Runs.h"
 #include "markup/MessageMarkup.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
 using namespace doduvadiv;
+using namespace doduvadiv::test;
 using Run = TextRun;
 using Runs = QList<Run>;
-
-Q_DECLARE_METATYPE(Runs)
-
-namespace QTest {
-template <> char *toString(const Runs &runs) {
-    QString out;
-    for (const Run &r : runs) {
-        out += u'[' + r.text + u'|';
-        if (r.bold) out += u'B';
-        if (r.italic) out += u'I';
-        if (r.strike) out += u'S';
-        if (r.code) out += u'C';
-        if (!r.link.isEmpty()) out += QStringLiteral(" ->") + r.link;
-        out += u']';
-    }
-    return qstrdup(out.toUtf8().constData());
-}
-} // namespace QTest
-
-namespace {
-Run plain(const QString &t) { return {.text = t}; }
-Run bold(const QString &t) { return {.text = t, .bold = true}; }
-Run italic(const QString &t) { return {.text = t, .italic = true}; }
-Run strike(const QString &t) { return {.text = t, .strike = true}; }
-Run code(const QString &t) { return {.text = t, .code = true}; }
-Run linkTo(const QString &t, const QString &to) { return {.text = t, .link = to}; }
-} // namespace
 
 class TestMessageMarkup : public QObject {
     Q_OBJECT
@@ -133,5 +109,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMessageMarkup)
+DODUVADIV_TEST_GUILESS_MAIN(TestMessageMarkup)
 #include "tst_messagemarkup.moc"

@@ -2,6 +2,7 @@
 // "everything" server (npm, pinned in tests/peers), over stdio through the
 // shared pool and over streamable HTTP. Without npm or the registry the peers
 // fixture fails, and so does this test; it never skips.
+#include "support/TestMain.h"
 #include "base/JSON.h"
 #include "mcp/MCPConnection.h"
 #include "mcp/MCPError.h"
@@ -207,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEverything)
+DODUVADIV_TEST_GUILESS_MAIN(TestEverything)
 #include "tst_everything_integration.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "mcp/LoopbackListener.h"
 #include "mcp/OAuthError.h"
@@ -180,5 +181,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoopbackListener)
+DODUVADIV_TEST_GUILESS_MAIN(TestLoopbackListener)
 #include "tst_loopbacklistener.moc"

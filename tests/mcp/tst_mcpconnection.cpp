@@ -1,6 +1,7 @@
 // The MCP client's wire over HTTP, against a loopback server that answers
 // exactly as scripted: what no real peer here does (error replies, odd pages,
 // event streams with progress, cut bodies).
+#include "support/TestMain.h"
 #include "mcp/MCPConnection.h"
 #include "mcp/MCPError.h"
 #include "mcp/MCPSecrets.h"
@@ -16,9 +17,8 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 
-namespace {
+namespace tst_mcpconnection {
 
-QJsonObject bodyOf(const ReceivedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
 QString methodOf(const ReceivedRequest &r) { return bodyOf(r).value("method").toString(); }
 
 ScriptedResponse result(const ReceivedRequest &r, const QJsonObject &result) {
@@ -93,7 +93,6 @@ MCPServer urlServer(const QUrl &url, MCPServer::Auth auth) {
     return s;
 }
 
-} // namespace
 
 class TestMCPConnection : public QObject {
     Q_OBJECT
@@ -447,5 +446,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMCPConnection)
+DODUVADIV_TEST_GUILESS_MAIN(TestMCPConnection)
+} // namespace tst_mcpconnection
+
 #include "tst_mcpconnection.moc"

@@ -1,6 +1,7 @@
 // Discovery of MCP servers in other applications' files (a temporary HOME
 // and XDG_CONFIG_HOME holding real-shaped configurations), the secrets read
 // from them, merging, collapsing and the catalog.
+#include "support/TestMain.h"
 #include "base/JSON.h"
 #include "base/MCPConfigPaths.h"
 #include "mcp/CatalogEntry.h"
@@ -349,5 +350,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMCPDiscovery)
+DODUVADIV_TEST_GUILESS_MAIN(TestMCPDiscovery)
 #include "tst_mcpdiscovery.moc"

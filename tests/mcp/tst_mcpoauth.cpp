@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "OAuthBrowser.h"
 #include "base/Async.h"
 #include "base/Clock.h"
@@ -610,5 +611,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMCPOAuth)
+DODUVADIV_TEST_GUILESS_MAIN(TestMCPOAuth)
 #include "tst_mcpoauth.moc"

@@ -1,5 +1,6 @@
 // The connection pool, its tool cache on a manual clock, the check and the
 // read-only rule, against a loopback MCP server and real child processes.
+#include "support/TestMain.h"
 #include "base/Clock.h"
 #include "mcp/MCPError.h"
 #include "mcp/MCPPool.h"
@@ -15,8 +16,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-
-QJsonObject bodyOf(const ReceivedRequest &r) { return QJsonDocument::fromJson(r.body).object(); }
 
 // Answers initialize, the notification and tools/list with `tools`; or 401 for everything.
 struct ToolServer {
@@ -185,5 +184,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMCPPool)
+DODUVADIV_TEST_GUILESS_MAIN(TestMCPPool)
 #include "tst_mcppool.moc"

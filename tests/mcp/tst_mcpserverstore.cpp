@@ -1,5 +1,6 @@
 // MCPServer records, their file, the legacy conversion and the Keychain items
 // (the real Secret Service under scripts/with-services).
+#include "support/TestMain.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "mcp/MCPSecrets.h"
@@ -18,7 +19,7 @@ using namespace doduvadiv;
 Q_DECLARE_METATYPE(doduvadiv::MCPServer::Transport)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-namespace {
+namespace tst_mcpserverstore {
 
 // JSON text written with ' for a double quote and ~~ for "//", which keeps the
 // test source readable for moc.
@@ -59,7 +60,6 @@ bool keyringAvailable() {
     return false;
 }
 
-} // namespace
 
 class TestMCPServerStore : public QObject {
     Q_OBJECT
@@ -271,5 +271,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMCPServerStore)
+DODUVADIV_TEST_GUILESS_MAIN(TestMCPServerStore)
+} // namespace tst_mcpserverstore
+
 #include "tst_mcpserverstore.moc"

@@ -3,6 +3,7 @@
 // PKCE-checked token endpoint, an MCP server behind its bearer check) and
 // oauth2-mock-server (OpenID discovery only, no registration). The browser is
 // played by OAuthBrowser, which follows the servers' redirects into our listener.
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "base/JSON.h"
 #include "mcp/LoopbackListener.h"
@@ -21,7 +22,7 @@
 using namespace doduvadiv;
 using namespace doduvadiv::test;
 
-namespace {
+namespace tst_oauthpeer_integration {
 
 template <typename T> QString failureOf(QCoro::Task<T> task) {
     try {
@@ -73,7 +74,6 @@ int countOf(const QJsonObject &counters, int status) {
     return n;
 }
 
-} // namespace
 
 class TestOAuthPeer : public QObject {
     Q_OBJECT
@@ -296,5 +296,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOAuthPeer)
+DODUVADIV_TEST_GUILESS_MAIN(TestOAuthPeer)
+} // namespace tst_oauthpeer_integration
+
 #include "tst_oauthpeer_integration.moc"

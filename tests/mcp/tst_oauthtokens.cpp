@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Clock.h"
 #include "base/JSON.h"
 #include "mcp/OAuthError.h"
@@ -110,5 +111,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOAuthTokens)
+DODUVADIV_TEST_GUILESS_MAIN(TestOAuthTokens)
 #include "tst_oauthtokens.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "mcp/RemoteServerStore.h"
 #include "support/TestEnv.h"
 
@@ -50,5 +51,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRemoteServerStore)
+DODUVADIV_TEST_GUILESS_MAIN(TestRemoteServerStore)
 #include "tst_remoteserverstore.moc"

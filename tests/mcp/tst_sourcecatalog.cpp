@@ -1,6 +1,7 @@
 // The coding assistant's sources: list parsing, the read-only word rule,
 // names and prefixes, sources.json, and refresh against the fake "claude"
 // (a real child process answering "mcp list" and the tool-name prompt).
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "base/EventLog.h"
 #include "mcp/SourceCatalog.h"
@@ -207,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSourceCatalog)
+DODUVADIV_TEST_GUILESS_MAIN(TestSourceCatalog)
 #include "tst_sourcecatalog.moc"

@@ -1,5 +1,6 @@
 // StdioProcess against real child processes: a scripted misbehaving server
 // (tests/support/fakes/mcp-peer) and small shell commands.
+#include "support/TestMain.h"
 #include "mcp/MCPError.h"
 #include "mcp/StdioProcess.h"
 #include "support/TestEnv.h"
@@ -226,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStdioProcess)
+DODUVADIV_TEST_GUILESS_MAIN(TestStdioProcess)
 #include "tst_stdioprocess.moc"

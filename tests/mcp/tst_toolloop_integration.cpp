@@ -1,6 +1,7 @@
 // The tool loop end to end: a loopback model (chat-completions wire) asks for
 // "everything__echo", the default pool starts the real "everything" server
 // over stdio and calls it, and the model's next request carries the answer.
+#include "support/TestMain.h"
 #include "llm/OpenAIChat.h"
 #include "llm/ToolLoopRunner.h"
 #include "mcp/MCPPool.h"
@@ -62,5 +63,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestToolLoopIntegration)
+DODUVADIV_TEST_GUILESS_MAIN(TestToolLoopIntegration)
 #include "tst_toolloop_integration.moc"

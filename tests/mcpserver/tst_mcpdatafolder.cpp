@@ -1,5 +1,6 @@
 // "doduvadiv --mcp" on real data folders: the default loaders, damaged files,
 // data saved while the server runs, and the workspace it keeps serving.
+#include "support/TestMain.h"
 #include "McpTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -226,5 +227,5 @@ void TestMcpDataFolder::writesNothingToTheDataFolder() {
         QVERIFY(!QFileInfo::exists(env.root()));
 }
 
-QTEST_GUILESS_MAIN(TestMcpDataFolder)
+DODUVADIV_TEST_GUILESS_MAIN(TestMcpDataFolder)
 #include "tst_mcpdatafolder.moc"

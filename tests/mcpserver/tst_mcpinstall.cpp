@@ -1,5 +1,6 @@
 // Writing this program's server entry into other applications' MCP
 // configurations, and registering it through the coding-assistant tool.
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "mcpserver/MCPInstall.h"
 #include "support/TestEnv.h"
@@ -301,5 +302,5 @@ void TestMcpInstall::claudeCodeFailures() {
     QCOMPARE(*problem, QStringLiteral("Couldn't add it to Claude Code: claude exited 3: MCP server doduvadiv already exists"));
 }
 
-QTEST_GUILESS_MAIN(TestMcpInstall)
+DODUVADIV_TEST_GUILESS_MAIN(TestMcpInstall)
 #include "tst_mcpinstall.moc"

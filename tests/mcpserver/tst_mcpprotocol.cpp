@@ -1,5 +1,6 @@
 // The MCP server's JSON-RPC handling: in process through handle(), and end to
 // end through the real "doduvadiv --mcp" process.
+#include "support/TestMain.h"
 #include "McpTestSupport.h"
 
 #include "base/JSON.h"
@@ -373,5 +374,5 @@ void TestMcpProtocol::helpStillWorks() {
     QCOMPARE(version.out, QByteArray("doduvadiv " DODUVADIV_VERSION "\n"));
 }
 
-QTEST_GUILESS_MAIN(TestMcpProtocol)
+DODUVADIV_TEST_GUILESS_MAIN(TestMcpProtocol)
 #include "tst_mcpprotocol.moc"

@@ -2,6 +2,7 @@
 // QJsonDocument: the same acceptance and the same reply bytes as the
 // QJsonDocument-based handling they replace, and memory that stays near the
 // size of the line for lines up to the 64 MiB cap.
+#include "support/TestMain.h"
 #include "McpTestSupport.h"
 
 #include "mcpserver/DoduvadivMCP.h"
@@ -337,5 +338,5 @@ void TestMcpRequest::bigLinesCostLittleMoreThanThemselves() {
     QVERIFY2(peakMiB < 6 * lineMiB, qPrintable(QStringLiteral("peak %1 MiB").arg(peakMiB)));
 }
 
-QTEST_GUILESS_MAIN(TestMcpRequest)
+DODUVADIV_TEST_GUILESS_MAIN(TestMcpRequest)
 #include "tst_mcprequest.moc"

@@ -1,5 +1,6 @@
 // The eight tools of the MCP server: what each one filters, orders, limits and
 // writes, run in process over loaders that return fixed records.
+#include "support/TestMain.h"
 #include "McpTestSupport.h"
 
 #include "base/Clock.h"
@@ -499,7 +500,7 @@ void TestMcpTools::listSpaces() {
     QCOMPARE(f.call(QStringLiteral("list_spaces")), QStringLiteral("No spaces yet."));
 }
 
-int main(int argc, char **argv) {
+int runMcptools(int argc, char **argv) {
     // Dates in tool texts follow the locale and time zone: pin both.
     qputenv("TZ", "UTC");
     qputenv("LC_ALL", "en_US.UTF-8");
@@ -509,5 +510,7 @@ int main(int argc, char **argv) {
     TestMcpTools test;
     return QTest::qExec(&test, argc, argv);
 }
+
+DODUVADIV_TEST_FUNCTION(runMcptools)
 
 #include "tst_mcptools.moc"

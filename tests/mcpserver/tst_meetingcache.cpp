@@ -3,6 +3,7 @@
 // files aside until they change, and does not trip over files that are not
 // meetings. Searching the kept words ranks meetings as the full records do,
 // and a digest read from a file equals the digest of the whole record.
+#include "support/TestMain.h"
 #include "McpTestSupport.h"
 
 #include "base/JSON.h"
@@ -251,5 +252,5 @@ void TestMeetingCache::rankingMatchesFullRecords() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestMeetingCache)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingCache)
 #include "tst_meetingcache.moc"

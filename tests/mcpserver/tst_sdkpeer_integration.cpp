@@ -3,6 +3,7 @@
 // calls each one. The SDK is installed with npm from tests/peers (version and
 // lock file pinned) by scripts/install-peers; without npm or the registry this
 // test fails, it never skips.
+#include "support/TestMain.h"
 #include "McpTestSupport.h"
 
 #include "base/AppPaths.h"
@@ -139,5 +140,5 @@ void TestSdkPeer::sdkClientUsesEveryTool() {
     QCOMPARE(text(8), QStringLiteral("Error: No document with that id. Use list_documents."));
 }
 
-QTEST_GUILESS_MAIN(TestSdkPeer)
+DODUVADIV_TEST_GUILESS_MAIN(TestSdkPeer)
 #include "tst_sdkpeer_integration.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "memory/CustomerCalls.h"
 
 #include "records/MeetingRecord.h"
@@ -180,5 +181,5 @@ class TestCustomerCalls : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestCustomerCalls)
+DODUVADIV_TEST_GUILESS_MAIN(TestCustomerCalls)
 #include "tst_customercalls.moc"

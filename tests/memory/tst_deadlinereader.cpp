@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "memory/DeadlineReader.h"
 
 #include "base/Async.h"
@@ -119,5 +120,5 @@ class TestDeadlineReader : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeadlineReader)
+DODUVADIV_TEST_GUILESS_MAIN(TestDeadlineReader)
 #include "tst_deadlinereader.moc"

@@ -1,4 +1,5 @@
 // What a workspace learns from its meetings, and how it is looked up again.
+#include "support/TestMain.h"
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "memory/LearnedMemory.h"
@@ -285,5 +286,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLearnedMemory)
+DODUVADIV_TEST_GUILESS_MAIN(TestLearnedMemory)
 #include "tst_learnedmemory.moc"

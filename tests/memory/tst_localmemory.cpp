@@ -1,4 +1,5 @@
 // The local memory index over learned facts, terms and person notes.
+#include "support/TestMain.h"
 #include "memory/LocalMemory.h"
 
 #include <QTest>
@@ -6,7 +7,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_localmemory {
 QDateTime utc(int month, int day, int hour = 12) { return QDateTime(QDate(2025, month, day), QTime(hour, 0), Qt::UTC); }
 
 LearnedMemory sample() {
@@ -24,7 +25,6 @@ std::vector<PersonNote> notes() {
 }
 
 using Item = LocalMemory::Item;
-} // namespace
 
 class TestLocalMemory : public QObject {
     Q_OBJECT
@@ -132,5 +132,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalMemory)
+DODUVADIV_TEST_GUILESS_MAIN(TestLocalMemory)
+} // namespace tst_localmemory
+
 #include "tst_localmemory.moc"

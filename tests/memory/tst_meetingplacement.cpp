@@ -1,5 +1,6 @@
 // Whether a saved meeting belongs to another workspace: the signals taken from
 // a workspace's memory, the score of a meeting against them, the clear winner.
+#include "support/TestMain.h"
 #include "memory/MeetingPlacement.h"
 
 #include "records/TestRecords.h"
@@ -93,5 +94,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingPlacement)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingPlacement)
 #include "tst_meetingplacement.moc"

@@ -1,4 +1,5 @@
 // memory.json on a real file system: its exact form, and damaged files.
+#include "support/TestMain.h"
 #include "base/EventLog.h"
 #include "memory/MemoryStore.h"
 #include "support/TestEnv.h"
@@ -11,7 +12,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_memorystore {
 QDateTime utc(int day, int hour) { return QDateTime(QDate(2025, 3, day), QTime(hour, 30), Qt::UTC); }
 
 LearnedMemory sample() {
@@ -31,7 +32,6 @@ QString eventLog(const test::TestEnv &env) {
 QStringList keptAside(const test::TestEnv &env) {
     return QDir(env.root()).entryList({"memory.json.unreadable-*"}, QDir::Files);
 }
-} // namespace
 
 class TestMemoryStore : public QObject {
     Q_OBJECT
@@ -118,5 +118,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMemoryStore)
+DODUVADIV_TEST_GUILESS_MAIN(TestMemoryStore)
+} // namespace tst_memorystore
+
 #include "tst_memorystore.moc"

@@ -1,5 +1,6 @@
 // The external memory tool through real child processes: the fake "mirn"
 // checks its command lines as the tool would and records them.
+#include "support/TestMain.h"
 #include "MirnRig.h"
 
 #include "base/Async.h"
@@ -212,5 +213,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMirnBridge)
+DODUVADIV_TEST_GUILESS_MAIN(TestMirnBridge)
 #include "tst_mirnbridge.moc"

@@ -1,5 +1,6 @@
 // Installing the memory tool with npm. Every npm run here is the fake one in
 // the private home folder: no test installs the real tool.
+#include "support/TestMain.h"
 #include "MirnRig.h"
 
 #include "base/Async.h"
@@ -123,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMirnInstaller)
+DODUVADIV_TEST_GUILESS_MAIN(TestMirnInstaller)
 #include "tst_mirninstaller.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "memory/OrgChart.h"
 #include "memory/OrgChartStore.h"
 
@@ -441,5 +442,5 @@ class TestOrgChart : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrgChart)
+DODUVADIV_TEST_GUILESS_MAIN(TestOrgChart)
 #include "tst_orgchart.moc"

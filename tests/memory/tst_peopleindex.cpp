@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "memory/PeopleIndex.h"
 
 #include "base/JSON.h"
@@ -273,5 +274,5 @@ class TestPeopleIndex : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestPeopleIndex)
+DODUVADIV_TEST_GUILESS_MAIN(TestPeopleIndex)
 #include "tst_peopleindex.moc"

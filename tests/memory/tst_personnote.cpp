@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "memory/PersonNote.h"
 
 #include "base/JSON.h"
@@ -172,5 +173,5 @@ class TestPersonNote : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestPersonNote)
+DODUVADIV_TEST_GUILESS_MAIN(TestPersonNote)
 #include "tst_personnote.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "memory/SampleAccounts.h"
 
 #include "base/JSON.h"
@@ -7,7 +8,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_sampleaccounts {
 const QDateTime now(QDate(2026, 3, 10), QTime(15, 20, 5), Qt::UTC);
 
 // The display name the accounts screen derives from a two-piece domain.
@@ -17,7 +18,6 @@ QString nameOf(const QString &domain) {
         w[0] = w[0].toUpper();
     return words.join(QLatin1Char(' '));
 }
-} // namespace
 
 class TestSampleAccounts : public QObject {
     Q_OBJECT
@@ -101,5 +101,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSampleAccounts)
+DODUVADIV_TEST_GUILESS_MAIN(TestSampleAccounts)
+} // namespace tst_sampleaccounts
+
 #include "tst_sampleaccounts.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/AppModel.h"
 #include "model/ask/AskPipeline.h"
 #include "model/meetings/MeetingWordIndex.h"
@@ -454,5 +455,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppModel)
+DODUVADIV_TEST_GUILESS_MAIN(TestAppModel)
 #include "tst_appmodel.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/AppSettings.h"
 
 #include "base/Settings.h"
@@ -220,5 +221,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppSettings)
+DODUVADIV_TEST_GUILESS_MAIN(TestAppSettings)
 #include "tst_appsettings.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "net/APIError.h"
 
 #include <QtTest>
@@ -62,5 +63,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAPIError)
+DODUVADIV_TEST_GUILESS_MAIN(TestAPIError)
 #include "tst_apierror.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "net/APIError.h"
 #include "net/HTTPCalls.h"
@@ -386,5 +387,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHTTPCalls)
+DODUVADIV_TEST_GUILESS_MAIN(TestHTTPCalls)
 #include "tst_httpcalls.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "support/FakeSetup.h"
 
 #include "base/Async.h"
@@ -294,5 +295,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProcessRunner)
+DODUVADIV_TEST_GUILESS_MAIN(TestProcessRunner)
 #include "tst_processrunner.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "panel/AnswerModeToggle.h"
 
 #include "support/AppModelRig.h"
@@ -25,5 +26,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAnswerModeToggle)
+DODUVADIV_TEST_MAIN(TestAnswerModeToggle)
 #include "tst_answermodetoggle_ui.moc"

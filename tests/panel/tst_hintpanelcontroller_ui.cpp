@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "panel/ClickOrDrag.h"
 #include "panel/HintPanelController.h"
 #include "panel/HintPanelView.h"
@@ -330,5 +331,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHintPanelController)
+DODUVADIV_TEST_MAIN(TestHintPanelController)
 #include "tst_hintpanelcontroller_ui.moc"

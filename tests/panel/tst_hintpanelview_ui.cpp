@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "panel/CardStack.h"
 #include "panel/HintPanelController.h"
 #include "panel/HintPanelView.h"
@@ -25,7 +26,7 @@ using namespace doduvadiv;
 using namespace doduvadiv::app;
 using Rig = test::AppModelRig;
 
-namespace {
+namespace tst_hintpanelview_ui {
 // A real model whose panel presenter is the real controller.
 struct PanelRig {
     Rig rig;
@@ -108,7 +109,6 @@ QString hugeCaption() {
         text += QStringLiteral("word%1 ").arg(i);
     return text + QStringLiteral("newest words");
 }
-} // namespace
 
 class TestHintPanelView : public QObject {
     Q_OBJECT
@@ -631,5 +631,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHintPanelView)
+DODUVADIV_TEST_MAIN(TestHintPanelView)
+} // namespace tst_hintpanelview_ui
+
 #include "tst_hintpanelview_ui.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "panel/HintPanelController.h"
 #include "panel/PillView.h"
 
@@ -116,7 +117,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int runPanelX11Integration(int argc, char **argv) {
     test::XvfbDisplay display;
     QProcess windowManager;
     if (display.start(1920, 1080)) {
@@ -144,5 +145,7 @@ int main(int argc, char **argv) {
     }
     return status;
 }
+
+DODUVADIV_TEST_FUNCTION(runPanelX11Integration)
 
 #include "tst_panel_x11_integration.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "panel/PanelPlacement.h"
 
 #include <QTest>
@@ -88,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPanelPlacement)
+DODUVADIV_TEST_GUILESS_MAIN(TestPanelPlacement)
 #include "tst_panelplacement.moc"

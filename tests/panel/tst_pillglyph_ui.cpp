@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "panel/PillGlyph.h"
 #include "panel/Wave.h"
 
@@ -228,5 +229,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPillGlyph)
+DODUVADIV_TEST_MAIN(TestPillGlyph)
 #include "tst_pillglyph_ui.moc"

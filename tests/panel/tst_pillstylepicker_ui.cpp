@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "panel/PillStylePicker.h"
 
 #include "base/Settings.h"
@@ -45,5 +46,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPillStylePicker)
+DODUVADIV_TEST_MAIN(TestPillStylePicker)
 #include "tst_pillstylepicker_ui.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "DesktopNotifications.h"
 
 #include "support/NotificationRig.h"
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopNotifications)
+DODUVADIV_TEST_GUILESS_MAIN(TestDesktopNotifications)
 #include "tst_desktopnotifications.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
 #include "audio/LiveTranscriber.h"
@@ -276,5 +277,5 @@ class TestPocketsphinx : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestPocketsphinx)
+DODUVADIV_TEST_GUILESS_MAIN(TestPocketsphinx)
 #include "tst_pocketsphinx.moc"

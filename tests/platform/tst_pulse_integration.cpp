@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "PocketsphinxEngine.h"
 #include "PulseAudioProcessList.h"
 #include "PulseCapture.h"
@@ -332,5 +333,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPulseIntegration)
+DODUVADIV_TEST_GUILESS_MAIN(TestPulseIntegration)
 #include "tst_pulse_integration.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "PulseAudioProcessList.h"
 #include "SilentSoundServer.h"
 #include "audio/MeetingDetector.h"
@@ -57,5 +58,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPulseAudioProcessList)
+DODUVADIV_TEST_GUILESS_MAIN(TestPulseAudioProcessList)
 #include "tst_pulseaudioprocesslist.moc"

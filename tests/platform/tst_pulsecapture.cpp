@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "PocketsphinxEngine.h"
 #include "PulseCapture.h"
 #include "SilentSoundServer.h"
@@ -88,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPulseCapture)
+DODUVADIV_TEST_GUILESS_MAIN(TestPulseCapture)
 #include "tst_pulsecapture.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "SampleRateConverter.h"
 
 #include <QTest>
@@ -138,5 +139,5 @@ class TestSampleRateConverter : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestSampleRateConverter)
+DODUVADIV_TEST_GUILESS_MAIN(TestSampleRateConverter)
 #include "tst_samplerateconverter.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -75,5 +76,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWithServices)
+DODUVADIV_TEST_GUILESS_MAIN(TestWithServices)
 #include "tst_withservices_integration.moc"

@@ -1,4 +1,5 @@
 // The quiz question record and its JSON, which briefings carry as their prep quiz.
+#include "support/TestMain.h"
 #include "quiz/Quiz.h"
 
 #include "base/Error.h"
@@ -54,5 +55,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuiz)
+DODUVADIV_TEST_GUILESS_MAIN(TestQuiz)
 #include "tst_quiz.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/ArchiveItem.h"
 
 #include "base/JSON.h"
@@ -160,5 +161,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchiveItem)
+DODUVADIV_TEST_GUILESS_MAIN(TestArchiveItem)
 #include "tst_archiveitem.moc"

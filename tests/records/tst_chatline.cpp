@@ -1,5 +1,6 @@
 // Chat lines and their attachments as meeting files hold them, and the agent's
 // progress on a suggested answer.
+#include "support/TestMain.h"
 #include "records/AgentProgress.h"
 #include "records/ChatLine.h"
 #include "base/Error.h"
@@ -121,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestChatLine)
+DODUVADIV_TEST_GUILESS_MAIN(TestChatLine)
 #include "tst_chatline.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/Deadline.h"
 
 #include "records/MeetingRecord.h"
@@ -93,5 +94,5 @@ class TestDeadline : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeadline)
+DODUVADIV_TEST_GUILESS_MAIN(TestDeadline)
 #include "tst_deadline.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/DueDate.h"
 
 #include <QTest>
@@ -131,5 +132,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDueDate)
+DODUVADIV_TEST_GUILESS_MAIN(TestDueDate)
 #include "tst_duedate.moc"

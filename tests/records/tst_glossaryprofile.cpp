@@ -1,4 +1,5 @@
 // Term candidates, glossary entries, the user profile, the context pack and the profile file.
+#include "support/TestMain.h"
 #include "base/Clock.h"
 #include "base/Error.h"
 #include "base/EventLog.h"
@@ -247,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGlossaryProfile)
+DODUVADIV_TEST_GUILESS_MAIN(TestGlossaryProfile)
 #include "tst_glossaryprofile.moc"

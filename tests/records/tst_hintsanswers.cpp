@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Clock.h"
 #include "records/Hint.h"
 #include "records/SuggestedAnswer.h"
@@ -149,5 +150,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHintsAnswers)
+DODUVADIV_TEST_GUILESS_MAIN(TestHintsAnswers)
 #include "tst_hintsanswers.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
@@ -199,11 +200,13 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int runJsonliststore(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--write-loop") == 0)
         return writeLoop(QString::fromLocal8Bit(argv[2]));
     TestJSONListStore tests;
     return QTest::qExec(&tests, argc, argv);
 }
+DODUVADIV_TEST_FUNCTION(runJsonliststore)
+
 #include "tst_jsonliststore.moc"

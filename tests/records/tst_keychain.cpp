@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "SecretServiceStore.h"
 #include "records/Keychain.h"
 #include "support/TestEnv.h"
@@ -218,11 +219,13 @@ private Q_SLOTS:
 // the process; they are not ours to free.
 extern "C" const char *__lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libgio-2.0.so\n"; }
 
-int main(int argc, char **argv) {
+int runKeychain(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--without-secret-service") == 0)
         return childWithoutSecretService();
     TestKeychain tests;
     return QTest::qExec(&tests, argc, argv);
 }
+DODUVADIV_TEST_FUNCTION(runKeychain)
+
 #include "tst_keychain.moc"

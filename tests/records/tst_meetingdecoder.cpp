@@ -3,6 +3,7 @@
 // transcript, and the words search keeps) reads exactly the files the fast
 // reader reads, with the words of the whole record.
 
+#include "support/TestMain.h"
 #include "../../bench/corpus.h"
 #include "records/MeetingSearch.h"
 #include "records/MeetingDecoder.h"
@@ -168,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingDecoder)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingDecoder)
 #include "tst_meetingdecoder.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Clock.h"
 #include "records/MeetingDecoder.h"
 #include "records/MeetingRecord.h"
@@ -240,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingRecord)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingRecord)
 #include "tst_meetingrecord.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/MeetingRecord.h"
 #include "records/SilenceRule.h"
 #include "records/TestRecords.h"
@@ -88,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingRules)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingRules)
 #include "tst_meetingrules.moc"

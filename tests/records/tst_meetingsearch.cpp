@@ -1,4 +1,5 @@
 // Meeting ranking and transcript quoting shared by the MCP search tool and Ask.
+#include "support/TestMain.h"
 #include "records/MeetingSearch.h"
 #include "base/JSON.h"
 #include "base/Keywords.h"
@@ -285,5 +286,5 @@ void TestMeetingSearch::wordsThatLookAlike() {
     QCOMPARE(c.take(), expected);
 }
 
-QTEST_GUILESS_MAIN(TestMeetingSearch)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingSearch)
 #include "tst_meetingsearch.moc"

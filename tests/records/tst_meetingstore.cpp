@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
@@ -500,11 +501,13 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int runMeetingstore(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--write-loop") == 0)
         return writeLoop(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     TestMeetingStore tests;
     return QTest::qExec(&tests, argc, argv);
 }
+DODUVADIV_TEST_FUNCTION(runMeetingstore)
+
 #include "tst_meetingstore.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/QuestionDetector.h"
 
 #include <QTest>
@@ -148,5 +149,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQuestionDetector)
+DODUVADIV_TEST_GUILESS_MAIN(TestQuestionDetector)
 #include "tst_questiondetector.moc"

@@ -1,5 +1,6 @@
 // What a recap adds to a meeting: deadlines, the answer score and review,
 // follow-up drafts.
+#include "support/TestMain.h"
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "records/AnswerReview.h"
@@ -104,5 +105,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecapRecords)
+DODUVADIV_TEST_GUILESS_MAIN(TestRecapRecords)
 #include "tst_recaprecords.moc"

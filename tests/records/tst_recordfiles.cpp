@@ -1,5 +1,6 @@
 // "spaces.json" and "archive.json" through the list store, and what damaged
 // files of either do.
+#include "support/TestMain.h"
 #include "records/ArchiveItem.h"
 #include "records/JSONListStore.h"
 #include "records/Space.h"
@@ -131,5 +132,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecordFiles)
+DODUVADIV_TEST_GUILESS_MAIN(TestRecordFiles)
 #include "tst_recordfiles.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/SampleMeeting.h"
 
 #include "base/JSON.h"
@@ -135,5 +136,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSampleMeeting)
+DODUVADIV_TEST_GUILESS_MAIN(TestSampleMeeting)
 #include "tst_samplemeeting.moc"

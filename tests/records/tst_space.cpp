@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/Space.h"
 
 #include "base/JSON.h"
@@ -113,5 +114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpace)
+DODUVADIV_TEST_GUILESS_MAIN(TestSpace)
 #include "tst_space.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/SpaceSuggester.h"
 
 #include "base/JSON.h"
@@ -185,5 +186,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpaceSuggester)
+DODUVADIV_TEST_GUILESS_MAIN(TestSpaceSuggester)
 #include "tst_spacesuggester.moc"

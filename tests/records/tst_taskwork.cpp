@@ -1,4 +1,5 @@
 // The request that asks the assistant to get a task done.
+#include "support/TestMain.h"
 #include "base/JSON.h"
 #include "records/MeetingRecord.h"
 #include "records/TaskWork.h"
@@ -9,11 +10,10 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_taskwork {
 const QString kMeetingA = QStringLiteral("11111111-1111-1111-1111-111111111111");
 
 using test::meeting;
-} // namespace
 
 class TestTaskWork : public QObject {
     Q_OBJECT
@@ -51,5 +51,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTaskWork)
+DODUVADIV_TEST_GUILESS_MAIN(TestTaskWork)
+} // namespace tst_taskwork
+
 #include "tst_taskwork.moc"

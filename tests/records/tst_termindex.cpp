@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/TermIndex.h"
 
 #include "base/JSON.h"
@@ -186,5 +187,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTermIndex)
+DODUVADIV_TEST_GUILESS_MAIN(TestTermIndex)
 #include "tst_termindex.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "records/TextMatch.h"
 
 #include "support/TestEnv.h"
@@ -163,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTextMatch)
+DODUVADIV_TEST_GUILESS_MAIN(TestTextMatch)
 #include "tst_textmatch.moc"

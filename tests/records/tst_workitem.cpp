@@ -1,4 +1,5 @@
 // Tasks: JSON form, status and done flag, display order, overdue; connect tags.
+#include "support/TestMain.h"
 #include "base/Clock.h"
 #include "base/Error.h"
 #include "base/JSON.h"
@@ -19,7 +20,7 @@ using namespace doduvadiv;
 using OptText = std::optional<QString>;
 Q_DECLARE_METATYPE(OptText)
 
-namespace {
+namespace tst_workitem {
 const QString kMeetingA = QStringLiteral("11111111-1111-1111-1111-111111111111");
 const QString kMeetingB = QStringLiteral("22222222-2222-2222-2222-222222222222");
 
@@ -44,7 +45,6 @@ DueDate::Calendar utcCalendar() {
     c.timeZone = QTimeZone(QByteArray("UTC"));
     return c;
 }
-} // namespace
 
 class TestWorkItem : public QObject {
     Q_OBJECT
@@ -260,5 +260,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWorkItem)
+DODUVADIV_TEST_GUILESS_MAIN(TestWorkItem)
+} // namespace tst_workitem
+
 #include "tst_workitem.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "richtext/ChatMarkdown.h"
 
 #include <QTest>
@@ -49,5 +50,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChatMarkdown)
+DODUVADIV_TEST_MAIN(TestChatMarkdown)
 #include "tst_chatmarkdown.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "richtext/CodeCard.h"
 #include "richtext/RichSelectableText.h"
 #include "support/UiShots.h"
@@ -77,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCodeCardUI)
+DODUVADIV_TEST_MAIN(TestCodeCardUI)
 #include "tst_codecard_ui.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "richtext/ComposerField.h"
 #include "support/UiShots.h"
 
@@ -127,5 +128,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestComposerFieldUI)
+DODUVADIV_TEST_MAIN(TestComposerFieldUI)
 #include "tst_composerfield_ui.moc"

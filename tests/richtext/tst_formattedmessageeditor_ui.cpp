@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "richtext/FormattedMessageEditor.h"
 #include "support/UiShots.h"
 
@@ -104,5 +105,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFormattedMessageEditorUI)
+DODUVADIV_TEST_MAIN(TestFormattedMessageEditorUI)
 #include "tst_formattedmessageeditor_ui.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "richtext/CodeCard.h"
 #include "richtext/MarkdownView.h"
 #include "richtext/RichSelectableText.h"
@@ -109,5 +110,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMarkdownViewUI)
+DODUVADIV_TEST_MAIN(TestMarkdownViewUI)
 #include "tst_markdownview_ui.moc"

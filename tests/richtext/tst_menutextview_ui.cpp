@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Settings.h"
 #include "richtext/MenuTextView.h"
 #include "richtext/RichSelectableText.h"
@@ -173,5 +174,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMenuTextViewUI)
+DODUVADIV_TEST_MAIN(TestMenuTextViewUI)
 #include "tst_menutextview_ui.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "richtext/RichSelectableText.h"
 #include "support/UiShots.h"
 
@@ -53,5 +54,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRichSelectableTextUI)
+DODUVADIV_TEST_MAIN(TestRichSelectableTextUI)
 #include "tst_richselectabletext_ui.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "richtext/CodeCard.h"
 #include "richtext/RichText.h"
 #include "widgets/Fonts.h"
@@ -191,5 +192,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRichText)
+DODUVADIV_TEST_MAIN(TestRichText)
 #include "tst_richtext.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "base/Error.h"
 #include "base/Settings.h"
@@ -240,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTranslatePopoverUI)
+DODUVADIV_TEST_MAIN(TestTranslatePopoverUI)
 #include "tst_translatepopover_ui.moc"

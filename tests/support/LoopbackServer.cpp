@@ -166,6 +166,15 @@ void LoopbackServer::sendChunks(QPointer<QTcpSocket> socket, std::shared_ptr<Chu
         QTimer::singleShot(delay, this, std::move(send));
 }
 
+QJsonObject bodyOf(const ReceivedRequest &request) { return QJsonDocument::fromJson(request.body).object(); }
+
+QList<QByteArray> cut(const QByteArray &bytes, int size) {
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < bytes.size(); i += size)
+        out.append(bytes.mid(i, size));
+    return out;
+}
+
 QByteArray chatCompletionsDelta(const QJsonObject &delta, const QJsonValue &finish) {
     const QJsonObject choice{{"index", 0}, {"delta", delta}, {"finish_reason", finish}};
     return "data: " + QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact) + "\n\n";

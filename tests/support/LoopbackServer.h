@@ -28,6 +28,12 @@ struct ReceivedRequest {
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
 };
 
+// The request's body read as a JSON object (empty when it is not one).
+QJsonObject bodyOf(const ReceivedRequest &request);
+// Splits the bytes of a stream into pieces of `size`, so lines and UTF-8
+// sequences break in the middle.
+QList<QByteArray> cut(const QByteArray &bytes, int size);
+
 // One scripted reply. With chunks, the body is sent piece by piece, each
 // after its delay, without a Content-Length, and the connection is closed
 // at the end (unless `stallAfterChunks`, which keeps it open and silent).

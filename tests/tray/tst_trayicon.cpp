@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "tray/MenuContent.h"
 #include "tray/TrayIcon.h"
 
@@ -132,5 +133,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTrayIcon)
+DODUVADIV_TEST_MAIN(TestTrayIcon)
 #include "tst_trayicon.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "widgets/AgentStatus.h"
 #include "widgets/AnswerCard.h"
 
@@ -138,5 +139,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAnswerCard)
+DODUVADIV_TEST_MAIN(TestAnswerCard)
 #include "tst_answercard_ui.moc"

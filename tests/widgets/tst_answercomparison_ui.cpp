@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "widgets/AnswerComparison.h"
 
 #include "base/JSON.h"
@@ -13,7 +14,7 @@
 using namespace doduvadiv;
 using namespace doduvadiv::app;
 
-namespace {
+namespace tst_answercomparison_ui {
 SuggestedAnswer answer(SuggestedAnswer::Status status = SuggestedAnswer::Status::Ready) {
     return SuggestedAnswer(JSON::newUUID(), QStringLiteral("Q"), QStringLiteral("O"),
                            {QStringLiteral("P1"), QStringLiteral("P2")}, {QStringLiteral("Notion")}, status, 30);
@@ -31,7 +32,6 @@ QStringList lines(int n) {
         out.append(QStringLiteral("line %1").arg(i));
     return out;
 }
-} // namespace
 
 class TestAnswerComparison : public QObject {
     Q_OBJECT
@@ -104,5 +104,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAnswerComparison)
+DODUVADIV_TEST_MAIN(TestAnswerComparison)
+} // namespace tst_answercomparison_ui
+
 #include "tst_answercomparison_ui.moc"

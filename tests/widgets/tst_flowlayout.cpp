@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "widgets/FlowLayout.h"
 
 #include <QTest>
@@ -47,5 +48,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFlowLayout)
+DODUVADIV_TEST_GUILESS_MAIN(TestFlowLayout)
 #include "tst_flowlayout.moc"

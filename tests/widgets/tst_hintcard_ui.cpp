@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "widgets/Chip.h"
 #include "widgets/HintCard.h"
 #include "widgets/HintMenu.h"
@@ -23,7 +24,7 @@
 using namespace doduvadiv;
 using namespace doduvadiv::app;
 
-namespace {
+namespace tst_hintcard_ui {
 Hint hint(const QString &term = QStringLiteral("Kafka"), qint64 score = 85) {
     Hint h;
     h.id = JSON::newUUID();
@@ -55,7 +56,6 @@ QStringList visibleTexts(QWidget *w) {
             texts.append(b->text());
     return texts;
 }
-} // namespace
 
 class TestHintCard : public QObject {
     Q_OBJECT
@@ -312,5 +312,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHintCard)
+DODUVADIV_TEST_MAIN(TestHintCard)
+} // namespace tst_hintcard_ui
+
 #include "tst_hintcard_ui.moc"

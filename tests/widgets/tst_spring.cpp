@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "widgets/Spring.h"
 
 #include <QTest>
@@ -51,5 +52,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSpring)
+DODUVADIV_TEST_MAIN(TestSpring)
 #include "tst_spring.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "calendar/UpcomingMeeting.h"
 #include "support/UiShots.h"
 #include "widgets/Fonts.h"
@@ -152,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWidgets)
+DODUVADIV_TEST_MAIN(TestWidgets)
 #include "tst_widgets.moc"

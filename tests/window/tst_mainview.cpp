@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "window/LiveStatus.h"
 #include "window/MainView.h"
 #include "window/SidebarColors.h"
@@ -232,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMainView)
+DODUVADIV_TEST_MAIN(TestMainView)
 #include "tst_mainview.moc"

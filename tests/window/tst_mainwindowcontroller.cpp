@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
@@ -17,7 +18,7 @@ using namespace doduvadiv;
 using namespace doduvadiv::app;
 using Section = MainNavigation::Section;
 
-namespace {
+namespace tst_mainwindowcontroller {
 const QString uuid = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
 
 struct ControllerRig {
@@ -31,7 +32,6 @@ struct ControllerRig {
         controller->setModel(model.get());
     }
 };
-} // namespace
 
 class TestMainWindowController : public QObject {
     Q_OBJECT
@@ -161,5 +161,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMainWindowController)
+DODUVADIV_TEST_MAIN(TestMainWindowController)
+} // namespace tst_mainwindowcontroller
+
 #include "tst_mainwindowcontroller.moc"

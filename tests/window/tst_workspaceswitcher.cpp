@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "window/WorkspaceSwitcher.h"
 
 #include "model/workspace/AppHost.h"
@@ -179,5 +180,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWorkspaceSwitcher)
+DODUVADIV_TEST_MAIN(TestWorkspaceSwitcher)
 #include "tst_workspaceswitcher.moc"

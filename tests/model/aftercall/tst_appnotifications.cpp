@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/aftercall/AppNotifications.h"
 
 #include "DesktopNotifications.h"
@@ -101,5 +102,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppNotifications)
+DODUVADIV_TEST_GUILESS_MAIN(TestAppNotifications)
 #include "tst_appnotifications.moc"

@@ -1,6 +1,7 @@
 // The after-call work of a real app model on a manual clock, with dunst on a
 // private bus and display as the notification service, a loopback model on
 // the chat-completions wire and the "everything" MCP server as a work tool.
+#include "support/TestMain.h"
 #include "model/AppModel.h"
 
 #include "DesktopNotifications.h"
@@ -212,7 +213,7 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int runBriefingIntegration(int argc, char **argv) {
     // Reminder times and weekday names are the user's: pin both.
     qputenv("TZ", "Europe/Berlin");
     qputenv("LANG", "en_US.UTF-8");
@@ -221,5 +222,7 @@ int main(int argc, char **argv) {
     TestBriefingIntegration test;
     return QTest::qExec(&test, argc, argv);
 }
+
+DODUVADIV_TEST_FUNCTION(runBriefingIntegration)
 
 #include "tst_briefing_integration.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/aftercall/Briefings.h"
 
 #include "DesktopNotifications.h"
@@ -31,11 +32,6 @@ UpcomingMeeting meetingIn(const QString &id, qint64 seconds, QStringList attende
 
 MeetingBriefing briefed(const UpcomingMeeting &m, const QDateTime &createdAt, bool notified = false) {
     return MeetingBriefing(m.id, m.title, m.start, m.attendees, "Short note", createdAt, notified);
-}
-
-ScriptedResponse reply(const QString &text) {
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
-                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
 }
 
 // Talking points that survive the clean-up as they are: two lines, `n` characters.
@@ -133,7 +129,7 @@ private Q_SLOTS:
         for (int i = 0; i < ahead.size(); ++i)
             upcoming.push_back(meetingIn(QString::number(i), ahead[i], {}));
         rig.app.show(upcoming);
-        rig.model.enqueue(reply("- Bring the Q3 numbers"));
+        rig.model.enqueue(chatCompletionsReply("- Bring the Q3 numbers"));
         rig.briefings->checkBriefings(t0);
         QCOMPARE(rig.calls, QStringList({"window", "refresh", "prepare"}));
         const QString writtenID = written.isEmpty() ? QString() : rig.app.id(written);
@@ -223,7 +219,7 @@ private Q_SLOTS:
         MeetingBriefing twin = briefed(m, t0.addSecs(-500));
         twin.id = "a-reissued";
         rig.briefings->setBriefings({old, twin});
-        rig.model.enqueue(reply("- Fresh note"));
+        rig.model.enqueue(chatCompletionsReply("- Fresh note"));
         QSignalSpy done(rig.briefings, &Briefings::briefingWritten);
         rig.briefings->writeBriefing(m, true);
         std::vector<MeetingBriefing> meanwhile = rig.briefings->briefings();
@@ -259,8 +255,8 @@ private Q_SLOTS:
         rig.briefings->checkBriefings(t0);
         QVERIFY(rig.briefings->writingBriefing().isEmpty()); // not seen before the lists change
         rig.briefings->invalidateRelated();
-        rig.model.enqueue(reply("- Fresh note"));
-        rig.model.enqueue(reply(points(260)));
+        rig.model.enqueue(chatCompletionsReply("- Fresh note"));
+        rig.model.enqueue(chatCompletionsReply(points(260)));
         QSignalSpy ended(rig.briefings, &Briefings::talkingPointsEnded);
         rig.briefings->checkBriefings(t0);
         QCOMPARE(rig.briefings->writingBriefing(), QSet<QString>{m.id});
@@ -290,7 +286,7 @@ private Q_SLOTS:
         // Created with milliseconds; the stored copy keeps whole seconds (mend).
         const QDateTime created = t0.addMSecs(-60'250);
         rig.briefings->setBriefings({briefed(m, created.addMSecs(-created.time().msec()))});
-        rig.model.enqueue(reply(text));
+        rig.model.enqueue(chatCompletionsReply(text));
         doduvadiv::waitFor(rig.briefings->writeTalkingPoints(m, created, "What we know"));
         QCOMPARE(rig.briefings->briefings()[0].talkingPoints.has_value(), stored);
         QVERIFY(rig.briefings->refiningBriefing().isEmpty());
@@ -316,12 +312,12 @@ private Q_SLOTS:
         MeetingBriefing second = briefed(m, t0.addSecs(5));
         second.id = "a-reissued";
         rig.briefings->setBriefings({first, second});
-        rig.model.enqueue(reply(points(300)));
+        rig.model.enqueue(chatCompletionsReply(points(300)));
         doduvadiv::waitFor(rig.briefings->writeTalkingPoints(m, t0, "ctx"));
         QVERIFY(!rig.briefings->briefings()[0].talkingPoints);
         QVERIFY(rig.briefings->briefings()[1].talkingPoints);
 
-        rig.model.enqueue(reply(points(300)));
+        rig.model.enqueue(chatCompletionsReply(points(300)));
         rig.briefings->setBriefings({briefed(m, t0)});
         doduvadiv::waitFor(rig.briefings->writeTalkingPoints(m, t0.addSecs(60), "ctx"));
         QVERIFY(!rig.briefings->briefings()[0].talkingPoints);
@@ -367,7 +363,7 @@ private Q_SLOTS:
         old.id = "OLD";
         rig.app.model->workspaceItems()->saveArchive({old});
         rig.briefings->setBriefings({b});
-        rig.model.enqueue(reply(deck));
+        rig.model.enqueue(chatCompletionsReply(deck));
         QSignalSpy ended(rig.briefings, &Briefings::slidesEnded);
         rig.briefings->writeSlides(m.id);
         rig.briefings->writeSlides(m.id);
@@ -413,5 +409,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBriefings)
+DODUVADIV_TEST_GUILESS_MAIN(TestBriefings)
 #include "tst_briefings.moc"

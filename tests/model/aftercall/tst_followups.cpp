@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/aftercall/FollowUps.h"
 
 #include "base/Settings.h"
@@ -14,11 +15,6 @@ using namespace doduvadiv::test;
 
 namespace {
 const QString id = QStringLiteral("0F0E0D0C-0B0A-4908-8706-050403020100");
-
-ScriptedResponse reply(const QString &text) {
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
-                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
-}
 
 MeetingRecord recapped() {
     MeetingRecord m;
@@ -104,7 +100,7 @@ private Q_SLOTS:
         QFETCH(QString, used);
         Rig rig;
         Settings::setValue(FollowUps::styleKey, stored);
-        rig.model.enqueue(reply("  Thanks all — billing moves to Q3.\n"));
+        rig.model.enqueue(chatCompletionsReply("  Thanks all — billing moves to Q3.\n"));
         rig.draft(given < 0 ? std::nullopt : std::optional(FollowUpDraft::Style(given)));
         QCOMPARE(Settings::value(FollowUps::styleKey).toString(), used);
         QCOMPARE(FollowUpDraft::rawValue(rig.meeting()->followUp->style), used);
@@ -118,7 +114,7 @@ private Q_SLOTS:
     void oneDraftAtATimeAndOnlyWithARecap() {
         Rig rig;
         Settings::setValue(FollowUps::styleKey, "email");
-        rig.model.enqueue(reply("First draft."));
+        rig.model.enqueue(chatCompletionsReply("First draft."));
         QSignalSpy ended(rig.followUps, &FollowUps::draftEnded);
         rig.followUps->draftFollowUp(id);
         rig.followUps->draftFollowUp(id, FollowUpDraft::Style::Slack);
@@ -148,7 +144,7 @@ private Q_SLOTS:
         if (what == "failure")
             rig.model.enqueue(ScriptedResponse::json(R"({"error":{"message":"overloaded"}})", 500));
         else
-            rig.model.enqueue(reply(what == "blank" ? " \n " : "New draft"));
+            rig.model.enqueue(chatCompletionsReply(what == "blank" ? " \n " : "New draft"));
         QSignalSpy ended(rig.followUps, &FollowUps::draftEnded);
         rig.followUps->draftFollowUp(id);
         if (what == "deleted")
@@ -209,5 +205,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFollowUps)
+DODUVADIV_TEST_GUILESS_MAIN(TestFollowUps)
 #include "tst_followups.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/aftercall/MeetingLearning.h"
 
 #include "model/AppSettings.h"
@@ -13,7 +14,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_meetinglearning {
 MeetingRecord recapped() {
     MeetingRecord m;
     m.id = QStringLiteral("0F0E0D0C-0B0A-4908-8706-050403020100");
@@ -24,7 +25,6 @@ MeetingRecord recapped() {
     m.summary = s;
     return m;
 }
-} // namespace
 
 class TestMeetingLearning : public QObject {
     Q_OBJECT
@@ -142,5 +142,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingLearning)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingLearning)
+} // namespace tst_meetinglearning
+
 #include "tst_meetinglearning.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/aftercall/MeetingPrep.h"
 
 #include "base/Async.h"
@@ -26,11 +27,6 @@ UpcomingMeeting meetingAt(const QString &id, qint64 secondsAhead, QStringList at
     m.calendar = calendar;
     m.calendarID = calendar;
     return m;
-}
-
-ScriptedResponse reply(const QString &text) {
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
-                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
 }
 
 QString packReply() {
@@ -90,8 +86,8 @@ private Q_SLOTS:
                                          withPeople[i] ? QStringList{"ana@example.com"} : QStringList(),
                                          std::nullopt, calendars[i]));
         rig.app.show(upcoming);
-        rig.model.enqueue(reply(packReply()));
-        rig.model.enqueue(reply("none")); // the user's own work
+        rig.model.enqueue(chatCompletionsReply(packReply()));
+        rig.model.enqueue(chatCompletionsReply("none")); // the user's own work
         rig.prep->prepareUpcomingMeeting(now);
         const QString chosenID = chosen.isEmpty() ? QString() : rig.app.id(chosen);
         QCOMPARE(rig.prep->preparingEventID().value_or(QString()), chosenID);
@@ -125,7 +121,7 @@ private Q_SLOTS:
         Rig rig;
         rig.app.model->meetingContext()->setPreparedContext(PreparedContext{"old", "Old", ContextPack(), now});
         rig.app.show({meetingAt("a", 100)});
-        rig.model.enqueue(reply("no pack here, sorry"));
+        rig.model.enqueue(chatCompletionsReply("no pack here, sorry"));
         QSignalSpy ended(rig.prep, &MeetingPrep::preparationEnded);
         rig.prep->prepareUpcomingMeeting(now);
         QVERIFY(ended.wait(10000));
@@ -176,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         Rig rig;
-        rig.model.enqueue(reply(text));
+        rig.model.enqueue(chatCompletionsReply(text));
         const std::optional<QString> work = doduvadiv::waitFor(rig.prep->myCurrentWork(meetingAt("a", 100)));
         QCOMPARE(work.value_or("-"), expected);
         QTRY_VERIFY2(rig.logText().contains("agent: "), qPrintable(rig.logText()));
@@ -190,5 +186,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingPrep)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingPrep)
 #include "tst_meetingprep.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/aftercall/NotificationRouting.h"
 
 #include <QTest>
@@ -40,5 +41,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotificationRouting)
+DODUVADIV_TEST_GUILESS_MAIN(TestNotificationRouting)
 #include "tst_notificationrouting.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/aftercall/PeopleNotes.h"
 
 #include "model/AppModel.h"
@@ -30,11 +31,6 @@ const QByteArray ownSource = R"({"source": "Workday", "members": [{"name": "A B"
 {"name": "C D", "title": "Y"}, {"name": "E F", "title": "Z"}]})";
 
 // A streamed chat-completions reply with one text.
-ScriptedResponse reply(const QString &text) {
-    return ScriptedResponse::events({chatCompletionsDelta({{"role", "assistant"}, {"content", text}}),
-                                     chatCompletionsDelta(QJsonObject(), "stop") + "data: [DONE]\n\n"});
-}
-
 Person dana() {
     Person p;
     p.id = QStringLiteral("dana@example.com");
@@ -134,7 +130,7 @@ private Q_SLOTS:
     void lookUpWithoutAgent() {
         Rig rig;
         doduvadiv::waitFor(rig.people->importOrgChart(rig.attach("org.json", chartJSON, 0)));
-        rig.model.enqueue(reply("  " + QString(2500, QLatin1Char('x')) + "\n"));
+        rig.model.enqueue(chatCompletionsReply("  " + QString(2500, QLatin1Char('x')) + "\n"));
         auto first = rig.people->lookUpNow(dana());
         QVERIFY(rig.people->lookingUp().contains("dana@example.com"));
         QVERIFY(!doduvadiv::waitFor(rig.people->lookUpNow(dana())));
@@ -163,7 +159,7 @@ private Q_SLOTS:
         Rig rig;
         rig.app.model->memory()->setPersonNotes(
             {PersonNote("dana@example.com", "Dana Whitfield", "Old note", QDateTime::currentDateTimeUtc())});
-        rig.model.enqueue(status == 200 ? reply(text) : ScriptedResponse::json(R"({"error":{"message":"boom"}})", status));
+        rig.model.enqueue(status == 200 ? chatCompletionsReply(text) : ScriptedResponse::json(R"({"error":{"message":"boom"}})", status));
         QVERIFY(!doduvadiv::waitFor(rig.people->lookUpNow(dana())));
         QCOMPARE(rig.notes().size(), size_t(1));
         QCOMPARE(rig.notes()[0].about, QStringLiteral("Old note"));
@@ -178,7 +174,7 @@ private Q_SLOTS:
     // while it runs, and the agent's log line is written.
     void lookUpThroughTheAgent() {
         Rig rig(true, QStringLiteral("de"));
-        rig.model.enqueue(reply("Dana leads billing."));
+        rig.model.enqueue(chatCompletionsReply("Dana leads billing."));
         QSignalSpy previews(rig.people, &PeopleNotes::lookupPreviewChanged);
         QVERIFY(doduvadiv::waitFor(rig.people->lookUpNow(dana())));
         QCOMPARE(rig.notes().at(0).about, QStringLiteral("Dana leads billing."));
@@ -237,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPeopleNotes)
+DODUVADIV_TEST_GUILESS_MAIN(TestPeopleNotes)
 #include "tst_peoplenotes.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/aftercall/TaskReminders.h"
 #include "model/AppSettings.h"
 #include "model/meetings/WorkspaceData.h"
@@ -210,5 +211,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTaskReminders)
+DODUVADIV_TEST_GUILESS_MAIN(TestTaskReminders)
 #include "tst_taskreminders.moc"

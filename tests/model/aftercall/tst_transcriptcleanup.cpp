@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/meetings/MeetingList.h"
 #include "model/aftercall/TranscriptCleanup.h"
 
@@ -232,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTranscriptCleanup)
+DODUVADIV_TEST_GUILESS_MAIN(TestTranscriptCleanup)
 #include "tst_transcriptcleanup.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/agent/AgentLLM.h"
 
 #include "base/Async.h"
@@ -50,5 +51,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAgentLLM)
+DODUVADIV_TEST_GUILESS_MAIN(TestAgentLLM)
 #include "tst_agentllm.moc"

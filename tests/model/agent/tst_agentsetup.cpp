@@ -2,6 +2,7 @@
 // search; its two background roads (the hint engine's investigation hook and
 // the agent behind the runner interface) on a real OpenAI-compatible client
 // talking to a loopback model.
+#include "support/TestMain.h"
 #include "support/AnswersRig.h"
 #include "base/DateStyle.h"
 #include "llm/AnthropicChat.h"
@@ -294,5 +295,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAgentSetup)
+DODUVADIV_TEST_GUILESS_MAIN(TestAgentSetup)
 #include "tst_agentsetup.moc"

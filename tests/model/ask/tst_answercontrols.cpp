@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "support/AppModelRig.h"
 
 #include <QSignalSpy>
@@ -48,5 +49,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnswerControls)
+DODUVADIV_TEST_GUILESS_MAIN(TestAnswerControls)
 #include "tst_answercontrols.moc"

@@ -1,6 +1,7 @@
 // Answer mode switched during a call with the meeting's real hint engine:
 // off stops questions being examined while term hints go on; on again
 // resumes suggested answers, drafted with the background as it is then.
+#include "support/TestMain.h"
 #include "support/AnswersRig.h"
 
 #include "base/Async.h"
@@ -113,5 +114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAnswerMode)
+DODUVADIV_TEST_GUILESS_MAIN(TestAnswerMode)
 #include "tst_answermode.moc"

@@ -1,6 +1,7 @@
 // An Ask question that the fast tier hands to the agent, on a real app model:
 // the real OpenAI-compatible client on a loopback server and the "everything"
 // MCP server as the user's connected tool.
+#include "support/TestMain.h"
 #include "support/AnswersRig.h"
 
 #include "mcp/MCPPool.h"
@@ -81,5 +82,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAskIntegration)
+DODUVADIV_TEST_GUILESS_MAIN(TestAskIntegration)
 #include "tst_ask_integration.moc"

@@ -1,5 +1,6 @@
 // The Ask conversation: its state and file, draft attachments (real files),
 // filed conversations, remembered facts and ratings.
+#include "support/TestMain.h"
 #include "support/AnswersRig.h"
 
 #include "model/ask/AttachmentProcessor.h"
@@ -510,5 +511,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAskChat)
+DODUVADIV_TEST_GUILESS_MAIN(TestAskChat)
 #include "tst_askchat.moc"

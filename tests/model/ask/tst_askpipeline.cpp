@@ -2,6 +2,7 @@
 // the agent, and what is done with the reply. Scripted runners for the
 // table cases; the real OpenAI-compatible client against a loopback server
 // streaming server-sent events for the wire.
+#include "support/TestMain.h"
 #include "support/AnswersRig.h"
 
 #include "model/ask/AttachmentProcessor.h"
@@ -502,5 +503,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAskPipeline)
+DODUVADIV_TEST_GUILESS_MAIN(TestAskPipeline)
 #include "tst_askpipeline.moc"

@@ -1,5 +1,6 @@
 // Sources from Ask: the names offered to the model, starting work on a task,
 // and connecting a catalog entry (real keyring, scripted MCP pool).
+#include "support/TestMain.h"
 #include "support/AnswersRig.h"
 
 #include "base/JSON.h"
@@ -175,5 +176,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAskSources)
+DODUVADIV_TEST_GUILESS_MAIN(TestAskSources)
 #include "tst_asksources.moc"

@@ -2,6 +2,7 @@
 // from small fixture files, an image with printed text read by tesseract,
 // speech transcribed on this computer from WAV, from AAC and from a video's
 // soundtrack (made here with espeak-ng and ffmpeg).
+#include "support/TestMain.h"
 #include "base/AppPaths.h"
 #include "support/AnswersRig.h"
 
@@ -227,5 +228,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAttachmentProcessor)
+DODUVADIV_TEST_MAIN(TestAttachmentProcessor)
 #include "tst_attachmentprocessor.moc"

@@ -1,5 +1,6 @@
 // The real application started with "--benchmark": it answers the cases
 // through a loopback model, writes the results and ends by itself.
+#include "support/TestMain.h"
 #include "base/JSON.h"
 #include "base/Settings.h"
 #include "records/MeetingStore.h"
@@ -104,5 +105,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBenchmarkIntegration)
+DODUVADIV_TEST_GUILESS_MAIN(TestBenchmarkIntegration)
 #include "tst_benchmark_integration.moc"

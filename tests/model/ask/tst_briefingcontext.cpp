@@ -2,6 +2,7 @@
 // reach the prompt, and the told notes of the live meeting's answer cards:
 // the rules on plain inputs, then the road through the model with the data
 // folder's "told.json" and "briefings.json".
+#include "support/TestMain.h"
 #include "support/AfterCallRig.h"
 #include "support/AnswersRig.h"
 
@@ -277,5 +278,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBriefingContext)
+DODUVADIV_TEST_GUILESS_MAIN(TestBriefingContext)
 #include "tst_briefingcontext.moc"

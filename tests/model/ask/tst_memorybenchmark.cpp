@@ -1,5 +1,6 @@
 // The memory benchmark: its setups, result records and card text, and runs
 // in the model with a scripted model behind every purpose.
+#include "support/TestMain.h"
 #include "support/AnswersRig.h"
 
 #include "base/JSON.h"
@@ -343,5 +344,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMemoryBenchmark)
+DODUVADIV_TEST_GUILESS_MAIN(TestMemoryBenchmark)
 #include "tst_memorybenchmark.moc"

@@ -1,5 +1,6 @@
 // The memory notes answers start from, the notes prefetched while typing,
 // and the hint engine's card look-up, with the fake memory tool as a child process.
+#include "support/TestMain.h"
 #include "support/AnswersRig.h"
 
 #include "base/JSON.h"
@@ -451,5 +452,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMemoryNotes)
+DODUVADIV_TEST_GUILESS_MAIN(TestMemoryNotes)
 #include "tst_memorynotes.moc"

@@ -1,6 +1,7 @@
 // The stream helper every answer uses: a runner's events, sent from any
 // thread, reach the main thread in order, and of several waiting texts only
 // the newest is handed on.
+#include "support/TestMain.h"
 #include "model/ask/AskPipeline.h"
 
 #include "base/Async.h"
@@ -130,5 +131,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStreamPump)
+DODUVADIV_TEST_GUILESS_MAIN(TestStreamPump)
 #include "tst_streampump.moc"

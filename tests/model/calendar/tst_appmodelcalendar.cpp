@@ -1,5 +1,6 @@
 // The app model's calendar refresh on a calendar held in memory, a scripted
 // model and a clock that moves only when told.
+#include "support/TestMain.h"
 #include "model/calendar/AppModelCalendar.h"
 
 #include "base/JSON.h"
@@ -336,5 +337,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppModelCalendar)
+DODUVADIV_TEST_GUILESS_MAIN(TestAppModelCalendar)
 #include "tst_appmodelcalendar.moc"

@@ -1,6 +1,7 @@
 // The app model's calendar refresh end to end: the desktop's real calendar
 // service on the test fixture, and the hosted calendar read through the
 // fake "claude" command-line tool as the background runner.
+#include "support/TestMain.h"
 #include "model/calendar/AppModelCalendar.h"
 
 #include "EdsCalendarStore.h"
@@ -93,11 +94,13 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int runAppmodelcalendarIntegration(int argc, char **argv) {
     test::enterCalendarSandbox(argc, argv);
     QCoreApplication app(argc, argv);
     TestAppModelCalendarIntegration tests;
     return QTest::qExec(&tests, argc, argv);
 }
+
+DODUVADIV_TEST_FUNCTION(runAppmodelcalendarIntegration)
 
 #include "tst_appmodelcalendar_integration.moc"

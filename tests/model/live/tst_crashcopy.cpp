@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/live/CrashCopy.h"
 
 #include "records/TestRecords.h"
@@ -12,7 +13,7 @@
 using namespace doduvadiv;
 using namespace std::chrono_literals;
 
-namespace {
+namespace tst_crashcopy {
 const QString id = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
 
 // Three lines, the last at 125.5 s, started at 10:00:00.
@@ -49,7 +50,6 @@ struct Rig {
         return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
     }
 };
-} // namespace
 
 class TestCrashCopy : public QObject {
     Q_OBJECT
@@ -203,5 +203,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrashCopy)
+DODUVADIV_TEST_GUILESS_MAIN(TestCrashCopy)
+} // namespace tst_crashcopy
+
 #include "tst_crashcopy.moc"

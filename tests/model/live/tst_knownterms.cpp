@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "support/AppModelRig.h"
 
 #include "records/ProfileStore.h"
@@ -86,5 +87,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKnownTerms)
+DODUVADIV_TEST_GUILESS_MAIN(TestKnownTerms)
 #include "tst_knownterms.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/AppModel.h"
 #include "PocketsphinxEngine.h"
 #include "PulseAudioProcessList.h"
@@ -207,5 +208,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveMeetingIntegration)
+DODUVADIV_TEST_GUILESS_MAIN(TestLiveMeetingIntegration)
 #include "tst_live_meeting_integration.moc"

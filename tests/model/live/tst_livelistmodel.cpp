@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/live/AnswerListModel.h"
 #include "model/live/HintListModel.h"
 #include "model/live/LiveChatModel.h"
@@ -238,5 +239,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveListModel)
+DODUVADIV_TEST_GUILESS_MAIN(TestLiveListModel)
 #include "tst_livelistmodel.moc"

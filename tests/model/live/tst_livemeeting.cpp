@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "support/LiveRig.h"
 
 #include <QSignalSpy>
@@ -648,5 +649,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveMeeting)
+DODUVADIV_TEST_GUILESS_MAIN(TestLiveMeeting)
 #include "tst_livemeeting.moc"

@@ -1,5 +1,6 @@
 // Questions typed into the panel during or after a call: one streamed
 // answer with the runner and mode the meeting's state calls for.
+#include "support/TestMain.h"
 #include "support/AppModelRig.h"
 #include "support/AnswersRig.h"
 #include "base/Error.h"
@@ -13,7 +14,7 @@ using namespace doduvadiv;
 using Rig = test::AppModelRig;
 using test::AnswersRig;
 
-namespace {
+namespace tst_livequestions {
 // One stream call as a runner saw it.
 struct Call {
     Purpose purpose;
@@ -61,7 +62,6 @@ struct LiveRig : AnswersRig {
         return QTest::qWaitFor([&] { return !model->liveQuestions()->liveChatting(); }, 10000);
     }
 };
-} // namespace
 
 class TestLiveQuestions : public QObject {
     Q_OBJECT
@@ -190,5 +190,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveQuestions)
+DODUVADIV_TEST_GUILESS_MAIN(TestLiveQuestions)
+} // namespace tst_livequestions
+
 #include "tst_livequestions.moc"

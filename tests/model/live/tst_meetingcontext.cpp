@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/AppModel.h"
 
 #include "base/JSON.h"
@@ -9,7 +10,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_meetingcontext {
 // The meeting under way as the live meeting would lend it, with what was done to it.
 struct Meeting : MeetingContext::Meeting {
     std::optional<MeetingRecord> meeting;
@@ -86,7 +87,6 @@ ContextPack pack(const QString &title, int terms, const QDateTime &builtAt) {
         glossary.push_back(GlossaryEntry{QStringLiteral("T%1").arg(i), QStringLiteral("m"), std::nullopt, false});
     return ContextPack(title, {}, QString(), glossary, builtAt);
 }
-} // namespace
 
 class TestMeetingContext : public QObject {
     Q_OBJECT
@@ -180,5 +180,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingContext)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingContext)
+} // namespace tst_meetingcontext
+
 #include "tst_meetingcontext.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "base/Async.h"
 #include "base/JSON.h"
 #include "base/Settings.h"
@@ -217,5 +218,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecap)
+DODUVADIV_TEST_GUILESS_MAIN(TestRecap)
 #include "tst_recap.moc"

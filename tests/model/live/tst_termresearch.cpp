@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "support/AppModelRig.h"
 
 #include "records/MeetingStore.h"
@@ -10,7 +11,7 @@ using namespace std::chrono_literals;
 using Rig = test::AppModelRig;
 using test::Reply;
 
-namespace {
+namespace tst_termresearch {
 QString researchReply(const QString &summary) {
     return QStringLiteral(R"({"summary":"%1","details":["one"],"links":[],"people":[]})").arg(summary);
 }
@@ -27,7 +28,6 @@ std::optional<Hint> find(const std::vector<Hint> &hints, const QString &id) {
             return h;
     return std::nullopt;
 }
-} // namespace
 
 class TestTermResearch : public QObject {
     Q_OBJECT
@@ -144,5 +144,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTermResearch)
+DODUVADIV_TEST_GUILESS_MAIN(TestTermResearch)
+} // namespace tst_termresearch
+
 #include "tst_termresearch.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/AppModel.h"
 
 #include "base/JSON.h"
@@ -147,5 +148,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackgroundIndex)
+DODUVADIV_TEST_GUILESS_MAIN(TestBackgroundIndex)
 #include "tst_backgroundindex.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/meetings/CatchUp.h"
 
 #include "base/JSON.h"
@@ -107,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCatchUp)
+DODUVADIV_TEST_GUILESS_MAIN(TestCatchUp)
 #include "tst_catchup.moc"

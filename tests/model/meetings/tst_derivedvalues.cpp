@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/meetings/DerivedValues.h"
 
 #include <QTest>
@@ -73,5 +74,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDerivedValues)
+DODUVADIV_TEST_GUILESS_MAIN(TestDerivedValues)
 #include "tst_derivedvalues.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/meetings/Format.h"
 
 #include <QTest>
@@ -64,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFormat)
+DODUVADIV_TEST_GUILESS_MAIN(TestFormat)
 #include "tst_format.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/AppModel.h"
 
 #include "base/AppPaths.h"
@@ -128,5 +129,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingList)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingList)
 #include "tst_meetinglist.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/meetings/MeetingListModel.h"
 
 #include "base/JSON.h"
@@ -109,5 +110,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingListModel)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingListModel)
 #include "tst_meetinglistmodel.moc"

@@ -1,5 +1,6 @@
 // The meetings' words kept by record version: taken once per version, off
 // the main thread, and right for the list a question saw.
+#include "support/TestMain.h"
 #include "model/meetings/MeetingWordIndex.h"
 
 #include "records/TestRecords.h"
@@ -77,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeetingWordIndex)
+DODUVADIV_TEST_GUILESS_MAIN(TestMeetingWordIndex)
 #include "tst_meetingwordindex.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/meetings/TaskListModel.h"
 
 #include "base/JSON.h"
@@ -63,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTaskListModel)
+DODUVADIV_TEST_GUILESS_MAIN(TestTaskListModel)
 #include "tst_tasklistmodel.moc"

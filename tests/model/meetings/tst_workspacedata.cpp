@@ -1,4 +1,5 @@
 // The workspace's own files on a private data folder: the background text.
+#include "support/TestMain.h"
 #include "model/meetings/WorkspaceData.h"
 
 #include "base/EventLog.h"
@@ -77,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWorkspaceData)
+DODUVADIV_TEST_GUILESS_MAIN(TestWorkspaceData)
 #include "tst_workspacedata.moc"

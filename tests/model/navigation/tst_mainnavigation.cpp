@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/navigation/MainNavigation.h"
 
 #include "base/Settings.h"
@@ -111,5 +112,5 @@ private Q_SLOTS:
 
 };
 
-QTEST_GUILESS_MAIN(TestMainNavigation)
+DODUVADIV_TEST_GUILESS_MAIN(TestMainNavigation)
 #include "tst_mainnavigation.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/settings/AppVersion.h"
 
 #include <QDir>
@@ -40,5 +41,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppVersion)
+DODUVADIV_TEST_GUILESS_MAIN(TestAppVersion)
 #include "tst_appversion.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/AppModel.h"
 
 #include "base/Settings.h"
@@ -256,5 +257,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProviderSettings)
+DODUVADIV_TEST_GUILESS_MAIN(TestProviderSettings)
 #include "tst_providersettings.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/AppModel.h"
 #include "model/settings/Runners.h"
 
@@ -18,7 +19,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_runners {
 // Telemetry as the tests see it: every diagnostics record.
 class RecordingTelemetry : public TelemetrySink {
 public:
@@ -86,7 +87,6 @@ LLMRunnerPtr unwrapped(const LLMRunnerPtr &runner, QString *purpose = nullptr, Q
         *provider = logged->provider;
     return logged->base;
 }
-} // namespace
 
 class TestRunners : public QObject {
     Q_OBJECT
@@ -317,5 +317,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRunners)
+DODUVADIV_TEST_GUILESS_MAIN(TestRunners)
+} // namespace tst_runners
+
 #include "tst_runners.moc"

@@ -1,5 +1,6 @@
 // Scanning for servers, checking them and signing in to one, on the real
 // connection pool and a loopback authorization server.
+#include "support/TestMain.h"
 #include "model/sources/SourcesAndServers.h"
 
 #include "../../mcp/OAuthBrowser.h"
@@ -214,5 +215,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSourcesAndServers)
+DODUVADIV_TEST_GUILESS_MAIN(TestSourcesAndServers)
 #include "tst_sourcesandservers.moc"

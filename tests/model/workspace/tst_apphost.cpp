@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/workspace/AppHost.h"
 #include "model/workspace/LocalWorkspaces.h"
 #include "model/workspace/PropertyList.h"
@@ -152,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppHost)
+DODUVADIV_TEST_GUILESS_MAIN(TestAppHost)
 #include "tst_apphost.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/workspace/AppLinks.h"
 
 #include "support/ShellRig.h"
@@ -58,5 +59,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppLinks)
+DODUVADIV_TEST_GUILESS_MAIN(TestAppLinks)
 #include "tst_applinks.moc"

@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/workspace/LocalWorkspaces.h"
 #include "model/workspace/PropertyList.h"
 
@@ -12,7 +13,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_localworkspaces {
 const QString idA = QStringLiteral("0123456789abcdef");
 const QString idB = QStringLiteral("fedcba9876543210");
 
@@ -44,7 +45,6 @@ QStringList ids(const QList<LocalWorkspace> &list) {
         out << w.id;
     return out;
 }
-} // namespace
 
 class TestLocalWorkspaces : public QObject {
     Q_OBJECT
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QStringList, ids);
         test::TestEnv env;
         storeList(stored);
-        QCOMPARE(::ids(LocalWorkspaces::all()), ids);
+        QCOMPARE(tst_localworkspaces::ids(LocalWorkspaces::all()), ids);
     }
 
     void activeWorkspaceMissingFromTheListIsAdded() {
@@ -79,12 +79,12 @@ private Q_SLOTS:
         Settings::setValue(LocalWorkspaces::activeKey, idB);
         Settings::setValue(LocalWorkspaces::namesKey, QVariantMap{{idB, QStringLiteral("Old name")}});
         auto list = LocalWorkspaces::all();
-        QCOMPARE(::ids(list), (QStringList{"", idB}));
+        QCOMPARE(tst_localworkspaces::ids(list), (QStringList{"", idB}));
         QCOMPARE(list[1].name, QStringLiteral("Old name"));
         QCOMPARE(LocalWorkspaces::active().id, idB);
 
         Settings::setValue(LocalWorkspaces::activeKey, QStringLiteral("junk"));
-        QCOMPARE(::ids(LocalWorkspaces::all()), QStringList{""});
+        QCOMPARE(tst_localworkspaces::ids(LocalWorkspaces::all()), QStringList{""});
         QCOMPARE(LocalWorkspaces::active().id, QString());
     }
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
         const LocalWorkspace added = LocalWorkspaces::add();
         QVERIFY(LocalWorkspaces::isValidID(added.id));
         QCOMPARE(added.name, QStringLiteral("New workspace"));
-        QCOMPARE(::ids(LocalWorkspaces::all()), (QStringList{"", added.id}));
+        QCOMPARE(tst_localworkspaces::ids(LocalWorkspaces::all()), (QStringList{"", added.id}));
         QVERIFY(LocalWorkspaces::add().id != added.id);
         // Still the first workspace.
         QCOMPARE(LocalWorkspaces::active().id, QString());
@@ -206,5 +206,7 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalWorkspaces)
+DODUVADIV_TEST_GUILESS_MAIN(TestLocalWorkspaces)
+} // namespace tst_localworkspaces
+
 #include "tst_localworkspaces.moc"

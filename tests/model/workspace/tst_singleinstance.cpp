@@ -1,3 +1,4 @@
+#include "support/TestMain.h"
 #include "model/workspace/SingleInstance.h"
 
 #include "support/TestEnv.h"
@@ -140,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+DODUVADIV_TEST_GUILESS_MAIN(TestSingleInstance)
 #include "tst_singleinstance.moc"

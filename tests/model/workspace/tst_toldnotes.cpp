@@ -1,5 +1,6 @@
 // Told notes: "told.json" read as it is, built once from earlier
 // conversations when missing, and grown by the lines worth keeping.
+#include "support/TestMain.h"
 #include "model/workspace/ToldNotes.h"
 
 #include "base/JSON.h"
@@ -107,5 +108,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestToldNotes)
+DODUVADIV_TEST_GUILESS_MAIN(TestToldNotes)
 #include "tst_toldnotes.moc"

@@ -1,4 +1,5 @@
 // The meetings the screens and Ask work from, by space.
+#include "support/TestMain.h"
 #include "support/AnswersRig.h"
 
 #include "base/JSON.h"
@@ -115,5 +116,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWorkspaceItems)
+DODUVADIV_TEST_GUILESS_MAIN(TestWorkspaceItems)
 #include "tst_workspaceitems.moc"

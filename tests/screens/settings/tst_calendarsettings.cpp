@@ -1,5 +1,6 @@
 // The calendar settings screen, offscreen, on the desktop's real calendar
 // service with the test fixture.
+#include "support/TestMain.h"
 #include "screens/settings/CalendarSettings.h"
 
 #include "EdsCalendarStore.h"
@@ -165,11 +166,13 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv) {
+int runCalendarsettings(int argc, char **argv) {
     test::enterCalendarSandbox(argc, argv);
     QApplication app(argc, argv);
     TestCalendarSettings tests;
     return QTest::qExec(&tests, argc, argv);
 }
+
+DODUVADIV_TEST_FUNCTION(runCalendarsettings)
 
 #include "tst_calendarsettings.moc"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QTest>
+
+// A test program holds the test files of one folder. Each file registers its
+// entry point under its own name (tst_livemeeting); ctest starts the program
+// with that name first, the QtTest arguments after it.
+//
+// The files of a folder are compiled together in batches: helpers a file
+// keeps to itself go in a namespace named after the file (tst_workitem),
+// with its test class, rather than in an anonymous namespace, where two
+// files' helpers of one name would clash.
+namespace doduvadiv::test {
+
+using TestEntry = int (*)(int argc, char **argv);
+
+bool registerTest(const char *file, TestEntry entry);
+
+} // namespace doduvadiv::test
+
+#define DODUVADIV_TEST_ENTRY(TestObject, ...)                                                         \
+    namespace {                                                                                       \
+    int run##TestObject(int argc, char **argv) {                                                      \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                            \
+        __VA_ARGS__                                                                                   \
+        TestObject tc;                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                    \
+        return QTest::qExec(&tc, argc, argv);                                                         \
+    }                                                                                                 \
+    [[maybe_unused]] const bool registered##TestObject = doduvadiv::test::registerTest(__FILE__, run##TestObject); \
+    }
+
+// As QTEST_MAIN: the application type follows the Qt modules the program links.
+#define DODUVADIV_TEST_MAIN(TestObject) DODUVADIV_TEST_ENTRY(TestObject, QTEST_MAIN_SETUP())
+// As QTEST_GUILESS_MAIN.
+#define DODUVADIV_TEST_GUILESS_MAIN(TestObject) DODUVADIV_TEST_ENTRY(TestObject, QTEST_QAPP_SETUP(QCoreApplication))
+// A file with its own start-up registers that function instead.
+#define DODUVADIV_TEST_FUNCTION(function)                                                             \
+    namespace {                                                                                       \
+    [[maybe_unused]] const bool registered##function = doduvadiv::test::registerTest(__FILE__, function); \
+    }
