@@ -68,7 +68,8 @@ QCoro::Task<MCPPool::CheckResult> MCPPool::check(MCPServer server, Keychain keyc
 }
 
 QCoro::Task<std::shared_ptr<MCPConnection>> MCPConnectionPool::connection(MCPServer server, Keychain keychain) {
-    const QString fingerprint = server.fingerprint();
+    // The same server in another workspace has other credentials: another connection.
+    const QString fingerprint = server.fingerprint() + QLatin1Char('\n') + keychain.serviceName();
     const auto it = m_connections.constFind(server.id);
     if (it != m_connections.cend() && it->fingerprint == fingerprint)
         co_return it->connection;

@@ -74,6 +74,8 @@ private Q_SLOTS:
         // Case and a trailing "/" do not change the fingerprint.
         s.transport.url = s.transport.url.toUpper() + "/";
         QCOMPARE(doduvadiv::waitFor(pool.connection(s, env.keychain())), first);
+        // Another workspace's keychain: its own connection, with its own credentials.
+        QVERIFY(doduvadiv::waitFor(pool.connection(s, Keychain(QStringLiteral("0123456789abcdef")))) != first);
         s.transport = MCPServer::Transport::ofURL(w.server.url("/other").toString());
         const auto second = doduvadiv::waitFor(pool.connection(s, env.keychain()));
         QVERIFY(second != first);

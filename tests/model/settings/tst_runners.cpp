@@ -302,6 +302,7 @@ private Q_SLOTS:
                                .telemetry = rig.telemetry,
                                .appLanguage = QStringLiteral("en"),
                                .connectorNames = {},
+                               .processes = rig.env.runner(),
                                .override = [fake](Purpose) { return fake; }});
         LLMRunnerPtr runner = runners.runner(Purpose::Quick);
         QCOMPARE(doduvadiv::waitFor(runner->run(QStringLiteral("q"), LLMMode::Fast)), QStringLiteral("fine"));

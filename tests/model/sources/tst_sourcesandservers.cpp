@@ -128,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(!command->enabled);
         QCOMPARE(command->status, MCPServer::Status::Unknown);
         QCOMPARE(remote->status, MCPServer::Status::Failed);
-        QCOMPARE(MCPServerStore{env.path(QStringLiteral("mcp-servers.json")), env.keychain()}.load(), servers.mcpServers());
+        QCOMPARE((MCPServerStore{env.path(QStringLiteral("mcp-servers.json")), env.keychain()}.load()), servers.mcpServers());
         QVERIFY(logOf(env, *log).contains(QStringLiteral("servers scanned: 2 new, 0 in use of 2")));
 
         // Known servers are not new the second time.
