@@ -1,12 +1,14 @@
 #pragma once
 
-#include "net/ProcessRunner.h"
-
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QString>
 #include <array>
 #include <optional>
+
+namespace doduvadiv {
+class ProcessRunner;
+}
 
 namespace doduvadiv::MCPInstall {
 
