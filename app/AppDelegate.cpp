@@ -29,7 +29,8 @@
 
 namespace doduvadiv::app {
 
-AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
+AppDelegate::AppDelegate(std::shared_ptr<TelemetrySink> telemetry, QObject *parent)
+    : QObject(parent), m_telemetry(std::move(telemetry)) {}
 
 AppDelegate::~AppDelegate() {
     delete m_tray;
@@ -83,18 +84,25 @@ MainWindowController *AppDelegate::mainWindowOf(AppModel *model) {
     return model ? dynamic_cast<MainWindowController *>(&model->mainWindow()) : nullptr;
 }
 
+QIcon AppDelegate::applicationIcon() {
+    return QIcon::fromTheme(QStringLiteral("doduvadiv"), QIcon(QStringLiteral(":/doduvadiv/doduvadiv.svg")));
+}
+
 void AppDelegate::start() {
+    // Every window's icon: the installed theme's, else the one built in.
+    QApplication::setWindowIcon(applicationIcon());
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
     std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<EdsCalendarStore>());
-    auto build = [calendar, notifications = m_notifications](const DataFolder &folder) {
+    auto build = [calendar, notifications = m_notifications, telemetry = m_telemetry](const DataFolder &folder) {
         auto mainWindow = std::make_shared<MainWindowController>();
         auto setupWindow = std::make_shared<SetupWindowController>();
         auto panel = std::make_shared<HintPanelController>();
         AppServices services = desktopServices(mainWindow, setupWindow, notifications);
         services.panel = panel;
         services.calendar = calendar;
+        services.telemetry = telemetry;
         auto *model = new AppModel(folder, std::move(services));
         panel->setModel(model);
         mainWindow->setModel(model);
@@ -178,12 +186,14 @@ void AppDelegate::applicationWillTerminate() {
     if (m_terminated)
         return;
     m_terminated = true;
-    if (AppModel *model = m_host ? m_host->model() : nullptr) {
+    AppModel *model = m_host ? m_host->model() : nullptr;
+    if (model)
         model->saveBeforeQuit();
-        model->telemetry().log(TelemetrySink::Level::Info, QStringLiteral("app quit"), {});
-        model->telemetry().flush(std::chrono::seconds(2));
+    // Said and sent with or without a model (between two workspaces there is none).
+    m_telemetry->log(TelemetrySink::Level::Info, QStringLiteral("app quit"), {});
+    m_telemetry->flush(std::chrono::seconds(2));
+    if (model)
         model->log().flush();
-    }
 }
 
 } // namespace doduvadiv::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -26,7 +27,9 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppDelegate(QObject *parent = nullptr);
+    // `telemetry` is the one diagnostics sink of the process, shared by every model.
+    explicit AppDelegate(std::shared_ptr<TelemetrySink> telemetry = std::make_shared<NoTelemetry>(),
+                         QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // The real back ends, with this model's two window controllers.
@@ -46,9 +49,12 @@ public:
     // With no window visible: the main window, or setup while it is not done.
     void reopen();
     void notificationClicked(const QVariantMap &userInfo);
-    // Saves a live meeting and says goodbye; runs once, before the process ends.
+    // Saves a live meeting (when there is a model) and says goodbye (always);
+    // runs once, before the process ends.
     void applicationWillTerminate();
 
+    // The icon theme's "doduvadiv", or the copy built into the program.
+    static QIcon applicationIcon();
     // The two controllers behind a model of this application.
     static MainWindowController *mainWindowOf(AppModel *model);
 
@@ -57,6 +63,7 @@ private:
     TrayIcon *m_tray = nullptr;
     // Shared with every model: scheduled requests outlive a workspace switch.
     std::shared_ptr<DesktopNotifications> m_notifications;
+    std::shared_ptr<TelemetrySink> m_telemetry;
     bool m_terminated = false;
 };
 

@@ -13,8 +13,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace doduvadiv::app {
 
 namespace {
@@ -49,34 +47,23 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
 
     // "--mcp" was decided on the raw arguments before this point; the parser
     // only knows it so that help lists it. Help and version need no display.
+    // Nothing else is refused: the developer and test switches ("--index-now",
+    // "--benchmark", …) are the app model's to act on, and words that are not
+    // links are left alone.
     QCommandLineParser parser;
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this text"));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("print the version"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(QCommandLineOption(QStringLiteral("mcp"), QStringLiteral("MCP server")));
-    // Developer switch: "--benchmark <cases> <out> [--setups a,b]".
-    const QCommandLineOption benchmark(QStringLiteral("benchmark"), QStringLiteral("run the memory benchmark"));
-    parser.addOption(benchmark);
-    parser.addOption(QCommandLineOption(QStringLiteral("setups"), QStringLiteral("benchmark setups"),
-                                        QStringLiteral("a,b")));
+    parser.parse(arguments);
+    QStringList links;
+    for (const QString &argument : arguments.mid(1))
+        if (AppLinks::isAppLink(argument))
+            links.append(argument);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const bool parsed = parser.parse(arguments);
-    // The benchmark's two paths are its own, not links.
-    const QStringList links = parser.isSet(benchmark) ? parser.positionalArguments().mid(2) : parser.positionalArguments();
-    const bool onlyLinks = std::all_of(links.begin(), links.end(), [](const QString &a) { return AppLinks::isAppLink(a); });
-    if (!parsed || !onlyLinks) {
-        const QString problem = !parsed ? parser.errorText()
-                                        : QStringLiteral("unknown argument ") +
-                                              *std::find_if(links.begin(), links.end(), [](const QString &a) {
-                                                  return !AppLinks::isAppLink(a);
-                                              });
-        err << "doduvadiv: " << problem << "\n";
-        printUsage(err);
-        return 2;
-    }
     if (parser.isSet(version)) {
         out << "doduvadiv " << versionString() << "\n";
         return 0;

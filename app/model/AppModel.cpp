@@ -49,7 +49,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     m_clock = m_services.clock;
     // 1. Every member on the folder it was given: the model stays bound to it.
     // The model writes its diary from the first step on; the log itself never makes folders.
-    AppPaths::makeOwnerOnlyDirectory(m_folder);
+    AppPaths::makeOwnerOnlyTree(m_folder);
     m_log = std::make_shared<EventLog>(m_folder);
     EventLog::setShared(m_log);
     m_meetings = new MeetingList(m_folder + QStringLiteral("/meetings"), this);
@@ -557,6 +557,9 @@ void AppModel::retire() {
         m_askChat->saveChat();
     m_index->stopSchedule();
     m_briefings->retire();
+    m_people->retire();
+    m_followUps->retire();
+    m_prep->retire();
     for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog})
         if (*timer)
             delete timer->data();

@@ -30,6 +30,9 @@ public:
     virtual ~SetupWindowPresenter() = default;
     // Shows the first-run setup; fromStart false opens where the user left off.
     virtual void show(bool fromStart) = 0;
+    // The same, not from its first step, when a call was detected: the window
+    // comes up without taking the keyboard from what the user is typing in.
+    virtual void showWithoutActivating() { show(false); }
     // Closes the setup window when it is open.
     virtual void close() = 0;
 };

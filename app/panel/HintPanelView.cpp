@@ -447,10 +447,18 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     empty->addStretch(1);
     column->addWidget(m_empty, 1);
 
-    m_filtered = text(QString(), TextStyles::callout(), secondary, true, this);
+    // The message sits at the top of the card area and a spacer takes the
+    // rest, so the controls around keep their size.
+    m_filteredBox = new QWidget(this);
+    auto *filtered = new QVBoxLayout(m_filteredBox);
+    filtered->setContentsMargins(0, 0, 0, 0);
+    filtered->setSpacing(0);
+    m_filtered = text(QString(), TextStyles::callout(), secondary, true, m_filteredBox);
     m_filtered->setAlignment(Qt::AlignCenter);
     m_filtered->setMinimumHeight(80);
-    column->addWidget(m_filtered);
+    filtered->addWidget(m_filtered);
+    filtered->addStretch(1);
+    column->addWidget(m_filteredBox, 1);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
@@ -507,7 +515,7 @@ QStringList HintPanelView::filterTitles() const {
 QString HintPanelView::emptyTitle() const { return m_empty->isHidden() ? QString() : m_emptyTitle->text(); }
 QString HintPanelView::emptySubtitle() const { return m_empty->isHidden() ? QString() : m_emptySubtitle->text(); }
 QString HintPanelView::emptySymbol() const { return m_empty->isHidden() ? QString() : m_emptySymbolName; }
-QString HintPanelView::filteredMessage() const { return m_filtered->isHidden() ? QString() : m_filtered->text(); }
+QString HintPanelView::filteredMessage() const { return m_filteredBox->isHidden() ? QString() : m_filtered->text(); }
 QStringList HintPanelView::cardOrder() const { return m_order; }
 
 void HintPanelView::refreshHeader() {
@@ -528,7 +536,6 @@ void HintPanelView::refreshHeader() {
     else
         title = QStringLiteral("Doduvadiv");
     m_title->setText(title.simplified());
-    m_title->setToolTip(title);
 
     m_personal->setVisible(current.has_value());
     if (current) {
@@ -571,7 +578,6 @@ void HintPanelView::refreshClock() {
     if (current)
         m_elapsed->setText(Format::clock(double(current->startedAt.msecsTo(m_model->now())) / 1000.0));
     m_status->setText(m_model->live()->status().simplified());
-    m_status->setToolTip(m_model->live()->status());
 }
 
 void HintPanelView::refreshCaption() {
@@ -670,7 +676,7 @@ void HintPanelView::refreshList(Moved moved) {
     const bool showAnswers = m_shows != Shows::Terms;
     const bool nothingShown = (!showHints || hintCount == 0) && (!showAnswers || answerCount == 0);
     m_empty->setVisible(!anything);
-    m_filtered->setVisible(anything && nothingShown);
+    m_filteredBox->setVisible(anything && nothingShown);
     m_scroll->setVisible(anything && !nothingShown);
     if (!anything) {
         m_emptySymbolName = active ? QStringLiteral("ear") : Format::sparkles;

@@ -139,6 +139,7 @@ private:
     QLabel *m_emptyTitle;
     QLabel *m_emptySubtitle;
     QString m_emptySymbolName;
+    QWidget *m_filteredBox;
     QLabel *m_filtered;
     QScrollArea *m_scroll;
     CardStack *m_stack;

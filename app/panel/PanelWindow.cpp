@@ -15,6 +15,8 @@ namespace doduvadiv::app {
 
 PanelWindow::PanelWindow(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The panel is seldom the active window: its tooltips show all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(QStringLiteral("Doduvadiv hints"));
     if (DesktopHints::compositing())
         setAttribute(Qt::WA_TranslucentBackground);

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace doduvadiv::app {
 
 namespace {
@@ -33,6 +35,8 @@ class Preview : public QWidget {
 public:
     Preview(PillStyle style, QWidget *parent) : QWidget(parent), m_style(style), m_hint(sampleHint()) {
         setFixedHeight(70);
+        setMinimumWidth(PillStylePicker::previewWidth(style));
+        setObjectName(QStringLiteral("preview"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -56,10 +60,11 @@ private:
 class Card : public QWidget {
 public:
     Card(PillStyle style, PillStylePicker *picker) : QWidget(picker), m_style(style), m_picker(picker) {
-        setMinimumSize(PillStylePicker::minimumColumn, 150);
+        setMinimumSize(PillStylePicker::columnWidth(), 150);
         setCursor(Qt::PointingHandCursor);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(10, 10, 10, 10);
+        const int padding = PillStylePicker::cardPadding;
+        column->setContentsMargins(padding, padding, padding, padding);
         column->setSpacing(8);
         column->addWidget(new Preview(style, this));
         auto *name = CardParts::text(PillStyles::name(style), TextStyles::callout(QFont::Medium),
@@ -113,6 +118,17 @@ PillStylePicker::PillStylePicker(std::function<void()> onChange, QWidget *parent
     relayout();
 }
 
+int PillStylePicker::previewWidth(PillStyle style) {
+    return int(std::ceil(PillStyles::size(style).width() * previewScale(style)));
+}
+
+int PillStylePicker::columnWidth() {
+    int widest = 0;
+    for (PillStyle style : PillStyles::all())
+        widest = std::max(widest, previewWidth(style));
+    return std::max(int(minimumColumn), widest + 2 * cardPadding);
+}
+
 PillStyle PillStylePicker::marked() const { return PillStyles::stored(); }
 QWidget *PillStylePicker::card(PillStyle style) const { return m_cards.value(int(style)); }
 bool PillStylePicker::animating() const { return m_timer->isActive(); }
@@ -128,7 +144,7 @@ void PillStylePicker::choose(PillStyle style) {
 }
 
 void PillStylePicker::relayout() {
-    const int columns = std::max(1, (width() + m_grid->spacing()) / (minimumColumn + m_grid->spacing()));
+    const int columns = std::max(1, (width() + m_grid->spacing()) / (columnWidth() + m_grid->spacing()));
     if (columns == m_columns)
         return;
     m_columns = columns;

@@ -19,6 +19,12 @@ class PillStylePicker : public QWidget {
 public:
     static constexpr int frameInterval = 50; // ms
     static constexpr int minimumColumn = 150;
+    static constexpr int cardPadding = 10;
+    // The width of a column: at least minimumColumn, and room for the widest
+    // preview glyph inside a card's padding, so no glyph is cut at its ends.
+    static int columnWidth();
+    // The width a style's preview glyph takes once scaled.
+    static int previewWidth(PillStyle style);
 
     explicit PillStylePicker(std::function<void()> onChange, QWidget *parent = nullptr);
 

@@ -250,12 +250,14 @@ void TranslatePopoverView::run() {
     m_error.reset();
     m_copied = false;
     const QString language = m_language;
+    const quint64 generation = ++m_generation;
     refresh();
-    // Runs are not cancelled: a late answer for a language no longer chosen is dropped.
-    QCoro::connect(settle(actions.access().translation(m_text, language)), this, [this, language](Outcome outcome) {
+    // Runs are not cancelled: only the newest one applies, whether it succeeds or fails.
+    QCoro::connect(settle(actions.access().translation(m_text, language)), this, [this, generation](Outcome outcome) {
+        if (generation != m_generation)
+            return;
         if (outcome.translation) {
-            if (m_language == language)
-                m_result = *outcome.translation;
+            m_result = *outcome.translation;
         } else {
             m_error = outcome.error;
             m_result.clear();

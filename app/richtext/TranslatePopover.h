@@ -62,6 +62,7 @@ private:
     bool m_working = false;
     bool m_copied = false;
     bool m_shown = false;
+    quint64 m_generation = 0; // of the newest run; older answers are dropped
 
     QComboBox *m_picker = nullptr;
     QStackedWidget *m_content = nullptr;

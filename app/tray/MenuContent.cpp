@@ -58,8 +58,10 @@ void MenuContent::fill(QMenu *menu, AppModel *model) {
     plain(menu, AppVersion::label());
     QObject::connect(item(menu, QStringLiteral("Send Feedback…")), &QAction::triggered, model,
                      [model] { model->services().openURL(feedbackURL()); });
+    // Ends the event loop outright: quit() would first ask each window to
+    // close, and the main window only hides, which can cancel the quit.
     QObject::connect(item(menu, QStringLiteral("Quit Doduvadiv")), &QAction::triggered, model,
-                     [] { QCoreApplication::quit(); });
+                     [] { QCoreApplication::exit(0); });
     for (QAction *action : menu->actions())
         action->setShortcut({});
 }

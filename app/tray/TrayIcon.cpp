@@ -9,9 +9,35 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
 
 namespace doduvadiv::app {
+
+namespace {
+// The tray cannot tell us its panel's colour, and panels come light and dark:
+// the glyph is drawn in the desktop's text colour on a thin halo of its
+// background colour, which reads on either.
+QIcon panelIcon(const QString &name) {
+    const QPalette palette = QApplication::palette();
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        const QPixmap glyph = Symbols::pixmap(name, size, palette.color(QPalette::WindowText));
+        const QPixmap halo = Symbols::pixmap(name, size, palette.color(QPalette::Window));
+        QPixmap picture(glyph.size());
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        const int reach = qMax(1, size / 16);
+        for (int dx = -reach; dx <= reach; ++dx)
+            for (int dy = -reach; dy <= reach; ++dy)
+                painter.drawPixmap(dx, dy, halo);
+        painter.drawPixmap(0, 0, glyph);
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+} // namespace
 
 TrayIcon::TrayIcon(AppHost *host, QObject *parent) : QObject(parent), m_host(host) {
     m_menu = new QMenu;
@@ -49,7 +75,7 @@ void TrayIcon::refresh() {
     const QString name = active ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon");
     if (name != m_iconName || m_icon->icon().isNull()) {
         m_iconName = name;
-        m_icon->setIcon(Symbols::icon(name, QApplication::palette().color(QPalette::WindowText)));
+        m_icon->setIcon(panelIcon(name));
     }
     if (m_menu->isVisible())
         MenuContent::fill(m_menu, m_model);

@@ -4,6 +4,11 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QHelpEvent>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <cmath>
 
 namespace doduvadiv::app::CardParts {
 
@@ -30,11 +35,87 @@ private:
     QColor m_color;
 };
 
+// Lays `text` out in lines of `width`, one under the other with the font's
+// leading between them, as the label's own wrapping does; returns the height.
+qreal layOut(QTextLayout &layout, qreal width, qreal leading) {
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (y > 0)
+            y += leading;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
 } // namespace
 
 } // namespace doduvadiv::app::CardParts
 
 namespace doduvadiv::app {
+
+namespace {
+// The widest a wrapping label asks to be, and the narrowest it needs, in
+// average characters: room for a long word without letting one stretch a card.
+constexpr int preferredChars = 80;
+constexpr int narrowestChars = 10;
+
+void prepare(QTextLayout &layout, const QLabel &label) {
+    QString text = label.text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(text);
+    layout.setFont(label.font());
+    QTextOption option(label.alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(label.layoutDirection());
+    layout.setTextOption(option);
+}
+} // namespace
+
+WrappingLabel::WrappingLabel(QWidget *parent) : QLabel(parent) { setWordWrap(true); }
+
+int WrappingLabel::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    QTextLayout layout;
+    prepare(layout, *this);
+    const qreal h = CardParts::layOut(layout, std::max(1, width - m.left() - m.right()), fontMetrics().leading());
+    return int(std::ceil(h)) + m.top() + m.bottom();
+}
+
+QSize WrappingLabel::sizeHint() const {
+    QSize hint = QLabel::sizeHint();
+    const QMargins m = contentsMargins();
+    const int most = fontMetrics().averageCharWidth() * preferredChars + m.left() + m.right();
+    if (hint.width() > most)
+        hint = QSize(most, heightForWidth(most));
+    return hint;
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+    QSize hint = QLabel::minimumSizeHint();
+    const QMargins m = contentsMargins();
+    hint.setWidth(std::min(hint.width(), fontMetrics().averageCharWidth() * narrowestChars + m.left() + m.right()));
+    return hint;
+}
+
+void WrappingLabel::paintEvent(QPaintEvent *) {
+    const QRect room = contentsRect();
+    QTextLayout layout;
+    prepare(layout, *this);
+    const qreal h = CardParts::layOut(layout, room.width(), fontMetrics().leading());
+    qreal top = room.top();
+    if (alignment() & Qt::AlignBottom)
+        top = room.bottom() + 1 - h;
+    else if (alignment() & Qt::AlignVCenter)
+        top = room.top() + (room.height() - h) / 2;
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.setClipRect(room);
+    layout.draw(&p, QPointF(room.left(), top));
+}
 
 QString OneLineLabel::shownText() const {
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
@@ -48,6 +129,16 @@ void OneLineLabel::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(contentsRect(), int(alignment()), shownText());
+}
+
+bool OneLineLabel::event(QEvent *event) {
+    if (event->type() != QEvent::ToolTip || !toolTip().isEmpty())
+        return QLabel::event(event);
+    if (shownText() != text())
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 } // namespace doduvadiv::app
@@ -85,11 +176,10 @@ QColor withAlpha(QColor color, qreal alpha) {
 }
 
 QLabel *text(const QString &text, const QFont &font, const QColor &color, bool wrap, QWidget *parent) {
-    auto *label = new QLabel(parent);
+    auto *label = wrap ? new WrappingLabel(parent) : new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
-    label->setWordWrap(wrap);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);

@@ -22,6 +22,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Without a tooltip of its own, a cut text shows whole as the tooltip.
+    bool event(QEvent *event) override;
+};
+
+// Plain text on as many lines as it needs. Lines break between words; a word
+// wider than the room (a link, a hash) breaks anywhere, so it cannot widen
+// its card.
+class WrappingLabel : public QLabel {
+public:
+    explicit WrappingLabel(QWidget *parent = nullptr);
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // Small pieces the cards are made of. Every label showing model or peer text

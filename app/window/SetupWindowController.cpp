@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <QCoro/QCoroTask>
 
@@ -101,6 +102,21 @@ void SetupWindowController::show(bool fromStart) {
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void SetupWindowController::showWithoutActivating() {
+    if (!m_window)
+        build();
+    if (m_window->isVisible())
+        return;
+    // As the panel: shown, the focus left where it is. Qt reads the widget's
+    // WA_ShowWithoutActivating only when it makes the native window; its
+    // window's property is read at every show, so it is set for this one.
+    m_window->winId();
+    QWindow *window = m_window->windowHandle();
+    window->setProperty("_q_showWithoutActivating", true);
+    m_window->show();
+    window->setProperty("_q_showWithoutActivating", QVariant());
 }
 
 void SetupWindowController::close() {

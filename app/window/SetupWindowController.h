@@ -24,6 +24,7 @@ public:
 
     void setModel(AppModel *model) { m_model = model; }
     void show(bool fromStart) override;
+    void showWithoutActivating() override;
     void close() override;
 
     QWidget *window() const { return m_window; }

@@ -79,17 +79,20 @@ QCoro::Task<AgentOutcome> runAgent(AgentRunner runner, QString prompt, AgentRunn
     QHash<QString, size_t> index;
     for (size_t i = 0; i < runner.tools.size(); ++i)
         index.insert(runner.tools[i].name, i);
+    std::vector<AgentTool> distinct;
     QList<ChatTool> offered;
     QSet<QString> allowed;
     for (size_t i = 0; i < runner.tools.size(); ++i) {
         const AgentTool &tool = runner.tools[i];
         if (index.value(tool.name) != i)
             continue;
+        distinct.push_back(tool);
         offered.append(ChatTool{tool.name, u'[' + tool.displayName + QStringLiteral("] ") + tool.description, tool.schema});
         allowed.insert(tool.name);
     }
 
-    QList<ChatTurn> turns{ChatTurn::user(AgentRunner::rules(runner.tools) + QStringLiteral("\n\n") + prompt)};
+    // The rules describe exactly the tools offered.
+    QList<ChatTurn> turns{ChatTurn::user(AgentRunner::rules(distinct) + QStringLiteral("\n\n") + prompt)};
     QStringList trail;
     QStringList timings;
     int counter = 0;

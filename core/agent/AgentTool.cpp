@@ -68,6 +68,8 @@ QCoro::Task<ToolResult> executeCopy(AgentTool tool, QString arguments, CancelTok
                              QStringLiteral("Error: ") + tool.displayName +
                                  QStringLiteral(" took too long and was skipped. Try another connected source or "
                                                 "answer with what you have.")};
+    if (AgentTool::isErrorText(*answer))
+        co_return ToolResult{false, label, Text::prefix(*answer, AgentTool::contentLimit)};
     if (AgentTool::looksEmpty(*answer))
         co_return ToolResult{false, label,
                              QStringLiteral("0 results in ") + tool.displayName + QStringLiteral(" for ") +
@@ -109,6 +111,8 @@ ToolCategory ToolCategory::guess(const QString &name) {
 QCoro::Task<ToolResult> AgentTool::execute(QString arguments, CancelToken cancel) const {
     return executeCopy(*this, std::move(arguments), std::move(cancel));
 }
+
+bool AgentTool::isErrorText(const QString &text) { return text.startsWith(QLatin1String("Error: ")); }
 
 std::optional<QString> AgentTool::query(const QString &arguments) {
     const std::optional<QJsonObject> object = objectOf(arguments.toUtf8());

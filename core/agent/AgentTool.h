@@ -67,6 +67,9 @@ struct AgentTool {
     static std::optional<QStringList> missingArguments(const QString &arguments, const QByteArray &schema);
     // Whether a tool's answer means "nothing found".
     static bool looksEmpty(const QString &text);
+    // Whether a tool's answer is its failure worded as text (an MCP error
+    // result, the connector bridge's failure): not a source, not kept.
+    static bool isErrorText(const QString &text);
 };
 
 } // namespace doduvadiv

@@ -30,7 +30,8 @@ AgentTool::Run localSearch(AgentToolbox::Search search) {
     };
 }
 
-// The slow tools share the list's cache; a failure is passed on and not kept.
+// The slow tools share the list's cache; a failure, thrown or worded as an
+// error text, is passed on and not kept.
 AgentTool::Run cachedMCP(std::shared_ptr<AgentToolbox::ResultCache> cache, QString functionName, MCPServer server,
                          Keychain keychain, QString tool) {
     return [=](QString arguments, CancelToken cancel) -> QCoro::Task<QString> {
@@ -43,7 +44,8 @@ AgentTool::Run cachedMCP(std::shared_ptr<AgentToolbox::ResultCache> cache, QStri
         cancel.check();
         auto calling = connection->callTool(tool, arguments, cancel);
         const QString text = co_await std::move(calling);
-        cache->set(key, text);
+        if (!AgentTool::isErrorText(text))
+            cache->set(key, text);
         co_return text;
     };
 }
@@ -55,7 +57,8 @@ AgentTool::Run cachedWeb(std::shared_ptr<AgentToolbox::ResultCache> cache, WebSe
             co_return *kept;
         auto searching = web.search(WebSearch::query(arguments), 15.0, cancel);
         const QString text = co_await std::move(searching);
-        cache->set(key, text);
+        if (!AgentTool::isErrorText(text))
+            cache->set(key, text);
         co_return text;
     };
 }

@@ -3,12 +3,14 @@
 #include "base/Settings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace doduvadiv {
@@ -28,6 +30,23 @@ void AppPaths::makeOwnerOnlyDirectory(const QString &path) {
         if (QDir().mkdir(p))
             QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+}
+
+void AppPaths::makeOwnerOnlyTree(const QString &path) {
+    makeOwnerOnlyDirectory(path);
+    const auto tighten = [](const QString &folder, bool followLink) {
+        struct stat info {};
+        const QByteArray name = QFile::encodeName(folder);
+        // Inside the tree a link is never followed; others' folders are left alone.
+        const int status = followLink ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info);
+        if (status == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) != 0)
+            ::chmod(name.constData(), 0700);
+    };
+    tighten(path, true);
+    QDirIterator folders(path, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+    while (folders.hasNext())
+        tighten(folders.next(), false);
 }
 
 QString AppPaths::rootDirectory() {

@@ -35,6 +35,10 @@ public:
 
     // Creates a folder owner-only (0700) with its parents; failures are ignored.
     static void makeOwnerOnlyDirectory(const QString &path);
+    // Opens a data folder for writing: creates it owner-only, or makes an
+    // existing one and every folder in it (links not followed) owner-only, so
+    // files made there under a loose umask stay private. Failures are ignored.
+    static void makeOwnerOnlyTree(const QString &path);
 };
 
 } // namespace doduvadiv

@@ -7,6 +7,11 @@
 #include <QMutex>
 #include <QThreadPool>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace doduvadiv {
 
 namespace {
@@ -14,33 +19,83 @@ QMutex g_logMutex;
 std::function<void(const QString &)> g_forwarder;
 std::shared_ptr<EventLog> g_shared;
 
-constexpr auto ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// Opens the log for appending, owner-only. Never through a link, and never
+// anything but a plain file: a link, FIFO or device put in the log's place
+// (it may point out of the data folder) is replaced by a new file.
+int openLog(const QByteArray &path) {
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.constData(), flags, 0600);
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+            if ((info.st_mode & 077) != 0)
+                ::fchmod(fd, info.st_mode & 0700);
+            return fd;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        else if (errno == ENOENT)
+            return -1; // no folder
+        ::unlink(path.constData());
+    }
+    return -1;
+}
 
-void writeWhole(const QString &path, const QByteArray &line) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        f.setPermissions(ownerReadWrite);
-        f.write(line);
+void writeAll(int fd, const QByteArray &line) {
+    for (qsizetype done = 0; done < line.size();) {
+        const ssize_t n = ::write(fd, line.constData() + done, size_t(line.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
     }
 }
 
 void append(const QString &path, const QByteArray &line) {
-    QFile f(path);
-    if (!f.exists() || !f.open(QIODevice::ReadWrite)) {
-        writeWhole(path, line);
+    const QByteArray name = QFile::encodeName(path);
+    int fd = openLog(name);
+    if (fd < 0)
         return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > EventLog::rotationBytes) {
+        ::close(fd);
+        const QByteArray older = QFile::encodeName(path + QStringLiteral(".1"));
+        ::unlink(older.constData());
+        ::rename(name.constData(), older.constData());
+        fd = openLog(name);
+        if (fd < 0)
+            return;
     }
-    const qint64 size = f.size();
-    if (size > EventLog::rotationBytes) {
-        f.close();
-        const QString older = path + QStringLiteral(".1");
-        QFile::remove(older);
-        QFile::rename(path, older);
-        writeWhole(path, line);
-        return;
+    writeAll(fd, line);
+    ::close(fd);
+}
+
+// Text from outside (a model's reply, a meeting title) cannot start a line
+// of its own in the log.
+QString oneLine(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\v':
+        case '\f':
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        default:
+            out += c;
+        }
     }
-    f.seek(size);
-    f.write(line);
+    return out;
 }
 } // namespace
 
@@ -61,7 +116,7 @@ void EventLog::write(const QString &text) {
     }
     if (forward)
         forward(text);
-    QByteArray line = (stamp + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
+    QByteArray line = (stamp + QLatin1Char(' ') + oneLine(text) + QLatin1Char('\n')).toUtf8();
     QString path = m_path;
     m_queue->start([path, line] { append(path, line); });
 }

@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
+#include "base/RegularFile.h"
 #include "base/SimdJSON.h"
 
 #include <QDir>
@@ -204,20 +205,18 @@ QStringList lenientStringList(const QJsonObject &o, const QString &key) {
 
 // ---- files ---------------------------------------------------------------------
 
+// Plain files only, so a FIFO or device in a data file's place cannot block
+// or fill memory: it reads as unreadable.
 FileRead readFile(const QString &path) {
     FileRead r;
-    QFile f(path);
-    if (!f.exists()) {
-        r.status = ReadStatus::Missing;
-        return r;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.status = ReadStatus::Unreadable;
-        r.error = f.errorString();
+    const RegularFileRead file = readRegularFile(path, maxJSONFileBytes);
+    if (file.status != RegularFileRead::Status::Ok) {
+        r.status = file.status == RegularFileRead::Status::Missing ? ReadStatus::Missing : ReadStatus::Unreadable;
+        r.error = file.error;
         return r;
     }
     QJsonParseError pe;
-    r.document = QJsonDocument::fromJson(f.readAll(), &pe);
+    r.document = QJsonDocument::fromJson(file.bytes, &pe);
     if (pe.error != QJsonParseError::NoError) {
         r.status = ReadStatus::Unreadable;
         r.error = pe.errorString();

@@ -18,4 +18,8 @@ struct RegularFileRead {
 
 RegularFileRead readRegularFile(const QString &path, std::optional<qint64> maxBytes = std::nullopt);
 
+// The cap of JSON::readFile: far above any list, chat or profile the app
+// writes. A larger file is unreadable, and kept aside before a save.
+inline constexpr qint64 maxJSONFileBytes = 16 * 1024 * 1024;
+
 } // namespace doduvadiv

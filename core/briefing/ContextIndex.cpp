@@ -4,7 +4,6 @@
 #include "memory/PeopleIndex.h"
 #include "records/TextMatch.h"
 
-#include <QLocale>
 #include <QUuid>
 #include <array>
 #include <algorithm>
@@ -266,8 +265,7 @@ QString format(const std::vector<ContextBrief> &briefs, const QDateTime &now) {
                               : b.kind == ContextBrief::Kind::Meeting ? QStringLiteral("Meeting")
                                                                       : QStringLiteral("Topic");
         const QString date =
-            b.about ? QStringLiteral(", ") + QLocale().toString(b.about->toLocalTime(), QStringLiteral("ddd MMM d"))
-                    : QString();
+            b.about ? QStringLiteral(", ") + DateStyle::formatted(*b.about, QStringLiteral("EEE MMM d")) : QString();
         const qint64 hours = b.gatheredAt.secsTo(now) / 3600;
         const QString age =
             hours <= 0 ? QStringLiteral("under an hour ago") : QString::number(hours) + QStringLiteral(" h ago");

@@ -83,10 +83,12 @@ bool isWorthKeeping(const QString &text, bool hasFiles) {
 }
 
 std::optional<ToldNote> note(const ChatLine &line, const QString &conversation) {
+    // Pointers into the line's own attachments, which outlive them.
     std::vector<const ChatAttachment *> files;
-    for (const ChatAttachment &a : line.attachments.value_or(std::vector<ChatAttachment>()))
-        if (a.status == ChatAttachment::Status::Ready && a.kind != ChatAttachment::Kind::Image && !a.text.isEmpty())
-            files.push_back(&a);
+    if (line.attachments)
+        for (const ChatAttachment &a : *line.attachments)
+            if (a.status == ChatAttachment::Status::Ready && a.kind != ChatAttachment::Kind::Image && !a.text.isEmpty())
+                files.push_back(&a);
     if (files.empty()) {
         if (!isWorthKeeping(line.text, false))
             return std::nullopt;

@@ -49,6 +49,8 @@ void HintEngine::setContextPack(ContextPack pack) {
     m_shared.yield(HintEvent::makeStatus(status));
 }
 
+void HintEngine::recallHints(const std::vector<Hint> &shown) { m_terms->recall(shown); }
+
 void HintEngine::ingest(TranscriptSegment segment) {
     const QString text = Text::trimmed(segment.text);
     if (text.isEmpty())

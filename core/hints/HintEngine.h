@@ -51,6 +51,9 @@ public:
     HintEventStream *events() const { return m_shared.events.get(); }
 
     void setContextPack(ContextPack pack);
+    // The hints a continued meeting showed before this engine began: their
+    // terms are neither spotted nor hinted from the pack again.
+    void recallHints(const std::vector<Hint> &shown);
     void ingest(TranscriptSegment segment);
     void setPersonal(bool personal, bool workspaceLookups, bool answerMode, ContextLookup contextLookup,
                      ContextLookup ownContext);

@@ -216,9 +216,7 @@ void TermSpotter::handle(const std::vector<TermCandidate> &candidates, const QSt
         if (c.heard && UserProfile::termKey(*c.heard) != UserProfile::termKey(c.term))
             hint.heardAs = c.heard;
 
-        m_hinted.insert(UserProfile::termKey(hint.term), hint);
-        if (hint.heardAs)
-            m_hinted.insert(UserProfile::termKey(*hint.heardAs), hint);
+        remember(hint);
         m_lastHintTime = now;
         m_shared.yield(HintEvent::makeHint(hint));
         if (lookup)
@@ -270,7 +268,7 @@ void TermSpotter::instantHint(const QString &text, double now) {
         hint.source = entry.source ? entry.source : std::optional<QString>(QStringLiteral("Workspace"));
         hint.status = Hint::Status::Ready;
         hint.time = now;
-        m_hinted.insert(UserProfile::termKey(entry.term), hint);
+        remember(hint);
         m_lastHintTime = now;
         m_shared.yield(HintEvent::makeHint(hint));
         return;
@@ -343,9 +341,19 @@ QCoro::Task<void> TermSpotter::lookupTask(Hint hint, QString prompt, bool compan
 }
 
 void TermSpotter::finishLookup(const Hint &hint) {
-    m_hinted.insert(UserProfile::termKey(hint.heardAs ? *hint.heardAs : hint.term), hint);
-    m_hinted.insert(UserProfile::termKey(hint.term), hint);
+    remember(hint);
     m_shared.yield(HintEvent::makeUpdated(hint));
+}
+
+void TermSpotter::remember(const Hint &hint) {
+    m_hinted.insert(UserProfile::termKey(hint.term), hint);
+    if (hint.heardAs)
+        m_hinted.insert(UserProfile::termKey(*hint.heardAs), hint);
+}
+
+void TermSpotter::recall(const std::vector<Hint> &shown) {
+    for (const Hint &hint : shown)
+        remember(hint);
 }
 
 // ---- reply decoding ----------------------------------------------------

@@ -52,6 +52,9 @@ public:
     QCoro::Task<void> flush();
     // Cancels the spot and every look-up.
     void cancel();
+    // Hints shown before this spotter began (a continued meeting): their
+    // terms count as hinted.
+    void recall(const std::vector<Hint> &shown);
 
     // The terms of all hints shown so far, one per hint.
     QStringList shownTerms() const;
@@ -75,6 +78,8 @@ private:
     void startLookup(Hint hint, QString context, bool companySpecific);
     QCoro::Task<void> lookupTask(Hint hint, QString prompt, bool companySpecific, CancelToken token);
     void finishLookup(const Hint &hint);
+    // Keeps a shown hint under its term's key and the key of what was heard.
+    void remember(const Hint &hint);
     static std::vector<TermCandidate> decodeCandidates(const QString &reply);
 
     const HintEngineShared &m_shared;

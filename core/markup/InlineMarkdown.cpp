@@ -61,6 +61,71 @@ const QHash<QString, QString> &namedEntities() {
     return table;
 }
 
+// A character reference starting at the "&" at `amp`: numeric (decimal or hex)
+// or one of the names above. Returns the position after its ";" and sets
+// `decoded`, or -1 when the text there is no reference.
+qsizetype readEntity(const QString &text, qsizetype amp, QString *decoded) {
+    const qsizetype n = text.size();
+    auto at = [&](qsizetype i) { return i < n ? text[i] : QChar(); };
+    qsizetype p = amp + 1;
+    if (at(p) == u'#') {
+        ++p;
+        const bool hex = at(p) == u'x' || at(p) == u'X';
+        if (hex)
+            ++p;
+        const qsizetype start = p;
+        char32_t value = 0;
+        while (p < n && p - start < (hex ? 6 : 7)) {
+            const QChar c = text[p];
+            int digit;
+            if (isAsciiDigit(c))
+                digit = c.unicode() - u'0';
+            else if (hex && c.toLower() >= u'a' && c.toLower() <= u'f')
+                digit = c.toLower().unicode() - u'a' + 10;
+            else
+                break;
+            value = value * (hex ? 16 : 10) + char32_t(digit);
+            ++p;
+        }
+        if (p == start || at(p) != u';')
+            return -1;
+        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            value = 0xFFFD;
+        *decoded = QString::fromUcs4(&value, 1);
+        return p + 1;
+    }
+    const qsizetype start = p;
+    while (p < n && p - start <= 32 && isAsciiAlnum(text[p]))
+        ++p;
+    if (p == start || at(p) != u';')
+        return -1;
+    const auto it = namedEntities().find(text.mid(start, p - start));
+    if (it == namedEntities().end())
+        return -1;
+    *decoded = *it;
+    return p + 1;
+}
+
+// Character references (and, where `escapes`, backslash escapes) stand for
+// their characters: link destinations and autolinks.
+QString unescaped(const QString &raw, bool escapes) {
+    QString clean;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (escapes && raw[i] == u'\\' && i + 1 < raw.size() && isAsciiPunctuation(raw[i + 1].unicode())) {
+            clean += raw[++i];
+        } else if (raw[i] == u'&') {
+            QString decoded;
+            const qsizetype end = readEntity(raw, i, &decoded);
+            clean += end >= 0 ? decoded : QString(raw[i]);
+            if (end >= 0)
+                i = end - 1;
+        } else {
+            clean += raw[i];
+        }
+    }
+    return clean;
+}
+
 // ---- the node tree ------------------------------------------------------------
 
 enum class NodeType { Root, Text, Emphasis, Strong, Code, Strike, Link };
@@ -85,6 +150,7 @@ struct Delimiter {
 struct Bracket {
     int node = -1;
     qsizetype delimiterBottom = 0; // delimiters from this position on lie inside the brackets
+    bool image = false;            // "![": its description may hold links
 };
 
 // The first occurrence of a fixed string at or after a position, for queries that
@@ -419,29 +485,7 @@ qsizetype Parser::linkTail(qsizetype pos, QString *destination) const {
     }
     if (at(pos) != u')')
         return -1;
-    // Backslash escapes and entities in the destination stand for their characters.
-    QString clean;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == u'\\' && i + 1 < raw.size() && isAsciiPunctuation(raw[i + 1].unicode())) {
-            clean += raw[++i];
-        } else if (raw[i] == u'&') {
-            const qsizetype semi = raw.indexOf(u';', i);
-            bool replaced = false;
-            if (semi > i + 1 && semi - i <= 33) {
-                const QString name = raw.mid(i + 1, semi - i - 1);
-                if (auto it = namedEntities().find(name); it != namedEntities().end()) {
-                    clean += *it;
-                    i = semi;
-                    replaced = true;
-                }
-            }
-            if (!replaced)
-                clean += raw[i];
-        } else {
-            clean += raw[i];
-        }
-    }
-    *destination = clean;
+    *destination = unescaped(raw, true);
     return pos + 1;
 }
 
@@ -450,7 +494,8 @@ bool Parser::closeBracket() {
         return false;
     const Bracket opener = m_brackets.back();
     m_brackets.pop_back();
-    const bool active = m_brackets.size() >= m_activeBrackets;
+    // A link deactivates the brackets before it; an image's brackets stay open.
+    const bool active = opener.image || m_brackets.size() >= m_activeBrackets;
     m_activeBrackets = std::min(m_activeBrackets, m_brackets.size());
     if (!active)
         return false;
@@ -475,8 +520,9 @@ bool Parser::closeBracket() {
     else
         m_nodes[0].first = index;
     m_nodes[0].last = index;
-    // No links inside links.
-    m_activeBrackets = m_brackets.size();
+    // No links inside links; an image is shown as its description linked to its address.
+    if (!opener.image)
+        m_activeBrackets = m_brackets.size();
     m_pos = end;
     return true;
 }
@@ -573,7 +619,7 @@ bool Parser::angle() {
             while (e < n && m_text[e] != u'<' && m_text[e] != u'>' && m_text[e].unicode() > 0x20)
                 ++e;
             if (at(e) == u'>') {
-                const QString uri = m_text.mid(p, e - p);
+                const QString uri = unescaped(m_text.mid(p, e - p), false);
                 flushText();
                 const int link = append({.type = NodeType::Link, .destination = uri});
                 const int index = int(m_nodes.size());
@@ -630,45 +676,12 @@ bool Parser::angle() {
 }
 
 bool Parser::entity() {
-    const qsizetype n = m_text.size();
-    qsizetype p = m_pos + 1;
-    if (at(p) == u'#') {
-        ++p;
-        const bool hex = at(p) == u'x' || at(p) == u'X';
-        if (hex)
-            ++p;
-        const qsizetype start = p;
-        char32_t value = 0;
-        while (p < n && p - start < (hex ? 6 : 7)) {
-            const QChar c = m_text[p];
-            int digit;
-            if (isAsciiDigit(c))
-                digit = c.unicode() - u'0';
-            else if (hex && c.toLower() >= u'a' && c.toLower() <= u'f')
-                digit = c.toLower().unicode() - u'a' + 10;
-            else
-                break;
-            value = value * (hex ? 16 : 10) + char32_t(digit);
-            ++p;
-        }
-        if (p == start || at(p) != u';')
-            return false;
-        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            value = 0xFFFD;
-        appendText(QString::fromUcs4(&value, 1));
-        m_pos = p + 1;
-        return true;
-    }
-    const qsizetype start = p;
-    while (p < n && p - start <= 32 && isAsciiAlnum(m_text[p]))
-        ++p;
-    if (p == start || at(p) != u';')
+    QString decoded;
+    const qsizetype end = readEntity(m_text, m_pos, &decoded);
+    if (end < 0)
         return false;
-    const auto it = namedEntities().find(m_text.mid(start, p - start));
-    if (it == namedEntities().end())
-        return false;
-    appendText(*it);
-    m_pos = p + 1;
+    appendText(decoded);
+    m_pos = end;
     return true;
 }
 
@@ -803,6 +816,15 @@ QList<TextRun> Parser::parse(InlineMarkdown::Links links) {
             handled = true;
             break;
         }
+        case u'!':
+            if (at(m_pos + 1) == u'[') {
+                flushText();
+                const int node = append({.type = NodeType::Text, .text = QStringLiteral("![")});
+                m_brackets.push_back({.node = node, .delimiterBottom = m_delimiterPosition, .image = true});
+                m_pos += 2;
+                handled = true;
+            }
+            break;
         case u']':
             handled = closeBracket();
             break;
@@ -822,7 +844,7 @@ QList<TextRun> Parser::parse(InlineMarkdown::Links links) {
         while (end < n) {
             const char16_t u = m_text[end].unicode();
             if (u == u'\\' || u == u'`' || u == u'*' || u == u'_' || u == u'~' || u == u'[' || u == u']' ||
-                u == u'<' || u == u'&')
+                u == u'<' || u == u'&' || u == u'!')
                 break;
             ++end;
         }

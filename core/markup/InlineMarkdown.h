@@ -9,7 +9,8 @@ namespace doduvadiv {
 
 // The inline part of Markdown for one block's text: CommonMark's inline rules
 // (backslash escapes, code spans, emphasis and strong emphasis by delimiter runs,
-// inline links, autolinks, entities) plus strikethrough with "~" or "~~". Block
+// inline links, autolinks, entities) plus strikethrough with "~" or "~~". An
+// image, "![alt](address)", shows as its alt text linked to its address. Block
 // syntax stays literal and every space and line break is kept; raw HTML stays
 // text. Never fails and runs in time linear in the text. Pure; any thread.
 class InlineMarkdown {

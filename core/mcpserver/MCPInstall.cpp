@@ -14,27 +14,74 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace doduvadiv::MCPInstall {
 
 namespace {
 
 constexpr int kCommandTimeoutSeconds = 30;
 
+// Far above any real configuration; a bigger file is not one we read.
+constexpr qint64 kMaxConfigBytes = 16 * 1024 * 1024;
+
+// The file a configuration path stands for: a symbolic link is written
+// through to its target, so the other application keeps its link.
+QString resolvedConfig(const QString &path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    if (target.isEmpty())
+        throw Error(QStringLiteral("it links to ") + info.symLinkTarget() + QStringLiteral(", which does not exist"));
+    return target;
+}
+
+// A configuration file's bytes, or absent when there is no file. Only a
+// regular file is read, opened without blocking: a pipe or a device in its
+// place is an error, never a wait.
+std::optional<QByteArray> readRegularFile(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw Error(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw Error(file.errorString());
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw Error(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(info.st_mode))
+        throw Error(QStringLiteral("it is a folder"));
+    if (!S_ISREG(info.st_mode))
+        throw Error(QStringLiteral("it is not a regular file"));
+    if (info.st_size > kMaxConfigBytes)
+        throw Error(QStringLiteral("it is too large"));
+    QByteArray bytes = file.read(kMaxConfigBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw Error(file.errorString());
+    if (bytes.size() > kMaxConfigBytes)
+        throw Error(QStringLiteral("it is too large"));
+    return bytes;
+}
+
 // Reads a configuration file's top-level object. Only a file that does not
 // exist counts as empty: anything else that stops us reading it is an error,
 // so a file we could not see is never replaced.
 std::optional<QJsonObject> readConfig(const QString &path, QByteArray *bytes) {
-    QFileInfo info(path);
-    if (!info.exists())
+    std::optional<QByteArray> read = readRegularFile(path);
+    if (!read)
         return std::nullopt;
-    if (info.isDir())
-        throw Error(QStringLiteral("it is a folder"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(file.errorString());
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(file.errorString());
+    *bytes = std::move(*read);
     if (bytes->isEmpty())
         return std::nullopt;
     QJsonParseError parseError{};
@@ -115,17 +162,18 @@ bool isAdded(App app) {
     const auto path = configFile(app);
     if (!path)
         return false;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        QByteArray bytes;
+        const std::optional<QJsonObject> top = readConfig(resolvedConfig(*path), &bytes);
+        const QJsonValue servers = top ? top->value(QStringLiteral("mcpServers")) : QJsonValue();
+        return servers.isObject() && servers.toObject().contains(serverName);
+    } catch (const Error &) {
         return false;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
-        return false;
-    const QJsonValue servers = document.object().value(QStringLiteral("mcpServers"));
-    return servers.isObject() && servers.toObject().contains(serverName);
+    }
 }
 
-void add(const QString &command, const QString &path) {
+void add(const QString &command, const QString &configPath) {
+    const QString path = resolvedConfig(configPath);
     QByteArray bytes;
     QJsonObject top;
     if (auto existing = readConfig(path, &bytes)) {

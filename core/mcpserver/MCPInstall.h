@@ -37,7 +37,8 @@ QString snippet(const QString &command);
 bool isAdded(App app);
 
 // Merges the entry into one JSON configuration file, after a backup copy of
-// the file as it was. Throws Error with the reason; nothing is written then.
+// the file as it was. A symbolic link is written through to its target; only
+// a regular file is read. Throws Error with the reason; nothing is written then.
 void add(const QString &command, const QString &configFile);
 
 // Installs into one application. Absent on success, else the text to show.

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -31,6 +32,34 @@ bool isCredentialHeader(const QString &lowerName) {
            lowerName == u"x-goog-api-key";
 }
 
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == u"https" ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().toLower() == b.host().toLower() &&
+           a.port(defaultPort) == b.port(defaultPort);
+}
+
+// Any header beyond content negotiation may be a key (servers name their own),
+// so only these travel to another origin.
+bool mayCarryCredential(const QByteArray &name) {
+    static const QList<QByteArray> plain{"content-type", "accept", "content-length", "user-agent"};
+    return !plain.contains(name.toLower());
+}
+
+// Why the redirect from `request` to `target` is not followed; empty when it is.
+QString redirectRefusal(const QNetworkRequest &request, const QUrl &target) {
+    const QUrl from = request.url();
+    const QList<QByteArray> names = request.rawHeaderList();
+    const bool credentials = std::any_of(names.cbegin(), names.cend(), mayCarryCredential);
+    const QString origin =
+        target.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    if (!isSafeForCredentials(target) && (credentials || isSafeForCredentials(from)))
+        return QStringLiteral("Refused a redirect to ") + origin + QStringLiteral(": only https or this computer");
+    if (credentials && !sameOrigin(from, target))
+        return QStringLiteral("Refused a redirect to ") + origin + QStringLiteral(": keys stay with their own server");
+    return {};
+}
+
 // Owns a running reply: aborts it when the awaiting coroutine goes away or
 // when the caller cancels.
 struct ReplyHolder {
@@ -38,9 +67,21 @@ struct ReplyHolder {
     std::unique_ptr<ReplyPump> pump;
     bool abortedByUs = false;
     bool cancelled = false;
+    QString refusedRedirect;
     CancelToken::Registration stop;
 
     ReplyHolder(QNetworkReply *r, const CancelToken &cancel) : reply(r), pump(std::make_unique<ReplyPump>(r)) {
+        // Every redirect is checked before it is followed (the request's policy
+        // is user-verified): a key must not ride along to another address.
+        QObject::connect(r, &QNetworkReply::redirected, pump.get(), [this, request = r->request()](const QUrl &target) {
+            refusedRedirect = redirectRefusal(request, request.url().resolved(target));
+            if (refusedRedirect.isEmpty()) {
+                Q_EMIT reply->redirectAllowed();
+            } else {
+                abortedByUs = true;
+                reply->abort();
+            }
+        });
         stop = cancel.onCancel(pump.get(), [this] {
             cancelled = true;
             if (reply && !reply->isFinished()) {
@@ -64,9 +105,11 @@ struct ReplyHolder {
     ReplyHolder &operator=(const ReplyHolder &) = delete;
 
     ReplyPump::Awaiter next() { return pump->next(); }
-    void throwIfCancelled() const {
+    void throwIfStopped() const {
         if (cancelled)
             throw CancelledError();
+        if (!refusedRedirect.isEmpty())
+            throw TransferError(TransferError::Code::Other, refusedRedirect);
     }
 };
 
@@ -115,6 +158,7 @@ QNetworkRequest makeRequest(const QUrl &url, const HTTPHeaders &fixed, const HTT
                                         url.host());
     }
     QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     for (auto it = merged.cbegin(); it != merged.cend(); ++it)
         request.setRawHeader(it.value().first.toUtf8(), it.value().second.toUtf8());
     // The platform's meaning of a request time-out: idle time, reset by every byte.
@@ -141,7 +185,7 @@ QCoro::Task<Response> wholeReply(QNetworkRequest request, QByteArray verb, QByte
     ReplyHolder holder(raw, cancel);
     while (!holder.reply->isFinished())
         co_await holder.next();
-    holder.throwIfCancelled();
+    holder.throwIfStopped();
     QNetworkReply *reply = holder.reply;
     if (!hasStatus(reply))
         throw transferErrorOf(reply);
@@ -236,7 +280,7 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
     // Wait for the reply head.
     while (!hasStatus(holder.reply) && !holder.reply->isFinished())
         co_await holder.next();
-    holder.throwIfCancelled();
+    holder.throwIfStopped();
     QNetworkReply *reply = holder.reply;
     const int status = statusOf(reply);
 
@@ -246,7 +290,7 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
         // A failed reply: its body is read whole.
         while (!reply->isFinished())
             co_await holder.next();
-        holder.throwIfCancelled();
+        holder.throwIfStopped();
         throw APIError::http(status, bodyText(reply->readAll()));
     }
 
@@ -272,7 +316,7 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
         if (finished)
             break;
         co_await holder.next();
-        holder.throwIfCancelled();
+        holder.throwIfStopped();
     }
     if (reply->error() != QNetworkReply::NoError)
         throw transferErrorOf(reply);

@@ -24,7 +24,7 @@ int Calendar::weekday(const QDateTime &moment) const {
 }
 
 bool Calendar::isWeekend(const QDateTime &moment) const {
-    return weekendDays.contains(moment.toTimeZone(timeZone).date().dayOfWeek());
+    return !locale.weekdays().contains(Qt::DayOfWeek(moment.toTimeZone(timeZone).date().dayOfWeek()));
 }
 
 QDateTime Calendar::addDays(const QDateTime &dayStart, int n) const {

@@ -13,12 +13,11 @@ namespace doduvadiv {
 // and picks when to remind about a due day.
 namespace DueDate {
 
-// The user's calendar: time zone, locale (month names and numeric date
-// order for the date detector) and weekend days (Qt::DayOfWeek values).
+// The user's calendar: time zone and locale (month names and numeric date
+// order for the date detector; its working days, so the weekend is the rest).
 struct Calendar {
     QTimeZone timeZone = QTimeZone::systemTimeZone();
     QLocale locale = QLocale::system();
-    QSet<int> weekendDays{Qt::Saturday, Qt::Sunday};
 
     static Calendar current() { return {}; }
 

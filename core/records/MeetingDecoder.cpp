@@ -78,6 +78,9 @@ static_assert(size_t(padding) >= simdjson::SIMDJSON_PADDING);
 
 // The file's top-level object; absent when the bytes are not one JSON object.
 std::optional<JSON::SimdObject> parse(QByteArrayView bytes, bool padded) {
+    // Empty bytes may have no data pointer at all, which the parser must not be handed.
+    if (bytes.isEmpty())
+        return std::nullopt;
     simdjson::dom::object object;
     if (parser().parse(bytes.data(), size_t(bytes.size()), !padded).get_object().get(object) != simdjson::SUCCESS)
         return std::nullopt;

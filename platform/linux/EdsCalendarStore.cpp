@@ -1,6 +1,8 @@
 #include "EdsCalendarStore.h"
 
 #include <QCoro/QCoroSignal>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimeZone>
 
@@ -12,6 +14,8 @@
 #include <set>
 
 namespace doduvadiv {
+
+Q_LOGGING_CATEGORY(calendarLog, "doduvadiv.calendar", QtWarningMsg)
 
 namespace {
 
@@ -117,8 +121,18 @@ struct EdsCalendarStore::Impl {
     };
     std::map<QString, Client> clients; // by source UID
     std::set<QString> dead;            // sources whose factory went away
+    // Connections under way, each with its way to give up; and sources that
+    // failed or did not answer, not asked again for a while.
+    std::map<QString, GCancellable *> connecting;
+    std::map<QString, QElapsedTimer> skipped;
+    std::chrono::milliseconds connectLimit{10'000};
+    static constexpr int retryFactor = 6; // a skipped source is asked again after six limits
 
     ~Impl() {
+        for (auto &[uid, cancellable] : connecting) {
+            g_cancellable_cancel(cancellable);
+            g_object_unref(cancellable);
+        }
         for (auto &[uid, c] : clients)
             release(c);
         if (registry) {
@@ -178,9 +192,11 @@ struct EdsCalendarStore::Impl {
             g_signal_connect(registry, signal, G_CALLBACK(onSource), this);
     }
 
-    // The connected client of a calendar source, reconnecting after its
-    // factory died; `unreachable` tells a source that is there but did not answer.
-    Client *client(const QString &uid, bool *unreachable = nullptr) {
+    // The connected client of a calendar source, or null while it connects.
+    // A missing client is connected off the main thread (reconnecting after
+    // its factory died); `pending` tells a source that is there but has no
+    // client yet. Its arrival is announced as a change.
+    Client *client(const QString &uid, bool *pending = nullptr) {
         if (!registry)
             return nullptr;
         auto it = clients.find(uid);
@@ -195,27 +211,92 @@ struct EdsCalendarStore::Impl {
         Ref<ESource> source(e_source_registry_ref_source(registry, uid.toUtf8().constData()));
         if (!source)
             return nullptr;
-        ErrorBox err;
-        EClient *connected = e_cal_client_connect_sync(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1),
-                                                       nullptr, &err.error);
-        if (!connected) {
-            if (unreachable)
-                *unreachable = true;
-            return nullptr;
+        if (pending)
+            *pending = true;
+        connect(source.get(), uid);
+        return nullptr;
+    }
+
+    struct ConnectRequest {
+        QPointer<EdsCalendarStore> store;
+        QString uid;
+        GCancellable *cancellable; // tells this request from a later one for the same source
+    };
+
+    void connect(ESource *source, const QString &uid) {
+        if (connecting.count(uid))
+            return;
+        if (const auto it = skipped.find(uid); it != skipped.end()) {
+            if (!it->second.hasExpired(connectLimit.count() * retryFactor))
+                return;
+            skipped.erase(it);
         }
+        GCancellable *cancellable = g_cancellable_new();
+        connecting[uid] = cancellable;
+        // The wait is bounded here: a remote calendar that does not answer is given up on.
+        QTimer::singleShot(connectLimit, q, [this, uid, cancellable] {
+            const auto it = connecting.find(uid);
+            if (it == connecting.end() || it->second != cancellable)
+                return;
+            qCWarning(calendarLog, "calendar %s skipped: no answer within %lld ms", qPrintable(uid),
+                      qint64(connectLimit.count()));
+            g_cancellable_cancel(cancellable);
+            settle(it, true);
+        });
+        e_cal_client_connect(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), cancellable, onConnected,
+                             new ConnectRequest{q, uid, G_CANCELLABLE(g_object_ref(cancellable))});
+    }
+
+    // A connection ended (or was given up on): `skip` keeps the source from
+    // being asked again for a while.
+    void settle(std::map<QString, GCancellable *>::iterator it, bool skip) {
+        if (skip)
+            skipped[it->first].start();
+        g_object_unref(it->second);
+        connecting.erase(it);
+        if (connecting.empty())
+            Q_EMIT q->connectionsSettled();
+    }
+
+    static void onConnected(GObject *, GAsyncResult *result, gpointer data) {
+        std::unique_ptr<ConnectRequest> request(static_cast<ConnectRequest *>(data));
+        ErrorBox err;
+        EClient *connected = e_cal_client_connect_finish(result, &err.error);
+        Impl *d = request->store ? request->store->d.get() : nullptr;
+        const auto it = d ? d->connecting.find(request->uid) : decltype(d->connecting)::iterator();
+        const bool current = d && it != d->connecting.end() && it->second == request->cancellable;
+        g_object_unref(request->cancellable);
+        if (!current) {
+            if (connected)
+                g_object_unref(connected); // given up on meanwhile
+            return;
+        }
+        if (!connected)
+            qCWarning(calendarLog, "calendar %s skipped: %s", qPrintable(request->uid),
+                      err.error ? err.error->message : "no client");
+        else
+            d->adoptClient(request->uid, E_CAL_CLIENT(connected));
+        d->settle(it, !connected);
+        // The calendar list (its owner's address) and its events can be read now.
+        if (connected)
+            onChanged(d);
+    }
+
+    void adoptClient(const QString &uid, ECalClient *connected) {
         Client c;
-        c.client = E_CAL_CLIENT(connected);
+        c.client = connected;
+        // Times without a zone are the user's local times, in reads and in expanding repeats.
+        e_cal_client_set_default_timezone(c.client, systemZone());
         g_signal_connect(c.client, "backend-died", G_CALLBACK(onBackendDied), this);
         gchar *email = nullptr;
         ErrorBox propErr;
-        if (e_client_get_backend_property_sync(connected, E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &email, nullptr,
-                                               &propErr.error))
+        if (e_client_get_backend_property_sync(E_CLIENT(connected), E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &email,
+                                               nullptr, &propErr.error))
             c.email = text(email);
         g_free(email);
         auto &slot = clients[uid] = c;
         if (watching)
             startView(slot);
-        return &slot;
     }
 
     void startView(Client &c) {
@@ -294,10 +375,24 @@ QCoro::Task<bool> EdsCalendarStore::requestAccess() {
     g_object_unref(cancellable);
     if (!self)
         co_return false;
-    if (!d->registry)
+    if (!d->registry) {
         d->denied = true;
-    co_return d->registry != nullptr;
+        co_return false;
+    }
+    // Every calendar starts connecting now, so the first read finds them; one
+    // that does not answer within the limit is read without.
+    calendars();
+    if (!d->connecting.empty()) {
+        // Each connection is given up on at the limit; the wait's own bound is a backstop.
+        auto settled = qCoro(this, &EdsCalendarStore::connectionsSettled, d->connectLimit * 2);
+        co_await std::move(settled);
+        if (!self)
+            co_return false;
+    }
+    co_return true;
 }
+
+void EdsCalendarStore::setConnectLimit(std::chrono::milliseconds limit) { d->connectLimit = limit; }
 
 std::vector<CalendarStore::Calendar> EdsCalendarStore::calendars() const {
     std::vector<Calendar> out;
@@ -321,7 +416,8 @@ std::vector<CalendarStore::Calendar> EdsCalendarStore::calendars() const {
         out.push_back(std::move(c));
     }
     g_list_free_full(sources, g_object_unref);
-    // The owner's address needs the calendar's client.
+    // The owner's address needs the calendar's client; one still connecting
+    // has none yet, and its arrival is announced.
     for (Calendar &c : out)
         if (Impl::Client *client = d->client(c.id))
             c.email = client->email;
@@ -334,9 +430,9 @@ CalendarStore::Occurrences EdsCalendarStore::events(const QDateTime &from, const
     if (!d->registry || !(from < to))
         return out;
     for (const QString &uid : calendarIDs) {
-        bool unreachable = false;
-        Impl::Client *client = d->client(uid, &unreachable);
-        if (unreachable)
+        bool pending = false;
+        Impl::Client *client = d->client(uid, &pending);
+        if (pending)
             out.complete = false;
         if (!client)
             continue;

@@ -12,7 +12,9 @@ namespace doduvadiv {
 // source registry answers on the session bus, so it serves the online
 // accounts' calendars too. Access means the registry answered. Changes come
 // from one view per calendar and the registry's signals, through Qt's GLib
-// event dispatcher, coalesced into one notice. Main thread.
+// event dispatcher, coalesced into one notice. Calendars connect off the
+// main thread within a time limit; one that does not answer is skipped (and
+// logged) and tried again later. Main thread.
 class EdsCalendarStore : public QObject, public CalendarStore {
     Q_OBJECT
 
@@ -28,12 +30,17 @@ public:
     std::optional<QSet<QString>> lastChange() const override { return m_lastChange; }
     void refreshSources() override;
 
+    // How long a calendar may take to connect before it is skipped (10 s).
+    void setConnectLimit(std::chrono::milliseconds limit);
+
     static constexpr std::chrono::milliseconds accessLimit{10'000};
     static constexpr std::chrono::milliseconds changeDelay{500};
 
 Q_SIGNALS:
     // The registry request finished (either way).
     void accessAnswered();
+    // Every calendar that was connecting has connected, failed or been given up on.
+    void connectionsSettled();
 
 private:
     struct Impl;

@@ -54,6 +54,7 @@ struct Run {
     QString error;
     QList<AgentProgress> progress;
     QStringList texts;
+    std::shared_ptr<QStringList> textsSince; // texts, and any reported after the run ended
 };
 
 Run run(const AgentRunner &runner, const QString &prompt = "Who owns billing?") {
@@ -67,6 +68,7 @@ Run run(const AgentRunner &runner, const QString &prompt = "Who owns billing?") 
         r.error = e.description();
     }
     r.texts = *texts;
+    r.textsSince = texts;
     return r;
 }
 
@@ -232,8 +234,9 @@ private Q_SLOTS:
         QCOMPARE(r.outcome->steps, 0);
         QVERIFY(r.outcome->summarized);
         QVERIFY(m_backend->requests.at(0).timeout <= 2.0);
-        QTest::qWait(4500); // the abandoned stream wakes up and reports
         QCOMPARE(r.texts, QStringList{"thinking"});
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->wokeLate, 1, 30000); // the abandoned stream wakes up and reports
+        QCOMPARE(*r.textsSince, QStringList{"thinking"});
     }
 
     void stalledStepIsCancelled() {
@@ -290,6 +293,9 @@ private Q_SLOTS:
         QCOMPARE(m_backend->requests.at(0).tools.size(), 2);
         QCOMPARE(m_backend->requests.at(0).tools.at(1).description, QStringLiteral("[Second] finds dup"));
         QCOMPARE(r.outcome->trail, QStringList{"Second · x"});
+        // The search rules name each offered tool once, as offered.
+        const QString rules = userText(m_backend->requests.at(0).turns.at(0));
+        QVERIFY2(rules.contains("connected:\n- other (Other, documents)\n- dup (Second, documents)\n1. "), qPrintable(rules));
     }
 
     void rules() {

@@ -52,6 +52,11 @@ private Q_SLOTS:
                                                       << "found";
         QTest::newRow("not JSON") << "x" << "query=a" << false << "Acme Docs"
                                   << "Error: missing required arguments query. Call acme__search again with them.";
+        // A tool's error result (an MCP "isError" answer, the connector bridge's failure) is no source.
+        QTest::newRow("error result") << "Error: rate limited" << R"({"query":"x"})" << false << "Acme Docs · x"
+                                      << "Error: rate limited";
+        QTest::newRow("bridge failure") << "Error: Claude connectors unavailable (exit 1)" << R"({"query":"x"})"
+                                        << false << "Acme Docs · x" << "Error: Claude connectors unavailable (exit 1)";
         QTest::newRow("long answer cut") << QString(10000, 'a') << R"({"query":"x"})" << true << "Acme Docs · x"
                                          << QString(6000, 'a');
     }
@@ -77,7 +82,8 @@ private Q_SLOTS:
         // One that stops on cancel and one that ignores it: both are given up at the time-out.
         for (bool honours : {true, false}) {
             auto stopped = std::make_shared<bool>(false);
-            const ToolResult late = doduvadiv::waitFor(tool([honours, stopped](QString, CancelToken cancel) -> QCoro::Task<QString> {
+            auto ended = std::make_shared<bool>(false);
+            const ToolResult late = doduvadiv::waitFor(tool([honours, stopped, ended](QString, CancelToken cancel) -> QCoro::Task<QString> {
                                                 try {
                                                     auto waiting = sleepFor(std::chrono::seconds(3), honours ? cancel : CancelToken());
                                                     co_await std::move(waiting);
@@ -85,12 +91,15 @@ private Q_SLOTS:
                                                     *stopped = true;
                                                     throw;
                                                 }
+                                                *ended = true;
                                                 co_return QStringLiteral("late");
                                             }, 0.2).execute(R"({"query":"a"})"));
             QCOMPARE(late.content, QStringLiteral("Error: Acme Docs took too long and was skipped. Try another connected "
                                                   "source or answer with what you have."));
             if (honours)
                 QTRY_VERIFY(*stopped);
+            else // the abandoned one runs to its end and frees its frame, not left to the process's exit
+                QTRY_VERIFY_WITH_TIMEOUT(*ended, 30000);
         }
     }
 

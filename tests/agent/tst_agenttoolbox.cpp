@@ -123,6 +123,8 @@ private Q_SLOTS:
             ++calls;
             if (arguments.contains("fail"))
                 throw MCPError::startFailed("nope");
+            if (arguments.contains("refused"))
+                return QStringLiteral("Error: quota used up %1").arg(calls);
             return QStringLiteral("answer %1").arg(calls);
         });
         const auto tools = doduvadiv::waitFor(AgentToolbox::build(
@@ -137,6 +139,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(MCPError, doduvadiv::waitFor(t.run(R"({"q":"fail"})", {})));
         QVERIFY_THROWS_EXCEPTION(MCPError, doduvadiv::waitFor(t.run(R"({"q":"fail"})", {})));
         QCOMPARE(calls, 5);
+        // An error result reaches the model each time and is asked again.
+        QCOMPARE(doduvadiv::waitFor(t.run(R"({"q":"refused"})", {})), QStringLiteral("Error: quota used up 6"));
+        QCOMPARE(doduvadiv::waitFor(t.run(R"({"q":"refused"})", {})), QStringLiteral("Error: quota used up 7"));
     }
 
     // The web tool searches through the provider (Gemini's wire here) and keeps the answer.

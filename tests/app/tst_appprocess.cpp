@@ -8,11 +8,13 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace doduvadiv;
 
@@ -97,6 +99,40 @@ private Q_SLOTS:
         ::kill(app.processId(), signal);
         QVERIFY(app.waitForFinished(15000));
         // Not killed by the signal: it quit through its own event loop.
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+    }
+
+    // A FIFO or a link to an endless device in place of every JSON file of the
+    // data folder: the app starts, serves its socket and quits as usual.
+    void startsPastFilesThatAreNotWhatTheySeem_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+    }
+    void startsPastFilesThatAreNotWhatTheySeem() {
+        QFETCH(QString, kind);
+        test::TestEnv env;
+        QVERIFY(QDir().mkpath(env.root()));
+        for (const char *name :
+             {"answer-feedback.json", "archive.json", "briefings.json", "chat-history.json", "chat.json",
+              "context-index.json", "context-pack.json", "corrections.json", "daily-reviews.json",
+              "google-calendar.json", "in-progress.json", "mcp-servers.json", "memory.json", "org.json",
+              "people.json", "profile.json", "remote-servers.json", "sources.json", "spaces.json", "tasks.json",
+              "told.json"}) {
+            const QString path = env.path(QString::fromLatin1(name));
+            if (kind == "fifo")
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            else
+                QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        }
+        QProcess app;
+        app.setProcessEnvironment(programEnvironment(env));
+        app.start(test::appProgram(), {});
+        QVERIFY(app.waitForStarted(10000));
+        QVERIFY(answers(env.root()));
+        ::kill(app.processId(), SIGTERM);
+        QVERIFY(app.waitForFinished(15000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
     }

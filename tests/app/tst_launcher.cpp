@@ -1,10 +1,15 @@
 // The options of the application mode, run as the real program. The
-// "--mcp" choice is covered by the MCP server's protocol tests.
+// "--mcp" choice is covered by the MCP server's protocol tests; here, that
+// anything else starts the application and reaches its model.
 #include "support/TestMain.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
+
+#include <csignal>
 
 using namespace doduvadiv;
 
@@ -22,11 +27,7 @@ private Q_SLOTS:
         QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QByteArray();
         QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QByteArray();
         QTest::newRow("--version after --help") << QStringList{"--help", "--version"} << 0 << version << QByteArray();
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << QByteArray() << QByteArray("bogus");
-        QTest::newRow("unknown option, then help") << QStringList{"--bogus", "--help"} << 2 << QByteArray() << QByteArray("bogus");
-        QTest::newRow("capital MCP is no mode") << QStringList{"--MCP"} << 2 << QByteArray() << QByteArray("MCP");
-        QTest::newRow("stray word") << QStringList{"meeting"} << 2 << QByteArray() << QByteArray("meeting");
-        QTest::newRow("other scheme") << QStringList{"https://example.com"} << 2 << QByteArray() << QByteArray("https");
+        QTest::newRow("unknown option, then help") << QStringList{"--bogus", "--help"} << 0 << usage << QByteArray();
         QTest::newRow("link and help") << QStringList{"doduvadiv://meeting/x", "--help"} << 0 << usage << QByteArray();
     }
     void options() {
@@ -56,6 +57,52 @@ private Q_SLOTS:
             QVERIFY2(stdErr.contains("Usage: doduvadiv"), stdErr.constData());
             QCOMPARE(stdOut, QByteArray());
         }
+    }
+
+    // No argument is refused: the application starts, and the developer
+    // switches ("--index-now" here) reach its model at the end of start-up.
+    void otherArgumentsStartTheApplication_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("the switch alone") << QStringList{"--index-now"};
+        QTest::newRow("unknown option") << QStringList{"--bogus", "--index-now"};
+        QTest::newRow("capital MCP is no mode") << QStringList{"--MCP", "--index-now"};
+        QTest::newRow("MCP with more") << QStringList{"--mcpx", "--index-now"};
+        QTest::newRow("MCP without hyphens") << QStringList{"mcp", "--index-now"};
+        QTest::newRow("stray word") << QStringList{"meeting", "--index-now"};
+        QTest::newRow("other scheme") << QStringList{"https://example.com", "--index-now"};
+        QTest::newRow("switch with a value") << QStringList{"--index-now", "--follow-up", "1B4E28BA-2FA1-11D2-883F-0016D3CCA427"};
+    }
+    void otherArgumentsStartTheApplication() {
+        QFETCH(QStringList, arguments);
+        test::TestEnv env;
+        {
+            // Set up, with a back end the model counts as usable (nothing answers it).
+            QSettings settings(env.configHome() + "/Doduvadiv/Doduvadiv.conf", QSettings::IniFormat);
+            settings.setValue("setupComplete", true);
+            settings.setValue("sampleMeetingSeeded", true);
+            settings.setValue("aiProvider", "openaiCompatible");
+            settings.setValue("compatibleBaseURL", "http://127.0.0.1:9/v1");
+            settings.setValue("model.fast.openaiCompatible", "scripted");
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.start(test::appProgram(), arguments);
+        QVERIFY(app.waitForStarted(10000));
+        auto logged = [&] {
+            QFile log(env.path("events.log"));
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("background context: ");
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(logged() || app.state() == QProcess::NotRunning,
+                                  "the context index never ran", 60000);
+        QVERIFY2(app.state() == QProcess::Running, app.readAllStandardError().constData());
+        QVERIFY(logged());
+        ::kill(pid_t(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(!app.readAllStandardError().contains("Usage: doduvadiv"), "a usage text was printed");
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace doduvadiv;
 
 class TestAppPaths : public QObject {
@@ -28,6 +30,30 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(env.tempDir() + level).isDir());
             QCOMPARE(QFileInfo(env.tempDir() + level).permissions() & 0x0077, QFileDevice::Permissions());
         }
+    }
+
+    // An existing folder made under a loose umask is tightened with every
+    // folder in it; a link out of it and what it points to are left alone.
+    void ownerOnlyTreeTightensWhatIsThere() {
+        test::TestEnv env;
+        const QString root = env.tempDir() + "/data";
+        const QString outside = env.tempDir() + "/shared";
+        for (const QString &folder : {root + "/meetings", root + "/workspaces/0123456789abcdef/.hidden", outside})
+            QVERIFY(QDir().mkpath(folder));
+        for (const QString &folder : {root, root + "/meetings", root + "/workspaces", outside})
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(root + "/workspaces/0123456789abcdef").constData(), 0777) == 0);
+        QVERIFY(QFile::link(outside, root + "/linked"));
+        AppPaths::makeOwnerOnlyTree(root);
+        for (const QString &folder : {root, root + "/meetings", root + "/workspaces", root + "/workspaces/0123456789abcdef",
+                                      root + "/workspaces/0123456789abcdef/.hidden"}) {
+            struct stat info {};
+            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 0777), 0700);
+        }
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(outside).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0755);
     }
 
     // Present counts, whatever the value: empty and relative values resolve

@@ -5,7 +5,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace doduvadiv;
 
@@ -32,8 +35,78 @@ private Q_SLOTS:
         log.flush();
         QCOMPARE(read(log.path()), QByteArray("2026-03-02T09:15:07Z session started: Weekly sync\n"
                                              "2026-03-02T09:15:07Z \n"
-                                             "2026-03-02T09:15:07Z heard: one\ntwo\n"));
+                                             "2026-03-02T09:15:07Z heard: one\\ntwo\n"));
         QCOMPARE(QFileInfo(log.path()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    // Text from a model or a meeting can never start a log line of its own.
+    void lineBreaksInTextAreEscaped_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("logged");
+        QTest::newRow("forged line") << QStringLiteral("reply: ok\n2026-03-02T09:15:07Z error: forged")
+                                                     << QByteArray("reply: ok\\n2026-03-02T09:15:07Z error: forged");
+        QTest::newRow("carriage return") << QStringLiteral("a\r\nb\rc") << QByteArray("a\\r\\nb\\rc");
+        QTest::newRow("line separators") << QStringLiteral("a\u2028b\u2029c\vd\fe\u0085f")
+                                         << QByteArray("a\\u2028b\\u2029c\\u000bd\\u000ce\\u0085f");
+        QTest::newRow("other text as it is") << QStringLiteral("tab\tand “quotes” \\n") << QByteArray("tab\tand “quotes” \\n");
+    }
+    void lineBreaksInTextAreEscaped() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, logged);
+        test::TestEnv env;
+        Clock::setShared(std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 15, 7), Qt::UTC)));
+        EventLog log(env.tempDir());
+        log.write(text);
+        log.flush();
+        QCOMPARE(read(log.path()), "2026-03-02T09:15:07Z " + logged + "\n");
+    }
+
+    // Whatever sits at the log's name, lines go into a plain owner-only file
+    // there and never through a link to somewhere else.
+    void writesOnlyItsOwnPlainFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file outside") << "link";
+        QTest::newRow("link to nothing yet") << "dangling";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("file others can read") << "open";
+    }
+    void writesOnlyItsOwnPlainFile() {
+        QFETCH(QString, kind);
+        test::TestEnv env;
+        QDir(env.tempDir()).mkdir("data-root");
+        const QString outside = env.tempDir() + "/elsewhere.txt";
+        EventLog log(env.tempDir() + "/data-root");
+        const QByteArray path = QFile::encodeName(log.path());
+        if (kind == "link") {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("someone else's\n");
+            f.close();
+            QVERIFY(QFile::link(outside, log.path()));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(outside, log.path()));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else {
+            QFile f(log.path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("older line\n");
+            f.close();
+            QVERIFY(QFile::setPermissions(log.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        log.write("heard: private words");
+        log.flush();
+        struct stat info {};
+        QCOMPARE(::lstat(path.constData(), &info), 0);
+        QVERIFY(S_ISREG(info.st_mode));
+        QCOMPARE(info.st_mode & 077, 0u);
+        QVERIFY(read(log.path()).endsWith(" heard: private words\n"));
+        QCOMPARE(read(log.path()).startsWith("older line\n"), kind == "open");
+        if (kind == "link")
+            QCOMPARE(read(outside), QByteArray("someone else's\n"));
+        else
+            QVERIFY(!QFileInfo::exists(outside));
     }
 
     void linesKeepCallOrder() {

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 #include "base/EventLog.h"
 #include "base/JSON.h"
+#include "base/RegularFile.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -8,6 +9,11 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QJsonArray>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace doduvadiv;
 
@@ -151,6 +157,51 @@ private Q_SLOTS:
         QCOMPARE(r.status, JSON::ReadStatus::Ok);
         // Pretty and sorted.
         QCOMPARE(env.readFile("x.json"), QByteArray("{\n    \"a\": 2,\n    \"b\": 1\n}\n"));
+    }
+
+    // What may sit in a file's place in a hostile or broken data folder: each
+    // reads as unreadable without blocking or filling memory, and a save keeps
+    // it aside like any unreadable file.
+    void filesThatAreNotWhatTheySeem_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("over the size cap") << "big";
+    }
+    void filesThatAreNotWhatTheySeem() {
+        QFETCH(QString, kind);
+        test::TestEnv env;
+        QVERIFY(QDir().mkpath(env.root()));
+        const QString p = env.path("tasks.json");
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link("/dev/zero", p));
+        } else {
+            // A list padded past the cap: it would decode if it were read.
+            QByteArray bytes("[]");
+            bytes.append(QByteArray(maxJSONFileBytes + 1 - bytes.size(), ' '));
+            env.writeFile("tasks.json", bytes);
+        }
+        JSON::FileRead read;
+        QThread *reader = QThread::create([&] { read = JSON::readFile(p); });
+        reader->start();
+        const bool finished = reader->wait(QDeadlineTimer(10000));
+        if (!finished) {
+            // Let a reader stuck on the FIFO go before failing.
+            const int fd = ::open(QFile::encodeName(p).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            reader->wait();
+        }
+        delete reader;
+        QVERIFY2(finished, "reading the file did not return");
+        QCOMPARE(read.status, JSON::ReadStatus::Unreadable);
+        QVERIFY(!read.error.isEmpty());
+
+        QVERIFY(JSON::beforeSave(p, true));
+        QCOMPARE(JSON::readFile(p).status, JSON::ReadStatus::Missing);
+        QCOMPARE(QDir(env.root()).entryList({"tasks.json.unreadable-*"}, QDir::AllEntries | QDir::System).size(), 1);
     }
 
     // What a save killed after naming its finished copy leaves behind is

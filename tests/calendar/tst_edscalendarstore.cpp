@@ -19,6 +19,9 @@
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+
 #include <csignal>
 #include <functional>
 
@@ -286,6 +289,43 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(titles(ahead()).contains("After the restart"), 15000);
     }
 
+    // Times without a zone are the user's local times (Los Angeles in this
+    // run); UTC and zoned times keep their own zone.
+    void timesReadInTheirZone_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("floating") << "DTSTART:20270115T120000" << QDateTime(QDate(2027, 1, 15), QTime(20, 0), Qt::UTC);
+        QTest::newRow("floating in summer time") << "DTSTART:20270715T120000"
+                                                 << QDateTime(QDate(2027, 7, 15), QTime(19, 0), Qt::UTC);
+        QTest::newRow("UTC") << "DTSTART:20270115T120000Z" << QDateTime(QDate(2027, 1, 15), QTime(12, 0), Qt::UTC);
+        QTest::newRow("zoned") << "DTSTART;TZID=Europe/Berlin:20270115T120000"
+                               << QDateTime(QDate(2027, 1, 15), QTime(11, 0), Qt::UTC);
+    }
+    void timesReadInTheirZone() {
+        QFETCH(QString, start);
+        QFETCH(QDateTime, expected);
+        const QString uid = QStringLiteral("zone-%1").arg(expected.toSecsSinceEpoch());
+        QVERIFY(withCalendar("ann-team", [&](ECalClient *client, GError **error) {
+            const QString ics = QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20270101T000000Z\r\n%2\r\n"
+                                               "DURATION:PT30M\r\nSUMMARY:Zone check\r\nEND:VEVENT\r\n")
+                                    .arg(uid, start);
+            ICalComponent *comp = i_cal_component_new_from_string(ics.toUtf8().constData());
+            const bool ok = comp && e_cal_client_create_object_sync(client, comp, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, error);
+            if (comp)
+                g_object_unref(comp);
+            return ok;
+        }));
+        const auto removing = qScopeGuard([&] { removeEvent("ann-team", uid); });
+        const std::vector<CalendarStore::Event> read =
+            store->events(expected.addDays(-2), expected.addDays(2), {"ann-team"}).events;
+        const auto event = std::find_if(read.begin(), read.end(), [&](const CalendarStore::Event &e) {
+            return e.itemIdentifier == "ann-team:" + uid;
+        });
+        QVERIFY(event != read.end());
+        QCOMPARE(event->start, expected);
+        QCOMPARE(event->start.secsTo(event->end), 1800);
+    }
+
     void aBusWithoutTheServiceIsDenied() {
         QTemporaryDir dir;
         QFile conf(dir.filePath("bus.conf"));
@@ -303,11 +343,47 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QString("refused denied"));
     }
+
+    // A calendar service that does not answer (its factory stopped) holds
+    // nothing up: access is granted, the calendars are listed, their events
+    // are an incomplete read, each is skipped with a warning, and once the
+    // service answers again they are read.
+    void aCalendarThatDoesNotAnswerIsSkipped() {
+        const QList<qint64> pids = factoryProcesses();
+        QVERIFY(!pids.isEmpty());
+        const pid_t factory = pid_t(pids.back());
+        QVERIFY(::kill(factory, SIGSTOP) == 0);
+        auto resume = qScopeGuard([factory] { ::kill(factory, SIGCONT); });
+        EdsCalendarStore slow;
+        slow.setConnectLimit(std::chrono::milliseconds(300));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^calendar ann-work skipped: no answer within 300 ms$"));
+        QVERIFY(QCoro::waitFor(slow.requestAccess()));
+        QStringList ids;
+        for (const CalendarStore::Calendar &c : slow.calendars()) {
+            ids.append(c.id);
+            QVERIFY(c.email.isEmpty());
+        }
+        QVERIFY(ids.contains("ann-work"));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const CalendarStore::Occurrences skipped = slow.events(now, until, {"ann-work"});
+        QVERIFY(!skipped.complete);
+        QVERIFY(skipped.events.empty());
+
+        resume.dismiss();
+        QVERIFY(::kill(factory, SIGCONT) == 0);
+        int announced = 0;
+        slow.watch([&] { ++announced; });
+        QTRY_VERIFY_WITH_TIMEOUT(slow.events(now, until, {"ann-work"}).complete, 30000);
+        QVERIFY(!slow.events(now, until, {"ann-work"}).events.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(announced > 0, 15000); // its arrival is a change
+    }
 };
 
 int runEdscalendarstore(int argc, char **argv) {
     if (qEnvironmentVariableIsSet("DODUVADIV_CALENDAR_PROBE"))
         return probe(argc, argv);
+    // Times without a zone are read in this zone, which is not UTC.
+    qputenv("TZ", "America/Los_Angeles");
     test::enterCalendarSandbox(argc, argv);
     QCoreApplication app(argc, argv);
     TestEdsCalendarStore tests;

@@ -424,6 +424,29 @@ private Q_SLOTS:
         QCOMPARE(rig.log(), QStringList{"hint Kafka(ready,75)"});
     }
 
+    // A continued meeting: the terms it showed before are neither spotted nor
+    // hinted from the pack again, under either spelling; other terms still are.
+    void recalledHintsAreNotRepeated() {
+        EngineRig rig(EngineRig::config(),
+                      glossaryPack({entry(QStringLiteral("Escrow")), entry(QStringLiteral("Backlog"))}));
+        Hint escrow;
+        escrow.term = QStringLiteral("Escrow");
+        Hint kubernetes;
+        kubernetes.term = QStringLiteral("Kubernetes");
+        kubernetes.heardAs = QStringLiteral("cooper netties");
+        rig.engine->recallHints({escrow, kubernetes});
+        rig.say(QStringLiteral("the escrow account"), 1);
+        rig.say(QStringLiteral("backlog grooming"), 2);
+        rig.script().fast.push_back(Reply::ok(json(QJsonArray{candidate(QStringLiteral("Cooper Netties"), 99),
+                                                             candidate(QStringLiteral("KUBERNETES"), 99),
+                                                             candidate(QStringLiteral("ESCROW"), 99),
+                                                             candidate(QStringLiteral("Latency"), 90)})));
+        rig.say(words(30), 20);
+        rig.flush();
+        QCOMPARE(rig.log(), (QStringList{"hint Backlog(ready,75)", "hint Latency(ready,90)"}));
+        QVERIFY(rig.script().fastPrompts[0].contains(QStringLiteral("Kubernetes"))); // listed as already hinted
+    }
+
     // ---- context, personal use, known terms, finishing ----
 
     void contextLoadedStatus() {

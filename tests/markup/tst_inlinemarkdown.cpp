@@ -48,13 +48,14 @@ Runs referenceRuns(const QString &text) {
             emit(QString::fromUtf8(cmark_node_get_literal(node)), true);
         } else if (type == "softbreak" || type == "linebreak") {
             emit(QStringLiteral("\n"), false);
-        } else if (type == "emph" || type == "strong" || type == "strikethrough" || type == "link") {
+        } else if (type == "emph" || type == "strong" || type == "strikethrough" || type == "link" ||
+                   type == "image") { // an image is shown as its description linked
             if (event == CMARK_EVENT_ENTER) {
                 saved.append(format);
                 if (type == "emph") format.italic = true;
                 if (type == "strong") format.bold = true;
                 if (type == "strikethrough") format.strike = true;
-                if (type == "link") format.link = QString::fromUtf8(cmark_node_get_url(node));
+                if (type == "link" || type == "image") format.link = QString::fromUtf8(cmark_node_get_url(node));
             } else {
                 format = saved.takeLast();
             }
@@ -113,6 +114,22 @@ private Q_SLOTS:
         QTest::newRow("no link in link") << "[a [b](http://x) c](http://y)"
                                          << Runs{plain("[a "), linkTo("b", "http://x"), plain(" c](http://y)")};
         QTest::newRow("unbalanced") << "**a *b" << Runs{plain("**a *b")};
+        QTest::newRow("image") << "![chart](https://x.org/c.png)" << Runs{linkTo("chart", "https://x.org/c.png")};
+        QTest::newRow("image in text") << "see ![a *b*](http://x) now"
+                                       << Runs{plain("see "), linkTo("a ", "http://x"),
+                                               {.text = "b", .italic = true, .link = "http://x"}, plain(" now")};
+        QTest::newRow("image at a relative address") << "![logo](img/logo.png)" << Runs{plain("logo")};
+        QTest::newRow("bang before a link") << "wow! [x](http://y)" << Runs{plain("wow! "), linkTo("x", "http://y")};
+        QTest::newRow("escaped bang") << "\\![x](http://y)" << Runs{plain("!"), linkTo("x", "http://y")};
+        QTest::newRow("unfinished image") << "![x] y!" << Runs{plain("![x] y!")};
+        QTest::newRow("link in image") << "![a [b](http://x) c](http://y)"
+                                       << Runs{linkTo("a ", "http://y"), linkTo("b", "http://x"), linkTo(" c", "http://y")};
+        QTest::newRow("image in link") << "[![b](http://i) c](http://y)"
+                                       << Runs{linkTo("b", "http://i"), linkTo(" c", "http://y")};
+        QTest::newRow("numeric references in an address") << "[p](https://a.com/x&#41;y&#x28;&amp;)"
+                                                          << Runs{linkTo("p", "https://a.com/x)y(&")};
+        QTest::newRow("references in an autolink") << "<https://a.com/?a=1&amp;b=&#50;>"
+                                                   << Runs{linkTo("https://a.com/?a=1&b=2", "https://a.com/?a=1&b=2")};
     }
     void runs() {
         QFETCH(QString, text);
@@ -141,7 +158,7 @@ private Q_SLOTS:
     // A seeded corpus of short lines, ours against cmark-gfm run by run.
     void matchesReferenceParser() {
         static const QStringList pieces{"a", "b", "c", "d", " ", " ", "*", "*", "_", "_", "~", "`", "[", "]", "(", ")",
-                                        "\\", "<", ">", "http://x"};
+                                        "\\", "<", ">", "http://x", "!", "!", "&", "&#41;", "&amp;", "&#x5D;"};
         QRandomGenerator random(20240611);
         int compared = 0;
         QStringList mismatches;
@@ -166,6 +183,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("stars") << QString(200'000, u'*');
         QTest::newRow("brackets") << QString(200'000, u'[');
+        QTest::newRow("image openers") << QStringLiteral("![").repeated(100'000);
         QTest::newRow("angles") << QString(200'000, u'<');
         QTest::newRow("backticks") << QString(200'000, u'`');
         QTest::newRow("closing angles") << QString(200'000, u'>');

@@ -161,6 +161,24 @@ private Q_SLOTS:
         QCOMPARE(w.requests("notifications/initialized").size(), outcome.isEmpty() ? 1 : 0);
     }
 
+    // A server that sends the client on to another one: the token does not
+    // follow it there.
+    void tokenStaysWithItsServer() {
+        WireServer w;
+        WireServer other;
+        const QUrl target = other.server.url(QStringLiteral("/mcp"));
+        w.before = [&](const ReceivedRequest &) -> std::optional<ScriptedResponse> {
+            ScriptedResponse moved = ScriptedResponse::text({}, 307);
+            moved.headers.append(qMakePair(QByteArray("Location"), target.toEncoded()));
+            return moved;
+        };
+        auto connection = w.open(QStringLiteral("secret-token"));
+        const QString failure = failureOf([&] { doduvadiv::waitFor(connection->listTools()); });
+        QVERIFY2(failure.startsWith("Refused a redirect to " + target.adjusted(QUrl::RemovePath).toString()),
+                 qPrintable(failure));
+        QVERIFY(other.server.requests().isEmpty());
+    }
+
     void unauthorisedInitializeIsNotRetried() {
         WireServer w;
         w.before = [](const ReceivedRequest &r) -> std::optional<ScriptedResponse> {

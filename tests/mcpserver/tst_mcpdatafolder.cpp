@@ -93,6 +93,8 @@ class TestMcpDataFolder : public QObject {
 
 private Q_SLOTS:
     void damagedFilesServeWhatIsReadable();
+    void filesThatAreNotWhatTheySeem_data();
+    void filesThatAreNotWhatTheySeem();
     void seesDataSavedWhileRunning();
     void keepsServingTheWorkspaceItStartedOn();
     void writesNothingToTheDataFolder_data();
@@ -135,6 +137,32 @@ void TestMcpDataFolder::damagedFilesServeWhatIsReadable() {
     // The server only reads: damaged files are neither moved aside nor rewritten.
     QCOMPARE(filesUnder(env.root()), before);
     QCOMPARE(env.readFile(QStringLiteral("tasks.json")), QByteArray("[{\"title\": \"half a task\""));
+}
+
+// A FIFO or a link to an endless device in place of each list the tools read:
+// every tool answers at once, as for a missing file.
+void TestMcpDataFolder::filesThatAreNotWhatTheySeem_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+void TestMcpDataFolder::filesThatAreNotWhatTheySeem() {
+    QFETCH(QString, kind);
+    TestEnv env;
+    QVERIFY(QDir().mkpath(env.root()));
+    for (const char *name : {"tasks.json", "archive.json", "spaces.json", "profile.json"}) {
+        const QString path = env.path(QString::fromLatin1(name));
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    LiveServer server;
+    QCOMPARE(server.call(QStringLiteral("list_tasks")), QStringLiteral("No tasks."));
+    QCOMPARE(server.call(QStringLiteral("list_documents")), QStringLiteral("No documents yet."));
+    QCOMPARE(server.call(QStringLiteral("list_spaces")), QStringLiteral("No spaces yet."));
+    QCOMPARE(server.call(QStringLiteral("get_glossary")), QStringLiteral("No terms found."));
 }
 
 void TestMcpDataFolder::seesDataSavedWhileRunning() {

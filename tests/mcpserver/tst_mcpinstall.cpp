@@ -84,6 +84,9 @@ private Q_SLOTS:
     void backupKeepsTheOriginalsMode_data();
     void backupKeepsTheOriginalsMode();
     void writeFailureIsReported();
+    void linkedConfigIsWrittenThrough();
+    void otherKindsOfFileAreLeftAlone_data();
+    void otherKindsOfFileAreLeftAlone();
     void isAdded_data();
     void isAdded();
     void claudeCodeRegistration();
@@ -241,6 +244,54 @@ void TestMcpInstall::writeFailureIsReported() {
     problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeDesktop, kCommand, env.runner()));
     QVERIFY(problem && problem->startsWith(QStringLiteral("Couldn't update claude_desktop_config.json: ")));
     QVERIFY(QFileInfo(env.configHome() + QStringLiteral("/Claude/claude_desktop_config.json")).isDir());
+}
+
+void TestMcpInstall::linkedConfigIsWrittenThrough() {
+    TestEnv env;
+    HomeEnv home(env.tempDir() + QStringLiteral("/home"));
+    const QString path = *MCPInstall::configFile(MCPInstall::App::Cursor);
+    const QString target = env.tempDir() + QStringLiteral("/dotfiles/cursor-mcp.json");
+    write(target, R"({"mcpServers":{"other":{"command":"x"}}})");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(QFile::link(target, path));
+    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand)), std::nullopt);
+    QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+    const QJsonObject servers = object(readAll(target)).value("mcpServers").toObject();
+    QCOMPARE(servers.value("doduvadiv").toObject(), expectedEntry());
+    QVERIFY(servers.contains("other"));
+    QVERIFY(MCPInstall::isAdded(MCPInstall::App::Cursor));
+}
+
+// What stands at the configuration's path is not a file we can read without
+// waiting or without end: the install says so and leaves it as it is.
+void TestMcpInstall::otherKindsOfFileAreLeftAlone_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("link to an endless device") << "/dev/zero";
+    QTest::newRow("link to nothing") << "dangling";
+}
+
+void TestMcpInstall::otherKindsOfFileAreLeftAlone() {
+    QFETCH(QString, kind);
+    TestEnv env;
+    HomeEnv home(env.tempDir() + QStringLiteral("/home"));
+    const QString path = *MCPInstall::configFile(MCPInstall::App::Cursor);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (kind == u"pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(kind == u"dangling" ? env.tempDir() + QStringLiteral("/gone.json") : kind, path));
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand));
+    QVERIFY(problem.has_value());
+    QVERIFY2(problem->startsWith(QStringLiteral("Couldn't update mcp.json: ")), qPrintable(*problem));
+    QVERIFY(!MCPInstall::isAdded(MCPInstall::App::Cursor));
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({"mcp.json"}));
 }
 
 void TestMcpInstall::isAdded_data() {

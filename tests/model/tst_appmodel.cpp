@@ -80,6 +80,19 @@ private Q_SLOTS:
         QCOMPARE(again->meetings()->meetings().size(), std::size_t(1)); // never a second sample
     }
 
+    // A data folder left readable by others (an older version, a loose
+    // umask) is made owner-only when the model opens it.
+    void aLooseDataFolderIsMadePrivate() {
+        Rig rig;
+        const QString meetings = rig.env.path(QStringLiteral("meetings"));
+        QVERIFY(QDir().mkpath(meetings));
+        for (const QString &folder : {rig.env.root(), meetings})
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+        auto model = rig.build();
+        for (const QString &folder : {rig.env.root(), meetings})
+            QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
     void aUserWithMeetingsNeverGetsTheSample() {
         Rig rig;
         MeetingStore(rig.env.path(QStringLiteral("meetings"))).save(test::meeting(JSON::newUUID(), {"hi"}));

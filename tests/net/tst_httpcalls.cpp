@@ -374,6 +374,56 @@ private Q_SLOTS:
         QCOMPARE(HTTPCalls::isSafeForCredentials(QUrl(url)), safe);
     }
 
+    // A redirect is followed only where the key may go: to https or this
+    // computer, and with a key only back to the same server.
+    void redirectsKeepKeysAtHome_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("same server, key") << "same" << true << "followed";
+        QTest::newRow("other server, key") << "other" << true << "refused";
+        QTest::newRow("other server, no key") << "other" << false << "followed";
+        QTest::newRow("plain remote http, key") << "remote" << true << "refused";
+        QTest::newRow("plain remote http, no key") << "remote" << false << "refused";
+    }
+    void redirectsKeepKeysAtHome() {
+        QFETCH(QString, target);
+        QFETCH(bool, withKey);
+        QFETCH(QString, outcome);
+        TestEnv env;
+        LoopbackServer home;
+        LoopbackServer other;
+        const QUrl to = target == u"same"    ? home.url("/moved")
+                        : target == u"other" ? other.url("/moved")
+                                             : QUrl("http://198.51.100.7:9/moved");
+        ScriptedResponse moved = ScriptedResponse::text("", 307);
+        moved.headers = {{"Location", to.toEncoded()}};
+        home.enqueue(moved);
+        home.enqueue(ScriptedResponse::json("{\"a\":1}"));
+        other.enqueue(ScriptedResponse::json("{\"a\":1}"));
+        const HTTPHeaders headers = withKey ? HTTPHeaders{{"x-api-key", "k"}} : HTTPHeaders{};
+        QString got;
+        try {
+            got = doduvadiv::waitFor(HTTPCalls::postJSON(home.url("/x"), headers, {{"q", 1}}, 2)).value("a").toInt() == 1
+                      ? QStringLiteral("followed")
+                      : QStringLiteral("empty");
+        } catch (const TransferError &e) {
+            got = e.description().startsWith("Refused a redirect to " + to.adjusted(QUrl::RemovePath).toString())
+                      ? QStringLiteral("refused")
+                      : e.description();
+        }
+        QCOMPARE(got, outcome);
+        const bool elsewhere = target == u"other" && outcome == u"followed";
+        QCOMPARE(home.requests().size(), target == u"same" ? 2 : 1);
+        QCOMPARE(other.requests().size(), elsewhere ? 1 : 0);
+        if (outcome == u"followed") {
+            const ReceivedRequest &last = elsewhere ? other.requests().last() : home.requests().last();
+            QCOMPARE(last.path, QByteArray("/moved"));
+            QCOMPARE(last.header("x-api-key"), withKey ? QByteArray("k") : QByteArray());
+            QCOMPARE(bodyOf(last).value("q").toInt(), 1);
+        }
+    }
+
     void keyIsNotSentOverPlainHTTP() {
         TestEnv env;
         // Refused before any connection is made: the address is never contacted.

@@ -8,6 +8,7 @@
 #include "richtext/ComposerField.h"
 #include "model/AppSettings.h"
 #include "widgets/AnswerCard.h"
+#include "widgets/CardParts.h"
 #include "widgets/HintCard.h"
 
 #include "support/AppModelRig.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
@@ -102,6 +104,20 @@ struct EventCounter : QObject {
         return n;
     }
 };
+
+OneLineLabel *oneLineShowing(QWidget *w, const QString &text) {
+    for (OneLineLabel *l : w->findChildren<OneLineLabel *>())
+        if (l->text() == text)
+            return l;
+    return nullptr;
+}
+
+QWidget *withToolTip(QWidget *w, const QString &tip) {
+    for (QWidget *child : w->findChildren<QWidget *>())
+        if (child->toolTip() == tip)
+            return child;
+    return nullptr;
+}
 
 QString hugeCaption() {
     QString text;
@@ -240,6 +256,57 @@ private Q_SLOTS:
         QCOMPARE(v->filteredMessage(), QStringLiteral("No questions for you yet. Terms are still being collected."));
         QCOMPARE(v->filterTitles(), (QStringList{"All", "Questions", "Terms · 3"}));
         p.shot(QStringLiteral("panel-filtered-empty"));
+    }
+
+    // A filter that hides everything leaves the controls at their size: the
+    // message takes the room the cards had.
+    void aFilteredEmptyListKeepsTheControlsSize() {
+        PanelRig p;
+        Rig::beginReplay(*p.model);
+        Rig::add(*p.model, Rig::hint(QStringLiteral("Kafka")));
+        HintPanelView *v = p.view();
+        QWidget *filter = withToolTip(v, QStringLiteral("Show both, or focus on questions for you or on terms"));
+        QVERIFY(filter);
+        const auto heights = [&] {
+            return QList<int>{filter->height(), v->liveChat()->height(), v->startStopButton()->height()};
+        };
+        p.shot(QStringLiteral("panel-one-card"));
+        const QList<int> withCards = heights();
+        v->setShows(HintPanelView::Shows::Questions);
+        QCOMPARE(v->filteredMessage(), QStringLiteral("No questions for you yet. Terms are still being collected."));
+        p.shot(QStringLiteral("panel-filtered-keeps-size"));
+        QCOMPARE(heights(), withCards);
+        QCOMPARE(filter->height(), filter->sizeHint().height());
+    }
+
+    // A title or status cut short in the header shows whole as a tooltip, though
+    // the panel is not the active window; one shown whole has none.
+    void cutHeaderTextsShowWholeAsTooltips() {
+        PanelRig p;
+        p.model->live()->begin(QStringLiteral("manual"), false, false);
+        const QString title = QStringLiteral("Quarterly planning of the ledger migration and the escrow cutover");
+        const QString status = QStringLiteral("Waiting for the next sentence from the call and a little more");
+        p.model->live()->editCurrent([&](MeetingRecord &m) { m.title = title; });
+        p.model->live()->apply(HintEvent::makeStatus(status));
+        HintPanelView *v = p.view();
+        OneLineLabel *titleLabel = oneLineShowing(v, title);
+        QTRY_VERIFY(oneLineShowing(v, status));
+        OneLineLabel *statusLabel = oneLineShowing(v, status);
+        QVERIFY(titleLabel);
+        QTRY_VERIFY_WITH_TIMEOUT(titleLabel->shownText().endsWith(QStringLiteral("…")) &&
+                                     statusLabel->shownText().endsWith(QStringLiteral("…")),
+                                 10000);
+        QTest::mouseMove(titleLabel, QPoint(10, titleLabel->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), title, 10000);
+        QToolTip::hideText(); // out of the way of the next move
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QTest::mouseMove(statusLabel, QPoint(10, statusLabel->height() / 2));
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), status, 10000);
+
+        p.model->live()->apply(HintEvent::makeStatus(QStringLiteral("Listening")));
+        QTRY_COMPARE(statusLabel->shownText(), QStringLiteral("Listening"));
+        QTest::mouseMove(statusLabel, QPoint(12, statusLabel->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 10000);
     }
 
     void aLongListIsBuiltAsItIsScrolled() {

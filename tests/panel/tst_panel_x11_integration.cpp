@@ -3,6 +3,7 @@
 #include "panel/PillView.h"
 
 #include "support/AppModelRig.h"
+#include "support/TestEnv.h"
 #include "support/XvfbDisplay.h"
 
 #include <QApplication>
@@ -42,11 +43,12 @@ class TestPanelX11 : public QObject {
 
 private Q_SLOTS:
     void init() {
-        if (!g_display || g_display->display().isEmpty())
-            QSKIP("no X display (Xvfb missing)");
+        if (g_display->display().isEmpty())
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(g_display->problem()));
         for (const char *tool : {"openbox", "xdotool", "xprop"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP("openbox, xdotool or xprop is not installed");
+                DODUVADIV_SKIP_UNLESS_PROMISED(
+                    "desktop", qPrintable(QString::fromLatin1(tool) + " is not installed (scripts/install-deps installs it)"));
     }
 
     void panelFloatsOnEveryDesktopWithoutTakingFocus() {
@@ -120,8 +122,8 @@ private Q_SLOTS:
 int runPanelX11Integration(int argc, char **argv) {
     test::XvfbDisplay display;
     QProcess windowManager;
+    g_display = &display;
     if (display.start(1920, 1080)) {
-        g_display = &display;
         qputenv("DISPLAY", display.display().toUtf8());
         qputenv("QT_QPA_PLATFORM", "xcb");
         if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {

@@ -44,6 +44,28 @@ private Q_SLOTS:
         picker.hide();
         QVERIFY(!picker.animating());
     }
+
+    // Every preview area is as wide as its scaled glyph, whatever the columns.
+    void previewsShowTheirWholeGlyph_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("one column") << 150;
+        QTest::newRow("four columns") << 630;
+    }
+    void previewsShowTheirWholeGlyph() {
+        QFETCH(int, width);
+        test::TestEnv env;
+        PillStylePicker picker({});
+        picker.resize(width, 400);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        for (PillStyle style : PillStyles::all()) {
+            const QWidget *preview = picker.card(style)->findChild<QWidget *>(QStringLiteral("preview"));
+            QVERIFY(preview);
+            const double glyph = PillStyles::size(style).width() * PillStylePicker::previewScale(style);
+            QVERIFY2(preview->width() >= glyph, qPrintable(PillStyles::name(style)));
+        }
+        test::saveShot(&picker, QStringLiteral("pill-style-picker-%1").arg(width));
+    }
 };
 
 DODUVADIV_TEST_MAIN(TestPillStylePicker)

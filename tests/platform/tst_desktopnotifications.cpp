@@ -2,10 +2,13 @@
 #include "DesktopNotifications.h"
 
 #include "support/NotificationRig.h"
+#include "support/TestEnv.h"
 
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace doduvadiv;
@@ -18,21 +21,38 @@ QString bodyAt(const QJsonArray &history, int i) { return history.at(i).toObject
 class TestDesktopNotifications : public QObject {
     Q_OBJECT
 
-    // A private bus with dunst on it, or a skip.
+    // A private bus with dunst on it; null, with the reason in m_problem, when it does not come up.
     std::unique_ptr<test::NotificationRig> dunst() {
         auto rig = std::make_unique<test::NotificationRig>();
-        if (!rig->startBus() || !rig->startDunst())
+        if (!rig->startBus() || !rig->startDunst()) {
+            m_problem = rig->problem();
             return nullptr;
+        }
         return rig;
     }
+    QString m_problem;
 
 private Q_SLOTS:
     // A bus without a notification service: nothing is posted, nothing hangs,
-    // and authorization fails with the bus's own reason.
+    // and authorization fails with the bus's own reason. With a display at
+    // hand, an installed notification service must not be started on demand.
     void noServiceMeansUnavailable() {
+        test::XvfbDisplay display;
+        if (!display.start())
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(display.problem()));
+        const std::optional<QByteArray> savedDisplay =
+            qEnvironmentVariableIsSet("DISPLAY") ? std::optional(qgetenv("DISPLAY")) : std::nullopt;
+        qputenv("DISPLAY", display.display().toUtf8());
+        const auto restoreDisplay = qScopeGuard([&] {
+            if (savedDisplay)
+                qputenv("DISPLAY", *savedDisplay);
+            else
+                qunsetenv("DISPLAY");
+        });
         test::NotificationRig rig;
         if (!rig.startBus())
-            QSKIP(qPrintable(rig.problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(rig.problem()));
+        QVERIFY(!rig.bus().interface()->activatableServiceNames().value().contains("org.freedesktop.Notifications"));
         DesktopNotifications notifications(rig.bus());
         QElapsedTimer timer;
         timer.start();
@@ -54,7 +74,7 @@ private Q_SLOTS:
     void bodyIsPlainText() {
         auto rig = dunst();
         if (!rig)
-            QSKIP("no dunst on a private display");
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(m_problem));
         DesktopNotifications notifications(rig->bus());
         QVERIFY(QCoro::waitFor(notifications.authorize()));
         notifications.post("briefing-1", "Q&A <prep>", "Bring <b>R&D</b> numbers", {{"briefing", "1"}});
@@ -68,7 +88,7 @@ private Q_SLOTS:
     void scheduledRequestsShowWhenTheirMinuteStarts() {
         auto rig = dunst();
         if (!rig)
-            QSKIP("no dunst on a private display");
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(m_problem));
         auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(8, 58, 30), Qt::LocalTime));
         DesktopNotifications notifications(rig->bus(), clock);
         const QDateTime nine(QDate(2026, 3, 2), QTime(9, 0), Qt::LocalTime);
@@ -94,7 +114,7 @@ private Q_SLOTS:
     void reusedIdentifierReplacesTheShownOne() {
         auto rig = dunst();
         if (!rig)
-            QSKIP("no dunst on a private display");
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(m_problem));
         auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 40), Qt::LocalTime));
         DesktopNotifications notifications(rig->bus(), clock);
         notifications.post("briefing-7", "Standup in 5 min", "", {}, clock->now().addSecs(-30));
@@ -111,7 +131,7 @@ private Q_SLOTS:
     void serviceLeavingMidPost() {
         auto rig = dunst();
         if (!rig)
-            QSKIP("no dunst on a private display");
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(m_problem));
         DesktopNotifications notifications(rig->bus());
         QVERIFY(QCoro::waitFor(notifications.available()));
         notifications.post("briefing-1", "Title", "Body", {});

@@ -98,23 +98,34 @@ private Q_SLOTS:
         QCOMPARE(got->toTimeZone(cal.timeZone).date(), QDate(2027, 3, 28));
     }
 
+    // The weekend is the locale's: Saturday and Sunday in the US, Friday and
+    // Saturday in Israel.
     void reminder_data() {
         QTest::addColumn<QDateTime>("due");
         QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QDateTime>("expected"); // invalid = absent
         const QDateTime tuesday = at(2026, 12, 22, 0);
-        QTest::newRow("Tuesday asked Sunday") << tuesday << at(2026, 12, 20, 12) << at(2026, 12, 21, 9);
-        QTest::newRow("Tuesday asked Monday 10:00") << tuesday << at(2026, 12, 21, 10) << at(2026, 12, 22, 9);
-        QTest::newRow("Tuesday asked Tuesday 09:30") << tuesday << at(2026, 12, 22, 9, 30) << QDateTime();
-        QTest::newRow("Monday asked Thursday") << at(2026, 12, 21, 0) << at(2026, 12, 17, 12) << at(2026, 12, 18, 9);
-        QTest::newRow("Sunday due") << at(2026, 12, 20, 15) << at(2026, 12, 17, 12) << at(2026, 12, 18, 9);
-        QTest::newRow("exactly 09:00 is not later") << tuesday << at(2026, 12, 21, 9) << at(2026, 12, 22, 9);
+        const QString us = QStringLiteral("en_US");
+        QTest::newRow("Tuesday asked Sunday") << tuesday << at(2026, 12, 20, 12) << us << at(2026, 12, 21, 9);
+        QTest::newRow("Tuesday asked Monday 10:00") << tuesday << at(2026, 12, 21, 10) << us << at(2026, 12, 22, 9);
+        QTest::newRow("Tuesday asked Tuesday 09:30") << tuesday << at(2026, 12, 22, 9, 30) << us << QDateTime();
+        QTest::newRow("Monday asked Thursday") << at(2026, 12, 21, 0) << at(2026, 12, 17, 12) << us << at(2026, 12, 18, 9);
+        QTest::newRow("Sunday due") << at(2026, 12, 20, 15) << at(2026, 12, 17, 12) << us << at(2026, 12, 18, 9);
+        QTest::newRow("exactly 09:00 is not later") << tuesday << at(2026, 12, 21, 9) << us << at(2026, 12, 22, 9);
+        QTest::newRow("Monday, Sunday works") << at(2026, 12, 21, 0) << at(2026, 12, 17, 12) << "he_IL"
+                                              << at(2026, 12, 20, 9);
+        QTest::newRow("Sunday, Friday off") << at(2026, 12, 20, 15) << at(2026, 12, 16, 12) << "he_IL"
+                                            << at(2026, 12, 17, 9);
     }
     void reminder() {
         QFETCH(QDateTime, due);
         QFETCH(QDateTime, now);
+        QFETCH(QString, locale);
         QFETCH(QDateTime, expected);
-        const auto got = DueDate::reminder(due, now, berlin());
+        DueDate::Calendar calendar = berlin();
+        calendar.locale = QLocale(locale);
+        const auto got = DueDate::reminder(due, now, calendar);
         if (!expected.isValid()) {
             QVERIFY(!got);
             return;

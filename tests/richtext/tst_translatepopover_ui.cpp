@@ -21,15 +21,17 @@ using namespace doduvadiv::app;
 namespace {
 
 // Stands in for the app model: translates after a delay chosen per language,
-// fails for "Klingon", and counts what it was asked.
+// fails for "Klingon", and counts what it was asked and what it answered.
 struct Translator {
     QObject model;
     QStringList asked;
     QHash<QString, int> delayMs;
+    int answered = 0;
 
-    static QCoro::Task<QString> answer(QString text, QString language, int delay) {
+    static QCoro::Task<QString> answer(QString text, QString language, int delay, int *answered) {
         auto pause = sleepFor(std::chrono::milliseconds(delay));
         co_await std::move(pause);
+        ++*answered;
         if (language == QStringLiteral("Klingon"))
             throw Error(QStringLiteral("Couldn't translate: HTTP 500"));
         co_return QStringLiteral("[%1] %2").arg(language, text);
@@ -39,7 +41,7 @@ struct Translator {
         TextActions::shared().setModel(&model, {
             .translation = [this](QString text, QString language) {
                 asked << language;
-                return answer(std::move(text), std::move(language), delayMs.value(language, 5));
+                return answer(std::move(text), std::move(language), delayMs.value(language, 5), &answered);
             },
             .providerName = [] { return QStringLiteral("OpenAI"); },
         });
@@ -193,6 +195,39 @@ private Q_SLOTS:
         QTest::qWait(200); // the Italian answer arrives and is not shown
         QCOMPARE(view->result(), QStringLiteral("[Dutch] the release"));
         QVERIFY(!view->working());
+    }
+
+    // A run for an earlier language answers after (or before) the newer
+    // one: either way the newer run alone sets the result, error and working.
+    void onlyTheNewestRunApplies_data() {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<int>("olderDelay");
+        QTest::addColumn<int>("newerDelay");
+        QTest::newRow("late success") << QStringLiteral("Italian") << 150 << 5;
+        QTest::newRow("late failure") << QStringLiteral("Klingon") << 150 << 5;
+        QTest::newRow("early failure") << QStringLiteral("Klingon") << 5 << 150;
+    }
+    void onlyTheNewestRunApplies() {
+        QFETCH(QString, older);
+        QFETCH(int, olderDelay);
+        QFETCH(int, newerDelay);
+        Rig rig(false);
+        Settings::setValue(QStringLiteral("translateConsent"), true);
+        rig.translator.delayMs[older] = olderDelay;
+        rig.translator.delayMs[QStringLiteral("Dutch")] = newerDelay;
+        TranslatePopoverView *view = rig.open(older);
+        QVERIFY(view->working());
+        view->setLanguage(QStringLiteral("Dutch"));
+        QTRY_COMPARE(rig.translator.answered, 1);
+        if (olderDelay < newerDelay) {
+            QVERIFY(view->working());
+            QVERIFY(!view->error());
+        }
+        QTRY_COMPARE(rig.translator.answered, 2);
+        QCOMPARE(view->result(), QStringLiteral("[Dutch] the release"));
+        QCOMPARE(view->error(), std::nullopt);
+        QVERIFY(!view->working());
+        QCOMPARE(visibleError(TranslatePopover::current()), QString());
     }
 
     void failuresShowTheirTextAndTryAgain() {

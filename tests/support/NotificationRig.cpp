@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -27,11 +28,32 @@ NotificationRig::~NotificationRig() {
 
 bool NotificationRig::startBus() {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
-        m_problem = QStringLiteral("dbus-daemon is not installed");
+        m_problem = QStringLiteral("dbus-daemon is not installed (scripts/install-deps installs it)");
         return false;
     }
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    // A configuration of our own without the system's service folders: the
+    // session one would start any installed notification service (dunst) on
+    // the first call, on whatever DISPLAY the test has.
+    QFile config(m_configDir.filePath(QStringLiteral("bus.conf")));
+    if (!m_configDir.isValid() || !config.open(QIODevice::WriteOnly)) {
+        m_problem = QStringLiteral("cannot write the private bus's configuration");
+        return false;
+    }
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig>\n"
+                 "  <type>session</type>\n"
+                 "  <listen>unix:tmpdir=/tmp</listen>\n"
+                 "  <auth>EXTERNAL</auth>\n"
+                 "  <policy context=\"default\">\n"
+                 "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                 "    <allow eavesdrop=\"true\"/>\n"
+                 "    <allow own=\"*\"/>\n"
+                 "  </policy>\n"
+                 "</busconfig>\n");
+    config.close();
+    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                   QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     QElapsedTimer waited;
     waited.start();
     QByteArray line;
@@ -55,7 +77,7 @@ bool NotificationRig::startBus() {
 
 bool NotificationRig::startDunst() {
     if (QStandardPaths::findExecutable(QStringLiteral("dunst")).isEmpty()) {
-        m_problem = QStringLiteral("dunst is not installed");
+        m_problem = QStringLiteral("dunst is not installed (scripts/install-deps installs it)");
         return false;
     }
     if (m_display.display().isEmpty() && !m_display.start()) {

@@ -7,14 +7,16 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace doduvadiv::test {
 
 // A bus of the test's own (a private dbus-daemon), optionally with dunst on
 // a private Xvfb as its notification service, so tests that read dunst's
-// history do not meet another test's notifications. Without startDunst() the
-// bus has no notification service at all.
+// history do not meet another test's notifications. The bus starts no
+// service on demand: without startDunst() it has no notification service at
+// all.
 class NotificationRig {
 public:
     NotificationRig();
@@ -41,6 +43,7 @@ public:
     QJsonArray closedHistory() const;
 
 private:
+    QTemporaryDir m_configDir;
     QProcess m_daemon;
     std::unique_ptr<QProcess> m_dunst;
     XvfbDisplay m_display;

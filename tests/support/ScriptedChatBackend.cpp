@@ -30,6 +30,8 @@ QCoro::Task<ChatReply> ScriptedChatBackend::stream(QString model, QList<ChatTurn
             throw;
         }
     }
+    if (!step.streamedLate.isEmpty())
+        ++wokeLate;
     for (const QString &t : step.streamedLate)
         if (onText)
             onText(t);

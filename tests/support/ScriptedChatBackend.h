@@ -32,6 +32,7 @@ public:
     std::optional<Step> repeat; // used when the script has run out
     mutable QList<Request> requests;
     mutable int cancelled = 0; // waits ended by their token
+    mutable int wokeLate = 0;  // steps with late text whose wait ended (abandoned or not)
 
     QCoro::Task<ChatReply> complete(QString model, QList<ChatTurn> turns, QList<ChatTool> tools, double timeout,
                                     CancelToken cancel = CancelToken()) const override;

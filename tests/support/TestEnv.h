@@ -47,14 +47,17 @@ QString appProgram();
 // scripts), installed by the ctest fixture "peers" (scripts/install-peers).
 QString peersDirectory();
 
-// Whether scripts/with-services promised this service ("keyring", "pulse") to
-// the tests it runs (DODUVADIV_SERVICES).
+// Whether scripts/with-services promised this service ("keyring", "pulse",
+// "desktop" for the programs the X11 and notification tests start) to the
+// tests it runs (DODUVADIV_SERVICES).
 bool servicePromised(const QString &service);
 
 } // namespace doduvadiv::test
 
 // For a test that needs a service which is not there: under scripts/with-services
-// (make test), which promised it, that is a failure; a test binary run by hand skips.
+// (make test), which promised it, that is a failure; a test binary run by hand
+// skips with the message, or fails with it when run as
+// `DODUVADIV_SERVICES=desktop build/tests/...` (or under scripts/with-services).
 #define DODUVADIV_SKIP_UNLESS_PROMISED(service, message)                                                            \
     do {                                                                                                             \
         if (doduvadiv::test::servicePromised(QStringLiteral(service)))                                               \

@@ -13,6 +13,7 @@
 #include "support/UiShots.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -113,6 +114,34 @@ private Q_SLOTS:
         QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
         // Stopped by hand, with a recap.
         host.model()->log().flush();
+    }
+
+    // The tray's picture stands out on a light panel and on a dark one.
+    void iconReadsOnLightAndDarkPanels_data() {
+        QTest::addColumn<QColor>("panel");
+        QTest::newRow("light panel") << QColor(Qt::white);
+        QTest::newRow("dark panel") << QColor(Qt::black);
+        QTest::newRow("mid-grey panel") << QColor(0x80, 0x80, 0x80);
+    }
+    void iconReadsOnLightAndDarkPanels() {
+        QFETCH(QColor, panel);
+        test::TestEnv env;
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::recordedServices(recorder)); });
+        TrayIcon tray(&host);
+        QImage shown(22, 22, QImage::Format_ARGB32);
+        shown.fill(panel);
+        {
+            QPainter painter(&shown);
+            painter.drawPixmap(0, 0, tray.icon()->icon().pixmap(22));
+        }
+        // Pixels far from the panel's colour: enough of them to make out the glyph.
+        int standingOut = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qAbs(qGray(shown.pixel(x, y)) - qGray(panel.rgb())) >= 96)
+                    ++standingOut;
+        QVERIFY2(standingOut >= 22 * 22 / 10, qPrintable(QString::number(standingOut)));
     }
 
     void iconFollowsTheHostsModel() {

@@ -268,6 +268,42 @@ private Q_SLOTS:
         test::saveShot(&card, QStringLiteral("hintcard-bad-input"));
     }
 
+    // A word wider than the card (a link, a hash) breaks anywhere instead of
+    // widening the card; the whole text stays shown.
+    void longWordsWrapInsideTheCard_data() {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("a link in the explanation")
+            << "Ledger" << QStringLiteral("See https://example.com/") + QString(3000, QLatin1Char('a')) + QStringLiteral(" for more");
+        QTest::newRow("a hash as the term") << QString(400, QLatin1Char('f')) << "The commit the team reverted.";
+    }
+    void longWordsWrapInsideTheCard() {
+        QFETCH(QString, term);
+        QFETCH(QString, explanation);
+        Calls calls;
+        Hint h = hint(term);
+        h.explanation = explanation;
+        HintCard card(h, true, calls.callbacks());
+        card.resize(340, 300);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QCOMPARE(card.width(), 340);
+        QVERIFY(card.minimumSizeHint().width() <= 340);
+        const QStringList texts = visibleTexts(&card);
+        QVERIFY(texts.contains(term));
+        QVERIFY(texts.contains(explanation));
+        for (QLabel *l : card.findChildren<QLabel *>()) {
+            if (l->text().size() < 300) // the long word's label only
+                continue;
+            QVERIFY(l->geometry().right() < card.width());
+            // Wrapped onto several lines, all of them within the label's height.
+            QVERIFY(l->heightForWidth(l->width()) > 3 * l->fontMetrics().height());
+        }
+        card.resize(340, card.heightForWidth(340));
+        QTest::qWait(20);
+        test::saveShot(&card, QStringLiteral("hintcard-long-word-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    }
+
     void hintMenu() {
         Settings::setValue(QStringLiteral("translateLanguage"), QStringLiteral("German"));
         Hint h = hint(QStringLiteral("R&D"));

@@ -96,10 +96,7 @@ void Briefings::checkBriefings(const QDateTime &t) {
     // 1. The calendar window: today's start plus 8 days.
     if (m_n.calendar->calendarService().hasAccess() &&
         m_n.calendar->upcomingSource() != QLatin1String("Google Calendar")) {
-        const QDateTime local = t.toLocalTime();
-        const QDateTime dayStart(local.date(), QTime(0, 0), Qt::LocalTime);
-        const QDateTime until = dayStart.isValid() ? dayStart.addDays(calendarDays) : t.addSecs(691'200);
-        m_n.calendar->showCalendarEvents(until);
+        m_n.calendar->showCalendarEvents(UpcomingMeeting::lookAheadEnd(t, m_n.calendar->zone()));
     }
     // 2.
     if (m_n.settings->setupComplete() && m_n.providers->isConfigured())
@@ -158,8 +155,8 @@ Briefings::missingTalkingPoints(const QDateTime &t,
     std::stable_sort(upcoming.begin(), upcoming.end(),
                      [](const UpcomingMeeting &a, const UpcomingMeeting &b) { return a.start < b.start; });
     for (const UpcomingMeeting &m : upcoming) {
-        const qint64 ahead = t.secsTo(m.start);
-        if (!(ahead > missingAfter && ahead <= Briefer::writeAhead) || !TalkingPoints::worthDeepPrep(m))
+        const qint64 ahead = t.msecsTo(m.start); // exact, not cut to whole seconds
+        if (!(ahead > missingAfter * 1000 && ahead <= Briefer::writeAhead * 1000) || !TalkingPoints::worthDeepPrep(m))
             continue;
         const MeetingBriefing *found = nullptr;
         for (auto it = m_briefings.rbegin(); it != m_briefings.rend(); ++it)

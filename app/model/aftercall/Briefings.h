@@ -85,7 +85,6 @@ public:
     // Seconds.
     static constexpr qint64 keepDays = 7;
     static constexpr qint64 missingAfter = 300;
-    static constexpr qint64 calendarDays = 8;
     static constexpr qsizetype toldBudget = 10'000;
     static constexpr qsizetype preparedCharacters = 2'500;
     static constexpr int briefsLimit = 3;

@@ -69,7 +69,7 @@ QCoro::Task<void> FollowUps::draft(LLMRunnerPtr runner, QString prompt, QString 
         co_return;
     const QString text = reply ? Text::trimmed(*reply) : QString();
     // The record as it is now: the model may have taken a while.
-    if (!text.isEmpty())
+    if (!text.isEmpty() && !retired())
         if (const MeetingRecord *meeting = find(meetingID)) {
             MeetingRecord updated = *meeting;
             updated.followUp = FollowUpDraft{style, text, m_n.clock->now()};

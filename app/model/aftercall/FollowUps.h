@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Retiring.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "llm/LLMRunner.h"
@@ -25,7 +26,7 @@ class WorkspaceItems;
 // and edited by hand on its card; and the glossary guide for new joiners,
 // built from the terms the meetings explained. Main thread; the model call
 // runs in the background.
-class FollowUps : public QObject {
+class FollowUps : public QObject, public Retiring {
     Q_OBJECT
 
 public:

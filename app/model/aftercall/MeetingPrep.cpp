@@ -55,8 +55,8 @@ void MeetingPrep::prepareUpcomingMeeting(const QDateTime &now) {
         return;
     std::optional<UpcomingMeeting> chosen;
     for (const UpcomingMeeting &m : m_n.calendar->upcoming()) {
-        const qint64 ahead = now.secsTo(m.start);
-        if (ahead > windowAfter && ahead <= windowUntil && (m.joinURL || !m.attendees.isEmpty())) {
+        const qint64 ahead = now.msecsTo(m.start); // exact, not cut to whole seconds
+        if (ahead > windowAfter * 1000 && ahead <= windowUntil * 1000 && (m.joinURL || !m.attendees.isEmpty())) {
             chosen = m;
             break;
         }
@@ -104,9 +104,19 @@ QCoro::Task<void> MeetingPrep::prepare(ContextPackBuilder builder, QString hint,
     }
     if (!self)
         co_return;
+    // A retired model's context would go to a call it no longer runs.
+    const auto retiredMeanwhile = [this, &meeting] {
+        if (!retired())
+            return false;
+        m_preparing.reset();
+        Q_EMIT preparationEnded(meeting.id, false);
+        return true;
+    };
+    if (retiredMeanwhile())
+        co_return;
     auto working = myCurrentWork(meeting);
     const std::optional<QString> work = co_await std::move(working);
-    if (!self)
+    if (!self || retiredMeanwhile())
         co_return;
     pack = extended(std::move(pack), meeting, notes, work);
     const QDateTime now = m_n.clock->now();

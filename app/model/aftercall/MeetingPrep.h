@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Retiring.h"
 #include "model/agent/AgentRun.h"
 
 #include "base/Clock.h"
@@ -30,7 +31,7 @@ class WorkspaceData;
 // earlier and the user's own current work added. Kept in memory only (the
 // prepared context); the call's start installs it. Main thread; the pack
 // builder and the agent work off it.
-class MeetingPrep : public QObject {
+class MeetingPrep : public QObject, public Retiring {
     Q_OBJECT
 
 public:

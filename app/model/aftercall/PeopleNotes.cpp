@@ -132,6 +132,11 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
     }
     if (!self)
         co_return false;
+    // The notes of a retired model's folder are the new model's to write.
+    if (retired()) {
+        endLookUp(person.id);
+        co_return false;
+    }
     const QString trimmed = Text::trimmed(reply);
     if (trimmed.isEmpty()) {
         endLookUp(person.id);

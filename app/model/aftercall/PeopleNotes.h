@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Retiring.h"
 #include "model/aftercall/TranscriptCleanup.h"
 #include "model/agent/AgentSetup.h"
 
@@ -31,7 +32,7 @@ class WorkspaceMemory;
 // people built from meetings and tasks (cached per revision), the imported
 // org chart, and the short note a look-up gathers per person. Main thread;
 // org-chart files are read and parsed on the thread pool.
-class PeopleNotes : public QObject, public TranscriptCleanup::KnownNames {
+class PeopleNotes : public QObject, public TranscriptCleanup::KnownNames, public Retiring {
     Q_OBJECT
 
 public:

@@ -177,8 +177,8 @@ void AskChat::finishProcessing(ChatAttachment done, qsizetype characters) {
             break;
         }
     m_n.log->write(QStringLiteral("chat attachment %1 %2: %3 (%4 chars)")
-                             .arg(ChatAttachment::rawValue(done.kind), statusWord(done.status), done.name)
-                             .arg(characters));
+                             .arg(ChatAttachment::rawValue(done.kind), statusWord(done.status), done.name,
+                                  QString::number(characters)));
 }
 
 void AskChat::startProcessing(const ChatAttachment &attachment) {

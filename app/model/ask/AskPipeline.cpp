@@ -272,36 +272,45 @@ QString documentWord(ArchiveItem::Kind kind) { return ArchiveItem::rawValue(kind
 
 QCoro::Task<void> AskPipeline::answer(QPointer<AskPipeline> self, std::shared_ptr<Snapshot> s) {
     AskChat *chat = self->m_n.chat;
-    // A. What to search memory with.
-    QString searchText;
-    if (s->focus) {
-        QStringList words(s->focus->begin(), s->focus->end());
-        words.sort();
-        searchText = words.join(QLatin1Char(' '));
-        s->lookup = searchText;
-    } else {
-        searchText = ChatContext::searchText(s->question, s->history, s->followUp);
+    // A failure while gathering is the reply's failure: the line says so and
+    // the reply ends (not chatting, the chat saved) as after any other one.
+    std::exception_ptr failed;
+    try {
+        // A. What to search memory with.
+        QString searchText;
+        if (s->focus) {
+            QStringList words(s->focus->begin(), s->focus->end());
+            words.sort();
+            searchText = words.join(QLatin1Char(' '));
+            s->lookup = searchText;
+        } else {
+            searchText = ChatContext::searchText(s->question, s->history, s->followUp);
+        }
+        // B. The meetings are matched on the pool while the notes are gathered.
+        auto choosing = self->chooseMeetings(searchText, false);
+        auto gathering = self->m_n.notes->memoryNotes(searchText);
+        s->notes = co_await std::move(gathering);
+        if (!self)
+            co_return;
+        // C–F.
+        QStringList ids = s->contextIDs;
+        if (s->scope)
+            ids.append(s->scope->id);
+        const QString briefs =
+            ContextIndex::relevant(searchText, ids, self->m_n.index->briefs(), briefLimit, self->m_n.clock->now());
+        QStringList prepared;
+        for (const QString &part : {s->briefing.value_or(QString()), briefs})
+            if (!part.isEmpty())
+                prepared.append(part);
+        s->prepared = prepared.join(QStringLiteral("\n\n"));
+        s->lessons = s->profile.lessons.value_or(QStringList()) +
+                     AnswerFeedback::lessons(chat->answerFeedback(), AskPipeline::lessonLimit);
+        s->meetings = co_await std::move(choosing);
+        if (!self)
+            co_return;
+    } catch (const std::exception &) {
+        failed = std::current_exception();
     }
-    // B. The meetings are matched on the pool while the notes are gathered.
-    auto choosing = self->chooseMeetings(searchText, false);
-    auto gathering = self->m_n.notes->memoryNotes(searchText);
-    s->notes = co_await std::move(gathering);
-    if (!self)
-        co_return;
-    // C–F.
-    QStringList ids = s->contextIDs;
-    if (s->scope)
-        ids.append(s->scope->id);
-    const QString briefs =
-        ContextIndex::relevant(searchText, ids, self->m_n.index->briefs(), briefLimit, self->m_n.clock->now());
-    QStringList prepared;
-    for (const QString &part : {s->briefing.value_or(QString()), briefs})
-        if (!part.isEmpty())
-            prepared.append(part);
-    s->prepared = prepared.join(QStringLiteral("\n\n"));
-    s->lessons = s->profile.lessons.value_or(QStringList()) +
-                 AnswerFeedback::lessons(chat->answerFeedback(), AskPipeline::lessonLimit);
-    s->meetings = co_await std::move(choosing);
     if (!self)
         co_return;
     chat = self->m_n.chat;
@@ -341,9 +350,11 @@ QCoro::Task<void> AskPipeline::answer(QPointer<AskPipeline> self, std::shared_pt
     const std::optional<ArchiveItem::Kind> documentKind = s->documentKind;
     const ImageInputs images = s->images;
     const QPointer<AskPipeline> pipeline = self;
-    const ReplyStream::Answering answering = [pipeline, builder, documentKind,
-                                              images](AskPipeline::Status status,
+    const ReplyStream::Answering answering = [pipeline, builder, documentKind, images,
+                                              failed](AskPipeline::Status status,
                                                       AskPipeline::Update update) -> QCoro::Task<AnswerRecord> {
+        if (failed)
+            std::rethrow_exception(failed);
         if (!pipeline)
             throw APIError::empty();
         if (!documentKind) {

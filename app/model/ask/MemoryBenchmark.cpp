@@ -234,6 +234,7 @@ QCoro::Task<void> MemoryBenchmark::runBenchmark(QString casesPath, QString out, 
     m_n.log->write(
         QStringLiteral("benchmark: %1 questions × %2 setups").arg(cases.size()).arg(selected.size()));
     QJsonArray results;
+    std::optional<QString> saveProblem; // of the latest write
     for (const BenchCase &bench : cases)
         for (const BenchSetup &setup : selected) {
             auto running = benchmark(bench, setup);
@@ -241,10 +242,15 @@ QCoro::Task<void> MemoryBenchmark::runBenchmark(QString casesPath, QString out, 
             if (!self)
                 co_return;
             results.append(result.toJson());
-            JSON::writeFile(out, QJsonDocument(results)); // a failed write does not stop the runs
+            // A failed write does not stop the runs (a later one may succeed),
+            // but it is logged, and still failing at the end fails the process.
+            const std::optional<QString> problem = JSON::writeFile(out, QJsonDocument(results));
+            if (problem && problem != saveProblem)
+                m_n.log->write(QStringLiteral("error: couldn't save ") + out + QStringLiteral(": ") + *problem);
+            saveProblem = problem;
         }
     m_n.log->write(QStringLiteral("benchmark: done, %1 runs").arg(results.size()));
-    exitProcess(0);
+    exitProcess(saveProblem ? 1 : 0);
 }
 
 QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase bench, BenchSetup setup) {
@@ -393,9 +399,8 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
     result.searches = events->searches();
     if (self)
         m_n.log->write(QStringLiteral("benchmark: %1 %2 %3s%4")
-                               .arg(bench.id, setup.name)
-                               .arg(result.total, 0, 'f', 1)
-                               .arg(result.searched ? QStringLiteral(", searched") : QString()));
+                               .arg(bench.id, setup.name, QString::number(result.total, 'f', 1),
+                                    result.searched ? QStringLiteral(", searched") : QString()));
     co_return result;
 }
 

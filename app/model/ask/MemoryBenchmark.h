@@ -117,7 +117,7 @@ public:
     explicit MemoryBenchmark(Neighbours neighbours, QObject *parent = nullptr);
 
     // Runs everything, then ends the process (status 1 when the case file
-    // can't be read). The event log is flushed first so its last lines stay.
+    // can't be read or the result file couldn't be saved). The event log is flushed first so its last lines stay.
     QCoro::Task<void> runBenchmark(QString cases, QString out, QSet<QString> only);
     QCoro::Task<BenchResult> benchmark(BenchCase bench, BenchSetup setup);
     // The plain text of an answer-card reply.

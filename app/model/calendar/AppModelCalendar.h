@@ -99,6 +99,7 @@ public:
     bool checkingGoogleCalendar() const { return m_checkingGoogleCalendar; }
     const std::optional<QDateTime> &upcomingLoadedAt() const { return m_upcomingLoadedAt; }
     CalendarService &calendarService() const { return *m_n.calendar; }
+    const QTimeZone &zone() const { return m_n.zone; }
     // The running refresh (done when none), for tests and quitting.
     const TaskHandle &refreshTask() const { return m_refresh; }
 

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QMutex>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWaitCondition>
+
+#include <utility>
 
 namespace doduvadiv {
 
@@ -22,6 +25,11 @@ struct CrashCopy::Writer {
     quint64 generation = 0;
     // Held while the file is written or removed, so the two never cross.
     QMutex fileMutex;
+    // Main thread only: the newest meeting that arrived inside the interval,
+    // written when the interval ends. Without it a line heard just before a
+    // long silence would be missing from the copy for good.
+    std::optional<MeetingRecord> putOff;
+    std::unique_ptr<QTimer> putOffTimer;
 };
 
 CrashCopy::CrashCopy(QString folder, std::shared_ptr<Clock> clock, std::chrono::milliseconds interval,
@@ -29,10 +37,23 @@ CrashCopy::CrashCopy(QString folder, std::shared_ptr<Clock> clock, std::chrono::
     : m_path(folder + QLatin1Char('/') + fileName), m_writer(std::make_shared<Writer>()), m_clock(std::move(clock)),
       m_interval(interval), m_log(std::move(log)) {
     m_writer->path = m_path;
+    m_writer->putOffTimer = std::make_unique<QTimer>();
+    m_writer->putOffTimer->setSingleShot(true);
+    QObject::connect(m_writer->putOffTimer.get(), &QTimer::timeout, m_writer->putOffTimer.get(), [this] {
+        if (!m_writer->putOff)
+            return;
+        const MeetingRecord record = *std::exchange(m_writer->putOff, std::nullopt);
+        lastInProgressWrite().reset(); // the interval is over
+        keepInProgressCopy(&record, true, true);
+    });
 }
 
-// A write under way finishes on its own (it holds the writer); nothing waits for it here.
-CrashCopy::~CrashCopy() = default;
+// A write under way finishes on its own (it holds the writer); nothing waits
+// for it here. A put-off write is dropped with its timer, on this thread.
+CrashCopy::~CrashCopy() {
+    m_writer->putOffTimer.reset();
+    m_writer->putOff.reset();
+}
 
 void CrashCopy::drain(std::shared_ptr<Writer> writer) {
     for (;;) {
@@ -79,10 +100,16 @@ void CrashCopy::keepInProgressCopy(const MeetingRecord *current, bool isLive, bo
         return;
     const QDateTime now = m_clock->now();
     std::optional<QDateTime> &last = lastInProgressWrite();
-    if (last && last->msecsTo(now) <= m_interval.count())
+    if (last && last->msecsTo(now) <= m_interval.count()) {
+        m_writer->putOff = *current;
+        if (!m_writer->putOffTimer->isActive())
+            m_writer->putOffTimer->start(std::chrono::milliseconds(m_interval.count() - last->msecsTo(now) + 1));
         return;
+    }
     // Taken before writing, so a failing write is not retried at once.
     last = now;
+    m_writer->putOffTimer->stop();
+    m_writer->putOff.reset();
     // Only the copy of the record happens here; encoding and writing go to the pool.
     MeetingRecord snapshot = *current;
     QMutexLocker lock(&m_writer->mutex);
@@ -94,6 +121,8 @@ void CrashCopy::keepInProgressCopy(const MeetingRecord *current, bool isLive, bo
 }
 
 void CrashCopy::removeInProgressCopy() {
+    m_writer->putOffTimer->stop();
+    m_writer->putOff.reset();
     {
         QMutexLocker lock(&m_writer->mutex);
         m_writer->pending.reset();
@@ -133,8 +162,7 @@ void CrashCopy::recoverInProgressMeeting(MeetingList &meetings) {
         return; // not stored: the copy stays for the next start
     removeInProgressCopy();
     m_log->write(QStringLiteral("recovered meeting: %1 (%2 lines)")
-                     .arg(record.displayTitle())
-                     .arg(record.transcript.size()));
+                     .arg(record.displayTitle(), QString::number(record.transcript.size())));
 }
 
 } // namespace doduvadiv

@@ -326,7 +326,11 @@ void LiveMeeting::startLive(const QString &app) {
         return;
     if (!m_n.providers->isConfigured()) {
         setStatus(tr("Finish setup to start listening"));
-        m_n.setupWindow->show(false);
+        // Only the user's own start may take the keyboard; a detected call may not.
+        if (app == kManual)
+            m_n.setupWindow->show(false);
+        else
+            m_n.setupWindow->showWithoutActivating();
         return;
     }
     begin(app, true, false);
@@ -493,6 +497,9 @@ void LiveMeeting::begin(const QString &app, bool live, bool sample) {
     m_engine = EnginePtr(new HintEngine(m_n.runners->runner(Purpose::Hints), m_n.data->profiles(),
                                         ContextPack::empty(), config),
                          deleteEngine);
+    // A continued meeting's cards stay where they are: the engine starts
+    // from them instead of showing the same terms again.
+    m_engine->recallHints(m_current->hints);
     Q_EMIT engineChanged();
 
     m_n.panel->show();
@@ -681,7 +688,7 @@ void LiveMeeting::apply(const HintEvent &event) {
             Q_EMIT rowInserted(Rows::Hints, 0);
             Q_EMIT currentChanged();
         }
-        log(QStringLiteral("hint: %1 [%2] %3").arg(h.term).arg(h.unfamiliarity).arg(h.explanation));
+        log(QStringLiteral("hint: %1 [%2] %3").arg(h.term, QString::number(h.unfamiliarity), h.explanation));
         if (m_current)
             Q_EMIT hintAdded(h.id, m_current->id);
         break;
@@ -698,9 +705,7 @@ void LiveMeeting::apply(const HintEvent &event) {
                 }
         });
         log(QStringLiteral("updated: %1 [%2] %3 (%4)")
-                .arg(h.term)
-                .arg(h.unfamiliarity)
-                .arg(h.explanation, h.source.value_or(QStringLiteral("-"))));
+                .arg(h.term, QString::number(h.unfamiliarity), h.explanation, h.source.value_or(QStringLiteral("-"))));
         break;
     }
     case HintEvent::Kind::Withdrawn: {
@@ -923,7 +928,7 @@ void LiveMeeting::stop(const QString &reason, bool interrupted, bool recap) {
             // The crash copy goes only once the meeting is safely stored.
             if (m_n.meetings->upsert(record))
                 m_n.crashCopy->removeInProgressCopy();
-            setStatus(tr("Saved “%1” · %2 hints").arg(record.displayTitle()).arg(record.hints.size()));
+            setStatus(tr("Saved “%1” · %2 hints").arg(record.displayTitle(), QString::number(record.hints.size())));
             m_n.panel->hide(m_n.timing.hideAfterSaved);
             if (recap) {
                 Q_EMIT summarizeWanted(record.id);
@@ -1017,7 +1022,9 @@ QCoro::Task<std::optional<QString>> LiveMeeting::testAudioAccess() {
     const AudioFormat format{16000, 1, AudioFormat::Sample::Float32};
     if (!format.isValid() || !m_n.makeCapture)
         co_return QStringLiteral("No audio format");
+    // Everything this needs is taken now: the meeting may be gone after the first await.
     std::shared_ptr<TelemetrySink> telemetry = m_n.telemetry;
+    const auto run = ms(m_n.timing.accessTestRun);
     std::shared_ptr<AudioSource> capture = m_n.makeCapture(CaptureKind::SystemAudio, format);
     capture->setOnBuffer([](const AudioBuffer &) {});
     try {
@@ -1030,7 +1037,7 @@ QCoro::Task<std::optional<QString>> LiveMeeting::testAudioAccess() {
         co_return describe(e);
     }
     try {
-        auto wait = sleepFor(ms(m_n.timing.accessTestRun));
+        auto wait = sleepFor(run);
         co_await std::move(wait);
     } catch (const CancelledError &) {
     }

@@ -89,9 +89,8 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
                          QVariantMap{{QStringLiteral("tasks"), qint64(result->tasks.size())},
                                      {QStringLiteral("provider"), provider ? provider->rawValue() : QStringLiteral("none")}});
     log(QStringLiteral("summary saved for %1: %2 tasks, space %3")
-            .arg(record->displayTitle())
-            .arg(result->tasks.size())
-            .arg(result->spaceName.value_or(QStringLiteral("-"))));
+            .arg(record->displayTitle(), QString::number(result->tasks.size()),
+                 result->spaceName.value_or(QStringLiteral("-"))));
     if (m_n.settings->draftFollowUps() && !record->followUp)
         Q_EMIT followUpWanted(record->id);
     finishRecap(id);

@@ -14,10 +14,18 @@ QString AppVersion::shortVersion() {
 
 bool AppVersion::isInstalledCopy(const QString &directory, const QString &home) {
     const QString dir = QDir::cleanPath(directory);
-    if (!home.isEmpty() && dir == QDir::cleanPath(home) + QStringLiteral("/.local/bin"))
+    const QString localPrefix = home.isEmpty() ? QString() : QDir::cleanPath(home) + QStringLiteral("/.local");
+    // The desktop program lies in <prefix>/libexec/doduvadiv, "doduvadiv" in <prefix>/bin.
+    QString prefix;
+    if (dir.endsWith(QLatin1String("/libexec/doduvadiv")))
+        prefix = dir.chopped(int(qstrlen("/libexec/doduvadiv")));
+    else if (dir.endsWith(QLatin1String("/bin")))
+        prefix = dir.chopped(int(qstrlen("/bin")));
+    else
+        return false;
+    if (!localPrefix.isEmpty() && prefix == localPrefix)
         return true;
-    return QFileInfo(dir).fileName() == QLatin1String("bin") &&
-           QFileInfo::exists(dir + QStringLiteral("/../share/applications/doduvadiv.desktop"));
+    return QFileInfo::exists(prefix + QStringLiteral("/share/applications/doduvadiv.desktop"));
 }
 
 QString AppVersion::programDirectory() { return QCoreApplication::applicationDirPath(); }

@@ -11,8 +11,9 @@ public:
 
     // The build's short version ("?" without one).
     static QString shortVersion();
-    // True when the program runs from where `make install` put it (a bin
-    // folder whose prefix holds our desktop entry) or from ~/.local/bin.
+    // True when the program runs from where `make install` put it (the
+    // prefix's libexec/doduvadiv or bin, with our desktop entry under the
+    // prefix) or from the same folders under ~/.local.
     static bool isInstalledCopy();
     static bool isInstalledCopy(const QString &directory, const QString &home);
     // "Doduvadiv <version>", with " (development build)" for a copy that is not installed.

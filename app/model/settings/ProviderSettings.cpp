@@ -261,8 +261,7 @@ QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::option
 
     bumpModelRevision();
     m_log->write(QStringLiteral("verified %1: fast %2, smart %3, %4 models listed")
-                     .arg(provider.rawValue(), fast, smart)
-                     .arg(ids.size()));
+                     .arg(provider.rawValue(), fast, smart, QString::number(ids.size())));
     co_return std::nullopt;
 }
 

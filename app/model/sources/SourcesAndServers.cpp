@@ -182,8 +182,9 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MC
     } catch (const std::exception &e) {
         co_return *refused ? unsafeSignInPage : describe(e);
     }
+    // Nobody is left to keep the tokens and switch the server over.
     if (!self)
-        co_return std::nullopt;
+        co_return signInInterrupted;
     // A sign-in whose tokens cannot be kept has not succeeded.
     if (!MCPSecrets::setOAuth(keychain(), tokens, server->id))
         co_return QStringLiteral("Couldn't store the sign-in in the keyring.");

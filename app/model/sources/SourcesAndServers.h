@@ -31,6 +31,7 @@ public:
     static inline const QString onlyURLServers = QStringLiteral("Only URL servers can sign in.");
     static inline const QString unsafeSignInPage =
         QStringLiteral("The sign-in page has an address that is not safe to open.");
+    static inline const QString signInInterrupted = QStringLiteral("Sign-in was interrupted. Try again.");
 
     // `openURL` opens a web address in the user's browser (on the main thread);
     // `activate` brings the application to the front after a browser sign-in.

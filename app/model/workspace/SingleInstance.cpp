@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QTimer>
 
 namespace doduvadiv {
@@ -63,18 +64,32 @@ bool SingleInstance::listening() const { return m_server && m_server->isListenin
 SingleInstance::Outcome SingleInstance::claim(const QString &dataRoot, const QStringList &arguments) {
     const QString path = socketPath(dataRoot);
     const QDeadlineTimer deadline(answerTime);
+    // True when nobody listens there (no socket, or one left by a process that died).
+    const auto nobodyThere = [&](QLocalSocket &socket) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            return false;
+        return socket.error() == QLocalSocket::ServerNotFoundError ||
+               socket.error() == QLocalSocket::ConnectionRefusedError;
+    };
     QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(int(deadline.remainingTime()))) {
-        switch (socket.error()) {
-        case QLocalSocket::ServerNotFoundError:
-        case QLocalSocket::ConnectionRefusedError:
-            // Nobody there, or a socket left by a process that died: ours now.
-            return listen(path) ? Outcome::First : Outcome::NotAnswering;
-        default:
-            return Outcome::NotAnswering;
-        }
-    }
+    if (!nobodyThere(socket))
+        return socket.state() == QLocalSocket::ConnectedState ? handOver(socket, arguments, deadline)
+                                                              : Outcome::NotAnswering;
+    // Launches started together take turns here, so the one that comes
+    // second finds the first listening instead of removing its socket.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(int(deadline.remainingTime())))
+        return Outcome::NotAnswering;
+    QLocalSocket again;
+    if (!nobodyThere(again))
+        return again.state() == QLocalSocket::ConnectedState ? handOver(again, arguments, deadline)
+                                                             : Outcome::NotAnswering;
+    return listen(path) ? Outcome::First : Outcome::NotAnswering;
+}
+
+SingleInstance::Outcome SingleInstance::handOver(QLocalSocket &socket, const QStringList &arguments,
+                                                 const QDeadlineTimer &deadline) {
     const QByteArray line =
         QJsonDocument(QJsonObject{{QStringLiteral("arguments"), QJsonArray::fromStringList(arguments)}})
             .toJson(QJsonDocument::Compact) +
@@ -97,9 +112,7 @@ bool SingleInstance::listen(const QString &path) {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    if (m_server->listen(path))
-        return true;
-    // A stale socket file: nobody answered on it, so it can go.
+    // Only called when nobody answered on the path: a file there is stale.
     QLocalServer::removeServer(path);
     return m_server->listen(path);
 }
@@ -107,6 +120,10 @@ bool SingleInstance::listen(const QString &path) {
 void SingleInstance::accept() {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (m_server->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly).size() > maxClients) {
+            socket->abort();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         // A client that never finishes its line is dropped.
         QTimer::singleShot(clientTime, socket, [socket] { socket->abort(); });

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <chrono>
 
+class QDeadlineTimer;
 class QLocalServer;
 class QLocalSocket;
 
@@ -24,9 +25,12 @@ public:
 
     static inline const QString notAnsweringText = QStringLiteral("doduvadiv is already running but not answering");
     static constexpr std::chrono::milliseconds answerTime{2000};
-    // How long a connection may take to send its line, and how long the line may be.
+    // How long a connection may take to send its line, and how long the line
+    // may be (a launch hands over a link and a few options); how many
+    // connections are served at once (more are closed at once).
     static constexpr std::chrono::milliseconds clientTime{5000};
-    static constexpr qint64 maxLineBytes = 4 * 1024 * 1024;
+    static constexpr qint64 maxLineBytes = 64 * 1024;
+    static constexpr int maxClients = 8;
 
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -46,6 +50,7 @@ Q_SIGNALS:
     void argumentsReceived(const QStringList &arguments);
 
 private:
+    Outcome handOver(QLocalSocket &socket, const QStringList &arguments, const QDeadlineTimer &deadline);
     bool listen(const QString &path);
     void accept();
     void readFrom(QLocalSocket *socket);

@@ -5,6 +5,7 @@
 #include "base/Async.h"
 #include "base/Text.h"
 #include "support/NotificationRig.h"
+#include "support/TestEnv.h"
 
 #include <QTest>
 
@@ -92,11 +93,11 @@ private Q_SLOTS:
     void permissionCheck() {
         test::NotificationRig rig;
         if (!rig.startBus())
-            QSKIP(qPrintable(rig.problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(rig.problem()));
         auto notifier = std::make_shared<DesktopNotifications>(rig.bus());
         QCOMPARE(doduvadiv::waitFor(AppNotifications::checkNotifications(notifier)), std::optional<bool>());
         if (!rig.startDunst())
-            QSKIP(qPrintable(rig.problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(rig.problem()));
         QCOMPARE(doduvadiv::waitFor(AppNotifications::checkNotifications(notifier)), std::optional<bool>(true));
         QCOMPARE(doduvadiv::waitFor(AppNotifications::checkNotifications(nullptr)), std::optional<bool>());
     }

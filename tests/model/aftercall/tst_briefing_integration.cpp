@@ -116,7 +116,7 @@ private Q_SLOTS:
     void taskReminderAtMondayNine() {
         Rig rig;
         if (!rig.start())
-            QSKIP(qPrintable(rig.bus.problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(rig.bus.problem()));
         const QString id = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
         const QString other = QStringLiteral("6F1A2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D");
         rig.model->data()->setWorkItems({task(id, "Send the deck", "Monday"), task(other, "Book a room", "Monday")});
@@ -173,7 +173,7 @@ private Q_SLOTS:
         // Briefings wait until the server's check has connected it.
         Settings::setValue(QStringLiteral("briefMeBefore"), false);
         if (!rig.start(true))
-            QSKIP(qPrintable(rig.bus.problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(rig.bus.problem()));
         QTRY_COMPARE_WITH_TIMEOUT(rig.model->servers()->usableServers().size(), 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(rig.model->calendar()->upcoming().size(), size_t(1), 10000);
         QVERIFY(rig.model->briefings()->isPresenting(rig.model->calendar()->upcoming()[0].id));

@@ -6,13 +6,16 @@
 #include "briefing/TalkingPoints.h"
 #include "support/AfterCallRig.h"
 #include "support/NotificationRig.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
+#include <ctime>
 
 using namespace doduvadiv;
 using namespace doduvadiv::test;
@@ -143,6 +146,53 @@ private Q_SLOTS:
         QCOMPARE(rig.briefings->briefings().size(), size_t(1));
         QCOMPARE(rig.briefings->briefings()[0].id, writtenID);
         QCOMPARE(rig.briefings->briefings()[0].refreshes, std::optional<qint64>(0));
+    }
+
+    // Missing talking points: more than 300 s and at most 1,800 s ahead, to
+    // the millisecond.
+    void missingTalkingPointsWindow_data() {
+        QTest::addColumn<qint64>("aheadMs");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("300 s: too close") << qint64(300'000) << false;
+        QTest::newRow("300.4 s") << qint64(300'400) << true;
+        QTest::newRow("1,800 s") << qint64(1'800'000) << true;
+        QTest::newRow("1,800.4 s: too far") << qint64(1'800'400) << false;
+    }
+    void missingTalkingPointsWindow() {
+        QFETCH(qint64, aheadMs);
+        QFETCH(bool, missing);
+        Rig rig;
+        UpcomingMeeting m = meetingIn("a", 0);
+        m.start = t0.addMSecs(aheadMs);
+        m.end = m.start.addSecs(1800);
+        m = rig.app.show({m}).at(0);
+        rig.briefings->setBriefings({briefed(m, t0.addSecs(-60))});
+        const auto found = rig.briefings->missingTalkingPoints(t0);
+        QCOMPARE(found.has_value(), missing);
+        if (found)
+            QCOMPARE(found->first.id, m.id);
+    }
+
+    // The tick's calendar window ends at the start of the day eight days on,
+    // in the calendar's zone, also on a day whose midnight the clocks skip.
+    void tickWindowEndsAtAStartOfDay() {
+        const QByteArray oldTZ = qgetenv("TZ");
+        const bool hadTZ = qEnvironmentVariableIsSet("TZ");
+        const auto restore = qScopeGuard([&] {
+            if (hadTZ)
+                qputenv("TZ", oldTZ);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", "America/Sao_Paulo"); // 2018-11-04 began at 01:00
+        tzset();
+        Rig rig;
+        QList<QDateTime> reads;
+        rig.app.calendar->onRead = [&](const QDateTime &to) { reads << to; };
+        rig.briefings->checkBriefings(QDateTime(QDate(2018, 11, 4), QTime(15, 0), Qt::UTC));
+        QVERIFY(!reads.isEmpty());
+        QCOMPARE(reads.first(), QDateTime(QDate(2018, 11, 12), QTime(2, 0), Qt::UTC)); // local midnight
     }
 
     // A failing model still leaves a briefing: the one built without it.
@@ -388,7 +438,7 @@ private Q_SLOTS:
     void announce() {
         auto bus = std::make_unique<NotificationRig>();
         if (!bus->startBus() || !bus->startDunst())
-            QSKIP(qPrintable(bus->problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(bus->problem()));
         Rig rig(std::make_shared<DesktopNotifications>(bus->bus(), std::make_shared<ManualClock>(t0)));
         rig.briefings->setBriefings({briefed(meetingIn("a", 30), t0), briefed(meetingIn("b", -50), t0),
                                      briefed(meetingIn("c", 150), t0), briefed(meetingIn("d", 299), t0),

@@ -128,12 +128,14 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(FollowUps::styleKey).toString(), QStringLiteral("email"));
     }
 
-    // A blank reply, a failure or a meeting deleted meanwhile keep what was there.
+    // A blank reply, a failure, a meeting deleted or the model retired
+    // meanwhile keep what was there.
     void nothingStoredWhenNothingCame_data() {
         QTest::addColumn<QString>("what");
         QTest::newRow("blank") << "blank";
         QTest::newRow("failure") << "failure";
         QTest::newRow("deleted") << "deleted";
+        QTest::newRow("retired") << "retired";
     }
     void nothingStoredWhenNothingCame() {
         QFETCH(QString, what);
@@ -149,6 +151,8 @@ private Q_SLOTS:
         rig.followUps->draftFollowUp(id);
         if (what == "deleted")
             rig.app.model->meetings()->setMeetings({});
+        if (what == "retired")
+            rig.app.model->retire();
         QVERIFY(ended.wait(10000));
         QCOMPARE(rig.saves(), 0);
         QVERIFY(rig.followUps->draftingFollowUp().isEmpty());

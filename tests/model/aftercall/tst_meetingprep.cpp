@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 
 using namespace doduvadiv;
 using namespace doduvadiv::test;
@@ -15,12 +16,12 @@ using namespace doduvadiv::test;
 namespace {
 const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 
-UpcomingMeeting meetingAt(const QString &id, qint64 secondsAhead, QStringList attendees = {"ana@example.com"},
+UpcomingMeeting meetingAt(const QString &id, double secondsAhead, QStringList attendees = {"ana@example.com"},
                       std::optional<QString> link = std::nullopt, QString calendar = "Work") {
     UpcomingMeeting m;
     m.id = id;
     m.title = "Meeting " + id;
-    m.start = now.addSecs(secondsAhead);
+    m.start = now.addMSecs(qint64(std::llround(secondsAhead * 1000)));
     m.end = m.start.addSecs(1800);
     m.attendees = std::move(attendees);
     m.joinURL = std::move(link);
@@ -61,20 +62,22 @@ private Q_SLOTS:
     // Only the first meeting in (30 s, 360 s] with a link or attendees; a
     // personal first one means nothing this tick.
     void whichMeetingIsPrepared_data() {
-        QTest::addColumn<QList<qint64>>("ahead");
+        QTest::addColumn<QList<double>>("ahead"); // seconds
         QTest::addColumn<QList<bool>>("withPeople");
         QTest::addColumn<QStringList>("calendars");
         QTest::addColumn<QString>("chosen"); // index, or empty
-        QTest::newRow("exactly 30 s: no") << QList<qint64>{30} << QList<bool>{true} << QStringList{"Work"} << "";
-        QTest::newRow("exactly 360 s: yes") << QList<qint64>{360} << QList<bool>{true} << QStringList{"Work"} << "0";
-        QTest::newRow("361 s: no") << QList<qint64>{361} << QList<bool>{true} << QStringList{"Work"} << "";
+        QTest::newRow("exactly 30 s: no") << QList<double>{30} << QList<bool>{true} << QStringList{"Work"} << "";
+        QTest::newRow("30.4 s: yes") << QList<double>{30.4} << QList<bool>{true} << QStringList{"Work"} << "0";
+        QTest::newRow("exactly 360 s: yes") << QList<double>{360} << QList<bool>{true} << QStringList{"Work"} << "0";
+        QTest::newRow("360.4 s: no") << QList<double>{360.4} << QList<bool>{true} << QStringList{"Work"} << "";
+        QTest::newRow("361 s: no") << QList<double>{361} << QList<bool>{true} << QStringList{"Work"} << "";
         QTest::newRow("no link nor attendees: the next")
-            << QList<qint64>{100, 200} << QList<bool>{false, true} << QStringList{"Work", "Work"} << "1";
+            << QList<double>{100, 200} << QList<bool>{false, true} << QStringList{"Work", "Work"} << "1";
         QTest::newRow("personal first: none")
-            << QList<qint64>{100, 200} << QList<bool>{true, true} << QStringList{"Family", "Work"} << "";
+            << QList<double>{100, 200} << QList<bool>{true, true} << QStringList{"Family", "Work"} << "";
     }
     void whichMeetingIsPrepared() {
-        QFETCH(QList<qint64>, ahead);
+        QFETCH(QList<double>, ahead);
         QFETCH(QList<bool>, withPeople);
         QFETCH(QStringList, calendars);
         QFETCH(QString, chosen);
@@ -115,6 +118,23 @@ private Q_SLOTS:
         rig.app.model->settings()->setBriefMeBefore(false);
         rig.prep->prepareUpcomingMeeting(now);
         QVERIFY(!rig.prep->preparingEventID());
+    }
+
+    // The model retires while the pack is built: the context stays as it was.
+    void aRetiredModelInstallsNothing() {
+        Rig rig;
+        rig.app.model->meetingContext()->setPreparedContext(PreparedContext{"old", "Old", ContextPack(), now});
+        rig.app.show({meetingAt("a", 100)});
+        rig.model.enqueue(chatCompletionsReply(packReply()));
+        rig.model.enqueue(chatCompletionsReply("none"));
+        QSignalSpy ended(rig.prep, &MeetingPrep::preparationEnded);
+        rig.prep->prepareUpcomingMeeting(now);
+        rig.app.model->retire();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.at(0).at(1).toBool(), false);
+        QCOMPARE(rig.prepared()->eventID, QStringLiteral("old"));
+        QVERIFY(!rig.prep->preparingEventID());
+        QCOMPARE(rig.model.requests().size(), 1); // the user's own work is not asked for
     }
 
     void failedBuildKeepsTheOldContext() {

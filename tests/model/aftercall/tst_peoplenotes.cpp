@@ -149,18 +149,25 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("blank") << 200 << " \n\t " << "";
-        QTest::newRow("server error") << 500 << "" << "looking up Dana Whitfield failed: ";
+        QTest::addColumn<bool>("retired"); // the model retires while the look-up runs
+        QTest::newRow("blank") << 200 << " \n\t " << "" << false;
+        QTest::newRow("server error") << 500 << "" << "looking up Dana Whitfield failed: " << false;
+        QTest::newRow("model retired") << 200 << "Dana leads billing." << "" << true;
     }
     void blankOrFailedRepliesKeepTheOldNote() {
         QFETCH(int, status);
         QFETCH(QString, text);
         QFETCH(QString, logged);
+        QFETCH(bool, retired);
         Rig rig;
         rig.app.model->memory()->setPersonNotes(
             {PersonNote("dana@example.com", "Dana Whitfield", "Old note", QDateTime::currentDateTimeUtc())});
         rig.model.enqueue(status == 200 ? chatCompletionsReply(text) : ScriptedResponse::json(R"({"error":{"message":"boom"}})", status));
-        QVERIFY(!doduvadiv::waitFor(rig.people->lookUpNow(dana())));
+        auto looking = rig.people->lookUpNow(dana());
+        if (retired)
+            rig.app.model->retire();
+        QVERIFY(!doduvadiv::waitFor(std::move(looking)));
+        QVERIFY(rig.people->lookingUp().isEmpty());
         QCOMPARE(rig.notes().size(), size_t(1));
         QCOMPARE(rig.notes()[0].about, QStringLiteral("Old note"));
         QTest::qWait(100);

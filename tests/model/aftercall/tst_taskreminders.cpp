@@ -148,7 +148,7 @@ private Q_SLOTS:
     void rebuildsReplaceTheSet() {
         Rig rig;
         if (!rig.start(true))
-            QSKIP(qPrintable(rig.bus.problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(rig.bus.problem()));
         rig.setItems({task(idA, "Send deck", "Monday", local(5, 10)), task(idB, "Book room", "Tuesday", local(5, 10))});
         rig.notifications->post("briefing-x", "Later", "", {}, local(9, 8));
         rig.rebuild();
@@ -173,7 +173,7 @@ private Q_SLOTS:
     void supersededRebuildPostsNothing() {
         Rig rig;
         if (!rig.start(true))
-            QSKIP(qPrintable(rig.bus.problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(rig.bus.problem()));
         rig.setItems({task(idA, "Send deck", "Monday", local(5, 10))});
         QSignalSpy done(rig.reminders.get(), &TaskReminders::rebuilt);
         rig.reminders->scheduleReminders();
@@ -189,7 +189,7 @@ private Q_SLOTS:
     void nothingBeforeSetupOrWithoutAService() {
         Rig rig;
         if (!rig.start(false))
-            QSKIP(qPrintable(rig.bus.problem()));
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(rig.bus.problem()));
         rig.setItems({task(idA, "Send deck", "Monday", local(5, 10))});
         rig.notifications->post("task-OLD", "Kept", "", {}, local(9, 9));
         rig.settings.setSetupComplete(false);

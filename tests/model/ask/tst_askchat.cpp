@@ -465,7 +465,7 @@ private Q_SLOTS:
         QTest::newRow("blank note") << -1 << QStringLiteral(" \t ") << base;
         QTest::newRow("too long and a note")
             << int(AnswerFeedback::Reason::TooLong) << QStringLiteral("two lines")
-            << base + wrong + AnswerFeedback::lesson(AnswerFeedback::Reason::TooLong) + " two lines";
+            << base + wrong + "Answers were too long: keep them short and lead with the answer. two lines";
     }
     void retryQuestion() {
         QFETCH(int, reason);
@@ -503,8 +503,8 @@ private Q_SLOTS:
         QCOMPARE(chat.chat()[2].role, Role::User);
         QCOMPARE(chat.chat()[2].text, AskChat::tryAgain);
         QCOMPARE(chat.chat()[3].text, QStringLiteral("Early May."));
-        const QString asked = QStringLiteral("Try again: When is the launch?\n\nWhat was wrong with the last answer: ") +
-                              AnswerFeedback::lesson(AnswerFeedback::Reason::TooLong) + QStringLiteral(" one line");
+        const QString asked = QStringLiteral("Try again: When is the launch?\n\nWhat was wrong with the last answer: "
+                                             "Answers were too long: keep them short and lead with the answer. one line");
         const QStringList prompts = rig.fast->state->streamPrompts.filter(QStringLiteral("Try again:"));
         QCOMPARE(prompts.size(), 1);
         QVERIFY2(prompts[0].contains(asked), qPrintable(prompts[0]));

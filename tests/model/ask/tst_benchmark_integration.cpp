@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace doduvadiv;
 
 namespace {
@@ -70,8 +72,15 @@ private Q_SLOTS:
 
     // The start-up's transcript clean-up is still reading and writing every
     // meeting on the thread pool when the benchmark gives up: the exit must
-    // wait for it rather than pull the process's statics from under it.
+    // wait for it rather than pull the process's statics from under it. A
+    // FIFO in the case file's place is refused without waiting for a writer.
+    void unreadableCaseFileExitsWithOne_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not json") << "not json";
+        QTest::newRow("fifo") << "fifo";
+    }
     void unreadableCaseFileExitsWithOne() {
+        QFETCH(QString, kind);
         test::TestEnv env;
         Settings::setValue(QStringLiteral("setupComplete"), true);
         Settings::setValue(QStringLiteral("autoDetect"), false);
@@ -85,8 +94,11 @@ private Q_SLOTS:
             guessed.id = JSON::newUUID();
             QVERIFY(store.save(guessed));
         }
-        env.writeFile(QStringLiteral("cases.json"), "not json");
         const QString path = env.path(QStringLiteral("cases.json"));
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            env.writeFile(QStringLiteral("cases.json"), "not json");
         QProcess app;
         app.setProcessEnvironment(programEnvironment(env));
         app.start(test::appProgram(), {"--benchmark", path, env.path(QStringLiteral("out.json"))});

@@ -6,6 +6,8 @@
 #include "base/JSON.h"
 #include "support/LoopbackServer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTest>
 
@@ -153,6 +155,27 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("benchmark: 2 questions × 2 setups")));
         QVERIFY(log.contains(QStringLiteral("benchmark: done, 4 runs")));
         QVERIFY(!log.contains(QStringLiteral("agent tools in")));
+    }
+
+    // A result path that cannot be written (here a folder): the runs go on,
+    // the failure is logged and the process ends with 1.
+    void unsavableResultsEndWithStatusOne() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        rig.fast->when(QStringLiteral("When is launch"), test::Reply::streamed(QString::fromUtf8(cardReply()), {3}, 2));
+        AppModel &model = rig.build();
+        std::optional<int> exited;
+        Bench bench(neighboursOf(model));
+        bench.exitProcess = [&](int status) { exited = status; };
+        rig.env().writeFile(QStringLiteral("cases.json"), casesFile(2));
+        const QString out = rig.env().path(QStringLiteral("results"));
+        QVERIFY(QDir().mkpath(out));
+        AnswersRig::wait(bench.runBenchmark(rig.env().path(QStringLiteral("cases.json")), out, {"card-none"}));
+        QCOMPARE(exited, std::optional<int>(1));
+        const QString log = rig.log();
+        QCOMPARE(log.count(QStringLiteral("error: couldn't save ") + out + QStringLiteral(": ")), 1);
+        QVERIFY(log.contains(QStringLiteral("benchmark: done, 2 runs")));
+        QVERIFY(QFileInfo(out).isDir());
     }
 
     void agentWithoutAnAPIProviderFailsItsRuns() {

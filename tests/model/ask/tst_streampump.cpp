@@ -64,7 +64,7 @@ struct Delivered {
 
 StreamPump::Deliver recorder(std::shared_ptr<Delivered> into) {
     return [into](const StreamEvent &e) {
-        if (QThread::currentThread() != qApp->thread())
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
             into->offMainThread = true;
         into->events.append(e);
     };

@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QProcess>
 #include <QThread>
+
+#include <csignal>
+#include <cstdio>
 
 using namespace doduvadiv;
 using namespace std::chrono_literals;
@@ -51,10 +55,51 @@ struct Rig {
     }
 };
 
+// The child mode of this program: a meeting's first line is copied, a second
+// arrives within the interval, then silence until the parent kills it.
+int hearTwoLinesThenFallSilent(const QString &folder) {
+    CrashCopy::lastInProgressWrite().reset();
+    CrashCopy copy(folder, std::make_shared<Clock>(), 300ms, std::make_shared<EventLog>(folder));
+    MeetingRecord m = interrupted();
+    m.transcript.erase(m.transcript.begin() + 1, m.transcript.end());
+    copy.keepInProgressCopy(&m, true, true);
+    m.transcript.push_back(test::line(4, QStringLiteral("one more thing")));
+    copy.keepInProgressCopy(&m, true, true);
+    std::fputs("heard\n", stdout);
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
 class TestCrashCopy : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The line heard inside the interval reaches the copy once the interval
+    // ends, without another line to carry it: a kill -9 in the silence after
+    // it loses nothing.
+    void lineBeforeASilenceSurvivesAKill() {
+        Rig rig;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hear-two-lines"), rig.env.root()});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("heard") && child.waitForReadyRead(20000))
+            out += child.readAllStandardOutput();
+        QVERIFY(out.contains("heard"));
+        const auto linesOnDisk = [&] {
+            const std::optional<MeetingRecord> copy = MeetingStore::decode(rig.env.readFile(CrashCopy::fileName));
+            return copy ? copy->transcript.size() : std::size_t(0);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(linesOnDisk(), std::size_t(2), 20000);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        rig.copy.recoverInProgressMeeting(rig.meetings);
+        QCOMPARE(rig.meetings.meetings().size(), std::size_t(1));
+        QCOMPARE(rig.meetings.meetings().front().transcript.back().text, QStringLiteral("one more thing"));
+    }
+
     void writesAtMostOncePerInterval() {
         Rig rig;
         MeetingRecord m = interrupted();
@@ -110,9 +155,18 @@ private Q_SLOTS:
         QVERIFY(rig.exists());
     }
 
+    void recoveryClosesAndSavesTheMeeting_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain title") << "Pricing review";
+        QTest::newRow("title with %1") << "Q%1 plan";
+        QTest::newRow("title with %L1 and %2") << "%L1 budget %2";
+    }
     void recoveryClosesAndSavesTheMeeting() {
+        QFETCH(QString, title);
         Rig rig;
-        rig.writeCopy(QJsonDocument(interrupted().toJson()).toJson(QJsonDocument::Compact));
+        MeetingRecord copy = interrupted();
+        copy.title = title;
+        rig.writeCopy(QJsonDocument(copy.toJson()).toJson(QJsonDocument::Compact));
         rig.copy.recoverInProgressMeeting(rig.meetings);
         QVERIFY(!rig.exists());
         QCOMPARE(rig.meetings.meetings().size(), std::size_t(1));
@@ -122,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(saved.endReason, std::optional<QString>(CrashCopy::recoveredReason));
         QVERIFY(!saved.summary);
         QVERIFY(QFileInfo::exists(rig.meetings.store().path(id)));
-        QVERIFY(rig.logText().contains(QStringLiteral("recovered meeting: Pricing review (3 lines)")));
+        QVERIFY(rig.logText().contains(QStringLiteral("recovered meeting: ") + title + QStringLiteral(" (3 lines)")));
     }
 
     void emptyCopyIsDropped() {
@@ -203,7 +257,14 @@ private Q_SLOTS:
     }
 };
 
-DODUVADIV_TEST_GUILESS_MAIN(TestCrashCopy)
+int runCrashcopy(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--hear-two-lines") == 0)
+        return hearTwoLinesThenFallSilent(QString::fromLocal8Bit(argv[2]));
+    TestCrashCopy tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+DODUVADIV_TEST_FUNCTION(runCrashcopy)
 } // namespace tst_crashcopy
 
 #include "tst_crashcopy.moc"

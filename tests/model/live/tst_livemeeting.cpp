@@ -194,6 +194,28 @@ private Q_SLOTS:
         }
     }
 
+    // A call that pauses and resumes goes on with the same cards: a term the
+    // meeting already explained is not explained again.
+    void aContinuedMeetingDoesNotRepeatItsCards() {
+        LiveRig rig;
+        const QDateTime t = rig.clock->now();
+        MeetingRecord old = LiveRig::stored(QStringLiteral("Weekly sync"), t.addSecs(-1200), t.addSecs(-300), true);
+        old.hints = {hint(JSON::newUUID(), QStringLiteral("Escrow"))};
+        rig.setMeetings({old});
+        rig.live->startLive(QStringLiteral("Zoom"));
+        QCOMPARE(rig.live->current()->id, old.id);
+        ContextPack pack;
+        pack.glossary = {term(QStringLiteral("Escrow")), term(QStringLiteral("Backlog"))};
+        rig.live->useContextPack(pack);
+        rig.finalLine(QStringLiteral("the escrow account is open"));
+        rig.finalLine(QStringLiteral("the backlog is long"));
+        QTRY_COMPARE(rig.live->current()->hints.size(), size_t(2));
+        QStringList terms;
+        for (const Hint &h : rig.live->current()->hints)
+            terms.append(h.term);
+        QCOMPARE(terms, (QStringList{"Backlog", "Escrow"})); // newest first
+    }
+
     void callTextBecomesLines() {
         LiveRig rig;
         rig.model->data()->setCorrections({Correction{JSON::newUUID(), QStringLiteral("cooper netties"),
@@ -491,6 +513,31 @@ private Q_SLOTS:
         QCOMPARE(rig.live->lastEnded()->endReason, ended_.endReason);
     }
 
+    // Titles and model texts go into the status and the log as written, even
+    // when they look like placeholders.
+    void placeholdersInTextsStayAsWritten_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("%1") << "Q%1 plan";
+        QTest::newRow("%2") << "%2 review";
+        QTest::newRow("%L1") << "budget %L1";
+    }
+    void placeholdersInTextsStayAsWritten() {
+        QFETCH(QString, text);
+        LiveRig rig;
+        rig.live->begin(QStringLiteral("replay"), false, false);
+        rig.live->editCurrent([&](MeetingRecord &r) { r.title = text; });
+        Hint h = hint("H1", text);
+        h.explanation = text;
+        rig.live->apply(HintEvent::makeHint(h));
+        QVERIFY(rig.logged(QStringLiteral("hint: ") + text + QStringLiteral(" [80] ") + text));
+        h.source = text;
+        rig.live->apply(HintEvent::makeUpdated(h));
+        QVERIFY(rig.logged(QStringLiteral("updated: ") + text + QStringLiteral(" [80] ") + text + QStringLiteral(" (") +
+                           text + QStringLiteral(")")));
+        rig.live->stop(QStringLiteral("Stopped manually"), false, true);
+        QCOMPARE(rig.live->status(), QStringLiteral("Saved “") + text + QStringLiteral("” · 1 hints"));
+    }
+
     void everyStopLeavesTheNextMeetingSaved() {
         LiveRig rig;
         rig.live->setSaveSession(false); // a test replay that hears nothing
@@ -646,6 +693,14 @@ private Q_SLOTS:
         QCOMPARE(ok.systemCapture->stops, 1);
         QVERIFY(!ok.systemCapture->running);
         QCOMPARE(ok.recorder->permissions, (QList<QPair<QString, bool>>{{"system_audio", true}}));
+
+        // The meeting goes away while the test capture starts: the test still finishes on its own.
+        LiveRig gone;
+        auto testing = gone.live->testAudioAccess();
+        gone.live.reset();
+        QCOMPARE(doduvadiv::waitFor(std::move(testing)), std::optional<QString>());
+        QCOMPARE(gone.systemCapture->stops, 1);
+        QCOMPARE(gone.recorder->permissions, (QList<QPair<QString, bool>>{{"system_audio", true}}));
     }
 };
 

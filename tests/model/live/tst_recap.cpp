@@ -98,6 +98,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("space");
         QTest::newRow("untitled, unplaced") << QString() << false << "Platform";
         QTest::newRow("titled, placed by the user") << "Standup" << true << "Platform";
+        QTest::newRow("placeholders in the texts") << "Q%1 plan" << false << "%L1 team %2";
         QTest::newRow("no matching space") << QString() << false << "Gardening";
     }
     void recapFillsTheRecordAndStartsTheFollowOnWork() {

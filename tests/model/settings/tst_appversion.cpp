@@ -1,8 +1,12 @@
 #include "support/TestMain.h"
 #include "model/settings/AppVersion.h"
 
+#include "support/TestEnv.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,14 +27,39 @@ private Q_SLOTS:
         QDir().mkpath(home + "/.local/bin");
         // A bin folder is an installed place only with our desktop entry beside it.
         QVERIFY(!AppVersion::isInstalledCopy(prefix + "/bin", home));
+        QVERIFY(!AppVersion::isInstalledCopy(prefix + "/libexec/doduvadiv", home));
         QFile entry(prefix + "/share/applications/doduvadiv.desktop");
         QVERIFY(entry.open(QIODevice::WriteOnly));
         entry.close();
         QVERIFY(AppVersion::isInstalledCopy(prefix + "/bin", home));
         QVERIFY(AppVersion::isInstalledCopy(prefix + "/bin/", home));
         QVERIFY(AppVersion::isInstalledCopy(home + "/.local/bin", home));
+        // The desktop program, which is what shows the version, lies in libexec.
+        QVERIFY(AppVersion::isInstalledCopy(prefix + "/libexec/doduvadiv", home));
+        QVERIFY(AppVersion::isInstalledCopy(home + "/.local/libexec/doduvadiv", home));
+        QVERIFY(!AppVersion::isInstalledCopy(prefix + "/libexec", home));
+        QVERIFY(!AppVersion::isInstalledCopy(dir.path() + "/build/libexec/doduvadiv", home));
         QVERIFY(!AppVersion::isInstalledCopy(dir.path() + "/build/bin", home));
         QVERIFY(!AppVersion::isInstalledCopy(home + "/.local/bin/x", home));
+    }
+
+    // What `make install` lays out counts as installed; the build tree does not.
+    void installedTreeIsAnInstalledCopy() {
+        QTemporaryDir stage;
+        const QString build = QFileInfo(test::appProgram()).absolutePath() + "/..";
+        QProcess install;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DESTDIR", stage.path());
+        install.setProcessEnvironment(environment);
+        install.start("cmake", {"--install", build, "--prefix", "/usr"});
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+        const QString desktopProgram = stage.path() + "/usr/libexec/doduvadiv/doduvadiv-app";
+        QVERIFY(QFileInfo(desktopProgram).isExecutable());
+        const QString home = stage.path() + "/home";
+        QVERIFY(AppVersion::isInstalledCopy(QFileInfo(desktopProgram).absolutePath(), home));
+        QVERIFY(AppVersion::isInstalledCopy(stage.path() + "/usr/bin", home));
+        QVERIFY(!AppVersion::isInstalledCopy(build + "/libexec/doduvadiv", home));
     }
 
     void labelAndFeedbackSubject() {

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -198,6 +199,31 @@ private Q_SLOTS:
         QVERIFY(opened.isEmpty());
         QCOMPARE(server->auth.kind, MCPServer::Auth::Kind::External);
         QVERIFY(!MCPSecrets::oauthText(env.keychain(), server->id));
+        QCOMPARE(activated, 0);
+    }
+
+    // The owner goes away while the browser is out: the sign-in is not a success.
+    void signInOutlivedByItsOwnerFails() {
+        TestEnv env;
+        AuthServer auth;
+        OAuthBrowser browser;
+        const MCPOAuth::OpenAction open = browser.action();
+        int activated = 0;
+        QPointer<SourcesAndServers> servers;
+        servers = new SourcesAndServers(
+            env.root(), std::make_shared<EventLog>(env.root()),
+            [&](const QUrl &url) {
+                delete servers.data();
+                open(url);
+                return true;
+            },
+            [&] { ++activated; });
+        auto server = std::make_shared<MCPServer>(urlServer(auth.mcpURL()));
+        const std::optional<QString> result = doduvadiv::waitFor(servers->signIn(server));
+        QVERIFY(!servers);
+        QCOMPARE(result, std::optional<QString>(SourcesAndServers::signInInterrupted));
+        QCOMPARE(server->auth.kind, MCPServer::Auth::Kind::None);
+        QVERIFY(!MCPSecrets::oauthText(server->id));
         QCOMPARE(activated, 0);
     }
 

@@ -8,7 +8,13 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <QSemaphore>
 #include <QThread>
+
+#include <array>
+#include <latch>
+#include <memory>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -77,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(folder.permissions() & 0x0077, 0);
         QSignalSpy received(&first, &SingleInstance::argumentsReceived);
 
-        const QString link = "doduvadiv://meeting/" + QString(1 << 20, 'a');
+        const QString link = "doduvadiv://meeting/" + QString(32 * 1024, 'a');
         QCOMPARE(claimFromAnotherThread(env.root(), {link}), SingleInstance::Outcome::HandedOver);
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received[0][0].toStringList(), QStringList{link});
@@ -123,6 +129,8 @@ private Q_SLOTS:
         QTest::newRow("wrong shape") << QByteArray("{\"arguments\": \"x\"}\n");
         QTest::newRow("wrong item type") << QByteArray("{\"arguments\": [1]}\n");
         QTest::newRow("huge line") << QByteArray(SingleInstance::maxLineBytes + 10, 'x');
+        QTest::newRow("well-formed but too long")
+            << "{\"arguments\": [\"" + QByteArray(SingleInstance::maxLineBytes, 'a') + "\"]}\n";
     }
     void badClientsAreDroppedAndServingGoesOn() {
         QFETCH(QByteArray, bytes);
@@ -138,6 +146,63 @@ private Q_SLOTS:
         QCOMPARE(claimFromAnotherThread(env.root(), {"after"}), SingleInstance::Outcome::HandedOver);
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(received[0][0].toStringList(), QStringList{"after"});
+    }
+
+    // Clients beyond the limit are closed at once, while those already there
+    // keep their time to finish.
+    void clientsAtOnceAreBounded() {
+        test::TestEnv env;
+        SingleInstance first;
+        QCOMPARE(first.claim(env.root(), {}), SingleInstance::Outcome::First);
+        QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i <= SingleInstance::maxClients; ++i) {
+            silent.push_back(std::make_unique<QLocalSocket>());
+            silent.back()->connectToServer(SingleInstance::socketPath(env.root()));
+            QVERIFY(silent.back()->waitForConnected(1000));
+        }
+        QTRY_COMPARE(silent.back()->state(), QLocalSocket::UnconnectedState);
+        for (int i = 0; i < SingleInstance::maxClients; ++i)
+            QCOMPARE(silent[i]->state(), QLocalSocket::ConnectedState);
+        // Once one leaves, a launch is served again (when the server has seen it go).
+        silent.front()->disconnectFromServer();
+        bool handedOver = false; // tried until one launch gets through, and only one
+        QTRY_VERIFY(handedOver || (handedOver = claimFromAnotherThread(env.root(), {"after"}) ==
+                                                SingleInstance::Outcome::HandedOver));
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(received[0][0].toStringList(), QStringList{"after"});
+    }
+
+    // Two launches at the same moment: one listens, the other hands over; the
+    // second never removes the first one's fresh socket.
+    void launchesStartedTogetherMakeOneFirst() {
+        test::TestEnv env;
+        for (int round = 0; round < 20; ++round) {
+            const QString root = env.root() + QStringLiteral("/round-%1").arg(round);
+            std::latch together(2);
+            QSemaphore done;
+            std::array<QThread, 2> threads;
+            std::array<SingleInstance *, 2> launches{};
+            std::array<SingleInstance::Outcome, 2> outcomes{};
+            for (int i = 0; i < 2; ++i) {
+                threads[i].start();
+                launches[i] = new SingleInstance;
+                launches[i]->moveToThread(&threads[i]);
+                QMetaObject::invokeMethod(launches[i], [&, i] {
+                    together.arrive_and_wait();
+                    outcomes[i] = launches[i]->claim(root, {"x"});
+                    done.release();
+                });
+            }
+            QVERIFY(done.tryAcquire(2, 30000));
+            for (int i = 0; i < 2; ++i) {
+                QMetaObject::invokeMethod(launches[i], [&, i] { delete launches[i]; }, Qt::BlockingQueuedConnection);
+                threads[i].quit();
+                threads[i].wait();
+            }
+            QCOMPARE(std::count(outcomes.begin(), outcomes.end(), SingleInstance::Outcome::First), 1);
+            QCOMPARE(std::count(outcomes.begin(), outcomes.end(), SingleInstance::Outcome::HandedOver), 1);
+        }
     }
 };
 
