@@ -254,7 +254,7 @@ void TestMcpInstall::linkedConfigIsWrittenThrough() {
     write(target, R"({"mcpServers":{"other":{"command":"x"}}})");
     QDir().mkpath(QFileInfo(path).absolutePath());
     QVERIFY(QFile::link(target, path));
-    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand)), std::nullopt);
+    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand, env.runner())), std::nullopt);
     QCOMPARE(QFileInfo(path).symLinkTarget(), target);
     const QJsonObject servers = object(readAll(target)).value("mcpServers").toObject();
     QCOMPARE(servers.value("doduvadiv").toObject(), expectedEntry());
@@ -283,7 +283,7 @@ void TestMcpInstall::otherKindsOfFileAreLeftAlone() {
         QVERIFY(QFile::link(kind == u"dangling" ? env.tempDir() + QStringLiteral("/gone.json") : kind, path));
     struct stat before {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
-    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand));
+    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand, env.runner()));
     QVERIFY(problem.has_value());
     QVERIFY2(problem->startsWith(QStringLiteral("Couldn't update mcp.json: ")), qPrintable(*problem));
     QVERIFY(!MCPInstall::isAdded(MCPInstall::App::Cursor));

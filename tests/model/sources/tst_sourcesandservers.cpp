@@ -211,7 +211,7 @@ private Q_SLOTS:
         int activated = 0;
         QPointer<SourcesAndServers> servers;
         servers = new SourcesAndServers(
-            env.root(), std::make_shared<EventLog>(env.root()),
+            env.root(), env.keychain(), std::make_shared<EventLog>(env.root()),
             [&](const QUrl &url) {
                 delete servers.data();
                 open(url);
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(!servers);
         QCOMPARE(result, std::optional<QString>(SourcesAndServers::signInInterrupted));
         QCOMPARE(server->auth.kind, MCPServer::Auth::Kind::None);
-        QVERIFY(!MCPSecrets::oauthText(server->id));
+        QVERIFY(!MCPSecrets::oauthText(env.keychain(), server->id));
         QCOMPARE(activated, 0);
     }
 
