@@ -122,19 +122,19 @@ int main(int argc, char **argv) {
     server.transport = MCPServer::Transport::ofStdio(node, {everything(), QStringLiteral("stdio")});
     const std::shared_ptr<MCPPool> pool = MCPPool::shared();
     try {
-        const auto connection = doduvadiv::waitFor(pool->connection(server));
+        const auto connection = doduvadiv::waitFor(pool->connection(server, Keychain(std::nullopt)));
         doduvadiv::waitFor(timedEcho(connection, QStringLiteral("warm-up")));
         std::vector<double> sequential;
         for (int i = 0; i < calls; ++i)
             sequential.push_back(doduvadiv::waitFor(timedEcho(connection, QStringLiteral("call %1").arg(i))));
         const std::vector<double> concurrent = doduvadiv::waitFor(parallel(connection));
 
-        doduvadiv::waitFor(pool->tools(server));
+        doduvadiv::waitFor(pool->tools(server, Keychain(std::nullopt)));
         std::vector<double> cached;
         for (int i = 0; i < 2000; ++i) {
             QElapsedTimer timer;
             timer.start();
-            doduvadiv::waitFor(pool->tools(server));
+            doduvadiv::waitFor(pool->tools(server, Keychain(std::nullopt)));
             cached.push_back(double(timer.nsecsElapsed()) / 1e3);
         }
 

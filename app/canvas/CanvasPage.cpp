@@ -209,7 +209,7 @@ void CanvasPage::receive(const QString &posted) {
         return;
     const qsizetype bytes = posted.toUtf8().size();
     if (bytes > maximumPostBytes) {
-        EventLog::shared()->write(
+        EventLog::writeShared(
             QStringLiteral("canvas: dropped a saved page of %1 bytes (more than 5 MB)").arg(bytes));
         return;
     }

@@ -44,7 +44,7 @@ bool isExecutableFile(const QString &path) {
 AppModel *AppModel::current() { return currentModel().data(); }
 
 AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_folder(std::move(folder.path)) {
+    : QObject(parent), m_services(std::move(services)), m_folder(std::move(folder.path)), m_keychain(folder.workspace) {
     fillMissingServices();
     m_clock = m_services.clock;
     // 1. Every member on the folder it was given: the model stays bound to it.
@@ -57,7 +57,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     m_crashCopy = std::make_unique<CrashCopy>(m_folder, m_clock, m_services.timing.crashCopyInterval, m_log);
     m_workspaceItems = new WorkspaceItems(*m_data, *m_meetings, m_clock, this);
     connect(m_workspaceItems, &WorkspaceItems::tasksSaved, this, &AppModel::scheduleReminders);
-    m_servers = new SourcesAndServers(m_folder, m_log, m_services.openURL, m_services.activate, this);
+    m_servers = new SourcesAndServers(m_folder, m_keychain, m_log, m_services.openURL, m_services.activate, this);
     if (m_services.audioProcesses)
         m_detector = new MeetingDetector(m_services.audioProcesses, m_clock, this);
 
@@ -67,7 +67,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     // 3. The settings, the provider and its models.
     m_settings = new AppSettings(this);
     m_memory = new WorkspaceMemory(m_folder, folder.workspace, m_log, m_settings, m_data, this);
-    m_providers = new ProviderSettings(m_log, m_services.telemetry, this);
+    m_providers = new ProviderSettings(m_keychain, m_log, m_services.telemetry, this);
     m_runners = std::make_unique<Runners>(Runners::Neighbours{
         .providers = m_providers,
         .settings = m_settings,
@@ -75,6 +75,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         .telemetry = m_services.telemetry,
         .appLanguage = m_services.appLanguage,
         .connectorNames = {}, // the app reads no connectors of the coding-assistant tool yet
+        .processes = ProcessRunner(m_folder),
         .override = m_services.runnerOverride,
     });
     m_translator = new Translator(m_providers, m_runners.get(), this);

@@ -75,6 +75,8 @@ public:
     const AppServices &services() const { return m_services; }
     // The workspace folder this model is bound to.
     const QString &folder() const { return m_folder; }
+    // The workspace's items in the keyring.
+    const Keychain &keychain() const { return m_keychain; }
     // A file of that folder by name.
     QString file(const QString &name) const;
     QDateTime now() const { return m_clock->now(); }
@@ -200,6 +202,7 @@ private:
     AppServices m_services;
     std::shared_ptr<Clock> m_clock;
     QString m_folder;
+    Keychain m_keychain;
     std::shared_ptr<EventLog> m_log;
     AppSettings *m_settings = nullptr;
     MeetingList *m_meetings = nullptr;

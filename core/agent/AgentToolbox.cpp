@@ -33,13 +33,13 @@ AgentTool::Run localSearch(AgentToolbox::Search search) {
 // The slow tools share the list's cache; a failure, thrown or worded as an
 // error text, is passed on and not kept.
 AgentTool::Run cachedMCP(std::shared_ptr<AgentToolbox::ResultCache> cache, QString functionName, MCPServer server,
-                         QString tool) {
+                         Keychain keychain, QString tool) {
     return [=](QString arguments, CancelToken cancel) -> QCoro::Task<QString> {
         const QString key = AgentToolbox::ResultCache::key(functionName, arguments);
         if (const std::optional<QString> kept = cache->get(key))
             co_return *kept;
         const std::shared_ptr<MCPPool> pool = MCPPool::shared();
-        auto connecting = pool->connection(server);
+        auto connecting = pool->connection(server, keychain);
         const std::shared_ptr<MCPConnection> connection = co_await std::move(connecting);
         cancel.check();
         auto calling = connection->callTool(tool, arguments, cancel);
@@ -143,7 +143,8 @@ QCoro::Task<std::vector<AgentTool>> AgentToolbox::build(Sources sources) {
                                                  "was said, agreed or promised before."),
                                   querySchema, 2.0, localSearch(sources.meetings)});
     if (!sources.servers.isEmpty()) {
-        const ToolLoopRunner gatherer(std::make_shared<NoBackend>(), QString(), QString(), sources.servers);
+        const ToolLoopRunner gatherer(std::make_shared<NoBackend>(), QString(), QString(), sources.servers,
+                                      sources.keychain);
         auto gathering = gatherer.toolbox();
         const ToolLoopRunner::Toolbox box = co_await std::move(gathering);
         for (const ChatTool &gathered : box.tools) {
@@ -155,7 +156,7 @@ QCoro::Task<std::vector<AgentTool>> AgentToolbox::build(Sources sources) {
             description.remove(u'[' + server.name + QStringLiteral("] "));
             tools.push_back(AgentTool{gathered.name, server.name, ToolCategory::guess(server.catalogID.value_or(server.name)),
                                       description, gathered.schema, 4.5,
-                                      cachedMCP(cache, gathered.name, server, route->tool)});
+                                      cachedMCP(cache, gathered.name, server, sources.keychain, route->tool)});
         }
     }
     if (sources.bridge) {

@@ -6,6 +6,7 @@
 #include "llm/ConnectorBridge.h"
 #include "llm/WebSearch.h"
 #include "mcp/MCPServer.h"
+#include "records/Keychain.h"
 
 #include <QHash>
 #include <QMutex>
@@ -65,6 +66,7 @@ public:
     };
     struct Sources {
         QList<MCPServer> servers{};
+        Keychain keychain; // the workspace's, where the servers' credentials are
         std::optional<ConnectorBridge> bridge{};
         Search memory{};   // empty: no memory tool
         Search meetings{}; // empty: no meetings tool

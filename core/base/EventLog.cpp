@@ -1,6 +1,5 @@
 #include "base/EventLog.h"
 
-#include "base/AppPaths.h"
 #include "base/Clock.h"
 #include "base/JSON.h"
 
@@ -100,8 +99,6 @@ QString oneLine(const QString &text) {
 }
 } // namespace
 
-EventLog::EventLog() : EventLog(AppPaths::supportDirectory(AppPaths::savedWorkspace())) {}
-
 EventLog::EventLog(const QString &folder)
     : m_path(folder + QStringLiteral("/events.log")), m_queue(std::make_unique<QThreadPool>()) {
     m_queue->setMaxThreadCount(1);
@@ -133,14 +130,17 @@ void EventLog::setForwarder(std::function<void(const QString &)> forwarder) {
 
 std::shared_ptr<EventLog> EventLog::shared() {
     QMutexLocker lock(&g_logMutex);
-    if (!g_shared)
-        g_shared = std::make_shared<EventLog>();
     return g_shared;
 }
 
 void EventLog::setShared(std::shared_ptr<EventLog> log) {
     QMutexLocker lock(&g_logMutex);
     g_shared = std::move(log);
+}
+
+void EventLog::writeShared(const QString &text) {
+    if (const std::shared_ptr<EventLog> log = shared())
+        log->write(text);
 }
 
 } // namespace doduvadiv

@@ -15,8 +15,6 @@ class EventLog {
 public:
     static constexpr qint64 rotationBytes = 5'000'000;
 
-    // The log of the folder of the workspace the settings name as active.
-    EventLog();
     explicit EventLog(const QString &folder);
     ~EventLog();
     EventLog(const EventLog &) = delete;
@@ -32,10 +30,13 @@ public:
     // Where each line (without stamp) is offered to the remote diagnostics log.
     static void setForwarder(std::function<void(const QString &)> forwarder);
 
-    // The log that code without an app model writes to (stores keeping an
-    // unreadable file aside). The app model installs its own.
+    // The log that code without a log of its own writes to (stores keeping
+    // an unreadable file aside): the app model's, once it installed it. None
+    // before that, nor in a process without one (the MCP server).
     static std::shared_ptr<EventLog> shared();
     static void setShared(std::shared_ptr<EventLog> log);
+    // Writes to the shared log; without one the line goes nowhere.
+    static void writeShared(const QString &text);
 
 private:
     QString m_path;

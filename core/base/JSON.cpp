@@ -312,17 +312,17 @@ std::optional<QString> keepAside(const QString &path) {
         target = info.dir().filePath(newName);
     }
     if (!QFile::rename(path, target)) {
-        EventLog::shared()->write(QStringLiteral("error: couldn't keep unreadable %1 aside").arg(info.fileName()));
+        EventLog::writeShared(QStringLiteral("error: couldn't keep unreadable %1 aside").arg(info.fileName()));
         return std::nullopt;
     }
-    EventLog::shared()->write(QStringLiteral("error: %1 was unreadable, kept as %2").arg(info.fileName(), newName));
+    EventLog::writeShared(QStringLiteral("error: %1 was unreadable, kept as %2").arg(info.fileName(), newName));
     return newName;
 }
 
 bool beforeSave(const QString &path, bool unreadable) {
     if (!unreadable || !QFileInfo::exists(path) || keepAside(path))
         return true;
-    EventLog::shared()->write(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside")
+    EventLog::writeShared(QStringLiteral("error: couldn't save %1: the unreadable file could not be kept aside")
                                   .arg(QFileInfo(path).fileName()));
     return false;
 }

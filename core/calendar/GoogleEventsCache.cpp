@@ -54,8 +54,7 @@ void GoogleEventsCache::save(const Saved &saved) const {
         return;
     if (const std::optional<QString> failure =
             JSON::writeFile(path, QJsonDocument(saved.toJson()), JSON::Format::Compact))
-        if (auto log = EventLog::shared())
-            log->write(QStringLiteral("error: couldn't save %1: %2").arg(QFileInfo(path).fileName(), *failure));
+        EventLog::writeShared(QStringLiteral("error: couldn't save %1: %2").arg(QFileInfo(path).fileName(), *failure));
 }
 
 } // namespace doduvadiv

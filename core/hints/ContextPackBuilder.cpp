@@ -99,7 +99,7 @@ QCoro::Task<ContextPack> ContextPackBuilder::build(std::optional<QString> meetin
     if (!JSON::beforeSave(cache, JSON::readFile(cache).status == JSON::ReadStatus::Unreadable))
         co_return pack;
     if (auto problem = JSON::writeBytes(cache, encode(pack)))
-        EventLog::shared()->write(
+        EventLog::writeShared(
             QStringLiteral("error: couldn't save %1: %2").arg(QFileInfo(cache).fileName(), *problem));
     co_return pack;
 }

@@ -45,7 +45,7 @@ QJsonObject AnthropicAPI::requestBody(LLMMode mode) const {
     QJsonArray connectors, toolsets;
     for (const RemoteMCPServer &server : active) {
         QJsonObject connector{{"type", "url"}, {"url", server.url}, {"name", server.connectorName()}};
-        if (const auto token = server.token(); token && !token->isEmpty())
+        if (const auto token = server.token(keychain); token && !token->isEmpty())
             connector.insert("authorization_token", *token);
         connectors.append(connector);
         QJsonObject configs;
@@ -118,7 +118,9 @@ QCoro::Task<QString> AnthropicAPI::run(QString prompt, LLMMode mode, CancelToken
 }
 
 QCoro::Task<std::optional<QString>> AnthropicAPI::verify(QString key) {
-    const AnthropicAPI api(key, QStringLiteral("claude-haiku-5-5"), QStringLiteral("claude-haiku-5-5"), {}, 30, 240);
+    // No servers, so no keychain is read.
+    const AnthropicAPI api(key, QStringLiteral("claude-haiku-5-5"), QStringLiteral("claude-haiku-5-5"), {},
+                           Keychain(std::nullopt), 30, 240);
     try {
         auto task = api.run(QStringLiteral("Reply with just: ok"), LLMMode::Fast);
         co_await std::move(task);

@@ -23,14 +23,16 @@ public:
     static QUrl endpointURL();
 
     AnthropicAPI(QString apiKey, QString fastModel, QString workspaceModel, QList<RemoteMCPServer> servers,
-                 double fastTimeout, double workspaceTimeout)
+                 Keychain keychain, double fastTimeout, double workspaceTimeout)
         : apiKey(std::move(apiKey)), fastModel(std::move(fastModel)), workspaceModel(std::move(workspaceModel)),
-          servers(std::move(servers)), fastTimeout(fastTimeout), workspaceTimeout(workspaceTimeout) {}
+          servers(std::move(servers)), keychain(std::move(keychain)), fastTimeout(fastTimeout),
+          workspaceTimeout(workspaceTimeout) {}
 
     QString apiKey;
     QString fastModel;
     QString workspaceModel;
     QList<RemoteMCPServer> servers;
+    Keychain keychain; // where the servers' tokens are
     double fastTimeout;
     double workspaceTimeout;
 

@@ -64,10 +64,11 @@ QString ClaudeCLI::defaultExecutable()
     return candidates.at(1);
 }
 
-ClaudeCLI::ClaudeCLI(QString executable, QString fastModel, QString workspaceModel, double fastTimeout,
-                     double workspaceTimeout)
-    : executable(std::move(executable)), allowedTools(workspaceTools()), fastModel(std::move(fastModel)),
-      workspaceModel(std::move(workspaceModel)), fastTimeout(fastTimeout), workspaceTimeout(workspaceTimeout)
+ClaudeCLI::ClaudeCLI(ProcessRunner runner, QString executable, QString fastModel, QString workspaceModel,
+                     double fastTimeout, double workspaceTimeout)
+    : runner(std::move(runner)), executable(std::move(executable)), allowedTools(workspaceTools()),
+      fastModel(std::move(fastModel)), workspaceModel(std::move(workspaceModel)), fastTimeout(fastTimeout),
+      workspaceTimeout(workspaceTimeout)
 {
 }
 
@@ -116,8 +117,8 @@ QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, CancelToken ca
 {
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = ProcessRunner::run(executable, arguments(prompt, mode), {},
-                                   mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
+    auto task = runner.run(executable, arguments(prompt, mode), {},
+                           mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
     co_return co_await std::move(task);
 }
 
@@ -125,7 +126,7 @@ QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, ImageInputs im
 {
     auto task = images.isEmpty()
                     ? run(std::move(prompt), mode, std::move(cancel))
-                    : ProcessRunner::run(executable, imageArguments(prompt, images), {}, workspaceTimeout, cancel);
+                    : runner.run(executable, imageArguments(prompt, images), {}, workspaceTimeout, cancel);
     co_return co_await std::move(task);
 }
 
@@ -149,7 +150,7 @@ QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs
             if (onEvent)
                 onEvent(event);
     };
-    auto task = ProcessRunner::stream(executable, args, {}, timeout, std::move(onLine), std::move(cancel));
+    auto task = runner.stream(executable, args, {}, timeout, std::move(onLine), std::move(cancel));
     const QString output = co_await std::move(task);
     if (auto result = parser->result())
         co_return *result;
@@ -158,7 +159,7 @@ QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs
 
 QCoro::Task<QString> ClaudeCLI::execute(QStringList arguments, double timeout) const
 {
-    auto task = ProcessRunner::run(executable, std::move(arguments), {}, timeout);
+    auto task = runner.run(executable, std::move(arguments), {}, timeout);
     co_return co_await std::move(task);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llm/LLMRunner.h"
+#include "net/ProcessRunner.h"
 
 #include <QStringList>
 
@@ -12,7 +13,8 @@ namespace doduvadiv {
 // change files, run commands, fetch pages or start sub-agents.
 class ClaudeCLI : public LLMRunner {
 public:
-    QString executable; // path of the tool
+    ProcessRunner runner; // where the tool runs
+    QString executable;   // path of the tool
     QStringList allowedTools;
     QString fastModel;
     QString workspaceModel;
@@ -24,7 +26,8 @@ public:
     // CLAUDE_CLI, then the usual install places.
     static QString defaultExecutable();
 
-    ClaudeCLI(QString executable, QString fastModel, QString workspaceModel, double fastTimeout, double workspaceTimeout);
+    ClaudeCLI(ProcessRunner runner, QString executable, QString fastModel, QString workspaceModel, double fastTimeout,
+              double workspaceTimeout);
 
     QStringList arguments(const QString &prompt, LLMMode mode) const;
 

@@ -42,8 +42,8 @@ QStringList CursorCLI::configuredServers()
     return names;
 }
 
-CursorCLI::CursorCLI(QString executable, std::optional<QString> apiKey, QString model)
-    : executable(std::move(executable)), apiKey(std::move(apiKey)), model(std::move(model))
+CursorCLI::CursorCLI(ProcessRunner runner, QString executable, std::optional<QString> apiKey, QString model)
+    : runner(std::move(runner)), executable(std::move(executable)), apiKey(std::move(apiKey)), model(std::move(model))
 {
 }
 
@@ -82,8 +82,8 @@ QCoro::Task<QString> CursorCLI::run(QString prompt, LLMMode mode, CancelToken ca
 {
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = ProcessRunner::run(executable, arguments(prompt, mode), environment(),
-                                   mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
+    auto task = runner.run(executable, arguments(prompt, mode), environment(),
+                           mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
     co_return co_await std::move(task);
 }
 
@@ -108,9 +108,9 @@ QCoro::Task<QString> CursorCLI::stream(QString prompt, LLMMode mode, ImageInputs
             if (onEvent)
                 onEvent(event);
     };
-    auto task = ProcessRunner::stream(executable, args, environment(),
-                                      mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(onLine),
-                                      std::move(cancel));
+    auto task = runner.stream(executable, args, environment(),
+                              mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(onLine),
+                              std::move(cancel));
     co_await std::move(task);
     if (auto result = parser->result())
         co_return *result;

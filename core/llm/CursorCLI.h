@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llm/LLMRunner.h"
+#include "net/ProcessRunner.h"
 
 #include <QMap>
 #include <QStringList>
@@ -13,7 +14,8 @@ namespace doduvadiv {
 // run once per request in print mode and its read-only ask mode.
 class CursorCLI : public LLMRunner {
 public:
-    QString executable; // path of the tool
+    ProcessRunner runner; // where the tool runs
+    QString executable;   // path of the tool
     std::optional<QString> apiKey;
     QString model; // empty or "auto": the tool chooses
     double fastTimeout = 90;
@@ -23,7 +25,7 @@ public:
     // Names of the MCP servers set up for the tool (~/.cursor/mcp.json), sorted.
     static QStringList configuredServers();
 
-    CursorCLI(QString executable, std::optional<QString> apiKey, QString model);
+    CursorCLI(ProcessRunner runner, QString executable, std::optional<QString> apiKey, QString model);
 
     QStringList arguments(const QString &prompt, LLMMode mode) const;
 

@@ -7,6 +7,7 @@
 #include "llm/LLMRunner.h"
 #include "llm/WebSearch.h"
 #include "mcp/MCPServer.h"
+#include "records/Keychain.h"
 
 #include <QHash>
 #include <QSet>
@@ -40,14 +41,16 @@ public:
         QSet<QString> allowed;
     };
 
-    ToolLoopRunner(ChatBackendPtr backend, QString fastModel, QString workspaceModel, QList<MCPServer> servers)
+    ToolLoopRunner(ChatBackendPtr backend, QString fastModel, QString workspaceModel, QList<MCPServer> servers,
+                   Keychain keychain)
         : backend(std::move(backend)), fastModel(std::move(fastModel)), workspaceModel(std::move(workspaceModel)),
-          servers(std::move(servers)) {}
+          servers(std::move(servers)), keychain(std::move(keychain)) {}
 
     ChatBackendPtr backend;
     QString fastModel;
     QString workspaceModel;
     QList<MCPServer> servers;
+    Keychain keychain; // where the servers' credentials are
     std::optional<ConnectorBridge> bridge;
     std::optional<WebSearch> web;
     int maxSteps = 8;

@@ -23,8 +23,8 @@ bool isWordCharacter(const QString &cluster) {
 // The work of one call, with everything it needs copied in: after a time-out
 // it may go on alone, so it must not touch the runner.
 QCoro::Task<QString> callWork(ChatToolCall call, std::optional<ConnectorBridge> bridge, std::optional<WebSearch> web,
-                              std::optional<ToolLoopRunner::Route> route, double toolTimeout, StreamHandler onEvent,
-                              CancelToken cancel) {
+                              std::optional<ToolLoopRunner::Route> route, Keychain keychain, double toolTimeout,
+                              StreamHandler onEvent, CancelToken cancel) {
     const auto report = [&](const QString &source) {
         if (onEvent)
             onEvent(StreamEvent::searching(source));
@@ -53,7 +53,7 @@ QCoro::Task<QString> callWork(ChatToolCall call, std::optional<ConnectorBridge> 
         QString failure;
         try {
             const std::shared_ptr<MCPPool> pool = MCPPool::shared();
-            auto connecting = pool->connection(route->server);
+            auto connecting = pool->connection(route->server, keychain);
             const std::shared_ptr<MCPConnection> connection = co_await std::move(connecting);
             cancel.check();
             auto calling = connection->callTool(route->tool, call.argumentsJSON, cancel);
@@ -126,7 +126,7 @@ QCoro::Task<ToolLoopRunner::Toolbox> ToolLoopRunner::toolbox() const {
             continue;
         QList<MCPConnection::Tool> tools;
         try {
-            auto listing = pool->tools(server);
+            auto listing = pool->tools(server, keychain);
             tools = co_await std::move(listing);
         } catch (const std::exception &) {
             continue; // a server that cannot list its tools is left out
@@ -185,7 +185,7 @@ QCoro::Task<QString> ToolLoopRunner::runCall(ChatToolCall call, ToolSet set, Str
         route = set.routes.value(call.name);
     // A call of its own to give up: the time-out ends this call's child or request, not the loop.
     const CancelToken stop = cancel.child();
-    auto work = callWork(call, bridge, web, route, toolTimeout, onEvent, stop);
+    auto work = callWork(call, bridge, web, route, keychain, toolTimeout, onEvent, stop);
     auto race = withTimeout(toolTimeout, std::move(work), stop);
     const std::optional<QString> text = co_await std::move(race);
     co_return text ? *text : timeoutText;

@@ -91,11 +91,17 @@ MCPConnection::OAuthBearer &bearerSlot() {
     return bearer;
 }
 
+// A configured server and the keychain its credentials are in.
+struct Configured {
+    MCPServer server;
+    Keychain keychain;
+};
+
 class WireConnection : public MCPConnection, public std::enable_shared_from_this<WireConnection> {
 public:
-    WireConnection(QUrl url, std::shared_ptr<StdioProcess> process, std::optional<MCPServer> server,
+    WireConnection(QUrl url, std::shared_ptr<StdioProcess> process, std::optional<Configured> configured,
                    std::optional<QString> staticToken)
-        : m_url(std::move(url)), m_process(std::move(process)), m_server(std::move(server)),
+        : m_url(std::move(url)), m_process(std::move(process)), m_configured(std::move(configured)),
           m_staticToken(std::move(staticToken)) {}
 
     QCoro::Task<QList<Tool>> listTools(CancelToken cancel) override;
@@ -116,7 +122,7 @@ private:
 
     QUrl m_url;
     std::shared_ptr<StdioProcess> m_process;
-    std::optional<MCPServer> m_server;
+    std::optional<Configured> m_configured;
     std::optional<QString> m_staticToken;
     std::optional<QString> m_session;
     bool m_started = false;
@@ -190,22 +196,23 @@ QCoro::Task<HTTPHeaders> WireConnection::authHeaders(bool refresh) {
     };
     if (m_staticToken && !m_staticToken->isEmpty())
         co_return bearer(*m_staticToken);
-    if (!m_server)
+    if (!m_configured)
         co_return HTTPHeaders();
-    switch (m_server->auth.kind) {
+    const MCPServer &server = m_configured->server;
+    switch (server.auth.kind) {
     case MCPServer::Auth::Kind::None:
         co_return HTTPHeaders();
     case MCPServer::Auth::Kind::Token: {
-        const std::optional<QString> token = MCPSecrets::token(m_server->id);
+        const std::optional<QString> token = MCPSecrets::token(m_configured->keychain, server.id);
         co_return token ? bearer(*token) : HTTPHeaders();
     }
     case MCPServer::Auth::Kind::OAuth: {
-        auto task = MCPConnection::oauthBearer()(*m_server, refresh);
+        auto task = MCPConnection::oauthBearer()(m_configured->keychain, server, refresh);
         const QString token = co_await std::move(task);
         co_return bearer(token);
     }
     case MCPServer::Auth::Kind::External: {
-        const MCPDiscovery::Secrets secrets = MCPDiscovery::secrets(m_server->auth.file, m_server->auth.key);
+        const MCPDiscovery::Secrets secrets = MCPDiscovery::secrets(server.auth.file, server.auth.key);
         HTTPHeaders headers;
         for (auto it = secrets.headers.cbegin(); it != secrets.headers.cend(); ++it)
             headers.insert(it.key(), it.value());
@@ -240,7 +247,7 @@ QCoro::Task<std::optional<QJsonObject>> WireConnection::sendHTTP(QByteArray body
         m_session = QString::fromUtf8(session);
 
     if (response.status == 401 || response.status == 403) {
-        if (retryAuth && m_server && m_server->auth.kind == MCPServer::Auth::Kind::OAuth) {
+        if (retryAuth && m_configured && m_configured->server.auth.kind == MCPServer::Auth::Kind::OAuth) {
             auto retry = sendHTTP(body, expectsResult, false, cancel);
             co_return co_await std::move(retry);
         }
@@ -354,24 +361,24 @@ void MCPConnection::setOAuthBearer(OAuthBearer bearer) {
 
 MCPConnection::OAuthBearer MCPConnection::oauthBearer() {
     QMutexLocker lock(&bearerLock);
-    return bearerSlot() ? bearerSlot() : OAuthBearer([](MCPServer server, bool refresh) {
-        return MCPOAuth::accessToken(server.id, refresh);
+    return bearerSlot() ? bearerSlot() : OAuthBearer([](Keychain keychain, MCPServer server, bool refresh) {
+        return MCPOAuth::accessToken(std::move(keychain), server.id, refresh);
     });
 }
 
-std::shared_ptr<MCPConnection> MCPConnection::open(const MCPServer &server) {
+std::shared_ptr<MCPConnection> MCPConnection::open(const MCPServer &server, const Keychain &keychain) {
     if (server.transport.kind == MCPServer::Transport::Kind::Stdio) {
         QMap<QString, QString> env;
         if (server.auth.kind == MCPServer::Auth::Kind::External)
             env = MCPDiscovery::secrets(server.auth.file, server.auth.key).env;
         std::shared_ptr<StdioProcess> process =
             StdioProcess::launch(server.transport.command, server.transport.args, env);
-        return std::make_shared<WireConnection>(QUrl(), std::move(process), server, std::nullopt);
+        return std::make_shared<WireConnection>(QUrl(), std::move(process), Configured{server, keychain}, std::nullopt);
     }
     const QUrl url = HTTPCalls::formURL(server.transport.url);
     if (!url.isValid())
         throw MCPError::protocolError(QStringLiteral("Invalid server URL"));
-    return std::make_shared<WireConnection>(url, nullptr, server, std::nullopt);
+    return std::make_shared<WireConnection>(url, nullptr, Configured{server, keychain}, std::nullopt);
 }
 
 std::shared_ptr<MCPConnection> MCPConnection::open(const QString &text, const std::optional<QString> &token) {

@@ -2,6 +2,7 @@
 
 #include "base/Async.h"
 #include "mcp/MCPServer.h"
+#include "records/Keychain.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -51,9 +52,10 @@ public:
     // calls on a stdio connection fail with MCPError::startFailed.
     virtual void close() = 0;
 
-    // A connection for a configured server; a stdio server's child is launched
-    // at once. Throws MCPError (startFailed, or "Invalid server URL").
-    static std::shared_ptr<MCPConnection> open(const MCPServer &server);
+    // A connection for a configured server, its token or OAuth tokens read
+    // from (and renewals written to) `keychain`; a stdio server's child is
+    // launched at once. Throws MCPError (startFailed, or "Invalid server URL").
+    static std::shared_ptr<MCPConnection> open(const MCPServer &server, const Keychain &keychain);
     // A connection to a bare URL with an optional bearer token. The text must
     // begin with "http" as written. Throws MCPError("Invalid server URL").
     static std::shared_ptr<MCPConnection> open(const QString &url, const std::optional<QString> &token);
@@ -62,7 +64,7 @@ public:
     // token, renewed first when `refresh` is true or it is about to expire,
     // and written back. Throws MCPError::needsSignIn when there is none or the
     // renewal fails. The default is MCPOAuth::accessToken; tests may script it.
-    using OAuthBearer = std::function<QCoro::Task<QString>(MCPServer server, bool refresh)>;
+    using OAuthBearer = std::function<QCoro::Task<QString>(Keychain keychain, MCPServer server, bool refresh)>;
     static void setOAuthBearer(OAuthBearer bearer);
     static OAuthBearer oauthBearer();
 };

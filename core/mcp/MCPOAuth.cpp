@@ -393,7 +393,7 @@ QCoro::Task<OAuthTokens> MCPOAuth::refresh(OAuthTokens tokens, CancelToken cance
     co_return renewed;
 }
 
-QCoro::Task<QString> MCPOAuth::accessToken(QString serverID, bool refresh) {
+QCoro::Task<QString> MCPOAuth::accessToken(Keychain keychain, QString serverID, bool refresh) {
     if (const std::shared_ptr<Renewal> running = renewals().value(serverID)) {
         if (running->done && !running->done->finished)
             co_await qCoro(running->done.data(), &detail::Race::done);
@@ -402,7 +402,7 @@ QCoro::Task<QString> MCPOAuth::accessToken(QString serverID, bool refresh) {
         QString token = running->tokens->accessToken; // a copy: co_return moves from what it is given
         co_return token;
     }
-    const std::optional<OAuthTokens> stored = MCPSecrets::oauth(serverID);
+    const std::optional<OAuthTokens> stored = MCPSecrets::oauth(keychain, serverID);
     if (!stored)
         throw MCPError::needsSignIn();
     if (!refresh && !stored->isExpired())
@@ -415,7 +415,7 @@ QCoro::Task<QString> MCPOAuth::accessToken(QString serverID, bool refresh) {
         auto task = MCPOAuth::refresh(*stored);
         renewal->tokens = co_await std::move(task);
         // A failed write is logged by the store; the new token still serves this request.
-        MCPSecrets::setOAuth(renewal->tokens, serverID);
+        MCPSecrets::setOAuth(keychain, renewal->tokens, serverID);
     } catch (const std::exception &) {
         renewal->tokens.reset();
     }

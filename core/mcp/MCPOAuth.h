@@ -2,6 +2,7 @@
 
 #include "base/Async.h"
 #include "mcp/OAuthTokens.h"
+#include "records/Keychain.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -59,12 +60,12 @@ public:
     // New tokens from the refresh token. Throws OAuthError or transport errors.
     static QCoro::Task<OAuthTokens> refresh(OAuthTokens tokens, CancelToken cancel = CancelToken());
     // The access token of a server signed in with OAuth, for a request: the
-    // stored one, renewed first when `refresh` is asked or it is about to
+    // one stored in `keychain`, renewed first when `refresh` is asked or it is about to
     // expire, and the renewal written back. Renewals of one server that
     // overlap share one exchange (a server may rotate its refresh tokens).
     // Throws MCPError::needsSignIn() without stored tokens or when the
     // renewal fails.
-    static QCoro::Task<QString> accessToken(QString serverID, bool refresh);
+    static QCoro::Task<QString> accessToken(Keychain keychain, QString serverID, bool refresh);
 
     // Whether a sign-in without a client of the user's own can work. Never throws
     // (except CancelledError).

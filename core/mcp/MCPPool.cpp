@@ -34,14 +34,14 @@ void MCPPool::closeAllWhenQuitting() {
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { doduvadiv::waitFor(MCPPool::shared()->closeAll()); });
 }
 
-QCoro::Task<MCPPool::CheckResult> MCPPool::check(MCPServer server) {
+QCoro::Task<MCPPool::CheckResult> MCPPool::check(MCPServer server, Keychain keychain) {
     forgetTools(server.id);
     QList<MCPConnection::Tool> tools;
     std::optional<MCPError> mcpFailure;
     QString failure;
     bool failed = false;
     try {
-        auto listing = this->tools(server);
+        auto listing = this->tools(server, keychain);
         tools = co_await std::move(listing);
     } catch (const CancelledError &) {
         throw;
@@ -67,22 +67,23 @@ QCoro::Task<MCPPool::CheckResult> MCPPool::check(MCPServer server) {
                           QStringLiteral("%1 read-only of %2 tools").arg(names.size()).arg(tools.size())};
 }
 
-QCoro::Task<std::shared_ptr<MCPConnection>> MCPConnectionPool::connection(MCPServer server) {
-    const QString fingerprint = server.fingerprint();
+QCoro::Task<std::shared_ptr<MCPConnection>> MCPConnectionPool::connection(MCPServer server, Keychain keychain) {
+    // The same server in another workspace has other credentials: another connection.
+    const QString fingerprint = server.fingerprint() + QLatin1Char('\n') + keychain.serviceName();
     const auto it = m_connections.constFind(server.id);
     if (it != m_connections.cend() && it->fingerprint == fingerprint)
         co_return it->connection;
-    std::shared_ptr<MCPConnection> made = MCPConnection::open(server);
+    std::shared_ptr<MCPConnection> made = MCPConnection::open(server, keychain);
     m_connections.insert(server.id, Pooled{fingerprint, made});
     co_return made;
 }
 
-QCoro::Task<QList<MCPConnection::Tool>> MCPConnectionPool::tools(MCPServer server) {
+QCoro::Task<QList<MCPConnection::Tool>> MCPConnectionPool::tools(MCPServer server, Keychain keychain) {
     const QDateTime now = Clock::shared()->now();
     const auto cached = m_toolCache.constFind(server.id);
     if (cached != m_toolCache.cend() && cached->at.msecsTo(now) < qint64(toolCacheSeconds) * 1000)
         co_return cached->tools;
-    auto connecting = connection(server);
+    auto connecting = connection(server, keychain);
     const std::shared_ptr<MCPConnection> connection = co_await std::move(connecting);
     auto listing = connection->listTools();
     QList<MCPConnection::Tool> tools = co_await std::move(listing);

@@ -14,8 +14,9 @@ namespace doduvadiv {
 
 // The process-wide pool of MCP connections: one live connection per
 // configured server, reused while the server's fingerprint is unchanged, and
-// each server's tool list cached for ten minutes. Lives on the main thread,
-// like the connections and children it owns.
+// each server's tool list cached for ten minutes. A server's credentials are
+// read from the keychain of the workspace that asks. Lives on the main
+// thread, like the connections and children it owns.
 class MCPPool {
 public:
     // What a check found: the server's new status, its read-only tool names
@@ -32,10 +33,10 @@ public:
     // The pooled connection while the server's fingerprint is unchanged, else
     // a new one that replaces it (the old one is not closed: callers holding
     // it finish their calls). Throws MCPError.
-    virtual QCoro::Task<std::shared_ptr<MCPConnection>> connection(MCPServer server) = 0;
+    virtual QCoro::Task<std::shared_ptr<MCPConnection>> connection(MCPServer server, Keychain keychain) = 0;
     // The server's tools, from the cache when listed less than 600 s ago.
     // Throws what connecting or listing throws.
-    virtual QCoro::Task<QList<MCPConnection::Tool>> tools(MCPServer server) = 0;
+    virtual QCoro::Task<QList<MCPConnection::Tool>> tools(MCPServer server, Keychain keychain) = 0;
     // Forgets the server's cached tools and closes and drops its connection.
     virtual QCoro::Task<void> reset(QString serverID) = 0;
     // Closes every pooled connection (the app calls it at quit); cached tool
@@ -48,7 +49,7 @@ public:
     // connected with its read-only tools, needs sign-in, or failed with the
     // failure's text. A failed server's connection is reset. Never throws
     // (but for cancellation).
-    QCoro::Task<CheckResult> check(MCPServer server);
+    QCoro::Task<CheckResult> check(MCPServer server, Keychain keychain);
 
     // The pool in use: the real one unless another was installed.
     static std::shared_ptr<MCPPool> shared();
@@ -64,8 +65,8 @@ class MCPConnectionPool : public MCPPool {
 public:
     static constexpr int toolCacheSeconds = 600;
 
-    QCoro::Task<std::shared_ptr<MCPConnection>> connection(MCPServer server) override;
-    QCoro::Task<QList<MCPConnection::Tool>> tools(MCPServer server) override;
+    QCoro::Task<std::shared_ptr<MCPConnection>> connection(MCPServer server, Keychain keychain) override;
+    QCoro::Task<QList<MCPConnection::Tool>> tools(MCPServer server, Keychain keychain) override;
     QCoro::Task<void> reset(QString serverID) override;
     QCoro::Task<void> closeAll() override;
     void forgetTools(const QString &serverID) override { m_toolCache.remove(serverID); }

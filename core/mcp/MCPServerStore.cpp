@@ -16,12 +16,12 @@ QString legacyPath(const QString &path) {
     return QFileInfo(path).dir().filePath(QStringLiteral("remote-servers.json"));
 }
 
-MCPServer converted(const RemoteMCPServer &legacy) {
+MCPServer converted(const RemoteMCPServer &legacy, const Keychain &keychain) {
     MCPServer s;
     s.id = legacy.id;
     s.name = legacy.name;
     s.transport = MCPServer::Transport::ofURL(legacy.url);
-    const std::optional<QString> token = MCPSecrets::token(legacy.id);
+    const std::optional<QString> token = MCPSecrets::token(keychain, legacy.id);
     s.auth = token && !token->isEmpty() ? MCPServer::Auth::token() : MCPServer::Auth::none();
     s.origins = {QStringLiteral("Custom")};
     s.enabled = legacy.enabled;
@@ -56,7 +56,7 @@ QList<MCPServer> MCPServerStore::load() const {
     // The legacy list keeps its ids, so each server finds its token where it was.
     QList<MCPServer> out;
     for (const RemoteMCPServer &legacy : RemoteServerStore{legacyPath(path)}.load())
-        out.append(converted(legacy));
+        out.append(converted(legacy, keychain));
     return out;
 }
 
@@ -71,7 +71,7 @@ bool MCPServerStore::save(const QList<MCPServer> &servers) const {
     for (const MCPServer &server : servers)
         list.append(server.toJSON());
     if (const auto error = JSON::writeFile(path, QJsonDocument(list))) {
-        EventLog::shared()->write(QStringLiteral("error: couldn't save %1: %2").arg(name, *error));
+        EventLog::writeShared(QStringLiteral("error: couldn't save %1: %2").arg(name, *error));
         return false;
     }
     return true;

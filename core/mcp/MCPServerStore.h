@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcp/MCPServer.h"
+#include "records/Keychain.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +13,8 @@ namespace doduvadiv {
 // the list then comes from the legacy "remote-servers.json" beside it, else
 // empty. Plain functions on the caller's thread.
 struct MCPServerStore {
-    QString path; // the file
+    QString path;      // the file
+    Keychain keychain; // the workspace's, where a legacy server's token is looked up
 
     // Never fails; writes nothing.
     QList<MCPServer> load() const;

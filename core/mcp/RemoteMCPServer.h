@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/Keychain.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -20,10 +22,10 @@ struct RemoteMCPServer {
     // Keychain account of the server's token: "mcp-token-<id>", the account
     // the configured server record uses too.
     QString tokenAccount() const;
-    // The token in the Keychain, if any.
-    std::optional<QString> token() const;
+    // The token in the workspace's Keychain, if any.
+    std::optional<QString> token(const Keychain &keychain) const;
     // An absent or empty value removes the item. False when the Keychain failed.
-    bool setToken(const std::optional<QString> &token) const;
+    bool setToken(const Keychain &keychain, const std::optional<QString> &token) const;
 
     // Lower-cased name words joined by "-", or "server-" and the first 8
     // characters of the id.

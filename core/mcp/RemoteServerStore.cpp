@@ -4,7 +4,6 @@
 #include "base/JSON.h"
 #include "mcp/MCPSecrets.h"
 #include "mcp/MCPServer.h"
-#include "records/Keychain.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,9 +30,11 @@ std::optional<QList<RemoteMCPServer>> decode(const QJsonDocument &document) {
 
 QString RemoteMCPServer::tokenAccount() const { return MCPSecrets::tokenAccount(id); }
 
-std::optional<QString> RemoteMCPServer::token() const { return Keychain::get(tokenAccount()); }
+std::optional<QString> RemoteMCPServer::token(const Keychain &keychain) const { return keychain.get(tokenAccount()); }
 
-bool RemoteMCPServer::setToken(const std::optional<QString> &token) const { return Keychain::set(token, tokenAccount()); }
+bool RemoteMCPServer::setToken(const Keychain &keychain, const std::optional<QString> &token) const {
+    return keychain.set(token, tokenAccount());
+}
 
 QString RemoteMCPServer::connectorName() const { return MCPServer::connectorName(name, id); }
 
@@ -80,7 +81,7 @@ void RemoteServerStore::save(const QList<RemoteMCPServer> &servers) const {
     for (const RemoteMCPServer &server : servers)
         list.append(server.toJson());
     if (const auto error = JSON::writeFile(path, QJsonDocument(list)))
-        EventLog::shared()->write(QStringLiteral("error: couldn't save %1: %2").arg(name, *error));
+        EventLog::writeShared(QStringLiteral("error: couldn't save %1: %2").arg(name, *error));
 }
 
 } // namespace doduvadiv

@@ -166,7 +166,7 @@ bool SourceCatalog::save(const QList<MCPSource> &sources) const {
     for (const MCPSource &source : sources)
         list.append(source.toJSON());
     if (const auto error = JSON::writeFile(path, QJsonDocument(list))) {
-        EventLog::shared()->write(QStringLiteral("error: couldn't save %1: %2").arg(name, *error));
+        EventLog::writeShared(QStringLiteral("error: couldn't save %1: %2").arg(name, *error));
         return false;
     }
     return true;
@@ -255,12 +255,12 @@ QCoro::Task<QStringList> SourceCatalog::discoverToolNames(QStringList prefixes) 
     const QString prompt = QStringLiteral("List the exact names of every tool you have whose name starts with any of: ") +
                            prefixes.join(QStringLiteral(", ")) +
                            QStringLiteral(".\nOne name per line, nothing else. Do not call any tool.");
-    auto running = ProcessRunner::run(executable,
-                                      {QStringLiteral("-p"), QStringLiteral("--model"), model,
-                                       QStringLiteral("--no-session-persistence"), QStringLiteral("--disallowedTools"),
-                                       QStringLiteral("Bash"), QStringLiteral("Write"), QStringLiteral("Edit"),
-                                       QStringLiteral("--"), prompt},
-                                      {}, commandTimeout);
+    auto running = runner.run(executable,
+                              {QStringLiteral("-p"), QStringLiteral("--model"), model,
+                               QStringLiteral("--no-session-persistence"), QStringLiteral("--disallowedTools"),
+                               QStringLiteral("Bash"), QStringLiteral("Write"), QStringLiteral("Edit"),
+                               QStringLiteral("--"), prompt},
+                              {}, commandTimeout);
     const QString output = co_await std::move(running);
     QStringList names;
     for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
@@ -277,7 +277,7 @@ QCoro::Task<QStringList> SourceCatalog::discoverTools(MCPSource source) const {
 }
 
 QCoro::Task<QList<MCPSource>> SourceCatalog::refresh(QList<MCPSource> previous) const {
-    auto listing = ProcessRunner::run(executable, {QStringLiteral("mcp"), QStringLiteral("list")}, {}, commandTimeout);
+    auto listing = runner.run(executable, {QStringLiteral("mcp"), QStringLiteral("list")}, {}, commandTimeout);
     const QString output = co_await std::move(listing);
     QList<MCPSource> sources = parseList(output);
     for (MCPSource &source : sources) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ProcessRunner.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -46,9 +48,10 @@ struct MCPSource {
 // "mcp list", narrowed to read-only tools through one prompt, and remembering
 // which ones the user enabled. Plain functions; refresh waits on children.
 struct SourceCatalog {
-    QString executable; // the coding assistant's command-line tool
-    QString model;      // the tool's fast model, asked which tools are read-only
-    QString path;       // sources.json
+    QString executable;   // the coding assistant's command-line tool
+    QString model;        // the tool's fast model, asked which tools are read-only
+    QString path;         // sources.json
+    ProcessRunner runner; // where the tool runs
 
     static constexpr double commandTimeout = 120.0;
     static const QStringList knowledgeKeywords;

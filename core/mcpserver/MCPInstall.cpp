@@ -193,7 +193,7 @@ void add(const QString &command, const QString &configPath) {
         throw Error(*problem);
 }
 
-QCoro::Task<std::optional<QString>> add(App app, QString command) {
+QCoro::Task<std::optional<QString>> add(App app, QString command, ProcessRunner runner) {
     if (auto path = configFile(app)) {
         try {
             add(command, *path);
@@ -213,13 +213,13 @@ QCoro::Task<std::optional<QString>> add(App app, QString command) {
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
     try {
-        auto removal = ProcessRunner::run(executable, removeArguments, {}, kCommandTimeoutSeconds);
+        auto removal = runner.run(executable, removeArguments, {}, kCommandTimeoutSeconds);
         co_await std::move(removal);
     } catch (const std::exception &) {
     }
     std::optional<QString> problem;
     try {
-        auto addition = ProcessRunner::run(executable, addArguments, {}, kCommandTimeoutSeconds);
+        auto addition = runner.run(executable, addArguments, {}, kCommandTimeoutSeconds);
         co_await std::move(addition);
     } catch (const Error &e) {
         problem = QStringLiteral("Couldn't add it to Claude Code: ") + e.description();

@@ -6,6 +6,10 @@
 #include <array>
 #include <optional>
 
+namespace doduvadiv {
+class ProcessRunner;
+}
+
 namespace doduvadiv::MCPInstall {
 
 // The applications the program can register itself in as an MCP server.
@@ -38,6 +42,7 @@ bool isAdded(App app);
 void add(const QString &command, const QString &configFile);
 
 // Installs into one application. Absent on success, else the text to show.
-QCoro::Task<std::optional<QString>> add(App app, QString command);
+// The command-line tool is told through `runner`.
+QCoro::Task<std::optional<QString>> add(App app, QString command, ProcessRunner runner);
 
 } // namespace doduvadiv::MCPInstall

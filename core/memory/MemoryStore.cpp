@@ -34,7 +34,7 @@ bool MemoryStore::save(const LearnedMemory &memory) const {
         return false;
     if (const std::optional<QString> failure =
             JSON::writeFile(path, QJsonDocument(memory.toJson()), JSON::Format::Compact)) {
-        EventLog::shared()->write(QStringLiteral("error: couldn't save %1: %2").arg(name, *failure));
+        EventLog::writeShared(QStringLiteral("error: couldn't save %1: %2").arg(name, *failure));
         return false;
     }
     return true;

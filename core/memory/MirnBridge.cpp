@@ -19,9 +19,10 @@ bool isToolFile(const QString &path) {
 }
 
 // The output, or absent when the run failed (not executable, non-zero exit, time-out).
-QCoro::Task<std::optional<QString>> runTool(QString executable, QStringList arguments, double timeout) {
+QCoro::Task<std::optional<QString>> runTool(ProcessRunner runner, QString executable, QStringList arguments,
+                                            double timeout) {
     try {
-        co_return co_await MirnBridge::execute(executable, arguments, timeout);
+        co_return co_await MirnBridge::execute(runner, executable, arguments, timeout);
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
@@ -29,32 +30,33 @@ QCoro::Task<std::optional<QString>> runTool(QString executable, QStringList argu
 
 // (Argument lists are built before each co_await: GCC 12 fails on braced
 // lists inside one.)
-QCoro::Task<void> ensureWorkspaceOf(QString executable, std::optional<QString> localWorkspace) {
+QCoro::Task<void> ensureWorkspaceOf(ProcessRunner runner, QString executable, std::optional<QString> localWorkspace) {
     const QString name = MirnBridge::workspace(localWorkspace);
     const QStringList check{QStringLiteral("status"), QStringLiteral("--workspace"), name};
     const QStringList create{QStringLiteral("init"), QStringLiteral("--workspace"), name, QStringLiteral("--path"),
                              AppPaths::supportDirectory(localWorkspace)};
-    const std::optional<QString> status = co_await runTool(executable, check, MirnBridge::statusTimeout);
+    const std::optional<QString> status = co_await runTool(runner, executable, check, MirnBridge::statusTimeout);
     const bool missing = !status || status->contains(QLatin1String("No workspace")) ||
                          status->toLower().contains(QLatin1String("not found")) || status->isEmpty();
     if (!missing)
         co_return;
-    co_await runTool(executable, create, MirnBridge::initTimeout);
+    co_await runTool(runner, executable, create, MirnBridge::initTimeout);
 }
 
-QCoro::Task<QString> contextOf(QString executable, QString workspace, QString query) {
+QCoro::Task<QString> contextOf(ProcessRunner runner, QString executable, QString workspace, QString query) {
     const QStringList arguments{QStringLiteral("context"), MirnBridge::positional(query), QStringLiteral("--workspace"),
                                 workspace};
-    const std::optional<QString> output = co_await runTool(executable, arguments, MirnBridge::contextTimeout);
+    const std::optional<QString> output = co_await runTool(runner, executable, arguments, MirnBridge::contextTimeout);
     if (!output || output->contains(QLatin1String("No workspace")))
         co_return QString();
     co_return Text::prefix(*output, MirnBridge::contextCharacters);
 }
 
-QCoro::Task<bool> rememberWith(QString executable, QString workspace, QString text, QString anchor) {
+QCoro::Task<bool> rememberWith(ProcessRunner runner, QString executable, QString workspace, QString text,
+                               QString anchor) {
     const QStringList arguments{QStringLiteral("remember"), MirnBridge::positional(text), QStringLiteral("--workspace"),
                                 workspace,                   QStringLiteral("--anchor"),     anchor};
-    const std::optional<QString> output = co_await runTool(executable, arguments, MirnBridge::rememberTimeout);
+    const std::optional<QString> output = co_await runTool(runner, executable, arguments, MirnBridge::rememberTimeout);
     co_return output && output->contains(QLatin1String("Remembered"));
 }
 
@@ -63,11 +65,14 @@ QCoro::Task<bool> rememberWith(QString executable, QString workspace, QString te
 double MirnBridge::s_timeScale = 1;
 QList<double> *MirnBridge::s_timeouts = nullptr;
 
-QCoro::Task<QString> MirnBridge::execute(QString executable, QStringList arguments, double timeout) {
+QCoro::Task<QString> MirnBridge::execute(const ProcessRunner &runner, QString executable, QStringList arguments,
+                                         double timeout) {
     if (s_timeouts)
         s_timeouts->append(timeout);
-    return ProcessRunner::run(std::move(executable), std::move(arguments), {}, timeout * s_timeScale);
+    return runner.run(std::move(executable), std::move(arguments), {}, timeout * s_timeScale);
 }
+
+ProcessRunner MirnBridge::runner() const { return ProcessRunner(AppPaths::supportDirectory(localWorkspace)); }
 
 std::optional<MirnBridge> MirnBridge::find(const std::optional<QString> &executable) {
     const QString home = QDir::homePath();
@@ -95,14 +100,16 @@ QString MirnBridge::positional(const QString &text) {
     return text.startsWith(QLatin1Char('-')) ? QLatin1Char(' ') + text : text;
 }
 
-QCoro::Task<void> MirnBridge::ensureWorkspace() const { return ensureWorkspaceOf(executable, localWorkspace); }
+QCoro::Task<void> MirnBridge::ensureWorkspace() const {
+    return ensureWorkspaceOf(runner(), executable, localWorkspace);
+}
 
 QCoro::Task<QString> MirnBridge::context(const QString &query) const {
-    return contextOf(executable, workspace(localWorkspace), query);
+    return contextOf(runner(), executable, workspace(localWorkspace), query);
 }
 
 QCoro::Task<bool> MirnBridge::remember(const QString &text, const QString &anchor) const {
-    return rememberWith(executable, workspace(localWorkspace), text, anchor);
+    return rememberWith(runner(), executable, workspace(localWorkspace), text, anchor);
 }
 
 } // namespace doduvadiv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ProcessRunner.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
@@ -19,6 +21,9 @@ struct MirnBridge {
     // The local workspace whose meetings it keeps (none: the first one); its
     // tool workspace and data folder follow from it.
     std::optional<QString> localWorkspace = std::nullopt;
+
+    // The tool runs in the local workspace's data folder.
+    ProcessRunner runner() const;
 
     static inline const QString installCommand = QStringLiteral("npx @imirn/mirn setup");
     static inline const QString downloadURL = QStringLiteral("https://mirn.dev");
@@ -51,9 +56,10 @@ struct MirnBridge {
     // gets a leading blank so the tool cannot read it as an option.
     static QString positional(const QString &text);
 
-    // Runs one command of the tool (or of npm) through ProcessRunner, with
-    // no extra environment; fails as ProcessRunner does.
-    static QCoro::Task<QString> execute(QString executable, QStringList arguments, double timeout);
+    // Runs one command of the tool (or of npm) through `runner`, with no
+    // extra environment; fails as ProcessRunner does.
+    static QCoro::Task<QString> execute(const ProcessRunner &runner, QString executable, QStringList arguments,
+                                        double timeout);
 
 private:
     friend class MirnBridgeTestSeam;

@@ -41,7 +41,7 @@ std::optional<QString> npm() {
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> install() {
+QCoro::Task<std::optional<QString>> install(ProcessRunner runner) {
     const std::optional<QString> npmPath = npm();
     if (!npmPath)
         co_return QStringLiteral("mirn needs Node.js. Install it from nodejs.org, then try again.");
@@ -49,7 +49,7 @@ QCoro::Task<std::optional<QString>> install() {
     const QStringList installArguments{QStringLiteral("install"), QStringLiteral("-g"), QStringLiteral("@imirn/mirn")};
     const QStringList setupArguments{QStringLiteral("setup")};
     try {
-        co_await MirnBridge::execute(*npmPath, installArguments, installTimeout);
+        co_await MirnBridge::execute(runner, *npmPath, installArguments, installTimeout);
     } catch (const std::exception &e) {
         co_return QStringLiteral("npm couldn't install mirn: ") + Text::prefix(describe(e), 300);
     }
@@ -59,7 +59,7 @@ QCoro::Task<std::optional<QString>> install() {
     if (!bridge)
         co_return QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
     try {
-        co_await MirnBridge::execute(bridge->executable, setupArguments, MirnBridge::setupTimeout);
+        co_await MirnBridge::execute(runner, bridge->executable, setupArguments, MirnBridge::setupTimeout);
     } catch (const std::exception &) {
         // The tool works without its setup step; the user can run it by hand.
     }

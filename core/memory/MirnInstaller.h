@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ProcessRunner.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
@@ -18,8 +20,8 @@ inline constexpr double installTimeout = 300;
 std::optional<QString> npm();
 
 // Nothing on success, else the message to show. Success does not depend on
-// the tool's setup step.
-QCoro::Task<std::optional<QString>> install();
+// the tool's setup step. npm and the tool run through `runner`.
+QCoro::Task<std::optional<QString>> install(ProcessRunner runner);
 
 } // namespace MirnInstaller
 

@@ -18,10 +18,7 @@ std::optional<OrgChart> decodeChart(const JSON::FileRead &read) {
     }
 }
 
-void log(const QString &text) {
-    if (auto shared = EventLog::shared())
-        shared->write(text);
-}
+void log(const QString &text) { EventLog::writeShared(text); }
 } // namespace
 
 std::optional<OrgChart> OrgChartStore::load() const {

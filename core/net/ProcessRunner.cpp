@@ -108,8 +108,9 @@ public:
     }
 };
 
-QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QString, QString> extraEnvironment,
-                              double timeout, std::optional<LineHandler> onLine, CancelToken cancel)
+QCoro::Task<QString> runChild(QString folder, QString executable, QStringList arguments,
+                              QMap<QString, QString> extraEnvironment, double timeout,
+                              std::optional<LineHandler> onLine, CancelToken cancel)
 {
     const QFileInfo info(executable);
     if (!info.isFile() || !info.isExecutable())
@@ -120,7 +121,6 @@ QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QS
     QProcess &process = call->process;
     process.setProgram(executable);
     process.setArguments(arguments);
-    const QString folder = AppPaths::supportDirectory(AppPaths::savedWorkspace());
     AppPaths::makeOwnerOnlyDirectory(folder);
     process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -232,22 +232,20 @@ QCoro::Task<QString> runChild(QString executable, QStringList arguments, QMap<QS
 } // namespace
 
 QCoro::Task<QString> ProcessRunner::run(QString executable, QStringList arguments,
-                                        QMap<QString, QString> extraEnvironment, double timeout, CancelToken cancel)
+                                        QMap<QString, QString> extraEnvironment, double timeout,
+                                        CancelToken cancel) const
 {
-    // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto task = runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout, std::nullopt,
-                         std::move(cancel));
-    co_return co_await std::move(task);
+    // Not a coroutine: the child's task owns copies of everything, the folder too.
+    return runChild(m_folder, std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
+                    std::nullopt, std::move(cancel));
 }
 
 QCoro::Task<QString> ProcessRunner::stream(QString executable, QStringList arguments,
                                            QMap<QString, QString> extraEnvironment, double timeout, LineHandler onLine,
-                                           CancelToken cancel)
+                                           CancelToken cancel) const
 {
-    std::optional<LineHandler> handler(std::move(onLine));
-    auto task = runChild(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
-                         std::move(handler), std::move(cancel));
-    co_return co_await std::move(task);
+    return runChild(m_folder, std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
+                    std::optional<LineHandler>(std::move(onLine)), std::move(cancel));
 }
 
 } // namespace doduvadiv

@@ -16,13 +16,19 @@ namespace doduvadiv {
 using LineHandler = std::function<void(QString)>;
 
 // The one place that starts command-line programs: argument vector (no shell),
-// the data folder of the workspace the settings name as working folder, a
-// controlled search path, standard input at end of file, and a time-out. Failures are LLMError (notFound, failed, timedOut);
-// a child that cannot be launched gives an Error with the platform's reason.
-// Cancelling `cancel` ends the child (SIGTERM, a kill after killGraceMs) and
-// the call throws CancelledError once the child is gone.
+// the folder its owner gave as working folder, a controlled search path,
+// standard input at end of file, and a time-out. Failures are LLMError
+// (notFound, failed, timedOut); a child that cannot be launched gives an Error
+// with the platform's reason. Cancelling `cancel` ends the child (SIGTERM, a
+// kill after killGraceMs) and the call throws CancelledError once the child is
+// gone. A plain value: copies run their children in the same folder.
 class ProcessRunner {
 public:
+    // Children run in `folder` (made owner-only when missing): the app gives
+    // its workspace's data folder.
+    explicit ProcessRunner(QString folder) : m_folder(std::move(folder)) {}
+    const QString &folder() const { return m_folder; }
+
     // Cuts a child's standard output into lines as it arrives.
     class LineBuffer {
     public:
@@ -41,18 +47,20 @@ public:
     };
 
     // Standard output and standard error together, in the order written.
-    static QCoro::Task<QString> run(QString executable, QStringList arguments, QMap<QString, QString> extraEnvironment,
-                                    double timeout, CancelToken cancel = CancelToken());
+    QCoro::Task<QString> run(QString executable, QStringList arguments, QMap<QString, QString> extraEnvironment,
+                             double timeout, CancelToken cancel = CancelToken()) const;
     // Calls onLine with every standard-output line while the child runs;
     // returns the whole standard output.
-    static QCoro::Task<QString> stream(QString executable, QStringList arguments,
-                                       QMap<QString, QString> extraEnvironment, double timeout, LineHandler onLine,
-                                       CancelToken cancel = CancelToken());
+    QCoro::Task<QString> stream(QString executable, QStringList arguments, QMap<QString, QString> extraEnvironment,
+                                double timeout, LineHandler onLine, CancelToken cancel = CancelToken()) const;
 
     // A timed-out or cancelled child that ignores the termination request is killed after this.
     static int killGraceMs;
     // Appended after the executable's own folder as the child's search path.
     static QString searchPathTail();
+
+private:
+    QString m_folder;
 };
 
 } // namespace doduvadiv

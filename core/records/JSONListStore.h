@@ -82,10 +82,7 @@ private:
         }
     }
 
-    static void log(const QString &text) {
-        if (auto shared = EventLog::shared())
-            shared->write(text);
-    }
+    static void log(const QString &text) { EventLog::writeShared(text); }
 
     QString m_path;
     std::shared_ptr<State> m_state; // shared by copies of one store

@@ -11,7 +11,6 @@ namespace doduvadiv {
 namespace {
 QMutex g_keychainMutex;
 std::shared_ptr<SecretStore> g_backend;
-std::optional<QString> g_workspace;
 
 const QString kNoBackend = QStringLiteral("No system keyring is available");
 
@@ -31,22 +30,18 @@ std::shared_ptr<SecretStore> Keychain::backend() {
     return g_backend;
 }
 
-void Keychain::setWorkspace(const std::optional<QString> &id) {
-    QMutexLocker lock(&g_keychainMutex);
-    g_workspace = AppPaths::validWorkspace(id);
-}
+Keychain::Keychain(const std::optional<QString> &workspace) : m_workspace(AppPaths::validWorkspace(workspace)) {}
 
-QString Keychain::serviceName() {
+QString Keychain::serviceName() const {
     QString service = qEnvironmentVariableIsSet("DODUVADIV_KEYCHAIN_SERVICE")
                           ? qEnvironmentVariable("DODUVADIV_KEYCHAIN_SERVICE")
                           : defaultService;
-    QMutexLocker lock(&g_keychainMutex);
-    if (g_workspace)
-        service += QStringLiteral(".ws.") + *g_workspace;
+    if (m_workspace)
+        service += QStringLiteral(".ws.") + *m_workspace;
     return service;
 }
 
-std::optional<QString> Keychain::get(const QString &account) {
+std::optional<QString> Keychain::get(const QString &account) const {
     const std::shared_ptr<SecretStore> store = backend();
     if (!store)
         return std::nullopt;
@@ -61,7 +56,7 @@ std::optional<QString> Keychain::get(const QString &account) {
     return text;
 }
 
-bool Keychain::set(const std::optional<QString> &value, const QString &account, QString *error) {
+bool Keychain::set(const std::optional<QString> &value, const QString &account, QString *error) const {
     const std::shared_ptr<SecretStore> store = backend();
     QString reason;
     bool ok = false;
@@ -82,7 +77,7 @@ bool Keychain::set(const std::optional<QString> &value, const QString &account, 
             reason = QStringLiteral("The system keyring refused the change");
         fail(error, reason);
         // The account name only; never the value.
-        EventLog::shared()->write(QStringLiteral("error: couldn't store keychain item %1: %2").arg(account, reason));
+        EventLog::writeShared(QStringLiteral("error: couldn't store keychain item %1: %2").arg(account, reason));
     }
     return ok;
 }

@@ -25,8 +25,7 @@ const QString kJsonSuffix = QStringLiteral(".json");
 const QString kImportedSuffix = QStringLiteral(".imported");
 
 void logError(const QString &text) {
-    if (auto log = EventLog::shared())
-        log->write(QStringLiteral("error: ") + text);
+    EventLog::writeShared(QStringLiteral("error: ") + text);
 }
 
 // Names whose extension is exactly "json" (".json" alone is a hidden file without one).

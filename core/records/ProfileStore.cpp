@@ -42,7 +42,7 @@ void ProfileStore::save(const UserProfile &profile) const {
     if (!JSON::beforeSave(path, isUnreadable(path)))
         return;
     if (auto problem = JSON::writeFile(path, QJsonDocument(profile.toJson()), JSON::Format::Pretty))
-        EventLog::shared()->write(QStringLiteral("error: couldn't save ") + name + QStringLiteral(": ") + *problem);
+        EventLog::writeShared(QStringLiteral("error: couldn't save ") + name + QStringLiteral(": ") + *problem);
 }
 
 } // namespace doduvadiv

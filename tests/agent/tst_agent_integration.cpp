@@ -48,7 +48,8 @@ private Q_SLOTS:
         LoopbackServer web; // answers nothing: the model does not search the web here
         std::vector<AgentTool> tools = doduvadiv::waitFor(AgentToolbox::build({
             .servers = {server},
-            .bridge = ConnectorBridge(ClaudeCLI(fakeProgram("claude"), "h", "s", 10, 10), {"Linear"}),
+            .keychain = env.keychain(),
+            .bridge = ConnectorBridge(ClaudeCLI(env.runner(), fakeProgram("claude"), "h", "s", 10, 10), {"Linear"}),
             .memory = [](const QString &query) { return "Ana owns " + query + " since May."; },
             .names = {"Memory", "Meetings", "Connectors"},
             .web = WebSearch(WebSearch::Gemini{"key", "gemini-x", web.url("").toString(), std::nullopt}),

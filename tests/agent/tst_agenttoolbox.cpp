@@ -56,7 +56,7 @@ private Q_SLOTS:
     }
     void cleanup() { MCPPool::setShared(nullptr); }
 
-    void nothingGivenNoTools() { QVERIFY(doduvadiv::waitFor(AgentToolbox::build({})).empty()); }
+    void nothingGivenNoTools() { QVERIFY(doduvadiv::waitFor(AgentToolbox::build({.keychain = Keychain(std::nullopt)})).empty()); }
 
     void buildsEveryKindInOrder() {
         m_pool->setTools("s1", {mcpTool("search_docs", "Finds docs"), mcpTool("delete_doc", "Deletes"), mcpTool("list", "")});
@@ -70,7 +70,9 @@ private Q_SLOTS:
         auto scannedOff = std::make_shared<std::atomic<bool>>(false);
         const std::vector<AgentTool> tools = doduvadiv::waitFor(AgentToolbox::build({
             .servers = servers,
-            .bridge = ConnectorBridge(ClaudeCLI(test::fakeProgram("claude"), "h", "s", 10, 10), {"Linear"}),
+            .keychain = Keychain(std::nullopt),
+            .bridge = ConnectorBridge(ClaudeCLI(ProcessRunner(QDir::tempPath()), test::fakeProgram("claude"), "h", "s", 10, 10),
+                                      {"Linear"}),
             .memory = [=](const QString &q) {
                 *scannedOff = QThread::currentThread() != mainThread;
                 return "memory: " + q;
@@ -104,8 +106,11 @@ private Q_SLOTS:
     }
 
     void bridgeNameFallsBackWithSeveralConnectors() {
-        const auto tools = doduvadiv::waitFor(AgentToolbox::build({.bridge = ConnectorBridge(ClaudeCLI(test::fakeProgram("claude"), "h", "s", 10, 10), {"A", "B"}),
-                                                        .names = {"M", "T", "Connectors"}}));
+        const auto tools = doduvadiv::waitFor(AgentToolbox::build(
+            {.keychain = Keychain(std::nullopt),
+             .bridge = ConnectorBridge(ClaudeCLI(ProcessRunner(QDir::tempPath()), test::fakeProgram("claude"), "h", "s", 10, 10),
+                                       {"A", "B"}),
+             .names = {"M", "T", "Connectors"}}));
         QCOMPARE(tools.at(0).displayName, QStringLiteral("Connectors"));
     }
 
@@ -122,7 +127,8 @@ private Q_SLOTS:
                 return QStringLiteral("Error: quota used up %1").arg(calls);
             return QStringLiteral("answer %1").arg(calls);
         });
-        const auto tools = doduvadiv::waitFor(AgentToolbox::build({.servers = {server("s1", "Wiki", {"search"})}, .clock = clock}));
+        const auto tools = doduvadiv::waitFor(AgentToolbox::build(
+            {.servers = {server("s1", "Wiki", {"search"})}, .keychain = Keychain(std::nullopt), .clock = clock}));
         const AgentTool &t = tools.at(0);
         QCOMPARE(doduvadiv::waitFor(t.run(R"({"q":"a"})", {})), QStringLiteral("answer 1"));
         clock->advance(899);
@@ -144,7 +150,8 @@ private Q_SLOTS:
         server.enqueue(test::ScriptedResponse::json(websearch_replies::gemini));
         server.enqueue(test::ScriptedResponse::json(websearch_replies::gemini));
         const auto tools = doduvadiv::waitFor(AgentToolbox::build(
-            {.web = WebSearch(WebSearch::Gemini{"k", "m", server.url("/v1beta").toString(), std::nullopt}),
+            {.keychain = Keychain(std::nullopt),
+             .web = WebSearch(WebSearch::Gemini{"k", "m", server.url("/v1beta").toString(), std::nullopt}),
              .webName = "The web"}));
         const AgentTool &web = tools.at(0);
         const QString answer = QStringLiteral("Acme raised $5M.\n\nWeb sources:\n- News: https://news.example/a");

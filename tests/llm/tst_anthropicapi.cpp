@@ -49,9 +49,9 @@ private Q_SLOTS:
         TestEnv env;
         const RemoteMCPServer wiki{id1, "Team Wiki (Prod)", "https://wiki.example/mcp", true, {"search", "read", "search"}};
         const RemoteMCPServer off{id2, "Off", "https://off.example/mcp", false, {"x"}};
-        QVERIFY(wiki.setToken(QStringLiteral("tok-123")));
+        QVERIFY(wiki.setToken(env.keychain(), QStringLiteral("tok-123")));
         m_server->enqueue(ScriptedResponse::json(message("Answer", "end_turn")));
-        const AnthropicAPI api("sk", "claude-haiku-5-5", "claude-sonnet-5-5", {wiki, off}, 30, 240);
+        const AnthropicAPI api("sk", "claude-haiku-5-5", "claude-sonnet-5-5", {wiki, off}, env.keychain(), 30, 240);
         QCOMPARE(doduvadiv::waitFor(api.run("Question", LLMMode::Workspace)), QStringLiteral("Answer"));
 
         const ReceivedRequest &r = m_server->requests().first();
@@ -71,8 +71,8 @@ private Q_SLOTS:
         QCOMPARE(toolset.value("default_config").toObject(), (QJsonObject{{"enabled", false}}));
         QCOMPARE(toolset.value("configs").toObject().keys(), (QStringList{"read", "search"}));
         QCOMPARE(body.value("messages").toArray()[0].toObject().value("content").toString(), QStringLiteral("Question"));
-        QVERIFY(wiki.setToken(std::nullopt));
-        QVERIFY(!wiki.token());
+        QVERIFY(wiki.setToken(env.keychain(), std::nullopt));
+        QVERIFY(!wiki.token(env.keychain()));
     }
 
     void noActiveServers_data() {
@@ -87,7 +87,7 @@ private Q_SLOTS:
         const RemoteMCPServer usable{id2, "Wiki", "https://w.example", true, {"a"}};
         m_server->enqueue(ScriptedResponse::json(message("ok", "end_turn")));
         const AnthropicAPI api("sk", "claude-haiku-5-5", "claude-sonnet-5-5",
-                               workspace ? QList<RemoteMCPServer>{empty} : QList<RemoteMCPServer>{empty, usable}, 30, 240);
+                               workspace ? QList<RemoteMCPServer>{empty} : QList<RemoteMCPServer>{empty, usable}, env.keychain(), 30, 240);
         doduvadiv::waitFor(api.run("Q", workspace ? LLMMode::Workspace : LLMMode::Fast));
         const ReceivedRequest &r = m_server->requests().first();
         const QJsonObject body = bodyOf(r);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         m_server->enqueue(ScriptedResponse::json(message("One ", "pause_turn")));
         m_server->enqueue(ScriptedResponse::json(message("", "pause_turn")));
         m_server->enqueue(ScriptedResponse::json(message("Three", "end_turn")));
-        const AnthropicAPI api("sk", "f", "w", {{id1, "S", "https://s.example", true, {"t"}}}, 30, 240);
+        const AnthropicAPI api("sk", "f", "w", {{id1, "S", "https://s.example", true, {"t"}}}, env.keychain(), 30, 240);
         QCOMPARE(doduvadiv::waitFor(api.run("Q", LLMMode::Workspace)), QStringLiteral("One Three"));
         QCOMPARE(m_server->requests().size(), 3);
         const QJsonArray third = bodyOf(m_server->requests()[2]).value("messages").toArray();
@@ -118,7 +118,7 @@ private Q_SLOTS:
     void atMostFiveRequests() {
         TestEnv env;
         m_server->setHandler([](const ReceivedRequest &) { return ScriptedResponse::json(message("x", "pause_turn")); });
-        const AnthropicAPI api("sk", "f", "w", {}, 30, 240);
+        const AnthropicAPI api("sk", "f", "w", {}, env.keychain(), 30, 240);
         QCOMPARE(doduvadiv::waitFor(api.run("Q", LLMMode::Fast)), QStringLiteral("xxxxx"));
         QCOMPARE(m_server->requests().size(), 5);
     }
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QFETCH(QString, description);
         TestEnv env;
         m_server->enqueue(ScriptedResponse::json(body, status));
-        const AnthropicAPI api("sk", "f", "w", {}, 30, 240);
+        const AnthropicAPI api("sk", "f", "w", {}, env.keychain(), 30, 240);
         try {
             doduvadiv::waitFor(api.run("Q", LLMMode::Fast));
             QFAIL("expected a failure");

@@ -55,7 +55,7 @@ private Q_SLOTS:
     // ---- coding-assistant tool ----
     void claudeArguments()
     {
-        ClaudeCLI cli(QStringLiteral("/x/claude"), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 120);
+        ClaudeCLI cli(ProcessRunner(QDir::tempPath()), QStringLiteral("/x/claude"), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 120);
         QCOMPARE(cli.arguments(QStringLiteral("-rf question"), LLMMode::Fast),
                  (QStringList{"-p", "--no-session-persistence", "--model", "haiku", "--strict-mcp-config", "--tools", "",
                               "--setting-sources", "", "--", "-rf question"}));
@@ -73,7 +73,7 @@ private Q_SLOTS:
         FakeEnv fe;
         const QString record = env.tempDir() + QStringLiteral("/rec.json");
         fe.set("FAKE_RECORD", record.toUtf8()).set("FAKE_SCENARIO", "echo");
-        ClaudeCLI cli(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 60);
+        ClaudeCLI cli(env.runner(), claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 60);
         // A prompt that looks like an option stays the prompt.
         QCOMPARE(doduvadiv::waitFor(cli.run(QStringLiteral("--help me"), LLMMode::Fast)), QStringLiteral("--help me\n"));
 
@@ -89,7 +89,7 @@ private Q_SLOTS:
 
         // Images use the workspace time-out even in fast mode.
         fe.set("FAKE_SCENARIO", "hang");
-        ClaudeCLI slow(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 60, 0.3);
+        ClaudeCLI slow(env.runner(), claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 60, 0.3);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(expectLLMError(slow.run(QStringLiteral("x"), LLMMode::Fast, ImageInputs{image(a)})).kind(), LLMError::Kind::TimedOut);
@@ -118,7 +118,7 @@ private Q_SLOTS:
         FakeEnv fe;
         const QString record = env.tempDir() + QStringLiteral("/rec.json");
         fe.set("FAKE_SCENARIO", scenario).set("FAKE_REPLY", "Hello there").set("FAKE_RECORD", record.toUtf8()).set("FAKE_DELAY_MS", "2");
-        ClaudeCLI cli(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 60);
+        ClaudeCLI cli(env.runner(), claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 60);
         Events got;
         QCOMPARE(doduvadiv::waitFor(cli.stream(QStringLiteral("hi"), LLMMode::Fast, {}, got.handler())), reply);
         QCOMPARE(texts(got.list), events);
@@ -133,7 +133,7 @@ private Q_SLOTS:
         FakeEnv fe;
         const QString record = env.tempDir() + QStringLiteral("/rec.json");
         fe.set("FAKE_RECORD", record.toUtf8());
-        ClaudeCLI cli(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 60);
+        ClaudeCLI cli(env.runner(), claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 60);
         const QString a = env.tempDir() + QStringLiteral("/a.png");
         doduvadiv::waitFor(cli.stream(QStringLiteral("hi"), LLMMode::Fast, ImageInputs{image(a)}, {}));
         QCOMPARE(readRecord(record).value("args").toVariant().toStringList().mid(0, 8),
@@ -145,7 +145,7 @@ private Q_SLOTS:
     {
         test::TestEnv env;
         FakeEnv fe;
-        ClaudeCLI cli(claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 30);
+        ClaudeCLI cli(env.runner(), claudeFake(), QStringLiteral("haiku"), QStringLiteral("sonnet"), 30, 30);
         fe.set("FAKE_SCENARIO", "fail");
         LLMError e = expectLLMError(cli.stream(QStringLiteral("hi"), LLMMode::Fast, {}, {}));
         QCOMPARE(e.description(), QStringLiteral("claude exited 1: Error: not signed in. Run claude and log in.\n"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
     // ---- agent tool ----
     void cursorArguments()
     {
-        CursorCLI cli(QStringLiteral("/x/cursor-agent"), std::nullopt, QStringLiteral("auto"));
+        CursorCLI cli(ProcessRunner(QDir::tempPath()), QStringLiteral("/x/cursor-agent"), std::nullopt, QStringLiteral("auto"));
         QCOMPARE(cli.arguments("q", LLMMode::Fast), (QStringList{"-p", "--output-format", "text", "--mode", "ask", "--trust", "q"}));
         cli.model = QStringLiteral("gpt-5");
         QCOMPARE(cli.arguments("q", LLMMode::Workspace),
@@ -230,7 +230,7 @@ private Q_SLOTS:
         const QString record = env.tempDir() + QStringLiteral("/rec.json");
         fe.set("FAKE_RECORD", record.toUtf8()).set("FAKE_SCENARIO", "echo");
         qunsetenv("CURSOR_API_KEY");
-        CursorCLI cli(cursorFake(), QString(), QStringLiteral("auto"));
+        CursorCLI cli(env.runner(), cursorFake(), QString(), QStringLiteral("auto"));
         QCOMPARE(doduvadiv::waitFor(cli.run(QStringLiteral("--version"), LLMMode::Fast)), QStringLiteral(" --version\n"));
         QVERIFY(!readRecord(record).value("env").toObject().contains("CURSOR_API_KEY"));
         cli.apiKey = QStringLiteral("key-123");
@@ -271,7 +271,7 @@ private Q_SLOTS:
         FakeEnv fe;
         const QString record = env.tempDir() + QStringLiteral("/rec.json");
         fe.set("FAKE_SCENARIO", scenario).set("FAKE_REPLY", "Hello there").set("FAKE_RECORD", record.toUtf8());
-        CursorCLI cli(cursorFake(), std::nullopt, QStringLiteral("auto"));
+        CursorCLI cli(env.runner(), cursorFake(), std::nullopt, QStringLiteral("auto"));
         Events got;
         QCOMPARE(doduvadiv::waitFor(cli.stream(QStringLiteral("hi"), LLMMode::Workspace, {}, got.handler())), QStringLiteral("Hello there"));
         QCOMPARE(texts(got.list), events);

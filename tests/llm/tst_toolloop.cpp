@@ -65,7 +65,7 @@ class TestToolLoop : public QObject {
     std::shared_ptr<ScriptedBackend> m_backend;
 
     ToolLoopRunner runner(QList<MCPServer> servers = {}) {
-        return ToolLoopRunner(m_backend, "fast-model", "smart-model", std::move(servers));
+        return ToolLoopRunner(m_backend, "fast-model", "smart-model", std::move(servers), Keychain(std::nullopt));
     }
     QString run(const ToolLoopRunner &r, LLMMode mode, QList<StreamEvent> *events = nullptr, QString prompt = "Question?") {
         return doduvadiv::waitFor(r.stream(prompt, mode, {}, [events](StreamEvent e) {
@@ -97,7 +97,7 @@ private Q_SLOTS:
     // ---- the loop ----------------------------------------------------------
 
     void emptyModelFailsBeforeAnyRequest() {
-        ToolLoopRunner r(m_backend, "", "smart", {});
+        ToolLoopRunner r(m_backend, "", "smart", {}, Keychain(std::nullopt));
         try {
             run(r, LLMMode::Fast);
             QFAIL("expected a failure");
@@ -428,7 +428,7 @@ private Q_SLOTS:
         TestEnv env;
         qputenv("FAKE_SCENARIO", "echo");
         ToolLoopRunner r = runner();
-        r.bridge = ConnectorBridge(ClaudeCLI(fakeProgram("claude"), "haiku", "sonnet", 30, 30), names);
+        r.bridge = ConnectorBridge(ClaudeCLI(env.runner(), fakeProgram("claude"), "haiku", "sonnet", 30, 30), names);
         const auto set = doduvadiv::waitFor(r.toolSet("q"));
         QCOMPARE(set.offered.size(), 1);
         QCOMPARE(set.offered[0].schema.size(), 146);
@@ -443,11 +443,11 @@ private Q_SLOTS:
 
     void connectorBridgeFailures() {
         TestEnv env;
-        ConnectorBridge missing(ClaudeCLI("/nonexistent/claude", "h", "s", 5, 5), {});
+        ConnectorBridge missing(ClaudeCLI(env.runner(), "/nonexistent/claude", "h", "s", 5, 5), {});
         QVERIFY(doduvadiv::waitFor(missing.ask("{}")).startsWith("Error: Claude connectors unavailable (claude CLI not found at"));
 
         qputenv("FAKE_SCENARIO", "fail");
-        ConnectorBridge failing(ClaudeCLI(fakeProgram("claude"), "h", "s", 5, 5), {});
+        ConnectorBridge failing(ClaudeCLI(env.runner(), fakeProgram("claude"), "h", "s", 5, 5), {});
         QVERIFY(doduvadiv::waitFor(failing.ask("not json")).startsWith("Error: Claude connectors unavailable (claude exited 1: "));
 
         qputenv("FAKE_SCENARIO", "echo");
@@ -461,7 +461,7 @@ private Q_SLOTS:
         const QString record = env.tempDir() + QStringLiteral("/record.json");
         qputenv("FAKE_RECORD", record.toUtf8());
         ToolLoopRunner r = runner();
-        r.bridge = ConnectorBridge(ClaudeCLI(fakeProgram("claude"), "h", "s", 10, 10), {});
+        r.bridge = ConnectorBridge(ClaudeCLI(env.runner(), fakeProgram("claude"), "h", "s", 10, 10), {});
         // Long enough for the child to start and note its pid on a busy machine.
         r.toolTimeout = 2.0;
         const auto set = doduvadiv::waitFor(r.toolSet("q"));
@@ -497,7 +497,8 @@ private Q_SLOTS:
         http.enqueue(ScriptedResponse::events({R"(data: {"choices":[{"delta":{"content":"The roadmap is in Q3."}}]})" "\n\n"}));
         m_pool->setTools(idA, {mcpTool("search")});
         m_pool->setHandler(idA, [](const QString &, const QString &args) { return "page for " + args; });
-        ToolLoopRunner r(std::make_shared<OpenAIChat>(http.url("/v1").toString(), "k"), "f", "s", {server(idA, "Wiki", {"search"})});
+        ToolLoopRunner r(std::make_shared<OpenAIChat>(http.url("/v1").toString(), "k"), "f", "s", {server(idA, "Wiki", {"search"})},
+                         env.keychain());
         QCOMPARE(run(r, LLMMode::Workspace), QStringLiteral("The roadmap is in Q3."));
         const QJsonArray messages = QJsonDocument::fromJson(http.requests()[1].body).object().value("messages").toArray();
         QCOMPARE(messages.size(), 3);
@@ -517,7 +518,7 @@ private Q_SLOTS:
         m_pool->setTools(idA, {mcpTool("search")});
         m_pool->setHandler(idA, [](const QString &, const QString &) { return QStringLiteral("hit"); });
         ToolLoopRunner r(std::make_shared<GeminiChat>("k", std::nullopt, http.url("/v1beta").toString()), "f", "s",
-                         {server(idA, "Wiki", {"search"})});
+                         {server(idA, "Wiki", {"search"})}, env.keychain());
         QCOMPARE(run(r, LLMMode::Workspace), QStringLiteral("Done"));
         const QJsonArray contents = QJsonDocument::fromJson(http.requests()[1].body).object().value("contents").toArray();
         QCOMPARE(contents[1].toObject(), (QJsonObject{{"role", "model"}, {"parts", QJsonArray{QJsonObject{{"text", written}}}}}));

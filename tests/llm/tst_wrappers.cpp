@@ -268,7 +268,7 @@ private Q_SLOTS:
                 return qint64(0);
             return QJsonDocument::fromJson(file.readAll()).object().value("pid").toInteger();
         };
-        auto primary = std::make_shared<ClaudeCLI>(test::fakeProgram("claude"), "haiku", "sonnet", 60, 60);
+        auto primary = std::make_shared<ClaudeCLI>(env.runner(), test::fakeProgram("claude"), "haiku", "sonnet", 60, 60);
         auto fallback = std::make_shared<ScriptedRunner>();
         fallback->scripts = {Script{{{0, StreamEvent::text("Fb")}}, 0, QString("Fallback")}};
         bool primaryAliveAtHandOver = true;

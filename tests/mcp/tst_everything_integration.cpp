@@ -122,16 +122,16 @@ private Q_SLOTS:
     void stdioThroughTheSharedPool() {
         test::TestEnv env;
         const std::shared_ptr<MCPPool> pool = MCPPool::shared();
-        const QList<MCPConnection::Tool> tools = doduvadiv::waitFor(pool->tools(stdioServer()));
+        const QList<MCPConnection::Tool> tools = doduvadiv::waitFor(pool->tools(stdioServer(), env.keychain()));
         QVERIFY(tools.size() >= 5);
         const QStringList readOnly = MCPProbe::readOnlyNames(tools);
         QVERIFY(readOnly.contains(QStringLiteral("echo")));
-        const MCPPool::CheckResult check = doduvadiv::waitFor(pool->check(stdioServer()));
+        const MCPPool::CheckResult check = doduvadiv::waitFor(pool->check(stdioServer(), env.keychain()));
         QCOMPARE(check.status, MCPServer::Status::Connected);
         QCOMPARE(check.tools, readOnly);
         QCOMPARE(check.detail, QStringLiteral("%1 read-only of %2 tools").arg(readOnly.size()).arg(tools.size()));
 
-        const auto connection = doduvadiv::waitFor(pool->connection(stdioServer()));
+        const auto connection = doduvadiv::waitFor(pool->connection(stdioServer(), env.keychain()));
         QCOMPARE(doduvadiv::waitFor(connection->callTool("echo", R"({"message":"héllo"})")), QStringLiteral("Echo: héllo"));
         // Only the text items, joined; the image is left out.
         QCOMPARE(doduvadiv::waitFor(connection->callTool("get-tiny-image", "{}")),
@@ -149,14 +149,14 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(R"({"mcpServers": {"everything": {"command": "node", "env": {"DODUVADIV_PROBE": "from the other app"}}}})");
         f.close();
-        const auto connection = doduvadiv::waitFor(MCPPool::shared()->connection(stdioServer(MCPServer::Auth::external(config, "mcpServers::everything"))));
+        const auto connection = doduvadiv::waitFor(MCPPool::shared()->connection(stdioServer(MCPServer::Auth::external(config, "mcpServers::everything")), env.keychain()));
         const QString text = doduvadiv::waitFor(connection->callTool("get-env", "{}"));
         QVERIFY2(text.contains(QStringLiteral("\"DODUVADIV_PROBE\": \"from the other app\"")), qPrintable(text.left(300)));
     }
 
     void childKilledInMidCall() {
         test::TestEnv env;
-        const auto connection = doduvadiv::waitFor(MCPPool::shared()->connection(stdioServer()));
+        const auto connection = doduvadiv::waitFor(MCPPool::shared()->connection(stdioServer(), env.keychain()));
         QCOMPARE(doduvadiv::waitFor(connection->callTool("echo", R"({"message":"up"})")), QStringLiteral("Echo: up"));
         QString failure;
         bool done = false;
@@ -168,8 +168,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QVERIFY2(failure.startsWith(QStringLiteral("Couldn't start: ")), qPrintable(failure));
         // The pool's check replaces the dead child with a fresh one.
-        QCOMPARE(doduvadiv::waitFor(MCPPool::shared()->check(stdioServer())).status, MCPServer::Status::Failed);
-        QCOMPARE(doduvadiv::waitFor(MCPPool::shared()->check(stdioServer())).status, MCPServer::Status::Connected);
+        QCOMPARE(doduvadiv::waitFor(MCPPool::shared()->check(stdioServer(), env.keychain())).status, MCPServer::Status::Failed);
+        QCOMPARE(doduvadiv::waitFor(MCPPool::shared()->check(stdioServer(), env.keychain())).status, MCPServer::Status::Connected);
     }
 
     void streamableHTTP() {

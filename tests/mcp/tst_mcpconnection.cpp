@@ -379,11 +379,11 @@ private Q_SLOTS:
             return ScriptedResponse::text("expired", 401);
         };
         QList<bool> asked;
-        MCPConnection::setOAuthBearer([&](MCPServer, bool refresh) -> QCoro::Task<QString> {
+        MCPConnection::setOAuthBearer([&](Keychain, MCPServer, bool refresh) -> QCoro::Task<QString> {
             asked.append(refresh);
             co_return refresh ? QStringLiteral("fresh") : QStringLiteral("stale");
         });
-        auto connection = MCPConnection::open(urlServer(w.server.url("/mcp"), MCPServer::Auth::oauth()));
+        auto connection = MCPConnection::open(urlServer(w.server.url("/mcp"), MCPServer::Auth::oauth()), env.keychain());
         QCOMPARE(failureOf([&] { doduvadiv::waitFor(connection->listTools()); }), QStringLiteral("Needs sign-in"));
         QCOMPARE(asked, QList<bool>({false, true}));
         QCOMPARE(w.server.requests().size(), 2);
@@ -395,15 +395,15 @@ private Q_SLOTS:
         TestEnv env;
         WireServer w;
         const MCPServer server = urlServer(w.server.url("/mcp"), MCPServer::Auth::oauth());
-        QCOMPARE(failureOf([&] { doduvadiv::waitFor(MCPConnection::open(server)->listTools()); }), QStringLiteral("Needs sign-in"));
+        QCOMPARE(failureOf([&] { doduvadiv::waitFor(MCPConnection::open(server, env.keychain())->listTools()); }), QStringLiteral("Needs sign-in"));
         // A stored item that is not a token set counts as none.
-        if (!MCPSecrets::setOAuthText(QStringLiteral("not json {"), server.id))
+        if (!MCPSecrets::setOAuthText(env.keychain(), QStringLiteral("not json {"), server.id))
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
-        QCOMPARE(failureOf([&] { doduvadiv::waitFor(MCPConnection::open(server)->listTools()); }), QStringLiteral("Needs sign-in"));
+        QCOMPARE(failureOf([&] { doduvadiv::waitFor(MCPConnection::open(server, env.keychain())->listTools()); }), QStringLiteral("Needs sign-in"));
         QCOMPARE(w.server.requests().size(), 0);
         // A stored token set is sent as it is.
-        QVERIFY(MCPSecrets::setOAuthText(QStringLiteral(R"({"accessToken":"at-1","tokenEndpoint":"x","clientID":"c","resource":"r"})"), server.id));
-        doduvadiv::waitFor(MCPConnection::open(server)->listTools());
+        QVERIFY(MCPSecrets::setOAuthText(env.keychain(), QStringLiteral(R"({"accessToken":"at-1","tokenEndpoint":"x","clientID":"c","resource":"r"})"), server.id));
+        doduvadiv::waitFor(MCPConnection::open(server, env.keychain())->listTools());
         QCOMPARE(w.server.requests().first().header("authorization"), QByteArray("Bearer at-1"));
     }
 
@@ -412,12 +412,15 @@ private Q_SLOTS:
         WireServer w;
         const MCPServer server = urlServer(w.server.url("/mcp"), MCPServer::Auth::token());
         // No stored token: no header (the server then decides).
-        doduvadiv::waitFor(MCPConnection::open(server)->listTools());
+        doduvadiv::waitFor(MCPConnection::open(server, env.keychain())->listTools());
         QVERIFY(!w.server.requests().last().headers.contains("authorization"));
-        if (!MCPSecrets::setToken(QStringLiteral("pasted"), server.id))
+        if (!MCPSecrets::setToken(env.keychain(), QStringLiteral("pasted"), server.id))
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
-        doduvadiv::waitFor(MCPConnection::open(server)->listTools());
+        doduvadiv::waitFor(MCPConnection::open(server, env.keychain())->listTools());
         QCOMPARE(w.server.requests().last().header("authorization"), QByteArray("Bearer pasted"));
+        // Another workspace's keychain holds no token for it.
+        doduvadiv::waitFor(MCPConnection::open(server, Keychain(QStringLiteral("0123456789abcdef")))->listTools());
+        QVERIFY(!w.server.requests().last().headers.contains("authorization"));
 
         // External: exactly the other application's headers, nothing of our own.
         const QString file = env.tempDir() + QStringLiteral("/settings.json");
@@ -425,7 +428,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(R"({"mcp": {"servers": {"wiki": {"url": "x", "headers": {"X-Api-Key": "k1", "n": 3}}}}})");
         f.close();
-        doduvadiv::waitFor(MCPConnection::open(urlServer(w.server.url("/mcp"), MCPServer::Auth::external(file, "mcp.servers::wiki")))->listTools());
+        doduvadiv::waitFor(MCPConnection::open(urlServer(w.server.url("/mcp"), MCPServer::Auth::external(file, "mcp.servers::wiki")), env.keychain())->listTools());
         QCOMPARE(w.server.requests().last().header("x-api-key"), QByteArray("k1"));
         QVERIFY(!w.server.requests().last().headers.contains("authorization"));
         QVERIFY(!w.server.requests().last().headers.contains("n"));
@@ -442,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] { doduvadiv::waitFor(MCPConnection::open("http://example.invalid/mcp", "tok")->listTools()); }), refusal);
         QCOMPARE(failureOf([&] {
                      doduvadiv::waitFor(MCPConnection::open(urlServer(QUrl("http://example.invalid/mcp"),
-                                                           MCPServer::Auth::external(file, "mcpServers::w")))
+                                                           MCPServer::Auth::external(file, "mcpServers::w")), env.keychain())
                                  ->listTools());
                  }),
                  refusal);

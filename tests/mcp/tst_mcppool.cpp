@@ -69,13 +69,15 @@ private Q_SLOTS:
         ToolServer w;
         MCPConnectionPool pool;
         MCPServer s = w.record();
-        const auto first = doduvadiv::waitFor(pool.connection(s));
-        QCOMPARE(doduvadiv::waitFor(pool.connection(s)), first);
+        const auto first = doduvadiv::waitFor(pool.connection(s, env.keychain()));
+        QCOMPARE(doduvadiv::waitFor(pool.connection(s, env.keychain())), first);
         // Case and a trailing "/" do not change the fingerprint.
         s.transport.url = s.transport.url.toUpper() + "/";
-        QCOMPARE(doduvadiv::waitFor(pool.connection(s)), first);
+        QCOMPARE(doduvadiv::waitFor(pool.connection(s, env.keychain())), first);
+        // Another workspace's keychain: its own connection, with its own credentials.
+        QVERIFY(doduvadiv::waitFor(pool.connection(s, Keychain(QStringLiteral("0123456789abcdef")))) != first);
         s.transport = MCPServer::Transport::ofURL(w.server.url("/other").toString());
-        const auto second = doduvadiv::waitFor(pool.connection(s));
+        const auto second = doduvadiv::waitFor(pool.connection(s, env.keychain()));
         QVERIFY(second != first);
         // The replaced connection still works for whoever holds it.
         QCOMPARE(doduvadiv::waitFor(first->listTools()).size(), 0);
@@ -88,16 +90,16 @@ private Q_SLOTS:
         ToolServer w;
         w.tools = {tool("search")};
         MCPConnectionPool pool;
-        QCOMPARE(doduvadiv::waitFor(pool.tools(w.record())).size(), 1);
+        QCOMPARE(doduvadiv::waitFor(pool.tools(w.record(), env.keychain())).size(), 1);
         clock->advance(599);
         w.tools = {tool("search"), tool("read")};
-        QCOMPARE(doduvadiv::waitFor(pool.tools(w.record())).size(), 1);
+        QCOMPARE(doduvadiv::waitFor(pool.tools(w.record(), env.keychain())).size(), 1);
         QCOMPARE(w.listings, 1);
         clock->advance(1);
-        QCOMPARE(doduvadiv::waitFor(pool.tools(w.record())).size(), 2);
+        QCOMPARE(doduvadiv::waitFor(pool.tools(w.record(), env.keychain())).size(), 2);
         QCOMPARE(w.listings, 2);
         // A check always lists afresh.
-        doduvadiv::waitFor(pool.check(w.record()));
+        doduvadiv::waitFor(pool.check(w.record(), env.keychain()));
         QCOMPARE(w.listings, 3);
     }
 
@@ -121,18 +123,18 @@ private Q_SLOTS:
         ToolServer w;
         w.tools = tools;
         MCPConnectionPool pool;
-        QCOMPARE(doduvadiv::waitFor(pool.check(w.record())), (MCPPool::CheckResult{MCPServer::Status::Connected, names, detail}));
+        QCOMPARE(doduvadiv::waitFor(pool.check(w.record(), env.keychain())), (MCPPool::CheckResult{MCPServer::Status::Connected, names, detail}));
     }
 
     void checkOfAnUnauthorisedServerNeedsSignInAndDropsTheConnection() {
         TestEnv env;
         ToolServer w;
         MCPConnectionPool pool;
-        const auto before = doduvadiv::waitFor(pool.connection(w.record()));
+        const auto before = doduvadiv::waitFor(pool.connection(w.record(), env.keychain()));
         w.unauthorised = true;
-        QCOMPARE(doduvadiv::waitFor(pool.check(w.record())), (MCPPool::CheckResult{MCPServer::Status::NeedsSignIn, {}, std::nullopt}));
+        QCOMPARE(doduvadiv::waitFor(pool.check(w.record(), env.keychain())), (MCPPool::CheckResult{MCPServer::Status::NeedsSignIn, {}, std::nullopt}));
         QCOMPARE(pool.connectionCount(), 0);
-        QVERIFY(doduvadiv::waitFor(pool.connection(w.record())) != before);
+        QVERIFY(doduvadiv::waitFor(pool.connection(w.record(), env.keychain())) != before);
     }
 
     void checkOfAMissingCommandFails() {
@@ -141,7 +143,7 @@ private Q_SLOTS:
         s.id = QStringLiteral("BBBBBBBB-0000-4000-8000-000000000002");
         s.transport = MCPServer::Transport::ofStdio(QStringLiteral("/no/such/mcp-server"), {});
         MCPConnectionPool pool;
-        const MCPPool::CheckResult r = doduvadiv::waitFor(pool.check(s));
+        const MCPPool::CheckResult r = doduvadiv::waitFor(pool.check(s, env.keychain()));
         QCOMPARE(r.status, MCPServer::Status::Failed);
         QVERIFY(r.tools.isEmpty());
         QVERIFY2(r.detail && r.detail->startsWith("Couldn't start: /no/such/mcp-server: "), qPrintable(r.detail.value_or("")));
@@ -152,14 +154,14 @@ private Q_SLOTS:
         ToolServer w;
         w.tools = {tool("search")};
         MCPConnectionPool pool;
-        doduvadiv::waitFor(pool.tools(w.record()));
+        doduvadiv::waitFor(pool.tools(w.record(), env.keychain()));
         doduvadiv::waitFor(pool.closeAll());
         QCOMPARE(pool.connectionCount(), 0);
         // Cached lists stay after closeAll; reset forgets them.
-        doduvadiv::waitFor(pool.tools(w.record()));
+        doduvadiv::waitFor(pool.tools(w.record(), env.keychain()));
         QCOMPARE(w.listings, 1);
         doduvadiv::waitFor(pool.reset(w.record().id));
-        doduvadiv::waitFor(pool.tools(w.record()));
+        doduvadiv::waitFor(pool.tools(w.record(), env.keychain()));
         QCOMPARE(w.listings, 2);
         doduvadiv::waitFor(pool.reset(QStringLiteral("CCCCCCCC-0000-4000-8000-000000000003"))); // unknown: nothing happens
     }

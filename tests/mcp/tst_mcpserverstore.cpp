@@ -52,8 +52,9 @@ QByteArray file(const QList<QJsonObject> &records) {
 }
 
 bool keyringAvailable() {
-    if (Keychain::set(QStringLiteral("probe"), QStringLiteral("probe"))) {
-        Keychain::set(std::nullopt, QStringLiteral("probe"));
+    const Keychain keychain(std::nullopt);
+    if (keychain.set(QStringLiteral("probe"), QStringLiteral("probe"))) {
+        keychain.set(std::nullopt, QStringLiteral("probe"));
         return true;
     }
     return false;
@@ -168,7 +169,7 @@ private Q_SLOTS:
 
     void storeSavesAndLoads() {
         test::TestEnv env;
-        const MCPServerStore store = MCPServerStore{env.path("mcp-servers.json")};
+        const MCPServerStore store = MCPServerStore{env.path("mcp-servers.json"), env.keychain()};
         QCOMPARE(store.path, env.path("mcp-servers.json"));
         QVERIFY(store.load().isEmpty());
         MCPServer b = sample();
@@ -194,7 +195,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         test::TestEnv env;
         env.writeFile("mcp-servers.json", bytes);
-        const MCPServerStore store = MCPServerStore{env.path("mcp-servers.json")};
+        const MCPServerStore store = MCPServerStore{env.path("mcp-servers.json"), env.keychain()};
         QVERIFY(store.load().isEmpty()); // no legacy file either
         QVERIFY(store.save({sample()}));
         const QStringList names = QDir(env.root()).entryList({"mcp-servers.json*"}, QDir::Files, QDir::Name);
@@ -209,7 +210,7 @@ private Q_SLOTS:
     void failedSaveIsReported() {
         test::TestEnv env;
         env.writeFile("blocker", "a file where a folder should be");
-        const MCPServerStore store{env.path("blocker/mcp-servers.json")};
+        const MCPServerStore store{env.path("blocker/mcp-servers.json"), env.keychain()};
         QVERIFY(!store.save({sample()}));
         EventLog::shared()->flush();
         QVERIFY(env.readFile("events.log").contains("error: couldn't save mcp-servers.json: "));
@@ -222,10 +223,10 @@ private Q_SLOTS:
         env.writeFile("remote-servers.json",
                       j("[{'id': '5e0f2a1b-3c4d-4e5f-8a9b-0c1d2e3f4a5b', 'name': 'Wiki', 'url': 'https:~~wiki.example/mcp', 'enabled': true, 'tools': ['search', 'read']},\n"
                         " {'id': '6F1A2B3C-4D5E-4F60-9A1B-2C3D4E5F6A7B', 'name': 'Off', 'url': 'https:~~off.example/mcp', 'enabled': false, 'tools': []}]"));
-        QVERIFY(MCPSecrets::setToken(QStringLiteral("legacy-token"), idA));
+        QVERIFY(MCPSecrets::setToken(env.keychain(), QStringLiteral("legacy-token"), idA));
         // An unreadable new file turns to the legacy one too.
         env.writeFile("mcp-servers.json", "[{\"id\":");
-        const QList<MCPServer> servers = MCPServerStore{env.path("mcp-servers.json")}.load();
+        const QList<MCPServer> servers = MCPServerStore{env.path("mcp-servers.json"), env.keychain()}.load();
         QCOMPARE(servers.size(), 2);
         QCOMPARE(servers[0].id, idA);
         QCOMPARE(servers[0].transport, MCPServer::Transport::ofURL("https://wiki.example/mcp"));
@@ -239,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(!servers[1].enabled);
         // Loading writes nothing.
         QCOMPARE(env.readFile("mcp-servers.json"), QByteArray("[{\"id\":"));
-        QCOMPARE(MCPSecrets::token(idA), std::optional<QString>("legacy-token"));
+        QCOMPARE(MCPSecrets::token(env.keychain(), idA), std::optional<QString>("legacy-token"));
     }
 
     void secretsLiveInTheKeychain() {
@@ -248,23 +249,23 @@ private Q_SLOTS:
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus; run under scripts/with-services");
         QCOMPARE(MCPSecrets::tokenAccount(idA), "mcp-token-" + idA);
         QCOMPARE(MCPSecrets::oauthAccount(idA), "mcp-oauth-" + idA);
-        QVERIFY(MCPSecrets::setToken(QStringLiteral("t1"), idA));
-        QCOMPARE(Keychain::get("mcp-token-" + idA), std::optional<QString>("t1"));
-        QVERIFY(MCPSecrets::setToken(QStringLiteral(""), idA));
-        QVERIFY(!MCPSecrets::token(idA));
-        QVERIFY(MCPSecrets::setOAuthText(QStringLiteral(R"({"accessToken":"a"})"), idA));
-        QVERIFY(MCPSecrets::setToken(QStringLiteral("t2"), idA));
-        MCPSecrets::remove(idA);
-        QVERIFY(!MCPSecrets::token(idA) && !MCPSecrets::oauthText(idA));
-        MCPSecrets::remove(idB); // nothing stored: silently fine
+        QVERIFY(MCPSecrets::setToken(env.keychain(), QStringLiteral("t1"), idA));
+        QCOMPARE(env.keychain().get("mcp-token-" + idA), std::optional<QString>("t1"));
+        QVERIFY(MCPSecrets::setToken(env.keychain(), QStringLiteral(""), idA));
+        QVERIFY(!MCPSecrets::token(env.keychain(), idA));
+        QVERIFY(MCPSecrets::setOAuthText(env.keychain(), QStringLiteral(R"({"accessToken":"a"})"), idA));
+        QVERIFY(MCPSecrets::setToken(env.keychain(), QStringLiteral("t2"), idA));
+        MCPSecrets::remove(env.keychain(), idA);
+        QVERIFY(!MCPSecrets::token(env.keychain(), idA) && !MCPSecrets::oauthText(env.keychain(), idA));
+        MCPSecrets::remove(env.keychain(), idB); // nothing stored: silently fine
     }
 
     void failedSecretWritesAreReported() {
         test::TestEnv env;
         const std::shared_ptr<SecretStore> saved = Keychain::backend();
         Keychain::setBackend(nullptr); // no keyring: every write fails
-        const bool stored = MCPSecrets::setToken(QStringLiteral("t"), idA);
-        const bool storedOAuth = MCPSecrets::setOAuthText(QStringLiteral("{}"), idA);
+        const bool stored = MCPSecrets::setToken(env.keychain(), QStringLiteral("t"), idA);
+        const bool storedOAuth = MCPSecrets::setOAuthText(env.keychain(), QStringLiteral("{}"), idA);
         Keychain::setBackend(saved);
         QVERIFY(!stored && !storedOAuth);
     }

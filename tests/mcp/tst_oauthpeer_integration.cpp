@@ -249,27 +249,27 @@ private Q_SLOTS:
         const MCPServer server = oauthServer(peer.value("resource"));
         OAuthBrowser browser;
         const OAuthTokens tokens = doduvadiv::waitFor(MCPOAuth::signIn(server.transport.url, std::nullopt, std::nullopt, browser.action()));
-        if (!MCPSecrets::setOAuth(tokens, server.id))
+        if (!MCPSecrets::setOAuth(env.keychain(), tokens, server.id))
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
         const int refusedBefore = countOf(control(peer, afterSignIn), 401); // the sign-in's own probe
 
-        const auto connection = MCPConnection::open(server);
+        const auto connection = MCPConnection::open(server, env.keychain());
         if (works) {
             QCOMPARE(doduvadiv::waitFor(connection->callTool("whoami", "{}")), "client " + tokens.clientID);
             // The renewed tokens were written back, and they are what the server now accepts.
-            const std::optional<OAuthTokens> stored = MCPSecrets::oauth(server.id);
+            const std::optional<OAuthTokens> stored = MCPSecrets::oauth(env.keychain(), server.id);
             QVERIFY(stored);
             QVERIFY(stored->accessToken != tokens.accessToken);
             QCOMPARE(initializeStatus(server.transport.url, stored->accessToken), 200);
         } else {
             QCOMPARE(failureOf(connection->listTools()), QStringLiteral("Needs sign-in"));
             if (afterSignIn.value("refuseRefresh").toBool())
-                QCOMPARE(MCPSecrets::oauth(server.id), tokens); // nothing stored over them
+                QCOMPARE(MCPSecrets::oauth(env.keychain(), server.id), tokens); // nothing stored over them
         }
         const QJsonObject counters = control(peer, {});
         QCOMPARE(counters.value("refreshes").toInt(), 1);
         QCOMPARE(countOf(counters, 401) - refusedBefore, refusedRequests);
-        MCPSecrets::remove(server.id);
+        MCPSecrets::remove(env.keychain(), server.id);
     }
 
     // Two connections that find the tokens expiring together renew them once:
@@ -282,17 +282,17 @@ private Q_SLOTS:
         const MCPServer server = oauthServer(peer.value("resource"));
         OAuthBrowser browser;
         const OAuthTokens tokens = doduvadiv::waitFor(MCPOAuth::signIn(server.transport.url, std::nullopt, std::nullopt, browser.action()));
-        if (!MCPSecrets::setOAuth(tokens, server.id))
+        if (!MCPSecrets::setOAuth(env.keychain(), tokens, server.id))
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
         control(peer, {{"accessTokenSeconds", 3600}});
-        const auto first = MCPConnection::open(server);
-        const auto second = MCPConnection::open(server);
+        const auto first = MCPConnection::open(server, env.keychain());
+        const auto second = MCPConnection::open(server, env.keychain());
         auto a = first->listTools();
         auto b = second->listTools();
         QCOMPARE(doduvadiv::waitFor(std::move(a)).size(), 2);
         QCOMPARE(doduvadiv::waitFor(std::move(b)).size(), 2);
         QCOMPARE(control(peer, {}).value("refreshes").toInt(), 1);
-        MCPSecrets::remove(server.id);
+        MCPSecrets::remove(env.keychain(), server.id);
     }
 };
 

@@ -38,7 +38,8 @@ MCPSource source(const QString &name, MCPSource::Status status, bool enabled = f
 }
 
 SourceCatalog catalog(const test::TestEnv &env) {
-    return {test::fakeProgram(QStringLiteral("claude")), QStringLiteral("fast-model"), env.path(QStringLiteral("sources.json"))};
+    return {test::fakeProgram(QStringLiteral("claude")), QStringLiteral("fast-model"), env.path(QStringLiteral("sources.json")),
+            env.runner()};
 }
 
 QList<QJsonArray> calls(const QString &file) {

@@ -46,7 +46,8 @@ private Q_SLOTS:
         server.tools = {QStringLiteral("echo")};
         server.status = MCPServer::Status::Connected;
 
-        const ToolLoopRunner runner(std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()), "fast", "smart", {server});
+        const ToolLoopRunner runner(std::make_shared<OpenAIChat>(model.url("/v1").toString(), QString()), "fast", "smart", {server},
+                                    env.keychain());
         QCOMPARE(doduvadiv::waitFor(runner.run(QStringLiteral("Say ping to the server"), LLMMode::Workspace)),
                  QStringLiteral("The server said pong back."));
 

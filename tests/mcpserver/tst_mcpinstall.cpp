@@ -125,7 +125,7 @@ void TestMcpInstall::missingFileIsCreated() {
     TestEnv env;
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
     const QString path = *MCPInstall::configFile(MCPInstall::App::Cursor);
-    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand)), std::nullopt);
+    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand, env.runner())), std::nullopt);
     const QByteArray bytes = readAll(path);
     QCOMPARE(object(bytes), QJsonObject({{"mcpServers", QJsonObject{{"doduvadiv", expectedEntry()}}}}));
     QVERIFY(bytes.contains("\"/opt/doduvadiv/bin/doduvadiv\"")); // slashes not escaped
@@ -183,7 +183,7 @@ void TestMcpInstall::badConfigurationsAreLeftAlone() {
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
     const QString path = *MCPInstall::configFile(MCPInstall::App::Cursor);
     write(path, bytes);
-    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand));
+    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand, env.runner()));
     QVERIFY(problem.has_value());
     QVERIFY2(problem->startsWith(QStringLiteral("Couldn't update mcp.json: ")), qPrintable(*problem));
     QVERIFY(problem->size() > QStringLiteral("Couldn't update mcp.json: ").size());
@@ -237,11 +237,11 @@ void TestMcpInstall::writeFailureIsReported() {
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
     // "~/.cursor" is a file, so the folder cannot be made.
     write(env.tempDir() + QStringLiteral("/home/.cursor"), "not a folder");
-    auto problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand));
+    auto problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand, env.runner()));
     QVERIFY(problem && problem->startsWith(QStringLiteral("Couldn't update mcp.json: ")));
     // The configuration path is a folder: it cannot be read, so it is not replaced.
     QDir().mkpath(env.configHome() + QStringLiteral("/Claude/claude_desktop_config.json"));
-    problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeDesktop, kCommand));
+    problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeDesktop, kCommand, env.runner()));
     QVERIFY(problem && problem->startsWith(QStringLiteral("Couldn't update claude_desktop_config.json: ")));
     QVERIFY(QFileInfo(env.configHome() + QStringLiteral("/Claude/claude_desktop_config.json")).isDir());
 }
@@ -254,7 +254,7 @@ void TestMcpInstall::linkedConfigIsWrittenThrough() {
     write(target, R"({"mcpServers":{"other":{"command":"x"}}})");
     QDir().mkpath(QFileInfo(path).absolutePath());
     QVERIFY(QFile::link(target, path));
-    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand)), std::nullopt);
+    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand, env.runner())), std::nullopt);
     QCOMPARE(QFileInfo(path).symLinkTarget(), target);
     const QJsonObject servers = object(readAll(target)).value("mcpServers").toObject();
     QCOMPARE(servers.value("doduvadiv").toObject(), expectedEntry());
@@ -283,7 +283,7 @@ void TestMcpInstall::otherKindsOfFileAreLeftAlone() {
         QVERIFY(QFile::link(kind == u"dangling" ? env.tempDir() + QStringLiteral("/gone.json") : kind, path));
     struct stat before {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
-    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand));
+    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand, env.runner()));
     QVERIFY(problem.has_value());
     QVERIFY2(problem->startsWith(QStringLiteral("Couldn't update mcp.json: ")), qPrintable(*problem));
     QVERIFY(!MCPInstall::isAdded(MCPInstall::App::Cursor));
@@ -322,7 +322,7 @@ void TestMcpInstall::claudeCodeRegistration() {
     qputenv("CLAUDE_CLI", fakeProgram(QStringLiteral("claude-mcp")).toUtf8());
     qputenv("FAKE_CLAUDE_MCP_LOG", log.toUtf8());
     // "remove" fails (nothing registered yet); that does not matter.
-    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand)), std::nullopt);
+    QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand, env.runner())), std::nullopt);
     QList<QByteArray> runs = readAll(log).split('\n');
     runs.removeAll(QByteArray());
     QCOMPARE(runs.size(), 2);
@@ -339,7 +339,7 @@ void TestMcpInstall::claudeCodeFailures() {
     TestEnv env;
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
     // No tool anywhere: the message names where it was looked for.
-    std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand));
+    std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand, env.runner()));
     QVERIFY(problem);
     QVERIFY2(problem->startsWith(QStringLiteral("Couldn't add it to Claude Code: claude CLI not found at ") + env.tempDir() +
                                  QStringLiteral("/home/")),
@@ -348,7 +348,7 @@ void TestMcpInstall::claudeCodeFailures() {
     qputenv("CLAUDE_CLI", fakeProgram(QStringLiteral("claude-mcp")).toUtf8());
     qputenv("FAKE_CLAUDE_MCP_ADD_EXIT", "3");
     qputenv("FAKE_CLAUDE_MCP_MESSAGE", "MCP server doduvadiv already exists");
-    problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand));
+    problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand, env.runner()));
     QVERIFY(problem);
     QCOMPARE(*problem, QStringLiteral("Couldn't add it to Claude Code: claude exited 3: MCP server doduvadiv already exists"));
 }

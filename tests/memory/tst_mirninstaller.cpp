@@ -95,7 +95,7 @@ private Q_SLOTS:
         if (findsIt)
             rig.place("mirn", ".volta/bin/mirn");
 
-        QCOMPARE(doduvadiv::waitFor(MirnInstaller::install()), std::optional<QString>());
+        QCOMPARE(doduvadiv::waitFor(MirnInstaller::install(rig.env.runner())), std::optional<QString>());
         QCOMPARE(rig.calls(), (QList<QStringList>{kInstall, {"setup"}}));
         QCOMPARE(rig.timeouts, (QList<double>{300, 120}));
     }
@@ -105,7 +105,7 @@ private Q_SLOTS:
             test::MirnRig rig;
             rig.place("npm", ".volta/bin/npm");
             rig.set("FAKE_NPM", "fail");
-            const std::optional<QString> message = doduvadiv::waitFor(MirnInstaller::install());
+            const std::optional<QString> message = doduvadiv::waitFor(MirnInstaller::install(rig.env.runner()));
             QVERIFY(message);
             QVERIFY2(message->startsWith("npm couldn't install mirn: "), qPrintable(*message));
             QVERIFY2(message->contains("npm ERR! code E404"), qPrintable(*message));
@@ -117,7 +117,7 @@ private Q_SLOTS:
             test::MirnRig rig;
             rig.place("npm", ".volta/bin/npm");
             rig.set("FAKE_NPM", "nowhere");
-            QCOMPARE(doduvadiv::waitFor(MirnInstaller::install()),
+            QCOMPARE(doduvadiv::waitFor(MirnInstaller::install(rig.env.runner())),
                      std::optional<QString>("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv."));
             QCOMPARE(rig.calls(), QList<QStringList>{kInstall});
         }

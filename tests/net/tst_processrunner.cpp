@@ -73,12 +73,12 @@ private Q_SLOTS:
     {
         test::TestEnv env;
         const QString path = env.tempDir() + QStringLiteral("/nope/claude");
-        LLMError e = expectLLMError(ProcessRunner::run(path, {}, {}, 5));
+        LLMError e = expectLLMError(env.runner().run(path, {}, {}, 5));
         QCOMPARE(e.kind(), LLMError::Kind::NotFound);
         QCOMPARE(e.description(), QStringLiteral("claude CLI not found at ") + path);
         // A file that is there but not executable counts as missing.
         env.writeFile(QStringLiteral("plain"), "x");
-        e = expectLLMError(ProcessRunner::stream(env.path(QStringLiteral("plain")), {}, {}, 5, {}));
+        e = expectLLMError(env.runner().stream(env.path(QStringLiteral("plain")), {}, {}, 5, {}));
         QCOMPARE(e.kind(), LLMError::Kind::NotFound);
     }
 
@@ -90,7 +90,7 @@ private Q_SLOTS:
         fe.set("FAKE_SCENARIO", "raw").set("FAKE_RECORD", record.toUtf8()).set("PATH", "/somewhere/else");
         fe.set("FAKE_EXTRA", "inherited");
         const QStringList args{QStringLiteral("--flag"), QStringLiteral("two words"), QStringLiteral("$(touch x)"), QString()};
-        doduvadiv::waitFor(ProcessRunner::run(fake(), args, {{QStringLiteral("FAKE_EXTRA"), QStringLiteral("override")}}, 10));
+        doduvadiv::waitFor(env.runner().run(fake(), args, {{QStringLiteral("FAKE_EXTRA"), QStringLiteral("override")}}, 10));
         QJsonObject r = readRecord(record);
         QCOMPARE(r.value("args").toVariant().toStringList(), args);
         QCOMPARE(r.value("path").toString(), QFileInfo(fake()).absolutePath() + ProcessRunner::searchPathTail());
@@ -99,8 +99,29 @@ private Q_SLOTS:
         QCOMPARE(r.value("env").toObject().value("FAKE_EXTRA").toString(), QStringLiteral("override"));
         QCOMPARE(r.value("stdin").toString(), QString());
 
-        doduvadiv::waitFor(ProcessRunner::stream(fake(), {}, {{QStringLiteral("PATH"), QStringLiteral("/only/this")}}, 10, {}));
+        doduvadiv::waitFor(env.runner().stream(fake(), {}, {{QStringLiteral("PATH"), QStringLiteral("/only/this")}}, 10, {}));
         QCOMPARE(readRecord(record).value("path").toString(), QStringLiteral("/only/this"));
+    }
+
+    // Each runner's children run in the folder it was given, made owner-only
+    // when missing; the data root is left alone.
+    void childRunsInTheFolderItWasGiven()
+    {
+        test::TestEnv env;
+        FakeEnv fe;
+        const QString record = env.tempDir() + QStringLiteral("/record.json");
+        fe.set("FAKE_SCENARIO", "raw").set("FAKE_RECORD", record.toUtf8());
+        const QString folder = env.tempDir() + QStringLiteral("/workspaces/0123456789abcdef");
+        const ProcessRunner runner(folder);
+        doduvadiv::waitFor(runner.run(fake(), {}, {}, 10));
+        const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
+        QCOMPARE(canonical(readRecord(record).value("cwd").toString()), canonical(folder));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(!(QFileInfo(folder).permissions() & others));
+        doduvadiv::waitFor(ProcessRunner(env.tempDir()).stream(fake(), {}, {}, 10, {}));
+        QCOMPARE(canonical(readRecord(record).value("cwd").toString()), canonical(env.tempDir()));
+        QVERIFY(!QFileInfo::exists(env.root()));
     }
 
     void streamLines_data()
@@ -126,7 +147,7 @@ private Q_SLOTS:
         FakeEnv fe;
         fe.set("FAKE_SCENARIO", "raw").set("FAKE_DELAY_MS", "30").stdoutChunks(chunks).set("FAKE_STDERR", "noise on stderr");
         QStringList got;
-        const QString out = doduvadiv::waitFor(ProcessRunner::stream(fake(), {}, {}, 10, [&](QString line) { got << line; }));
+        const QString out = doduvadiv::waitFor(env.runner().stream(fake(), {}, {}, 10, [&](QString line) { got << line; }));
         QCOMPARE(got, lines);
         QCOMPARE(out, whole);
         QVERIFY(got.join("").count(QChar::ReplacementCharacter) == whole.count(QChar::ReplacementCharacter));
@@ -137,9 +158,9 @@ private Q_SLOTS:
         test::TestEnv env;
         FakeEnv fe;
         fe.set("FAKE_SCENARIO", "raw").stdoutChunks({"out line\n"}).set("FAKE_STDERR", "err line\n");
-        QCOMPARE(doduvadiv::waitFor(ProcessRunner::run(fake(), {}, {}, 10)), QStringLiteral("out line\nerr line\n"));
+        QCOMPARE(doduvadiv::waitFor(env.runner().run(fake(), {}, {}, 10)), QStringLiteral("out line\nerr line\n"));
         fe.stdoutChunks({""}).set("FAKE_STDERR", "");
-        QCOMPARE(doduvadiv::waitFor(ProcessRunner::run(fake(), {}, {}, 10)), QString());
+        QCOMPARE(doduvadiv::waitFor(env.runner().run(fake(), {}, {}, 10)), QString());
     }
 
     void failures_data()
@@ -164,8 +185,8 @@ private Q_SLOTS:
         FakeEnv fe;
         fe.set("FAKE_SCENARIO", "raw").stdoutChunks({out}).set("FAKE_STDERR", err.toPercentEncoding()).set("FAKE_EXIT", QByteArray::number(status));
         QStringList lines;
-        LLMError e = streaming ? expectLLMError(ProcessRunner::stream(fake(), {}, {}, 10, [&](QString l) { lines << l; }))
-                               : expectLLMError(ProcessRunner::run(fake(), {}, {}, 10));
+        LLMError e = streaming ? expectLLMError(env.runner().stream(fake(), {}, {}, 10, [&](QString l) { lines << l; }))
+                               : expectLLMError(env.runner().run(fake(), {}, {}, 10));
         QCOMPARE(e.kind(), LLMError::Kind::Failed);
         QCOMPARE(e.status(), status);
         QCOMPARE(e.payload(), text);
@@ -184,8 +205,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QStringList lines;
-        LLMError e = streaming ? expectLLMError(ProcessRunner::stream(fake(), {}, {}, 1.0, [&](QString l) { lines << l; }))
-                               : expectLLMError(ProcessRunner::run(fake(), {}, {}, 1.0));
+        LLMError e = streaming ? expectLLMError(env.runner().stream(fake(), {}, {}, 1.0, [&](QString l) { lines << l; }))
+                               : expectLLMError(env.runner().run(fake(), {}, {}, 1.0));
         QCOMPARE(e.description(), QStringLiteral("claude timed out"));
         QVERIFY2(clock.elapsed() < 5000, "the call must end at its time-out");
         if (streaming)
@@ -225,8 +246,8 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY_THROWS_EXCEPTION(CancelledError,
-                                 streaming ? doduvadiv::waitFor(ProcessRunner::stream(fake(), {}, {}, 30, onLine, cancel))
-                                           : doduvadiv::waitFor(ProcessRunner::run(fake(), {}, {}, 30, cancel)));
+                                 streaming ? doduvadiv::waitFor(env.runner().stream(fake(), {}, {}, 30, onLine, cancel))
+                                           : doduvadiv::waitFor(env.runner().run(fake(), {}, {}, 30, cancel)));
         QVERIFY2(clock.elapsed() < 5000, "the call must end soon after the cancel");
         const qint64 pid = readRecord(record).value("pid").toInteger();
         QVERIFY(pid > 0);
@@ -236,7 +257,7 @@ private Q_SLOTS:
 
         // A token cancelled beforehand starts nothing.
         QFile::remove(record);
-        QVERIFY_THROWS_EXCEPTION(CancelledError, doduvadiv::waitFor(ProcessRunner::run(fake(), {}, {}, 30, cancel)));
+        QVERIFY_THROWS_EXCEPTION(CancelledError, doduvadiv::waitFor(env.runner().run(fake(), {}, {}, 30, cancel)));
         QVERIFY(!QFile::exists(record));
     }
 
@@ -246,11 +267,11 @@ private Q_SLOTS:
         FakeEnv fe;
         fe.set("FAKE_SCENARIO", "huge");
         const QStringList args{"-p", "--no-session-persistence", "--model", "m", "--", "hi"};
-        const QString out = doduvadiv::waitFor(ProcessRunner::run(fake(), args, {}, 30));
+        const QString out = doduvadiv::waitFor(env.runner().run(fake(), args, {}, 30));
         QCOMPARE(out.size(), 2 * 1024 * 1024 + 1);
         qsizetype total = 0;
         int count = 0;
-        const QString whole = doduvadiv::waitFor(ProcessRunner::stream(fake(), args, {}, 30, [&](QString l) { total += l.size(); ++count; }));
+        const QString whole = doduvadiv::waitFor(env.runner().stream(fake(), args, {}, 30, [&](QString l) { total += l.size(); ++count; }));
         QCOMPARE(whole.size(), out.size());
         QCOMPARE(count, 1);
         QCOMPARE(total, qsizetype(2 * 1024 * 1024));

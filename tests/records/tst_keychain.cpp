@@ -65,10 +65,11 @@ int childWithoutSecretService() {
     platform::SecretServiceStore::install();
     QTextStream out(stdout);
     QString error;
-    const bool stored = Keychain::set(QStringLiteral("sk-secret-value"), QStringLiteral("api-key-openai"), &error);
+    const Keychain keychain(std::nullopt);
+    const bool stored = keychain.set(QStringLiteral("sk-secret-value"), QStringLiteral("api-key-openai"), &error);
     out << "stored=" << (stored ? "yes" : "no") << "\n";
     out << "error=" << error << "\n";
-    out << "read=" << (Keychain::get(QStringLiteral("api-key-openai")) ? "present" : "absent") << "\n";
+    out << "read=" << (keychain.get(QStringLiteral("api-key-openai")) ? "present" : "absent") << "\n";
     return 0;
 }
 } // namespace
@@ -79,41 +80,44 @@ private Q_SLOTS:
     void initTestCase() {
         platform::SecretServiceStore::install();
         test::TestEnv env;
+        const Keychain keychain(std::nullopt);
         QString error;
-        if (!Keychain::set(QStringLiteral("probe"), QStringLiteral("probe"), &error)) {
+        if (!keychain.set(QStringLiteral("probe"), QStringLiteral("probe"), &error)) {
             qWarning() << "the Secret Service refused an item:" << error;
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus; run under scripts/with-services");
         }
-        Keychain::set(std::nullopt, QStringLiteral("probe"));
+        keychain.set(std::nullopt, QStringLiteral("probe"));
     }
 
     void setGetAndReplace() {
         test::TestEnv env;
+        const Keychain keychain(std::nullopt);
         const QString account = QStringLiteral("api-key-openai");
-        QVERIFY(!Keychain::get(account));
-        QVERIFY(Keychain::set(QStringLiteral("first ключ"), account));
-        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("first ключ")));
-        QVERIFY(Keychain::set(QStringLiteral("second"), account));
-        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("second")));
+        QVERIFY(!keychain.get(account));
+        QVERIFY(keychain.set(QStringLiteral("first ключ"), account));
+        QCOMPARE(keychain.get(account), std::optional<QString>(QStringLiteral("first ключ")));
+        QVERIFY(keychain.set(QStringLiteral("second"), account));
+        QCOMPARE(keychain.get(account), std::optional<QString>(QStringLiteral("second")));
         QCOMPARE(itemCount(env.keychainService(), account), 1);
         // Other accounts are separate items.
-        QVERIFY(!Keychain::get(Keychain::apiKeyAccount));
+        QVERIFY(!keychain.get(Keychain::apiKeyAccount));
     }
 
     // Replacing a key that the keyring then refuses must not lose the old one.
     void failedReplaceKeepsThePreviousKey() {
         test::TestEnv env;
+        const Keychain keychain(std::nullopt);
         const auto real = Keychain::backend();
         Keychain::setBackend(std::make_shared<FailingWrites>(real, 1));
         const QString account = QStringLiteral("api-key-openai");
-        QVERIFY(Keychain::set(QStringLiteral("old-key"), account));
+        QVERIFY(keychain.set(QStringLiteral("old-key"), account));
         QString error;
-        QVERIFY(!Keychain::set(QStringLiteral("new-key"), account, &error));
+        QVERIFY(!keychain.set(QStringLiteral("new-key"), account, &error));
         QCOMPARE(error, QStringLiteral("The keyring is locked"));
-        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("old-key")));
+        QCOMPARE(keychain.get(account), std::optional<QString>(QStringLiteral("old-key")));
         QCOMPARE(itemCount(env.keychainService(), account), 1);
         Keychain::setBackend(real);
-        QVERIFY(Keychain::set(std::nullopt, account));
+        QVERIFY(keychain.set(std::nullopt, account));
     }
 
     void emptyOrAbsentDeletes_data() {
@@ -124,40 +128,45 @@ private Q_SLOTS:
     void emptyOrAbsentDeletes() {
         QFETCH(bool, absent);
         test::TestEnv env;
+        const Keychain keychain(std::nullopt);
         const QString account = QStringLiteral("mcp-token-7B0C1E52-3F0A-4C43-9E53-6E4A0D9B1A01");
-        QVERIFY(Keychain::set(QStringLiteral("token"), account));
-        QVERIFY(Keychain::set(absent ? std::nullopt : std::optional<QString>(QString()), account));
-        QVERIFY(!Keychain::get(account));
+        QVERIFY(keychain.set(QStringLiteral("token"), account));
+        QVERIFY(keychain.set(absent ? std::nullopt : std::optional<QString>(QString()), account));
+        QVERIFY(!keychain.get(account));
         QCOMPARE(itemCount(env.keychainService(), account), 0);
-        QVERIFY(Keychain::set(std::nullopt, account)); // nothing left to delete
+        QVERIFY(keychain.set(std::nullopt, account)); // nothing left to delete
     }
 
     void serviceNameFollowsEnvironmentAndWorkspace() {
         test::TestEnv env;
-        QCOMPARE(Keychain::serviceName(), env.keychainService());
-        Keychain::setWorkspace(QStringLiteral("0123456789abcdef"));
-        QCOMPARE(Keychain::serviceName(), env.keychainService() + ".ws.0123456789abcdef");
+        const Keychain first(std::nullopt);
+        const Keychain other(QStringLiteral("0123456789abcdef"));
+        QCOMPARE(first.serviceName(), env.keychainService());
+        QCOMPARE(other.serviceName(), env.keychainService() + ".ws.0123456789abcdef");
+        // An identifier that is not a workspace's names the first one.
+        QCOMPARE(Keychain(QStringLiteral("../elsewhere")).serviceName(), env.keychainService());
         qputenv("DODUVADIV_KEYCHAIN_SERVICE", "");
-        QCOMPARE(Keychain::serviceName(), QStringLiteral(".ws.0123456789abcdef"));
+        QCOMPARE(other.serviceName(), QStringLiteral(".ws.0123456789abcdef"));
         qunsetenv("DODUVADIV_KEYCHAIN_SERVICE");
-        Keychain::setWorkspace(std::nullopt);
-        QCOMPARE(Keychain::serviceName(), Keychain::defaultService);
+        QCOMPARE(first.serviceName(), Keychain::defaultService);
     }
 
+    // Two workspaces' keychains side by side read and write their own items.
     void workspacesHaveTheirOwnItems() {
         test::TestEnv env;
+        const Keychain first(std::nullopt);
+        const Keychain other(QStringLiteral("0123456789abcdef"));
         const QString account = QStringLiteral("api-key-gemini");
-        QVERIFY(Keychain::set(QStringLiteral("default-key"), account));
-        Keychain::setWorkspace(QStringLiteral("0123456789abcdef"));
-        QVERIFY(!Keychain::get(account));
-        QVERIFY(Keychain::set(QStringLiteral("workspace-key"), account));
+        QVERIFY(first.set(QStringLiteral("default-key"), account));
+        QVERIFY(!other.get(account));
+        QVERIFY(other.set(QStringLiteral("workspace-key"), account));
         QCOMPARE(itemCount(env.keychainService() + ".ws.0123456789abcdef", account), 1);
-        Keychain::setWorkspace(std::nullopt);
-        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("default-key")));
-        Keychain::setWorkspace(QStringLiteral("0123456789abcdef"));
-        QCOMPARE(Keychain::get(account), std::optional<QString>(QStringLiteral("workspace-key")));
-        QVERIFY(Keychain::set(std::nullopt, account));
-        Keychain::setWorkspace(std::nullopt);
+        QCOMPARE(itemCount(env.keychainService(), account), 1);
+        QCOMPARE(first.get(account), std::optional<QString>(QStringLiteral("default-key")));
+        QCOMPARE(other.get(account), std::optional<QString>(QStringLiteral("workspace-key")));
+        QVERIFY(other.set(std::nullopt, account));
+        QCOMPARE(first.get(account), std::optional<QString>(QStringLiteral("default-key")));
+        QVERIFY(first.set(std::nullopt, account));
     }
 
     void dataThatIsNotUTF8ReadsAbsent() {
@@ -165,17 +174,18 @@ private Q_SLOTS:
         platform::SecretServiceStore store;
         QVERIFY(store.write(env.keychainService(), "vcohe-lpddt-gfx", QByteArray("\xff\xfe key", 6), "test", nullptr));
         QVERIFY(store.read(env.keychainService(), "vcohe-lpddt-gfx", nullptr));
-        QVERIFY(!Keychain::get(QStringLiteral("vcohe-lpddt-gfx")));
+        QVERIFY(!Keychain(std::nullopt).get(QStringLiteral("vcohe-lpddt-gfx")));
     }
 
     void withoutABackendNothingIsStored() {
         test::TestEnv env;
+        const Keychain keychain(std::nullopt);
         const auto saved = Keychain::backend();
         Keychain::setBackend(nullptr);
         QString error;
-        QVERIFY(!Keychain::set(QStringLiteral("v"), QStringLiteral("api-key-openai"), &error));
+        QVERIFY(!keychain.set(QStringLiteral("v"), QStringLiteral("api-key-openai"), &error));
         QVERIFY(!error.isEmpty());
-        QVERIFY(!Keychain::get(QStringLiteral("api-key-openai")));
+        QVERIFY(!keychain.get(QStringLiteral("api-key-openai")));
         Keychain::setBackend(saved);
     }
 

@@ -56,9 +56,9 @@ struct AppModelCalendarRig {
         Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("claudeCode"));
         Settings::setValue(QStringLiteral("claudeCodeReady"), true);
         settings = std::make_unique<AppSettings>();
-        providers = std::make_unique<ProviderSettings>(log, telemetry);
+        providers = std::make_unique<ProviderSettings>(env.keychain(), log, telemetry);
         servers = std::make_unique<SourcesAndServers>(
-            folder, log, [](const QUrl &) { return false; }, [] {});
+            folder, env.keychain(), log, [](const QUrl &) { return false; }, [] {});
         MCPSource source;
         source.name = QStringLiteral("claude.ai Google Calendar");
         source.status = MCPSource::Status::Connected;
@@ -71,6 +71,7 @@ struct AppModelCalendarRig {
             .telemetry = telemetry,
             .appLanguage = QStringLiteral("en"),
             .connectorNames = {},
+            .processes = ProcessRunner(folder),
             .override = [this](Purpose) { return runner; },
         });
         meetings = std::make_unique<MeetingList>(folder + QStringLiteral("/meetings"));

@@ -28,13 +28,13 @@ private:
     QString m_serverID;
 };
 
-QCoro::Task<std::shared_ptr<MCPConnection>> ScriptedMCPPool::connection(MCPServer server) {
+QCoro::Task<std::shared_ptr<MCPConnection>> ScriptedMCPPool::connection(MCPServer server, Keychain) {
     if (m_connectErrors.contains(server.id))
         throw MCPError::protocolError(m_connectErrors.value(server.id));
     co_return std::make_shared<ScriptedMCPConnection>(this, server.id);
 }
 
-QCoro::Task<QList<MCPConnection::Tool>> ScriptedMCPPool::tools(MCPServer server) {
+QCoro::Task<QList<MCPConnection::Tool>> ScriptedMCPPool::tools(MCPServer server, Keychain) {
     m_listed.append(server.id);
     if (m_listingErrors.contains(server.id))
         throw MCPError::protocolError(m_listingErrors.value(server.id));

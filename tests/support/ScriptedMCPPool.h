@@ -33,8 +33,8 @@ public:
     const QStringList &listedServers() const { return m_listed; }
     const QList<CallRecord> &calls() const { return m_calls; }
 
-    QCoro::Task<std::shared_ptr<MCPConnection>> connection(MCPServer server) override;
-    QCoro::Task<QList<MCPConnection::Tool>> tools(MCPServer server) override;
+    QCoro::Task<std::shared_ptr<MCPConnection>> connection(MCPServer server, Keychain keychain) override;
+    QCoro::Task<QList<MCPConnection::Tool>> tools(MCPServer server, Keychain keychain) override;
     QCoro::Task<void> reset(QString) override { co_return; }
     QCoro::Task<void> closeAll() override { co_return; }
     void forgetTools(const QString &) override {}

@@ -26,8 +26,8 @@ TestEnv::TestEnv() {
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/share")).toUtf8());
     qputenv("DODUVADIV_KEYCHAIN_SERVICE", m_service.toUtf8());
-    Keychain::setWorkspace(std::nullopt);
-    EventLog::setShared(nullptr);
+    // The diary on the data root, as the app model installs it for its folder.
+    EventLog::setShared(std::make_shared<EventLog>(root()));
     Clock::setShared(nullptr);
     // Keychain items go to the real Secret Service, under this test's own service name.
     if (!Keychain::backend())
@@ -45,7 +45,6 @@ TestEnv::~TestEnv() {
         else
             qunsetenv(kVars[i]);
     }
-    Keychain::setWorkspace(std::nullopt);
 }
 
 QString TestEnv::root() const { return m_dir.path() + QStringLiteral("/data"); }

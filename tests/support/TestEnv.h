@@ -1,13 +1,16 @@
 #pragma once
 
+#include "net/ProcessRunner.h"
+#include "records/Keychain.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
 namespace doduvadiv::test {
 
-// A private data root, private settings and a private Keychain service for
-// one test, restored when it goes out of scope.
+// A private data root (the shared event log on it), private settings and a
+// private Keychain service for one test, restored when it goes out of scope.
 class TestEnv {
 public:
     TestEnv();
@@ -19,6 +22,10 @@ public:
     QString configHome() const;    // XDG_CONFIG_HOME
     QString path(const QString &relative) const; // inside the data root
     QString keychainService() const { return m_service; }
+    // The first workspace's items, under that service.
+    Keychain keychain() const { return Keychain(std::nullopt); }
+    // Children run in the data root, as the app runs them in its workspace's folder.
+    ProcessRunner runner() const { return ProcessRunner(root()); }
     QString tempDir() const { return m_dir.path(); }
 
     // Writes bytes to a file of the data root (creating folders).

@@ -16,7 +16,6 @@
 #include "llm/GeminiChat.h"
 #include "llm/OpenAIChat.h"
 #include "net/APIError.h"
-#include "records/Keychain.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -30,7 +29,7 @@ std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
     const std::optional<AIProvider> provider = m_n.providers->provider();
     if (!provider)
         return std::nullopt;
-    const QString key = Keychain::get(provider->keyAccount()).value_or(QString());
+    const QString key = m_n.providers->storedKey(*provider);
     const QString fast = m_n.providers->modelSetting(QStringLiteral("fast"));
     switch (provider->value()) {
     case AIProvider::Anthropic:
@@ -70,8 +69,7 @@ std::vector<AgentSetup::MeetingDigest> AgentSetup::digests(const std::vector<Mee
 }
 
 AgentSetup::ToolsBuilder AgentSetup::agentToolsBuilder() const {
-    AgentToolbox::Sources sources;
-    sources.servers = m_n.servers->mcpServers();
+    AgentToolbox::Sources sources{.servers = m_n.servers->mcpServers(), .keychain = m_n.servers->keychain()};
     sources.bridge = m_n.runners->connectorBridge();
     sources.web = webSearch();
     sources.webName = tr("Web");

@@ -149,9 +149,9 @@ QString AskChat::orgChartNote(int members) {
 namespace {
 // Reads one draft attachment, offers it to the org-chart importer, and puts
 // the result in its place, found by id.
-QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attachment,
+QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attachment, ProcessRunner runner,
                                     std::shared_ptr<SpeechEngine> speech, QPointer<PeopleNotes> people) {
-    auto processing = AttachmentProcessor::process(attachment, std::move(speech));
+    auto processing = AttachmentProcessor::process(attachment, std::move(runner), std::move(speech));
     ChatAttachment done = co_await std::move(processing);
     if (!self)
         co_return;
@@ -186,9 +186,9 @@ void AskChat::startProcessing(const ChatAttachment &attachment) {
     draft.push_back(attachment);
     setChatDraft(std::move(draft));
     // Started on the next turn, so a file read at once still shows as processing first.
-    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, speech = m_n.speech,
-                                 people = QPointer<PeopleNotes>(m_n.people)] {
-        processAttachment(self, attachment, speech, people);
+    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, runner = ProcessRunner(m_n.folder),
+                                 speech = m_n.speech, people = QPointer<PeopleNotes>(m_n.people)] {
+        processAttachment(self, attachment, runner, speech, people);
     });
 }
 

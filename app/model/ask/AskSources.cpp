@@ -157,7 +157,7 @@ QCoro::Task<std::optional<QString>> AskSources::connect(CatalogEntry entry, std:
             break;
         }
         // A token the keyring refused is no connection.
-        if (!MCPSecrets::setToken(*token, server->id)) {
+        if (!MCPSecrets::setToken(m_n.servers->keychain(), *token, server->id)) {
             result = QStringLiteral("Couldn't keep the token in the keyring.");
             break;
         }

@@ -204,12 +204,12 @@ QString resize(const QString &path) {
     return out;
 }
 
-QCoro::Task<QString> recognizeText(QString path) {
+QCoro::Task<QString> recognizeText(QString path, ProcessRunner runner) {
     QString read;
     try {
-        auto running = ProcessRunner::stream(BackgroundImport::program(QStringLiteral("tesseract")),
-                                             {path, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("3")},
-                                             {}, toolTimeout, [](QString) {});
+        auto running = runner.stream(BackgroundImport::program(QStringLiteral("tesseract")),
+                                     {path, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("3")}, {},
+                                     toolTimeout, [](QString) {});
         read = co_await std::move(running);
     } catch (const Error &) {
         co_return QString(); // nothing read is not a failure
@@ -217,16 +217,16 @@ QCoro::Task<QString> recognizeText(QString path) {
     co_return Text::prefix(read.simplified(), recognizedCharacters);
 }
 
-QCoro::Task<QString> extractAudio(QString path) {
+QCoro::Task<QString> extractAudio(QString path, ProcessRunner runner) {
     const QString out = beside(path, QStringLiteral("audio.wav"));
     QFile::remove(out);
     try {
-        auto running = ProcessRunner::run(BackgroundImport::program(QStringLiteral("ffmpeg")),
-                                          {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                           QStringLiteral("-i"), path, QStringLiteral("-vn"), QStringLiteral("-ac"),
-                                           QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
-                                           QStringLiteral("-y"), out},
-                                          {}, toolTimeout);
+        auto running = runner.run(BackgroundImport::program(QStringLiteral("ffmpeg")),
+                                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                   QStringLiteral("-i"), path, QStringLiteral("-vn"), QStringLiteral("-ac"),
+                                   QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
+                                   QStringLiteral("-y"), out},
+                                  {}, toolTimeout);
         co_await std::move(running);
     } catch (const Error &) {
         QFile::remove(out);
@@ -237,7 +237,7 @@ QCoro::Task<QString> extractAudio(QString path) {
     co_return out;
 }
 
-QCoro::Task<QString> transcribe(QString path, std::shared_ptr<SpeechEngine> speech) {
+QCoro::Task<QString> transcribe(QString path, std::shared_ptr<SpeechEngine> speech, ProcessRunner runner) {
     if (!speech)
         throw Error(QStringLiteral("On-device transcription isn't available"));
     QString locale = Settings::value(QStringLiteral("meetingLanguage")).toString();
@@ -256,12 +256,12 @@ QCoro::Task<QString> transcribe(QString path, std::shared_ptr<SpeechEngine> spee
         throw Error(wav.errorString());
     wav.close();
     try {
-        auto converting = ProcessRunner::run(BackgroundImport::program(QStringLiteral("ffmpeg")),
-                                             {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                              QStringLiteral("-i"), path, QStringLiteral("-vn"), QStringLiteral("-ac"),
-                                              QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
-                                              QStringLiteral("-y"), wav.fileName()},
-                                             {}, toolTimeout);
+        auto converting = runner.run(BackgroundImport::program(QStringLiteral("ffmpeg")),
+                                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                      QStringLiteral("-i"), path, QStringLiteral("-vn"), QStringLiteral("-ac"),
+                                      QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
+                                      QStringLiteral("-y"), wav.fileName()},
+                                     {}, toolTimeout);
         co_await std::move(converting);
     } catch (const Error &) {
         throw Error(QStringLiteral("Couldn't read the audio file ") + QFileInfo(path).fileName());
@@ -270,7 +270,8 @@ QCoro::Task<QString> transcribe(QString path, std::shared_ptr<SpeechEngine> spee
     co_return co_await std::move(again);
 }
 
-QCoro::Task<ChatAttachment> process(ChatAttachment attachment, std::shared_ptr<SpeechEngine> speech) {
+QCoro::Task<ChatAttachment> process(ChatAttachment attachment, ProcessRunner runner,
+                                    std::shared_ptr<SpeechEngine> speech) {
     ChatAttachment out = attachment;
     QString text;
     try {
@@ -284,7 +285,7 @@ QCoro::Task<ChatAttachment> process(ChatAttachment attachment, std::shared_ptr<S
             break;
         }
         case Kind::Document: {
-            auto reading = BackgroundImport::text(attachment.path);
+            auto reading = BackgroundImport::text(attachment.path, runner);
             text = co_await std::move(reading);
             break;
         }
@@ -305,21 +306,21 @@ QCoro::Task<ChatAttachment> process(ChatAttachment attachment, std::shared_ptr<S
                 throw Error(done.error);
             const QString resized = done.path;
             out.path = resized;
-            auto reading = recognizeText(resized);
+            auto reading = recognizeText(resized, runner);
             const QString recognized = co_await std::move(reading);
             if (!recognized.isEmpty())
                 text = imageTextPrefix + recognized;
             break;
         }
         case Kind::Audio: {
-            auto hearing = transcribe(attachment.path, speech);
+            auto hearing = transcribe(attachment.path, speech, runner);
             text = co_await std::move(hearing);
             break;
         }
         case Kind::Video: {
-            auto extracting = extractAudio(attachment.path);
+            auto extracting = extractAudio(attachment.path, runner);
             const QString soundtrack = co_await std::move(extracting);
-            auto hearing = transcribe(soundtrack, speech);
+            auto hearing = transcribe(soundtrack, speech, runner);
             text = co_await std::move(hearing);
             break;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/SpeechEngine.h"
+#include "net/ProcessRunner.h"
 #include "records/ChatAttachment.h"
 
 #include <QCoro/QCoroTask>
@@ -46,18 +47,19 @@ std::optional<ChatAttachment> importFile(const QString &path, const QString &fol
 std::optional<ChatAttachment> importImage(const QImage &image, const QString &folder);
 
 // The attachment with its text and final status (ready or failed); audio
-// and video need the speech engine. Never throws.
-QCoro::Task<ChatAttachment> process(ChatAttachment attachment, std::shared_ptr<SpeechEngine> speech = {});
+// and video need the speech engine. The tools run through `runner`. Never throws.
+QCoro::Task<ChatAttachment> process(ChatAttachment attachment, ProcessRunner runner,
+                                    std::shared_ptr<SpeechEngine> speech = {});
 
 // Steps of processing; each throws an Error with the text to show.
 // A JPEG of the image at most 1568 pixels on its longest side, beside it.
 QString resize(const QString &path);
 // The text tesseract reads in the image, on one line; empty when it reads none or fails.
-QCoro::Task<QString> recognizeText(QString path);
+QCoro::Task<QString> recognizeText(QString path, ProcessRunner runner);
 // The video's soundtrack as a WAV file beside it.
-QCoro::Task<QString> extractAudio(QString path);
+QCoro::Task<QString> extractAudio(QString path, ProcessRunner runner);
 // The final results of transcribing the file in the meeting language.
-QCoro::Task<QString> transcribe(QString path, std::shared_ptr<SpeechEngine> speech);
+QCoro::Task<QString> transcribe(QString path, std::shared_ptr<SpeechEngine> speech, ProcessRunner runner);
 
 } // namespace AttachmentProcessor
 } // namespace doduvadiv

@@ -15,15 +15,15 @@ namespace doduvadiv::BackgroundImport {
 
 namespace {
 // A tool's standard output; its standard error only in the failure.
-QCoro::Task<QString> output(QString tool, QStringList arguments) {
-    auto running = ProcessRunner::stream(program(tool), std::move(arguments), {}, toolTimeout, [](QString) {});
+QCoro::Task<QString> output(ProcessRunner runner, QString tool, QStringList arguments) {
+    auto running = runner.stream(program(tool), std::move(arguments), {}, toolTimeout, [](QString) {});
     co_return co_await std::move(running);
 }
 
-QCoro::Task<QByteArray> zipMember(QString path, QString member) {
+QCoro::Task<QByteArray> zipMember(ProcessRunner runner, QString path, QString member) {
     QString text;
     try {
-        auto reading = output(QStringLiteral("unzip"), {QStringLiteral("-p"), path, member});
+        auto reading = output(runner, QStringLiteral("unzip"), {QStringLiteral("-p"), path, member});
         text = co_await std::move(reading);
     } catch (const Error &) {
         throw Error(QStringLiteral("Couldn't read ") + QFileInfo(path).fileName());
@@ -105,14 +105,14 @@ QString openDocumentText(const QByteArray &xml) {
     return out;
 }
 
-QCoro::Task<QString> text(QString path) {
+QCoro::Task<QString> text(QString path, ProcessRunner runner) {
     const QFileInfo info(path);
     const QString name = info.fileName();
     const QString extension = info.suffix().toLower();
     QString raw;
     if (extension == QLatin1String("pdf")) {
         try {
-            auto reading = output(QStringLiteral("pdftotext"),
+            auto reading = output(runner, QStringLiteral("pdftotext"),
                                   {QStringLiteral("-q"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
                                    QStringLiteral("-")});
             raw = co_await std::move(reading);
@@ -126,14 +126,14 @@ QCoro::Task<QString> text(QString path) {
             throw Error(file.errorString());
         raw = QString::fromUtf8(file.readAll());
     } else if (extension == QLatin1String("docx")) {
-        auto reading = zipMember(path, QStringLiteral("word/document.xml"));
+        auto reading = zipMember(runner, path, QStringLiteral("word/document.xml"));
         raw = wordText(co_await std::move(reading));
     } else if (extension == QLatin1String("odt")) {
-        auto reading = zipMember(path, QStringLiteral("content.xml"));
+        auto reading = zipMember(runner, path, QStringLiteral("content.xml"));
         raw = openDocumentText(co_await std::move(reading));
     } else if (extension == QLatin1String("rtf") || extension == QLatin1String("doc")) {
         try {
-            auto reading = output(QStringLiteral("catdoc"),
+            auto reading = output(runner, QStringLiteral("catdoc"),
                                   {QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"), path});
             raw = co_await std::move(reading);
         } catch (const Error &) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ProcessRunner.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -13,8 +15,8 @@ namespace BackgroundImport {
 
 inline constexpr double toolTimeout = 120; // seconds
 
-// Throws an Error whose description is the text to show.
-QCoro::Task<QString> text(QString path);
+// Throws an Error whose description is the text to show. The tools run through `runner`.
+QCoro::Task<QString> text(QString path, ProcessRunner runner);
 
 // A tool's path by name (its usual place when it is not on the search path).
 QString program(const QString &name);

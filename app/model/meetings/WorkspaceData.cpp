@@ -90,8 +90,7 @@ void WorkspaceData::setChat(std::vector<ChatLine> chat) {
 void WorkspaceData::setBackground(const QString &text) {
     assignObservable(this, m_background, text, &WorkspaceData::backgroundChanged);
     if (const std::optional<QString> failure = JSON::writeBytes(m_backgroundPath, text.toUtf8()))
-        if (auto log = EventLog::shared())
-            log->write(QStringLiteral("error: couldn't save background.txt: ") + *failure);
+        EventLog::writeShared(QStringLiteral("error: couldn't save background.txt: ") + *failure);
 }
 
 void WorkspaceData::takeBackground(const QString &text) {

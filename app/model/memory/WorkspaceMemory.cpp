@@ -13,8 +13,8 @@ namespace doduvadiv {
 
 WorkspaceMemory::WorkspaceMemory(const QString &folder, std::optional<QString> workspace, std::shared_ptr<EventLog> log,
                                  AppSettings *settings, const WorkspaceData *data, QObject *parent)
-    : QObject(parent), m_workspace(std::move(workspace)), m_log(std::move(log)), m_settings(settings), m_data(data),
-      m_store(folder + QStringLiteral("/memory.json")),
+    : QObject(parent), m_workspace(std::move(workspace)), m_runner(folder), m_log(std::move(log)), m_settings(settings),
+      m_data(data), m_store(folder + QStringLiteral("/memory.json")),
       m_personStore(JSONListStore<PersonNote>::onFile(folder + QStringLiteral("/people.json"))), m_mirn(findMirn()) {}
 
 QString rawValue(MemorySource source) {
@@ -83,7 +83,7 @@ void WorkspaceMemory::setInstalling(bool on) {
 QCoro::Task<std::optional<QString>> WorkspaceMemory::installMirn() {
     QPointer<WorkspaceMemory> self(this);
     setInstalling(true);
-    auto installing = MirnInstaller::install();
+    auto installing = MirnInstaller::install(m_runner);
     const std::optional<QString> failure = co_await std::move(installing);
     if (!self)
         co_return failure;

@@ -78,6 +78,7 @@ private:
     std::optional<MirnBridge> findMirn() const;
 
     std::optional<QString> m_workspace;
+    ProcessRunner m_runner; // where npm installs the memory tool from
     std::shared_ptr<EventLog> m_log;
     AppSettings *m_settings;
     const WorkspaceData *m_data;

@@ -26,9 +26,9 @@ QStringList distinctNonEmpty(const QStringList &items) {
 }
 } // namespace
 
-ProviderSettings::ProviderSettings(std::shared_ptr<EventLog> log, std::shared_ptr<TelemetrySink> telemetry,
-                                   QObject *parent)
-    : QObject(parent), m_log(std::move(log)), m_telemetry(std::move(telemetry)) {
+ProviderSettings::ProviderSettings(Keychain keychain, std::shared_ptr<EventLog> log,
+                                   std::shared_ptr<TelemetrySink> telemetry, QObject *parent)
+    : QObject(parent), m_keychain(std::move(keychain)), m_log(std::move(log)), m_telemetry(std::move(telemetry)) {
     m_provider = AIProvider::fromRawValue(Settings::string(providerKey));
     m_claudeCodeReady = AppSettings::flagOf(Settings::value(QStringLiteral("claudeCodeReady"))).value_or(false);
     m_cursorReady = AppSettings::flagOf(Settings::value(QStringLiteral("cursorReady"))).value_or(false);
@@ -120,10 +120,10 @@ void ProviderSettings::setSmartModel(const QString &model) {
     Settings::setValue(modelKey(QStringLiteral("smart"), m_provider), model);
 }
 
-QString ProviderSettings::storedKey() const {
-    if (!m_provider)
-        return {};
-    return Keychain::get(m_provider->keyAccount()).value_or(QString());
+QString ProviderSettings::storedKey() const { return m_provider ? storedKey(*m_provider) : QString(); }
+
+QString ProviderSettings::storedKey(const AIProvider &provider) const {
+    return m_keychain.get(provider.keyAccount()).value_or(QString());
 }
 
 bool ProviderSettings::hasAPIKey() const { return m_provider && !storedKey().isEmpty(); }
@@ -199,7 +199,7 @@ QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::option
     if (given && !given->isEmpty()) {
         // A key the keyring would not keep is not a working setup.
         QString error;
-        if (!Keychain::set(key, provider.keyAccount(), &error))
+        if (!m_keychain.set(key, provider.keyAccount(), &error))
             co_return QStringLiteral("Couldn't save the key in the keyring: ") + error;
     }
 

@@ -2,6 +2,7 @@
 
 #include "base/EventLog.h"
 #include "llm/AIProvider.h"
+#include "records/Keychain.h"
 #include "telemetry/TelemetrySink.h"
 
 #include <QCoro/QCoroTask>
@@ -29,8 +30,8 @@ class ProviderSettings : public QObject {
     Q_PROPERTY(qint64 modelRevision READ modelRevision NOTIFY modelRevisionChanged)
 
 public:
-    // Reads the stored choice.
-    ProviderSettings(std::shared_ptr<EventLog> log, std::shared_ptr<TelemetrySink> telemetry,
+    // Reads the stored choice. The providers' keys are in `keychain`.
+    ProviderSettings(Keychain keychain, std::shared_ptr<EventLog> log, std::shared_ptr<TelemetrySink> telemetry,
                      QObject *parent = nullptr);
 
     std::optional<AIProvider> provider() const { return m_provider; }
@@ -62,6 +63,8 @@ public:
 
     // The current provider's key from the keyring (empty when none).
     QString storedKey() const;
+    // The key stored for any provider ("" when there is none).
+    QString storedKey(const AIProvider &provider) const;
     bool hasAPIKey() const;
     // Whether the chosen back end is usable: a key and a fast model for the
     // hosted interfaces, an address and a fast model for a compatible
@@ -94,6 +97,7 @@ private:
     static QString modelKey(const QString &tier, const std::optional<AIProvider> &provider);
     void setAvailableModels(QStringList models);
 
+    Keychain m_keychain;
     std::shared_ptr<EventLog> m_log;
     std::shared_ptr<TelemetrySink> m_telemetry;
     std::optional<AIProvider> m_provider;

@@ -10,7 +10,6 @@
 #include "llm/OpenAIChat.h"
 #include "llm/ToolLoopRunner.h"
 #include "net/ServiceAddresses.h"
-#include "records/Keychain.h"
 #include "telemetry/LoggedRunner.h"
 
 #include <QFileInfo>
@@ -68,9 +67,7 @@ QString Runners::hostedBase() {
     return ServiceAddresses::address(ServiceAddresses::Service::AccountServer) + QStringLiteral("/v1beta");
 }
 
-QString Runners::key(AIProvider provider) const {
-    return Keychain::get(provider.keyAccount()).value_or(QString());
-}
+QString Runners::key(AIProvider provider) const { return m_n.providers->storedKey(provider); }
 
 LLMRunnerPtr Runners::withLanguage(LLMRunnerPtr runner) const {
     if (const std::optional<QString> language = replyLanguage())
@@ -104,7 +101,8 @@ LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
     const QList<MCPServer> &servers = m_n.servers->mcpServers();
 
     auto loop = [&](ChatBackendPtr backend, bool web) {
-        auto runner = std::make_shared<ToolLoopRunner>(std::move(backend), model, model, servers);
+        auto runner =
+            std::make_shared<ToolLoopRunner>(std::move(backend), model, model, servers, m_n.servers->keychain());
         runner->bridge = connectorBridge();
         if (web)
             runner->web = webSearch();
@@ -135,7 +133,7 @@ LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
             std::optional<QString> cursorKey = key(*provider);
             if (cursorKey->isEmpty())
                 cursorKey.reset();
-            auto cursor = std::make_shared<CursorCLI>(CursorCLI::defaultExecutable(), cursorKey, model);
+            auto cursor = std::make_shared<CursorCLI>(m_n.processes, CursorCLI::defaultExecutable(), cursorKey, model);
             cursor->fastTimeout = 90;
             cursor->workspaceTimeout = 240;
             return cursor;
@@ -147,7 +145,7 @@ LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
 
     // The coding-assistant tool, also when no provider is chosen yet. The
     // user's model settings do not apply to it.
-    auto claude = std::make_shared<ClaudeCLI>(ClaudeCLI::defaultExecutable(), QStringLiteral("haiku"),
+    auto claude = std::make_shared<ClaudeCLI>(m_n.processes, ClaudeCLI::defaultExecutable(), QStringLiteral("haiku"),
                                               QStringLiteral("haiku"), 45, 180);
     if (purpose == Purpose::Summary) {
         claude->fastModel = QStringLiteral("sonnet");
@@ -165,7 +163,8 @@ LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
 LLMRunnerPtr Runners::serverRunner(const QString &model, const std::optional<QString> &thinking, int maxSteps,
                                    const QString &feature) const {
     auto backend = std::make_shared<GeminiChat>(key(AIProvider::Hosted), thinking, hostedBase(), feature);
-    auto runner = std::make_shared<ToolLoopRunner>(std::move(backend), model, model, m_n.servers->mcpServers());
+    auto runner = std::make_shared<ToolLoopRunner>(std::move(backend), model, model, m_n.servers->mcpServers(),
+                                                   m_n.servers->keychain());
     runner->bridge = connectorBridge();
     runner->web = webSearch();
     runner->maxSteps = maxSteps;
@@ -181,7 +180,7 @@ std::optional<ConnectorBridge> Runners::connectorBridge() const {
         return std::nullopt;
     if (m_n.connectorNames.isEmpty())
         return std::nullopt;
-    ClaudeCLI cli(executable, QStringLiteral("haiku"), QStringLiteral("haiku"), 45, 120);
+    ClaudeCLI cli(m_n.processes, executable, QStringLiteral("haiku"), QStringLiteral("haiku"), 45, 120);
     cli.allowedTools = allowedTools();
     return ConnectorBridge(std::move(cli), m_n.connectorNames);
 }

@@ -32,6 +32,8 @@ public:
         std::optional<QString> appLanguage;
         // Display names of the coding-assistant tool's usable connectors (the app reads none yet).
         QStringList connectorNames;
+        // Where the command-line back ends run.
+        ProcessRunner processes;
         // Tests only: replaces what the base runner would build for a purpose.
         std::function<LLMRunnerPtr(Purpose)> override = {};
     };

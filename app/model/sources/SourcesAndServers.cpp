@@ -13,12 +13,13 @@
 
 namespace doduvadiv {
 
-SourcesAndServers::SourcesAndServers(const QString &folder, std::shared_ptr<EventLog> log,
+SourcesAndServers::SourcesAndServers(const QString &folder, Keychain keychain, std::shared_ptr<EventLog> log,
                                      std::function<bool(const QUrl &)> openURL, std::function<void()> activate,
                                      QObject *parent)
     : QObject(parent), m_log(std::move(log)), m_openURL(std::move(openURL)), m_activate(std::move(activate)),
-      m_catalog{ClaudeCLI::defaultExecutable(), QStringLiteral("haiku"), folder + QStringLiteral("/sources.json")},
-      m_store{folder + QStringLiteral("/mcp-servers.json")} {}
+      m_catalog{ClaudeCLI::defaultExecutable(), QStringLiteral("haiku"), folder + QStringLiteral("/sources.json"),
+                ProcessRunner(folder)},
+      m_store{folder + QStringLiteral("/mcp-servers.json"), std::move(keychain)} {}
 
 void SourcesAndServers::log(const QString &text) const { m_log->write(text); }
 
@@ -117,8 +118,8 @@ QCoro::Task<void> SourcesAndServers::checkServers(QList<MCPServer> servers) {
         QString id;
         MCPPool::CheckResult result;
     };
-    auto checkOne = [](std::shared_ptr<MCPPool> checks, MCPServer server) -> QCoro::Task<Outcome> {
-        auto checking = checks->check(server);
+    auto checkOne = [](std::shared_ptr<MCPPool> checks, MCPServer server, Keychain keychain) -> QCoro::Task<Outcome> {
+        auto checking = checks->check(server, keychain);
         MCPPool::CheckResult result = co_await std::move(checking);
         co_return Outcome{server.id, std::move(result)};
     };
@@ -126,7 +127,7 @@ QCoro::Task<void> SourcesAndServers::checkServers(QList<MCPServer> servers) {
     std::vector<QCoro::Task<Outcome>> running;
     for (const MCPServer &server : servers)
         if (server.enabled)
-            running.push_back(checkOne(checks, server));
+            running.push_back(checkOne(checks, server, keychain()));
     for (QCoro::Task<Outcome> &task : running) {
         const Outcome outcome = co_await std::move(task);
         if (!self)
@@ -185,7 +186,7 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MC
     if (!self)
         co_return signInInterrupted;
     // A sign-in whose tokens cannot be kept has not succeeded.
-    if (!MCPSecrets::setOAuth(tokens, server->id))
+    if (!MCPSecrets::setOAuth(keychain(), tokens, server->id))
         co_return QStringLiteral("Couldn't store the sign-in in the keyring.");
     server->auth = MCPServer::Auth::oauth();
     m_activate();
@@ -199,7 +200,7 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::finishConnect(MCPServer s
     // A new token or address takes effect only on a fresh connection.
     auto resetting = connections->reset(server.id);
     co_await std::move(resetting);
-    auto checking = connections->check(server);
+    auto checking = connections->check(server, keychain());
     const MCPPool::CheckResult result = co_await std::move(checking);
     const QString status = MCPServer::statusText(result.status);
     if (!self)

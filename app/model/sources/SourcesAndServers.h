@@ -35,11 +35,14 @@ public:
 
     // `openURL` opens a web address in the user's browser (on the main thread);
     // `activate` brings the application to the front after a browser sign-in.
-    SourcesAndServers(const QString &folder, std::shared_ptr<EventLog> log, std::function<bool(const QUrl &)> openURL,
-                      std::function<void()> activate, QObject *parent = nullptr);
+    SourcesAndServers(const QString &folder, Keychain keychain, std::shared_ptr<EventLog> log,
+                      std::function<bool(const QUrl &)> openURL, std::function<void()> activate,
+                      QObject *parent = nullptr);
 
     const SourceCatalog &catalog() const { return m_catalog; }
     const MCPServerStore &mcpStore() const { return m_store; }
+    // The workspace's keychain, where the servers' tokens and sign-ins are.
+    const Keychain &keychain() const { return m_store.keychain; }
     const QList<MCPSource> &sources() const { return m_sources; }
     const QList<MCPServer> &mcpServers() const { return m_servers; }
     bool refreshingSources() const { return m_refreshingSources; }

@@ -5,7 +5,6 @@
 
 #include "base/AppPaths.h"
 #include "base/Settings.h"
-#include "records/Keychain.h"
 
 namespace doduvadiv {
 
@@ -30,10 +29,7 @@ AppHost::~AppHost() = default;
 
 AppHost *AppHost::shared() { return sharedHost().data(); }
 
-AppModel *AppHost::build(const std::optional<QString> &workspace) {
-    Keychain::setWorkspace(workspace);
-    return m_factory(AppPaths::dataFolder(workspace));
-}
+AppModel *AppHost::build(const std::optional<QString> &workspace) { return m_factory(AppPaths::dataFolder(workspace)); }
 
 std::shared_ptr<CalendarService> AppHost::makeCalendar(std::shared_ptr<CalendarStore> store) {
     return std::make_shared<CalendarService>(CalendarService::Services{

@@ -59,7 +59,7 @@ Q_SIGNALS:
     void modelChanged(doduvadiv::AppModel *model);
 
 private:
-    // Points the keyring at the workspace and builds its model.
+    // Builds the model of a workspace on its folder.
     AppModel *build(const std::optional<QString> &workspace);
 
     ModelFactory m_factory;

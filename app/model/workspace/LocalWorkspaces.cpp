@@ -169,7 +169,7 @@ void LocalWorkspaces::saveSettings(const std::optional<QString> &id) {
         return;
     unreadableSnapshots().remove(*path);
     if (const auto problem = JSON::writeBytes(*path, *bytes))
-        EventLog::shared()->write(QStringLiteral("error: couldn't save %1: %2").arg(snapshotName, *problem));
+        EventLog::writeShared(QStringLiteral("error: couldn't save %1: %2").arg(snapshotName, *problem));
 }
 
 void LocalWorkspaces::loadSettings(const std::optional<QString> &id) {

@@ -157,7 +157,7 @@ private Q_SLOTS:
         server.name = QStringLiteral("Everything");
         server.transport = MCPServer::Transport::ofStdio(QStringLiteral("node"), {everything, QStringLiteral("stdio")});
         server.tools = {QStringLiteral("echo")};
-        QVERIFY(MCPServerStore{rig.env.path("mcp-servers.json")}.save({server}));
+        QVERIFY((MCPServerStore{rig.env.path("mcp-servers.json"), rig.env.keychain()}.save({server})));
         const QDateTime start = rig.clock->now().addSecs(25 * 60);
         rig.calendar->calendarList = {
             {.id = "work", .title = "Work", .account = "me@example.com", .colour = {}, .email = "me@example.com"}};

@@ -57,7 +57,7 @@ private Q_SLOTS:
         server.name = QStringLiteral("Everything");
         server.transport = MCPServer::Transport::ofStdio(QStringLiteral("node"), {everything, QStringLiteral("stdio")});
         server.tools = {QStringLiteral("echo")};
-        QVERIFY(MCPServerStore{rig.env().path(QStringLiteral("mcp-servers.json"))}.save({server}));
+        QVERIFY((MCPServerStore{rig.env().path(QStringLiteral("mcp-servers.json")), rig.env().keychain()}.save({server})));
         AppModel &model = rig.build(false);
         QTRY_COMPARE_WITH_TIMEOUT(model.servers()->usableServers().size(), 1, 30000);
 

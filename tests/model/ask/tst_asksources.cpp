@@ -165,10 +165,10 @@ private Q_SLOTS:
         const MCPServer stored = model.servers()->mcpServers()[0];
         QCOMPARE(stored.catalogID, std::optional<QString>(entry.id));
         QCOMPARE(stored.auth, MCPServer::Auth::token());
-        QCOMPARE(MCPSecrets::token(stored.id), std::optional<QString>(QStringLiteral("tok-1")));
+        QCOMPARE(MCPSecrets::token(model.keychain(), stored.id), std::optional<QString>(QStringLiteral("tok-1")));
         AnswersRig::wait(model.askSources()->connect(entry, QStringLiteral("tok-2")));
         QCOMPARE(model.servers()->mcpServers().size(), 1);
-        QCOMPARE(MCPSecrets::token(stored.id), std::optional<QString>(QStringLiteral("tok-2")));
+        QCOMPARE(MCPSecrets::token(model.keychain(), stored.id), std::optional<QString>(QStringLiteral("tok-2")));
         QCOMPARE(connecting.size(), 4);
         QVERIFY(rig.log().contains(QStringLiteral("connected ") + entry.name + QStringLiteral(": ")));
         Q_UNUSED(first);

@@ -34,7 +34,8 @@ ChatAttachment processed(const QString &path, std::shared_ptr<SpeechEngine> spee
     const std::optional<ChatAttachment> imported = AttachmentProcessor::importFile(path, AppPaths::rootDirectory());
     if (!imported)
         return ChatAttachment{};
-    return QCoro::waitFor(AttachmentProcessor::process(*imported, std::move(speech)));
+    return QCoro::waitFor(
+        AttachmentProcessor::process(*imported, ProcessRunner(AppPaths::rootDirectory()), std::move(speech)));
 }
 
 bool ffmpeg(const QStringList &arguments) {

@@ -92,9 +92,10 @@ class TestProviderSettings : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         test::TestEnv env; // installs the real keyring
-        if (!Keychain::get(QStringLiteral("probe")) && !Keychain::set(QStringLiteral("x"), QStringLiteral("probe")))
+        const Keychain keychain = env.keychain();
+        if (!keychain.get(QStringLiteral("probe")) && !keychain.set(QStringLiteral("x"), QStringLiteral("probe")))
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "no Secret Service on the session bus");
-        Keychain::set(std::nullopt, QStringLiteral("probe"));
+        keychain.set(std::nullopt, QStringLiteral("probe"));
     }
 
     void choosingAProvider() {
@@ -120,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(rig.providers()->providerLabel(), QStringLiteral("none"));
         // An unknown stored value reads as no provider.
         Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("someday"));
-        QVERIFY(!ProviderSettings(nullptr, rig.telemetry).provider());
+        QVERIFY(!ProviderSettings(rig.env.keychain(), nullptr, rig.telemetry).provider());
     }
 
     void modelSettingsPerProvider() {
@@ -171,7 +172,7 @@ private Q_SLOTS:
         QVERIFY2(!verified, qPrintable(verified.value_or(QString())));
         // Trimmed before use and before it is kept.
         QCOMPARE(rig.service.server.requests().at(0).header("authorization"), QByteArray("Bearer sk-test"));
-        QCOMPARE(Keychain::get(rig.account()), std::optional<QString>(QStringLiteral("sk-test")));
+        QCOMPARE(rig.env.keychain().get(rig.account()), std::optional<QString>(QStringLiteral("sk-test")));
         // The retired model is refused and logged, the next one works.
         QCOMPARE(rig.service.tried.mid(0, 2), (QStringList{"retired-1", "good-2"}));
         QCOMPARE(Settings::string(QStringLiteral("model.fast.openaiCompatible")), QStringLiteral("good-2"));
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY2(log.contains(QStringLiteral("model retired-1 refused: ")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("verified openaiCompatible: fast good-2, smart good-2, 3 models listed")),
                  qPrintable(log));
-        Keychain::set(std::nullopt, rig.account());
+        rig.env.keychain().set(std::nullopt, rig.account());
     }
 
     void smartModelFallsBackToTheFastOne() {
@@ -196,7 +197,7 @@ private Q_SLOTS:
         rig.providers()->setSmartModel(QStringLiteral("alt-3"));
         QCOMPARE(rig.verify(std::nullopt), std::nullopt); // the stored key
         QCOMPARE(Settings::string(QStringLiteral("model.smart.openaiCompatible")), QStringLiteral("alt-3"));
-        Keychain::set(std::nullopt, rig.account());
+        rig.env.keychain().set(std::nullopt, rig.account());
     }
 
     void verifyReportsWhatWentWrong() {
@@ -215,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(badKey && badKey->contains(QStringLiteral("Incorrect API key")));
         QCOMPARE(rig.service.tried.size(), 1);
         // The key was kept anyway: the listing had worked.
-        QCOMPARE(Keychain::get(rig.account()), std::optional<QString>(QStringLiteral("sk-wrong")));
+        QCOMPARE(rig.env.keychain().get(rig.account()), std::optional<QString>(QStringLiteral("sk-wrong")));
 
         // Every fast candidate refused: the last refusal; at most six are tried.
         rig.service.chatStatus = 200;
@@ -231,9 +232,9 @@ private Q_SLOTS:
 
         // The listing fails: its description, nothing stored.
         rig.service.listingStatus = 500;
-        Keychain::set(std::nullopt, rig.account());
+        rig.env.keychain().set(std::nullopt, rig.account());
         QVERIFY(rig.verify(QStringLiteral("sk-new")).has_value());
-        QVERIFY(!Keychain::get(rig.account()));
+        QVERIFY(!rig.env.keychain().get(rig.account()));
     }
 
     void keyTheKeyringRefusedFailsTheCheck() {
@@ -252,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(rig.verify(std::nullopt), std::nullopt);
         QCOMPARE(rig.verify(QStringLiteral("sk-x")), std::nullopt);
         QVERIFY(rig.service.server.requests().isEmpty());
-        QVERIFY(!Keychain::get(rig.account()));
+        QVERIFY(!rig.env.keychain().get(rig.account()));
     }
 };
 

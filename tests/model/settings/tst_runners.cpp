@@ -44,8 +44,8 @@ struct Rig {
     std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
     std::shared_ptr<EventLog> log = std::make_shared<EventLog>(env.root());
     AppSettings settings;
-    ProviderSettings providers{log, telemetry};
-    SourcesAndServers servers{env.root(), log, [](const QUrl &) { return false; }, [] {}};
+    ProviderSettings providers{env.keychain(), log, telemetry};
+    SourcesAndServers servers{env.root(), env.keychain(), log, [](const QUrl &) { return false; }, [] {}};
     // The app in German: replies follow it while the setting says so.
     Runners runners = with({});
 
@@ -67,7 +67,8 @@ struct Rig {
                         .servers = &servers,
                         .telemetry = telemetry,
                         .appLanguage = QStringLiteral("de"),
-                        .connectorNames = std::move(connectors)});
+                        .connectorNames = std::move(connectors),
+                        .processes = env.runner()});
     }
 
     void choose(const QString &raw) {
@@ -270,7 +271,7 @@ private Q_SLOTS:
         rig.choose(QStringLiteral("gemini"));
         QVERIFY(!rig.runners.webSearch()); // "searchTheWeb" off
         rig.settings.setSearchTheWeb(true);
-        QVERIFY(Keychain::set(QStringLiteral("g-key"), AIProvider(AIProvider::Gemini).keyAccount()));
+        QVERIFY(rig.env.keychain().set(QStringLiteral("g-key"), AIProvider(AIProvider::Gemini).keyAccount()));
         auto web = rig.runners.webSearch();
         QVERIFY(web);
         const auto *gemini = std::get_if<WebSearch::Gemini>(&web->engine);
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<WebSearch::Anthropic>(rig.runners.webSearch()->engine));
         rig.choose(QStringLiteral("cursor"));
         QVERIFY(!rig.runners.webSearch());
-        QVERIFY(Keychain::set(std::nullopt, AIProvider(AIProvider::Gemini).keyAccount()));
+        QVERIFY(rig.env.keychain().set(std::nullopt, AIProvider(AIProvider::Gemini).keyAccount()));
     }
 
     // The test override replaces only the base runner: logging still applies.
@@ -301,6 +302,7 @@ private Q_SLOTS:
                                .telemetry = rig.telemetry,
                                .appLanguage = QStringLiteral("en"),
                                .connectorNames = {},
+                               .processes = rig.env.runner(),
                                .override = [fake](Purpose) { return fake; }});
         LLMRunnerPtr runner = runners.runner(Purpose::Quick);
         QCOMPARE(doduvadiv::waitFor(runner->run(QStringLiteral("q"), LLMMode::Fast)), QStringLiteral("fine"));

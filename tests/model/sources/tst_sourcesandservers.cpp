@@ -115,7 +115,7 @@ private Q_SLOTS:
         file.write(json(config));
         file.close();
 
-        SourcesAndServers servers(env.root(), log, noBrowser, [] {});
+        SourcesAndServers servers(env.root(), env.keychain(), log, noBrowser, [] {});
         servers.scanServers();
         QVERIFY(servers.scanningServers());
         servers.scanServers(); // ignored while the first runs
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(!command->enabled);
         QCOMPARE(command->status, MCPServer::Status::Unknown);
         QCOMPARE(remote->status, MCPServer::Status::Failed);
-        QCOMPARE(MCPServerStore{env.path(QStringLiteral("mcp-servers.json"))}.load(), servers.mcpServers());
+        QCOMPARE((MCPServerStore{env.path(QStringLiteral("mcp-servers.json")), env.keychain()}.load()), servers.mcpServers());
         QVERIFY(logOf(env, *log).contains(QStringLiteral("servers scanned: 2 new, 0 in use of 2")));
 
         // Known servers are not new the second time.
@@ -149,7 +149,7 @@ private Q_SLOTS:
         TestEnv env;
         Home home;
         qputenv("CLAUDE_CLI", QByteArray("/nonexistent/claude"));
-        SourcesAndServers servers(env.root(), std::make_shared<EventLog>(env.root()), noBrowser, [] {});
+        SourcesAndServers servers(env.root(), env.keychain(), std::make_shared<EventLog>(env.root()), noBrowser, [] {});
         servers.refreshSources();
         QTRY_VERIFY_WITH_TIMEOUT(!servers.refreshingSources(), 20000);
         QVERIFY(servers.sourcesError());
@@ -177,7 +177,7 @@ private Q_SLOTS:
         int activated = 0;
         QList<QUrl> opened;
         SourcesAndServers servers(
-            env.root(), std::make_shared<EventLog>(env.root()),
+            env.root(), env.keychain(), std::make_shared<EventLog>(env.root()),
             [&](const QUrl &url) {
                 opened.append(url);
                 open(url);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         if (expected.isEmpty()) {
             QCOMPARE(result, std::optional<QString>());
             QCOMPARE(server->auth, MCPServer::Auth::oauth());
-            QCOMPARE(MCPSecrets::oauth(server->id)->accessToken, QStringLiteral("at-1"));
+            QCOMPARE(MCPSecrets::oauth(env.keychain(), server->id)->accessToken, QStringLiteral("at-1"));
             QCOMPARE(activated, 1);
             QCOMPARE(opened.size(), 1);
             return;
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY2(result == std::optional<QString>(expected), qPrintable(result.value_or("-")));
         QVERIFY(opened.isEmpty());
         QCOMPARE(server->auth.kind, MCPServer::Auth::Kind::External);
-        QVERIFY(!MCPSecrets::oauthText(server->id));
+        QVERIFY(!MCPSecrets::oauthText(env.keychain(), server->id));
         QCOMPARE(activated, 0);
     }
 
@@ -211,7 +211,7 @@ private Q_SLOTS:
         int activated = 0;
         QPointer<SourcesAndServers> servers;
         servers = new SourcesAndServers(
-            env.root(), std::make_shared<EventLog>(env.root()),
+            env.root(), env.keychain(), std::make_shared<EventLog>(env.root()),
             [&](const QUrl &url) {
                 delete servers.data();
                 open(url);
@@ -223,21 +223,21 @@ private Q_SLOTS:
         QVERIFY(!servers);
         QCOMPARE(result, std::optional<QString>(SourcesAndServers::signInInterrupted));
         QCOMPARE(server->auth.kind, MCPServer::Auth::Kind::None);
-        QVERIFY(!MCPSecrets::oauthText(server->id));
+        QVERIFY(!MCPSecrets::oauthText(env.keychain(), server->id));
         QCOMPARE(activated, 0);
     }
 
     void onlyURLServersSignIn() {
         TestEnv env;
         int opened = 0;
-        SourcesAndServers servers(env.root(), std::make_shared<EventLog>(env.root()),
+        SourcesAndServers servers(env.root(), env.keychain(), std::make_shared<EventLog>(env.root()),
                                   [&](const QUrl &) { return bool(++opened); }, [] {});
         auto server = std::make_shared<MCPServer>(urlServer(QString()));
         server->transport = MCPServer::Transport::ofStdio(QStringLiteral("/bin/true"), {});
         QCOMPARE(doduvadiv::waitFor(servers.signIn(server)), std::optional<QString>(SourcesAndServers::onlyURLServers));
         QCOMPARE(opened, 0);
         QCOMPARE(server->auth.kind, MCPServer::Auth::Kind::None);
-        QVERIFY(!MCPSecrets::oauthText(server->id));
+        QVERIFY(!MCPSecrets::oauthText(env.keychain(), server->id));
     }
 };
 

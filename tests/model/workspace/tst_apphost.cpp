@@ -91,7 +91,7 @@ private Q_SLOTS:
         // The new workspace is active, with the two defaults and the computer's keys.
         QCOMPARE(rig.host->workspace(), idA);
         QCOMPARE(Settings::string(LocalWorkspaces::activeKey), idA);
-        QCOMPARE(Keychain::serviceName(), rig.env.keychainService() + ".ws." + idA);
+        QCOMPARE(rig.host->model()->keychain().serviceName(), rig.env.keychainService() + ".ws." + idA);
         QCOMPARE(Settings::string("aiProvider"), QStringLiteral("hosted"));
         QCOMPARE(Settings::string("appLanguage"), QStringLiteral("de"));
         // A new model on the new folder, which took over the window.
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(!Settings::contains("onlyInA"));
         QVERIFY(!Settings::contains(LocalWorkspaces::activeKey));
         QCOMPARE(rig.host->workspace(), std::nullopt);
-        QCOMPARE(Keychain::serviceName(), rig.env.keychainService());
+        QCOMPARE(rig.host->model()->keychain().serviceName(), rig.env.keychainService());
         QVERIFY(QString::fromUtf8(rig.env.readFile("workspaces/" + idA + "/events.log"))
                     .contains("workspace: switching to the first workspace"));
         // A's snapshot kept what A had.
