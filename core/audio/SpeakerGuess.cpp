@@ -111,7 +111,7 @@ std::vector<MeetingRecord::Line> apply(const std::vector<MeetingRecord::Line> &l
             copy.guess.reset();
             break;
         case Handoff::Kind::None:
-            copy.guess = pending && EchoFilter::words(line.text).size() > 4 ? pending : std::nullopt;
+            copy.guess = pending && EchoFilter::wordCount(line.text) > 4 ? pending : std::nullopt;
             break;
         }
         out.push_back(copy);

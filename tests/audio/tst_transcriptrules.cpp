@@ -47,6 +47,8 @@ private Q_SLOTS:
         QTest::newRow("60 % of the words heard") << "look at numbers my idea" << 104.0 << true;   // 3 of 5
         QTest::newRow("40 % of the words heard") << "look numbers my own idea" << 104.0 << false; // 2 of 5
         QTest::newRow("20 s is still near") << "look at the numbers" << 120.0 << true;
+        QTest::newRow("a repeated word counts once") << "numbers numbers numbers" << 108.0 << true;
+        QTest::newRow("upper case heard") << "THE QUARTERLY NUMBERS" << 103.0 << true;
     }
     void echoTest() {
         QFETCH(QString, text);
@@ -61,6 +63,7 @@ private Q_SLOTS:
         QCOMPARE(EchoFilter::words("Let's meet at 10:30!"),
                  (QSet<QString>{"let", "s", "meet", "at", "10", "30"}));
         QCOMPARE(EchoFilter::words("Über-Größe, ÜBER"), (QSet<QString>{"über", "größe"}));
+        QCOMPARE(EchoFilter::wordCount(u"Let's MEET at 10:30! meet"), 6);
     }
 
     void removingEchoes_data() {
@@ -94,6 +97,21 @@ private Q_SLOTS:
         QCOMPARE(int(cleaned.transcript.size()), 1 + kept);
         QCOMPARE(cleaned.transcript.front(), r.transcript.front());
         QCOMPARE(cleaned.title, r.title);
+    }
+
+    // Call lines out of time order, letters beyond ASCII and beyond the BMP.
+    void removingEchoesFromUnorderedMixedText() {
+        const std::vector<Line> lines = {call(300, "Über-Größe 𝐀𝐁𝐂 läuft schnell"),
+                                         you(302, "ÜBER läuft schnell"),
+                                         call(100, "alpha bravo charlie"),
+                                         you(150, "über läuft schnell"),
+                                         you(101, "Alpha BRAVO"),
+                                         you(303, "𝐀𝐁𝐂")};
+        const std::vector<Line> kept = EchoFilter::withoutEchoes(lines);
+        QCOMPARE(kept.size(), size_t(3));
+        QCOMPARE(kept[0], lines[0]);
+        QCOMPARE(kept[1], lines[2]);
+        QCOMPARE(kept[2], lines[3]);
     }
 
     // ---- speaker guesses ----
