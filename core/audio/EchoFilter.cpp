@@ -12,9 +12,9 @@ namespace doduvadiv::EchoFilter {
 namespace {
 
 // The words of many lines, cut once: each line's text lower-cased into one
-// shared buffer, and its words as hashed spans of that buffer, sorted by
-// hash and each kept once. No string is made per word (the clean-up of
-// every stored meeting spends most of its time here).
+// shared buffer, and its words as hashed spans of that buffer. No string is
+// made per word (the clean-up of every stored meeting spends most of its
+// time here).
 class LineWords {
 public:
     struct Word {
@@ -27,11 +27,11 @@ public:
         quint32 count = 0;
     };
 
-    // The line's words; its index is the order of the calls.
+    // The words of `text` in order, repeats included.
     Span add(QStringView text) {
-        const qsizetype base = m_text.size();
+        const qsizetype base = qsizetype(m_text.size());
         appendLowered(text);
-        const QStringView lower = QStringView(m_text).mid(base);
+        const QStringView lower(m_text.data() + base, qsizetype(m_text.size()) - base);
         const quint32 first = quint32(m_words.size());
         qsizetype start = -1;
         // Surrogate pairs are walked as one character so letters beyond the BMP count.
@@ -53,39 +53,35 @@ public:
         }
         if (start >= 0)
             push(base + start, lower.size() - start);
-        const auto begin = m_words.begin() + first;
-        std::sort(begin, m_words.end(), [this](const Word &a, const Word &b) {
-            return a.hash != b.hash ? a.hash < b.hash : view(a) < view(b);
-        });
-        m_words.erase(std::unique(begin, m_words.end(),
-                                  [this](const Word &a, const Word &b) { return a.hash == b.hash && view(a) == view(b); }),
-                      m_words.end());
         return Span{first, quint32(m_words.size()) - first};
     }
 
+    // The words of `text`, each once, ordered by hash.
+    Span addDistinct(QStringView text) {
+        const Span s = add(text);
+        const auto begin = m_words.begin() + s.first;
+        std::sort(begin, m_words.end(), [this](const Word &a, const Word &b) {
+            return a.hash != b.hash ? a.hash < b.hash : view(a) < view(b);
+        });
+        m_words.erase(std::unique(begin, m_words.end(), [this](const Word &a, const Word &b) { return same(a, b); }),
+                      m_words.end());
+        return Span{s.first, quint32(m_words.size()) - s.first};
+    }
+
     std::span<const Word> words(Span s) const { return {m_words.data() + s.first, s.count}; }
-    QStringView view(const Word &w) const { return QStringView(m_text).mid(w.start, w.size); }
+    QStringView view(const Word &w) const { return QStringView(m_text.data() + w.start, qsizetype(w.size)); }
+    bool same(const Word &a, const Word &b) const { return a.hash == b.hash && view(a) == view(b); }
 
-    // Whether `word`, a word of `other`, is among the words of `s`.
-    bool contains(Span s, const LineWords &other, const Word &word) const {
-        const std::span<const Word> in = words(s);
-        auto it = std::lower_bound(in.begin(), in.end(), word.hash,
-                                   [](const Word &w, quint64 hash) { return w.hash < hash; });
-        for (; it != in.end() && it->hash == word.hash; ++it)
-            if (view(*it) == other.view(word))
-                return true;
-        return false;
-    }
-
-    static qsizetype count(QStringView text) {
-        thread_local LineWords scratch;
-        scratch.clear();
-        return qsizetype(scratch.add(text).count);
-    }
-
+    // Empty again; the buffers are kept for the next lines unless an
+    // unusually long transcript grew them.
     void clear() {
-        m_text.resize(0);
+        constexpr size_t kKeptUnits = size_t(1) << 20;
+        m_text.clear();
         m_words.clear();
+        if (m_text.capacity() > kKeptUnits) {
+            m_text.shrink_to_fit();
+            m_words.shrink_to_fit();
+        }
     }
 
 private:
@@ -100,87 +96,121 @@ private:
     void appendLowered(QStringView text) {
         const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
         if (!ascii) {
-            m_text.append(text.toString().toLower());
+            const QString lower = text.toString().toLower();
+            m_text.insert(m_text.end(), lower.utf16(), lower.utf16() + lower.size());
             return;
         }
-        const qsizetype base = m_text.size();
-        m_text.resize(base + text.size());
-        QChar *out = m_text.data() + base;
         for (const QChar c : text) {
             const char16_t u = c.unicode();
-            *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+            m_text.push_back(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
         }
     }
 
     void push(qsizetype start, qsizetype size) {
         // FNV-1a over the units; equal hashes are told apart by the text.
         quint64 h = 0xcbf29ce484222325ULL;
-        const QChar *p = m_text.constData() + start;
+        const char16_t *p = m_text.data() + start;
         for (qsizetype i = 0; i < size; ++i) {
-            h ^= p[i].unicode();
+            h ^= p[i];
             h *= 0x100000001b3ULL;
         }
         m_words.push_back(Word{h, quint32(start), quint32(size)});
     }
 
-    QString m_text;
+    std::vector<char16_t> m_text; // grows by doubling: a transcript's lines go end to end
     std::vector<Word> m_words;
 };
 
-// The call lines of a transcript (not "You"), ordered by time, with their words.
-struct CallLines {
-    LineWords words;
-    std::vector<double> times;
-    std::vector<LineWords::Span> spans;
-
-    CallLines(const std::vector<MeetingRecord::Line> &lines, double from, double to) {
-        std::vector<size_t> order;
+// The call lines of a transcript (not "You"), ordered by time, each cut into
+// words the first time a mic line near it asks.
+class CallLines {
+public:
+    // `words` is empty; it is filled with the call lines' words.
+    CallLines(const std::vector<MeetingRecord::Line> &lines, double from, double to, LineWords &words)
+        : m_lines(lines), m_words(words) {
         for (size_t i = 0; i < lines.size(); ++i)
             if (!lines[i].isYou() && lines[i].time >= from && lines[i].time <= to)
-                order.push_back(i);
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lines[a].time < lines[b].time; });
-        times.reserve(order.size());
-        spans.reserve(order.size());
-        for (size_t i : order) {
-            times.push_back(lines[i].time);
-            spans.push_back(words.add(lines[i].text));
-        }
+                m_order.push_back(i);
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [&](size_t a, size_t b) { return lines[a].time < lines[b].time; });
+        m_times.reserve(m_order.size());
+        for (size_t i : m_order)
+            m_times.push_back(lines[i].time);
+        m_spans.resize(m_order.size());
+        m_cut.resize(m_order.size(), 0);
     }
 
-    // The rule of isEcho for a mic line whose words are `w` (a span of `mine`).
-    bool echoes(const LineWords &mine, LineWords::Span w, double time) const {
+    // The rule of isEcho for a mic line whose distinct words are `w` (a span of `mine`).
+    bool echoes(const LineWords &mine, LineWords::Span w, double time) {
         if (w.count == 0)
             return true;
         if (!std::isfinite(time))
             return false; // nothing is near it
         // The lines within a second more than the window; the exact test below.
-        const auto from = std::lower_bound(times.begin(), times.end(), time - window - 1) - times.begin();
-        const auto to = std::upper_bound(times.begin(), times.end(), time + window + 1) - times.begin();
-        std::vector<LineWords::Span> nearby;
-        for (auto k = from; k < to; ++k)
-            if (std::abs(times[size_t(k)] - time) <= window)
-                nearby.push_back(spans[size_t(k)]);
+        const size_t from = size_t(std::lower_bound(m_times.begin(), m_times.end(), time - window - 1) - m_times.begin());
+        const size_t to = size_t(std::upper_bound(m_times.begin(), m_times.end(), time + window + 1) - m_times.begin());
         const std::span<const LineWords::Word> said = mine.words(w);
+        // Which of the said words a line holds, through a small open-addressed
+        // table of them: each word of a call line is one probe.
+        size_t tableSize = 32;
+        while (tableSize < said.size() * 2)
+            tableSize *= 2;
+        const size_t mask = tableSize - 1;
+        m_table.assign(tableSize, -1);
+        for (size_t i = 0; i < said.size(); ++i) {
+            size_t at = size_t(said[i].hash) & mask;
+            while (m_table[at] >= 0)
+                at = (at + 1) & mask;
+            m_table[at] = int(i);
+        }
+        std::vector<char> &found = m_found;
+        const auto mark = [&](size_t k) {
+            for (const LineWords::Word &word : m_words.words(spanOf(k))) {
+                for (size_t at = size_t(word.hash) & mask; m_table[at] >= 0; at = (at + 1) & mask) {
+                    const LineWords::Word &s = said[size_t(m_table[at])];
+                    if (s.hash == word.hash && mine.view(s) == m_words.view(word)) {
+                        found[size_t(m_table[at])] = 1;
+                        break;
+                    }
+                }
+            }
+        };
         if (said.size() < 3) {
-            for (auto k = from; k < to; ++k) {
-                if (!(std::abs(times[size_t(k)] - time) <= 10.0))
+            for (size_t k = from; k < to; ++k) {
+                if (!(std::abs(m_times[k] - time) <= 10.0))
                     continue;
-                const LineWords::Span line = spans[size_t(k)];
-                if (std::all_of(said.begin(), said.end(),
-                                [&](const LineWords::Word &word) { return words.contains(line, mine, word); }))
+                found.assign(said.size(), 0);
+                mark(k);
+                if (std::all_of(found.begin(), found.end(), [](char f) { return f != 0; }))
                     return true;
             }
             return false;
         }
-        int found = 0;
-        for (const LineWords::Word &word : said)
-            for (const LineWords::Span line : nearby)
-                if (words.contains(line, mine, word)) {
-                    ++found;
-                    break;
-                }
-        return double(found) / double(said.size()) >= 0.6;
+        found.assign(said.size(), 0);
+        for (size_t k = from; k < to; ++k)
+            if (std::abs(m_times[k] - time) <= window)
+                mark(k);
+        const auto heard = std::count(found.begin(), found.end(), char(1));
+        return double(heard) / double(said.size()) >= 0.6;
     }
+
+private:
+    LineWords::Span spanOf(size_t k) {
+        if (!m_cut[k]) {
+            m_spans[k] = m_words.add(m_lines[m_order[k]].text);
+            m_cut[k] = 1;
+        }
+        return m_spans[k];
+    }
+
+    const std::vector<MeetingRecord::Line> &m_lines;
+    std::vector<size_t> m_order;
+    std::vector<double> m_times;
+    std::vector<LineWords::Span> m_spans;
+    std::vector<char> m_cut;
+    std::vector<char> m_found;
+    std::vector<int> m_table;
+    LineWords &m_words;
 };
 
 } // namespace
@@ -193,13 +223,31 @@ QSet<QString> words(const QString &text) {
     return out;
 }
 
-qsizetype wordCount(QStringView text) { return LineWords::count(text); }
+namespace {
+// Per thread, so cutting a transcript's words allocates nothing once the
+// thread has cut one: fresh buffers this large are mapped and faulted in anew
+// every time, which costs more than the cutting.
+struct Scratch {
+    LineWords call, mine;
+};
+Scratch &scratch() {
+    thread_local Scratch s;
+    s.call.clear();
+    s.mine.clear();
+    return s;
+}
+} // namespace
+
+qsizetype wordCount(QStringView text) {
+    LineWords &mine = scratch().mine;
+    return qsizetype(mine.addDistinct(text).count);
+}
 
 bool isEcho(const QString &text, double time, const std::vector<MeetingRecord::Line> &call) {
-    LineWords mine;
-    const LineWords::Span w = mine.add(text);
+    Scratch &s = scratch();
+    const LineWords::Span w = s.mine.addDistinct(text);
     // A second to spare: echoes decides exactly.
-    return w.count == 0 || CallLines(call, time - window - 1, time + window + 1).echoes(mine, w, time);
+    return w.count == 0 || CallLines(call, time - window - 1, time + window + 1, s.call).echoes(s.mine, w, time);
 }
 
 std::vector<MeetingRecord::Line> withoutEchoes(const std::vector<MeetingRecord::Line> &lines) {
@@ -210,13 +258,14 @@ std::vector<MeetingRecord::Line> withoutEchoes(const std::vector<MeetingRecord::
     if (you.empty())
         return lines;
     // Each line is cut into words once.
-    const CallLines call(lines, -qInf(), qInf());
-    LineWords mine;
+    Scratch &s = scratch();
+    CallLines call(lines, -qInf(), qInf(), s.call);
+    LineWords &mine = s.mine;
     std::vector<char> echoed(lines.size(), 0);
     std::vector<quint32> counts(lines.size(), 0);
     size_t echoes = 0;
     for (size_t i : you) {
-        const LineWords::Span w = mine.add(lines[i].text);
+        const LineWords::Span w = mine.addDistinct(lines[i].text);
         counts[i] = w.count;
         if (call.echoes(mine, w, lines[i].time)) {
             echoed[i] = 1;

@@ -128,6 +128,9 @@ private Q_SLOTS:
         QTest::newRow("lower-case name") << "over to ben" << 0 << "";
         QTest::newRow("over to you") << "and with that, over to you" << 2 << "";
         QTest::newRow("nothing") << "the numbers look fine" << 0 << "";
+        QTest::newRow("any case") << "OK. BEN, YOU'RE UP" << 1 << "BEN";
+        QTest::newRow("next up") << "next up is Priya" << 1 << "Priya";
+        QTest::newRow("long s matches s in any case") << "now we paſs it to Dana" << 1 << "Dana";
     }
     void handoff() {
         QFETCH(QString, text);
