@@ -142,6 +142,7 @@ int main(int argc, char **argv) {
     }
     const double allMs = percentile(loads, 0.5);
     const double coldAllMs = loads.front();
+    const double fastestAllMs = *std::min_element(loads.begin(), loads.end());
 
     QProcess server;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -182,9 +183,9 @@ int main(int argc, char **argv) {
         QByteArray reply;
         const double first =
             roundTrip(server, toolCall(++id, QStringLiteral("list_meetings"), QJsonObject{}), &reply);
-        std::printf("  first call after start (list_meetings):         %7.1f ms   (%.2fx all(); goal <= 1.5x; %.2fx all()'s "
-                    "first run)\n",
-                    first, first / allMs, first / coldAllMs);
+        std::printf("  first call after start (list_meetings):         %7.1f ms   (%.2fx all(); goal <= 1.5x; %.2fx the "
+                    "fastest all(), %.2fx all()'s first run)\n",
+                    first, first / allMs, first / fastestAllMs, first / coldAllMs);
     }
     double worstP95 = 0;
     for (const Case &c : cases) {
@@ -207,6 +208,9 @@ int main(int argc, char **argv) {
         std::printf("  %-16s p50 %7.1f ms   p95 %7.1f ms   (mean reply %lld bytes)%s\n", c.label, percentile(times, 0.5),
                     percentile(times, 0.95), (long long)(replyBytes / qsizetype(times.size())),
                     percentile(times, 0.95) < 150 ? "" : "   ABOVE THE 150 ms GOAL");
+        // The first search takes every transcript's words, which listing left for later.
+        if (c.tool == QStringLiteral("search_meetings"))
+            std::printf("  %-16s first %7.1f ms (takes the transcripts' words)\n", "", times.front());
         worstP95 = std::max(worstP95, percentile(times, 0.95));
     }
 

@@ -29,10 +29,12 @@ public:
 
     // The words of `text` in order, repeats included.
     Span add(QStringView text) {
+        const quint32 first = quint32(m_words.size());
+        if (addASCII(text))
+            return Span{first, quint32(m_words.size()) - first};
         const qsizetype base = qsizetype(m_text.size());
         appendLowered(text);
         const QStringView lower(m_text.data() + base, qsizetype(m_text.size()) - base);
-        const quint32 first = quint32(m_words.size());
         qsizetype start = -1;
         // Surrogate pairs are walked as one character so letters beyond the BMP count.
         for (qsizetype i = 0; i < lower.size();) {
@@ -106,15 +108,54 @@ private:
         }
     }
 
+    // FNV-1a over the lower-cased units; equal hashes are told apart by the text.
+    static constexpr quint64 kBasis = 0xcbf29ce484222325ULL;
+    static constexpr quint64 kPrime = 0x100000001b3ULL;
+
     void push(qsizetype start, qsizetype size) {
-        // FNV-1a over the units; equal hashes are told apart by the text.
-        quint64 h = 0xcbf29ce484222325ULL;
+        quint64 h = kBasis;
         const char16_t *p = m_text.data() + start;
         for (qsizetype i = 0; i < size; ++i) {
             h ^= p[i];
-            h *= 0x100000001b3ULL;
+            h *= kPrime;
         }
         m_words.push_back(Word{h, quint32(start), quint32(size)});
+    }
+
+    // Most lines are ASCII: lowered, cut and hashed in one pass. False (and
+    // nothing added) at the first unit beyond ASCII.
+    bool addASCII(QStringView text) {
+        const size_t base = m_text.size();
+        const size_t words = m_words.size();
+        m_text.resize(base + size_t(text.size()));
+        char16_t *out = m_text.data() + base;
+        const char16_t *in = text.utf16();
+        qsizetype start = -1;
+        quint64 h = kBasis;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char16_t c = in[i];
+            if (c >= 0x80) {
+                m_text.resize(base);
+                m_words.resize(words);
+                return false;
+            }
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+            out[i] = c;
+            if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+                if (start < 0) {
+                    start = i;
+                    h = kBasis;
+                }
+                h = (h ^ c) * kPrime;
+            } else if (start >= 0) {
+                m_words.push_back(Word{h, quint32(base + size_t(start)), quint32(i - start)});
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            m_words.push_back(Word{h, quint32(base + size_t(start)), quint32(text.size() - start)});
+        return true;
     }
 
     std::vector<char16_t> m_text; // grows by doubling: a transcript's lines go end to end
