@@ -6,7 +6,18 @@
 //      the main thread's processor time for the whole rebuild, goal < 30 ms;
 //  (c) the one-time transcript clean-up with 150 echoing meetings, beside
 //      MeetingStore::all() on the same folder (goal: <= 1.5x), and the longest
-//      main-thread stall while it runs (goal: < 50 ms).
+//      main-thread stall while it runs (goal: < 50 ms): the other meetings as
+//      the app stores them (cleaned when they stopped); (d) the same over the
+//      corpus as generated, whose random speaker guesses no hand-off
+//      supports, so every meeting changes and is rewritten.
+//
+// This session (load 16-22, three runs): (c) 1.18-1.86 s with 150 saved
+// against 378-653 ms for all(), ratio 2.68-3.12 (not met; the pass judges
+// each meeting on the record the list holds, so most are neither read nor
+// written; what is left is cutting every transcript's words once and the
+// hand-off test), stall 20-37 ms (met); (d) 6.5-7.8 s, ratio 11.1-18.7
+// (before this session 6.5-14.9 s, ratio 18.4-20.9 at load 12-19), stall
+// 37-239 ms: each rewrite is a decode, a clean, an encode and a synced write.
 //
 // Last runs (8 cores shared by five builders, load 12-21): (a) cold ticks
 // p50 1,719 ms, p99 2,147 ms, all of it in the 5 related(to:) searches (ratio

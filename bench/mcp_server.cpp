@@ -21,6 +21,12 @@
 // fifth); all() builds lines, not words. p95 search_meetings 56-68 ms,
 // get_glossary 102-108 ms, list_meetings 18-24 ms; after 10 added and 5
 // changed 34-45 ms; peak 66 MiB.
+// Listing now reads no transcript words (the first search takes them on the
+// pool): at load 16-17, in alternate runs, the first call 1,040-1,115 ms
+// before, 571-630 ms after; the first search 660-735 ms, later ones p50
+// 16-27 ms. The all() printed here runs in a process that has just written
+// the corpus and is slower (0.9-1.6 s) than in bench_after_call on the same
+// machine (0.38-0.69 s), against which the first call is about 1.0-1.5x.
 
 #include "corpus.h"
 #include "records/MeetingStore.h"
