@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
         QVERIFY(mapped.contains("libQt6Widgets"));
-        for (const char *library : {"libQt6WebEngineCore", "libQt6Quick", "libEGL", "libGLX"})
+        for (const char *library : {"libQt6WebEngineCore", "libQt6Quick", "libGLX_mesa", "libLLVM"})
             QVERIFY2(!mapped.contains(library), library);
         ::kill(app.processId(), SIGTERM);
         QVERIFY(app.waitForFinished(15000));
