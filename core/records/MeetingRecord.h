@@ -136,8 +136,10 @@ struct MeetingRecord {
         }
         template <typename... Args> iterator insert(Args &&...args) { return edit().insert(std::forward<Args>(args)...); }
         template <typename... Args> iterator erase(Args &&...args) { return edit().erase(std::forward<Args>(args)...); }
+        const Line &at(size_type i) const { return lines().at(i); }
+        Line &at(size_type i) { return edit().at(i); }
         void reserve(size_type n) { edit().reserve(n); }
-        void resize(size_type n) { edit().resize(n); }
+        template <typename... Args> void resize(Args &&...args) { edit().resize(std::forward<Args>(args)...); }
         void clear();
         void shrink_to_fit();
 
