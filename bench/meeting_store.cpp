@@ -184,15 +184,18 @@ std::vector<Held> modelRuns(const QString &self, const QString &corpusFolder, in
         QDir().mkpath(root.filePath(QStringLiteral("meetings")));
         for (const QString &name : QDir(corpusFolder).entryList(QDir::Files))
             QFile::copy(corpusFolder + QLatin1Char('/') + name, root.filePath(QStringLiteral("meetings/") + name));
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(self, {QStringLiteral("--hold"), root.path()});
-        if (!child.waitForFinished(180000) || child.exitCode() != 0)
-            qFatal("the model run failed");
-        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-        if (f.size() != 4)
-            qFatal("the model run printed no figures");
-        out.push_back(Held{f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()});
+        // The first start (with its one-time work), then a later one on the same data.
+        for (int start = 0; start < 2; ++start) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(self, {QStringLiteral("--hold"), root.path()});
+            if (!child.waitForFinished(180000) || child.exitCode() != 0)
+                qFatal("the model run failed");
+            const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+            if (f.size() != 4)
+                qFatal("the model run printed no figures");
+            out.push_back(Held{f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()});
+        }
     }
     return out;
 }
@@ -203,22 +206,24 @@ double median(std::vector<double> v) {
 }
 
 void printModelRuns(const std::vector<Held> &runs, double jsonMB) {
-    std::vector<double> ratio, window, peakRatio;
-    std::printf("\nthe app model on the corpus, one fresh process per run (first start):\n");
-    std::printf("%-5s %10s %12s %12s %10s %10s %10s\n", "run", "store ms", "window ms", "window/store", "held MB",
+    std::vector<double> ratio, laterRatio, window, peakRatio;
+    std::printf("\nthe app model on the corpus, one fresh process per start (a first start, then a later one):\n");
+    std::printf("%-12s %10s %10s %12s %10s %10s %10s\n", "start", "store ms", "window ms", "window/store", "held MB",
                 "peak MB", "peak/held");
     for (size_t i = 0; i < runs.size(); ++i) {
         const Held &r = runs[i];
+        const bool first = i % 2 == 0;
         window.push_back(r.windowMs / r.storeMs);
-        ratio.push_back(r.heldMB / jsonMB);
-        peakRatio.push_back(r.peakMB / r.heldMB);
-        std::printf("%-5zu %10.1f %12.1f %12.2f %10.0f %10.0f %10.2f\n", i + 1, r.storeMs, r.windowMs, window.back(),
-                    r.heldMB, r.peakMB, peakRatio.back());
+        (first ? ratio : laterRatio).push_back(r.heldMB / jsonMB);
+        if (first)
+            peakRatio.push_back(r.peakMB / r.heldMB);
+        std::printf("%zu %-10s %10.1f %10.1f %12.2f %10.0f %10.0f %10.2f\n", i / 2 + 1, first ? "first" : "later",
+                    r.storeMs, r.windowMs, window.back(), r.heldMB, r.peakMB, r.peakMB / r.heldMB);
     }
     const double worstWindow = *std::max_element(window.begin(), window.end());
-    std::printf("median memory held / JSON on disk:        %.2f  (goal <= 1.2: %s)\n", median(ratio),
-                median(ratio) <= 1.2 ? "met" : "missed");
-    std::printf("median peak during the first start / held: %.2f  (goal <= 1.5: %s)\n", median(peakRatio),
+    std::printf("median memory held / JSON on disk, first start: %.2f, later start: %.2f  (goal <= 1.2: %s)\n",
+                median(ratio), median(laterRatio), median(ratio) <= 1.2 ? "met" : "missed on the first start");
+    std::printf("median peak during the first start / held:       %.2f  (goal <= 1.5: %s)\n", median(peakRatio),
                 median(peakRatio) <= 1.5 ? "met" : "missed");
     std::printf("first window / store load: median %.2f, worst %.2f  (goal <= 1.3 every run: %s)\n", median(window),
                 worstWindow, worstWindow <= 1.3 ? "met" : "missed");
