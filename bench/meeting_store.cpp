@@ -11,6 +11,15 @@
 // (goal 3x: met; 2.5x-2.6x before the records were read straight from
 // simdjson through their own rules instead of a QJsonObject of everything
 // but the transcript). all() warm 0.16x-0.27x the raw parse (goal 1.5x: met).
+//
+// Then the app model on the corpus, each start in a fresh process: resident
+// memory once start-up has settled against the JSON on disk (goal <= 1.2x),
+// the peak during the first start against that (goal <= 1.5x), and the time
+// to the first window against a store load in the same process (goal <= 1.3x).
+// Last run (load 7-11, 1,500 meetings, 179 MB): held 1.41x on the first start
+// (its one-time transcript clean-up rewrites every file), 0.78x on later ones
+// (2.56x-4.6x before transcripts were held compact); first-start peak 3.2x
+// held; window 0.77x-0.95x the store load.
 
 #include "corpus.h"
 #include "model/AppModel.h"
