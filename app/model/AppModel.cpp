@@ -2,6 +2,7 @@
 
 #include "model/meetings/CatchUp.h"
 #include "model/meetings/DerivedValues.h"
+#include "model/meetings/MeetingWordIndex.h"
 #include "model/Observable.h"
 
 #include "base/AppPaths.h"
@@ -410,6 +411,9 @@ void AppModel::startUp() {
     // change while it holds it copies every meeting.
     const quint64 listedAt = m_meetings->revision();
     QSignalBlocker quiet(m_meetings);
+    // The words of every meeting are taken once the window is up (29), not
+    // beside the reading that comes before it.
+    m_askPipeline->meetingWords()->hold();
     // 5. Legacy sessions become meetings once; then every meeting, newest first.
     m_meetings->store().importLegacySessions(m_folder + QStringLiteral("/sessions"));
     m_meetings->load();
@@ -478,6 +482,7 @@ void AppModel::startUp() {
             mainWindow().show(std::nullopt);
         else
             setupWindow().show(false);
+        m_askPipeline->meetingWords()->letGo();
     });
     // 30.
     m_watchdog = repeating(timing().watchdog, [this] { m_live->checkSilence(); }); // the only silence timer

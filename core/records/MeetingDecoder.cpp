@@ -100,7 +100,21 @@ std::optional<MeetingRecord> decode(const QByteArray &bytes) {
     const std::optional<JSON::SimdObject> root = parse(bytes, false);
     if (!root)
         return std::nullopt;
-    return strict([&] { return MeetingRecord::fromJson(*root); });
+    const JSON::SimdValue transcript = root->value(QStringLiteral("transcript"));
+    if (!transcript.isArray())
+        return std::nullopt;
+    // The lines go straight from the file's UTF-8 into the compact transcript.
+    thread_local MeetingRecord::Transcript::Builder lines;
+    const bool plain = forEachLine(transcript.element(), [&](double time, std::string_view s, auto speaker, auto guess) {
+        lines.add(time, s, speaker, guess);
+    });
+    MeetingRecord::Transcript taken = lines.take(); // also when not plain: the builder starts empty next time
+    if (!plain)
+        return std::nullopt;
+    std::optional<MeetingRecord> record = strict([&] { return MeetingRecord::fromJsonWithoutLines(*root); });
+    if (record)
+        record->transcript = std::move(taken);
+    return record;
 }
 
 namespace {

@@ -160,7 +160,7 @@ private Q_SLOTS:
         QTest::qWait(int(EchoFilter::window * 1000) + 4000);
         QVERIFY(play(mine, QStringLiteral("mic_line")));
 
-        auto lines = [&] { return live->current() ? live->current()->transcript : std::vector<MeetingRecord::Line>(); };
+        auto lines = [&] { return live->current() ? live->current()->transcript : MeetingRecord::Transcript(); };
         auto hasYou = [&] {
             for (const auto &l : lines())
                 if (l.isYou())
