@@ -481,6 +481,15 @@ void AppModel::startUp() {
     });
     // 30.
     m_watchdog = repeating(timing().watchdog, [this] { m_live->checkSilence(); }); // the only silence timer
+    // It has nothing to check between meetings: an idle program does not wake for it.
+    auto followLive = [this] {
+        if (m_watchdog && !m_live->isLive())
+            m_watchdog->stop();
+        else if (m_watchdog && !m_watchdog->isActive())
+            m_watchdog->start();
+    };
+    connect(m_live, &LiveMeeting::isLiveChanged, this, followLive);
+    followLive();
     // 31. The text views' fix and translate requests find the model through the shell.
     currentModel() = this;
     // 32. After the window block.

@@ -104,7 +104,7 @@ std::optional<MeetingRecord> decode(const QByteArray &bytes) {
 }
 
 namespace {
-std::optional<Outline> outline(QByteArrayView bytes, bool padded) {
+std::optional<Outline> outline(QByteArrayView bytes, bool padded, bool withWords = true) {
     const std::optional<JSON::SimdObject> root = parse(bytes, padded);
     if (!root)
         return std::nullopt;
@@ -114,17 +114,21 @@ std::optional<Outline> outline(QByteArrayView bytes, bool padded) {
     // Reused from file to file on each thread; take() empties it.
     thread_local MeetingSearch::WordCollector words;
     const bool plain = forEachLine(transcript.element(), [&](double, std::string_view s, auto speaker, auto guess) {
-        words.addLine(s, speaker && *speaker == "You", guess);
+        if (withWords)
+            words.addLine(s, speaker && *speaker == "You", guess);
     });
-    QStringList transcriptWords = words.take(); // also when not plain: the collector starts empty next time
+    // Taken also when not plain: the collector starts empty next time.
+    QStringList transcriptWords = withWords ? words.take() : QStringList();
     if (!plain)
         return std::nullopt;
     std::optional<MeetingRecord> record = strict([&] { return MeetingRecord::fromJsonWithoutLines(*root); });
     if (!record)
         return std::nullopt;
     Outline out;
-    out.words = MeetingSearch::wordsOf(*record); // the description; the transcript is empty here
-    out.words.transcript = std::move(transcriptWords);
+    if (withWords) {
+        out.words = MeetingSearch::wordsOf(*record); // the description; the transcript is empty here
+        out.words.transcript = std::move(transcriptWords);
+    }
     out.record = std::move(*record);
     return out;
 }
@@ -133,5 +137,10 @@ std::optional<Outline> outline(QByteArrayView bytes, bool padded) {
 std::optional<Outline> outline(QByteArrayView bytes) { return outline(bytes, false); }
 
 std::optional<Outline> outlinePadded(QByteArrayView bytes) { return outline(bytes, true); }
+
+std::optional<MeetingRecord> withoutLinesPadded(QByteArrayView bytes) {
+    std::optional<Outline> read = outline(bytes, true, false);
+    return read ? std::optional<MeetingRecord>(std::move(read->record)) : std::nullopt;
+}
 
 } // namespace doduvadiv::MeetingDecoder

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(!rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
         QTRY_VERIFY(rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
         QVERIFY(model->detector() && !model->detector()->isRunning());
-        QVERIFY(model->watchdog() && model->watchdog()->isActive());
+        QVERIFY(model->watchdog() && !model->watchdog()->isActive()); // it runs while a meeting is live
         QCOMPARE(model->watchdog()->interval(), 5000);
 
         model.reset();
