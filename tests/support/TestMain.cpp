@@ -1,8 +1,6 @@
 #include "support/TestMain.h"
 
-#include <QAbstractEventDispatcher>
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QString>
 #include <cstdio>
@@ -29,19 +27,6 @@ constexpr const char *chosenVariable = "DODUVADIV_TEST";
 bool registerTest(const char *file, TestEntry entry) {
     registry()[QFileInfo(QString::fromLocal8Bit(file)).completeBaseName().toStdString()] = entry;
     return true;
-}
-
-void endAbandonedWork() {
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher)
-        return;
-    // Until a turn finds nothing to do; bounded, in case something keeps posting.
-    for (int turn = 0; turn < 1000; ++turn) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!dispatcher->processEvents(QEventLoop::AllEvents))
-            break;
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace doduvadiv::test

@@ -16,12 +16,6 @@ using TestEntry = int (*)(int argc, char **argv);
 
 bool registerTest(const char *file, TestEntry entry);
 
-// Gives work that the tests gave up on (a task whose owner went away, an
-// answer cancelled with its model) the turns of the event loop it needs to
-// end, so that it frees what it holds before the application goes: the leak
-// checker then reports only what would stay.
-void endAbandonedWork();
-
 } // namespace doduvadiv::test
 
 #define DODUVADIV_TEST_ENTRY(TestObject, ...)                                                         \
@@ -31,9 +25,7 @@ void endAbandonedWork();
         __VA_ARGS__                                                                                   \
         TestObject tc;                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                    \
-        const int status = QTest::qExec(&tc, argc, argv);                                             \
-        doduvadiv::test::endAbandonedWork();                                                          \
-        return status;                                                                                \
+        return QTest::qExec(&tc, argc, argv);                                                         \
     }                                                                                                 \
     [[maybe_unused]] const bool registered##TestObject = doduvadiv::test::registerTest(__FILE__, run##TestObject); \
     }
