@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "base/MCPConfigPaths.h"
+#include "base/RegularFile.h"
 #include "llm/ClaudeCLI.h"
 #include "net/ProcessRunner.h"
 
@@ -13,13 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSaveFile>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace doduvadiv::MCPInstall {
 
@@ -45,40 +39,33 @@ QString resolvedConfig(const QString &path) {
 // A configuration file's bytes, or absent when there is no file. Only a
 // regular file is read, opened without blocking: a pipe or a device in its
 // place is an error, never a wait.
-std::optional<QByteArray> readRegularFile(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        throw Error(QString::fromLocal8Bit(std::strerror(errno)));
+std::optional<QByteArray> readConfigBytes(const QString &path) {
+    RegularFileRead read = readRegularFile(path, kMaxConfigBytes);
+    switch (read.status) {
+    case RegularFileRead::Status::Missing:
+        return std::nullopt;
+    case RegularFileRead::Status::Ok:
+        return std::move(read.bytes);
+    case RegularFileRead::Status::Unreadable:
+        break;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw Error(file.errorString());
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw Error(QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISDIR(info.st_mode))
+    // Say what stands in the file's place in the user's words; the reader's
+    // own reason (the system's) for anything else.
+    const QFileInfo info(path);
+    if (info.isDir())
         throw Error(QStringLiteral("it is a folder"));
-    if (!S_ISREG(info.st_mode))
+    if (info.exists() && !info.isFile())
         throw Error(QStringLiteral("it is not a regular file"));
-    if (info.st_size > kMaxConfigBytes)
+    if (info.isFile() && info.size() > kMaxConfigBytes)
         throw Error(QStringLiteral("it is too large"));
-    QByteArray bytes = file.read(kMaxConfigBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw Error(file.errorString());
-    if (bytes.size() > kMaxConfigBytes)
-        throw Error(QStringLiteral("it is too large"));
-    return bytes;
+    throw Error(read.error);
 }
 
 // Reads a configuration file's top-level object. Only a file that does not
 // exist counts as empty: anything else that stops us reading it is an error,
 // so a file we could not see is never replaced.
 std::optional<QJsonObject> readConfig(const QString &path, QByteArray *bytes) {
-    std::optional<QByteArray> read = readRegularFile(path);
+    std::optional<QByteArray> read = readConfigBytes(path);
     if (!read)
         return std::nullopt;
     *bytes = std::move(*read);

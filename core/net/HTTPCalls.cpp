@@ -53,6 +53,9 @@ QString redirectRefusal(const QNetworkRequest &request, const QUrl &target) {
     const bool credentials = std::any_of(names.cbegin(), names.cend(), mayCarryCredential);
     const QString origin =
         target.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    const QString scheme = target.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return QStringLiteral("Refused a redirect to ") + origin + QStringLiteral(": only https or this computer");
     if (!isSafeForCredentials(target) && (credentials || isSafeForCredentials(from)))
         return QStringLiteral("Refused a redirect to ") + origin + QStringLiteral(": only https or this computer");
     if (credentials && !sameOrigin(from, target))
@@ -67,21 +70,9 @@ struct ReplyHolder {
     std::unique_ptr<ReplyPump> pump;
     bool abortedByUs = false;
     bool cancelled = false;
-    QString refusedRedirect;
     CancelToken::Registration stop;
 
     ReplyHolder(QNetworkReply *r, const CancelToken &cancel) : reply(r), pump(std::make_unique<ReplyPump>(r)) {
-        // Every redirect is checked before it is followed (the request's policy
-        // is user-verified): a key must not ride along to another address.
-        QObject::connect(r, &QNetworkReply::redirected, pump.get(), [this, request = r->request()](const QUrl &target) {
-            refusedRedirect = redirectRefusal(request, request.url().resolved(target));
-            if (refusedRedirect.isEmpty()) {
-                Q_EMIT reply->redirectAllowed();
-            } else {
-                abortedByUs = true;
-                reply->abort();
-            }
-        });
         stop = cancel.onCancel(pump.get(), [this] {
             cancelled = true;
             if (reply && !reply->isFinished()) {
@@ -108,8 +99,6 @@ struct ReplyHolder {
     void throwIfStopped() const {
         if (cancelled)
             throw CancelledError();
-        if (!refusedRedirect.isEmpty())
-            throw TransferError(TransferError::Code::Other, refusedRedirect);
     }
 };
 
@@ -158,7 +147,7 @@ QNetworkRequest makeRequest(const QUrl &url, const HTTPHeaders &fixed, const HTT
                                         url.host());
     }
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy); // see send()
     for (auto it = merged.cbegin(); it != merged.cend(); ++it)
         request.setRawHeader(it.value().first.toUtf8(), it.value().second.toUtf8());
     // The platform's meaning of a request time-out: idle time, reset by every byte.
@@ -177,16 +166,53 @@ QJsonObject parseReply(const QByteArray &bytes) {
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
+constexpr int maxRedirects = 50; // as many as the network layer would follow
+
+bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// Sends the request and follows its redirects, each one checked first (a key
+// must not ride along to another address). Every hop is a request of its
+// own: the network layer's own following, after a 307 to another server,
+// sent a POST twice and then failed the reply as unable to connect. Returns
+// the last reply once its head (or its end) has arrived.
+QCoro::Task<std::unique_ptr<ReplyHolder>> send(QNetworkRequest request, QByteArray verb, QByteArray body,
+                                               CancelToken cancel) {
+    for (int redirects = 0;; ++redirects) {
+        cancel.check();
+        QNetworkReply *raw = verb == "GET" ? network().get(request) : network().post(request, body);
+        auto holder = std::make_unique<ReplyHolder>(raw, cancel);
+        while (!hasStatus(holder->reply) && !holder->reply->isFinished())
+            co_await holder->next();
+        holder->throwIfStopped();
+        const int status = statusOf(holder->reply);
+        const QByteArray location = holder->reply->rawHeader("location");
+        if (!isRedirect(status) || location.isEmpty())
+            co_return holder;
+        if (redirects == maxRedirects)
+            throw TransferError(TransferError::Code::Other, QStringLiteral("Too many redirects."));
+        const QUrl target = request.url().resolved(QUrl::fromEncoded(location));
+        if (const QString refusal = redirectRefusal(request, target); !refusal.isEmpty())
+            throw TransferError(TransferError::Code::Other, refusal);
+        request.setUrl(target);
+        // 307 and 308 repeat the request; 303, and 301 or 302 after a POST,
+        // go on as a GET without the body, as browsers do.
+        if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) {
+            verb = "GET";
+            body.clear();
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        }
+    }
+}
+
 // Sends and waits for the whole reply, whatever its status. Throws
 // TransferError when no HTTP reply came or a 2xx reply broke off.
 QCoro::Task<Response> wholeReply(QNetworkRequest request, QByteArray verb, QByteArray body, CancelToken cancel) {
-    cancel.check();
-    QNetworkReply *raw = verb == "GET" ? network().get(request) : network().post(request, body);
-    ReplyHolder holder(raw, cancel);
-    while (!holder.reply->isFinished())
-        co_await holder.next();
-    holder.throwIfStopped();
-    QNetworkReply *reply = holder.reply;
+    auto sending = send(std::move(request), std::move(verb), std::move(body), cancel);
+    const std::unique_ptr<ReplyHolder> holder = co_await std::move(sending);
+    while (!holder->reply->isFinished())
+        co_await holder->next();
+    holder->throwIfStopped();
+    QNetworkReply *reply = holder->reply;
     if (!hasStatus(reply))
         throw transferErrorOf(reply);
     const int status = statusOf(reply);
@@ -274,13 +300,9 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
                                                 {{QStringLiteral("content-type"), QStringLiteral("application/json")},
                                                  {QStringLiteral("accept"), QStringLiteral("text/event-stream")}},
                                                 headers, timeout);
-    cancel.check();
-    ReplyHolder holder(network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)), cancel);
-
-    // Wait for the reply head.
-    while (!hasStatus(holder.reply) && !holder.reply->isFinished())
-        co_await holder.next();
-    holder.throwIfStopped();
+    auto sending = send(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), cancel);
+    const std::unique_ptr<ReplyHolder> owned = co_await std::move(sending);
+    ReplyHolder &holder = *owned;
     QNetworkReply *reply = holder.reply;
     const int status = statusOf(reply);
 

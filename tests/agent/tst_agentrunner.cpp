@@ -251,7 +251,8 @@ private Q_SLOTS:
     // A tool that never returns and ignores its token is given up at the
     // search deadline (less a second, at least one) and the run goes on.
     void toolsGetWhatIsLeftOfTheSearchTime() {
-        AgentRunner r0 = runner({tool("a__hang", "Alpha", nullptr, std::chrono::seconds(30), false)});
+        auto journal = std::make_shared<Journal>();
+        AgentRunner r0 = runner({tool("a__hang", "Alpha", journal, std::chrono::seconds(6), false)});
         r0.totalTimeout = 4.0;
         r0.summaryTimeout = 1.0;
         m_backend->script = {Step{"", {call("c", "a__hang")}}, Step{"Without it."}};
@@ -261,6 +262,8 @@ private Q_SLOTS:
         QCOMPARE(results.at(0).content, QStringLiteral("Error: Alpha took too long and was skipped. Try another "
                                                        "connected source or answer with what you have."));
         QVERIFY(r.outcome->trail.isEmpty());
+        // The abandoned tool runs to its end and frees its frame, not left to the process's exit.
+        QTRY_VERIFY_WITH_TIMEOUT(journal->events.contains(QStringLiteral("end a__hang")), 30000);
     }
 
     // Fifty calls in one step, one answering 10 MB of invalid UTF-8: every

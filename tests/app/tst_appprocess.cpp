@@ -3,6 +3,7 @@
 #include "model/workspace/AppLinks.h"
 #include "model/workspace/SingleInstance.h"
 
+#include "support/Fifo.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 
@@ -15,7 +16,6 @@
 #include <QThread>
 
 #include <csignal>
-#include <sys/stat.h>
 
 using namespace doduvadiv;
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
               "told.json"}) {
             const QString path = env.path(QString::fromLatin1(name));
             if (kind == "fifo")
-                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                QVERIFY(test::makeFifo(path));
             else
                 QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         }

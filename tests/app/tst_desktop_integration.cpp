@@ -26,7 +26,6 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 using namespace doduvadiv;
@@ -269,28 +268,18 @@ private Q_SLOTS:
 
 int runDesktopIntegration(int argc, char **argv) {
     test::XvfbDisplay display;
-    QProcess windowManager;
+    test::WindowManager windowManager;
     g_display = &display;
     if (display.start(1920, 1080)) {
         qputenv("DISPLAY", display.display().toUtf8());
         qputenv("QT_QPA_PLATFORM", "xcb");
-        if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-            windowManager.start(QStringLiteral("openbox"), {});
-            windowManager.waitForStarted(5000);
-            QThread::msleep(800); // openbox takes the root window
-        }
+        windowManager.start();
     }
     int status;
     {
         QApplication app(argc, argv);
         TestDesktop test;
         status = QTest::qExec(&test, argc, argv);
-    }
-    if (windowManager.state() != QProcess::NotRunning) {
-        windowManager.terminate();
-        if (!windowManager.waitForFinished(3000))
-            windowManager.kill();
-        windowManager.waitForFinished(3000);
     }
     return status;
 }

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
+#include "support/Fifo.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -86,7 +87,7 @@ private Q_SLOTS:
         } else if (kind == "dangling") {
             QVERIFY(QFile::link(outside, log.path()));
         } else if (kind == "fifo") {
-            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+            QVERIFY(test::makeFifo(log.path()));
         } else {
             QFile f(log.path());
             QVERIFY(f.open(QIODevice::WriteOnly));

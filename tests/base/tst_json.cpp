@@ -2,6 +2,7 @@
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "base/RegularFile.h"
+#include "support/Fifo.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -9,11 +10,6 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QJsonArray>
-#include <QThread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace doduvadiv;
 
@@ -174,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(env.root()));
         const QString p = env.path("tasks.json");
         if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+            QVERIFY(test::makeFifo(p));
         } else if (kind == "zero") {
             QVERIFY(QFile::link("/dev/zero", p));
         } else {
@@ -184,18 +180,7 @@ private Q_SLOTS:
             env.writeFile("tasks.json", bytes);
         }
         JSON::FileRead read;
-        QThread *reader = QThread::create([&] { read = JSON::readFile(p); });
-        reader->start();
-        const bool finished = reader->wait(QDeadlineTimer(10000));
-        if (!finished) {
-            // Let a reader stuck on the FIFO go before failing.
-            const int fd = ::open(QFile::encodeName(p).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-            reader->wait();
-        }
-        delete reader;
-        QVERIFY2(finished, "reading the file did not return");
+        QVERIFY2(test::returnsDespiteFifos([&] { read = JSON::readFile(p); }, {p}), "reading the file did not return");
         QCOMPARE(read.status, JSON::ReadStatus::Unreadable);
         QVERIFY(!read.error.isEmpty());
 

@@ -10,6 +10,7 @@
 #include "records/JSONListStore.h"
 #include "records/MeetingRecord.h"
 #include "records/MeetingStore.h"
+#include "support/Fifo.h"
 
 #include <QDirIterator>
 #include <QtTest>
@@ -154,7 +155,7 @@ void TestMcpDataFolder::filesThatAreNotWhatTheySeem() {
     for (const char *name : {"tasks.json", "archive.json", "spaces.json", "profile.json"}) {
         const QString path = env.path(QString::fromLatin1(name));
         if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(makeFifo(path));
         else
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     }

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 #include "base/Async.h"
 #include "mcpserver/MCPInstall.h"
+#include "support/Fifo.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -183,7 +184,9 @@ void TestMcpInstall::badConfigurationsAreLeftAlone() {
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
     const QString path = *MCPInstall::configFile(MCPInstall::App::Cursor);
     write(path, bytes);
-    const std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand, env.runner()));
+    std::optional<QString> problem;
+    QVERIFY(returnsDespiteFifos(
+        [&] { problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::Cursor, kCommand, env.runner())); }, {path}));
     QVERIFY(problem.has_value());
     QVERIFY2(problem->startsWith(QStringLiteral("Couldn't update mcp.json: ")), qPrintable(*problem));
     QVERIFY(problem->size() > QStringLiteral("Couldn't update mcp.json: ").size());
@@ -278,7 +281,7 @@ void TestMcpInstall::otherKindsOfFileAreLeftAlone() {
     const QString path = *MCPInstall::configFile(MCPInstall::App::Cursor);
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (kind == u"pipe")
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(makeFifo(path));
     else
         QVERIFY(QFile::link(kind == u"dangling" ? env.tempDir() + QStringLiteral("/gone.json") : kind, path));
     struct stat before {};

@@ -13,14 +13,12 @@
 #include "records/MeetingDecoder.h"
 #include "records/MeetingStore.h"
 #include "records/TestRecords.h"
+#include "support/Fifo.h"
 #include "../../bench/corpus.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace doduvadiv;
 using namespace doduvadiv::test;
@@ -173,7 +171,7 @@ void TestMeetingCache::filesThatAreNotMeetings() {
     QVERIFY(store.save(meeting(QStringLiteral("Real"), 1)));
     const QString folder = dir.path() + QLatin1Char('/');
     // A FIFO would block a plain read for good; a link to /dev/zero never ends.
-    QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("fifo.json")).constData(), 0600), 0);
+    QVERIFY(makeFifo(folder + QStringLiteral("fifo.json")));
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("zero.json")));
     QVERIFY(QFile::link(folder + QStringLiteral("loop.json"), folder + QStringLiteral("loop.json")));
     QVERIFY(QDir().mkdir(folder + QStringLiteral("folder.json")));
@@ -185,7 +183,9 @@ void TestMeetingCache::filesThatAreNotMeetings() {
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
     MeetingCache cache(dir.path());
-    QCOMPARE(titles(cache.refresh()), QStringList({"Real"}));
+    QStringList found;
+    QVERIFY(returnsDespiteFifos([&] { found = titles(cache.refresh()); }, {folder + QStringLiteral("fifo.json")}));
+    QCOMPARE(found, QStringList({"Real"}));
 }
 
 void TestMeetingCache::toolsAnswerFromTheFolder() {

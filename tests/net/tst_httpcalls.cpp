@@ -375,19 +375,24 @@ private Q_SLOTS:
     }
 
     // A redirect is followed only where the key may go: to https or this
-    // computer, and with a key only back to the same server.
+    // computer, and with a key only back to the same server. A 307 repeats
+    // the POST; a 303 goes on as a GET.
     void redirectsKeepKeysAtHome_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("withKey");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("same server, key") << "same" << true << "followed";
-        QTest::newRow("other server, key") << "other" << true << "refused";
-        QTest::newRow("plain remote http, key") << "remote" << true << "refused";
-        QTest::newRow("plain remote http, no key") << "remote" << false << "refused";
+        QTest::newRow("same server, key") << "same" << true << 307 << "followed";
+        QTest::newRow("same server, key, 303") << "same" << true << 303 << "followed";
+        QTest::newRow("other server, key") << "other" << true << 307 << "refused";
+        QTest::newRow("other server, no key, followed") << "other" << false << 307 << "followed";
+        QTest::newRow("plain remote http, key") << "remote" << true << 307 << "refused";
+        QTest::newRow("plain remote http, no key") << "remote" << false << 307 << "refused";
     }
     void redirectsKeepKeysAtHome() {
         QFETCH(QString, target);
         QFETCH(bool, withKey);
+        QFETCH(int, status);
         QFETCH(QString, outcome);
         TestEnv env;
         LoopbackServer home;
@@ -395,7 +400,7 @@ private Q_SLOTS:
         const QUrl to = target == u"same"    ? home.url("/moved")
                         : target == u"other" ? other.url("/moved")
                                              : QUrl("http://198.51.100.7:9/moved");
-        ScriptedResponse moved = ScriptedResponse::text("", 307);
+        ScriptedResponse moved = ScriptedResponse::text("", status);
         moved.headers = {{"Location", to.toEncoded()}};
         home.enqueue(moved);
         home.enqueue(ScriptedResponse::json("{\"a\":1}"));
@@ -419,7 +424,8 @@ private Q_SLOTS:
             const ReceivedRequest &last = elsewhere ? other.requests().last() : home.requests().last();
             QCOMPARE(last.path, QByteArray("/moved"));
             QCOMPARE(last.header("x-api-key"), withKey ? QByteArray("k") : QByteArray());
-            QCOMPARE(bodyOf(last).value("q").toInt(), 1);
+            QCOMPARE(last.method, status == 303 ? QByteArray("GET") : QByteArray("POST"));
+            QCOMPARE(bodyOf(last).value("q").toInt(), status == 303 ? 0 : 1);
         }
     }
 

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QThread>
 #include <QWindow>
 
 using namespace doduvadiv;
@@ -33,9 +32,6 @@ QString windowProperty(QWidget *window, const QString &name) {
 }
 
 QString activeWindow() { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}); }
-
-// The window manager, for the run of the test program.
-QProcess *g_windowManager = nullptr;
 } // namespace
 
 class TestPanelX11 : public QObject {
@@ -121,29 +117,18 @@ private Q_SLOTS:
 
 int runPanelX11Integration(int argc, char **argv) {
     test::XvfbDisplay display;
-    QProcess windowManager;
+    test::WindowManager windowManager;
     g_display = &display;
     if (display.start(1920, 1080)) {
         qputenv("DISPLAY", display.display().toUtf8());
         qputenv("QT_QPA_PLATFORM", "xcb");
-        if (!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-            windowManager.start(QStringLiteral("openbox"), {});
-            windowManager.waitForStarted(5000);
-            g_windowManager = &windowManager;
-            QThread::msleep(800); // openbox takes the root window
-        }
+        windowManager.start();
     }
     int status;
     {
         QApplication app(argc, argv);
         TestPanelX11 test;
         status = QTest::qExec(&test, argc, argv);
-    }
-    if (g_windowManager) {
-        windowManager.terminate();
-        if (!windowManager.waitForFinished(3000))
-            windowManager.kill();
-        windowManager.waitForFinished(3000);
     }
     return status;
 }

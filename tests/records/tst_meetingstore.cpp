@@ -5,6 +5,7 @@
 #include "records/MeetingStore.h"
 #include "records/KilledWriter.h"
 #include "records/TestRecords.h"
+#include "support/Fifo.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,6 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace doduvadiv;
 using test::at;
@@ -352,7 +350,7 @@ private Q_SLOTS:
         const QString name = oddId + ".json";
         const QString odd = store.path(oddId);
         if (kind == "fifo") {
-            QCOMPARE(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+            QVERIFY(test::makeFifo(odd));
         } else if (kind == "zero") {
             QVERIFY(QFile::link("/dev/zero", odd));
         } else {
@@ -364,18 +362,7 @@ private Q_SLOTS:
         }
 
         std::vector<MeetingRecord> all;
-        QThread *reader = QThread::create([&] { all = store.all(); });
-        reader->start();
-        const bool finished = reader->wait(QDeadlineTimer(10000));
-        if (!finished) {
-            // Let a reader stuck on the FIFO go before failing.
-            const int fd = ::open(QFile::encodeName(odd).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-            reader->wait();
-        }
-        delete reader;
-        QVERIFY2(finished, "listing the meetings did not return");
+        QVERIFY2(test::returnsDespiteFifos([&] { all = store.all(); }, {odd}), "listing the meetings did not return");
         QCOMPARE(all, std::vector<MeetingRecord>{good});
         QVERIFY(eventLog(env).contains(QStringLiteral("error: skipped %1: ").arg(name)));
 

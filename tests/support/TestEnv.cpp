@@ -6,9 +6,12 @@
 #include "SecretServiceStore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <unistd.h>
 
 namespace doduvadiv::test {
 
@@ -65,6 +68,22 @@ QByteArray TestEnv::readFile(const QString &relative) const {
 }
 
 QString fakeProgram(const QString &name) { return QStringLiteral(DODUVADIV_TEST_FAKES_DIR) + QLatin1Char('/') + name; }
+bool noChildProcesses() {
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        QFile stat(processes.next() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid …": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self)
+            return false;
+    }
+    return true;
+}
+
 bool servicePromised(const QString &service) {
     return qEnvironmentVariable("DODUVADIV_SERVICES").split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(service);
 }

@@ -47,6 +47,11 @@ QString appProgram();
 // scripts), installed by the ctest fixture "peers" (scripts/install-peers).
 QString peersDirectory();
 
+// Whether every child process of this test process has ended and been
+// reaped: a tool given up on is asked to end, and what runs it is freed once
+// it has.
+bool noChildProcesses();
+
 // Whether scripts/with-services promised this service ("keyring", "pulse",
 // "desktop" for the programs the X11 and notification tests start) to the
 // tests it runs (DODUVADIV_SERVICES).

@@ -1,6 +1,7 @@
 #include "support/XvfbDisplay.h"
 
 #include <QByteArray>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -97,6 +98,34 @@ void XvfbDisplay::stop() {
     }
     m_pid = -1;
     m_display.clear();
+}
+
+namespace {
+constexpr char kReady[] = "openbox-ready";
+} // namespace
+
+WindowManager::~WindowManager() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000))
+        m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+bool WindowManager::start() {
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        return false;
+    m_process.start(QStringLiteral("openbox"), {QStringLiteral("--startup"), QStringLiteral("echo ") + QLatin1String(kReady)});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    QByteArray said;
+    while (!said.contains(kReady)) {
+        if (!m_process.waitForReadyRead(30000))
+            return false;
+        said += m_process.readAllStandardOutput();
+    }
+    return true;
 }
 
 } // namespace doduvadiv::test

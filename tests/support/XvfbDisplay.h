@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <sys/types.h>
 
@@ -29,6 +30,24 @@ private:
     pid_t m_pid = -1;
     QString m_display;
     QString m_problem;
+};
+
+// The window manager (openbox) on the display DISPLAY names, for the run of
+// a test program. start() returns once openbox has finished starting (it then
+// runs its --startup command): a window shown while it is still starting can
+// be managed half-way and never be given focus. Stopped by the destructor.
+class WindowManager {
+public:
+    WindowManager() = default;
+    ~WindowManager();
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+
+    // False when openbox is not installed, or exits or never says it is ready.
+    bool start();
+
+private:
+    QProcess m_process;
 };
 
 } // namespace doduvadiv::test

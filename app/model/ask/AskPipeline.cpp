@@ -106,10 +106,10 @@ private:
 } // namespace
 
 QCoro::Task<QString> StreamPump::run(LLMRunnerPtr runner, QString prompt, LLMMode mode, ImageInputs images,
-                                     Deliver deliver) {
+                                     Deliver deliver, CancelToken cancel) {
     auto queue = std::make_shared<EventQueue>(std::move(deliver));
     const StreamHandler handler = [queue](StreamEvent event) { queue->push(std::move(event)); };
-    auto running = runner->stream(std::move(prompt), mode, std::move(images), handler);
+    auto running = runner->stream(std::move(prompt), mode, std::move(images), handler, std::move(cancel));
     QString text;
     std::exception_ptr failure;
     try {
@@ -128,6 +128,8 @@ QCoro::Task<QString> StreamPump::run(LLMRunnerPtr runner, QString prompt, LLMMod
 
 AskPipeline::AskPipeline(Neighbours neighbours, QObject *parent)
     : QObject(parent), m_n(std::move(neighbours)), m_meetingWords(new MeetingWordIndex(m_n.meetings)) {}
+
+AskPipeline::~AskPipeline() { m_stop.cancel(); }
 
 namespace {
 // The index is read only before the first suspension.
@@ -173,7 +175,7 @@ LLMRunnerPtr AskPipeline::resilientRunner(Purpose purpose) const {
 }
 
 QCoro::Task<AnswerRecord> AskPipeline::streamWith(LLMRunnerPtr runner, QString prompt, ImageInputs images,
-                                                  LLMMode mode, Status status, Update update) {
+                                                  LLMMode mode, Status status, Update update, CancelToken stop) {
     auto running = StreamPump::run(std::move(runner), std::move(prompt), mode, std::move(images),
                                    [status, update](const StreamEvent &event) {
                                        if (event.isSearching()) {
@@ -183,7 +185,8 @@ QCoro::Task<AnswerRecord> AskPipeline::streamWith(LLMRunnerPtr runner, QString p
                                        if (!event.value.isEmpty())
                                            status(std::nullopt);
                                        update(visible(event.value));
-                                   });
+                                   },
+                                   std::move(stop));
     const QString reply = (co_await std::move(running)).trimmed();
     AnswerRecord answer = record(reply);
     update(answer.text);
@@ -191,22 +194,23 @@ QCoro::Task<AnswerRecord> AskPipeline::streamWith(LLMRunnerPtr runner, QString p
 }
 
 QCoro::Task<AnswerRecord> AskPipeline::streamAnswer(QString prompt, ImageInputs images, Purpose purpose, LLMMode mode,
-                                                    Status status, Update update) const {
+                                                    Status status, Update update, CancelToken stop) const {
     return streamWith(resilientRunner(purpose), std::move(prompt), std::move(images), mode, std::move(status),
-                      std::move(update));
+                      std::move(update), std::move(stop));
 }
 
 QCoro::Task<AnswerRecord> AskPipeline::answerFastFirst(PromptBuilder prompt, ImageInputs images, Status status,
-                                                       Update update) const {
+                                                       Update update, CancelToken stop) const {
     Runners runners{std::make_shared<ResilientRunner>(m_n.runners->runner(Purpose::Hints), nullptr, apiFirstWords),
                     resilientRunner(Purpose::Chat), m_n.log};
-    return fastFirst(std::move(runners), std::move(prompt), std::move(images), std::move(status), std::move(update));
+    return fastFirst(std::move(runners), std::move(prompt), std::move(images), std::move(status), std::move(update),
+                     std::move(stop));
 }
 
 QCoro::Task<AnswerRecord> AskPipeline::fastFirst(Runners runners, PromptBuilder prompt, ImageInputs images,
-                                                 Status status, Update update) {
+                                                 Status status, Update update, CancelToken stop) {
     if (!images.isEmpty()) {
-        auto agent = streamWith(runners.agent, prompt(false), images, LLMMode::Workspace, status, update);
+        auto agent = streamWith(runners.agent, prompt(false), images, LLMMode::Workspace, status, update, stop);
         AnswerRecord answer = co_await std::move(agent);
         answer.searched = true;
         co_return answer;
@@ -219,9 +223,11 @@ QCoro::Task<AnswerRecord> AskPipeline::fastFirst(Runners runners, PromptBuilder 
                 return;
             status(std::nullopt);
             update(visible(e.value));
-        });
+        }, stop);
         reply = (co_await std::move(fast)).trimmed();
     } catch (const std::exception &e) {
+        if (stop.isCancelled())
+            throw;
         runners.log->write(QStringLiteral("fast answer failed, searching instead: ") + describe(e));
         reply = ChatContext::searchMarker;
     }
@@ -232,7 +238,7 @@ QCoro::Task<AnswerRecord> AskPipeline::fastFirst(Runners runners, PromptBuilder 
     }
     status(searchingTools);
     update(QString());
-    auto agent = streamWith(runners.agent, prompt(false), {}, LLMMode::Workspace, status, update);
+    auto agent = streamWith(runners.agent, prompt(false), {}, LLMMode::Workspace, status, update, stop);
     AnswerRecord answer = co_await std::move(agent);
     answer.searched = true;
     co_return answer;
@@ -358,11 +364,12 @@ QCoro::Task<void> AskPipeline::answer(QPointer<AskPipeline> self, std::shared_pt
         if (!pipeline)
             throw APIError::empty();
         if (!documentKind) {
-            auto answering = pipeline->answerFastFirst(builder, images, std::move(status), std::move(update));
+            auto answering =
+                pipeline->answerFastFirst(builder, images, std::move(status), std::move(update), pipeline->m_stop);
             co_return co_await std::move(answering);
         }
         auto answering = pipeline->streamAnswer(builder(false), images, Purpose::Chat, LLMMode::Workspace,
-                                                std::move(status), std::move(update));
+                                                std::move(status), std::move(update), pipeline->m_stop);
         AnswerRecord reply = co_await std::move(answering);
         reply.searched = true;
         co_return reply;

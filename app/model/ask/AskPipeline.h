@@ -57,7 +57,8 @@ struct AnswerRecord {
 // the task's value (or error) comes back.
 namespace StreamPump {
 using Deliver = std::function<void(const StreamEvent &)>;
-QCoro::Task<QString> run(LLMRunnerPtr runner, QString prompt, LLMMode mode, ImageInputs images, Deliver deliver);
+QCoro::Task<QString> run(LLMRunnerPtr runner, QString prompt, LLMMode mode, ImageInputs images, Deliver deliver,
+                         CancelToken cancel = CancelToken());
 } // namespace StreamPump
 
 // The road of one Ask question: checks, the chat lines, the snapshot the
@@ -108,6 +109,8 @@ public:
     };
 
     explicit AskPipeline(Neighbours neighbours, QObject *parent = nullptr);
+    // Stops the answer under way: it would reach no chat, and holds its stream.
+    ~AskPipeline() override;
     // The meetings' words that questions are matched against.
     MeetingWordIndex *meetingWords() const { return m_meetingWords; }
     // The meetings a question's prompt shows: the visible list matched with
@@ -128,11 +131,11 @@ public:
     LLMRunnerPtr resilientRunner(Purpose purpose) const;
     // One prompt through resilientRunner(purpose), streamed into `update`.
     QCoro::Task<AnswerRecord> streamAnswer(QString prompt, ImageInputs images, Purpose purpose, LLMMode mode,
-                                           Status status, Update update) const;
+                                           Status status, Update update, CancelToken stop = CancelToken()) const;
     // The fast memory-only pass first; the agent when it can't answer,
     // fails or images are attached. Throws only what the agent pass throws.
     QCoro::Task<AnswerRecord> answerFastFirst(PromptBuilder prompt, ImageInputs images, Status status,
-                                              Update update) const;
+                                              Update update, CancelToken stop = CancelToken()) const;
 
     // The runners both passes use, taken before any waiting.
     struct Runners {
@@ -141,9 +144,10 @@ public:
         std::shared_ptr<EventLog> log;
     };
     static QCoro::Task<AnswerRecord> fastFirst(Runners runners, PromptBuilder prompt, ImageInputs images,
-                                               Status status, Update update);
+                                               Status status, Update update, CancelToken stop = CancelToken());
     static QCoro::Task<AnswerRecord> streamWith(LLMRunnerPtr runner, QString prompt, ImageInputs images,
-                                                LLMMode mode, Status status, Update update);
+                                                LLMMode mode, Status status, Update update,
+                                                CancelToken stop = CancelToken());
     // The visible text of a reply so far: no remember or task blocks, no connect tags.
     static QString visible(const QString &reply);
     // The record of a whole trimmed reply.
@@ -160,6 +164,7 @@ private:
 
     Neighbours m_n;
     MeetingWordIndex *m_meetingWords;
+    CancelToken m_stop; // the chat answers' token
 };
 
 } // namespace doduvadiv

@@ -52,7 +52,7 @@ std::vector<MeetingRecord> interrupted(const std::vector<MeetingRecord> &meeting
     std::vector<MeetingRecord> out;
     for (const MeetingRecord &m : meetings)
         if (m.interrupted.value_or(false) && !m.summary && m.endedAt &&
-            m.endedAt->secsTo(now) > interruptedAfterSeconds)
+            m.endedAt->msecsTo(now) > interruptedAfterSeconds * 1000) // exact, not cut to whole seconds
             out.push_back(m);
     return out;
 }

@@ -5,14 +5,13 @@
 #include "base/Settings.h"
 #include "records/MeetingStore.h"
 #include "records/TestRecords.h"
+#include "support/Fifo.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
 #include <QJsonArray>
 #include <QProcess>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using namespace doduvadiv;
 
@@ -96,7 +95,7 @@ private Q_SLOTS:
         }
         const QString path = env.path(QStringLiteral("cases.json"));
         if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            QVERIFY(test::makeFifo(path));
         else
             env.writeFile(QStringLiteral("cases.json"), "not json");
         QProcess app;

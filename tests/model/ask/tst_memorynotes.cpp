@@ -122,6 +122,8 @@ private Q_SLOTS:
         const QString notes = AnswersRig::wait(MemoryNotes::combinedNotes(
             QStringLiteral("When is the launch?"), index, local ? launchMemory() : LearnedMemory(), {}, bridge));
         QCOMPARE(notes, expected);
+        // The tool given up on ends, and what ran it is freed, before the test does.
+        QTRY_VERIFY_WITH_TIMEOUT(test::noChildProcesses(), 30000);
     }
 
     // The source decides whether the tool runs, not the setting.
@@ -449,6 +451,7 @@ private Q_SLOTS:
         QCOMPARE(result.front().source, MemorySource::Mirn);
         QCOMPARE(result.front().answered, 0);
         QVERIFY(result.front().milliseconds >= 500); // the wait is part of the time
+        QTRY_VERIFY_WITH_TIMEOUT(test::noChildProcesses(), 30000); // the tool given up on ends first
     }
 };
 

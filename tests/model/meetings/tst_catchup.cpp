@@ -72,15 +72,24 @@ private Q_SLOTS:
         QVERIFY(CatchUp::reviews({m}, now).empty());
     }
 
+    // More than 600 s after the end, to the millisecond.
+    void interruptedMeetingsAfterTenMinutes_data() {
+        QTest::addColumn<qint64>("endedMsAgo");
+        QTest::addColumn<bool>("recapped");
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("600 s: too soon") << qint64(600'000) << false << false;
+        QTest::newRow("600.4 s") << qint64(600'400) << false << true;
+        QTest::newRow("601 s") << qint64(601'000) << false << true;
+        QTest::newRow("601 s, recapped") << qint64(601'000) << true << false;
+    }
     void interruptedMeetingsAfterTenMinutes() {
-        MeetingRecord m = meeting(10, 1, false);
+        QFETCH(qint64, endedMsAgo);
+        QFETCH(bool, recapped);
+        QFETCH(bool, picked);
+        MeetingRecord m = meeting(10, 1, recapped);
         m.interrupted = true;
-        m.endedAt = now.addSecs(-600);
-        QVERIFY(CatchUp::interrupted({m}, now).empty());
-        m.endedAt = now.addSecs(-601);
-        QCOMPARE(CatchUp::interrupted({m}, now).size(), std::size_t(1));
-        m.summary = MeetingSummary{};
-        QVERIFY(CatchUp::interrupted({m}, now).empty());
+        m.endedAt = now.addMSecs(-endedMsAgo);
+        QCOMPARE(CatchUp::interrupted({m}, now).size(), std::size_t(picked ? 1 : 0));
     }
 
     void briefsTakeTheirMeetingsDate() {
