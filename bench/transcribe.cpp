@@ -624,11 +624,13 @@ void benchTranscription() {
         s.engine = std::make_shared<PocketsphinxEngine>();
         s.engine->setDecoderOptions(s.options);
     }
-    // Recording by recording, each setting in turn, so none of them is the
-    // only one to pay for cold caches.
-    for (const Recording &rec : recordings)
-        for (Setting &s : settings)
-            measureOne(rec, *s.engine, s.vocabulary, s.fig);
+    // Recording by recording, each setting in turn, starting with another
+    // one each time, so none of them is the one to pay for cold caches.
+    for (qsizetype r = 0; r < recordings.size(); ++r)
+        for (qsizetype k = 0; k < settings.size(); ++k) {
+            Setting &s = settings[(r + k) % settings.size()];
+            measureOne(recordings[r], *s.engine, s.vocabulary, s.fig);
+        }
     for (Setting &s : settings) {
         s.fig.accuracy = s.fig.words ? 1.0 - double(s.fig.errors) / s.fig.words : 0;
         s.fig.realTime = s.fig.audioSeconds > 0 ? s.fig.busy / s.fig.audioSeconds : 0;

@@ -236,20 +236,30 @@ void PocketsphinxRecognizer::applyVocabulary() {
         else
             m_written.remove(lower);
     }
-    // A new search follows and sizes itself to the grown dictionary; without
-    // the general model to build one, the last word rebuilds the search in use.
-    for (qsizetype i = 0; i < additions.size(); ++i) {
-        const bool rebuild = !m_general && i == additions.size() - 1;
-        if (ps_add_word(m_ps, additions[i].first.constData(), additions[i].second.constData(), rebuild ? TRUE : FALSE) >=
-            0)
-            m_added.insert(QString::fromUtf8(additions[i].first));
-    }
-    if (!m_general)
+    if (!m_general) {
+        // Without the general model to build a search on, the last word
+        // rebuilds the search in use.
+        for (qsizetype i = 0; i < additions.size(); ++i)
+            if (ps_add_word(m_ps, additions[i].first.constData(), additions[i].second.constData(),
+                            i == additions.size() - 1 ? TRUE : FALSE) >= 0)
+                m_added.insert(QString::fromUtf8(additions[i].first));
         return;
+    }
     // The same terms again (a pack merged anew): the model in use stands.
     if (additions.isEmpty() && terms == m_terms && (m_biased || terms.isEmpty()))
         return;
+    if (terms.isEmpty() && m_search.isEmpty())
+        return; // pocketsphinx's own search is the general model alone
     m_terms = terms;
+
+    // The search in use goes first: adding a word also adds it to every
+    // search's language model, which an interpolated set does wrongly.
+    // The new search sizes itself to the grown dictionary.
+    ps_unset_search(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
+    m_search.clear();
+    for (const auto &[word, phones] : additions)
+        if (ps_add_word(m_ps, word.constData(), phones.constData(), FALSE) >= 0)
+            m_added.insert(QString::fromUtf8(word));
 
     m_biased = false;
     if (!terms.isEmpty()) {
@@ -281,8 +291,6 @@ void PocketsphinxRecognizer::applyVocabulary() {
         }
         if (m_biased)
             return;
-    } else if (m_search.isEmpty()) {
-        return; // pocketsphinx's own search is still the general model alone
     }
     // No terms, or their model failed: the general model alone.
     if (!useLanguageModel(m_general))
@@ -298,7 +306,8 @@ bool PocketsphinxRecognizer::useLanguageModel(ngram_model_s *model) {
         ps_unset_search(m_ps, next.constData());
         return false;
     }
-    ps_unset_search(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
+    if (!m_search.isEmpty())
+        ps_unset_search(m_ps, m_search.constData());
     m_search = next;
     return true;
 }
