@@ -253,8 +253,9 @@ void PocketsphinxRecognizer::applyVocabulary() {
     m_terms = terms;
 
     // The search in use goes first: adding a word also adds it to every
-    // search's language model, which an interpolated set does wrongly.
-    // The new search sizes itself to the grown dictionary.
+    // search's language model, and a model's trie cannot look up a word
+    // beyond the ones it was built with. The new search sizes itself to the
+    // grown dictionary.
     ps_unset_search(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
     m_search.clear();
     for (const auto &[word, phones] : additions)
@@ -263,15 +264,10 @@ void PocketsphinxRecognizer::applyVocabulary() {
 
     m_biased = false;
     if (!terms.isEmpty()) {
-        // Interpolating looks every word up in both models, the words before
-        // it too: the general model learns the terms' words it lacks (at
-        // the lowest probability), the terms' model has "<UNK>" for the rest.
-        for (const QStringList &term : terms)
-            for (const QString &word : term) {
-                const QByteArray w = word.toUtf8();
-                if (ngram_wid(m_general, w.constData()) == NGRAM_INVALID_WID)
-                    ngram_model_add_word(m_general, w.constData(), 1.0f);
-            }
+        // Interpolating looks every word up in both models: a word the
+        // general model lacks scores nothing there and is no history to it;
+        // the terms' model has "<UNK>" for the rest. (No word is added to a
+        // loaded model: its trie cannot look up a word beyond its own.)
         QTemporaryFile file;
         ngram_model_t *termModel = nullptr;
         if (file.open() && file.write(TermLanguageModel::arpa(terms)) > 0 && file.flush())
