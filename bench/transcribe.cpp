@@ -10,8 +10,9 @@
 // for the capture figure (it needs a PulseAudio server).
 //
 // --weights=0.05,0.1,0.2 measures the spoken set at other term weights (how
-// PocketsphinxRecognizer::termModelWeight was chosen); --spoken-only runs
-// the spoken set alone.
+// PocketsphinxRecognizer::termModelWeight was chosen); --search="-maxwpf 20"
+// adds a row of other search settings on the read speech (and skips the
+// spoken set); --spoken-only runs the spoken set alone.
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
 #include "PulseAudioProcessList.h"
@@ -586,7 +587,7 @@ void benchRebuild() {
                 static_cast<long long>(terms.size()), first, again, cleared);
 }
 
-void benchTranscription() {
+void benchTranscription(const QList<QStringList> &candidates) {
     auto engine = std::make_shared<PocketsphinxEngine>();
     if (!engine->supportedLocale("en-US")) {
         std::printf("transcribe: skipped (no US-English model)\n");
@@ -620,6 +621,12 @@ void benchTranscription() {
         {"pocketsphinx defaults", PocketsphinxRecognizer::defaultSearchOptions(), {}},
         {"narrowed (-maxhmmpf 3000)", {"-maxhmmpf", "3000"}, {}},
     };
+    // Search settings to try (--search), with the unrelated vocabulary.
+    static std::vector<QByteArray> names;
+    for (const QStringList &c : candidates) {
+        names.push_back("candidate " + c.join(' ').toUtf8());
+        settings.append({names.back().constData(), c, kUnrelated});
+    }
     for (Setting &s : settings) {
         s.engine = std::make_shared<PocketsphinxEngine>();
         s.engine->setDecoderOptions(s.options);
@@ -711,19 +718,23 @@ void benchCapture() {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QList<double> weights;
+    QList<QStringList> candidates;
     bool spokenOnly = false;
     for (const QString &arg : app.arguments()) {
         if (arg.startsWith(QStringLiteral("--weights=")))
             for (const QString &w : arg.mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 weights.append(w.toDouble());
+        if (arg.startsWith(QStringLiteral("--search=")))
+            candidates.append(arg.mid(9).split(QLatin1Char(' '), Qt::SkipEmptyParts));
         spokenOnly = spokenOnly || arg == QStringLiteral("--spoken-only");
     }
     if (!spokenOnly) {
         benchConversion();
         benchCapture();
-        benchTranscription();
+        benchTranscription(candidates);
         benchRebuild();
     }
-    benchSpokenTerms(weights);
+    if (candidates.isEmpty())
+        benchSpokenTerms(weights);
     return 0;
 }

@@ -33,6 +33,14 @@ bool isFiller(const char *word) {
     return !word || word[0] == '<' || word[0] == '[' || word[0] == '\0';
 }
 
+// Loading, building and freeing models and searches, one decoder at a time:
+// sphinxbase is not known to do them safely on several threads at once (two
+// transcribers run in a meeting). Decoding itself runs unlocked.
+std::mutex &modelMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 // pocketsphinx's own search, used until a vocabulary is set.
 constexpr char defaultSearch[] = "_default";
 
@@ -89,6 +97,7 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
     std::vector<char *> argv;
     for (QByteArray &arg : args)
         argv.push_back(arg.data());
+    std::lock_guard lock(modelMutex());
     m_config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
     if (m_config)
         m_ps = ps_init(m_config);
@@ -110,6 +119,7 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
 }
 
 PocketsphinxRecognizer::~PocketsphinxRecognizer() {
+    std::lock_guard lock(modelMutex());
     if (m_ps) {
         if (m_inUtterance)
             ps_end_utt(m_ps);
@@ -251,6 +261,7 @@ void PocketsphinxRecognizer::applyVocabulary() {
     if (terms.isEmpty() && m_search.isEmpty())
         return; // pocketsphinx's own search is the general model alone
     m_terms = terms;
+    std::lock_guard lock(modelMutex());
 
     // The search in use goes first: adding a word also adds it to every
     // search's language model, and a model's trie cannot look up a word
