@@ -6,7 +6,18 @@
 //      the main thread's processor time for the whole rebuild, goal < 30 ms;
 //  (c) the one-time transcript clean-up with 150 echoing meetings, beside
 //      MeetingStore::all() on the same folder (goal: <= 1.5x), and the longest
-//      main-thread stall while it runs (goal: < 50 ms).
+//      main-thread stall while it runs (goal: < 50 ms): the other meetings as
+//      the app stores them (cleaned when they stopped); (d) the same over the
+//      corpus as generated, whose random speaker guesses no hand-off
+//      supports, so every meeting changes and is rewritten.
+//
+// This session (load 16-22, three runs): (c) 1.18-1.86 s with 150 saved
+// against 378-653 ms for all(), ratio 2.68-3.12 (not met; the pass judges
+// each meeting on the record the list holds, so most are neither read nor
+// written; what is left is cutting every transcript's words once and the
+// hand-off test), stall 20-37 ms (met); (d) 6.5-7.8 s, ratio 11.1-18.7
+// (before this session 6.5-14.9 s, ratio 18.4-20.9 at load 12-19), stall
+// 37-239 ms: each rewrite is a decode, a clean, an encode and a synced write.
 //
 // Last runs (8 cores shared by five builders, load 12-21): (a) cold ticks
 // p50 1,719 ms, p99 2,147 ms, all of it in the 5 related(to:) searches (ratio
@@ -262,16 +273,32 @@ void addEchoes(MeetingRecord &m) {
     m.transcript = std::move(lines);
 }
 
-void cleanup() {
+// Names the clean-up knows beyond the attendees.
+struct BenchNames : TranscriptCleanup::KnownNames {
+    QStringList knownNames() const override { return {"Dana Whitfield", "Omar Haddad", "Priya Raman"}; }
+};
+
+// (c) The one-time pass over the stored meetings, 150 of them echoing.
+// `asStored`: the other meetings as the app stores them (cleaned when they
+// stopped), so only the echoing ones change; otherwise the corpus as
+// generated, whose random speaker guesses no hand-off supports, so the
+// clean-up changes and rewrites every meeting.
+void cleanup(bool asStored) {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/meetings");
     bench::writeCorpus(folder);
+    const BenchNames names;
     {
         MeetingStore store(folder);
         std::vector<MeetingRecord> all = store.all();
-        for (int i = 0; i < 150 && i < int(all.size()); ++i) {
-            addEchoes(all[size_t(i * 10)]);
-            store.save(all[size_t(i * 10)]);
+        for (size_t i = 0; i < all.size(); ++i) {
+            const bool echoing = i % 10 == 0 && i / 10 < 150;
+            if (asStored)
+                all[i].transcript = TranscriptCleanup::clean(all[i], names.knownNames()).record.transcript;
+            if (echoing)
+                addEchoes(all[i]);
+            if (asStored || echoing)
+                store.save(all[i]);
         }
     }
     std::vector<double> loads;
@@ -283,9 +310,6 @@ void cleanup() {
     }
     MeetingList list(folder);
     list.load();
-    struct Names : TranscriptCleanup::KnownNames {
-        QStringList knownNames() const override { return {"Dana Whitfield", "Omar Haddad", "Priya Raman"}; }
-    } names;
     TranscriptCleanup cleanup(TranscriptCleanup::Neighbours{
         .log = std::make_shared<EventLog>(dir.path()),
         .meetings = &list,
@@ -331,9 +355,10 @@ void cleanup() {
     const double took = double(total.nsecsElapsed()) / 1e6;
     beat.stop();
     const double load = percentile(loads, 0.5);
-    std::printf("(c) cleanSavedTranscripts, 1,500 meetings with 150 echoing: %.1f ms (%d saved); "
+    std::printf("(c) cleanSavedTranscripts, 1,500 meetings with 150 echoing, %s: %.1f ms (%d saved); "
                 "MeetingStore::all(): %.1f ms; ratio %.2f (goal: <= 1.5); longest main-thread stall %.1f ms "
                 "(goal: < 50 ms; idle, 3 s: %.1f ms); %d list notification(s)\n",
+                asStored ? "the others as the app stores them" : "every meeting changed (the corpus's unsupported guesses)",
                 took, saved, load, took / load, longest, idleLongest, notices);
 }
 
@@ -346,12 +371,15 @@ int main(int argc, char **argv) {
     // The app model reads other applications' settings under the home folder: a private one.
     qputenv("HOME", settings.path().toUtf8());
     // Parts by letter ("b", "ac"); all without an argument.
-    const QString parts = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("abc");
+    const QString parts = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("abcd");
     if (parts.contains(QLatin1Char('a')))
         ticks();
     if (parts.contains(QLatin1Char('b')))
         reminders();
     if (parts.contains(QLatin1Char('c')))
-        cleanup();
+        cleanup(true);
+    // Every meeting rewritten: a decode, a clean, an encode and a synced write each.
+    if (parts.contains(QLatin1Char('d')))
+        cleanup(false);
     return 0;
 }

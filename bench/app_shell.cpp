@@ -4,9 +4,21 @@
 // 1,500-meeting workspace to a 10-meeting one; resident memory and wake-ups
 // after 30 s idle on the empty folder.
 //
+// Then the real program (bin/doduvadiv, which hands over to the desktop
+// program) on the real services: a private session bus with the calendar
+// service on a small calendar, a PulseAudio server (the call detector runs)
+// and a Secret Service; offscreen and on a private Xvfb display, on an empty
+// data folder and on 1,500 meetings, set up with a provider (so the calendar
+// is read). Printed: time from the launch to the first window's first flush
+// (median of 3 launches), resident memory at rest, and the wake-ups of all
+// its threads over 60 s once start-up has settled (30 s after the window).
+// DODUVADIV_BENCH_PROGRAM names another program to measure (an older build).
+//
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more
-// wake-ups than the 2 s call-detector poll (0.5 per second).
+// wake-ups than the 2 s call-detector poll (0.5 per second). The real
+// program: first window on an empty folder <= 250 ms, memory at rest on an
+// empty folder < 100 MB, <= 0.5 wake-ups per second.
 
 #include "corpus.h"
 
@@ -22,11 +34,19 @@
 #include "records/MeetingStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
@@ -107,9 +127,235 @@ double firstPaint(PaintWatch &watch) {
     return ms;
 }
 
+// ---- the real program ---------------------------------------------------------
+
+// Re-runs this program inside scripts/with-services with the calendar service
+// on the test fixture; returns only inside it.
+void enterServices(int argc, char **argv) {
+    if (qgetenv("DODUVADIV_SERVICES").contains("calendar"))
+        return;
+    const QByteArray script = QByteArrayLiteral(DODUVADIV_SOURCE_DIR "/scripts/with-services");
+    const QByteArray fixture = QByteArrayLiteral(DODUVADIV_SOURCE_DIR "/tests/calendar/fixtures/eds");
+    std::vector<char *> args{const_cast<char *>("bash"), const_cast<char *>(script.constData()),
+                             const_cast<char *>("--calendar"), const_cast<char *>(fixture.constData())};
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp("bash", args.data());
+        _exit(70);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+QString programPath() {
+    const QString chosen = qEnvironmentVariable("DODUVADIV_BENCH_PROGRAM");
+    return chosen.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/doduvadiv") : chosen;
+}
+
+// A private X server for the xcb runs; ":N" or empty.
+struct Xvfb {
+    QProcess process;
+    QString display;
+    bool start() {
+        process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+        if (!process.waitForStarted(10000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000 && !process.canReadLine())
+            process.waitForReadyRead(200);
+        const QByteArray number = process.readLine().trimmed();
+        if (number.isEmpty())
+            return false;
+        display = QStringLiteral(":") + QString::fromLatin1(number);
+        return true;
+    }
+    ~Xvfb() {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+};
+
+struct ThreadCount {
+    QString name;
+    long long switches = 0;
+};
+
+// Context switches (voluntary and not) of every thread of a process, by thread id.
+QMap<QString, ThreadCount> threadSwitches(qint64 pid) {
+    QMap<QString, ThreadCount> out;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        ThreadCount c;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                c.name = QString::fromUtf8(line.mid(5).trimmed());
+            else if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                c.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+        out.insert(tid, c);
+    }
+    return out;
+}
+
+double residentMiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+void pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+struct Launch {
+    double firstWindowMs = -1;
+    double residentMiB = 0;
+    double wakeupsPerSecond = -1;
+    QList<std::pair<QString, double>> threads; // the busiest, per second
+};
+
+// One launch of the program on `data` (a folder it may change); with `idle`
+// it then waits for start-up to settle and counts 60 s of rest.
+Launch launchProgram(const QString &data, const QString &display, bool idle) {
+    Launch out;
+    QTemporaryDir config;
+    QDir().mkpath(config.path() + QStringLiteral("/Doduvadiv"));
+    QFile settings(config.path() + QStringLiteral("/Doduvadiv/Doduvadiv.conf"));
+    if (settings.open(QIODevice::WriteOnly))
+        // Set up, with an OpenAI-compatible provider on a closed local port:
+        // the calendar is read as for any user with a provider, and nothing leaves.
+        settings.write("[General]\nsetupComplete=true\naiProvider=openaiCompatible\n"
+                       "compatibleBaseURL=http://127.0.0.1:9/v1\nmodel.fast.openaiCompatible=bench-fast\n"
+                       "model.smart.openaiCompatible=bench-smart\n");
+    settings.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DODUVADIV_DATA_DIR"), data);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("DODUVADIV_KEYCHAIN_SERVICE"), QStringLiteral("doduvadiv-bench"));
+    // The first flush of a window's contents is the moment it shows.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting.info=true"));
+    if (display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DISPLAY"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+    }
+    QProcess program;
+    program.setProcessEnvironment(env);
+    QByteArray err;
+    QElapsedTimer clock;
+    QObject::connect(&program, &QProcess::readyReadStandardError, [&] {
+        err += program.readAllStandardError();
+        if (out.firstWindowMs < 0 && err.contains("Flushing QRegion"))
+            out.firstWindowMs = double(clock.nsecsElapsed()) / 1e6;
+        // Only the mark is wanted: keep the tail, not the whole log.
+        if (err.size() > 65536)
+            err = err.right(4096);
+    });
+    clock.start();
+    program.start(programPath(), {});
+    while (out.firstWindowMs < 0 && clock.elapsed() < 60000 && program.state() != QProcess::NotRunning)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (idle && out.firstWindowMs >= 0) {
+        pump(30000);
+        const qint64 pid = program.processId();
+        QMap<QString, ThreadCount> first = threadSwitches(pid);
+        QMap<QString, ThreadCount> last = first;
+        QElapsedTimer window;
+        window.start();
+        while (window.elapsed() < 60000) {
+            pump(1000);
+            const QMap<QString, ThreadCount> now = threadSwitches(pid);
+            for (auto it = now.begin(); it != now.end(); ++it) {
+                if (!first.contains(it.key()))
+                    first.insert(it.key(), ThreadCount{it->name, 0}); // born in the window
+                last[it.key()] = *it;
+            }
+        }
+        const double seconds = double(window.elapsed()) / 1000.0;
+        long long total = 0;
+        for (auto it = last.begin(); it != last.end(); ++it) {
+            const long long n = it->switches - first.value(it.key()).switches;
+            total += n;
+            if (n > 0)
+                out.threads.append({it->name + QLatin1Char('/') + it.key(), double(n) / seconds});
+        }
+        std::sort(out.threads.begin(), out.threads.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+        out.wakeupsPerSecond = double(total) / seconds;
+        out.residentMiB = residentMiB(pid);
+    }
+    program.terminate();
+    if (!program.waitForFinished(15000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    return out;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+QString loadNow() {
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    return QStringLiteral("load %1 %2 %3").arg(load[0], 0, 'f', 1).arg(load[1], 0, 'f', 1).arg(load[2], 0, 'f', 1);
+}
+
+// Three launches on fresh copies of `source` (empty: a fresh empty folder);
+// the last one rests and is counted.
+void measureProgram(const char *platform, const QString &display, const char *corpus, const QString &source,
+                    double storeMs) {
+    QList<double> firsts;
+    Launch rested;
+    for (int run = 0; run < 3; ++run) {
+        QTemporaryDir data;
+        if (!source.isEmpty())
+            QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source + QStringLiteral("/."), data.path()});
+        const Launch l = launchProgram(data.path(), display, run == 2);
+        firsts.append(l.firstWindowMs);
+        if (run == 2)
+            rested = l;
+    }
+    const double first = median(firsts);
+    std::printf("program, %s, %s (%s):\n", platform, corpus, qPrintable(loadNow()));
+    std::printf("  first window:        %8.1f ms median of %.0f, %.0f, %.0f", first, firsts[0], firsts[1], firsts[2]);
+    if (source.isEmpty())
+        std::printf("  (goal <= 250 ms: %s)\n", first >= 0 && first <= 250 ? "met" : "missed");
+    else
+        std::printf("  (%.2fx the store load of %.1f ms in the bench's process)\n", first / storeMs, storeMs);
+    std::printf("  memory at rest:      %8.1f MiB", rested.residentMiB);
+    if (source.isEmpty())
+        std::printf("  (goal < 100 MB: %s)", rested.residentMiB * 1.048576 < 100 ? "met" : "missed");
+    std::printf("\n  wake-ups, all threads: %6.2f /s over 60 s  (goal <= 0.5 /s: %s)\n", rested.wakeupsPerSecond,
+                rested.wakeupsPerSecond >= 0 && rested.wakeupsPerSecond <= 0.5 ? "met" : "missed");
+    for (int i = 0; i < std::min<qsizetype>(4, rested.threads.size()); ++i)
+        std::printf("      %-28s %6.2f /s\n", qPrintable(rested.threads[i].first), rested.threads[i].second);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    enterServices(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -180,5 +426,20 @@ int main(int argc, char **argv) {
                 after.first < 100 ? "met" : "missed");
     std::printf("idle wake-ups:                     %7.2f /s  (goal <= 0.5 /s: %s)\n", wakeups,
                 wakeups <= 0.5 ? "met" : "missed");
+    std::fflush(stdout);
+
+    // The real program, on a copy of a corpus of its own (the in-process runs changed theirs).
+    std::printf("the program: %s\n", qPrintable(programPath()));
+    QTemporaryDir corpus;
+    bench::writeCorpus(corpus.path() + QStringLiteral("/meetings"));
+    measureProgram("offscreen", QString(), "empty folder", QString(), storeMs);
+    measureProgram("offscreen", QString(), "1,500 meetings", corpus.path(), storeMs);
+    Xvfb x;
+    if (!x.start()) {
+        std::printf("program under Xvfb: skipped (Xvfb did not start)\n");
+        return 1;
+    }
+    measureProgram("Xvfb", x.display, "empty folder", QString(), storeMs);
+    measureProgram("Xvfb", x.display, "1,500 meetings", corpus.path(), storeMs);
     return 0;
 }

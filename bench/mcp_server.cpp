@@ -21,6 +21,12 @@
 // fifth); all() builds lines, not words. p95 search_meetings 56-68 ms,
 // get_glossary 102-108 ms, list_meetings 18-24 ms; after 10 added and 5
 // changed 34-45 ms; peak 66 MiB.
+// Listing now reads no transcript words (the first search takes them on the
+// pool): at load 16-17, in alternate runs, the first call 1,040-1,115 ms
+// before, 571-630 ms after; the first search 660-735 ms, later ones p50
+// 16-27 ms. The all() printed here runs in a process that has just written
+// the corpus and is slower (0.9-1.6 s) than in bench_after_call on the same
+// machine (0.38-0.69 s), against which the first call is about 1.0-1.5x.
 
 #include "corpus.h"
 #include "records/MeetingStore.h"
@@ -142,6 +148,7 @@ int main(int argc, char **argv) {
     }
     const double allMs = percentile(loads, 0.5);
     const double coldAllMs = loads.front();
+    const double fastestAllMs = *std::min_element(loads.begin(), loads.end());
 
     QProcess server;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -182,9 +189,9 @@ int main(int argc, char **argv) {
         QByteArray reply;
         const double first =
             roundTrip(server, toolCall(++id, QStringLiteral("list_meetings"), QJsonObject{}), &reply);
-        std::printf("  first call after start (list_meetings):         %7.1f ms   (%.2fx all(); goal <= 1.5x; %.2fx all()'s "
-                    "first run)\n",
-                    first, first / allMs, first / coldAllMs);
+        std::printf("  first call after start (list_meetings):         %7.1f ms   (%.2fx all(); goal <= 1.5x; %.2fx the "
+                    "fastest all(), %.2fx all()'s first run)\n",
+                    first, first / allMs, first / fastestAllMs, first / coldAllMs);
     }
     double worstP95 = 0;
     for (const Case &c : cases) {
@@ -207,6 +214,9 @@ int main(int argc, char **argv) {
         std::printf("  %-16s p50 %7.1f ms   p95 %7.1f ms   (mean reply %lld bytes)%s\n", c.label, percentile(times, 0.5),
                     percentile(times, 0.95), (long long)(replyBytes / qsizetype(times.size())),
                     percentile(times, 0.95) < 150 ? "" : "   ABOVE THE 150 ms GOAL");
+        // The first search takes every transcript's words, which listing left for later.
+        if (c.tool == QStringLiteral("search_meetings"))
+            std::printf("  %-16s first %7.1f ms (takes the transcripts' words)\n", "", times.front());
         worstP95 = std::max(worstP95, percentile(times, 0.95));
     }
 

@@ -11,20 +11,37 @@
 // (goal 3x: met; 2.5x-2.6x before the records were read straight from
 // simdjson through their own rules instead of a QJsonObject of everything
 // but the transcript). all() warm 0.16x-0.27x the raw parse (goal 1.5x: met).
+//
+// Then the app model on the corpus, each start in a fresh process: resident
+// memory once start-up has settled against the JSON on disk (goal <= 1.2x),
+// the peak during the first start against that (goal <= 1.5x), and the time
+// to the first window against a store load in the same process (goal <= 1.3x).
+// Last run (load 7-11, 1,500 meetings, 179 MB): held 1.41x on the first start
+// (its one-time transcript clean-up rewrites every file), 0.78x on later ones
+// (2.56x-4.6x before transcripts were held compact); first-start peak 3.2x
+// held; window 0.77x-0.95x the store load.
 
 #include "corpus.h"
+#include "model/AppModel.h"
+#include "model/meetings/MeetingWordIndex.h"
 #include "records/MeetingStore.h"
+
+#include "base/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -79,10 +96,163 @@ template <typename F> double best(int runs, F &&work) {
     return b;
 }
 
+// ---- the app model holding the corpus, in a process of its own ------------------
+
+// The time the model first asks for the main window.
+class WindowClock : public MainWindowPresenter {
+public:
+    explicit WindowClock(const QElapsedTimer &since) : m_since(since) {}
+    void show(const std::optional<QString> &) override {
+        if (shownMs < 0)
+            shownMs = double(m_since.nsecsElapsed()) / 1e6;
+    }
+    double shownMs = -1;
+
+private:
+    const QElapsedTimer &m_since;
+};
+
+// Resets the peak resident figure (VmHWM) to the current one.
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Runs in the child: a store load, then an app model built on `root` (its
+// meetings folder holds the corpus) the way the application builds one, until
+// start-up has settled. Prints one line: store ms, window ms, resident MB
+// held, peak MB during the start.
+int holdInModel(const QString &root) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    Settings::setValue(QStringLiteral("setupComplete"), true);
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    const QString meetings = root + QStringLiteral("/meetings");
+    // The store alone first, in a store of its own, as the shell bench does.
+    QElapsedTimer storeTimer;
+    storeTimer.start();
+    const size_t loaded = MeetingStore(meetings).all().size();
+    const double storeMs = double(storeTimer.nsecsElapsed()) / 1e6;
+    if (loaded == 0)
+        qFatal("no meetings under %s", qPrintable(meetings));
+
+    // What the load freed goes back first, so the model does not reuse it unseen.
+    malloc_trim(0);
+    const double before = memoryMB().second;
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    auto window = std::make_shared<WindowClock>(timer);
+    AppServices services;
+    services.mainWindow = window;
+    services.appLanguage = QStringLiteral("en");
+    auto *model = new AppModel(DataFolder{root, std::nullopt}, std::move(services));
+    while (window->shownMs < 0 && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The start-up's work after the window: the one-time transcript clean-up
+    // and the word index.
+    MeetingWordIndex *words = model->askPipeline()->meetingWords();
+    while (timer.elapsed() < 120000 &&
+           (model->transcriptCleanup()->running() || words->missing(*model->meetings()->snapshot()) > 0))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Settled: resident memory unchanged (within 1 MB) over two seconds.
+    double last = -1;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 60000) {
+        QElapsedTimer step;
+        step.start();
+        while (step.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const double now = memoryMB().second;
+        if (last >= 0 && std::abs(now - last) < 1.0)
+            break;
+        last = now;
+    }
+    const auto [peak, held] = memoryMB();
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "heap in use %.0f MB, free in the heap %.0f MB\n", double(heap.uordblks + heap.hblkhd) / 1048576.0,
+                 double(heap.fordblks) / 1048576.0);
+    if (model->meetings()->meetings().size() != loaded)
+        qFatal("the model holds %zu of %zu meetings", model->meetings()->meetings().size(), loaded);
+    std::printf("%.1f %.1f %.1f %.1f\n", storeMs, window->shownMs, held - before, peak - before);
+    std::fflush(stdout);
+    std::_Exit(0); // the figures are out; tearing the model down is not measured
+}
+
+struct Held {
+    double storeMs = 0, windowMs = 0, heldMB = 0, peakMB = 0;
+};
+
+// Each run in a fresh process, on the same files (a copy of the corpus per
+// run: the first start rewrites what its clean-up changes).
+std::vector<Held> modelRuns(const QString &self, const QString &corpusFolder, int runs) {
+    std::vector<Held> out;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir root;
+        QDir().mkpath(root.filePath(QStringLiteral("meetings")));
+        for (const QString &name : QDir(corpusFolder).entryList(QDir::Files))
+            QFile::copy(corpusFolder + QLatin1Char('/') + name, root.filePath(QStringLiteral("meetings/") + name));
+        // The first start (with its one-time work), then a later one on the same data.
+        for (int start = 0; start < 2; ++start) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(self, {QStringLiteral("--hold"), root.path()});
+            if (!child.waitForFinished(180000) || child.exitCode() != 0)
+                qFatal("the model run failed");
+            const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+            if (f.size() != 4)
+                qFatal("the model run printed no figures");
+            out.push_back(Held{f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()});
+        }
+    }
+    return out;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void printModelRuns(const std::vector<Held> &runs, double jsonMB) {
+    std::vector<double> ratio, laterRatio, window, peakRatio;
+    std::printf("\nthe app model on the corpus, one fresh process per start (a first start, then a later one):\n");
+    std::printf("%-12s %10s %10s %12s %10s %10s %10s\n", "start", "store ms", "window ms", "window/store", "held MB",
+                "peak MB", "peak/held");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Held &r = runs[i];
+        const bool first = i % 2 == 0;
+        window.push_back(r.windowMs / r.storeMs);
+        (first ? ratio : laterRatio).push_back(r.heldMB / jsonMB);
+        if (first)
+            peakRatio.push_back(r.peakMB / r.heldMB);
+        std::printf("%zu %-10s %10.1f %10.1f %12.2f %10.0f %10.0f %10.2f\n", i / 2 + 1, first ? "first" : "later",
+                    r.storeMs, r.windowMs, window.back(), r.heldMB, r.peakMB, r.peakMB / r.heldMB);
+    }
+    const double worstWindow = *std::max_element(window.begin(), window.end());
+    std::printf("median memory held / JSON on disk, first start: %.2f, later start: %.2f  (goal <= 1.2: %s)\n",
+                median(ratio), median(laterRatio), median(ratio) <= 1.2 ? "met" : "missed on the first start");
+    std::printf("median peak during the first start / held:       %.2f  (goal <= 1.5: %s)\n", median(peakRatio),
+                median(peakRatio) <= 1.5 ? "met" : "missed");
+    std::printf("first window / store load: median %.2f, worst %.2f  (goal <= 1.3 every run: %s)\n", median(window),
+                worstWindow, worstWindow <= 1.3 ? "met" : "missed");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // "--hold <root>": the model part alone on a root whose meetings folder
+    // holds a corpus; "--write <root> [meetings]" writes one (for profilers).
+    if (argc > 2 && QByteArray(argv[1]) == "--hold")
+        return holdInModel(QString::fromLocal8Bit(argv[2]));
+    if (argc > 2 && QByteArray(argv[1]) == "--write") {
+        bench::CorpusOptions written;
+        if (argc > 3)
+            written.meetings = std::max(1, atoi(argv[3]));
+        bench::writeCorpus(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/meetings"), written);
+        return 0;
+    }
     bench::CorpusOptions options;
     if (argc > 1)
         options.meetings = std::max(1, atoi(argv[1]));
@@ -201,5 +371,8 @@ int main(int argc, char **argv) {
                 "(%.0f MB over the start)\n",
                 afterCold.first, holding.second, corpus.meetings, holding.second - before.second);
     std::printf("peak resident over the whole run: %.0f MB\n", memoryMB().first);
+    std::fflush(stdout);
+
+    printModelRuns(modelRuns(QCoreApplication::applicationFilePath(), folder, 3), mb);
     return 0;
 }

@@ -125,6 +125,10 @@ QByteArray CanvasPage::schemeName() { return QByteArrayLiteral("doduvadiv-canvas
 
 void CanvasPage::prepareProcess() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerScheme();
+}
+
+void CanvasPage::registerScheme() {
     QWebEngineUrlScheme scheme(schemeName());
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     // Secure, so the page is a secure context; an opaque origin, so canvases share no storage.

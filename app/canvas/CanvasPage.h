@@ -20,7 +20,8 @@ class CanvasRequestGuard;
 // cleaned for storage. The page is shut in: after its own load it navigates
 // nowhere (a clicked http, https or mailto link goes to the LinkOpener), opens
 // no windows and reaches no file or network address. Main thread only; the
-// process must have called prepareProcess() before QApplication.
+// process must have called prepareProcess() before QApplication, or
+// registerScheme() before its first page (the canvas module loaded later).
 class CanvasPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ public:
     // Registers the canvas URL scheme and shares GL contexts between views.
     // Before QApplication, in the GUI process only.
     static void prepareProcess();
+    // The scheme alone: before the process's first web page, once.
+    static void registerScheme();
     static QByteArray schemeName();
 
     void setLinkOpener(LinkOpener opener) { m_linkOpener = std::move(opener); }

@@ -2,6 +2,7 @@
 
 #include "model/meetings/CatchUp.h"
 #include "model/meetings/DerivedValues.h"
+#include "model/meetings/MeetingWordIndex.h"
 #include "model/Observable.h"
 
 #include "base/AppPaths.h"
@@ -410,6 +411,9 @@ void AppModel::startUp() {
     // change while it holds it copies every meeting.
     const quint64 listedAt = m_meetings->revision();
     QSignalBlocker quiet(m_meetings);
+    // The words of every meeting are taken once the window is up (29), not
+    // beside the reading that comes before it.
+    m_askPipeline->meetingWords()->hold();
     // 5. Legacy sessions become meetings once; then every meeting, newest first.
     m_meetings->store().importLegacySessions(m_folder + QStringLiteral("/sessions"));
     m_meetings->load();
@@ -478,9 +482,19 @@ void AppModel::startUp() {
             mainWindow().show(std::nullopt);
         else
             setupWindow().show(false);
+        m_askPipeline->meetingWords()->letGo();
     });
     // 30.
     m_watchdog = repeating(timing().watchdog, [this] { m_live->checkSilence(); }); // the only silence timer
+    // It has nothing to check between meetings: an idle program does not wake for it.
+    auto followLive = [this] {
+        if (m_watchdog && !m_live->isLive())
+            m_watchdog->stop();
+        else if (m_watchdog && !m_watchdog->isActive())
+            m_watchdog->start();
+    };
+    connect(m_live, &LiveMeeting::isLiveChanged, this, followLive);
+    followLive();
     // 31. The text views' fix and translate requests find the model through the shell.
     currentModel() = this;
     // 32. After the window block.

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace doduvadiv {
@@ -29,6 +30,14 @@ public:
     // system's order; several entries for one program are possible. The
     // object must outlive the returned task.
     virtual QCoro::Task<std::vector<AudioProcess>> running(Direction direction) = 0;
+
+    // Change notices, so that a caller need not poll while nothing happens:
+    // `changed` runs on the thread that set it whenever the running programs
+    // may have changed, and whenever isWatching() changes. An empty function
+    // ends the notices. A list that cannot tell keeps these defaults.
+    virtual void watchChanges(std::function<void()> changed) { (void)changed; }
+    // True while every change is told: reading again finds nothing new.
+    virtual bool isWatching() const { return false; }
 };
 
 } // namespace doduvadiv

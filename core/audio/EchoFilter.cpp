@@ -2,80 +2,293 @@
 
 #include <QtNumeric>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <span>
 
 namespace doduvadiv::EchoFilter {
 
-QSet<QString> words(const QString &text) {
-    QSet<QString> out;
-    const QString lower = text.toLower();
-    qsizetype start = -1;
-    // Surrogate pairs are walked as one character so letters beyond the BMP count.
-    for (qsizetype i = 0; i < lower.size();) {
-        char32_t cp = lower[i].unicode();
-        qsizetype len = 1;
-        if (lower[i].isHighSurrogate() && i + 1 < lower.size() && lower[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(lower[i], lower[i + 1]);
-            len = 2;
+namespace {
+
+// The words of many lines, cut once: each line's text lower-cased into one
+// shared buffer, and its words as hashed spans of that buffer. No string is
+// made per word (the clean-up of every stored meeting spends most of its
+// time here).
+class LineWords {
+public:
+    struct Word {
+        quint64 hash;
+        quint32 start;
+        quint32 size;
+    };
+    struct Span {
+        quint32 first = 0;
+        quint32 count = 0;
+    };
+
+    // The words of `text` in order, repeats included.
+    Span add(QStringView text) {
+        const quint32 first = quint32(m_words.size());
+        if (addASCII(text))
+            return Span{first, quint32(m_words.size()) - first};
+        const qsizetype base = qsizetype(m_text.size());
+        appendLowered(text);
+        const QStringView lower(m_text.data() + base, qsizetype(m_text.size()) - base);
+        qsizetype start = -1;
+        // Surrogate pairs are walked as one character so letters beyond the BMP count.
+        for (qsizetype i = 0; i < lower.size();) {
+            char32_t cp = lower[i].unicode();
+            qsizetype len = 1;
+            if (lower[i].isHighSurrogate() && i + 1 < lower.size() && lower[i + 1].isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(lower[i], lower[i + 1]);
+                len = 2;
+            }
+            if (isWordCharacter(cp)) {
+                if (start < 0)
+                    start = i;
+            } else if (start >= 0) {
+                push(base + start, i - start);
+                start = -1;
+            }
+            i += len;
         }
-        if (QChar::isLetter(cp) || QChar::isDigit(cp) || QChar::isNumber(cp)) {
-            if (start < 0)
-                start = i;
-        } else if (start >= 0) {
-            out.insert(lower.mid(start, i - start));
-            start = -1;
-        }
-        i += len;
+        if (start >= 0)
+            push(base + start, lower.size() - start);
+        return Span{first, quint32(m_words.size()) - first};
     }
-    if (start >= 0)
-        out.insert(lower.mid(start));
+
+    // The words of `text`, each once, ordered by hash.
+    Span addDistinct(QStringView text) {
+        const Span s = add(text);
+        const auto begin = m_words.begin() + s.first;
+        std::sort(begin, m_words.end(), [this](const Word &a, const Word &b) {
+            return a.hash != b.hash ? a.hash < b.hash : view(a) < view(b);
+        });
+        m_words.erase(std::unique(begin, m_words.end(), [this](const Word &a, const Word &b) { return same(a, b); }),
+                      m_words.end());
+        return Span{s.first, quint32(m_words.size()) - s.first};
+    }
+
+    std::span<const Word> words(Span s) const { return {m_words.data() + s.first, s.count}; }
+    QStringView view(const Word &w) const { return QStringView(m_text.data() + w.start, qsizetype(w.size)); }
+    bool same(const Word &a, const Word &b) const { return a.hash == b.hash && view(a) == view(b); }
+
+    // Empty again; the buffers are kept for the next lines unless an
+    // unusually long transcript grew them.
+    void clear() {
+        constexpr size_t kKeptUnits = size_t(1) << 20;
+        m_text.clear();
+        m_words.clear();
+        if (m_text.capacity() > kKeptUnits) {
+            m_text.shrink_to_fit();
+            m_words.shrink_to_fit();
+        }
+    }
+
+private:
+    static bool isWordCharacter(char32_t cp) {
+        if (cp < 0x80)
+            return (cp >= u'a' && cp <= u'z') || (cp >= u'0' && cp <= u'9') || (cp >= u'A' && cp <= u'Z');
+        return QChar::isLetter(cp) || QChar::isDigit(cp) || QChar::isNumber(cp);
+    }
+
+    // As QString::toLower of the whole text: ASCII by hand, the rest through Qt
+    // (whose case mappings may change a text's length).
+    void appendLowered(QStringView text) {
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii) {
+            const QString lower = text.toString().toLower();
+            m_text.insert(m_text.end(), lower.utf16(), lower.utf16() + lower.size());
+            return;
+        }
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            m_text.push_back(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        }
+    }
+
+    // FNV-1a over the lower-cased units; equal hashes are told apart by the text.
+    static constexpr quint64 kBasis = 0xcbf29ce484222325ULL;
+    static constexpr quint64 kPrime = 0x100000001b3ULL;
+
+    void push(qsizetype start, qsizetype size) {
+        quint64 h = kBasis;
+        const char16_t *p = m_text.data() + start;
+        for (qsizetype i = 0; i < size; ++i) {
+            h ^= p[i];
+            h *= kPrime;
+        }
+        m_words.push_back(Word{h, quint32(start), quint32(size)});
+    }
+
+    // Most lines are ASCII: lowered, cut and hashed in one pass. False (and
+    // nothing added) at the first unit beyond ASCII.
+    bool addASCII(QStringView text) {
+        const size_t base = m_text.size();
+        const size_t words = m_words.size();
+        m_text.resize(base + size_t(text.size()));
+        char16_t *out = m_text.data() + base;
+        const char16_t *in = text.utf16();
+        qsizetype start = -1;
+        quint64 h = kBasis;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char16_t c = in[i];
+            if (c >= 0x80) {
+                m_text.resize(base);
+                m_words.resize(words);
+                return false;
+            }
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+            out[i] = c;
+            if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+                if (start < 0) {
+                    start = i;
+                    h = kBasis;
+                }
+                h = (h ^ c) * kPrime;
+            } else if (start >= 0) {
+                m_words.push_back(Word{h, quint32(base + size_t(start)), quint32(i - start)});
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            m_words.push_back(Word{h, quint32(base + size_t(start)), quint32(text.size() - start)});
+        return true;
+    }
+
+    std::vector<char16_t> m_text; // grows by doubling: a transcript's lines go end to end
+    std::vector<Word> m_words;
+};
+
+// The call lines of a transcript (not "You"), ordered by time, each cut into
+// words the first time a mic line near it asks.
+class CallLines {
+public:
+    // `words` is empty; it is filled with the call lines' words.
+    CallLines(const std::vector<MeetingRecord::Line> &lines, double from, double to, LineWords &words)
+        : m_lines(lines), m_words(words) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!lines[i].isYou() && lines[i].time >= from && lines[i].time <= to)
+                m_order.push_back(i);
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [&](size_t a, size_t b) { return lines[a].time < lines[b].time; });
+        m_times.reserve(m_order.size());
+        for (size_t i : m_order)
+            m_times.push_back(lines[i].time);
+        m_spans.resize(m_order.size());
+        m_cut.resize(m_order.size(), 0);
+    }
+
+    // The rule of isEcho for a mic line whose distinct words are `w` (a span of `mine`).
+    bool echoes(const LineWords &mine, LineWords::Span w, double time) {
+        if (w.count == 0)
+            return true;
+        if (!std::isfinite(time))
+            return false; // nothing is near it
+        // The lines within a second more than the window; the exact test below.
+        const size_t from = size_t(std::lower_bound(m_times.begin(), m_times.end(), time - window - 1) - m_times.begin());
+        const size_t to = size_t(std::upper_bound(m_times.begin(), m_times.end(), time + window + 1) - m_times.begin());
+        const std::span<const LineWords::Word> said = mine.words(w);
+        // Which of the said words a line holds, through a small open-addressed
+        // table of them: each word of a call line is one probe.
+        size_t tableSize = 32;
+        while (tableSize < said.size() * 2)
+            tableSize *= 2;
+        const size_t mask = tableSize - 1;
+        m_table.assign(tableSize, -1);
+        for (size_t i = 0; i < said.size(); ++i) {
+            size_t at = size_t(said[i].hash) & mask;
+            while (m_table[at] >= 0)
+                at = (at + 1) & mask;
+            m_table[at] = int(i);
+        }
+        std::vector<char> &found = m_found;
+        const auto mark = [&](size_t k) {
+            for (const LineWords::Word &word : m_words.words(spanOf(k))) {
+                for (size_t at = size_t(word.hash) & mask; m_table[at] >= 0; at = (at + 1) & mask) {
+                    const LineWords::Word &s = said[size_t(m_table[at])];
+                    if (s.hash == word.hash && mine.view(s) == m_words.view(word)) {
+                        found[size_t(m_table[at])] = 1;
+                        break;
+                    }
+                }
+            }
+        };
+        if (said.size() < 3) {
+            for (size_t k = from; k < to; ++k) {
+                if (!(std::abs(m_times[k] - time) <= 10.0))
+                    continue;
+                found.assign(said.size(), 0);
+                mark(k);
+                if (std::all_of(found.begin(), found.end(), [](char f) { return f != 0; }))
+                    return true;
+            }
+            return false;
+        }
+        found.assign(said.size(), 0);
+        for (size_t k = from; k < to; ++k)
+            if (std::abs(m_times[k] - time) <= window)
+                mark(k);
+        const auto heard = std::count(found.begin(), found.end(), char(1));
+        return double(heard) / double(said.size()) >= 0.6;
+    }
+
+private:
+    LineWords::Span spanOf(size_t k) {
+        if (!m_cut[k]) {
+            m_spans[k] = m_words.add(m_lines[m_order[k]].text);
+            m_cut[k] = 1;
+        }
+        return m_spans[k];
+    }
+
+    const std::vector<MeetingRecord::Line> &m_lines;
+    std::vector<size_t> m_order;
+    std::vector<double> m_times;
+    std::vector<LineWords::Span> m_spans;
+    std::vector<char> m_cut;
+    std::vector<char> m_found;
+    std::vector<int> m_table;
+    LineWords &m_words;
+};
+
+} // namespace
+
+QSet<QString> words(const QString &text) {
+    LineWords cut;
+    QSet<QString> out;
+    for (const LineWords::Word &w : cut.words(cut.add(text)))
+        out.insert(cut.view(w).toString());
     return out;
 }
 
 namespace {
-struct CallLine {
-    double time;
-    QSet<QString> words;
+// Per thread, so cutting a transcript's words allocates nothing once the
+// thread has cut one: fresh buffers this large are mapped and faulted in anew
+// every time, which costs more than the cutting.
+struct Scratch {
+    LineWords call, mine;
 };
-
-// The rule of isEcho over call lines whose words are already split.
-bool echoes(const QSet<QString> &w, double time, const std::vector<CallLine> &call) {
-    if (w.isEmpty())
-        return true;
-    std::vector<const CallLine *> nearby;
-    for (const CallLine &line : call)
-        if (std::abs(line.time - time) <= window)
-            nearby.push_back(&line);
-    if (w.size() < 3) {
-        for (const CallLine *line : nearby)
-            if (std::abs(line->time - time) <= 10.0 && line->words.contains(w))
-                return true;
-        return false;
-    }
-    int found = 0;
-    for (const QString &word : w)
-        for (const CallLine *line : nearby)
-            if (line->words.contains(word)) {
-                ++found;
-                break;
-            }
-    return double(found) / double(w.size()) >= 0.6;
-}
-
-// The call lines that may be near something said between `from` and `to`
-// (with a second to spare: `echoes` decides exactly).
-std::vector<CallLine> callLines(const std::vector<MeetingRecord::Line> &lines, double from, double to) {
-    std::vector<CallLine> call;
-    for (const auto &line : lines)
-        if (!line.isYou() && line.time >= from - window - 1 && line.time <= to + window + 1)
-            call.push_back(CallLine{line.time, words(line.text)});
-    return call;
+Scratch &scratch() {
+    thread_local Scratch s;
+    s.call.clear();
+    s.mine.clear();
+    return s;
 }
 } // namespace
 
+qsizetype wordCount(QStringView text) {
+    LineWords &mine = scratch().mine;
+    return qsizetype(mine.addDistinct(text).count);
+}
+
 bool isEcho(const QString &text, double time, const std::vector<MeetingRecord::Line> &call) {
-    const QSet<QString> w = words(text);
-    return w.isEmpty() || echoes(w, time, callLines(call, time, time));
+    Scratch &s = scratch();
+    const LineWords::Span w = s.mine.addDistinct(text);
+    // A second to spare: echoes decides exactly.
+    return w.count == 0 || CallLines(call, time - window - 1, time + window + 1, s.call).echoes(s.mine, w, time);
 }
 
 std::vector<MeetingRecord::Line> withoutEchoes(const std::vector<MeetingRecord::Line> &lines) {
@@ -85,24 +298,27 @@ std::vector<MeetingRecord::Line> withoutEchoes(const std::vector<MeetingRecord::
             you.push_back(i);
     if (you.empty())
         return lines;
-    // Each call line is split into words once, not once per "You" line near it.
-    const std::vector<CallLine> call = callLines(lines, -qInf(), qInf());
-    QSet<size_t> echoed;
-    for (size_t i : you)
-        if (echoes(words(lines[i].text), lines[i].time, call))
-            echoed.insert(i);
-    const bool mostlyEcho = you.size() >= 8 && double(echoed.size()) / double(you.size()) >= 0.7;
+    // Each line is cut into words once.
+    Scratch &s = scratch();
+    CallLines call(lines, -qInf(), qInf(), s.call);
+    LineWords &mine = s.mine;
+    std::vector<char> echoed(lines.size(), 0);
+    std::vector<quint32> counts(lines.size(), 0);
+    size_t echoes = 0;
+    for (size_t i : you) {
+        const LineWords::Span w = mine.addDistinct(lines[i].text);
+        counts[i] = w.count;
+        if (call.echoes(mine, w, lines[i].time)) {
+            echoed[i] = 1;
+            ++echoes;
+        }
+    }
+    const bool mostlyEcho = you.size() >= 8 && double(echoes) / double(you.size()) >= 0.7;
     std::vector<MeetingRecord::Line> kept;
-    kept.reserve(lines.size() - size_t(echoed.size()));
+    kept.reserve(lines.size() - echoes);
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto &line = lines[i];
-        if (!line.isYou()) {
-            kept.push_back(line);
-            continue;
-        }
-        if (echoed.contains(i))
-            continue;
-        if (mostlyEcho && words(line.text).size() < 6)
+        if (line.isYou() && (echoed[i] || (mostlyEcho && counts[i] < 6)))
             continue;
         kept.push_back(line);
     }

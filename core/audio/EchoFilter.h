@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 namespace doduvadiv {
@@ -18,6 +19,8 @@ constexpr double window = 20.0;
 // word counts (no length floor, no stop words) and code points, not clusters,
 // are judged, which the echo thresholds were set on.
 QSet<QString> words(const QString &text);
+// How many `words` the text has, without making them.
+qsizetype wordCount(QStringView text);
 
 // Whether microphone text spoken at `time` repeats call lines near it; lines
 // spoken by "You" in `call` are ignored. Text without words counts as echo.

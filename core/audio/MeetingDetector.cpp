@@ -38,15 +38,45 @@ void MeetingDetector::start() {
     connect(timer, &QTimer::timeout, this, &MeetingDetector::poll);
     timer->start();
     m_timer = timer;
+    if (m_processes) {
+        QPointer<MeetingDetector> self(this);
+        m_processes->watchChanges([self] {
+            if (self)
+                self->soundChanged();
+        });
+    }
 }
 
 void MeetingDetector::stop() {
     if (m_timer) {
         m_timer->stop();
         delete m_timer.data();
+        if (m_processes)
+            m_processes->watchChanges({});
     }
     m_timer = nullptr;
     ++m_generation;
+}
+
+void MeetingDetector::soundChanged() {
+    if (!m_timer)
+        return;
+    if (m_polling) {
+        m_changedWhilePolling = true; // that read may have been made before the change
+        return;
+    }
+    if (m_timer->isActive())
+        return; // the next tick reads it
+    m_timer->start();
+    poll();
+}
+
+bool MeetingDetector::needsTicks() const {
+    if (!m_processes || !m_processes->isWatching())
+        return true;
+    // Times run (a candidate, a silence, a pause), or a calendar meeting may
+    // begin while a meeting application plays sound.
+    return m_activeApp || m_candidateSince || m_silentSince || m_pausedSince || m_playingWithoutMeeting;
 }
 
 QCoro::Task<std::optional<QString>> MeetingDetector::meetingApp(AudioProcessList::Direction direction) {
@@ -79,10 +109,16 @@ QCoro::Task<void> MeetingDetector::runPoll() {
     const std::optional<QString> mic = co_await meetingAppUsingMicrophone();
     if (!self)
         co_return;
+    bool playingWithoutMeeting = false;
     if (!mic && m_scheduledMeeting && generation == m_generation) {
         title = m_scheduledMeeting();
         if (title) {
             app = co_await meetingAppPlayingAudio();
+            if (!self)
+                co_return;
+        } else if (m_processes && m_processes->isWatching()) {
+            // Only to know whether ticks may pause: the read decides nothing.
+            playingWithoutMeeting = (co_await meetingAppPlayingAudio()).has_value();
             if (!self)
                 co_return;
         }
@@ -92,7 +128,16 @@ QCoro::Task<void> MeetingDetector::runPoll() {
     m_polling = false;
     if (generation != m_generation)
         co_return; // stopped or restarted while the sound system was read
+    m_playingWithoutMeeting = playingWithoutMeeting;
     decide(t, mic, app, title);
+    if (m_timer) {
+        if (needsTicks() || m_changedWhilePolling) {
+            if (!m_timer->isActive())
+                m_timer->start();
+        } else
+            m_timer->stop();
+        m_changedWhilePolling = false;
+    }
     Q_EMIT polled();
 }
 

@@ -22,7 +22,10 @@ namespace doduvadiv {
 // the same call again at once. Lives on the main thread and tells of calls
 // with signals. The sound system is read off this thread: a tick that waits
 // for it does not hold up the event loop, and a tick is skipped while the
-// previous one still waits.
+// previous one still waits. Where the sound system tells of its changes, the
+// ticks pause while no meeting application runs audio and nothing is under
+// way, and the next change reads again at once: ticking then could change
+// nothing, and an idle program should not wake.
 class MeetingDetector : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +50,8 @@ public:
     // Stops polling; a tick still waiting for the sound system changes nothing.
     void stop();
     bool isRunning() const { return m_timer != nullptr; }
+    // Running and ticking; false while the ticks pause for want of anything to watch.
+    bool isTicking() const { return m_timer && m_timer->isActive(); }
     // Tests poll faster; the delays above stay as set.
     void setPollInterval(double seconds) { m_interval = seconds; }
 
@@ -79,6 +84,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> runPoll();
+    // The sound system told of a change (main thread).
+    void soundChanged();
+    // After a tick: whether the next one could change anything without a change notice.
+    bool needsTicks() const;
     QCoro::Task<std::optional<QString>> meetingApp(AudioProcessList::Direction direction);
     void decide(const QDateTime &t, const std::optional<QString> &mic, const std::optional<QString> &app,
                 const std::optional<QString> &title);
@@ -90,6 +99,8 @@ private:
     std::shared_ptr<AudioProcessList> m_processes;
     std::function<std::optional<QString>()> m_scheduledMeeting;
     bool m_polling = false;
+    bool m_changedWhilePolling = false;
+    bool m_playingWithoutMeeting = false; // a meeting application plays sound, no calendar meeting yet
     quint64 m_generation = 0; // start and stop drop ticks still waiting
     std::shared_ptr<Clock> m_clock;
     double m_interval = pollInterval;

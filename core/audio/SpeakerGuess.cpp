@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 namespace doduvadiv::SpeakerGuess {
 
 const QString nameFirstPattern = QStringLiteral(
@@ -46,7 +50,31 @@ const QRegularExpression &unnamed() {
 }
 } // namespace
 
+namespace {
+// Whether an ASCII text holds none of the phrases every hand-off pattern
+// needs (any case): such a text is no hand-off, and most lines are such.
+// The patterns match case-insensitively over Unicode, where "s" matches "ſ"
+// and "k" the Kelvin sign: texts beyond ASCII always go to them.
+bool plainlyNoHandoff(QStringView text) {
+    thread_local std::string lower;
+    lower.resize(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return false;
+        lower[size_t(i)] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    // "you're up" and "you are up" end in "re up".
+    static constexpr std::string_view needed[] = {"away", "re up", "next up", "ahead", "you can",
+                                                  "want to", "over to", "pass", "hand", "let"};
+    return std::none_of(std::begin(needed), std::end(needed),
+                        [](std::string_view phrase) { return lower.find(phrase) != std::string::npos; });
+}
+} // namespace
+
 Handoff handoff(const QString &text) {
+    if (plainlyNoHandoff(text))
+        return {};
     for (const QRegularExpression *re : {&nameFirst(), &nameLast()}) {
         if (!re->isValid())
             continue;
@@ -111,7 +139,7 @@ std::vector<MeetingRecord::Line> apply(const std::vector<MeetingRecord::Line> &l
             copy.guess.reset();
             break;
         case Handoff::Kind::None:
-            copy.guess = pending && EchoFilter::words(line.text).size() > 4 ? pending : std::nullopt;
+            copy.guess = pending && EchoFilter::wordCount(line.text) > 4 ? pending : std::nullopt;
             break;
         }
         out.push_back(copy);

@@ -315,11 +315,13 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
     *query = Text::prefix(*query, maxQueryCharacters);
     const qint64 limit = limitArgument(arguments, 5, 20);
     const MeetingDigests digests = meetings();
+    // The first search after start (or after files changed) takes the words it lacks.
+    takeWords(digests);
     std::vector<const MeetingRecord *> records;
     std::vector<const MeetingSearch::MeetingWords *> words;
     for (const auto &d : digests) {
         records.push_back(&d->record);
-        words.push_back(&d->words);
+        words.push_back(&d->words());
     }
     const std::vector<size_t> ranked = MeetingSearch::relevantIndices(*query, records, words, int(limit));
     if (ranked.empty())

@@ -7,14 +7,8 @@
 namespace doduvadiv {
 
 MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
-    MeetingSearch::MeetingWords words = MeetingSearch::wordsOf(record);
-    return of(std::move(record), std::move(words), std::move(path));
-}
-
-MeetingDigest MeetingDigest::of(MeetingRecord record, MeetingSearch::MeetingWords words, QString path) {
     MeetingDigest d;
     d.path = std::move(path);
-    d.words = std::move(words);
     record.transcript.clear();
     record.transcript.shrink_to_fit();
     record.answers.reset();
@@ -27,13 +21,24 @@ MeetingDigest MeetingDigest::of(MeetingRecord record, MeetingSearch::MeetingWord
 }
 
 std::optional<MeetingDigest> MeetingDigest::read(QByteArrayView bytes, QString path, bool padded) {
-    std::optional<MeetingDecoder::Outline> outline =
-        padded ? MeetingDecoder::outlinePadded(bytes) : MeetingDecoder::outline(bytes);
+    // Listing needs no transcript words: they are taken when a search first asks.
+    std::optional<MeetingRecord> outline;
+    if (padded) {
+        outline = MeetingDecoder::withoutLinesPadded(bytes);
+    } else {
+        QByteArray copy = bytes.toByteArray();
+        copy.reserve(copy.size() + MeetingDecoder::padding);
+        outline = MeetingDecoder::withoutLinesPadded(copy);
+    }
     if (outline)
-        return of(std::move(outline->record), std::move(outline->words), std::move(path));
+        return of(std::move(*outline), std::move(path));
     // What the fast reader cannot vouch for is decided by the whole decode.
-    if (std::optional<MeetingRecord> record = MeetingStore::decode(bytes.toByteArray()))
-        return of(std::move(*record), std::move(path));
+    if (std::optional<MeetingRecord> record = MeetingStore::decode(bytes.toByteArray())) {
+        MeetingSearch::MeetingWords words = MeetingSearch::wordsOf(*record);
+        MeetingDigest d = of(std::move(*record), std::move(path));
+        d.m_words = std::move(words); // at hand now, where reading again would decode it all again
+        return d;
+    }
     return std::nullopt;
 }
 
@@ -45,6 +50,39 @@ std::optional<MeetingRecord> MeetingDigest::wholeRecord() const {
     if (read.status != RegularFileRead::Status::Ok)
         return std::nullopt;
     return MeetingStore::decode(read.bytes);
+}
+
+const MeetingSearch::MeetingWords &MeetingDigest::words() const {
+    if (m_words)
+        return *m_words;
+    if (full) {
+        m_words = MeetingSearch::wordsOf(*full);
+        return *m_words;
+    }
+    const MeetingFiles::Read read = MeetingFiles::read(path, MeetingCache::maxFileBytes);
+    if (read.status == MeetingFiles::Read::Status::Ok) {
+        if (std::optional<MeetingDecoder::Outline> outline = MeetingDecoder::outlinePadded(read.bytes))
+            m_words = std::move(outline->words);
+        else if (std::optional<MeetingRecord> whole = MeetingStore::decode(read.bytes.toByteArray()))
+            m_words = MeetingSearch::wordsOf(*whole);
+    }
+    MeetingFiles::trim();
+    // Gone or no longer a meeting since it was listed: the next refresh drops
+    // it; until then it is scored by what is known of it.
+    if (!m_words)
+        m_words = MeetingSearch::wordsOf(record);
+    return *m_words;
+}
+
+void takeWords(const MeetingDigests &digests) {
+    std::vector<const MeetingDigest *> missing;
+    for (const auto &d : digests)
+        if (!d->hasWords())
+            missing.push_back(d.get());
+    if (missing.size() == 1)
+        missing.front()->words();
+    else if (!missing.empty())
+        QtConcurrent::blockingMap(&MeetingFiles::pool(), missing, [](const MeetingDigest *d) { d->words(); });
 }
 
 MeetingCache::MeetingCache(QString directory)

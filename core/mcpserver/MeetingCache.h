@@ -15,24 +15,39 @@ namespace doduvadiv {
 // What the MCP server's tools need of one meeting: the record without its
 // transcript, suggested answers and other large parts, and the words that
 // searching scores it by. get_meeting and the matching transcript lines read
-// the meeting's file again when they are asked for.
+// the meeting's file again when they are asked for; so do the words, the
+// first time a search needs them (listing needs none).
 struct MeetingDigest {
     QString path;         // the file it came from; empty when it came from a loader
     MeetingRecord record; // transcript, answers, reviews, live chat and follow-up left out
-    MeetingSearch::MeetingWords words;
     std::shared_ptr<const MeetingRecord> full; // kept only for records given by a loader
 
+    // The digest of a record; its words are taken from `full`, or else from
+    // the file at `path`, when first asked for.
     static MeetingDigest of(MeetingRecord record, QString path);
-    static MeetingDigest of(MeetingRecord record, MeetingSearch::MeetingWords words, QString path);
-    // The digest of a meeting file's bytes, its transcript's words read
-    // without building its lines; absent when the bytes are not a meeting.
-    // `padded`: MeetingDecoder::padding readable bytes follow them.
+    // The digest of a meeting file's bytes, its transcript's lines not
+    // built and its words not taken; absent when the bytes are not a
+    // meeting. `padded`: MeetingDecoder::padding readable bytes follow them.
     static std::optional<MeetingDigest> read(QByteArrayView bytes, QString path, bool padded = false);
     // The whole record: read from `path` now (absent when that fails), or `full`.
     std::optional<MeetingRecord> wholeRecord() const;
+
+    // The words `relevant` scores the meeting by, as MeetingSearch::wordsOf
+    // takes them from the whole record: taken on the first call (from `full`
+    // or the file; only the record's own when the file cannot be read
+    // any more), then kept. Not thread-safe: one caller per digest at a time.
+    const MeetingSearch::MeetingWords &words() const;
+    bool hasWords() const { return m_words.has_value(); }
+
+private:
+    mutable std::optional<MeetingSearch::MeetingWords> m_words;
 };
 
 using MeetingDigests = std::vector<std::shared_ptr<const MeetingDigest>>;
+
+// Takes the words of the digests that have none yet, on the meeting files'
+// pool. The caller waits; the digests are not used elsewhere meanwhile.
+void takeWords(const MeetingDigests &digests);
 
 // The meetings folder as the MCP server keeps it between calls, for one
 // process: the digests of a MeetingFolder, so every call answers from the

@@ -100,11 +100,25 @@ std::optional<MeetingRecord> decode(const QByteArray &bytes) {
     const std::optional<JSON::SimdObject> root = parse(bytes, false);
     if (!root)
         return std::nullopt;
-    return strict([&] { return MeetingRecord::fromJson(*root); });
+    const JSON::SimdValue transcript = root->value(QStringLiteral("transcript"));
+    if (!transcript.isArray())
+        return std::nullopt;
+    // The lines go straight from the file's UTF-8 into the compact transcript.
+    thread_local MeetingRecord::Transcript::Builder lines;
+    const bool plain = forEachLine(transcript.element(), [&](double time, std::string_view s, auto speaker, auto guess) {
+        lines.add(time, s, speaker, guess);
+    });
+    MeetingRecord::Transcript taken = lines.take(); // also when not plain: the builder starts empty next time
+    if (!plain)
+        return std::nullopt;
+    std::optional<MeetingRecord> record = strict([&] { return MeetingRecord::fromJsonWithoutLines(*root); });
+    if (record)
+        record->transcript = std::move(taken);
+    return record;
 }
 
 namespace {
-std::optional<Outline> outline(QByteArrayView bytes, bool padded) {
+std::optional<Outline> outline(QByteArrayView bytes, bool padded, bool withWords = true) {
     const std::optional<JSON::SimdObject> root = parse(bytes, padded);
     if (!root)
         return std::nullopt;
@@ -114,17 +128,21 @@ std::optional<Outline> outline(QByteArrayView bytes, bool padded) {
     // Reused from file to file on each thread; take() empties it.
     thread_local MeetingSearch::WordCollector words;
     const bool plain = forEachLine(transcript.element(), [&](double, std::string_view s, auto speaker, auto guess) {
-        words.addLine(s, speaker && *speaker == "You", guess);
+        if (withWords)
+            words.addLine(s, speaker && *speaker == "You", guess);
     });
-    QStringList transcriptWords = words.take(); // also when not plain: the collector starts empty next time
+    // Taken also when not plain: the collector starts empty next time.
+    QStringList transcriptWords = withWords ? words.take() : QStringList();
     if (!plain)
         return std::nullopt;
     std::optional<MeetingRecord> record = strict([&] { return MeetingRecord::fromJsonWithoutLines(*root); });
     if (!record)
         return std::nullopt;
     Outline out;
-    out.words = MeetingSearch::wordsOf(*record); // the description; the transcript is empty here
-    out.words.transcript = std::move(transcriptWords);
+    if (withWords) {
+        out.words = MeetingSearch::wordsOf(*record); // the description; the transcript is empty here
+        out.words.transcript = std::move(transcriptWords);
+    }
     out.record = std::move(*record);
     return out;
 }
@@ -133,5 +151,10 @@ std::optional<Outline> outline(QByteArrayView bytes, bool padded) {
 std::optional<Outline> outline(QByteArrayView bytes) { return outline(bytes, false); }
 
 std::optional<Outline> outlinePadded(QByteArrayView bytes) { return outline(bytes, true); }
+
+std::optional<MeetingRecord> withoutLinesPadded(QByteArrayView bytes) {
+    std::optional<Outline> read = outline(bytes, true, false);
+    return read ? std::optional<MeetingRecord>(std::move(read->record)) : std::nullopt;
+}
 
 } // namespace doduvadiv::MeetingDecoder

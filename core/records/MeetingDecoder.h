@@ -34,5 +34,8 @@ std::optional<Outline> outline(QByteArrayView bytes);
 inline constexpr qsizetype padding = 64;
 // outline for bytes followed by at least `padding` readable bytes (any values).
 std::optional<Outline> outlinePadded(QByteArrayView bytes);
+// The record of outlinePadded alone, no words taken: for readers that need
+// them later or never.
+std::optional<MeetingRecord> withoutLinesPadded(QByteArrayView bytes);
 
 } // namespace doduvadiv::MeetingDecoder

@@ -90,6 +90,13 @@ std::vector<Listed> list(const QString &directory, qint64 maxBytes) {
     return out;
 }
 
+std::optional<Identity> identity(const QString &path, qint64 maxBytes) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !problemOf(st, maxBytes).isEmpty())
+        return std::nullopt;
+    return identityOf(st);
+}
+
 Read read(const QString &path, qint64 maxBytes) {
     Read result;
     // Non-blocking, so a FIFO swapped in since the listing returns at once;

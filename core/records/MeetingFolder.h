@@ -43,6 +43,9 @@ struct Read {
     Identity identity; // of the file that was read
     QString error;
 };
+// The identity of the file as it is now; absent when it is not one refresh would read.
+std::optional<Identity> identity(const QString &path, qint64 maxBytes);
+
 // One file through one descriptor, as it is now: a regular file no larger
 // than the cap, unchanged while it was read.
 Read read(const QString &path, qint64 maxBytes);
@@ -143,6 +146,27 @@ public:
         std::stable_sort(m_ordered.begin(), m_ordered.end(),
                          [startOf](const auto &a, const auto &b) { return startOf(*a) > startOf(*b); });
         return m_ordered;
+    }
+
+    // What a file of the folder now holds, as this process just wrote it: the
+    // next refresh takes `value` while the file keeps its identity, instead
+    // of decoding it again (and holding the older value meanwhile). A null
+    // value forgets the file: the next refresh decodes it.
+    void remember(const QString &name, std::shared_ptr<const T> value) {
+        const std::optional<MeetingFiles::Identity> identity =
+            value ? MeetingFiles::identity(m_directory + QLatin1Char('/') + name, m_maxBytes) : std::nullopt;
+        // The last refresh's answer lets go of the older value too.
+        if (const std::shared_ptr<const T> older = m_entries.value(name).value) {
+            const auto at = std::find(m_ordered.begin(), m_ordered.end(), older);
+            if (at != m_ordered.end() && identity)
+                *at = value;
+            else if (at != m_ordered.end())
+                m_ordered.erase(at);
+        }
+        if (identity)
+            m_entries.insert(name, Entry{*identity, std::move(value)});
+        else
+            m_entries.remove(name);
     }
 
     // How many files the last refresh decoded (new or changed ones).

@@ -83,6 +83,203 @@ QJsonObject MeetingRecord::Line::toJson() const {
     return o;
 }
 
+
+// ---- Transcript --------------------------------------------------------------------
+
+namespace {
+// Whether the text comes back unchanged from UTF-8: no unpaired surrogate.
+bool survivesUTF8(const QString &text) {
+    const qsizetype n = text.size();
+    const QChar *c = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate())
+            ++i;
+        else if (c[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+QString fromUTF8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+std::optional<QString> fromUTF8(std::optional<std::string_view> text) {
+    if (!text)
+        return std::nullopt;
+    return fromUTF8(*text);
+}
+} // namespace
+
+MeetingRecord::Transcript::Parts MeetingRecord::Transcript::Compact::parts(size_type i) const {
+    const Entry &e = entries[i];
+    const quint32 start = i == 0 ? 0 : entries[i - 1].end;
+    Parts p;
+    p.time = e.time;
+    p.text = std::string_view(texts.constData() + start, e.end - start);
+    p.speaker = e.speaker ? &names.at(e.speaker - 1) : nullptr;
+    p.guess = e.guess ? &names.at(e.guess - 1) : nullptr;
+    return p;
+}
+
+MeetingRecord::Line MeetingRecord::Transcript::Compact::line(size_type i) const {
+    const Parts p = parts(i);
+    Line l;
+    l.time = p.time;
+    l.text = fromUTF8(p.text);
+    if (p.speaker)
+        l.speaker = *p.speaker;
+    if (p.guess)
+        l.guess = *p.guess;
+    return l;
+}
+
+MeetingRecord::Transcript::Builder::Builder() : m_compact(std::make_shared<Compact>()) {}
+
+quint16 MeetingRecord::Transcript::Builder::name(std::optional<std::string_view> text) {
+    if (!text)
+        return 0;
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (std::string_view(m_names[i].constData(), size_t(m_names[i].size())) == *text)
+            return quint16(i + 1);
+    m_names.emplace_back(text->data(), qsizetype(text->size()));
+    const QString decoded = QString::fromUtf8(m_names.back());
+    // The common "You" shared rather than copied, as Line::of does.
+    m_compact->names.append(decoded == Line::you ? Line::you : decoded);
+    return quint16(m_names.size());
+}
+
+void MeetingRecord::Transcript::Builder::add(double time, std::string_view text,
+                                             std::optional<std::string_view> speaker,
+                                             std::optional<std::string_view> guess) {
+    // The block and the name table have fixed-width indexes; beyond them the
+    // lines are kept as plain ones.
+    constexpr size_t kMaxNames = 0xFFFF - 2;
+    if (!m_plain && (size_t(m_compact->texts.size()) + text.size() > 0xFFFFFFFFu || m_names.size() >= kMaxNames)) {
+        m_plain = true;
+        m_lines.reserve(m_compact->entries.size() + 1);
+        for (size_type i = 0; i < m_compact->entries.size(); ++i)
+            m_lines.push_back(m_compact->line(i));
+        m_compact = std::make_shared<Compact>();
+        m_names.clear();
+    }
+    if (m_plain) {
+        m_lines.push_back(Line::of(time, fromUTF8(text), fromUTF8(speaker), fromUTF8(guess)));
+        return;
+    }
+    Compact &c = *m_compact;
+    Entry e;
+    e.time = RecordJSON::meetingTime(time);
+    c.texts.append(text.data(), qsizetype(text.size()));
+    e.end = quint32(c.texts.size());
+    e.speaker = name(speaker);
+    e.guess = name(guess);
+    c.entries.push_back(e);
+}
+
+MeetingRecord::Transcript MeetingRecord::Transcript::Builder::take() {
+    Transcript out;
+    if (m_plain) {
+        out.m_lines = std::move(m_lines);
+    } else if (!m_compact->entries.empty()) {
+        m_compact->texts.squeeze();
+        m_compact->entries.shrink_to_fit();
+        out.m_compact = std::move(m_compact);
+    }
+    m_compact = std::make_shared<Compact>();
+    m_names.clear();
+    m_lines.clear();
+    m_plain = false;
+    return out;
+}
+
+MeetingRecord::Transcript::size_type MeetingRecord::Transcript::size() const {
+    return m_compact ? m_compact->entries.size() : m_lines.size();
+}
+
+const std::vector<MeetingRecord::Line> &MeetingRecord::Transcript::lines() const {
+    if (!m_compact)
+        return m_lines;
+    const Compact &c = *m_compact;
+    std::call_once(c.built, [&c] {
+        c.lines.reserve(c.entries.size());
+        for (size_type i = 0; i < c.entries.size(); ++i)
+            c.lines.push_back(c.line(i));
+    });
+    return c.lines;
+}
+
+std::vector<MeetingRecord::Line> &MeetingRecord::Transcript::edit() {
+    if (m_compact) {
+        std::vector<Line> own;
+        own.reserve(m_compact->entries.size());
+        for (size_type i = 0; i < m_compact->entries.size(); ++i)
+            own.push_back(m_compact->line(i));
+        m_lines = std::move(own);
+        m_compact.reset();
+    }
+    return m_lines;
+}
+
+void MeetingRecord::Transcript::compact() {
+    if (m_compact || m_lines.empty())
+        return;
+    Builder builder;
+    std::optional<QByteArray> speaker, guess;
+    for (const Line &l : m_lines) {
+        // Only what reads back as the same line.
+        if (RecordJSON::meetingTime(l.time) != l.time || !survivesUTF8(l.text) ||
+            (l.speaker && !survivesUTF8(*l.speaker)) || (l.guess && !survivesUTF8(*l.guess)))
+            return;
+        const QByteArray text = l.text.toUtf8();
+        speaker = l.speaker ? std::optional<QByteArray>(l.speaker->toUtf8()) : std::nullopt;
+        guess = l.guess ? std::optional<QByteArray>(l.guess->toUtf8()) : std::nullopt;
+        auto view = [](const std::optional<QByteArray> &b) -> std::optional<std::string_view> {
+            if (!b)
+                return std::nullopt;
+            return std::string_view(b->constData(), size_t(b->size()));
+        };
+        builder.add(l.time, std::string_view(text.constData(), size_t(text.size())), view(speaker), view(guess));
+    }
+    *this = builder.take();
+}
+
+void MeetingRecord::Transcript::clear() {
+    m_compact.reset();
+    m_lines.clear();
+}
+
+void MeetingRecord::Transcript::shrink_to_fit() {
+    if (!m_compact)
+        m_lines.shrink_to_fit();
+}
+
+bool MeetingRecord::Transcript::operator==(const Transcript &other) const {
+    if (m_compact && m_compact == other.m_compact)
+        return true;
+    if (!m_compact && !other.m_compact)
+        return m_lines == other.m_lines;
+    if (!other.m_compact)
+        return *this == other.m_lines;
+    if (!m_compact)
+        return other == m_lines;
+    if (size() != other.size())
+        return false;
+    for (size_type i = 0; i < size(); ++i)
+        if (!(m_compact->line(i) == other.m_compact->line(i)))
+            return false;
+    return true;
+}
+
+bool MeetingRecord::Transcript::operator==(const std::vector<Line> &other) const {
+    if (!m_compact)
+        return m_lines == other;
+    if (size() != other.size())
+        return false;
+    for (size_type i = 0; i < size(); ++i)
+        if (!(m_compact->line(i) == other[i]))
+            return false;
+    return true;
+}
+
 // ---- MeetingRecord -----------------------------------------------------------------
 
 MeetingRecord::MeetingRecord(QString id_, QString title_, QString app_, QDateTime startedAt_,
@@ -104,14 +301,14 @@ QString MeetingRecord::displayTitle() const {
 QString MeetingRecord::transcriptText() const {
     QStringList lines;
     lines.reserve(qsizetype(transcript.size()));
-    for (const Line &l : transcript) {
+    transcript.forEachLine([&lines](const Line &l) {
         if (l.isYou())
             lines.append(QStringLiteral("You: ") + l.text);
         else if (l.guess)
             lines.append(*l.guess + QStringLiteral(" (probably): ") + l.text);
         else
             lines.append(l.text);
-    }
+    });
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -122,6 +319,20 @@ double MeetingRecord::duration() const {
 
 qint64 MeetingRecord::wordCount() const {
     qint64 count = 0;
+    // U+0020 is one byte in UTF-8 and no other character holds that byte.
+    const bool compact = transcript.forEachParts([&count](const Transcript::Parts &p) {
+        bool inWord = false;
+        for (char c : p.text) {
+            if (c == ' ') {
+                inWord = false;
+            } else if (!inWord) {
+                inWord = true;
+                ++count;
+            }
+        }
+    });
+    if (compact)
+        return count;
     for (const Line &l : transcript) {
         bool inWord = false;
         for (QChar c : l.text) {
@@ -137,14 +348,18 @@ qint64 MeetingRecord::wordCount() const {
 }
 
 bool MeetingRecord::hasYourVoice() const {
+    bool you = false;
+    if (transcript.forEachParts([&you](const Transcript::Parts &p) { you = you || p.isYou(); }))
+        return you;
     return std::any_of(transcript.begin(), transcript.end(), [](const Line &l) { return l.isYou(); });
 }
 
 QString MeetingRecord::context(const Hint &around, double seconds) const {
     QStringList texts;
-    for (const Line &l : transcript)
+    transcript.forEachLine([&](const Line &l) {
         if (std::abs(l.time - around.time) <= seconds)
             texts.append(l.text);
+    });
     return texts.join(QLatin1Char(' '));
 }
 
@@ -182,22 +397,22 @@ QStringList MeetingRecord::yourReply(const SuggestedAnswer &to) const {
                 bound = std::min(bound, a.time);
     const double windowEnd = std::min(t + 180, bound);
 
-    std::vector<const Line *> window;
+    std::vector<Line> window;
     std::vector<WordSet> otherSide;
-    for (const Line &l : transcript) {
+    transcript.forEachLine([&](const Line &l) {
         if (l.time < t - 1 || l.time >= windowEnd)
-            continue;
-        window.push_back(&l);
+            return;
+        window.push_back(l);
         if (!l.isYou())
             otherSide.push_back(matchWords(l.text));
-    }
+    });
 
     QStringList result;
     std::vector<WordSet> taken;
-    for (const Line *l : window) {
-        if (!l->isYou())
+    for (const Line &l : window) {
+        if (!l.isYou())
             continue;
-        const WordSet words = matchWords(l->text);
+        const WordSet words = matchWords(l.text);
         if (words.size() < 2)
             continue;
         auto echoes = [&](const std::vector<WordSet> &sets) {
@@ -206,7 +421,7 @@ QStringList MeetingRecord::yourReply(const SuggestedAnswer &to) const {
         if (echoes(otherSide) || echoes(taken))
             continue;
         taken.push_back(words);
-        result.append(Text::trimmed(l->text));
+        result.append(Text::trimmed(l.text));
     }
     return result;
 }
@@ -281,7 +496,9 @@ QJsonObject MeetingRecord::toJson() const {
     o.insert(QStringLiteral("startedAt"), JSON::formatDate(startedAt));
     JSON::insertOptional(o, QStringLiteral("endedAt"), endedAt);
     o.insert(QStringLiteral("attendees"), QJsonArray::fromStringList(attendees));
-    o.insert(QStringLiteral("transcript"), JSON::toValue(transcript));
+    QJsonArray lines;
+    transcript.forEachLine([&lines](const Line &l) { lines.append(l.toJson()); });
+    o.insert(QStringLiteral("transcript"), lines);
     o.insert(QStringLiteral("hints"), JSON::toValue(hints));
     if (summary)
         o.insert(QStringLiteral("summary"), summary->toJson());

@@ -84,17 +84,25 @@ public:
     // The words of MeetingRecord::transcriptText without joining it: lines
     // are separated by line feeds, so no word spans two of them.
     void scanTranscript(const MeetingRecord &m) {
-        for (const MeetingRecord::Line &line : m.transcript) {
+        auto scanLine = [this](bool you, const QString *guess, QStringView text) {
             if (complete())
                 return;
-            if (line.isYou()) {
+            if (you) {
                 scan(u"You");
-            } else if (line.guess) {
-                scan(*line.guess);
+            } else if (guess) {
+                scan(*guess);
                 scan(u"probably");
             }
-            scan(line.text);
-        }
+            scan(text);
+        };
+        const bool compact = m.transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
+            if (!complete())
+                scanLine(p.isYou(), p.guess, QString::fromUtf8(p.text.data(), qsizetype(p.text.size())));
+        });
+        if (compact)
+            return;
+        for (const MeetingRecord::Line &line : m.transcript)
+            scanLine(line.isYou(), line.guess ? &*line.guess : nullptr, line.text);
     }
 
 private:
@@ -223,8 +231,13 @@ MeetingSearch::MeetingWords MeetingSearch::wordsOf(const MeetingRecord &m) {
     }
     MeetingWords out;
     out.description = words.take();
-    for (const MeetingRecord::Line &line : m.transcript)
-        words.addLine(line.text, line.isYou(), line.guess ? std::optional<QStringView>(*line.guess) : std::nullopt);
+    // A compact transcript is read in place, as the file reader does.
+    const bool compact = m.transcript.forEachParts([&words](const MeetingRecord::Transcript::Parts &p) {
+        words.addLine(p.text, p.isYou(), p.guess ? std::optional<QStringView>(*p.guess) : std::nullopt);
+    });
+    if (!compact)
+        for (const MeetingRecord::Line &line : m.transcript)
+            words.addLine(line.text, line.isYou(), line.guess ? std::optional<QStringView>(*line.guess) : std::nullopt);
     out.transcript = words.take();
     return out;
 }
@@ -383,6 +396,16 @@ void MeetingSearch::WordCollector::addLine(std::string_view text, bool you, std:
         m_you = true;
     } else if (guess) {
         addUTF8(*guess);
+        m_probably = true;
+    }
+    addUTF8(text);
+}
+
+void MeetingSearch::WordCollector::addLine(std::string_view text, bool you, std::optional<QStringView> guess) {
+    if (you) {
+        m_you = true;
+    } else if (guess) {
+        add(*guess);
         m_probably = true;
     }
     addUTF8(text);
@@ -570,7 +593,10 @@ std::vector<size_t> MeetingSearch::relevantIndices(const QString &question, cons
 }
 
 QString MeetingSearch::transcript(const MeetingRecord &meeting, const QString &question, bool full) {
-    const auto &lines = meeting.transcript;
+    // Lines of their own: the record's compact transcript stays as it is.
+    std::vector<MeetingRecord::Line> lines;
+    lines.reserve(meeting.transcript.size());
+    meeting.transcript.forEachLine([&lines](const MeetingRecord::Line &l) { lines.push_back(l); });
     if (full) {
         QStringList all;
         for (const auto &line : lines)

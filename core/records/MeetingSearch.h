@@ -50,6 +50,7 @@ public:
     // speaker and "probably", then the text.
     void addLine(std::string_view text, bool you, std::optional<std::string_view> guess);
     void addLine(QStringView text, bool you, std::optional<QStringView> guess);
+    void addLine(std::string_view text, bool you, std::optional<QStringView> guess);
     // Every word added since the last take, sorted; the collector is empty again.
     QStringList take();
 

@@ -183,7 +183,18 @@ bool MeetingStore::save(const MeetingRecord &record) const {
         logError(QStringLiteral("couldn't save %1: %2").arg(name, *failure));
         return false;
     }
+    remember(path, record);
     return true;
+}
+
+void MeetingStore::remember(const QString &path, MeetingRecord record) const {
+    record.transcript.compact();
+    // Lines that would not read back as they are (a time out of range) are read again.
+    std::shared_ptr<const MeetingRecord> kept;
+    if (record.transcript.isCompact() || record.transcript.empty())
+        kept = std::make_shared<const MeetingRecord>(std::move(record));
+    QMutexLocker lock(&m_kept->mutex);
+    m_kept->folder.remember(QFileInfo(path).fileName(), std::move(kept));
 }
 
 std::optional<MeetingRecord>
@@ -210,6 +221,10 @@ MeetingStore::update(const QString &id,
         logError(QStringLiteral("couldn't save %1: %2").arg(QFileInfo(path).fileName(), *failure));
         return std::nullopt;
     }
+    // Compact here, off the caller's thread when it is a pool's, and shared
+    // with what the next all() returns.
+    changed->transcript.compact();
+    remember(path, *changed);
     return changed;
 }
 

@@ -60,6 +60,9 @@ public:
     static std::optional<MeetingRecord> decodeWithQJson(const QByteArray &bytes);
 
 private:
+    // The record just written to `path`, for the next all() while the file is unchanged.
+    void remember(const QString &path, MeetingRecord record) const;
+
     struct Kept;
     QString m_directory;
     std::shared_ptr<Kept> m_kept;

@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -135,6 +136,25 @@ private Q_SLOTS:
         QVERIFY(app.waitForFinished(15000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
+    }
+
+    // The web engine, and the OpenGL it builds a context with, come with the
+    // first canvas: a start maps none of them.
+    void startsWithoutTheWebEngine() {
+        test::TestEnv env;
+        QProcess app;
+        app.setProcessEnvironment(programEnvironment(env));
+        app.start(test::appProgram(), {});
+        QVERIFY(app.waitForStarted(10000));
+        QVERIFY(answers(env.root()));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Widgets"));
+        for (const char *library : {"libQt6WebEngineCore", "libQt6Quick", "libGLX_mesa", "libLLVM"})
+            QVERIFY2(!mapped.contains(library), library);
+        ::kill(app.processId(), SIGTERM);
+        QVERIFY(app.waitForFinished(15000));
     }
 
     void firstThatNeverAnswersEndsTheLaterLaunch() {

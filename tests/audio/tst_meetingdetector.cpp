@@ -27,6 +27,11 @@ public:
     int reads = 0;
     bool held = false;
     Gate gate;
+    // A sound system that tells of its changes (set `watching`, call `changed`).
+    bool watching = false;
+    std::function<void()> changed;
+    void watchChanges(std::function<void()> f) override { changed = std::move(f); }
+    bool isWatching() const override { return watching; }
     QCoro::Task<std::vector<AudioProcess>> running(Direction d) override {
         ++reads;
         if (held)
@@ -329,6 +334,78 @@ private Q_SLOTS:
         clock->advance(20);
         d.poll();
         QVERIFY(!d.activeApp());
+    }
+
+    // Where the sound system tells of changes, the ticks pause while nothing
+    // is under way and a change is read at once; a call still starts and ends
+    // on its times, and without the notices the ticks run as ever.
+    void ticksPauseWhileNothingRunsAudio() {
+        test::TestEnv env;
+        auto list = std::make_shared<FakeProcessList>();
+        list->watching = true;
+        auto clock = std::make_shared<ManualClock>();
+        MeetingDetector d(list, clock);
+        d.setOwnPid(1);
+        d.setPollInterval(0.02);
+        QStringList starts;
+        int ends = 0;
+        connect(&d, &MeetingDetector::callStarted, this, [&](const QString &app) { starts.append(app); });
+        connect(&d, &MeetingDetector::callEnded, this, [&] { ++ends; });
+        d.start();
+        QVERIFY(list->changed);
+        QTRY_VERIFY(!d.isTicking());
+        int reads = list->reads;
+        QTest::qWait(100);
+        QCOMPARE(list->reads, reads);
+
+        list->inputs = {zoom()};
+        list->changed();
+        QCOMPARE(list->reads, reads + 1);
+        QVERIFY(d.candidateSince());
+        QVERIFY(d.isTicking());
+        clock->advance(5);
+        QTest::qWait(60);
+        QVERIFY(starts.isEmpty());
+        clock->advance(1);
+        QTRY_COMPARE(starts, QStringList{"Zoom"});
+        list->inputs.clear();
+        list->changed();
+        QTRY_VERIFY(d.silentSince());
+        clock->advance(19);
+        QTest::qWait(60);
+        QCOMPARE(ends, 0);
+        clock->advance(1);
+        QTRY_COMPARE(ends, 1);
+        QTRY_VERIFY(!d.isTicking());
+
+        // Sound from a meeting application before its calendar meeting: ticks
+        // go on, so the meeting's start is seen without a change notice.
+        std::optional<QString> meeting;
+        d.setScheduledMeeting([&] { return meeting; });
+        list->outputs = {firefox()};
+        list->changed();
+        QTest::qWait(100);
+        QVERIFY(d.isTicking());
+        QVERIFY(!d.candidateSince());
+        meeting = QStringLiteral("Weekly sync");
+        QTRY_VERIFY(d.candidateSince());
+        clock->advance(12);
+        QTRY_COMPARE(starts.size(), 2);
+        QVERIFY(d.listenOnly());
+
+        // Notices lost (the sound server went away): ticks again.
+        list->outputs.clear();
+        QTRY_VERIFY(d.silentSince());
+        clock->advance(20);
+        QTRY_COMPARE(ends, 2);
+        QTRY_VERIFY(!d.isTicking());
+        list->watching = false;
+        list->changed();
+        reads = list->reads;
+        QTRY_VERIFY(list->reads >= reads + 3);
+        QVERIFY(d.isTicking());
+        d.stop();
+        QVERIFY(!list->changed);
     }
 
     void startingAgainKeepsOneTimer() {

@@ -47,6 +47,8 @@ private Q_SLOTS:
         QTest::newRow("60 % of the words heard") << "look at numbers my idea" << 104.0 << true;   // 3 of 5
         QTest::newRow("40 % of the words heard") << "look numbers my own idea" << 104.0 << false; // 2 of 5
         QTest::newRow("20 s is still near") << "look at the numbers" << 120.0 << true;
+        QTest::newRow("a repeated word counts once") << "numbers numbers numbers" << 108.0 << true;
+        QTest::newRow("upper case heard") << "THE QUARTERLY NUMBERS" << 103.0 << true;
     }
     void echoTest() {
         QFETCH(QString, text);
@@ -61,6 +63,7 @@ private Q_SLOTS:
         QCOMPARE(EchoFilter::words("Let's meet at 10:30!"),
                  (QSet<QString>{"let", "s", "meet", "at", "10", "30"}));
         QCOMPARE(EchoFilter::words("Über-Größe, ÜBER"), (QSet<QString>{"über", "größe"}));
+        QCOMPARE(EchoFilter::wordCount(u"Let's MEET at 10:30! meet"), 6);
     }
 
     void removingEchoes_data() {
@@ -96,6 +99,21 @@ private Q_SLOTS:
         QCOMPARE(cleaned.title, r.title);
     }
 
+    // Call lines out of time order, letters beyond ASCII and beyond the BMP.
+    void removingEchoesFromUnorderedMixedText() {
+        const std::vector<Line> lines = {call(300, "Über-Größe 𝐀𝐁𝐂 läuft schnell"),
+                                         you(302, "ÜBER läuft schnell"),
+                                         call(100, "alpha bravo charlie"),
+                                         you(150, "über läuft schnell"),
+                                         you(101, "Alpha BRAVO"),
+                                         you(303, "𝐀𝐁𝐂")};
+        const std::vector<Line> kept = EchoFilter::withoutEchoes(lines);
+        QCOMPARE(kept.size(), size_t(3));
+        QCOMPARE(kept[0], lines[0]);
+        QCOMPARE(kept[1], lines[2]);
+        QCOMPARE(kept[2], lines[3]);
+    }
+
     // ---- speaker guesses ----
     void handoff_data() {
         QTest::addColumn<QString>("text");
@@ -110,6 +128,9 @@ private Q_SLOTS:
         QTest::newRow("lower-case name") << "over to ben" << 0 << "";
         QTest::newRow("over to you") << "and with that, over to you" << 2 << "";
         QTest::newRow("nothing") << "the numbers look fine" << 0 << "";
+        QTest::newRow("any case") << "OK. BEN, YOU'RE UP" << 1 << "BEN";
+        QTest::newRow("next up") << "next up is Priya" << 1 << "Priya";
+        QTest::newRow("long s matches s in any case") << "now we paſs it to Dana" << 1 << "Dana";
     }
     void handoff() {
         QFETCH(QString, text);

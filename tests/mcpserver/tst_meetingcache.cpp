@@ -37,11 +37,13 @@ MeetingRecord meeting(const QString &title, int day, const std::vector<QString> 
                          std::move(transcript), {}, std::nullopt, std::nullopt);
 }
 
-void sameDigest(const MeetingDigest &fast, const MeetingDigest &reference) {
-    QCOMPARE(fast.path, reference.path);
-    QCOMPARE(fast.record, reference.record);
-    QCOMPARE(fast.words.description, reference.words.description);
-    QCOMPARE(fast.words.transcript, reference.words.transcript);
+// The digest of the whole record at `path`, its words as wordsOf takes them.
+void sameDigest(const MeetingDigest &fast, const MeetingRecord &whole, const QString &path) {
+    const MeetingSearch::MeetingWords words = MeetingSearch::wordsOf(whole);
+    QCOMPARE(fast.path, path);
+    QCOMPARE(fast.record, MeetingDigest::of(whole, path).record);
+    QCOMPARE(fast.words().description, words.description);
+    QCOMPARE(fast.words().transcript, words.transcript);
 }
 
 QStringList titles(const MeetingDigests &digests) {
@@ -59,6 +61,7 @@ class TestMeetingCache : public QObject {
 private Q_SLOTS:
     void followsTheFolder();
     void keepsOnlyWhatToolsNeed();
+    void wordsTakenWhenSearched();
     void filesThatAreNotMeetings();
     void toolsAnswerFromTheFolder();
     void digestsReadFromFiles();
@@ -116,9 +119,52 @@ void TestMeetingCache::keepsOnlyWhatToolsNeed() {
     const MeetingDigest &d = *digests.front();
     QVERIFY(d.record.transcript.empty());
     QVERIFY(!d.record.answers);
-    QVERIFY(d.words.containsTranscript(QStringLiteral("forecast")));
-    QVERIFY(d.words.containsDescription(QStringLiteral("budget")));
+    QVERIFY(!d.hasWords());
+    QVERIFY(d.words().containsTranscript(QStringLiteral("forecast")));
+    QVERIFY(d.words().containsDescription(QStringLiteral("budget")));
     QCOMPARE(d.wholeRecord(), std::optional<MeetingRecord>(m));
+}
+
+// Listing takes no transcript words; the first search takes them all, and
+// after a change only the changed meeting's again. A file gone before its
+// words were taken is scored by its record alone.
+void TestMeetingCache::wordsTakenWhenSearched() {
+    QTemporaryDir dir;
+    const MeetingStore store(dir.path());
+    std::vector<MeetingRecord> saved;
+    for (int i = 0; i < 6; ++i) {
+        saved.push_back(meeting(QStringLiteral("Sync %1").arg(i), 1 + i, {QStringLiteral("forecast number %1").arg(i)}));
+        QVERIFY(store.save(saved.back()));
+    }
+    MeetingCache cache(dir.path());
+    MeetingDigests digests = cache.refresh();
+    QCOMPARE(digests.size(), saved.size());
+    for (const auto &d : digests)
+        QVERIFY(!d->hasWords());
+    takeWords(digests);
+    for (const auto &d : digests) {
+        QVERIFY(d->hasWords());
+        sameDigest(*d, *d->wholeRecord(), d->path);
+    }
+
+    for (const int changed : {2, 4}) {
+        saved[size_t(changed)].transcript.front().text = QStringLiteral("headcount instead");
+        QVERIFY(store.save(saved[size_t(changed)]));
+    }
+    digests = cache.refresh();
+    for (const auto &d : digests)
+        QCOMPARE(d->hasWords(), d->record.id != saved[2].id && d->record.id != saved[4].id);
+    QVERIFY(store.remove(saved[4].id));
+    takeWords(digests);
+    for (const auto &d : digests) {
+        QVERIFY(d->hasWords());
+        if (d->record.id == saved[2].id)
+            QCOMPARE(d->words().transcript, QStringList({"headcount", "instead"}));
+        if (d->record.id == saved[4].id) {
+            QVERIFY(d->words().transcript.isEmpty());
+            QVERIFY(d->words().containsDescription(QStringLiteral("sync")));
+        }
+    }
 }
 
 void TestMeetingCache::filesThatAreNotMeetings() {
@@ -185,27 +231,30 @@ void TestMeetingCache::digestsReadFromFiles() {
     files.push_back(oddBytes);
 
     QTemporaryDir dir;
-    std::map<QString, MeetingDigest> expected;
+    std::map<QString, MeetingRecord> expected;
     for (size_t i = 0; i < files.size(); ++i) {
         const QString path = dir.filePath(QStringLiteral("%1.json").arg(i));
-        const std::optional<MeetingRecord> whole = MeetingStore::decode(files[i]);
-        const std::optional<MeetingDigest> fast = MeetingDigest::read(files[i], path);
-        QCOMPARE(fast.has_value(), whole.has_value());
-        if (!whole)
-            continue;
-        const MeetingDigest reference = MeetingDigest::of(*whole, path);
-        sameDigest(*fast, reference);
-        expected.emplace(path, reference);
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(files[i]);
+        f.close();
+        const std::optional<MeetingRecord> whole = MeetingStore::decode(files[i]);
+        const std::optional<MeetingDigest> fast = MeetingDigest::read(files[i], path);
+        QCOMPARE(fast.has_value(), whole.has_value());
+        if (!whole) {
+            QVERIFY(f.remove());
+            continue;
+        }
+        sameDigest(*fast, *whole, path);
+        expected.emplace(path, *whole);
     }
     QVERIFY(expected.size() >= 302);
     MeetingCache cache(dir.path());
     const MeetingDigests &digests = cache.refresh();
     QCOMPARE(digests.size(), expected.size());
+    takeWords(digests);
     for (const auto &d : digests)
-        sameDigest(*d, expected.at(d->path));
+        sameDigest(*d, expected.at(d->path), d->path);
 }
 
 void TestMeetingCache::rankingMatchesFullRecords_data() {

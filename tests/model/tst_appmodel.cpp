@@ -71,7 +71,7 @@ private Q_SLOTS:
         QVERIFY(!rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
         QTRY_VERIFY(rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
         QVERIFY(model->detector() && !model->detector()->isRunning());
-        QVERIFY(model->watchdog() && model->watchdog()->isActive());
+        QVERIFY(model->watchdog() && !model->watchdog()->isActive()); // it runs while a meeting is live
         QCOMPARE(model->watchdog()->interval(), 5000);
 
         model.reset();
@@ -174,8 +174,8 @@ private Q_SLOTS:
     }
 
     void theListIsHandedOnOnceTheCrashCopyHasJoinedIt() {
-        // The word index takes the list to the pool when told of it; a change
-        // while it holds the list (the recovery's save) copied every meeting.
+        // The word index takes the list to the pool once the window is shown;
+        // a change while it holds the list (the recovery's save) copied every meeting.
         Rig rig;
         MeetingStore store(rig.env.path(QStringLiteral("meetings")));
         const int stored = int(MeetingWordIndex::waitLimit) + 6; // enough to be taken at once
@@ -189,7 +189,10 @@ private Q_SLOTS:
         const MeetingSnapshotPtr list = model->meetings()->snapshot();
         QCOMPARE(list->meetings.size(), std::size_t(stored + 1));
         QVERIFY(model->meetings()->find(copy.id));
-        // One take, of the list with the recovered meeting in it ...
+        // Nothing is taken before the window is shown (the first turn of the event loop) ...
+        QCOMPARE(model->askPipeline()->meetingWords()->missing(*list), qsizetype(stored + 1));
+        QVERIFY(QTest::qWaitFor([&] { return model->askPipeline()->meetingWords()->missing(*list) == 0; }));
+        // ... then one take, of the list with the recovered meeting in it ...
         QCOMPARE(model->askPipeline()->meetingWords()->missing(*list), qsizetype(0));
         // ... and it holds the very list the model shows: nothing was copied.
         QVERIFY(list.use_count() > 2);

@@ -167,6 +167,37 @@ private Q_SLOTS:
         detector.stop();
     }
 
+    // On the server's change notices the detector sleeps while no meeting
+    // application runs audio, and still sees a call start and end on the
+    // product's times: 6 s on the microphone, 20 s without (read on 2 s ticks).
+    void detectorFollowsTheServerWithoutTicking() {
+        test::TestEnv env;
+        auto list = std::make_shared<PulseAudioProcessList>();
+        MeetingDetector detector(list);
+        QElapsedTimer clock;
+        qint64 startedAt = -1;
+        qint64 endedAt = -1;
+        connect(&detector, &MeetingDetector::callStarted, this, [&](const QString &) { startedAt = clock.elapsed(); });
+        connect(&detector, &MeetingDetector::callEnded, this, [&] { endedAt = clock.elapsed(); });
+        detector.start();
+        QTRY_VERIFY_WITH_TIMEOUT(list->isWatching(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detector.isTicking(), 10000);
+
+        clock.start();
+        auto recorder = startRecorder(env.tempDir(), kMeetingClient);
+        QTRY_VERIFY_WITH_TIMEOUT(startedAt >= 0, 30000);
+        QCOMPARE(detector.activeApp(), std::optional<QString>("Zoom"));
+        // Slack past the tick for the recorder's own start on a loaded machine.
+        QVERIFY2(startedAt >= 6000 && startedAt <= 6000 + 2000 + 4000, qPrintable(QString::number(startedAt)));
+        test::stopProcess(*recorder);
+        const qint64 stoppedAt = clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(endedAt >= 0, 60000);
+        const qint64 silence = endedAt - stoppedAt;
+        QVERIFY2(silence >= 19500 && silence <= 20000 + 2000 + 4000, qPrintable(QString::number(silence)));
+        QTRY_VERIFY_WITH_TIMEOUT(!detector.isTicking(), 10000);
+        detector.stop();
+    }
+
     void systemAudioBecomesTimedFinalSegments() {
         test::TestEnv env;
         const QString said = QStringLiteral("the project is on schedule and the project is on schedule");

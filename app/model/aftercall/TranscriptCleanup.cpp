@@ -12,8 +12,10 @@
 #include <QCoro/QCoroFuture>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QtConcurrent>
 
+#include <numeric>
 #include <utility>
 
 namespace doduvadiv {
@@ -71,7 +73,8 @@ MeetingRecord TranscriptCleanup::cleanedTranscript(const MeetingRecord &record) 
     return cleaned.record;
 }
 
-// One meeting of the one-time pass: its identifier, and what the pool wrote.
+// The one-time pass: the list as it was when it started, and for each
+// meeting whose transcript the clean-up changes, what the pool wrote.
 struct TranscriptCleanup::Pass {
     struct Item {
         QString id;
@@ -79,6 +82,7 @@ struct TranscriptCleanup::Pass {
         std::vector<MeetingRecord::Line> before;
         qsizetype removed = 0;
     };
+    MeetingSnapshotPtr list;
     std::vector<Item> items;
     QStringList names;
     MeetingStore store;
@@ -90,14 +94,9 @@ void TranscriptCleanup::cleanSavedTranscripts() {
         return;
     // Set before any work: an interrupted run is not resumed.
     Settings::setValue(doneKey, true);
-    // Only identifiers here: the pool reads each meeting from its file, so
-    // the main thread copies no transcripts.
-    auto pass = std::make_shared<Pass>(Pass{{}, m_n.names->knownNames(),
+    // The list is shared with the pool, not copied.
+    auto pass = std::make_shared<Pass>(Pass{m_n.meetings->snapshot(), {}, m_n.names->knownNames(),
                                             m_n.meetings->store(), m_n.meetings->revision()});
-    pass->items.reserve(m_n.meetings->meetings().size());
-    for (const MeetingRecord &m : m_n.meetings->meetings())
-        if (!m.transcript.empty())
-            pass->items.push_back(Pass::Item{m.id, std::nullopt, {}, 0});
     auto task = cleanAll(std::move(pass));
     Q_UNUSED(task);
 }
@@ -106,6 +105,24 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
     QPointer<TranscriptCleanup> self(this);
     m_running = true;
     QFuture<void> future = QtConcurrent::run([pass] {
+        // Which meetings change, judged on the records the list holds: most
+        // need nothing, and they are neither read nor written.
+        const std::vector<MeetingRecord> &meetings = pass->list->meetings;
+        std::vector<char> changes(meetings.size(), 0);
+        std::vector<size_t> all(meetings.size());
+        std::iota(all.begin(), all.end(), size_t(0));
+        QtConcurrent::blockingMap(&savePool(), all, [&](size_t i) {
+            const MeetingRecord &m = meetings[i];
+            changes[i] = !m.transcript.empty() && cleanLines(m, pass->names).lines != m.transcript;
+        });
+        QSet<QString> seen;
+        for (size_t i = 0; i < meetings.size(); ++i)
+            if (changes[i] && !seen.contains(meetings[i].id)) {
+                seen.insert(meetings[i].id);
+                pass->items.push_back(Pass::Item{meetings[i].id, std::nullopt, {}, 0});
+            }
+        // Held no longer than needed: while it is, a change to the list copies it.
+        MeetingList::release(std::exchange(pass->list, nullptr));
         QtConcurrent::blockingMap(&savePool(), pass->items, [&pass = *pass](Pass::Item &item) {
             // The file as it is now: a recap stored meanwhile is kept, and a
             // meeting deleted is not written again.

@@ -29,6 +29,10 @@ std::vector<MeetingRecord> backfills(const std::vector<MeetingRecord> &meetings,
 }
 
 bool canReview(const MeetingRecord &meeting) {
+    qsizetype yours = 0;
+    // Read in place: the lines of every recent meeting are not built for a count.
+    if (meeting.transcript.forEachParts([&yours](const MeetingRecord::Transcript::Parts &p) { yours += p.isYou(); }))
+        return yours > 2;
     return std::count_if(meeting.transcript.begin(), meeting.transcript.end(),
                          [](const MeetingRecord::Line &l) { return l.isYou(); }) > 2;
 }

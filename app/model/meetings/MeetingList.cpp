@@ -7,9 +7,23 @@
 #include <atomic>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace doduvadiv {
 
-MeetingList::MeetingList(QString directory, QObject *parent) : QObject(parent), m_store(std::move(directory)) {}
+MeetingList::MeetingList(QString directory, QObject *parent) : QObject(parent), m_store(std::move(directory)) {
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(trimPause);
+    connect(&m_trim, &QTimer::timeout, this, [] {
+        QThreadPool::globalInstance()->start([] {
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        });
+    });
+}
 
 quint64 MeetingList::newStamp() {
     static std::atomic<quint64> next{1};
@@ -19,7 +33,9 @@ quint64 MeetingList::newStamp() {
 void MeetingList::release(MeetingSnapshotPtr snapshot) {
     if (snapshot.use_count() > 1)
         return; // another holder lets go of it later
-    QThreadPool::globalInstance()->start([snapshot = std::move(snapshot)]() mutable { snapshot.reset(); });
+    QThreadPool::globalInstance()->start([snapshot = std::move(snapshot)]() mutable {
+        snapshot.reset();
+    });
 }
 
 void MeetingList::keepUntilIdle(std::shared_ptr<MeetingSnapshot> old) {
@@ -55,13 +71,17 @@ void MeetingList::setMeetings(std::vector<MeetingRecord> meetings) {
         list->stamps.push_back(newStamp());
     list->meetings = std::move(meetings);
     keepUntilIdle(std::exchange(m_list, std::move(list)));
+    m_trim.start();
     Q_EMIT meetingsReset();
     Q_EMIT meetingsChanged();
 }
 
 void MeetingList::load() { setMeetings(m_store.all()); }
 
-bool MeetingList::upsert(const MeetingRecord &record) {
+bool MeetingList::upsert(const MeetingRecord &given) {
+    // Held compact, sharing its lines with the store's copy.
+    MeetingRecord record = given;
+    record.transcript.compact();
     const bool saved = m_store.save(record);
     touch(record.id);
     MeetingSnapshot &list = editable();
@@ -89,12 +109,14 @@ void MeetingList::replaceMeetings(const std::vector<MeetingRecord> &records) {
             if (m_list->meetings[i].id != record.id)
                 continue;
             touch(record.id);
+            MeetingRecord held = record;
+            held.transcript.compact();
             MeetingSnapshot &list = editable();
-            list.meetings[i] = record;
+            list.meetings[i] = held;
             list.stamps[i] = newStamp();
             Q_EMIT meetingReplaced(int(i));
             Q_EMIT meetingsChanged();
-            m_store.save(record);
+            m_store.save(held);
             break;
         }
     }
@@ -110,14 +132,18 @@ std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> rec
         const auto found = at.constFind(record.id);
         if (found == at.cend())
             continue;
+        record.transcript.compact(); // a no-op for records the store wrote
+
         touch(record.id);
         MeetingSnapshot &list = editable();
         list.stamps[*found] = newStamp();
         replaced.push_back(std::exchange(list.meetings[*found], std::move(record)));
         Q_EMIT meetingReplaced(int(*found));
     }
-    if (!replaced.empty())
+    if (!replaced.empty()) {
+        m_trim.start();
         Q_EMIT meetingsChanged();
+    }
     return replaced;
 }
 

@@ -14,7 +14,9 @@ MeetingWordIndex::MeetingWordIndex(MeetingList *list) : QObject(list), m_list(li
     connect(&m_quiet, &QTimer::timeout, this, &MeetingWordIndex::refresh);
     // A list read afresh is taken at once; single changes after a pause.
     connect(m_list, &MeetingList::meetingsChanged, this, [this] {
-        if (missing(*m_list->snapshot()) > waitLimit)
+        if (m_held)
+            m_changedWhileHeld = true;
+        else if (missing(*m_list->snapshot()) > waitLimit)
             refresh();
         else
             m_quiet.start();
@@ -85,6 +87,14 @@ QCoro::Task<MeetingWordIndex::Words> MeetingWordIndex::wordsFor(MeetingSnapshotP
         m_words = std::move(kept);
     }
     co_return all;
+}
+
+void MeetingWordIndex::hold() { m_held = true; }
+
+void MeetingWordIndex::letGo() {
+    m_held = false;
+    if (std::exchange(m_changedWhileHeld, false))
+        refresh();
 }
 
 void MeetingWordIndex::refresh() {

@@ -40,6 +40,11 @@ public:
     qsizetype missing(const MeetingSnapshot &list) const;
     // Takes the words of the list as it is now, in the background.
     void refresh();
+    // While held, changes of the list take no words (a question still takes
+    // what it needs); letting go takes what changed meanwhile. The start-up
+    // holds the index until its window is shown.
+    void hold();
+    void letGo();
 
 private:
     // The words of the meetings at `missing`, on the thread pool.
@@ -52,6 +57,8 @@ private:
     std::optional<QFuture<Words>> m_taking;
     qsizetype m_takingCount = 0;
     QTimer m_quiet;
+    bool m_held = false;
+    bool m_changedWhileHeld = false;
 };
 
 } // namespace doduvadiv

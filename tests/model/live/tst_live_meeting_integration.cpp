@@ -139,6 +139,7 @@ private Q_SLOTS:
         QVERIFY(recorder.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(model.live()->isActive(), 15000);
         QCOMPARE(model.live()->status(), QStringLiteral("Listening to Zoom…"));
+        QVERIFY(model.watchdog()->isActive()); // the silence check, while the meeting is live
         QCOMPARE(panel->shown, 1);
         QTRY_VERIFY_WITH_TIMEOUT(live->micTranscriber() && live->micCapture(), 60000);
 
@@ -159,7 +160,7 @@ private Q_SLOTS:
         QTest::qWait(int(EchoFilter::window * 1000) + 4000);
         QVERIFY(play(mine, QStringLiteral("mic_line")));
 
-        auto lines = [&] { return live->current() ? live->current()->transcript : std::vector<MeetingRecord::Line>(); };
+        auto lines = [&] { return live->current() ? live->current()->transcript : MeetingRecord::Transcript(); };
         auto hasYou = [&] {
             for (const auto &l : lines())
                 if (l.isYou())
@@ -178,6 +179,7 @@ private Q_SLOTS:
         // (3) The application stops recording: the call ends and is kept.
         test::stopProcess(recorder);
         QTRY_VERIFY_WITH_TIMEOUT(!model.live()->isActive(), 20000);
+        QTRY_VERIFY(!model.watchdog()->isActive());
         QCOMPARE(live->lastEnded()->endReason, std::optional<QString>(QStringLiteral("Call ended")));
         QVERIFY(!QFile::exists(crashCopy));
         const std::vector<MeetingRecord> onDisk = store.all();

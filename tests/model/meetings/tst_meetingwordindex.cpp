@@ -76,6 +76,21 @@ private Q_SLOTS:
         const MeetingWordIndex::Words words = QCoro::waitFor(index.wordsFor(list.snapshot()));
         expectWordsOf(*list.snapshot(), words);
     }
+
+    // Held (the start-up holds it until its window is shown), a fresh list
+    // is not taken; letting go takes what changed meanwhile.
+    void aHeldIndexTakesNothingUntilLetGo() {
+        test::TestEnv env;
+        MeetingList list(env.path(QStringLiteral("meetings")));
+        MeetingWordIndex index(&list);
+        index.hold();
+        list.setMeetings(fixture());
+        QTest::qWait(int(MeetingWordIndex::quietPause.count()) + 200);
+        QCOMPARE(index.missing(*list.snapshot()), qsizetype(list.meetings().size()));
+        index.letGo();
+        QCOMPARE(index.missing(*list.snapshot()), 0); // being taken
+        expectWordsOf(*list.snapshot(), QCoro::waitFor(index.wordsFor(list.snapshot())));
+    }
 };
 
 DODUVADIV_TEST_GUILESS_MAIN(TestMeetingWordIndex)
