@@ -1,8 +1,18 @@
 // Figures for on-device transcription: word accuracy and real-time factor on
 // real recorded human speech (the product's search settings beside
-// pocketsphinx's defaults and a narrowed search), and the CPU time that
-// capture and conversion alone cost per second of audio. Run under
-// scripts/with-services for the capture figure (it needs a PulseAudio server).
+// pocketsphinx's defaults and a narrowed search, with and without a
+// vocabulary unrelated to it), how often the user's own terms are heard in a
+// spoken set the bench makes with Festival (with and without them as
+// vocabulary), terms heard where nobody said one, the share of spoken
+// questions that reach the hint engine as questions, the cost of rebuilding
+// the vocabulary's language model, and the CPU time that capture and
+// conversion alone cost per second of audio. Run under scripts/with-services
+// for the capture figure (it needs a PulseAudio server).
+//
+// --weights=0.05,0.1,0.2 measures the spoken set at other term weights (how
+// PocketsphinxRecognizer::termModelWeight was chosen); --search="-maxwpf 20"
+// adds a row of other search settings on the read speech (and skips the
+// spoken set); --spoken-only runs the spoken set alone.
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
 #include "PulseAudioProcessList.h"
@@ -12,11 +22,22 @@
 #include "base/Async.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThread>
+#include <QThreadPool>
+
+#include <sndfile.h>
+
+#include <mutex>
 
 #include <algorithm>
 #include <vector>
@@ -87,52 +108,486 @@ int wordErrors(const QStringList &said, const QStringList &heard) {
 
 struct Figures {
     double accuracy = 0;
-    double realTime = 0;
+    double realTime = 0; // CPU time of the recognising thread per second of audio
     double audioSeconds = 0;
     int words = 0;
-};
-
-// Each recording through a fresh recogniser, as file transcription does;
-// only the recognition is timed (the model loads once per meeting).
-Figures measure(const QList<Recording> &recordings, const QStringList &options) {
-    auto engine = std::make_shared<PocketsphinxEngine>();
-    engine->setDecoderOptions(options);
-    Figures fig;
     int errors = 0;
     double busy = 0;
-    for (const Recording &rec : recordings) {
-        auto recognizer = engine->makeRecognizer(QStringLiteral("en-US"));
-        auto reader = engine->openFile(rec.file);
-        auto converter = engine->makeConverter(recognizer->audioFormat());
-        QString heard;
-        const auto collect = [&](const SpeechResult &r) {
-            if (r.isFinal)
-                heard += r.text + QLatin1Char(' ');
-        };
-        QElapsedTimer timer;
-        timer.start();
-        const qint64 chunk = qint64(reader->format().sampleRate / 10);
-        for (;;) {
-            const AudioBuffer buffer = reader->read(chunk);
-            if (buffer.frameCount() == 0)
-                break;
-            fig.audioSeconds += double(buffer.frameCount()) / buffer.format.sampleRate;
-            if (auto converted = converter->convert(buffer))
-                recognizer->process(*converted, collect);
-        }
-        if (auto tail = converter->flush())
-            recognizer->process(*tail, collect);
-        recognizer->finish(collect);
-        busy += double(timer.nsecsElapsed()) / 1e9;
-        errors += wordErrors(rec.words, wordsOf(heard));
-        fig.words += int(rec.words.size());
+};
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// One recording through a fresh recogniser, as file transcription does;
+// only the recognition is timed (the model and the vocabulary load once
+// per meeting).
+void measureOne(const Recording &rec, PocketsphinxEngine &engine, const QStringList &vocabulary, Figures &fig) {
+    auto recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+    if (!vocabulary.isEmpty())
+        recognizer->setContextualStrings(LiveTranscriber::vocabularyStrings(vocabulary));
+    auto reader = engine.openFile(rec.file);
+    auto converter = engine.makeConverter(recognizer->audioFormat());
+    QString heard;
+    const auto collect = [&](const SpeechResult &r) {
+        if (r.isFinal)
+            heard += r.text + QLatin1Char(' ');
+    };
+    const double cpu0 = threadCpuSeconds();
+    const qint64 chunk = qint64(reader->format().sampleRate / 10);
+    for (;;) {
+        const AudioBuffer buffer = reader->read(chunk);
+        if (buffer.frameCount() == 0)
+            break;
+        fig.audioSeconds += double(buffer.frameCount()) / buffer.format.sampleRate;
+        if (auto converted = converter->convert(buffer))
+            recognizer->process(*converted, collect);
     }
-    fig.accuracy = fig.words ? 1.0 - double(errors) / fig.words : 0;
-    fig.realTime = fig.audioSeconds > 0 ? busy / fig.audioSeconds : 0;
+    if (auto tail = converter->flush())
+        recognizer->process(*tail, collect);
+    recognizer->finish(collect);
+    fig.busy += threadCpuSeconds() - cpu0;
+    fig.errors += wordErrors(rec.words, wordsOf(heard));
+    fig.words += int(rec.words.size());
+}
+
+// ---- The user's terms, spoken ----
+
+// A context pack of 30 terms: one, two and three words; common words, names,
+// acronyms and product words.
+const QStringList kPack{
+    "rollback plan",     "ledger migration",      "Kubernetes",        "Grafana",          "Terraform",
+    "Postgres",          "NRR",                   "SLA",               "API gateway",      "feature flag",
+    "canary release",    "incident review",       "customer churn",    "quarterly roadmap", "Priya",
+    "Nadia",             "Okta",                  "Snowflake",         "data warehouse",   "load balancer",
+    "service mesh",      "billing service",       "sprint planning",   "release train",    "single sign on",
+    "net revenue retention", "root cause analysis", "design review board", "Zendesk",      "Q3 forecast"};
+
+// A vocabulary that has nothing to do with the read-speech recordings.
+const QStringList kUnrelated = kPack;
+
+// Sentences naming one term each (its index in kPack); questions end in "?".
+const QList<std::pair<QString, int>> kTermSentences{
+    {"What is the rollback plan for the ledger migration?", 0},
+    {"We need a rollback plan before Friday.", 0},
+    {"The ledger migration starts next week.", 1},
+    {"How long will the ledger migration take?", 1},
+    {"We moved the services to Kubernetes last month.", 2},
+    {"Is Kubernetes running in every region?", 2},
+    {"The Grafana dashboards show the error rate.", 3},
+    {"Can you share the Grafana link with the team?", 3},
+    {"All of the infrastructure is written in Terraform.", 4},
+    {"The Postgres database ran out of connections.", 5},
+    {"Should we upgrade Postgres this quarter?", 5},
+    {"Our NRR went up again this quarter.", 6},
+    {"What was the NRR for the enterprise customers?", 6},
+    {"The SLA says four hours for a response.", 7},
+    {"Every request goes through the API gateway.", 8},
+    {"Who owns the API gateway now?", 8},
+    {"Turn it on behind a feature flag first.", 9},
+    {"We will ship it as a canary release on Monday.", 10},
+    {"The incident review is on Thursday afternoon.", 11},
+    {"Did anyone write up the incident review?", 11},
+    {"Customer churn fell to two percent.", 12},
+    {"Why did customer churn go up in March?", 12},
+    {"The quarterly roadmap is almost finished.", 13},
+    {"Priya will take the next item.", 14},
+    {"Could you ask Priya about the budget?", 14},
+    {"Nadia is leading the hiring this spring.", 15},
+    {"Everyone signs in with Okta now.", 16},
+    {"The reports come out of Snowflake every morning.", 17},
+    {"Where does the data warehouse get its numbers?", 18},
+    {"The data warehouse is refreshed every night.", 18},
+    {"Put a load balancer in front of both servers.", 19},
+    {"The service mesh handles the retries for us.", 20},
+    {"The billing service sends the invoices.", 21},
+    {"Are we moving the billing service to the new cluster?", 21},
+    {"Sprint planning takes about an hour.", 22},
+    {"The release train leaves every two weeks.", 23},
+    {"When is the next release train?", 23},
+    {"Single sign on is ready for the pilot customers.", 24},
+    {"Net revenue retention is the number the board watches.", 25},
+    {"Do we have a root cause analysis for the outage?", 26},
+    {"The root cause analysis is in the shared folder.", 26},
+    {"The design review board meets on Tuesdays.", 27},
+    {"Support tickets come in through Zendesk.", 28},
+    {"Does the Q3 forecast include the new region?", 29},
+    {"The Q3 forecast looks better than last year.", 29},
+};
+
+// Sentences that name no term, among them statements that open like a
+// question ("what a day", "how nice", "when we shipped it, it broke").
+const QStringList kPlainSentences{
+    "The weather was lovely over the weekend.",
+    "I will send the notes to everyone tomorrow.",
+    "What a day it has been.",
+    "How nice of you to join us.",
+    "When we shipped it, it broke.",
+    "Thanks everyone for coming today.",
+    "Let us take a short break now.",
+    "The new office opens in the summer.",
+    "My train was late again this morning.",
+    "We hired two new people last month.",
+    "Please read the document before the meeting.",
+    "The coffee machine on the third floor is broken.",
+    "I think we are nearly done here.",
+    "Which is why we changed the order.",
+    "She found the answer in the old report.",
+    "The team lunch is on Friday at noon.",
+    "We should celebrate when this is over.",
+    "The numbers look good this month.",
+    "He is on holiday until next Wednesday.",
+    "Let me check my calendar and get back to you.",
+    "We talked about this at length last time.",
+    "The printer needs more paper.",
+    "That sounds like a good idea to me.",
+    "The kids start school next week.",
+    "Our guests arrive in the evening.",
+    "I agree with what was said before.",
+    "The slides are in the email I sent.",
+    "We finished the first part yesterday.",
+    "Somebody left an umbrella in the room.",
+    "The parking lot will be closed on Sunday.",
+    "Where we ended up was fine in the end.",
+    "The music at the party was too loud.",
+    "I have another call in ten minutes.",
+    "The project started three years ago.",
+    "We can talk about it next time.",
+    "The sales team had a great quarter.",
+    "Everybody liked the new design.",
+    "The room is booked for the whole afternoon.",
+    "I will be working from home on Monday.",
+    "Good morning and welcome back.",
+};
+
+struct Voice {
+    const char *name;
+    const char *festival; // Festival's voice function
+};
+const Voice kVoices[] = {{"HTS (slt)", "voice_cmu_us_slt_arctic_hts"}, {"diphone (kal)", "voice_kal_diphone"}};
+const double kStretches[] = {1.0, 1.25}; // normal speed and a slower one
+
+struct Clip {
+    QString text;
+    int term = -1; // index in kPack, or -1
+    bool question = false;
+};
+
+QList<Clip> spokenSet() {
+    QList<Clip> clips;
+    // Term sentences and plain ones interleaved, as a meeting mixes them.
+    for (qsizetype i = 0; i < std::max(kTermSentences.size(), kPlainSentences.size()); ++i) {
+        if (i < kTermSentences.size())
+            clips.append({kTermSentences[i].first, kTermSentences[i].second, kTermSentences[i].first.endsWith('?')});
+        if (i < kPlainSentences.size())
+            clips.append({kPlainSentences[i], -1, false});
+    }
+    return clips;
+}
+
+// Festival's speech of one sentence at 16 kHz, made once and kept under the
+// build tree.
+QString festivalClip(const QString &cache, const Voice &voice, double stretch, const QString &text) {
+    const QByteArray key = QByteArray(voice.festival) + '|' + QByteArray::number(stretch) + '|' + text.toUtf8();
+    const QString path =
+        cache + QLatin1Char('/') + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
+        QStringLiteral(".wav");
+    return path;
+}
+
+bool makeClips(const QString &cache, const QList<Clip> &clips) {
+    QDir().mkpath(cache);
+    struct Job {
+        QString path;
+        QString text;
+        const Voice *voice;
+        double stretch;
+    };
+    QList<Job> jobs;
+    for (const Voice &v : kVoices)
+        for (double stretch : kStretches)
+            for (const Clip &c : clips) {
+                const QString path = festivalClip(cache, v, stretch, c.text);
+                if (!QFileInfo::exists(path))
+                    jobs.append({path, c.text, &v, stretch});
+            }
+    if (jobs.isEmpty())
+        return true;
+    std::printf("transcribe: making %lld spoken clips with Festival (kept in %s)\n", static_cast<long long>(jobs.size()),
+                qPrintable(cache));
+    std::fflush(stdout);
+    std::atomic<int> failed{0};
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    for (const Job &job : jobs)
+        pool.start([job, &failed] {
+            QTemporaryFile text;
+            if (!text.open()) {
+                ++failed;
+                return;
+            }
+            text.write(job.text.toUtf8() + '\n');
+            text.flush();
+            QProcess p;
+            const QString part = job.path + QStringLiteral(".part");
+            p.start(QStringLiteral("text2wave"),
+                    {QStringLiteral("-F"), QStringLiteral("16000"), QStringLiteral("-eval"),
+                     QStringLiteral("(%1)").arg(QLatin1String(job.voice->festival)), QStringLiteral("-eval"),
+                     QStringLiteral("(Parameter.set 'Duration_Stretch %1)").arg(job.stretch), QStringLiteral("-o"),
+                     part, text.fileName()});
+            if (!p.waitForFinished(120000) || p.exitCode() != 0 || !QFile::rename(part, job.path))
+                ++failed;
+        });
+    pool.waitForDone();
+    return failed == 0;
+}
+
+// Samples of a 16 kHz mono WAV file.
+std::vector<qint16> samplesOf(PocketsphinxEngine &engine, const QString &path) {
+    auto reader = engine.openFile(path);
+    auto converter = engine.makeConverter(PocketsphinxEngine::recognizerFormat());
+    std::vector<qint16> out;
+    auto take = [&](const std::optional<AudioBuffer> &b) {
+        if (!b)
+            return;
+        const auto *s = reinterpret_cast<const qint16 *>(b->data.constData());
+        out.insert(out.end(), s, s + b->frameCount());
+    };
+    for (;;) {
+        const AudioBuffer buffer = reader->read(8192);
+        if (buffer.frameCount() == 0)
+            break;
+        take(converter->convert(buffer));
+    }
+    take(converter->flush());
+    return out;
+}
+
+// One voice at one speed: the clips one after the other with a pause
+// between them, as one recording; where each clip lies in it.
+struct Stream {
+    QString file;
+    QList<std::pair<double, double>> spans;
+    double seconds = 0;
+};
+
+Stream makeStream(const QString &cache, const Voice &voice, double stretch, const QList<Clip> &clips) {
+    constexpr int rate = 16000;
+    PocketsphinxEngine engine;
+    std::vector<qint16> all(rate / 2, 0);
+    Stream stream;
+    for (const Clip &c : clips) {
+        const std::vector<qint16> s = samplesOf(engine, festivalClip(cache, voice, stretch, c.text));
+        const double from = double(all.size()) / rate;
+        all.insert(all.end(), s.begin(), s.end());
+        stream.spans.append({from, double(all.size()) / rate});
+        all.insert(all.end(), size_t(rate * 3 / 2), 0); // a pause that ends the utterance
+    }
+    stream.seconds = double(all.size()) / rate;
+    stream.file = cache + QStringLiteral("/stream-%1-%2.wav").arg(QLatin1String(voice.festival)).arg(stretch);
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    if (SNDFILE *f = sf_open(QFile::encodeName(stream.file).constData(), SFM_WRITE, &info)) {
+        sf_write_short(f, all.data(), sf_count_t(all.size()));
+        sf_close(f);
+    }
+    return stream;
+}
+
+// Lower-case words without punctuation.
+QStringList plainWords(const QString &text) {
+    static const QRegularExpression notWord(QStringLiteral("[^a-z0-9']+"));
+    return text.toLower().split(notWord, Qt::SkipEmptyParts);
+}
+
+bool containsRun(const QStringList &heard, const QStringList &term) {
+    if (term.isEmpty())
+        return false;
+    for (qsizetype i = 0; i + term.size() <= heard.size(); ++i)
+        if (heard.mid(i, term.size()) == term)
+            return true;
+    return false;
+}
+
+struct Heard {
+    QStringList text;      // per clip, what was heard
+    QList<bool> question;  // per clip, a final ended in "?"
+};
+
+// The stream through LiveTranscriber's file transcription (the live path's
+// recogniser, vocabulary and results); finals go to the clip they overlap most.
+QCoro::Task<Heard> hear(std::shared_ptr<PocketsphinxEngine> engine, Stream stream, QStringList vocabulary) {
+    auto results = std::make_shared<std::vector<LiveTranscriber::Update>>();
+    auto mutex = std::make_shared<std::mutex>();
+    LiveTranscriber transcriber(engine, QStringLiteral("en-US"));
+    co_await transcriber.transcribe(stream.file, vocabulary, [results, mutex](const LiveTranscriber::Update &u) {
+        std::lock_guard lock(*mutex);
+        if (u.isFinal())
+            results->push_back(u);
+    });
+    Heard heard;
+    heard.text = QStringList(stream.spans.size(), QString());
+    heard.question = QList<bool>(stream.spans.size(), false);
+    for (const auto &u : *results) {
+        qsizetype best = -1;
+        double bestOverlap = 0;
+        for (qsizetype i = 0; i < stream.spans.size(); ++i) {
+            const double overlap = std::min(u.end, stream.spans[i].second + 0.5) - std::max(u.start, stream.spans[i].first - 0.5);
+            if (overlap > bestOverlap) {
+                bestOverlap = overlap;
+                best = i;
+            }
+        }
+        if (best < 0)
+            continue;
+        heard.text[best] += u.text + QLatin1Char(' ');
+        if (u.text.endsWith(QLatin1Char('?')))
+            heard.question[best] = true;
+    }
+    co_return heard;
+}
+
+struct TermFigures {
+    int termClips = 0, recalled = 0;
+    int plainClips = 0, falseTerms = 0;
+    int questions = 0, questionsMarked = 0;
+    int statements = 0, statementsMarked = 0;
+    double audioSeconds = 0;
+    QMap<int, int> missedTerms; // term → clips missed
+};
+
+TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams, const QStringList &vocabulary,
+                         double weight) {
+    auto engine = std::make_shared<PocketsphinxEngine>();
+    engine->setTermWeight(weight);
+    // The streams side by side, each through its own transcriber.
+    std::vector<QCoro::Task<Heard>> tasks;
+    for (const Stream &s : streams)
+        tasks.push_back(hear(engine, s, vocabulary));
+    std::vector<QStringList> termWords;
+    for (const QString &t : kPack)
+        termWords.push_back(plainWords(t));
+    TermFigures fig;
+    for (size_t k = 0; k < tasks.size(); ++k) {
+        const Heard heard = doduvadiv::waitFor(std::move(tasks[k]));
+        fig.audioSeconds += streams[qsizetype(k)].seconds;
+        for (qsizetype i = 0; i < clips.size(); ++i) {
+            const QStringList words = plainWords(heard.text[i]);
+            const Clip &c = clips[i];
+            if (c.term >= 0) {
+                ++fig.termClips;
+                if (containsRun(words, termWords[size_t(c.term)]))
+                    ++fig.recalled;
+                else
+                    ++fig.missedTerms[c.term];
+            } else {
+                ++fig.plainClips;
+                for (const QStringList &t : termWords)
+                    if (containsRun(words, t)) {
+                        ++fig.falseTerms;
+                        break;
+                    }
+            }
+            if (c.question) {
+                ++fig.questions;
+                fig.questionsMarked += heard.question[i];
+            } else {
+                ++fig.statements;
+                fig.statementsMarked += heard.question[i];
+            }
+        }
+    }
     return fig;
 }
 
-void benchTranscription() {
+void benchSpokenTerms(const QList<double> &weights) {
+    if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty()) {
+        std::printf("transcribe: spoken terms skipped (no Festival; scripts/install-deps installs it)\n");
+        return;
+    }
+    const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/transcribe-speech");
+    const QList<Clip> clips = spokenSet();
+    QElapsedTimer making;
+    making.start();
+    if (!makeClips(cache, clips)) {
+        std::printf("transcribe: spoken terms skipped (Festival could not speak; are festvox-us-slt-hts and "
+                    "festvox-kallpc16k installed?)\n");
+        return;
+    }
+    QList<Stream> streams;
+    for (const Voice &v : kVoices)
+        for (double stretch : kStretches)
+            streams.append(makeStream(cache, v, stretch, clips));
+    int questions = 0;
+    for (const Clip &c : clips)
+        questions += c.question;
+    std::printf("transcribe: spoken set: %lld sentences (%lld name a term of a %lld-term pack, %lld name none, %d are "
+                "questions) × %d voices × %d speeds; audio ready in %.1f s\n",
+                static_cast<long long>(clips.size()), static_cast<long long>(kTermSentences.size()),
+                static_cast<long long>(kPack.size()), static_cast<long long>(kPlainSentences.size()), questions,
+                int(std::size(kVoices)), int(std::size(kStretches)), making.elapsed() / 1000.0);
+    auto print = [&](const char *name, const TermFigures &f) {
+        std::printf("transcribe: %-30s term recall %.1f %% (%d/%d), false terms %.1f %% (%d/%d), questions marked "
+                    "%.1f %% (%d/%d), statements marked as questions %.1f %% (%d/%d)\n",
+                    name, 100.0 * f.recalled / std::max(1, f.termClips), f.recalled, f.termClips,
+                    100.0 * f.falseTerms / std::max(1, f.plainClips), f.falseTerms, f.plainClips,
+                    100.0 * f.questionsMarked / std::max(1, f.questions), f.questionsMarked, f.questions,
+                    100.0 * f.statementsMarked / std::max(1, f.statements), f.statementsMarked, f.statements);
+        std::fflush(stdout);
+    };
+    const TermFigures without = measureTerms(clips, streams, {}, PocketsphinxRecognizer::termModelWeight);
+    print("without the pack", without);
+    const TermFigures with = measureTerms(clips, streams, kPack, PocketsphinxRecognizer::termModelWeight);
+    print(qPrintable(QStringLiteral("with the pack (weight %1)").arg(PocketsphinxRecognizer::termModelWeight)), with);
+    QStringList missed;
+    for (auto it = with.missedTerms.cbegin(); it != with.missedTerms.cend(); ++it)
+        missed.append(QStringLiteral("%1 ×%2").arg(kPack[it.key()]).arg(it.value()));
+    std::printf("transcribe: terms missed with the pack: %s\n", qPrintable(missed.join(QStringLiteral(", "))));
+    for (double w : weights)
+        print(qPrintable(QStringLiteral("with the pack (weight %1)").arg(w)), measureTerms(clips, streams, kPack, w));
+    std::printf("transcribe: goals: recall >= 90 %% (%s), false terms <= 5 %% (%s), questions marked >= 90 %% (%s)\n",
+                with.recalled >= 0.9 * with.termClips ? "met" : "NOT MET",
+                with.falseTerms <= 0.05 * with.plainClips ? "met" : "NOT MET",
+                with.questionsMarked >= 0.9 * with.questions ? "met" : "NOT MET");
+}
+
+// Rebuilding the language model for a 100-term vocabulary: the first time
+// (espeak-ng asked for the new words) and a change of one term after it.
+void benchRebuild() {
+    PocketsphinxEngine engine;
+    if (!engine.supportedLocale(QStringLiteral("en-US")))
+        return;
+    auto recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+    QStringList terms = kPack;
+    const QStringList firsts{"alpha", "bravo", "cedar", "delta", "ember", "falcon", "garnet"};
+    const QStringList seconds{"pipeline", "budget", "launch", "review", "survey", "contract", "pricing", "backlog",
+                              "cluster", "report"};
+    for (const QString &a : firsts)
+        for (const QString &b : seconds)
+            if (terms.size() < 100)
+                terms.append(a + QLatin1Char(' ') + b);
+    QElapsedTimer t;
+    t.start();
+    recognizer->setContextualStrings(terms);
+    const double first = t.nsecsElapsed() / 1e6;
+    terms.last() = QStringLiteral("harbor pricing");
+    t.restart();
+    recognizer->setContextualStrings(terms);
+    const double again = t.nsecsElapsed() / 1e6;
+    t.restart();
+    recognizer->setContextualStrings({});
+    const double cleared = t.nsecsElapsed() / 1e6;
+    std::printf("transcribe: language model rebuild, %lld terms: %.1f ms the first time (espeak-ng for new words), "
+                "%.1f ms for a change of one term, %.1f ms to clear (goal < 50 ms; on the recogniser's thread, "
+                "between utterances, never the capture thread)\n",
+                static_cast<long long>(terms.size()), first, again, cleared);
+}
+
+void benchTranscription(const QList<QStringList> &candidates) {
     auto engine = std::make_shared<PocketsphinxEngine>();
     if (!engine->supportedLocale("en-US")) {
         std::printf("transcribe: skipped (no US-English model)\n");
@@ -153,30 +608,55 @@ void benchTranscription() {
     struct Setting {
         const char *name;
         QStringList options;
+        QStringList vocabulary;
+        Figures fig{};
+        std::shared_ptr<PocketsphinxEngine> engine{};
     };
-    // The product's settings first, then pocketsphinx's own defaults stated
-    // outright, then the narrowed search this project once used.
-    const QList<Setting> settings{
-        {"product settings", {}},
-        {"pocketsphinx defaults", PocketsphinxRecognizer::defaultSearchOptions()},
-        {"narrowed (-maxhmmpf 3000)", {"-maxhmmpf", "3000"}},
+    // The product's settings, with and without an unrelated vocabulary, then
+    // pocketsphinx's own defaults stated outright, then the narrowed search
+    // this project once used.
+    QList<Setting> settings{
+        {"product settings", {}, {}},
+        {"product + unrelated 30 terms", {}, kUnrelated},
+        {"pocketsphinx defaults", PocketsphinxRecognizer::defaultSearchOptions(), {}},
+        {"narrowed (-maxhmmpf 3000)", {"-maxhmmpf", "3000"}, {}},
     };
-    double productAccuracy = 0, defaultAccuracy = 0;
-    for (const Setting &s : settings) {
-        const Figures fig = measure(recordings, s.options);
-        if (&s == &settings[0]) {
-            std::printf("transcribe: real read speech, %lld recordings, %.1f s, %d words\n",
-                        static_cast<long long>(recordings.size()), fig.audioSeconds, fig.words);
-            productAccuracy = fig.accuracy;
-        }
-        if (&s == &settings[1])
-            defaultAccuracy = fig.accuracy;
-        std::printf("transcribe: %-26s word accuracy %.3f (1 - WER), real-time factor %.3f\n", s.name, fig.accuracy,
-                    fig.realTime);
+    // Search settings to try (--search), with the unrelated vocabulary.
+    static std::vector<QByteArray> names;
+    for (const QStringList &c : candidates) {
+        names.push_back("candidate " + c.join(' ').toUtf8());
+        settings.append({names.back().constData(), c, kUnrelated});
     }
-    std::printf("transcribe: goals: product accuracy >= pocketsphinx defaults (%s); real-time factor < 0.5 "
-                "(a live meeting runs two transcribers)\n",
-                productAccuracy >= defaultAccuracy ? "met" : "NOT MET");
+    for (Setting &s : settings) {
+        s.engine = std::make_shared<PocketsphinxEngine>();
+        s.engine->setDecoderOptions(s.options);
+    }
+    // Recording by recording, each setting in turn, starting with another
+    // one each time, so none of them is the one to pay for cold caches.
+    for (qsizetype r = 0; r < recordings.size(); ++r)
+        for (qsizetype k = 0; k < settings.size(); ++k) {
+            Setting &s = settings[(r + k) % settings.size()];
+            measureOne(recordings[r], *s.engine, s.vocabulary, s.fig);
+        }
+    for (Setting &s : settings) {
+        s.fig.accuracy = s.fig.words ? 1.0 - double(s.fig.errors) / s.fig.words : 0;
+        s.fig.realTime = s.fig.audioSeconds > 0 ? s.fig.busy / s.fig.audioSeconds : 0;
+    }
+    std::printf("transcribe: real read speech, %lld recordings, %.1f s, %d words\n",
+                static_cast<long long>(recordings.size()), settings[0].fig.audioSeconds, settings[0].fig.words);
+    for (const Setting &s : settings)
+        std::printf("transcribe: %-30s word accuracy %.3f (1 - WER), real-time factor %.3f (CPU of one thread)\n",
+                    s.name, s.fig.accuracy, s.fig.realTime);
+    const Figures &product = settings[0].fig, &withTerms = settings[1].fig, &defaults = settings[2].fig;
+    std::printf("transcribe: cost against pocketsphinx defaults: %.2f× without a vocabulary, %.2f× with 30 terms\n",
+                product.realTime / std::max(1e-9, defaults.realTime),
+                withTerms.realTime / std::max(1e-9, defaults.realTime));
+    std::printf("transcribe: goals: product accuracy >= pocketsphinx defaults (%s), with the unrelated vocabulary "
+                "within 1 point of without (%s); cost <= 1.0× the defaults (%s); real-time factor with the "
+                "vocabulary < 0.3 (%s)\n",
+                product.accuracy >= defaults.accuracy ? "met" : "NOT MET",
+                withTerms.accuracy >= product.accuracy - 0.01 ? "met" : "NOT MET",
+                product.realTime <= defaults.realTime ? "met" : "NOT MET", withTerms.realTime < 0.3 ? "met" : "NOT MET");
 }
 
 void benchConversion() {
@@ -237,8 +717,24 @@ void benchCapture() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    benchConversion();
-    benchCapture();
-    benchTranscription();
+    QList<double> weights;
+    QList<QStringList> candidates;
+    bool spokenOnly = false;
+    for (const QString &arg : app.arguments()) {
+        if (arg.startsWith(QStringLiteral("--weights=")))
+            for (const QString &w : arg.mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                weights.append(w.toDouble());
+        if (arg.startsWith(QStringLiteral("--search=")))
+            candidates.append(arg.mid(9).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        spokenOnly = spokenOnly || arg == QStringLiteral("--spoken-only");
+    }
+    if (!spokenOnly) {
+        benchConversion();
+        benchCapture();
+        benchTranscription(candidates);
+        benchRebuild();
+    }
+    if (candidates.isEmpty())
+        benchSpokenTerms(weights);
     return 0;
 }

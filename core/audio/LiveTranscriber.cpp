@@ -171,8 +171,15 @@ void LiveTranscriber::listen(const std::shared_ptr<Shared> &shared) {
         if (shared->pendingVocabulary) {
             const QStringList strings = *std::exchange(shared->pendingVocabulary, std::nullopt);
             lock.unlock();
-            if (!failed)
+            if (failed)
+                continue;
+            try {
                 shared->recognizer->setContextualStrings(strings);
+            } catch (const Error &e) {
+                failed = true; // as a failure while listening: reported once
+                if (shared->onUpdate)
+                    shared->onUpdate(Update::makeVolatile(failureText(e.description())));
+            }
             continue;
         }
         if (!shared->inputs.empty()) {

@@ -88,7 +88,7 @@ std::unique_ptr<SpeechRecognizer> PocketsphinxEngine::makeRecognizer(const QStri
     if (base.isEmpty())
         throw Error(QStringLiteral("On-device transcription doesn't support ") + locale);
     PocketsphinxRecognizer::Model model{base + QLatin1Char('/') + folder, base + QLatin1Char('/') + folder + ".lm.bin",
-                                        base + "/cmudict-" + folder + ".dict", m_options};
+                                        base + "/cmudict-" + folder + ".dict", m_options, m_termWeight};
     return std::make_unique<PocketsphinxRecognizer>(model);
 }
 

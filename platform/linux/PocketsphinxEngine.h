@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PocketsphinxRecognizer.h"
 #include "audio/SpeechEngine.h"
 
 #include <QString>
@@ -27,6 +28,9 @@ class PocketsphinxEngine : public SpeechEngine {
     // Extra decoder options for the recognisers made from now on (see
     // PocketsphinxRecognizer::Model::options); none in the product.
     void setDecoderOptions(QStringList options) { m_options = std::move(options); }
+    // The terms' share of the language model for the recognisers made from
+    // now on (see PocketsphinxRecognizer::termModelWeight).
+    void setTermWeight(double weight) { m_termWeight = weight; }
 
     static AudioFormat recognizerFormat() { return AudioFormat{16000, 1, AudioFormat::Sample::Int16}; }
 
@@ -34,6 +38,7 @@ class PocketsphinxEngine : public SpeechEngine {
     QString modelFolder(const QString &locale) const;
     QString m_root;
     QStringList m_options;
+    double m_termWeight = PocketsphinxRecognizer::termModelWeight;
 };
 
 } // namespace doduvadiv

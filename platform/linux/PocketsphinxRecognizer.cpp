@@ -1,12 +1,20 @@
 #include "PocketsphinxRecognizer.h"
 
+#include "EspeakPhonemes.h"
+#include "TermLanguageModel.h"
+#include "audio/QuestionShape.h"
+
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+#include <sphinxbase/ngram_model.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace doduvadiv {
@@ -23,6 +31,37 @@ const char *const digitWords[10] = {"zero", "one", "two", "three", "four", "five
 
 bool isFiller(const char *word) {
     return !word || word[0] == '<' || word[0] == '[' || word[0] == '\0';
+}
+
+// Loading, building and freeing models and searches, one decoder at a time:
+// sphinxbase is not known to do them safely on several threads at once (two
+// transcribers run in a meeting). Decoding itself runs unlocked.
+std::mutex &modelMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// pocketsphinx's own search, used until a vocabulary is set.
+constexpr char defaultSearch[] = "_default";
+
+// A word of a term as written, without the punctuation around it; empty when
+// it is not a word this model can say (emoji, other scripts).
+QString sayableWord(const QString &token) {
+    static const QRegularExpression sayable(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9'.-]*[A-Za-z0-9])?$"));
+    qsizetype b = 0, e = token.size();
+    while (b < e && !token.at(b).isLetterOrNumber())
+        ++b;
+    while (e > b && !token.at(e - 1).isLetterOrNumber())
+        --e;
+    const QString word = token.mid(b, e - b);
+    return sayable.match(word).hasMatch() ? word : QString();
+}
+
+bool hasDigit(const QString &word) {
+    for (QChar c : word)
+        if (c.isDigit())
+            return true;
+    return false;
 }
 } // namespace
 
@@ -45,20 +84,32 @@ QStringList PocketsphinxRecognizer::defaultSearchOptions() {
 }
 
 PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
+    // No log, for the whole process: a log file given per decoder is swapped
+    // under the other decoders' threads while they write to it.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { err_set_logfp(nullptr); });
     QList<QByteArray> args{
         "-hmm",           model.acoustic.toLocal8Bit(),        "-lm",       model.languageModel.toLocal8Bit(),
         "-dict",          model.dictionary.toLocal8Bit(),      "-samprate", "16000",
-        "-vad_prespeech", QByteArray::number(prespeechFrames), "-logfn",    "/dev/null"};
+        "-vad_prespeech", QByteArray::number(prespeechFrames)};
     for (const QString &option : model.options)
         args.append(option.toLocal8Bit());
     std::vector<char *> argv;
     for (QByteArray &arg : args)
         argv.push_back(arg.data());
+    std::lock_guard lock(modelMutex());
     m_config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
     if (m_config)
         m_ps = ps_init(m_config);
-    if (m_ps)
+    if (m_ps) {
         ps_start_stream(m_ps); // frame numbers count from here
+        // The general model, kept for the searches that interpolate it.
+        if (ngram_model_t *own = ps_get_lm(m_ps, defaultSearch))
+            m_general = ngram_model_set_lookup(own, nullptr);
+        if (m_general)
+            ngram_model_retain(m_general);
+    }
+    m_termWeight = qBound(0.0, model.termWeight, 1.0);
     if (!m_ps) {
         if (m_config)
             cmd_ln_free_r(m_config);
@@ -68,11 +119,14 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
 }
 
 PocketsphinxRecognizer::~PocketsphinxRecognizer() {
+    std::lock_guard lock(modelMutex());
     if (m_ps) {
         if (m_inUtterance)
             ps_end_utt(m_ps);
         ps_free(m_ps);
     }
+    if (m_general)
+        ngram_model_free(m_general);
     if (m_config)
         cmd_ln_free_r(m_config);
 }
@@ -81,39 +135,84 @@ AudioFormat PocketsphinxRecognizer::audioFormat() const {
     return AudioFormat{double(sampleRate), 1, AudioFormat::Sample::Int16};
 }
 
-std::optional<QString> PocketsphinxRecognizer::spelledPhones(const QString &word) const {
-    static const QRegularExpression acronym(QStringLiteral("^[A-Z][A-Z0-9]{1,7}$"));
-    if (!acronym.match(word).hasMatch())
-        return std::nullopt;
+namespace {
+// Phones of a word spelled letter by letter (digits as numbers), from the
+// dictionary's own letter names; nothing when one is missing.
+std::optional<QString> spelled(ps_decoder_t *ps, const QString &word) {
     QStringList phones;
     for (QChar c : word) {
         QByteArray key;
         if (c.isDigit())
             key = digitWords[c.digitValue()];
-        else
+        else if (c.isLetter() && c.unicode() < 128)
             key = QByteArray(1, char(c.toLower().toLatin1())) + '.';
-        char *p = ps_lookup_word(m_ps, key.constData());
+        else
+            continue;
+        char *p = ps_lookup_word(ps, key.constData());
         if (!p)
             return std::nullopt;
         phones.append(QString::fromLatin1(p));
         std::free(p);
     }
+    if (phones.isEmpty())
+        return std::nullopt;
     return phones.join(QLatin1Char(' '));
+}
+} // namespace
+
+std::optional<QString> PocketsphinxRecognizer::spelledPhones(const QString &word) const {
+    static const QRegularExpression acronym(QStringLiteral("^[A-Z][A-Z0-9]{1,7}$"));
+    if (!acronym.match(word).hasMatch())
+        return std::nullopt;
+    return spelled(m_ps, word);
+}
+
+std::optional<QString> PocketsphinxRecognizer::pronunciation(const QString &word) {
+    if (auto phones = spelledPhones(word))
+        return phones;
+    if (hasDigit(word)) // "K8s", "v2": said letter by letter
+        return spelled(m_ps, word);
+    const QString lower = word.toLower();
+    if (!m_spoken.contains(lower))
+        m_spoken.insert(lower, EspeakPhonemes::phonemesOf({lower}).value(lower));
+    if (auto phones = EspeakPhonemes::toModelPhones(m_spoken.value(lower)))
+        return phones;
+    return spelled(m_ps, word);
 }
 
 void PocketsphinxRecognizer::setContextualStrings(const QStringList &strings) {
+    m_pendingStrings = strings;
+    if (m_inUtterance && !m_speaking) {
+        // Nobody speaks: the silence waiting for speech ends here, so the
+        // new words are heard from the next word on.
+        ps_end_utt(m_ps);
+        m_inUtterance = false;
+    }
+    if (!m_inUtterance)
+        applyVocabulary();
+}
+
+void PocketsphinxRecognizer::applyVocabulary() {
+    if (!m_pendingStrings)
+        return;
+    const QStringList strings = *std::exchange(m_pendingStrings, std::nullopt);
     // Words added for an earlier list stay in the decoder's dictionary (this
     // pocketsphinx cannot remove a word): they keep their written form while
     // they are on the list and are reported as recognised once dropped.
     m_written.clear();
-    m_pendingWords.clear();
+    QList<QStringList> terms;
+    QList<std::pair<QString, QString>> unknown; // lower-cased word, written form
     for (const QString &phrase : strings) {
-        for (const QString &word : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QStringList term;
+        for (const QString &token : phrase.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            const QString word = sayableWord(token);
+            if (word.isEmpty())
+                continue;
             const QString lower = word.toLower();
-            if (m_written.contains(lower))
-                continue; // the first written form wins
+            term.append(lower);
             if (m_added.contains(lower)) {
-                m_written.insert(lower, word);
+                if (!m_written.contains(lower)) // the first written form wins
+                    m_written.insert(lower, word);
                 continue;
             }
             const QByteArray key = lower.toUtf8();
@@ -121,33 +220,107 @@ void PocketsphinxRecognizer::setContextualStrings(const QStringList &strings) {
                 std::free(known);
                 continue;
             }
-            if (auto phones = spelledPhones(word)) {
-                m_pendingWords.insert(lower, *phones);
+            if (!m_written.contains(lower)) {
                 m_written.insert(lower, word);
+                unknown.append({lower, word});
             }
         }
+        if (!term.isEmpty())
+            terms.append(term);
     }
-    if (!m_inUtterance)
-        applyPendingWords();
+
+    // espeak-ng once for all the new words it has not said yet.
+    QStringList unsaid;
+    for (const auto &[lower, word] : unknown)
+        if (!m_spoken.contains(lower) && !spelledPhones(word) && !hasDigit(word))
+            unsaid.append(lower);
+    if (!unsaid.isEmpty()) {
+        const QHash<QString, QString> said = EspeakPhonemes::phonemesOf(unsaid);
+        for (const QString &w : unsaid)
+            m_spoken.insert(w, said.value(w));
+    }
+    QList<std::pair<QByteArray, QByteArray>> additions;
+    for (const auto &[lower, word] : unknown) {
+        if (auto phones = pronunciation(word))
+            additions.append({lower.toUtf8(), phones->toLatin1()});
+        else
+            m_written.remove(lower);
+    }
+    if (!m_general) {
+        // Without the general model to build a search on, the last word
+        // rebuilds the search in use.
+        for (qsizetype i = 0; i < additions.size(); ++i)
+            if (ps_add_word(m_ps, additions[i].first.constData(), additions[i].second.constData(),
+                            i == additions.size() - 1 ? TRUE : FALSE) >= 0)
+                m_added.insert(QString::fromUtf8(additions[i].first));
+        return;
+    }
+    // The same terms again (a pack merged anew): the model in use stands.
+    if (additions.isEmpty() && terms == m_terms && (m_biased || terms.isEmpty()))
+        return;
+    if (terms.isEmpty() && m_search.isEmpty())
+        return; // pocketsphinx's own search is the general model alone
+    m_terms = terms;
+    std::lock_guard lock(modelMutex());
+
+    // The search in use goes first: adding a word also adds it to every
+    // search's language model, and a model's trie cannot look up a word
+    // beyond the ones it was built with. The new search sizes itself to the
+    // grown dictionary.
+    ps_unset_search(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
+    m_search.clear();
+    for (const auto &[word, phones] : additions)
+        if (ps_add_word(m_ps, word.constData(), phones.constData(), FALSE) >= 0)
+            m_added.insert(QString::fromUtf8(word));
+
+    m_biased = false;
+    if (!terms.isEmpty()) {
+        // Interpolating looks every word up in both models: a word the
+        // general model lacks scores nothing there and is no history to it;
+        // the terms' model has "<UNK>" for the rest. (No word is added to a
+        // loaded model: its trie cannot look up a word beyond its own.)
+        QTemporaryFile file;
+        ngram_model_t *termModel = nullptr;
+        if (file.open() && file.write(TermLanguageModel::arpa(terms)) > 0 && file.flush())
+            termModel = ngram_model_read(m_config, QFile::encodeName(file.fileName()).constData(), NGRAM_ARPA,
+                                         logmath_retain(ps_get_logmath(m_ps)));
+        if (termModel) {
+            ngram_model_t *models[2] = {m_general, termModel};
+            char general[] = "general", termsName[] = "terms";
+            char *names[2] = {general, termsName};
+            const float32 weights[2] = {float32(1.0 - m_termWeight), float32(m_termWeight)};
+            ngram_model_t *set = ngram_model_set_init(m_config, models, names, weights, 2);
+            ngram_model_free(termModel); // the set holds it
+            if (set) {
+                m_biased = useLanguageModel(set);
+                ngram_model_free(set); // the search holds it
+            }
+        }
+        if (m_biased)
+            return;
+    }
+    // No terms, or their model failed: the general model alone.
+    if (!useLanguageModel(m_general))
+        throw RecognitionError(QStringLiteral("the recogniser could not load its vocabulary"));
 }
 
-void PocketsphinxRecognizer::applyPendingWords() {
-    if (m_pendingWords.isEmpty())
-        return;
-    int left = int(m_pendingWords.size());
-    for (auto it = m_pendingWords.cbegin(); it != m_pendingWords.cend(); ++it) {
-        --left;
-        const QByteArray word = it.key().toUtf8();
-        const QByteArray phones = it.value().toLatin1();
-        // The last word rebuilds the search for all of them at once.
-        if (ps_add_word(m_ps, word.constData(), phones.constData(), left == 0 ? TRUE : FALSE) >= 0)
-            m_added.insert(it.key());
+bool PocketsphinxRecognizer::useLanguageModel(ngram_model_s *model) {
+    // Two names in turn: the search in use is replaced only once the next one works.
+    const QByteArray next = m_search == "terms-a" ? QByteArray("terms-b") : QByteArray("terms-a");
+    if (ps_set_lm(m_ps, next.constData(), model) < 0)
+        return false;
+    if (ps_set_search(m_ps, next.constData()) < 0) {
+        ps_unset_search(m_ps, next.constData());
+        return false;
     }
-    m_pendingWords.clear();
+    if (!m_search.isEmpty())
+        ps_unset_search(m_ps, m_search.constData());
+    m_search = next;
+    return true;
 }
 
 void PocketsphinxRecognizer::beginUtterance() {
-    applyPendingWords();
+    applyVocabulary();
     if (ps_start_utt(m_ps) < 0)
         throw RecognitionError(QStringLiteral("the recogniser could not start listening"));
     m_inUtterance = true;
@@ -182,7 +355,7 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
     if (text.trimmed().isEmpty())
         return;
     SpeechResult result;
-    result.text = text;
+    result.text = QuestionShape::punctuated(text);
     result.isFinal = true;
     // Word timings: this pocketsphinx counts frames from the start of the
     // stream (the first sample this decoder was fed), silence dropped by the

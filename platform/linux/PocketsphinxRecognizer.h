@@ -10,6 +10,7 @@
 
 struct ps_decoder_s;
 struct cmd_ln_s;
+struct ngram_model_s;
 
 namespace doduvadiv {
 
@@ -18,15 +19,26 @@ namespace doduvadiv {
 // partial hypothesis is reported as tentative (at most every 0.3 s of
 // audio), and when it ends its hypothesis is reported as final.
 //
-// Contextual strings: pocketsphinx cannot bias its language model towards
-// phrases at run time, and it can only add words it can pronounce. Words
-// already in the dictionary need nothing; acronyms written in capitals (up to
-// 8 letters or digits, such as "NRR" or "Q3") that the dictionary lacks are
-// added spelled out letter by letter and reported in their written form.
-// Other unknown words are left out.
+// Contextual strings make their words likely: a small n-gram model of the
+// terms (TermLanguageModel) is interpolated with the general model, so a
+// term of common words ("rollback plan") wins over its sound-alikes. Words
+// the dictionary lacks are added first: acronyms written in capitals (up to
+// 8 letters or digits, such as "NRR" or "Q3") and words with digits ("K8s")
+// spelled out letter by letter, other words (names, product words) as
+// espeak-ng says them, letter by letter when it cannot; all of them are
+// reported in their written form. A new list applies from the next
+// utterance, or at once while nobody speaks; rebuilding costs tens of
+// milliseconds on the thread that feeds the audio (the capture queues
+// meanwhile).
+//
+// Final results that have the shape of a question end in "?"
+// (QuestionShape): the recogniser writes no punctuation of its own.
 class PocketsphinxRecognizer : public SpeechRecognizer {
   public:
     static constexpr double partialInterval = 0.3;
+    // The terms' share of the interpolated language model, chosen in
+    // bench/transcribe: term recall against words heard that nobody said.
+    static constexpr double termModelWeight = 0.1;
 
     struct Model {
         QString acoustic;
@@ -37,6 +49,8 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
         // searches as widely as pocketsphinx's defaults, since narrower
         // searches lose words on real read speech.
         QStringList options{};
+        // The terms' share of the language model; benchmarks compare others.
+        double termWeight = termModelWeight;
     };
     // pocketsphinx's own search settings, stated outright: what the product's
     // settings must be at least as accurate as.
@@ -60,11 +74,16 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     QString written(const QString &hyp) const;
     // Phones for a written acronym from the dictionary's letter names, or nothing.
     std::optional<QString> spelledPhones(const QString &word) const;
+    // Phones for a word the dictionary lacks, as it would be added (see above).
+    std::optional<QString> pronunciation(const QString &word);
+    // Whether the words of the last contextual strings shape the language model.
+    bool isBiased() const { return m_biased; }
 
   private:
     void beginUtterance();
     void endUtterance(const ResultHandler &handler);
-    void applyPendingWords();
+    void applyVocabulary();
+    bool useLanguageModel(ngram_model_s *model);
     QString hypothesis() const;
 
     ps_decoder_s *m_ps = nullptr;
@@ -77,8 +96,14 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     qint64 m_lastPartialAt = 0;
     QString m_lastPartial;
     QHash<QString, QString> m_written;
-    QHash<QString, QString> m_pendingWords; // lower-cased word → phones
-    QSet<QString> m_added;                  // words this decoder's dictionary gained
+    std::optional<QStringList> m_pendingStrings;
+    QSet<QString> m_added;                 // words this decoder's dictionary gained
+    QHash<QString, QString> m_spoken;      // espeak-ng's phones of a word (empty: it had none)
+    ngram_model_s *m_general = nullptr;    // the general model, shared by every search
+    QByteArray m_search;                   // the search in use; empty while pocketsphinx's own
+    QList<QStringList> m_terms;            // the terms its language model was built from
+    double m_termWeight = termModelWeight;
+    bool m_biased = false;
 };
 
 } // namespace doduvadiv

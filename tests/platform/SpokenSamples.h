@@ -27,6 +27,25 @@ inline QString speak(const QString &dir, const QString &name, const QString &tex
     return path;
 }
 
+// Speaks a sentence into a 16 kHz WAV file with Festival (its HTS voice
+// unless told); empty on failure or without Festival. Festival's voices are
+// the synthetic speech the US-English model hears best.
+inline QString speakFestival(const QString &dir, const QString &name, const QString &text,
+                             const QString &voice = QStringLiteral("voice_cmu_us_slt_arctic_hts")) {
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile script(path + QStringLiteral(".txt"));
+    if (!script.open(QIODevice::WriteOnly) || script.write(text.toUtf8() + '\n') < 0)
+        return {};
+    script.close();
+    QProcess p;
+    p.start(QStringLiteral("text2wave"), {QStringLiteral("-F"), QStringLiteral("16000"), QStringLiteral("-eval"),
+                                          QStringLiteral("(%1)").arg(voice), QStringLiteral("-o"), path,
+                                          script.fileName()});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return path;
+}
+
 // Share of the said words found in what was heard (each heard word counts once).
 inline double wordsRight(const QString &heard, const QString &said) {
     const QStringList want = said.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);

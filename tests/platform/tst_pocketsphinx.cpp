@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "EspeakPhonemes.h"
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
 #include "audio/LiveTranscriber.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTest>
 
 #include <cmath>
@@ -235,12 +237,179 @@ class TestPocketsphinx : public QObject {
         QVERIFY(!called);
     }
 
-    void acronymsJoinTheDictionarySpelledOut() {
+    // Words the dictionary lacks join it: acronyms and words with digits
+    // spelled out, other words as espeak-ng says them; all keep their
+    // written form. Words it has are left alone.
+    void unknownWordsJoinTheDictionary() {
         PocketsphinxRecognizer r(usModel());
         QCOMPARE(r.spelledPhones("NRR").value_or(QString()), "EH N AA R AA R");
         QVERIFY(!r.spelledPhones("Kubernetes"));
-        r.setContextualStrings({"net retention", "NRR", "Kubernetes", "meeting"});
-        QCOMPARE(r.addedWords(), (QHash<QString, QString>{{"nrr", "NRR"}}));
+        r.setContextualStrings({"net retention", "NRR", "Kubernetes", "meeting", "K8s"});
+        QCOMPARE(r.addedWords(),
+                 (QHash<QString, QString>{{"nrr", "NRR"}, {"kubernetes", "Kubernetes"}, {"k8s", "K8s"}}));
+        QCOMPARE(r.pronunciation("K8s").value_or(QString()), "K EY EY T EH S");
+        QCOMPARE(r.pronunciation("Kubernetes").value_or(QString()), "K Y UW B ER N IY T S");
+        QVERIFY(r.isBiased());
+    }
+
+    // espeak-ng's phonemes mapped to the model's phones come close to the
+    // dictionary's own entry for words it has: at most one phone in four
+    // differs (espeak-ng reduces unstressed vowels the dictionary keeps).
+    void espeakPronunciationsMatchTheDictionary_data() {
+        QTest::addColumn<QString>("word");
+        for (const char *w : {"thought", "church", "judge", "measure", "button", "water", "orange", "kitchen",
+                              "mountain", "yellow", "thinking", "rollback", "ledger", "boy", "cow", "hair", "cure",
+                              "father", "bird", "vision", "happy", "sister", "window", "quarterly", "forecast"})
+            QTest::newRow(w) << QString::fromLatin1(w);
+    }
+    void espeakPronunciationsMatchTheDictionary() {
+        QFETCH(QString, word);
+        QFile dict(usModel().dictionary);
+        QVERIFY(dict.open(QIODevice::ReadOnly));
+        QString entry;
+        for (const QByteArray &line : dict.readAll().split('\n'))
+            if (line.startsWith(word.toLatin1() + ' ')) {
+                entry = QString::fromLatin1(line.mid(word.size() + 1)).trimmed();
+                break;
+            }
+        QVERIFY2(!entry.isEmpty(), "the dictionary has the word");
+        const QString espeak = EspeakPhonemes::phonemesOf({word}).value(word);
+        QVERIFY2(!espeak.isEmpty(), "espeak-ng says the word");
+        const std::optional<QString> mapped = EspeakPhonemes::toModelPhones(espeak);
+        QVERIFY2(mapped, qPrintable(espeak));
+        const QStringList want = entry.split(' '), got = mapped->split(' ');
+        const int distance = test::wordErrors(want.join(' '), got.join(' '));
+        QVERIFY2(distance * 4 <= want.size() || distance <= 1,
+                 qPrintable(QStringLiteral("%1: dictionary %2, espeak-ng %3 → %4").arg(word, entry, espeak, *mapped)));
+    }
+
+    void phonemesWithoutCounterpartAreRefused() {
+        QVERIFY(!EspeakPhonemes::toModelPhones("k_'a_Q_t"));
+        QVERIFY(!EspeakPhonemes::toModelPhones(""));
+        QCOMPARE(EspeakPhonemes::toModelPhones("b_'V_?_n-").value_or(QString()), "B AH T AH N");
+    }
+
+    // A term made of common words is heard once it is in the vocabulary, and
+    // a spoken question reaches the caller with its "?".
+    void termsOfCommonWordsAreHeard() {
+        if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty())
+            QSKIP("Festival is not installed (scripts/install-deps installs it)");
+        test::TestEnv env;
+        const QString wav = test::speakFestival(env.tempDir(), QStringLiteral("q.wav"),
+                                                QStringLiteral("What is the rollback plan for the ledger migration?"));
+        QVERIFY(!wav.isEmpty());
+        LiveTranscriber transcriber(std::make_shared<PocketsphinxEngine>(), QStringLiteral("en-US"));
+        QStringList finals;
+        std::mutex m;
+        doduvadiv::waitFor(transcriber.transcribe(wav, {"rollback plan", "ledger migration"},
+                                                  [&](const LiveTranscriber::Update &u) {
+                                                      std::lock_guard lock(m);
+                                                      if (u.isFinal())
+                                                          finals.append(u.text);
+                                                  }));
+        const QString heard = finals.join(' ');
+        QVERIFY2(heard.contains("rollback plan") && heard.contains("ledger migration"), qPrintable(heard));
+        QVERIFY2(heard.endsWith('?'), qPrintable(heard));
+    }
+
+    // Vocabularies users can type: nothing breaks, the recogniser goes on
+    // recognising, and only sayable words shape the model.
+    void badVocabulariesAreSurvived_data() {
+        QTest::addColumn<QList<QStringList>>("lists");
+        QTest::addColumn<bool>("biased");
+        QStringList many;
+        for (int i = 0; i < 10000; ++i)
+            many.append(QStringLiteral("term%1 plan").arg(i));
+        QTest::newRow("10,000 terms") << QList<QStringList>{LiveTranscriber::vocabularyStrings(many)} << true;
+        QTest::newRow("200 characters")
+            << QList<QStringList>{{QString(200, 'x'), QStringLiteral("the plan ").repeated(22)}} << true;
+        QTest::newRow("emoji") << QList<QStringList>{{"🚀", "🎉 launch"}} << true;
+        QTest::newRow("right to left") << QList<QStringList>{{"שלום עולם", "مرحبا"}} << false;
+        QTest::newRow("digits") << QList<QStringList>{{"K8s", "Q3"}} << true;
+        QTest::newRow("a common word") << QList<QStringList>{{"the"}} << true;
+        QTest::newRow("case duplicates") << QList<QStringList>{{"Grafana", "grafana", "GRAFANA"}} << true;
+        QTest::newRow("empty after full") << QList<QStringList>{{"rollback plan", "Kubernetes"}, {}} << false;
+    }
+    void badVocabulariesAreSurvived() {
+        QFETCH(QList<QStringList>, lists);
+        QFETCH(bool, biased);
+        PocketsphinxRecognizer r(usModel());
+        for (const QStringList &list : lists)
+            r.setContextualStrings(list);
+        QCOMPARE(r.isBiased(), biased);
+        AudioBuffer silence;
+        silence.format = r.audioFormat();
+        silence.data = QByteArray(16000 * 2, '\0');
+        r.process(silence, [](const SpeechResult &) {});
+        r.finish([](const SpeechResult &) {});
+        if (QTest::currentDataTag() == QLatin1String("case duplicates"))
+            QCOMPARE(r.addedWords(), (QHash<QString, QString>{{"grafana", "Grafana"}}));
+    }
+
+    // A recording fed live while its vocabulary changes a hundred times:
+    // every sentence still comes out as one final segment where it was said.
+    void vocabularyChangesLoseNoSegment() {
+        test::TestEnv env;
+        const QStringList sentences = {
+            QStringLiteral("the weather is very nice today"),
+            QStringLiteral("please send me the report by friday"),
+            QStringLiteral("we will meet again next week"),
+            QStringLiteral("thank you all for coming to the meeting"),
+            QStringLiteral("the train was late again this morning"),
+            QStringLiteral("we hired two new people last month"),
+        };
+        constexpr int rate = 16000;
+        QVector<qint16> all(rate, 0);
+        QList<std::pair<double, double>> expected;
+        for (int i = 0; i < sentences.size(); ++i) {
+            const QString wav =
+                speak(env.tempDir(), QStringLiteral("s%1.wav").arg(i), sentences[i], 140, QStringLiteral("en-us"));
+            const QVector<qint16> samples = test::samples16k(wav);
+            QVERIFY(!samples.isEmpty());
+            const auto [first, last] = test::loudExtent(samples);
+            expected.append({double(all.size() + first) / rate, double(all.size() + last) / rate});
+            all += samples;
+            all += QVector<qint16>(rate * 5 / 2, 0);
+        }
+
+        LiveTranscriber transcriber(std::make_shared<PocketsphinxEngine>(), QStringLiteral("en-US"));
+        std::vector<LiveTranscriber::Update> finals;
+        std::mutex m;
+        doduvadiv::waitFor(transcriber.start({"rollback plan"}, [&](const LiveTranscriber::Update &u) {
+            std::lock_guard lock(m);
+            if (u.isFinal())
+                finals.push_back(u);
+        }));
+        const QList<QStringList> lists{{"rollback plan", "Kubernetes"}, {"ledger migration", "NRR"}, {}};
+        constexpr qsizetype chunk = 4096; // what the sound server delivers
+        const qsizetype chunks = (all.size() + chunk - 1) / chunk;
+        int changes = 0;
+        for (qsizetype c = 0; c < chunks; ++c) {
+            AudioBuffer buffer;
+            buffer.format = PocketsphinxEngine::recognizerFormat();
+            const qsizetype n = qMin(chunk, all.size() - c * chunk);
+            buffer.data = QByteArray(reinterpret_cast<const char *>(all.constData() + c * chunk), n * 2);
+            transcriber.append(buffer);
+            for (int k = 0; k < 2 && changes < 100; ++k)
+                transcriber.setVocabulary(lists[changes++ % lists.size()]);
+            QThread::msleep(60); // about four times real time
+        }
+        QCOMPARE(changes, 100);
+        doduvadiv::waitFor(transcriber.stop());
+
+        QString seen;
+        for (const auto &u : finals)
+            seen += QStringLiteral("[%1-%2] %3\n").arg(u.start, 0, 'f', 2).arg(u.end, 0, 'f', 2).arg(u.text);
+        QVERIFY2(finals.size() == size_t(sentences.size()), qPrintable(seen));
+        for (int i = 0; i < expected.size(); ++i) {
+            const auto &u = finals[size_t(i)];
+            QVERIFY2(std::abs(u.start - expected[i].first) <= 0.4 && std::abs(u.end - expected[i].second) <= 0.4,
+                     qPrintable(QStringLiteral("segment %1 expected at %2-%3, got:\n%4")
+                                    .arg(i)
+                                    .arg(expected[i].first, 0, 'f', 2)
+                                    .arg(expected[i].second, 0, 'f', 2)
+                                    .arg(seen)));
+        }
     }
 
     // Vocabulary updates: every acronym on the newest list keeps its written
