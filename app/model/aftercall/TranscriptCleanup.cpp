@@ -26,10 +26,24 @@ struct CleanLines {
     qsizetype removed = 0;
 };
 
-CleanLines cleanLines(const MeetingRecord &record, const QStringList &knownNames) {
-    std::vector<MeetingRecord::Line> kept = EchoFilter::withoutEchoes(record.transcript);
-    const qsizetype removed = qsizetype(record.transcript.size()) - qsizetype(kept.size());
+CleanLines cleanLines(const MeetingRecord &record, const std::vector<MeetingRecord::Line> &lines,
+                      const QStringList &knownNames) {
+    std::vector<MeetingRecord::Line> kept = EchoFilter::withoutEchoes(lines);
+    const qsizetype removed = qsizetype(lines.size()) - qsizetype(kept.size());
     return CleanLines{SpeakerGuess::apply(kept, TranscriptCleanup::attendeeNames(record) + knownNames), removed};
+}
+
+CleanLines cleanLines(const MeetingRecord &record, const QStringList &knownNames) {
+    return cleanLines(record, record.transcript, knownNames);
+}
+
+// The lines of a compact transcript for this pass alone: reading them in place
+// would keep Line objects beside the compact block for as long as it lives.
+std::vector<MeetingRecord::Line> passingLines(const MeetingRecord::Transcript &transcript) {
+    std::vector<MeetingRecord::Line> lines;
+    lines.reserve(transcript.size());
+    transcript.forEachLine([&](const MeetingRecord::Line &line) { lines.push_back(line); });
+    return lines;
 }
 
 // Saves wait on the disk more than on the processor.
@@ -79,7 +93,7 @@ struct TranscriptCleanup::Pass {
     struct Item {
         QString id;
         std::optional<MeetingRecord> written;
-        std::vector<MeetingRecord::Line> before;
+        MeetingRecord::Transcript before;
         qsizetype removed = 0;
     };
     MeetingSnapshotPtr list;
@@ -113,7 +127,10 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
         std::iota(all.begin(), all.end(), size_t(0));
         QtConcurrent::blockingMap(&savePool(), all, [&](size_t i) {
             const MeetingRecord &m = meetings[i];
-            changes[i] = !m.transcript.empty() && cleanLines(m, pass->names).lines != m.transcript;
+            if (m.transcript.empty())
+                return;
+            const std::vector<MeetingRecord::Line> lines = passingLines(m.transcript);
+            changes[i] = cleanLines(m, lines, pass->names).lines != lines;
         });
         QSet<QString> seen;
         for (size_t i = 0; i < meetings.size(); ++i)
@@ -127,8 +144,9 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
             // The file as it is now: a recap stored meanwhile is kept, and a
             // meeting deleted is not written again.
             item.written = pass.store.update(item.id, [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
-                CleanLines cleaned = cleanLines(stored, pass.names);
-                if (cleaned.lines == stored.transcript)
+                const std::vector<MeetingRecord::Line> lines = passingLines(stored.transcript);
+                CleanLines cleaned = cleanLines(stored, lines, pass.names);
+                if (cleaned.lines == lines)
                     return std::nullopt;
                 item.removed = cleaned.removed;
                 item.before = std::exchange(stored.transcript, std::move(cleaned.lines));
