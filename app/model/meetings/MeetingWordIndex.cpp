@@ -27,7 +27,9 @@ qsizetype MeetingWordIndex::missing(const MeetingSnapshot &list) const {
     qsizetype count = 0;
     for (const quint64 stamp : list.stamps)
         count += !m_words.contains(stamp);
-    return std::max<qsizetype>(0, count - (m_taking && !m_taking->isFinished() ? m_takingCount : 0));
+    // Taken but not yet joined counts as being taken: the pool may be done
+    // before the event loop hands its result back.
+    return std::max<qsizetype>(0, count - m_takingCount);
 }
 
 QFuture<MeetingWordIndex::Words> MeetingWordIndex::take(MeetingSnapshotPtr list, std::vector<std::size_t> missing) {
@@ -55,7 +57,7 @@ QCoro::Task<MeetingWordIndex::Words> MeetingWordIndex::wordsFor(MeetingSnapshotP
     QPointer<MeetingWordIndex> self(this);
     Words found;
     // What an earlier call is taking is not taken twice.
-    if (m_taking && !m_taking->isFinished()) {
+    if (m_taking && m_takingCount > 0) {
         QFuture<Words> waiting = *m_taking;
         found = co_await waiting;
         if (!self)
@@ -67,11 +69,15 @@ QCoro::Task<MeetingWordIndex::Words> MeetingWordIndex::wordsFor(MeetingSnapshotP
             missing.push_back(i);
     if (!missing.empty()) {
         m_takingCount = qsizetype(missing.size());
+        const quint64 number = ++m_takeNumber;
         QFuture<Words> taking = take(list, std::move(missing));
         m_taking = taking;
         const Words taken = co_await taking;
         if (!self)
             co_return Words();
+        m_words.insert(taken);
+        if (number == m_takeNumber)
+            m_takingCount = 0;
         found.insert(taken);
     }
     m_words.insert(found);

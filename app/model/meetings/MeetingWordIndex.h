@@ -55,7 +55,8 @@ private:
     MeetingList *m_list;
     Words m_words;
     std::optional<QFuture<Words>> m_taking;
-    qsizetype m_takingCount = 0;
+    qsizetype m_takingCount = 0; // taken on the pool, not yet joined
+    quint64 m_takeNumber = 0;
     QTimer m_quiet;
     bool m_held = false;
     bool m_changedWhileHeld = false;
