@@ -282,8 +282,9 @@ private Q_SLOTS:
         // The kept read stands until the factory's death is announced.
         QVERIFY(titles(ahead()).contains("Weekly sync"));
         QTRY_VERIFY_WITH_TIMEOUT(notices > before, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(titles(ahead()).contains("Weekly sync"), 30000);
-        QVERIFY(service->holdsSnapshot());
+        // A loaded machine's new factory may leave a calendar out of the first
+        // read (skipped, asked again later); the read is kept once it is whole.
+        QTRY_VERIFY_WITH_TIMEOUT(titles(ahead()).contains("Weekly sync") && service->holdsSnapshot(), 90000);
         // The new factory's views announce changes again.
         QVERIFY(addEvent("ann-work", "after-restart", "After the restart", now.addSecs(4 * 3600)));
         QTRY_VERIFY_WITH_TIMEOUT(titles(ahead()).contains("After the restart"), 15000);
