@@ -21,6 +21,7 @@
 // empty folder < 100 MB, <= 0.5 wake-ups per second.
 
 #include "corpus.h"
+#include "services.h"
 
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
@@ -134,21 +135,7 @@ double firstPaint(PaintWatch &watch) {
 void enterServices(int argc, char **argv) {
     if (qgetenv("DODUVADIV_SERVICES").contains("calendar"))
         return;
-    const QByteArray script = QByteArrayLiteral(DODUVADIV_SOURCE_DIR "/scripts/with-services");
-    const QByteArray fixture = QByteArrayLiteral(DODUVADIV_SOURCE_DIR "/tests/calendar/fixtures/eds");
-    std::vector<char *> args{const_cast<char *>("bash"), const_cast<char *>(script.constData()),
-                             const_cast<char *>("--calendar"), const_cast<char *>(fixture.constData())};
-    for (int i = 0; i < argc; ++i)
-        args.push_back(argv[i]);
-    args.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        execvp("bash", args.data());
-        _exit(70);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    bench::rerunWithCalendar(argc, argv, QByteArrayLiteral(DODUVADIV_SOURCE_DIR "/tests/calendar/fixtures/eds"));
 }
 
 QString programPath() {

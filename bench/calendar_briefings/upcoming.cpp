@@ -10,6 +10,7 @@
 // 26 ms, p95 49 ms; a read of everything p50 190-280 ms.
 
 #include "parts.h"
+#include "../services.h"
 
 #include "EdsCalendarStore.h"
 #include "base/Clock.h"
@@ -122,22 +123,8 @@ void enterUpcomingSandbox(int argc, char **argv) {
         return;
     static QTemporaryDir fixture;
     writeFixture(fixture.path());
-    const QByteArray script = QByteArrayLiteral(DODUVADIV_SOURCE_DIR "/scripts/with-services");
-    const QByteArray dir = fixture.path().toLocal8Bit();
-    std::vector<char *> args{const_cast<char *>("bash"), const_cast<char *>(script.constData()),
-                             const_cast<char *>("--calendar"), const_cast<char *>(dir.constData())};
-    for (int i = 0; i < argc; ++i)
-        args.push_back(argv[i]);
-    args.push_back(nullptr);
     // The copy is taken before the program runs again, so the folder may go with this process.
-    const pid_t child = fork();
-    if (child == 0) {
-        execvp("bash", args.data());
-        _exit(70);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    bench::rerunWithCalendar(argc, argv, fixture.path().toLocal8Bit());
 }
 
 int runUpcoming() {

@@ -1,8 +1,5 @@
 #include "support/TestMain.h"
 #include "model/AppModel.h"
-#include "PocketsphinxEngine.h"
-#include "PulseAudioProcessList.h"
-#include "PulseCapture.h"
 #include "audio/EchoFilter.h"
 #include "base/Async.h"
 #include "base/JSON.h"
@@ -12,6 +9,7 @@
 #include "records/MeetingStore.h"
 #include "support/FakeRunner.h"
 #include "support/PulseTools.h"
+#include "support/SoundServices.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -95,15 +93,7 @@ private Q_SLOTS:
                                                 {"myTasks", QJsonArray{QJsonObject{{"task", "Send the rollout notes"}}}}})));
 
         auto panel = std::make_shared<PanelRecorder>();
-        AppServices services;
-        services.audioProcesses = std::make_shared<PulseAudioProcessList>();
-        services.speech = std::make_shared<PocketsphinxEngine>();
-        services.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
-            return std::make_unique<PulseCapture>(kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone
-                                                                                  : PulseCapture::Kind::SystemAudio,
-                                                  target);
-        };
-        services.requestMicAccess = [] { return PulseCapture::requestAccess(); };
+        AppServices services = test::realSoundServices();
         services.panel = panel;
         services.appLanguage = QStringLiteral("en");
         services.timing.live.echoWait = 2;

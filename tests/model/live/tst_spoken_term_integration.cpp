@@ -1,12 +1,10 @@
 #include "support/TestMain.h"
 #include "model/AppModel.h"
-#include "PocketsphinxEngine.h"
-#include "PulseAudioProcessList.h"
-#include "PulseCapture.h"
 #include "base/Settings.h"
 #include "platform/SpokenSamples.h"
 #include "support/FakeRunner.h"
 #include "support/PulseTools.h"
+#include "support/SoundServices.h"
 #include "support/TestEnv.h"
 
 #include <QProcess>
@@ -50,15 +48,7 @@ private Q_SLOTS:
         Settings::setValue(QStringLiteral("model.fast.openaiCompatible"), QStringLiteral("scripted"));
         Settings::setValue(QStringLiteral("model.smart.openaiCompatible"), QStringLiteral("scripted"));
         auto runner = std::make_shared<FakeRunner>(); // every call answers "[]" or "{}"
-        AppServices services;
-        services.audioProcesses = std::make_shared<PulseAudioProcessList>();
-        services.speech = std::make_shared<PocketsphinxEngine>();
-        services.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
-            return std::make_unique<PulseCapture>(kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone
-                                                                                  : PulseCapture::Kind::SystemAudio,
-                                                  target);
-        };
-        services.requestMicAccess = [] { return PulseCapture::requestAccess(); };
+        AppServices services = test::realSoundServices();
         services.panel = std::make_shared<QuietPanel>();
         services.appLanguage = QStringLiteral("en");
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
