@@ -58,6 +58,21 @@ bool answers(const QString &root) {
 class TestAppProcess : public QObject {
     Q_OBJECT
 
+    // Starts the program on `env`'s data folder, waits until it answers, sends
+    // `signal` and expects it to quit through its own event loop.
+    void startsAndQuitsOn(const test::TestEnv &env, int signal) {
+        QProcess app;
+        app.setProcessEnvironment(programEnvironment(env));
+        app.start(test::appProgram(), {});
+        QVERIFY(app.waitForStarted(10000));
+        QVERIFY(answers(env.root()));
+        ::kill(app.processId(), signal);
+        QVERIFY(app.waitForFinished(15000));
+        // Not killed by the signal: it quit through its own event loop.
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+    }
+
 private Q_SLOTS:
     void laterLaunchHandsItsLinkToTheFirst() {
         test::TestEnv env;
@@ -92,16 +107,7 @@ private Q_SLOTS:
     void terminationSignalsQuitThroughTheApplication() {
         QFETCH(int, signal);
         test::TestEnv env;
-        QProcess app;
-        app.setProcessEnvironment(programEnvironment(env));
-        app.start(test::appProgram(), {});
-        QVERIFY(app.waitForStarted(10000));
-        QVERIFY(answers(env.root()));
-        ::kill(app.processId(), signal);
-        QVERIFY(app.waitForFinished(15000));
-        // Not killed by the signal: it quit through its own event loop.
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 0);
+        startsAndQuitsOn(env, signal);
     }
 
     // A FIFO or a link to an endless device in place of every JSON file of the
@@ -127,15 +133,7 @@ private Q_SLOTS:
             else
                 QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         }
-        QProcess app;
-        app.setProcessEnvironment(programEnvironment(env));
-        app.start(test::appProgram(), {});
-        QVERIFY(app.waitForStarted(10000));
-        QVERIFY(answers(env.root()));
-        ::kill(app.processId(), SIGTERM);
-        QVERIFY(app.waitForFinished(15000));
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 0);
+        startsAndQuitsOn(env, SIGTERM);
     }
 
     // The web engine, and the OpenGL it builds a context with, come with the
