@@ -3,7 +3,7 @@
 #include "panel/HintPanelController.h"
 #include "tray/TrayIcon.h"
 #include "window/MainWindowController.h"
-#include "window/SetupWindowController.h"
+#include "screens/setup/SetupWindowController.h"
 
 #include "model/workspace/AppHost.h"
 #include "model/workspace/AppLinks.h"

@@ -1,4 +1,4 @@
-#include "window/SetupWindowController.h"
+#include "screens/setup/SetupWindowController.h"
 
 #include "model/AppModel.h"
 
