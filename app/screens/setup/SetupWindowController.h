@@ -1,24 +1,26 @@
 #pragma once
 
 #include "model/Presenters.h"
+#include "screens/setup/SetupView.h"
 
 #include <QPointer>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QWidget;
 
-#include "model/AppModel.h"
+namespace doduvadiv {
+class AppModel;
+}
 
 namespace doduvadiv::app {
 
-// The first-run setup window, in its least form until the setup screens
-// come: choose the model back end, give its key (or check the command-line
-// tool), then "Done" finishes setup. One window per model. Main thread.
+// The first-run setup window: made on the first show and kept for the
+// model's lifetime; closing it only hides it, with its step. A show from the
+// start forgets "setupStep" and puts a fresh view at the welcome step. One
+// window per model. Main thread.
 class SetupWindowController : public SetupWindowPresenter {
 public:
+    static inline const QString windowTitle = QStringLiteral("Set up Doduvadiv");
+
     SetupWindowController() = default;
     ~SetupWindowController() override;
 
@@ -28,24 +30,17 @@ public:
     void close() override;
 
     QWidget *window() const { return m_window; }
-    QComboBox *providerChoice() const { return m_provider; }
-    QLineEdit *keyField() const { return m_key; }
-    QPushButton *checkButton() const { return m_check; }
-    QPushButton *doneButton() const { return m_done; }
-    QLabel *resultLabel() const { return m_result; }
+    // The window's content; absent before the first show.
+    SetupView *view() const { return m_view; }
 
 private:
     void build();
-    void providerPicked();
-    void check();
+    // A new view for the model in place of the old one, which goes with its step.
+    void replaceContent();
 
     QPointer<AppModel> m_model;
     QPointer<QWidget> m_window;
-    QComboBox *m_provider = nullptr;
-    QLineEdit *m_key = nullptr;
-    QPushButton *m_check = nullptr;
-    QPushButton *m_done = nullptr;
-    QLabel *m_result = nullptr;
+    QPointer<SetupView> m_view;
 };
 
 } // namespace doduvadiv::app
