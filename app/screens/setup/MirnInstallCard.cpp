@@ -19,8 +19,12 @@
 
 namespace doduvadiv::app {
 
+std::function<std::optional<QString>()> MirnInstallCard::s_findNpm;
+
+bool MirnInstallCard::npmFound() { return (s_findNpm ? s_findNpm() : MirnInstaller::npm()).has_value(); }
+
 MirnInstallCard::MirnInstallCard(AppModel &model, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_nodeFound(MirnInstaller::npm().has_value()) {
+    : QWidget(parent), m_model(&model), m_nodeFound(npmFound()) {
     setObjectName(QStringLiteral("mirnInstallCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 14, 14, 14);
@@ -90,7 +94,7 @@ void MirnInstallCard::install() {
 }
 
 void MirnInstallCard::checkAgain() {
-    m_nodeFound = MirnInstaller::npm().has_value();
+    m_nodeFound = npmFound();
     refresh();
     if (m_nodeFound)
         install();

@@ -48,6 +48,7 @@ void MirnToggle::rebuild() {
         column->addWidget(SetupParts::caption(switchHelp, m_face));
     }
     m_column->addWidget(m_face);
+    m_face->show();
 }
 
 } // namespace doduvadiv::app

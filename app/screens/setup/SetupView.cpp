@@ -80,7 +80,7 @@ SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *par
       m_back(new QPushButton(QStringLiteral("Back"), this)), m_hint(SetupParts::caption(QString(), this)),
       m_forward(new QPushButton(this)) {
     setObjectName(QStringLiteral("setupView"));
-    setFixedSize(size);
+    setFixedSize(viewSize);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -163,6 +163,7 @@ void SetupView::showStep(Step step) {
     }
     m_stepView->setObjectName(name(step) + QStringLiteral("Step"));
     m_stepColumn->insertWidget(0, m_stepView);
+    m_stepView->show(); // at once, not when the event loop next runs: the step is in view from here
     m_progress->setCurrent(int(step));
     m_scroll->verticalScrollBar()->setValue(0);
     updateFooter();

@@ -110,6 +110,7 @@ void ClaudeSourcesList::update() {
         // Taken out and put back at the end: the layout follows the list's order.
         m_rowsColumn->removeWidget(m_rows.value(name));
         m_rowsColumn->addWidget(m_rows.value(name));
+        m_rows.value(name)->show();
     }
     m_busy->setVisible(refreshing);
     m_status->setText(refreshing ? readingText : QStringLiteral("%1 in use").arg(inUse));
@@ -162,8 +163,10 @@ void SourcesStep::rebuild() {
         m_body = new ClaudeSourcesList(*m_model, this);
     else
         m_body = nullptr; // the compact server manager comes with the sources screens
-    if (m_body)
+    if (m_body) {
         m_column->addWidget(m_body);
+        m_body->show();
+    }
 }
 
 } // namespace doduvadiv::app
