@@ -12,6 +12,7 @@ AIStep::AIStep(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&mod
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addWidget(new StepHeader(title, subtitle, this));
+    column->addStretch(1);
 }
 
 void AIStep::showEvent(QShowEvent *event) {

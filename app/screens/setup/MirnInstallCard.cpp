@@ -56,6 +56,7 @@ MirnInstallCard::MirnInstallCard(AppModel &model, QWidget *parent)
     m_problemLabel = new ToneLabel(QString(), TextStyles::caption(), NamedColor::Orange, m_ready);
     m_problemLabel->setObjectName(QStringLiteral("problem"));
     ready->addWidget(m_problemLabel);
+    ready->addStretch(1);
     outer->addWidget(m_ready);
 
     // No Node.js yet.
@@ -72,6 +73,7 @@ MirnInstallCard::MirnInstallCard(AppModel &model, QWidget *parent)
     actions->addWidget(m_checkAgain);
     actions->addStretch(1);
     noNode->addLayout(actions);
+    noNode->addStretch(1);
     outer->addWidget(m_noNode);
 
     connect(m_install, &QPushButton::clicked, this, &MirnInstallCard::install);

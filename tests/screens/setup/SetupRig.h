@@ -3,6 +3,7 @@
 // sound server's system-audio capture, and the panel's answer-mode switch
 // registered as the application registers it.
 
+#include "AppDelegate.h"
 #include "panel/AnswerModeToggle.h"
 #include "screens/setup/MirnInstallCard.h"
 #include "screens/setup/ProfileStep.h"
@@ -31,6 +32,8 @@ namespace test {
 
 struct SetupRig : AppModelRig {
     SetupRig() {
+        // The application's icon, as the program sets it at start.
+        QApplication::setWindowIcon(app::AppDelegate::applicationIcon());
         app::ProfileStep::registerAnswerModeToggle(
             [](AppModel &model, QWidget *parent) -> QWidget * { return new app::AnswerModeToggle(&model, parent); });
     }
