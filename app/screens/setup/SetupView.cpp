@@ -127,7 +127,8 @@ SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *par
     ProviderSettings *providers = model.providers();
     for (auto changed : {&ProviderSettings::providerChanged, &ProviderSettings::claudeCodeReadyChanged,
                          &ProviderSettings::cursorReadyChanged, &ProviderSettings::modelRevisionChanged,
-                         &ProviderSettings::compatibleBaseURLChanged, &ProviderSettings::availableModelsChanged})
+                         &ProviderSettings::compatibleBaseURLChanged, &ProviderSettings::availableModelsChanged,
+                         &ProviderSettings::keyPresenceChanged})
         connect(providers, changed, this, &SetupView::updateFooter);
     connect(model.memory(), &WorkspaceMemory::installingMirnChanged, this, &SetupView::updateFooter);
     connect(model.memory(), &WorkspaceMemory::mirnChanged, this, &SetupView::updateFooter);
