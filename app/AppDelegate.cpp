@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "SettingsScreen.h"
 
 #include "panel/HintPanelController.h"
 #include "tray/TrayIcon.h"
@@ -91,6 +92,7 @@ QIcon AppDelegate::applicationIcon() {
 void AppDelegate::start() {
     // Every window's icon: the installed theme's, else the one built in.
     QApplication::setWindowIcon(applicationIcon());
+    registerSettingsScreen();
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
