@@ -117,6 +117,17 @@ private:
     SettingsTab m_tab;
 };
 
+// A one-pixel line in the separator colour, resolved when painted.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), NamedColors::color(NamedColor::TertiaryLabel, palette()));
+    }
+};
+
 } // namespace
 
 namespace SettingsTabs {
@@ -182,10 +193,7 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { setTab(SettingsTab(id)); });
     column->addWidget(bar);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
+    auto *line = new Divider(this);
     line->setObjectName(QStringLiteral("tabDivider"));
     column->addWidget(line);
 
