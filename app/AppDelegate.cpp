@@ -2,7 +2,9 @@
 #include "SettingsScreen.h"
 
 #include "panel/HintPanelController.h"
+#include "screens/accounts/AccountsView.h"
 #include "tray/TrayIcon.h"
+#include "window/MainView.h"
 #include "window/MainWindowController.h"
 #include "window/SetupWindowController.h"
 
@@ -93,6 +95,9 @@ void AppDelegate::start() {
     // Every window's icon: the installed theme's, else the one built in.
     QApplication::setWindowIcon(applicationIcon());
     registerSettingsScreen();
+    MainView::registerScreen(MainNavigation::Section::Customers, [](AppModel &model, MainNavigation &, QWidget *parent) {
+        return static_cast<QWidget *>(new AccountsView(model, parent));
+    });
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
