@@ -82,6 +82,9 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setObjectName(QStringLiteral("tab:") + info(tab).raw);
         setAccessibleName(info(tab).title);
+        // Assistive tools hear which tab is the selected one.
+        connect(this, &QAbstractButton::toggled, this,
+                [this](bool on) { setAccessibleDescription(on ? QStringLiteral("selected") : QString()); });
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());

@@ -164,4 +164,4 @@ private Q_SLOTS:
 
 using tst_vocabularytab::TestVocabularyTab;
 DODUVADIV_TEST_MAIN(TestVocabularyTab)
-#include "tst_vocabularytab.moc"
+#include "tst_vocabularytab_ui.moc"

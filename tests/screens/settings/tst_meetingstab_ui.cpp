@@ -266,4 +266,4 @@ private Q_SLOTS:
 
 using tst_meetingstab::TestMeetingsTab;
 DODUVADIV_TEST_MAIN(TestMeetingsTab)
-#include "tst_meetingstab.moc"
+#include "tst_meetingstab_ui.moc"

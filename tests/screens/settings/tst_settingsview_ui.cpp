@@ -95,6 +95,8 @@ private Q_SLOTS:
         QCOMPARE(Settings::value(AppSettings::settingsTabKey).toString(), QStringLiteral("vocabulary"));
         QVERIFY(view->tabButton(SettingsTab::Vocabulary)->isChecked());
         QVERIFY(!view->tabButton(SettingsTab::General)->isChecked());
+        QCOMPARE(view->tabButton(SettingsTab::Vocabulary)->accessibleDescription(), QStringLiteral("selected"));
+        QCOMPARE(view->tabButton(SettingsTab::General)->accessibleDescription(), QString());
         QCOMPARE(changed.size(), 1);
 
         // The selected tab again changes nothing.
@@ -270,4 +272,4 @@ private Q_SLOTS:
 
 using tst_settingsview::TestSettingsView;
 DODUVADIV_TEST_MAIN(TestSettingsView)
-#include "tst_settingsview.moc"
+#include "tst_settingsview_ui.moc"
