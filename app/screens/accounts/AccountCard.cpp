@@ -14,6 +14,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QToolTip>
 
 namespace doduvadiv::app {
@@ -70,11 +71,47 @@ QString AccountCard::rhythmText() const { return AccountLook::rhythm(m_company).
 
 QRectF AccountCard::stripRect() const { return QRectF(pad, stripTop, width() - 2 * pad, stripHeight); }
 
-QSize AccountCard::sizeHint() const { return QSize(300, height); }
-QSize AccountCard::minimumSizeHint() const { return QSize(minimumWidth, height); }
+QSize AccountCard::sizeHint() const { return QSize(300, cardHeight); }
+QSize AccountCard::minimumSizeHint() const { return QSize(minimumWidth, cardHeight); }
+
+QString AccountCard::cacheKey() const {
+    // What the picture depends on: the company, size, hover, appearance and
+    // the minute (status and age follow the clock).
+    return QStringLiteral("account-card:%1:%2x%3@%4:%5:%6:%7")
+        .arg(m_company.domain)
+        .arg(width())
+        .arg(height())
+        .arg(devicePixelRatioF())
+        .arg(int(m_hovered))
+        .arg(palette().color(QPalette::Window).rgba())
+        .arg(m_clock->now().toSecsSinceEpoch() / 60);
+}
+
+QPixmap AccountCard::picture() const {
+    const QString key = cacheKey();
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    const qreal dpr = devicePixelRatioF();
+    pixmap = QPixmap(size() * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    draw(p);
+    p.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+void AccountCard::prepare() const { picture(); }
 
 void AccountCard::paintEvent(QPaintEvent *) {
-    QPainter p(this);
+    // Moving cards (a sort, a search) repaints them: from the cache, when
+    // nothing they show has changed.
+    QPainter(this).drawPixmap(0, 0, picture());
+}
+
+void AccountCard::draw(QPainter &p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
     const QDateTime now = m_clock->now();

@@ -21,7 +21,7 @@ public:
     using Company = CustomerCalls::Company;
 
     static constexpr int weeks = 12;
-    static constexpr int height = 181;
+    static constexpr int cardHeight = 181;
     static constexpr int minimumWidth = 250;
     static inline const QString stripHelp = QStringLiteral("Meetings per week, last 12 weeks");
 
@@ -38,6 +38,9 @@ public:
     // Where the strip is drawn.
     QRectF stripRect() const;
 
+    // Draws the card's picture ahead of its first paint (idle time).
+    void prepare() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -48,6 +51,10 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    QString cacheKey() const;
+    QPixmap picture() const;
+    void draw(QPainter &painter) const;
+
     Company m_company;
     std::shared_ptr<Clock> m_clock;
     bool m_hovered = false;

@@ -217,6 +217,7 @@ AccountDetail::AccountDetail(AppModel &model, Company company, std::function<voi
     column->addLayout(columns);
     column->addStretch(1);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     refreshStatus();
 }
 
@@ -444,6 +445,8 @@ QStringList AccountDetail::timelineTexts() const {
 QList<RowHoverStyle *> AccountDetail::timelineRows() const {
     return m_months ? m_months->findChildren<RowHoverStyle *>() : QList<RowHoverStyle *>{};
 }
+
+void AccountDetail::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), AccountColors::background(palette())); }
 
 void AccountDetail::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);

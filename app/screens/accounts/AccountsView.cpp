@@ -161,7 +161,7 @@ AccountsView::AccountsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     refreshFaces();
 }
 
-AccountsView::~AccountsView() = default;
+AccountsView::~AccountsView() { saveSort(); }
 
 void AccountsView::buildList() {
     m_scroll = new QScrollArea(m_faces);
@@ -273,6 +273,8 @@ void AccountsView::buildList() {
     column->addWidget(m_empty);
     column->addStretch(1);
     m_scroll->setWidget(page);
+    // The page's own colour shows through (the scroll area fills its widget).
+    page->setAutoFillBackground(false);
     m_faces->addWidget(m_scroll);
 }
 
@@ -308,10 +310,22 @@ void AccountsView::buildPopover() {
 
 void AccountsView::setSort(Sort sort) {
     m_shown->setSort(sort);
-    Settings::setValue(CompanyFilterModel::sortKey, CompanyFilterModel::rawValue(sort));
     const int index = m_sort->findData(int(sort));
     if (m_sort->currentIndex() != index)
         m_sort->setCurrentIndex(index);
+    // A settings write is a durable save of the whole file: it follows the
+    // repaint, in the next turn of the event loop (or as the page goes).
+    if (!m_sortUnsaved) {
+        m_sortUnsaved = true;
+        QMetaObject::invokeMethod(this, &AccountsView::saveSort, Qt::QueuedConnection);
+    }
+}
+
+void AccountsView::saveSort() {
+    if (!m_sortUnsaved)
+        return;
+    m_sortUnsaved = false;
+    Settings::setValue(CompanyFilterModel::sortKey, CompanyFilterModel::rawValue(m_shown->sort()));
 }
 
 void AccountsView::toggleFilter(std::optional<Status> status) {

@@ -111,12 +111,14 @@ private:
     void refreshFaces();
     void refreshTiles();
     void updateSendButton();
+    void saveSort();
 
     AppModel &m_model;
     CompanyListModel *m_companies;
     CompanyFilterModel *m_shown;
     std::optional<Company> m_open;
     bool m_asking = false;
+    bool m_sortUnsaved = false;
 
     QStackedWidget *m_faces = nullptr;
     QScrollArea *m_scroll = nullptr;

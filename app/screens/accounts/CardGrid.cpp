@@ -10,6 +10,9 @@ CardGrid::CardGrid(CompanyFilterModel *shown, std::shared_ptr<Clock> clock, std:
                    QWidget *parent)
     : QWidget(parent), m_shown(shown), m_clock(std::move(clock)), m_open(std::move(open)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_prepare.setSingleShot(true);
+    m_prepare.setInterval(0);
+    connect(&m_prepare, &QTimer::timeout, this, &CardGrid::prepareSome);
     // The list made again (the proxy follows it): new companies, new cards.
     connect(shown, &QAbstractItemModel::modelReset, this, &CardGrid::rebuild);
     connect(shown, &QAbstractItemModel::layoutChanged, this, &CardGrid::place);
@@ -22,9 +25,9 @@ int CardGrid::columns(int width) {
     return std::max(1, (width + spacing) / (AccountCard::minimumWidth + spacing));
 }
 
-int CardGrid::heightForWidth(int) const {
-    const int rows = (int(m_placed.size()) + columns(width()) - 1) / columns(width());
-    return rows == 0 ? 0 : rows * AccountCard::height + (rows - 1) * spacing;
+int CardGrid::heightForWidth(int width) const {
+    const int rows = (int(m_placed.size()) + columns(width) - 1) / columns(width);
+    return rows == 0 ? 0 : rows * AccountCard::cardHeight + (rows - 1) * spacing;
 }
 
 QSize CardGrid::sizeHint() const { return QSize(AccountCard::minimumWidth, heightForWidth(width())); }
@@ -62,12 +65,26 @@ void CardGrid::place() {
             card = new AccountCard(m_shown->companies()->company(source), m_clock, this);
             connect(card, &QAbstractButton::clicked, this, [this, source] { m_open(source); });
         }
-        card->setGeometry((i % cols) * (cellWidth + spacing), (i / cols) * (AccountCard::height + spacing), cellWidth,
-                          AccountCard::height);
+        card->setGeometry((i % cols) * (cellWidth + spacing), (i / cols) * (AccountCard::cardHeight + spacing), cellWidth,
+                          AccountCard::cardHeight);
         card->show();
         m_placed.push_back(source);
     }
     updateGeometry();
+    m_prepareAt = 0;
+    m_prepare.start();
+}
+
+void CardGrid::prepareSome() {
+    constexpr int perTurn = 3;
+    int done = 0;
+    for (; m_prepareAt < m_cards.size() && done < perTurn; ++m_prepareAt)
+        if (AccountCard *card = m_cards[m_prepareAt]) {
+            card->prepare();
+            ++done;
+        }
+    if (m_prepareAt < m_cards.size())
+        m_prepare.start();
 }
 
 void CardGrid::resizeEvent(QResizeEvent *event) {

@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -40,12 +41,17 @@ protected:
 private:
     void rebuild();
     void place();
+    // Draws a few cards' pictures per turn of the event loop while it is
+    // idle, so a sort or search that brings them on screen only copies them.
+    void prepareSome();
 
     CompanyFilterModel *m_shown;
     std::shared_ptr<Clock> m_clock;
     std::function<void(int)> m_open; // by source row
     std::vector<AccountCard *> m_cards; // by source row; made when first shown
     std::vector<int> m_placed;          // source rows on show
+    QTimer m_prepare;
+    std::size_t m_prepareAt = 0;
 };
 
 } // namespace doduvadiv::app

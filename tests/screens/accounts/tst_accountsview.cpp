@@ -186,8 +186,8 @@ private Q_SLOTS:
 
     void cardTextsAndHover() {
         auto meetings = fourCompanies(rig.clock->now());
-        // A third Acme meeting a week before the others gives it a rhythm.
-        meetings.push_back(meetingAt(rig.clock->now().addDays(-15), {"Dana Reyes (dana@acme.com)"}));
+        // A third Acme meeting gives it a rhythm: every 10 days.
+        meetings.push_back(meetingAt(rig.clock->now().addDays(-21), {"Dana Reyes (dana@acme.com)"}));
         model->meetings()->setMeetings(meetings);
         auto view = shown();
         AccountCard *acme = view->grid()->cards().first();
@@ -288,6 +288,7 @@ private Q_SLOTS:
 
         // A meeting removed from the store leaves the timeline; none left says so.
         model->meetings()->setMeetings({});
+        QApplication::processEvents();
         QCOMPARE(detail->timelineTexts(), QStringList{AccountDetail::noMeetings});
 
         // Back: the list as it was left.
