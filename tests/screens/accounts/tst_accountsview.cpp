@@ -152,7 +152,7 @@ private Q_SLOTS:
 
         view->sortPicker()->setCurrentIndex(view->sortPicker()->findText("Most meetings"));
         QCOMPARE(cardDomains(*view), QStringList({"globex.com", "acme.com", "acme.co.uk", "initech.io"}));
-        QCOMPARE(Settings::string(CompanyFilterModel::sortKey), "meetings");
+        QTRY_COMPARE(Settings::string(CompanyFilterModel::sortKey), QString("meetings"));
         // The sort outlives the page.
         view = shown();
         QCOMPARE(view->sortPicker()->currentText(), "Most meetings");
