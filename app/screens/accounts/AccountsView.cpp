@@ -101,11 +101,11 @@ public:
         title->setObjectName(QStringLiteral("emptyTitle"));
         title->setFont(Fonts::system(15, QFont::DemiBold));
         column->addWidget(title, 0, Qt::AlignHCenter);
-        auto *text = new QLabel(AccountsView::emptyText, this);
+        auto *text = new WrappingLabel(this);
+        text->setText(AccountsView::emptyText);
         text->setObjectName(QStringLiteral("emptyText"));
-        text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
-        text->setMaximumWidth(440);
+        text->setFixedWidth(440);
         setColor(text, QPalette::WindowText, HomeColors::color(HomeColor::Muted, palette()));
         column->addWidget(text, 0, Qt::AlignHCenter);
     }
