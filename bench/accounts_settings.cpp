@@ -13,10 +13,10 @@
 #include "screens/accounts/AccountsView.h"
 #include "screens/accounts/CardGrid.h"
 
-#include "model/AppModel.h"
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "memory/CustomerCalls.h"
+#include "model/AppModel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,7 +49,9 @@ double millisecondsOf(const std::function<void()> &work) {
 }
 
 // Layouts, then the paint of what changed.
-void repaint() { QApplication::sendPostedEvents(); }
+void repaint() {
+    QApplication::sendPostedEvents();
+}
 
 // A user's pause between two actions: the event loop runs, idle work included.
 void pause(int ms) {
@@ -142,10 +144,11 @@ void accountsPart(AppModel &model) {
     std::printf("(1) accounts over %zu meetings, %zu companies, %lld cards shown\n", meetings.size(), companies,
                 qlonglong(view.grid()->cards().size()));
     std::printf("    R = CustomerCalls::companies: %.2f ms first, %.2f ms median of 5\n", r, median(rs));
-    std::printf("    search keystroke to repaint: %.2f ms first, %.2f ms median of %zu (goal <= 0.3 x R + 4 = %.2f ms) %s; "
-                "%.1f cards painted a keystroke\n",
-                s.first, s.rest, search.size() - 1, goal, std::max(s.first, s.rest) <= goal ? "met" : "NOT met",
-                double(searchPaints) / double(search.size()));
+    std::printf(
+        "    search keystroke to repaint: %.2f ms first, %.2f ms median of %zu (goal <= 0.3 x R + 4 = %.2f ms) %s; "
+        "%.1f cards painted a keystroke\n",
+        s.first, s.rest, search.size() - 1, goal, std::max(s.first, s.rest) <= goal ? "met" : "NOT met",
+        double(searchPaints) / double(search.size()));
     std::printf("    sort change to repaint:      %.2f ms first, %.2f ms median of %zu (goal <= %.2f ms) %s; "
                 "%.1f cards painted a change\n",
                 o.first, o.rest, sort.size() - 1, goal, std::max(o.first, o.rest) <= goal ? "met" : "NOT met",

@@ -62,17 +62,29 @@ AccountCard::AccountCard(Company company, std::shared_ptr<Clock> clock, QWidget 
     setAccessibleName(m_company.name());
 }
 
-QString AccountCard::statusText() const { return AccountLook::title(m_company.status(m_clock->now())); }
-QString AccountCard::countText() const { return AccountLook::meetingCount(m_company.meetingCount()); }
+QString AccountCard::statusText() const {
+    return AccountLook::title(m_company.status(m_clock->now()));
+}
+QString AccountCard::countText() const {
+    return AccountLook::meetingCount(m_company.meetingCount());
+}
 QString AccountCard::lastMetText() const {
     return QStringLiteral("Last met ") + AccountLook::age(m_company.lastMeeting, m_clock->now());
 }
-QString AccountCard::rhythmText() const { return AccountLook::rhythm(m_company).value_or(QString()); }
+QString AccountCard::rhythmText() const {
+    return AccountLook::rhythm(m_company).value_or(QString());
+}
 
-QRectF AccountCard::stripRect() const { return QRectF(pad, stripTop, width() - 2 * pad, stripHeight); }
+QRectF AccountCard::stripRect() const {
+    return QRectF(pad, stripTop, width() - 2 * pad, stripHeight);
+}
 
-QSize AccountCard::sizeHint() const { return QSize(300, cardHeight); }
-QSize AccountCard::minimumSizeHint() const { return QSize(minimumWidth, cardHeight); }
+QSize AccountCard::sizeHint() const {
+    return QSize(300, cardHeight);
+}
+QSize AccountCard::minimumSizeHint() const {
+    return QSize(minimumWidth, cardHeight);
+}
 
 QString AccountCard::cacheKey() const {
     // What the picture depends on: the company, size, hover, appearance and
@@ -103,7 +115,9 @@ QPixmap AccountCard::picture() const {
     return pixmap;
 }
 
-void AccountCard::prepare() const { picture(); }
+void AccountCard::prepare() const {
+    picture();
+}
 
 void AccountCard::paintEvent(QPaintEvent *) {
     // Moving cards (a sort, a search) repaints them: from the cache, when

@@ -17,7 +17,7 @@ namespace doduvadiv::app {
 class AccountCard : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     using Company = CustomerCalls::Company;
 
     static constexpr int weeks = 12;
@@ -44,13 +44,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
-private:
+  private:
     QString cacheKey() const;
     QPixmap picture() const;
     void draw(QPainter &painter) const;

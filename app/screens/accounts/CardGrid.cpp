@@ -30,7 +30,9 @@ int CardGrid::heightForWidth(int width) const {
     return rows == 0 ? 0 : rows * AccountCard::cardHeight + (rows - 1) * spacing;
 }
 
-QSize CardGrid::sizeHint() const { return QSize(AccountCard::minimumWidth, heightForWidth(width())); }
+QSize CardGrid::sizeHint() const {
+    return QSize(AccountCard::minimumWidth, heightForWidth(width()));
+}
 
 QList<AccountCard *> CardGrid::cards() const {
     QList<AccountCard *> out;
@@ -65,8 +67,8 @@ void CardGrid::place() {
             card = new AccountCard(m_shown->companies()->company(source), m_clock, this);
             connect(card, &QAbstractButton::clicked, this, [this, source] { m_open(source); });
         }
-        card->setGeometry((i % cols) * (cellWidth + spacing), (i / cols) * (AccountCard::cardHeight + spacing), cellWidth,
-                          AccountCard::cardHeight);
+        card->setGeometry((i % cols) * (cellWidth + spacing), (i / cols) * (AccountCard::cardHeight + spacing),
+                          cellWidth, AccountCard::cardHeight);
         card->show();
         m_placed.push_back(source);
     }

@@ -1,7 +1,6 @@
 // The Accounts screen and a company's page, offscreen on a real app model:
 // samples and their banner, tiles, search, sort, the ask popover, the cards
 // and the detail page, driven with QTest input.
-#include "support/TestMain.h"
 #include "screens/accounts/AccountCard.h"
 #include "screens/accounts/AccountDetail.h"
 #include "screens/accounts/AccountsView.h"
@@ -9,6 +8,7 @@
 #include "screens/accounts/FilterTile.h"
 #include "screens/accounts/RowHoverStyle.h"
 #include "screens/accounts/SampleAccountsBanner.h"
+#include "support/TestMain.h"
 
 #include "model/accounts/AccountsFixture.h"
 
@@ -82,7 +82,7 @@ class TestAccountsView : public QObject {
         QApplication::processEvents();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         rig.configureProvider();
@@ -314,8 +314,8 @@ private Q_SLOTS:
     void unusualDomains() {
         const QString longDomain = QString(1000, QLatin1Char('l')) + QStringLiteral(".com");
         model->meetings()->setMeetings({
-            meetingAt(QDateTime(QDate(2100, 1, 15), QTime(9, 0), Qt::UTC), {QString::fromUtf8("Zoë Ång (zoe@bücher.de)")},
-                      "Far ahead"),
+            meetingAt(QDateTime(QDate(2100, 1, 15), QTime(9, 0), Qt::UTC),
+                      {QString::fromUtf8("Zoë Ång (zoe@bücher.de)")}, "Far ahead"),
             meetingAt(rig.clock->now().addDays(-3), {QString::fromUtf8("Smiley Face (s@\U0001F600.com)")}),
             meetingAt(rig.clock->now().addDays(-4), {QStringLiteral("Long Name (l@") + longDomain + QLatin1Char(')')}),
         });
