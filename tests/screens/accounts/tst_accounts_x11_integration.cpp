@@ -1,13 +1,13 @@
 // The Accounts section of the real application on a real X display (Xvfb
 // with openbox): the app root's main window, a click on the sidebar's
 // "Accounts", then on a company's card, with the pointer.
-#include "support/TestMain.h"
 #include "AppDelegate.h"
 #include "screens/accounts/AccountCard.h"
 #include "screens/accounts/AccountDetail.h"
 #include "screens/accounts/AccountsView.h"
 #include "screens/accounts/CardGrid.h"
 #include "screens/accounts/SampleAccountsBanner.h"
+#include "support/TestMain.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
@@ -38,14 +38,15 @@ test::XvfbDisplay *g_display = nullptr;
 
 void clickAt(const QPoint &point) {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+    p.start(QStringLiteral("xdotool"),
+            {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
     p.waitForFinished(10000);
 }
 
 class TestAccountsX11 : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void init() {
         if (g_display->display().isEmpty())
             DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(g_display->problem()));

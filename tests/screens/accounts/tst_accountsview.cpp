@@ -2,10 +2,12 @@
 // samples and their banner, tiles, search, sort, the ask popover, the cards
 // and the detail page, driven with QTest input.
 #include "screens/accounts/AccountCard.h"
+#include "screens/accounts/AccountColors.h"
 #include "screens/accounts/AccountDetail.h"
 #include "screens/accounts/AccountsView.h"
 #include "screens/accounts/CardGrid.h"
 #include "screens/accounts/FilterTile.h"
+#include "screens/accounts/RhythmStrip.h"
 #include "screens/accounts/RowHoverStyle.h"
 #include "screens/accounts/SampleAccountsBanner.h"
 #include "support/TestMain.h"
@@ -296,6 +298,65 @@ class TestAccountsView : public QObject {
         QVERIFY(!view->open());
         QVERIFY(view->listFace()->isVisible());
         QCOMPARE(view->searchField()->text(), "acme");
+    }
+
+    // Status and strip follow the clock together, on the card, the tiles and the page.
+    void statusFollowsTheClock() {
+        model->meetings()->setMeetings(fourCompanies(rig.clock->now()));
+        const QDateTime start = rig.clock->now();
+        auto view = shown();
+        view->openCompany(view->companies()->company(0));
+        AccountDetail *detail = view->detail();
+        auto *status = detail->findChild<QLabel *>("status");
+        auto *strip = detail->findChild<RhythmStrip *>("strip");
+        QCOMPARE(status->text(), "● Active");
+        QCOMPARE(strip->color(), AccountColors::status(Status::Active, detail->palette()));
+        QCOMPARE(status->toolTip(), "Met in the last 3 weeks");
+
+        rig.clock->advance(21 * 86400 + 60); // the last meeting is 22 days and a minute ago
+        detail->hide();
+        detail->show();
+        QCOMPARE(status->text(), "● Cooling off");
+        QCOMPARE(status->toolTip(), "Last met 3 weeks to 2 months ago");
+        QCOMPARE(strip->color(), AccountColors::status(Status::Cooling, detail->palette()));
+        view->closeCompany();
+        view->hide();
+        view->show();
+        QCOMPARE(view->grid()->cards().first()->statusText(), "Cooling off");
+        QCOMPARE(view->tiles()[1]->count(), 0); // nobody met in the last three weeks now
+        QCOMPARE(view->tiles()[2]->count(), 3);
+        rig.clock->set(start);
+    }
+
+    void rowHighlightAndCopy_data() {
+        QTest::addColumn<QStringList>("emails");
+        QTest::newRow("no people") << QStringList{};
+        QTest::newRow("three, in list order") << QStringList{"b@acme.com", "a@acme.com", "c@acme.com"};
+    }
+    void rowHighlightAndCopy() {
+        QFETCH(QStringList, emails);
+        model->meetings()->setMeetings(fourCompanies(rig.clock->now()));
+        CustomerCalls::Company acme = model->accounts()->customerCompanies().front();
+        acme.people.clear();
+        for (const QString &e : emails)
+            acme.people.push_back({e.section('@', 0, 0).toUpper(), e});
+        AccountDetail detail(*model, acme, {});
+        detail.resize(900, 600);
+        detail.show();
+        QApplication::clipboard()->setText("left over");
+        QTest::mouseClick(detail.copyButton(), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), emails.join(", "));
+
+        // A row is highlighted while pressed, whatever the pointer's hover.
+        RowHoverStyle *row = detail.timelineRows().first();
+        QVERIFY(!row->hovered() && !row->highlighted());
+        QTest::mousePress(row, Qt::LeftButton);
+        QVERIFY(row->highlighted());
+        QTest::mouseRelease(row, Qt::LeftButton);
+        QVERIFY(!row->highlighted());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(row, &enter);
+        QVERIFY(row->highlighted());
     }
 
     void sampleDetail() {
