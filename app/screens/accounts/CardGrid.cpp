@@ -78,14 +78,13 @@ void CardGrid::place() {
 }
 
 void CardGrid::prepareSome() {
-    constexpr int perTurn = 3;
-    int done = 0;
-    for (; m_prepareAt < m_cards.size() && done < perTurn; ++m_prepareAt)
-        if (AccountCard *card = m_cards[m_prepareAt]) {
-            card->prepare();
-            ++done;
-        }
-    if (m_prepareAt < m_cards.size())
+    // The first cards in order (a few screens' worth), no more: the picture
+    // cache is bounded, and pictures drawn beyond it would push out each other.
+    constexpr std::size_t perTurn = 3, ahead = 36;
+    const std::size_t end = std::min(m_placed.size(), ahead);
+    for (std::size_t done = 0; m_prepareAt < end && done < perTurn; ++m_prepareAt, ++done)
+        m_cards[size_t(m_placed[m_prepareAt])]->prepare();
+    if (m_prepareAt < end)
         m_prepare.start();
 }
 
