@@ -95,9 +95,10 @@ void AppDelegate::start() {
     // Every window's icon: the installed theme's, else the one built in.
     QApplication::setWindowIcon(applicationIcon());
     registerSettingsScreen();
-    MainView::registerScreen(MainNavigation::Section::Customers, [](AppModel &model, MainNavigation &, QWidget *parent) {
-        return static_cast<QWidget *>(new AccountsView(model, parent));
-    });
+    MainView::registerScreen(MainNavigation::Section::Customers,
+                             [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
+                                 return new AccountsView(model, parent);
+                             });
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);

@@ -5,7 +5,8 @@
 // screen, each until the screen has repainted, beside R = one
 // CustomerCalls::companies over the same meetings in the same run.
 // Goal: each <= 0.3 x R + 4 ms. The first of each is the headline; the
-// median of the rest is printed beside it.
+// median of the rest is printed beside it. Between two actions the event loop
+// runs for 100 ms, as it does in a user's pause (idle work included).
 //
 // (2) Profile & Settings: opening the section from the sidebar on each tab,
 // until the main window has repainted, and the Secret Service calls made
@@ -14,6 +15,7 @@
 // headline), 0 calls during the repaints.
 #include "corpus.h"
 
+#include "screens/accounts/AccountCard.h"
 #include "screens/accounts/AccountsView.h"
 #include "screens/accounts/CardGrid.h"
 #include "screens/settings/SettingsView.h"
@@ -21,10 +23,10 @@
 #include "SettingsScreen.h"
 #include "SecretServiceStore.h"
 
-#include "model/AppModel.h"
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "memory/CustomerCalls.h"
+#include "model/AppModel.h"
 #include "records/Keychain.h"
 
 #include <QApplication>
@@ -58,7 +60,17 @@ double millisecondsOf(const std::function<void()> &work) {
 }
 
 // Layouts, then the paint of what changed.
-void repaint() { QApplication::sendPostedEvents(); }
+void repaint() {
+    QApplication::sendPostedEvents();
+}
+
+// A user's pause between two actions: the event loop runs, idle work included.
+void pause(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 void type(QWidget *field, Qt::Key key, const QString &text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -66,6 +78,16 @@ void type(QWidget *field, Qt::Key key, const QString &text) {
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(field, &release);
 }
+
+// Counts the cards painted, to show each measured step reached the screen.
+struct PaintCount : QObject {
+    int cards = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<AccountCard *>(watched))
+            ++cards;
+        return false;
+    }
+};
 
 struct Figure {
     double first = 0;
@@ -89,6 +111,9 @@ void accountsPart(AppModel &model) {
     QApplication::processEvents();
     repaint();
 
+    PaintCount painted;
+    QApplication::instance()->installEventFilter(&painted);
+
     // Search: type "a", "c", then take them back, each keystroke painted.
     const struct {
         Qt::Key key;
@@ -99,18 +124,26 @@ void accountsPart(AppModel &model) {
                 {Qt::Key_Backspace, QString()}};
     std::vector<double> search;
     for (int round = 0; round < 10; ++round)
-        for (const auto &k : keys)
+        for (const auto &k : keys) {
+            pause(100);
             search.push_back(millisecondsOf([&] {
                 type(view.searchField(), k.key, k.text);
                 repaint();
             }));
+        }
+    const int searchPaints = painted.cards;
+    painted.cards = 0;
     std::vector<double> sort;
     for (int round = 0; round < 10; ++round)
-        for (int index : {2, 1, 0})
+        for (int index : {2, 1, 0}) {
+            pause(100);
             sort.push_back(millisecondsOf([&] {
                 view.sortPicker()->setCurrentIndex(index);
                 repaint();
             }));
+        }
+    const int sortPaints = painted.cards;
+    QApplication::instance()->removeEventFilter(&painted);
     const auto figure = [](std::vector<double> v) {
         Figure f{v.front(), 0};
         v.erase(v.begin());
@@ -122,10 +155,15 @@ void accountsPart(AppModel &model) {
     std::printf("(1) accounts over %zu meetings, %zu companies, %lld cards shown\n", meetings.size(), companies,
                 qlonglong(view.grid()->cards().size()));
     std::printf("    R = CustomerCalls::companies: %.2f ms first, %.2f ms median of 5\n", r, median(rs));
-    std::printf("    search keystroke to repaint: %.2f ms first, %.2f ms median of %zu (goal <= 0.3 x R + 4 = %.2f ms) %s\n",
-                s.first, s.rest, search.size() - 1, goal, s.first <= goal ? "met" : "NOT met");
-    std::printf("    sort change to repaint:      %.2f ms first, %.2f ms median of %zu (goal <= %.2f ms) %s\n", o.first,
-                o.rest, sort.size() - 1, goal, o.first <= goal ? "met" : "NOT met");
+    std::printf(
+        "    search keystroke to repaint: %.2f ms first, %.2f ms median of %zu (goal <= 0.3 x R + 4 = %.2f ms) %s; "
+        "%.1f cards painted a keystroke\n",
+        s.first, s.rest, search.size() - 1, goal, std::max(s.first, s.rest) <= goal ? "met" : "NOT met",
+        double(searchPaints) / double(search.size()));
+    std::printf("    sort change to repaint:      %.2f ms first, %.2f ms median of %zu (goal <= %.2f ms) %s; "
+                "%.1f cards painted a change\n",
+                o.first, o.rest, sort.size() - 1, goal, std::max(o.first, o.rest) <= goal ? "met" : "NOT met",
+                double(sortPaints) / double(sort.size()));
     Settings::remove(QStringLiteral("accountsSort"));
 }
 
@@ -223,6 +261,10 @@ int main(int argc, char **argv) {
 
     AppServices services;
     auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    // The corpus's own company is the user's.
+    UserProfile profile = model->data()->profile();
+    profile.emails = QSet<QString>{QStringLiteral("me@example.com")};
+    model->data()->setProfile(profile);
     QElapsedTimer loading;
     loading.start();
     while (model->meetings()->meetings().size() < std::size_t(options.meetings) && loading.elapsed() < 120000)
@@ -231,6 +273,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the corpus did not load\n");
         return 1;
     }
+    // The start-up's clean-up of saved transcripts re-saves meetings (and so
+    // makes the company list again): the figures are of a settled screen.
+    while (model->transcriptCleanup()->running() && loading.elapsed() < 300000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    pause(500);
 
     accountsPart(*model);
     settingsPart(*model, *secrets);

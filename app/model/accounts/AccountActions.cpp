@@ -36,11 +36,12 @@ const std::vector<CustomerCalls::Company> &AccountActions::customerCompanies() c
 QString AccountActions::scope(const Company *company) {
     if (!company)
         return acrossAccounts;
-    return QStringLiteral("Answer from my meetings with %1 (%2).").arg(CustomerCalls::name(company->domain), company->domain);
+    return QStringLiteral("Answer from my meetings with %1 (%2).")
+        .arg(CustomerCalls::name(company->domain), company->domain);
 }
 
 std::optional<AccountActions::Request> AccountActions::customerQuestion(const QString &text, const Company *company,
-                                                                       const std::vector<Company> &all) {
+                                                                        const std::vector<Company> &all) {
     const QString q = text.trimmed();
     if (q.isEmpty())
         return std::nullopt;

@@ -22,7 +22,7 @@ class WorkspaceItems;
 class AccountActions : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using Company = CustomerCalls::Company;
 
     // Meetings handed to an answer as its context, at most.
@@ -65,11 +65,11 @@ public:
     // The sentence that closes the prompt: what the answer draws on.
     static QString scope(const Company *company);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // The companies may differ at the next read.
     void companiesChanged();
 
-private:
+  private:
     void invalidate();
 
     Neighbours m_n;

@@ -13,7 +13,7 @@ namespace doduvadiv {
 class CompanyFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
 
-public:
+  public:
     using Company = CustomerCalls::Company;
     using Status = Company::Status;
     enum class Sort { Recent, Meetings, Name };
@@ -36,11 +36,11 @@ public:
     Sort sort() const { return m_sort; }
     void setSort(Sort sort);
 
-protected:
+  protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
-private:
+  private:
     void applySort();
 
     CompanyListModel *m_source;
@@ -48,7 +48,7 @@ private:
     QString m_search;
     QString m_folded; // the search lower-cased in the user's locale
     Sort m_sort = Sort::Recent;
-    QDateTime m_now;  // one moment for a whole filtering pass
+    QDateTime m_now; // one moment for a whole filtering pass
 };
 
 } // namespace doduvadiv

@@ -16,15 +16,20 @@ CompanyListModel::CompanyListModel(AccountActions *actions, std::shared_ptr<Cloc
         if (m_pending)
             return;
         m_pending = true;
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_pending)
-                refresh();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_pending)
+                    refresh();
+            },
+            Qt::QueuedConnection);
     });
     refresh();
 }
 
-int CompanyListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_all.size()); }
+int CompanyListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_all.size());
+}
 
 QVariant CompanyListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= int(m_all.size()))

@@ -22,7 +22,7 @@ class AccountActions;
 class CompanyListModel : public QAbstractListModel {
     Q_OBJECT
 
-public:
+  public:
     using Company = CustomerCalls::Company;
     using Status = Company::Status;
     enum Role { DomainRole = Qt::UserRole + 1, MeetingCountRole, LastMeetingRole, SampleRole };
@@ -50,10 +50,10 @@ public:
     // Reads the companies again at once.
     void refresh();
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void refreshed();
 
-private:
+  private:
     QPointer<AccountActions> m_actions;
     std::shared_ptr<Clock> m_clock;
     bool m_samplesHidden = false;

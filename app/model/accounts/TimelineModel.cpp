@@ -41,8 +41,8 @@ std::vector<TimelineModel::Month> TimelineModel::months(const std::vector<Meetin
             it = slot.insert(key, out.size());
             out.push_back(Month{key, {}});
         }
-        out[*it].rows.push_back(Row{m->id, m->startedAt, m->displayTitle(),
-                                    m->summary ? m->summary->summary : QString()});
+        out[*it].rows.push_back(
+            Row{m->id, m->startedAt, m->displayTitle(), m->summary ? m->summary->summary : QString()});
     }
     std::stable_sort(out.begin(), out.end(), [](const Month &a, const Month &b) { return a.key > b.key; });
     return out;
@@ -60,7 +60,9 @@ void TimelineModel::refresh() {
     endResetModel();
 }
 
-int TimelineModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_months.size()); }
+int TimelineModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_months.size());
+}
 
 QVariant TimelineModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= int(m_months.size()))

@@ -18,7 +18,7 @@ class MeetingList;
 class TimelineModel : public QAbstractListModel {
     Q_OBJECT
 
-public:
+  public:
     struct Row {
         QString id;
         QDateTime startedAt;
@@ -44,7 +44,7 @@ public:
     const Month &month(int row) const { return m_months[size_t(row)]; }
     const std::vector<Month> &months() const { return m_months; }
 
-private:
+  private:
     void refresh();
 
     QPointer<const MeetingList> m_meetings;

@@ -14,6 +14,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QToolTip>
 
 namespace doduvadiv::app {
@@ -61,20 +62,70 @@ AccountCard::AccountCard(Company company, std::shared_ptr<Clock> clock, QWidget 
     setAccessibleName(m_company.name());
 }
 
-QString AccountCard::statusText() const { return AccountLook::title(m_company.status(m_clock->now())); }
-QString AccountCard::countText() const { return AccountLook::meetingCount(m_company.meetingCount()); }
+QString AccountCard::statusText() const {
+    return AccountLook::title(m_company.status(m_clock->now()));
+}
+QString AccountCard::countText() const {
+    return AccountLook::meetingCount(m_company.meetingCount());
+}
 QString AccountCard::lastMetText() const {
     return QStringLiteral("Last met ") + AccountLook::age(m_company.lastMeeting, m_clock->now());
 }
-QString AccountCard::rhythmText() const { return AccountLook::rhythm(m_company).value_or(QString()); }
+QString AccountCard::rhythmText() const {
+    return AccountLook::rhythm(m_company).value_or(QString());
+}
 
-QRectF AccountCard::stripRect() const { return QRectF(pad, stripTop, width() - 2 * pad, stripHeight); }
+QRectF AccountCard::stripRect() const {
+    return QRectF(pad, stripTop, width() - 2 * pad, stripHeight);
+}
 
-QSize AccountCard::sizeHint() const { return QSize(300, height); }
-QSize AccountCard::minimumSizeHint() const { return QSize(minimumWidth, height); }
+QSize AccountCard::sizeHint() const {
+    return QSize(300, cardHeight);
+}
+QSize AccountCard::minimumSizeHint() const {
+    return QSize(minimumWidth, cardHeight);
+}
+
+QString AccountCard::cacheKey() const {
+    // What the picture depends on: the company, size, hover, appearance and
+    // the minute (status and age follow the clock).
+    return QStringLiteral("account-card:%1:%2x%3@%4:%5:%6:%7")
+        .arg(m_company.domain)
+        .arg(width())
+        .arg(height())
+        .arg(devicePixelRatioF())
+        .arg(int(m_hovered))
+        .arg(palette().color(QPalette::Window).rgba())
+        .arg(m_clock->now().toSecsSinceEpoch() / 60);
+}
+
+QPixmap AccountCard::picture() const {
+    const QString key = cacheKey();
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    const qreal dpr = devicePixelRatioF();
+    pixmap = QPixmap(size() * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    draw(p);
+    p.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+void AccountCard::prepare() const {
+    picture();
+}
 
 void AccountCard::paintEvent(QPaintEvent *) {
-    QPainter p(this);
+    // Moving cards (a sort, a search) repaints them: from the cache, when
+    // nothing they show has changed.
+    QPainter(this).drawPixmap(0, 0, picture());
+}
+
+void AccountCard::draw(QPainter &p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
     const QDateTime now = m_clock->now();

@@ -17,11 +17,11 @@ namespace doduvadiv::app {
 class AccountCard : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     using Company = CustomerCalls::Company;
 
     static constexpr int weeks = 12;
-    static constexpr int height = 181;
+    static constexpr int cardHeight = 181;
     static constexpr int minimumWidth = 250;
     static inline const QString stripHelp = QStringLiteral("Meetings per week, last 12 weeks");
 
@@ -38,16 +38,23 @@ public:
     // Where the strip is drawn.
     QRectF stripRect() const;
 
+    // Draws the card's picture ahead of its first paint (idle time).
+    void prepare() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
-private:
+  private:
+    QString cacheKey() const;
+    QPixmap picture() const;
+    void draw(QPainter &painter) const;
+
     Company m_company;
     std::shared_ptr<Clock> m_clock;
     bool m_hovered = false;

@@ -11,7 +11,7 @@ namespace doduvadiv::app {
 // card fill, hairlines) and the status colours, light or dark after the
 // palette. Resolve when painting. Main thread.
 class AccountColors {
-public:
+  public:
     // The widest the pages' column grows, centred in the window.
     static constexpr int pageWidth = 1100;
 

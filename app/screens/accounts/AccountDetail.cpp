@@ -45,15 +45,16 @@ QLabel *label(const QString &text, const QFont &font, HomeColor color, QWidget *
 
 // Spaces and tabs only, as the "Ask" button tests the question.
 bool blank(const QString &text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
 }
 
 // A rounded card filled with the surface colour, edged in the border colour.
 class ProfileCard : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -67,10 +68,10 @@ protected:
 
 // The timeline's spine: a hairline with the accent dot 8 down from the top.
 class Spine : public QWidget {
-public:
+  public:
     explicit Spine(QWidget *parent) : QWidget(parent) { setFixedWidth(7); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -83,16 +84,16 @@ protected:
 
 // A person's round initials.
 class Initials : public QWidget {
-public:
+  public:
     Initials(QString name, QWidget *parent) : QWidget(parent), m_name(std::move(name)) { setFixedSize(26, 26); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         paintFacePile(p, QPointF(0, 0), {m_name}, 26, 1, palette());
     }
 
-private:
+  private:
     QString m_name;
 };
 
@@ -217,6 +218,7 @@ AccountDetail::AccountDetail(AppModel &model, Company company, std::function<voi
     column->addLayout(columns);
     column->addStretch(1);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     refreshStatus();
 }
 
@@ -267,7 +269,8 @@ QWidget *AccountDetail::profileCard() {
     auto *divider = new QFrame(card);
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AccountColors::border(palette()).name()));
+    divider->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(AccountColors::border(palette()).name()));
     v->addWidget(divider);
 
     auto *people = new QVBoxLayout;
@@ -329,7 +332,8 @@ QWidget *AccountDetail::prepare() {
     m_ask = new QPushButton(QStringLiteral("Ask"), block);
     m_ask->setObjectName(QStringLiteral("ask"));
     m_ask->setEnabled(false);
-    connect(m_question, &QLineEdit::textChanged, this, [this](const QString &text) { m_ask->setEnabled(!blank(text)); });
+    connect(m_question, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_ask->setEnabled(!blank(text)); });
     connect(m_ask, &QPushButton::clicked, this, &AccountDetail::send);
     row->addWidget(m_ask);
     v->addLayout(row);
@@ -398,9 +402,13 @@ void AccountDetail::refreshStatus() {
     m_strip->setCounts(m_company.weeklyCounts(AccountCard::weeks, m_model.now()), color);
 }
 
-QString AccountDetail::statusText() const { return AccountLook::title(m_company.status(m_model.now())); }
+QString AccountDetail::statusText() const {
+    return AccountLook::title(m_company.status(m_model.now()));
+}
 
-QList<QPair<QString, QString>> AccountDetail::facts() const { return m_facts; }
+QList<QPair<QString, QString>> AccountDetail::facts() const {
+    return m_facts;
+}
 
 QString AccountDetail::emails() const {
     QStringList out;
@@ -415,7 +423,9 @@ void AccountDetail::copyEmails() const {
     clipboard->setText(emails());
 }
 
-QString AccountDetail::question() const { return m_question ? m_question->text() : QString(); }
+QString AccountDetail::question() const {
+    return m_question ? m_question->text() : QString();
+}
 
 void AccountDetail::setQuestion(const QString &question) {
     if (m_question)
@@ -443,6 +453,10 @@ QStringList AccountDetail::timelineTexts() const {
 
 QList<RowHoverStyle *> AccountDetail::timelineRows() const {
     return m_months ? m_months->findChildren<RowHoverStyle *>() : QList<RowHoverStyle *>{};
+}
+
+void AccountDetail::paintEvent(QPaintEvent *) {
+    QPainter(this).fillRect(rect(), AccountColors::background(palette()));
 }
 
 void AccountDetail::showEvent(QShowEvent *event) {

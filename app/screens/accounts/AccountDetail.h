@@ -34,7 +34,7 @@ class RowHoverStyle;
 class AccountDetail : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     using Company = CustomerCalls::Company;
 
     static inline const QString backTitle = QStringLiteral("Accounts");
@@ -71,10 +71,11 @@ public:
     // The date's abbreviated form in the user's locale, without time.
     static QString shortDate(const QDateTime &date);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     QWidget *profileCard();
     QWidget *prepare();
     void buildTimelineHeader(QVBoxLayout *into, bool help);

@@ -55,7 +55,7 @@ void setColor(QWidget *w, QPalette::ColorRole role, const QColor &color) {
 
 // Return sends, Shift+Return breaks the line; grows from 2 to 5 lines.
 class QuestionField : public QPlainTextEdit {
-public:
+  public:
     std::function<void()> submit;
 
     explicit QuestionField(QWidget *parent) : QPlainTextEdit(parent) {
@@ -65,7 +65,7 @@ public:
         fit();
     }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *event) override {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
             !(event->modifiers() & Qt::ShiftModifier)) {
@@ -76,7 +76,7 @@ protected:
         QPlainTextEdit::keyPressEvent(event);
     }
 
-private:
+  private:
     void fit() {
         const int lines = std::clamp(int(document()->lineCount()), 2, 5);
         const int frame = 2 * (frameWidth() + int(document()->documentMargin()));
@@ -86,7 +86,7 @@ private:
 
 // The page before any company: a dashed outline around an icon and two texts.
 class EmptyState : public QWidget {
-public:
+  public:
     explicit EmptyState(QWidget *parent) : QWidget(parent) {
         setObjectName(QStringLiteral("emptyState"));
         auto *column = new QVBoxLayout(this);
@@ -101,16 +101,16 @@ public:
         title->setObjectName(QStringLiteral("emptyTitle"));
         title->setFont(Fonts::system(15, QFont::DemiBold));
         column->addWidget(title, 0, Qt::AlignHCenter);
-        auto *text = new QLabel(AccountsView::emptyText, this);
+        auto *text = new WrappingLabel(this);
+        text->setText(AccountsView::emptyText);
         text->setObjectName(QStringLiteral("emptyText"));
-        text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
-        text->setMaximumWidth(440);
+        text->setFixedWidth(440);
         setColor(text, QPalette::WindowText, HomeColors::color(HomeColor::Muted, palette()));
         column->addWidget(text, 0, Qt::AlignHCenter);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -128,13 +128,13 @@ protected:
             p.drawPixmap(QPointF(circle.center().x() - 17, circle.center().y() - 17), briefcase);
     }
 
-private:
+  private:
     QWidget *m_icon;
 };
 
 // Keeps a column at most `maximumWidth` wide, centred in the page.
 class CentredColumn : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
     QVBoxLayout *column = nullptr;
 };
@@ -161,7 +161,9 @@ AccountsView::AccountsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     refreshFaces();
 }
 
-AccountsView::~AccountsView() = default;
+AccountsView::~AccountsView() {
+    saveSort();
+}
 
 void AccountsView::buildList() {
     m_scroll = new QScrollArea(m_faces);
@@ -273,6 +275,8 @@ void AccountsView::buildList() {
     column->addWidget(m_empty);
     column->addStretch(1);
     m_scroll->setWidget(page);
+    // The page's own colour shows through (the scroll area fills its widget).
+    page->setAutoFillBackground(false);
     m_faces->addWidget(m_scroll);
 }
 
@@ -308,10 +312,22 @@ void AccountsView::buildPopover() {
 
 void AccountsView::setSort(Sort sort) {
     m_shown->setSort(sort);
-    Settings::setValue(CompanyFilterModel::sortKey, CompanyFilterModel::rawValue(sort));
     const int index = m_sort->findData(int(sort));
     if (m_sort->currentIndex() != index)
         m_sort->setCurrentIndex(index);
+    // A settings write is a durable save of the whole file: it follows the
+    // repaint, in the next turn of the event loop (or as the page goes).
+    if (!m_sortUnsaved) {
+        m_sortUnsaved = true;
+        QMetaObject::invokeMethod(this, &AccountsView::saveSort, Qt::QueuedConnection);
+    }
+}
+
+void AccountsView::saveSort() {
+    if (!m_sortUnsaved)
+        return;
+    m_sortUnsaved = false;
+    Settings::setValue(CompanyFilterModel::sortKey, CompanyFilterModel::rawValue(m_shown->sort()));
 }
 
 void AccountsView::toggleFilter(std::optional<Status> status) {
@@ -327,12 +343,15 @@ void AccountsView::hideSamples() {
 void AccountsView::openCompany(const Company &company) {
     closeCompany();
     m_open = company;
-    m_detail = new AccountDetail(m_model, company, [this] { closeCompany(); }, m_faces);
+    m_detail = new AccountDetail(
+        m_model, company, [this] { closeCompany(); }, m_faces);
     m_faces->addWidget(m_detail);
     m_faces->setCurrentWidget(m_detail);
 }
 
-AccountDetail *AccountsView::detail() const { return m_detail; }
+AccountDetail *AccountsView::detail() const {
+    return m_detail;
+}
 
 void AccountsView::closeCompany() {
     m_open.reset();
@@ -361,9 +380,13 @@ void AccountsView::setAsking(bool asking) {
     m_question->setFocus();
 }
 
-QString AccountsView::question() const { return m_question->toPlainText(); }
+QString AccountsView::question() const {
+    return m_question->toPlainText();
+}
 
-void AccountsView::updateSendButton() { m_send->setEnabled(!trimmedOfBlanks(question()).isEmpty()); }
+void AccountsView::updateSendButton() {
+    m_send->setEnabled(!trimmedOfBlanks(question()).isEmpty());
+}
 
 void AccountsView::send() {
     const QString text = question();
@@ -402,7 +425,9 @@ bool AccountsView::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void AccountsView::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), AccountColors::background(palette())); }
+void AccountsView::paintEvent(QPaintEvent *) {
+    QPainter(this).fillRect(rect(), AccountColors::background(palette()));
+}
 
 void AccountsView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);

@@ -36,7 +36,7 @@ class SampleAccountsBanner;
 class AccountsView : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     using Company = CustomerCalls::Company;
     using Status = Company::Status;
     using Sort = CompanyFilterModel::Sort;
@@ -100,23 +100,25 @@ public:
     QLabel *noMatchLabel() const { return m_noMatch; }
     CardGrid *grid() const { return m_grid; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+  private:
     void buildList();
     void buildPopover();
     void refreshFaces();
     void refreshTiles();
     void updateSendButton();
+    void saveSort();
 
     AppModel &m_model;
     CompanyListModel *m_companies;
     CompanyFilterModel *m_shown;
     std::optional<Company> m_open;
     bool m_asking = false;
+    bool m_sortUnsaved = false;
 
     QStackedWidget *m_faces = nullptr;
     QScrollArea *m_scroll = nullptr;

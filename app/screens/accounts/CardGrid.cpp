@@ -10,6 +10,9 @@ CardGrid::CardGrid(CompanyFilterModel *shown, std::shared_ptr<Clock> clock, std:
                    QWidget *parent)
     : QWidget(parent), m_shown(shown), m_clock(std::move(clock)), m_open(std::move(open)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_prepare.setSingleShot(true);
+    m_prepare.setInterval(0);
+    connect(&m_prepare, &QTimer::timeout, this, &CardGrid::prepareSome);
     // The list made again (the proxy follows it): new companies, new cards.
     connect(shown, &QAbstractItemModel::modelReset, this, &CardGrid::rebuild);
     connect(shown, &QAbstractItemModel::layoutChanged, this, &CardGrid::place);
@@ -22,12 +25,14 @@ int CardGrid::columns(int width) {
     return std::max(1, (width + spacing) / (AccountCard::minimumWidth + spacing));
 }
 
-int CardGrid::heightForWidth(int) const {
-    const int rows = (int(m_placed.size()) + columns(width()) - 1) / columns(width());
-    return rows == 0 ? 0 : rows * AccountCard::height + (rows - 1) * spacing;
+int CardGrid::heightForWidth(int width) const {
+    const int rows = (int(m_placed.size()) + columns(width) - 1) / columns(width);
+    return rows == 0 ? 0 : rows * AccountCard::cardHeight + (rows - 1) * spacing;
 }
 
-QSize CardGrid::sizeHint() const { return QSize(AccountCard::minimumWidth, heightForWidth(width())); }
+QSize CardGrid::sizeHint() const {
+    return QSize(AccountCard::minimumWidth, heightForWidth(width()));
+}
 
 QList<AccountCard *> CardGrid::cards() const {
     QList<AccountCard *> out;
@@ -62,12 +67,25 @@ void CardGrid::place() {
             card = new AccountCard(m_shown->companies()->company(source), m_clock, this);
             connect(card, &QAbstractButton::clicked, this, [this, source] { m_open(source); });
         }
-        card->setGeometry((i % cols) * (cellWidth + spacing), (i / cols) * (AccountCard::height + spacing), cellWidth,
-                          AccountCard::height);
+        card->setGeometry((i % cols) * (cellWidth + spacing), (i / cols) * (AccountCard::cardHeight + spacing),
+                          cellWidth, AccountCard::cardHeight);
         card->show();
         m_placed.push_back(source);
     }
     updateGeometry();
+    m_prepareAt = 0;
+    m_prepare.start();
+}
+
+void CardGrid::prepareSome() {
+    // The first cards in order (a few screens' worth), no more: the picture
+    // cache is bounded, and pictures drawn beyond it would push out each other.
+    constexpr std::size_t perTurn = 3, ahead = 36;
+    const std::size_t end = std::min(m_placed.size(), ahead);
+    for (std::size_t done = 0; m_prepareAt < end && done < perTurn; ++m_prepareAt, ++done)
+        m_cards[size_t(m_placed[m_prepareAt])]->prepare();
+    if (m_prepareAt < end)
+        m_prepare.start();
 }
 
 void CardGrid::resizeEvent(QResizeEvent *event) {

@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -20,7 +21,7 @@ class AccountCard;
 class CardGrid : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int spacing = 14;
 
     CardGrid(CompanyFilterModel *shown, std::shared_ptr<Clock> clock, std::function<void(int)> open,
@@ -34,18 +35,23 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+  private:
     void rebuild();
     void place();
+    // Draws a few cards' pictures per turn of the event loop while it is
+    // idle, so a sort or search that brings them on screen only copies them.
+    void prepareSome();
 
     CompanyFilterModel *m_shown;
     std::shared_ptr<Clock> m_clock;
-    std::function<void(int)> m_open; // by source row
+    std::function<void(int)> m_open;    // by source row
     std::vector<AccountCard *> m_cards; // by source row; made when first shown
     std::vector<int> m_placed;          // source rows on show
+    QTimer m_prepare;
+    std::size_t m_prepareAt = 0;
 };
 
 } // namespace doduvadiv::app

@@ -29,7 +29,9 @@ void CompanyBadge::paint(QPainter &painter, const QRectF &rect, const QString &d
     painter.restore();
 }
 
-QSize CompanyBadge::sizeHint() const { return QSize(qRound(m_size), qRound(m_size)); }
+QSize CompanyBadge::sizeHint() const {
+    return QSize(qRound(m_size), qRound(m_size));
+}
 
 void CompanyBadge::paintEvent(QPaintEvent *) {
     QPainter painter(this);

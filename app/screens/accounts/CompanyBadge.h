@@ -11,7 +11,7 @@ namespace doduvadiv::app {
 class CompanyBadge : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     CompanyBadge(QString domain, qreal size, QWidget *parent = nullptr);
 
     // Hue from the domain, saturation 0.45, brightness 0.55.
@@ -23,10 +23,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     QString m_domain;
     qreal m_size;
 };

@@ -11,7 +11,9 @@
 namespace doduvadiv::app {
 
 namespace {
-QFont countFont() { return Fonts::system(17, QFont::DemiBold); }
+QFont countFont() {
+    return Fonts::system(17, QFont::DemiBold);
+}
 } // namespace
 
 FilterTile::FilterTile(QString title, QColor color, QWidget *parent)
@@ -37,11 +39,14 @@ void FilterTile::setSelected(bool selected) {
 
 QSize FilterTile::sizeHint() const {
     const QFontMetrics title(Fonts::system(13)), count(countFont());
-    return QSize(14 + 8 + 10 + title.horizontalAdvance(m_title) + 16 + count.horizontalAdvance(QString::number(m_count)) + 14,
+    return QSize(14 + 8 + 10 + title.horizontalAdvance(m_title) + 16 +
+                     count.horizontalAdvance(QString::number(m_count)) + 14,
                  std::max(title.height(), count.height()) + 20);
 }
 
-QSize FilterTile::minimumSizeHint() const { return QSize(80, sizeHint().height()); }
+QSize FilterTile::minimumSizeHint() const {
+    return QSize(80, sizeHint().height());
+}
 
 void FilterTile::paintEvent(QPaintEvent *) {
     QPainter p(this);

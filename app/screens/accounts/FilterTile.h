@@ -10,7 +10,7 @@ namespace doduvadiv::app {
 class FilterTile : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     FilterTile(QString title, QColor color, QWidget *parent = nullptr);
 
     const QString &title() const { return m_title; }
@@ -22,10 +22,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     QString m_title;
     QColor m_color;
     int m_count = 0;

@@ -12,7 +12,7 @@ namespace doduvadiv::app {
 class RhythmStrip : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr qreal gap = 4;
 
     RhythmStrip(QList<int> counts, QColor color, QWidget *parent = nullptr);
@@ -25,10 +25,10 @@ public:
     static void paint(QPainter &painter, const QRectF &rect, const QList<int> &counts, const QColor &color,
                       const QPalette &palette);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     QList<int> m_counts;
     QColor m_color;
 };

@@ -13,7 +13,9 @@ RowHoverStyle::RowHoverStyle(QWidget *parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize RowHoverStyle::sizeHint() const { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }
+QSize RowHoverStyle::sizeHint() const {
+    return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint();
+}
 QSize RowHoverStyle::minimumSizeHint() const {
     return layout() ? layout()->minimumSize() : QAbstractButton::minimumSizeHint();
 }

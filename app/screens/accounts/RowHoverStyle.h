@@ -10,7 +10,7 @@ namespace doduvadiv::app {
 class RowHoverStyle : public QAbstractButton {
     Q_OBJECT
 
-public:
+  public:
     explicit RowHoverStyle(QWidget *parent = nullptr);
 
     bool hovered() const { return m_hovered; }
@@ -20,12 +20,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
-private:
+  private:
     bool m_hovered = false;
 };
 

@@ -12,7 +12,7 @@ namespace doduvadiv::app {
 class SampleAccountsBanner : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static inline const QString text = QStringLiteral(
         "These are made-up sample accounts, to show what you'll see. Once you meet people from other companies, your "
         "real accounts replace them.");
@@ -23,10 +23,10 @@ public:
     // None without a hide action.
     QPushButton *hideButton() const { return m_hide; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
 
-private:
+  private:
     QPushButton *m_hide = nullptr;
 };
 

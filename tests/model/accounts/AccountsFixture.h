@@ -30,14 +30,10 @@ inline std::vector<MeetingRecord> fourCompanies(const QDateTime &now) {
         return meetingAt(now.addSecs(qint64(-daysAgo * 86400)), {who}, title);
     };
     return {
-        at(1, "Dana Reyes (dana@acme.com)", "Acme weekly"),
-        at(5, "Kim Wu (kim@acme.co.uk)", "UK kickoff"),
-        at(8, "Dana Reyes (dana@acme.com)", "Acme pricing"),
-        at(30, "Sam Lee (sam.lee@globex.com)", "Globex review"),
-        at(35, "Sam Lee (sam.lee@globex.com)", "Globex sync"),
-        at(40, "Sam Lee (sam.lee@globex.com)", "Globex intro"),
-        at(50, "Kim Wu (kim@acme.co.uk)", "UK intro"),
-        at(90, "Jo (jo@initech.io)", "Initech"),
+        at(1, "Dana Reyes (dana@acme.com)", "Acme weekly"),    at(5, "Kim Wu (kim@acme.co.uk)", "UK kickoff"),
+        at(8, "Dana Reyes (dana@acme.com)", "Acme pricing"),   at(30, "Sam Lee (sam.lee@globex.com)", "Globex review"),
+        at(35, "Sam Lee (sam.lee@globex.com)", "Globex sync"), at(40, "Sam Lee (sam.lee@globex.com)", "Globex intro"),
+        at(50, "Kim Wu (kim@acme.co.uk)", "UK intro"),         at(90, "Jo (jo@initech.io)", "Initech"),
     };
 }
 

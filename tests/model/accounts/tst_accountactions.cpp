@@ -1,8 +1,8 @@
 // The account actions of the app model: the customer companies it lists and
 // the questions it hands to a fresh Ask conversation.
-#include "support/TestMain.h"
 #include "model/accounts/AccountActions.h"
 #include "model/accounts/AccountsFixture.h"
+#include "support/TestMain.h"
 
 #include "support/AppModelRig.h"
 
@@ -29,7 +29,7 @@ class TestAccountActions : public QObject {
     test::AppModelRig rig;
     std::unique_ptr<AppModel> model;
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         rig.configureProvider();
         model = rig.build();
@@ -44,8 +44,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("ids");     // first and last; empty for none
         QTest::addColumn<int>("count");
         QTest::newRow("one company, trimmed")
-            << " What did they say about pricing? \n" << 3 << 0
-            << "What did they say about pricing?\n\nAnswer from my meetings with Acme Labs (acme-labs.co.uk)."
+            << " What did they say about pricing? \n"
+            << 3 << 0 << "What did they say about pricing?\n\nAnswer from my meetings with Acme Labs (acme-labs.co.uk)."
             << QStringList{"acme-labs.co.uk-0", "acme-labs.co.uk-2"} << 3;
         QTest::newRow("one company, 45 meetings: the first 40")
             << "Risks?" << 45 << 0 << "Risks?\n\nAnswer from my meetings with Acme Labs (acme-labs.co.uk)."
@@ -89,7 +89,8 @@ private Q_SLOTS:
     void askCustomers() {
         model->meetings()->setMeetings(fourCompanies(rig.clock->now()));
         AskChat *chat = model->askChat();
-        chat->setChat({ChatLine(JSON::newUUID(), ChatLine::Role::User, "Earlier question", rig.clock->now(), std::nullopt)});
+        chat->setChat(
+            {ChatLine(JSON::newUUID(), ChatLine::Role::User, "Earlier question", rig.clock->now(), std::nullopt)});
         const size_t filed = chat->pastChats().size();
         QSignalSpy wanted(chat, &AskChat::askWanted);
 
@@ -105,14 +106,16 @@ private Q_SLOTS:
         QCOMPARE(chat->chat().front().text, "Where are we on pricing?");
         QVERIFY(!chat->chatScope());
         const QString scope = "Answer from my meetings with Acme (acme.com).";
-        QVERIFY(QTest::qWaitFor([&] {
-            const auto &s = *rig.runner->state;
-            for (const QStringList *prompts : {&s.fastPrompts, &s.streamPrompts, &s.workspacePrompts})
-                for (const QString &p : *prompts)
-                    if (p.contains(scope))
-                        return true;
-            return false;
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto &s = *rig.runner->state;
+                for (const QStringList *prompts : {&s.fastPrompts, &s.streamPrompts, &s.workspacePrompts})
+                    for (const QString &p : *prompts)
+                        if (p.contains(scope))
+                            return true;
+                return false;
+            },
+            10000));
         QVERIFY(QTest::qWaitFor([&] { return !chat->chatting(); }, 10000));
     }
 

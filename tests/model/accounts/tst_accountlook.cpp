@@ -1,7 +1,7 @@
 // The texts and figures of a company on the accounts screens: status, rhythm,
 // the strip's bars, the badge, ages.
-#include "support/TestMain.h"
 #include "model/accounts/AccountLook.h"
+#include "support/TestMain.h"
 
 #include <QTest>
 
@@ -25,18 +25,24 @@ Company metAt(const QList<QDateTime> &dates) {
 class TestAccountLook : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void status_data() {
         QTest::addColumn<qint64>("secondsAgo");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("detail");
         const qint64 day = 86400;
-        QTest::newRow("yesterday") << day << "Active" << "Met in the last 3 weeks";
-        QTest::newRow("exactly 21 days") << 21 * day << "Active" << "Met in the last 3 weeks";
-        QTest::newRow("21 days and a minute") << 21 * day + 60 << "Cooling off" << "Last met 3 weeks to 2 months ago";
-        QTest::newRow("exactly 60 days") << 60 * day << "Cooling off" << "Last met 3 weeks to 2 months ago";
-        QTest::newRow("60 days and a second") << 60 * day + 1 << "Quiet" << "No meeting in over 2 months";
-        QTest::newRow("in the future") << -3600LL << "Active" << "Met in the last 3 weeks";
+        QTest::newRow("yesterday") << day << "Active"
+                                   << "Met in the last 3 weeks";
+        QTest::newRow("exactly 21 days") << 21 * day << "Active"
+                                         << "Met in the last 3 weeks";
+        QTest::newRow("21 days and a minute") << 21 * day + 60 << "Cooling off"
+                                              << "Last met 3 weeks to 2 months ago";
+        QTest::newRow("exactly 60 days") << 60 * day << "Cooling off"
+                                         << "Last met 3 weeks to 2 months ago";
+        QTest::newRow("60 days and a second") << 60 * day + 1 << "Quiet"
+                                              << "No meeting in over 2 months";
+        QTest::newRow("in the future") << -3600LL << "Active"
+                                       << "Met in the last 3 weeks";
     }
     void status() {
         QFETCH(qint64, secondsAgo);
@@ -114,16 +120,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("domain");
         QTest::addColumn<QString>("letter");
         QTest::addColumn<int>("hash");
-        QTest::newRow("abc") << "abc" << "A" << 30818;
-        QTest::newRow("empty") << "" << "" << 0;
-        QTest::newRow("lower-case name") << "acme.com" << "A" << -1;
+        QTest::newRow("abc") << "abc"
+                             << "A" << 30818;
+        QTest::newRow("empty") << ""
+                               << "" << 0;
+        QTest::newRow("lower-case name") << "acme.com"
+                                         << "A" << -1;
         // Letter and combining mark: one character.
         QTest::newRow("decomposed é") << QString::fromUtf8("e\u0301lan.fr") << QString::fromUtf8("E\u0301") << -1;
         // Full scalar values before the cut to 16 bits: U+1F600 is 128512, 62976 after it.
         QTest::newRow("emoji scalar") << QString::fromUtf8("\U0001F600") << QString::fromUtf8("\U0001F600") << 62976;
         QTest::newRow("é") << QString::fromUtf8("\u00e9") << QString::fromUtf8("\u00c9") << 233;
         QTest::newRow("IDN") << QString::fromUtf8("bücher.de") << "B" << -1;
-        QTest::newRow("1,000 characters") << QString(1000, QLatin1Char('z')) + ".com" << "Z" << -1;
+        QTest::newRow("1,000 characters") << QString(1000, QLatin1Char('z')) + ".com"
+                                          << "Z" << -1;
     }
     void badge() {
         QFETCH(QString, domain);

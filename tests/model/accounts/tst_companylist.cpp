@@ -1,9 +1,9 @@
 // The companies of the accounts screen: samples, status filter, search and
 // sort over the real account actions of an app model; the timeline's months.
-#include "support/TestMain.h"
 #include "model/accounts/AccountsFixture.h"
 #include "model/accounts/CompanyFilterModel.h"
 #include "model/accounts/TimelineModel.h"
+#include "support/TestMain.h"
 
 #include "memory/SampleAccounts.h"
 #include "support/AppModelRig.h"
@@ -41,7 +41,7 @@ class TestCompanyList : public QObject {
         QVERIFY(refreshed.wait(2000));
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         model = rig.build();
@@ -76,27 +76,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sort");
         QTest::addColumn<QStringList>("expected");
         const int none = -1;
-        QTest::newRow("all, last met") << none << "" << "recent"
-                                       << QStringList{"acme.com", "acme.co.uk", "globex.com", "initech.io"};
-        QTest::newRow("active") << int(Status::Active) << "" << "recent" << QStringList{"acme.com", "acme.co.uk"};
-        QTest::newRow("cooling") << int(Status::Cooling) << "" << "recent" << QStringList{"globex.com"};
-        QTest::newRow("quiet") << int(Status::Dormant) << "" << "recent" << QStringList{"initech.io"};
-        QTest::newRow("a person's first name") << none << "dana" << "recent" << QStringList{"acme.com"};
-        QTest::newRow("ignoring case") << none << "DaNa" << "recent" << QStringList{"acme.com"};
-        QTest::newRow("e-mail not searched") << none << "dana@acme" << "recent" << QStringList{};
-        QTest::newRow("by name") << none << "glob" << "recent" << QStringList{"globex.com"};
-        QTest::newRow("by domain") << none << ".co.uk" << "recent" << QStringList{"acme.co.uk"};
-        QTest::newRow("a single space") << none << " " << "recent"
-                                        << QStringList{"acme.com", "acme.co.uk", "globex.com"};
+        QTest::newRow("all, last met") << none << ""
+                                       << "recent" << QStringList{"acme.com", "acme.co.uk", "globex.com", "initech.io"};
+        QTest::newRow("active") << int(Status::Active) << ""
+                                << "recent" << QStringList{"acme.com", "acme.co.uk"};
+        QTest::newRow("cooling") << int(Status::Cooling) << ""
+                                 << "recent" << QStringList{"globex.com"};
+        QTest::newRow("quiet") << int(Status::Dormant) << ""
+                               << "recent" << QStringList{"initech.io"};
+        QTest::newRow("a person's first name") << none << "dana"
+                                               << "recent" << QStringList{"acme.com"};
+        QTest::newRow("ignoring case") << none << "DaNa"
+                                       << "recent" << QStringList{"acme.com"};
+        QTest::newRow("e-mail not searched") << none << "dana@acme"
+                                             << "recent" << QStringList{};
+        QTest::newRow("by name") << none << "glob"
+                                 << "recent" << QStringList{"globex.com"};
+        QTest::newRow("by domain") << none << ".co.uk"
+                                   << "recent" << QStringList{"acme.co.uk"};
+        QTest::newRow("a single space") << none << " "
+                                        << "recent" << QStringList{"acme.com", "acme.co.uk", "globex.com"};
         QTest::newRow("most meetings, ties by last met")
-            << none << "" << "meetings" << QStringList{"globex.com", "acme.com", "acme.co.uk", "initech.io"};
+            << none << ""
+            << "meetings" << QStringList{"globex.com", "acme.com", "acme.co.uk", "initech.io"};
         // "Acme" twice: equal names keep their order.
-        QTest::newRow("name, stable") << none << "" << "name"
-                                      << QStringList{"acme.com", "acme.co.uk", "globex.com", "initech.io"};
-        QTest::newRow("filter, search and sort") << int(Status::Active) << "acme" << "meetings"
-                                                 << QStringList{"acme.com", "acme.co.uk"};
+        QTest::newRow("name, stable") << none << ""
+                                      << "name" << QStringList{"acme.com", "acme.co.uk", "globex.com", "initech.io"};
+        QTest::newRow("filter, search and sort") << int(Status::Active) << "acme"
+                                                 << "meetings" << QStringList{"acme.com", "acme.co.uk"};
         QTest::newRow("junk sort reads as last met")
-            << none << "" << "best" << QStringList{"acme.com", "acme.co.uk", "globex.com", "initech.io"};
+            << none << ""
+            << "best" << QStringList{"acme.com", "acme.co.uk", "globex.com", "initech.io"};
     }
     void shown() {
         QFETCH(int, filter);
@@ -177,9 +187,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("one month, newest first")
             << QStringList{"b@2026-03-20", "a@2026-03-02"} << QStringList{"b", "a"} << "MARCH 2026: b, a";
-        QTest::newRow("same month of two years")
-            << QStringList{"new@2026-03-10", "old@2025-03-10"} << QStringList{"new", "old"}
-            << "MARCH 2026: new | MARCH 2025: old";
+        QTest::newRow("same month of two years") << QStringList{"new@2026-03-10", "old@2025-03-10"}
+                                                 << QStringList{"new", "old"} << "MARCH 2026: new | MARCH 2025: old";
         QTest::newRow("months newest first")
             << QStringList{"a@2026-01-10", "b@2026-05-10", "c@2026-03-10"} << QStringList{"b", "c", "a"}
             << "MAY 2026: b | MARCH 2026: c | JANUARY 2026: a";
@@ -195,8 +204,8 @@ private Q_SLOTS:
         QHash<QString, QString> idOf;
         for (const QString &s : stored) {
             const QString title = s.section('@', 0, 0);
-            meetings.push_back(meetingAt(QDateTime(QDate::fromString(s.section('@', 1), Qt::ISODate), QTime(12, 0)), {},
-                                         title));
+            meetings.push_back(
+                meetingAt(QDateTime(QDate::fromString(s.section('@', 1), Qt::ISODate), QTime(12, 0)), {}, title));
             idOf.insert(title, meetings.back().id);
         }
         QStringList companyIDs;

@@ -1,14 +1,16 @@
 // The Accounts screen and a company's page, offscreen on a real app model:
 // samples and their banner, tiles, search, sort, the ask popover, the cards
 // and the detail page, driven with QTest input.
-#include "support/TestMain.h"
 #include "screens/accounts/AccountCard.h"
+#include "screens/accounts/AccountColors.h"
 #include "screens/accounts/AccountDetail.h"
 #include "screens/accounts/AccountsView.h"
 #include "screens/accounts/CardGrid.h"
 #include "screens/accounts/FilterTile.h"
+#include "screens/accounts/RhythmStrip.h"
 #include "screens/accounts/RowHoverStyle.h"
 #include "screens/accounts/SampleAccountsBanner.h"
+#include "support/TestMain.h"
 
 #include "model/accounts/AccountsFixture.h"
 
@@ -82,7 +84,7 @@ class TestAccountsView : public QObject {
         QApplication::processEvents();
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         rig.configureProvider();
@@ -152,7 +154,7 @@ private Q_SLOTS:
 
         view->sortPicker()->setCurrentIndex(view->sortPicker()->findText("Most meetings"));
         QCOMPARE(cardDomains(*view), QStringList({"globex.com", "acme.com", "acme.co.uk", "initech.io"}));
-        QCOMPARE(Settings::string(CompanyFilterModel::sortKey), "meetings");
+        QTRY_COMPARE(Settings::string(CompanyFilterModel::sortKey), QString("meetings"));
         // The sort outlives the page.
         view = shown();
         QCOMPARE(view->sortPicker()->currentText(), "Most meetings");
@@ -186,8 +188,8 @@ private Q_SLOTS:
 
     void cardTextsAndHover() {
         auto meetings = fourCompanies(rig.clock->now());
-        // A third Acme meeting a week before the others gives it a rhythm.
-        meetings.push_back(meetingAt(rig.clock->now().addDays(-15), {"Dana Reyes (dana@acme.com)"}));
+        // A third Acme meeting gives it a rhythm: every 10 days.
+        meetings.push_back(meetingAt(rig.clock->now().addDays(-21), {"Dana Reyes (dana@acme.com)"}));
         model->meetings()->setMeetings(meetings);
         auto view = shown();
         AccountCard *acme = view->grid()->cards().first();
@@ -288,6 +290,7 @@ private Q_SLOTS:
 
         // A meeting removed from the store leaves the timeline; none left says so.
         model->meetings()->setMeetings({});
+        QApplication::processEvents();
         QCOMPARE(detail->timelineTexts(), QStringList{AccountDetail::noMeetings});
 
         // Back: the list as it was left.
@@ -295,6 +298,65 @@ private Q_SLOTS:
         QVERIFY(!view->open());
         QVERIFY(view->listFace()->isVisible());
         QCOMPARE(view->searchField()->text(), "acme");
+    }
+
+    // Status and strip follow the clock together, on the card, the tiles and the page.
+    void statusFollowsTheClock() {
+        model->meetings()->setMeetings(fourCompanies(rig.clock->now()));
+        const QDateTime start = rig.clock->now();
+        auto view = shown();
+        view->openCompany(view->companies()->company(0));
+        AccountDetail *detail = view->detail();
+        auto *status = detail->findChild<QLabel *>("status");
+        auto *strip = detail->findChild<RhythmStrip *>("strip");
+        QCOMPARE(status->text(), "● Active");
+        QCOMPARE(strip->color(), AccountColors::status(Status::Active, detail->palette()));
+        QCOMPARE(status->toolTip(), "Met in the last 3 weeks");
+
+        rig.clock->advance(21 * 86400 + 60); // the last meeting is 22 days and a minute ago
+        detail->hide();
+        detail->show();
+        QCOMPARE(status->text(), "● Cooling off");
+        QCOMPARE(status->toolTip(), "Last met 3 weeks to 2 months ago");
+        QCOMPARE(strip->color(), AccountColors::status(Status::Cooling, detail->palette()));
+        view->closeCompany();
+        view->hide();
+        view->show();
+        QCOMPARE(view->grid()->cards().first()->statusText(), "Cooling off");
+        QCOMPARE(view->tiles()[1]->count(), 0); // nobody met in the last three weeks now
+        QCOMPARE(view->tiles()[2]->count(), 3);
+        rig.clock->set(start);
+    }
+
+    void rowHighlightAndCopy_data() {
+        QTest::addColumn<QStringList>("emails");
+        QTest::newRow("no people") << QStringList{};
+        QTest::newRow("three, in list order") << QStringList{"b@acme.com", "a@acme.com", "c@acme.com"};
+    }
+    void rowHighlightAndCopy() {
+        QFETCH(QStringList, emails);
+        model->meetings()->setMeetings(fourCompanies(rig.clock->now()));
+        CustomerCalls::Company acme = model->accounts()->customerCompanies().front();
+        acme.people.clear();
+        for (const QString &e : emails)
+            acme.people.push_back({e.section('@', 0, 0).toUpper(), e});
+        AccountDetail detail(*model, acme, {});
+        detail.resize(900, 600);
+        detail.show();
+        QApplication::clipboard()->setText("left over");
+        QTest::mouseClick(detail.copyButton(), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), emails.join(", "));
+
+        // A row is highlighted while pressed, whatever the pointer's hover.
+        RowHoverStyle *row = detail.timelineRows().first();
+        QVERIFY(!row->hovered() && !row->highlighted());
+        QTest::mousePress(row, Qt::LeftButton);
+        QVERIFY(row->highlighted());
+        QTest::mouseRelease(row, Qt::LeftButton);
+        QVERIFY(!row->highlighted());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(row, &enter);
+        QVERIFY(row->highlighted());
     }
 
     void sampleDetail() {
@@ -313,8 +375,8 @@ private Q_SLOTS:
     void unusualDomains() {
         const QString longDomain = QString(1000, QLatin1Char('l')) + QStringLiteral(".com");
         model->meetings()->setMeetings({
-            meetingAt(QDateTime(QDate(2100, 1, 15), QTime(9, 0), Qt::UTC), {QString::fromUtf8("Zoë Ång (zoe@bücher.de)")},
-                      "Far ahead"),
+            meetingAt(QDateTime(QDate(2100, 1, 15), QTime(9, 0), Qt::UTC),
+                      {QString::fromUtf8("Zoë Ång (zoe@bücher.de)")}, "Far ahead"),
             meetingAt(rig.clock->now().addDays(-3), {QString::fromUtf8("Smiley Face (s@\U0001F600.com)")}),
             meetingAt(rig.clock->now().addDays(-4), {QStringLiteral("Long Name (l@") + longDomain + QLatin1Char(')')}),
         });
