@@ -204,7 +204,7 @@ void settingsPart(AppModel &model, CountingSecrets &secrets) {
     for (SettingsTab tab : SettingsView::offeredTabs()) {
         nav.setSection(MainNavigation::Section::Home);
         repaint();
-        QApplication::processEvents();
+        pause(100);
         AppSettings::setSettingsTab(SettingsTabs::rawValue(tab));
         const int before = secrets.calls;
         const double open = millisecondsOf([&] {
@@ -219,7 +219,7 @@ void settingsPart(AppModel &model, CountingSecrets &secrets) {
             std::exit(1);
         }
         // What the open started (the notification check, the calendars' read) settles first.
-        QApplication::processEvents();
+        pause(100);
         const int settled = secrets.calls;
         std::vector<double> paints;
         for (int i = 0; i < 100; ++i)
