@@ -62,6 +62,7 @@ private Q_SLOTS:
         QFETCH(QStringList, choices);
         QFETCH(QVariantMap, expected);
         test::TestEnv env;
+        QCOMPARE(AppLanguage::launchOverride(), std::optional<QString>()); // read at start-up
         for (const QString &choice : choices)
             AppLanguage::setOverride(choice == "-" ? std::nullopt : std::optional<QString>(choice));
         QCOMPARE(stored(), expected);
@@ -192,7 +193,7 @@ private Q_SLOTS:
             ::_exit(0);
         }
         QVERIFY(!AppLanguage::waitForExit(running, std::chrono::milliseconds(300)));
-        ::kill(running, SIGTERM);
+        ::kill(running, SIGKILL);
         // Ended but not reaped: a zombie has exited.
         QVERIFY(AppLanguage::waitForExit(running, std::chrono::milliseconds(5000)));
         ::waitpid(running, nullptr, 0);

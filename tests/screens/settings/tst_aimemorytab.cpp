@@ -50,7 +50,7 @@ private Q_SLOTS:
         QTest::mouseClick(forget, Qt::LeftButton);
         QCOMPARE(learned->text(), QString("0 terms · 0 notes"));
         QVERIFY(!forget->isEnabled());
-        const std::optional<LearnedMemory> saved = MemoryStore(model.folder()).read();
+        const std::optional<LearnedMemory> saved = MemoryStore(model.file("memory.json")).read();
         QVERIFY(saved);
         QVERIFY(saved->facts.empty() && saved->terms.isEmpty());
     }
@@ -113,7 +113,7 @@ private Q_SLOTS:
         model.settings()->setLastIndexRun(model.now().addDays(-1));
         QCOMPARE(status->text(), QString("0 ready · last run yesterday"));
 
-        test::AppModelRig::beginReplay(model);
+        model.live()->begin(QStringLiteral("replay"), false, false);
         QVERIFY(!runNow->isEnabled());
         model.live()->stop(AppModel::callEndedReason, false, false);
         QTRY_VERIFY(!model.live()->isActive());

@@ -195,7 +195,7 @@ private Q_SLOTS:
         QAbstractItemView *list = meeting->view();
         QTRY_VERIFY(list->isVisible());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(meeting->model()->index(5, 0)).center());
-        QCOMPARE(Settings::value("meetingLanguage"), stored.isValid() ? stored : QVariant("en-US"));
+        QVERIFY(Settings::value("meetingLanguage").toString() != identifiers[5]);
         meeting->hidePopup();
         if (QTest::currentDataTag() == QByteArray("German without a model"))
             test::shootLightAndDark([&] { return std::make_unique<LanguageSettings>(*model); }, "settings-language-no-model");

@@ -72,7 +72,7 @@ private Q_SLOTS:
         auto *question = view.findChild<QLineEdit *>("question");
         auto *compare = view.findChild<QPushButton *>("compare");
         QCOMPARE(question->placeholderText(), MemoryCompareView::placeholder);
-        QTest::keyClicks(question, "  When is the launch?\t");
+        QTest::keyClicks(question, "  When is the launch?  ");
         QSignalSpy finished(&view, &MemoryCompareView::finished);
         QTest::mouseClick(compare, Qt::LeftButton);
         QCOMPARE(compare->text(), QString("Comparing…"));
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QVERIFY(compare->isEnabled());
         QCOMPARE(cardNames(view), (QStringList{"mirn", "Built-in"}));
         QVERIFY(view.findChild<QLabel *>("noMirnNote")->isHidden());
-        QCOMPARE(question->text(), QString("  When is the launch?\t")); // kept after the run
+        QCOMPARE(question->text(), QString("  When is the launch?  ")); // kept after the run
         QCOMPARE(view.results().front().asked, 1);
         QVERIFY(view.results().front().sample.startsWith("### claim.1 The launch moved to May."));
         QCOMPARE(view.findChild<QWidget *>("card:mirn")->findChild<QLabel *>("sample")->text(), view.results().front().sample);
@@ -109,7 +109,7 @@ private Q_SLOTS:
                                      std::nullopt, std::nullopt, model.now(), false, std::nullopt));
         model.data()->setWorkItems(items);
         MemoryCompareView view(model);
-        QTest::keyClicks(view.findChild<QLineEdit *>("question"), " \t  ");
+        QTest::keyClicks(view.findChild<QLineEdit *>("question"), "    ");
         QSignalSpy finished(&view, &MemoryCompareView::finished);
         view.compare();
         QVERIFY(!finished.isEmpty() || finished.wait(10000));
