@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "SettingsScreen.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
@@ -99,6 +100,7 @@ void AppDelegate::start() {
     ProfileStep::registerAnswerModeToggle([](AppModel &model, QWidget *parent) -> QWidget * {
         return new AnswerModeToggle(&model, parent);
     });
+    registerSettingsScreen();
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
