@@ -1,10 +1,13 @@
 #include "screens/settings/AIMemoryTab.h"
 
 #include "screens/settings/MemoryCompareView.h"
-#include "screens/settings/PrefsParts.h"
+#include "screens/settings/LabelledRow.h"
+#include "screens/setup/AIProviderPicker.h"
+#include "screens/setup/MirnToggle.h"
 
 #include "model/AppModel.h"
 #include "widgets/BusyIndicator.h"
+#include "widgets/TextStyles.h"
 
 #include "briefing/ContextIndex.h"
 
@@ -16,29 +19,28 @@
 
 namespace doduvadiv::app {
 
-AIMemoryTab::AIMemoryTab(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
+AIMemoryTab::AIMemoryTab(AppModel &model, QWidget *parent) : SettingsForm(parent), m_model(&model) {
     AppSettings *settings = model.settings();
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(6);
 
-    // The provider picker joins here.
-    m_aiSection = PrefsParts::section(QStringLiteral("AI"), layout, this);
+    addSection(QStringLiteral("AI"))->addRow(new AIProviderPicker(model, this));
 
-    QVBoxLayout *memory = PrefsParts::section(QStringLiteral("Memory"), layout, this);
+    FormSection *memory = addSection(QStringLiteral("Memory"));
     m_learned = new QLabel(this);
     m_learned->setObjectName(QStringLiteral("learned"));
-    memory->addWidget(PrefsParts::labelled(QStringLiteral("Learned from past meetings"), m_learned, this));
-    memory->addWidget(PrefsParts::caption(memoryHelp, this));
-    // The external memory tool's switch or install card joins here.
-    m_mirnRow = new QVBoxLayout();
-    memory->addLayout(m_mirnRow);
+    auto *learnedRow = new QWidget(this);
+    auto *learnedColumn = new QVBoxLayout(learnedRow);
+    learnedColumn->setContentsMargins(0, 0, 0, 0);
+    learnedColumn->setSpacing(2);
+    learnedColumn->addWidget(labelledRow(QStringLiteral("Learned from past meetings"), m_learned, learnedRow));
+    learnedColumn->addWidget(helpText(memoryHelp, learnedRow));
+    memory->addRow(learnedRow);
+    memory->addRow(new MirnToggle(model, this));
     m_recaps = new QCheckBox(QStringLiteral("Save meeting recaps to mirn"), this);
     m_recaps->setObjectName(QStringLiteral("saveRecapsToMirn"));
     connect(m_recaps, &QCheckBox::toggled, settings, &AppSettings::setSaveRecapsToMirn);
-    memory->addWidget(m_recaps);
-    m_recapHelp = PrefsParts::caption(recapHelp, this);
-    memory->addWidget(m_recapHelp);
-    memory->addWidget(new MemoryCompareView(model, this));
+    m_recapRow = withHelp(m_recaps, recapHelp, 2, this);
+    memory->addRow(m_recapRow);
+    memory->addRow(new MemoryCompareView(model, this));
     m_forget = new QPushButton(QStringLiteral("Forget what was learned"), this);
     m_forget->setObjectName(QStringLiteral("forget"));
     QPalette destructive = m_forget->palette();
@@ -49,37 +51,39 @@ AIMemoryTab::AIMemoryTab(AppModel &model, QWidget *parent) : QWidget(parent), m_
         if (m_model)
             m_model->memory()->keep(LearnedMemory{});
     });
-    memory->addWidget(m_forget, 0, Qt::AlignLeft);
+    memory->addRow(leadingRow(m_forget, this));
 
-    QVBoxLayout *background = PrefsParts::section(QStringLiteral("Background context"), layout, this);
-    background->setSpacing(6);
-    auto *prepare = new QCheckBox(QStringLiteral("Prepare context for tasks and meetings every hour"), this);
+    FormSection *background = addSection(QStringLiteral("Background context"));
+    auto *stack = new QWidget(this);
+    auto *column = new QVBoxLayout(stack);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *prepare = new QCheckBox(QStringLiteral("Prepare context for tasks and meetings every hour"), stack);
     prepare->setObjectName(QStringLiteral("prepareInBackground"));
     prepare->setChecked(settings->prepareInBackground());
     connect(prepare, &QCheckBox::toggled, settings, &AppSettings::setPrepareInBackground);
     connect(settings, &AppSettings::prepareInBackgroundChanged, prepare,
             [prepare, settings] { prepare->setChecked(settings->prepareInBackground()); });
-    background->addWidget(prepare);
-    background->addWidget(PrefsParts::caption(backgroundHelp(), this));
+    column->addWidget(prepare);
+    column->addWidget(helpText(backgroundHelp(), stack));
     auto *status = new QHBoxLayout();
-    m_busy = new BusyIndicator(12, this);
+    m_busy = new BusyIndicator(12, stack);
     status->addWidget(m_busy, 0, Qt::AlignVCenter);
-    m_status = PrefsParts::caption(QString(), this);
+    m_status = toneText(QString(), TextStyles::caption(), NamedColor::SecondaryLabel, false, stack);
     m_status->setObjectName(QStringLiteral("indexStatus"));
-    m_status->setWordWrap(false);
     status->addWidget(m_status, 0, Qt::AlignVCenter);
     status->addStretch(1);
-    m_runNow = new QPushButton(QStringLiteral("Run now"), this);
+    m_runNow = new QPushButton(QStringLiteral("Run now"), stack);
     m_runNow->setObjectName(QStringLiteral("runNow"));
     connect(m_runNow, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->index()->runIndex(true);
     });
     status->addWidget(m_runNow, 0, Qt::AlignVCenter);
-    background->addLayout(status);
+    column->addLayout(status);
+    background->addRow(stack);
 
-    // "Use Doduvadiv in other AI apps" joins with the view that installs it into other apps.
-    layout->addStretch(1);
+    // "Use Doduvadiv in other AI apps" joins with the view that installs this program into other apps.
 
     connect(model.memory(), &WorkspaceMemory::learnedChanged, this, &AIMemoryTab::showMemory);
     connect(model.memory(), &WorkspaceMemory::mirnChanged, this, &AIMemoryTab::showRecapSwitch);
@@ -150,8 +154,7 @@ void AIMemoryTab::showRecapSwitch() {
         return;
     // Hidden, the switch leaves the stored value as it is.
     const bool shown = m_model->memory()->mirn() && m_model->settings()->useMirn();
-    m_recaps->setVisible(shown);
-    m_recapHelp->setVisible(shown);
+    m_recapRow->setVisible(shown);
     const QSignalBlocker quiet(m_recaps);
     m_recaps->setChecked(m_model->settings()->saveRecapsToMirn());
 }

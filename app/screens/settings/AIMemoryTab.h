@@ -1,14 +1,15 @@
 #pragma once
 
+#include "screens/settings/SettingsForm.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace doduvadiv {
 class AppModel;
@@ -22,7 +23,7 @@ class BusyIndicator;
 // learned from past meetings (and forgetting it), the external memory tool,
 // the hourly background preparation. Keeps no state of its own: every
 // control reads and writes the model. Main thread.
-class AIMemoryTab : public QWidget {
+class AIMemoryTab : public SettingsForm {
     Q_OBJECT
 
 public:
@@ -49,12 +50,10 @@ private:
     void showStatus();
 
     QPointer<AppModel> m_model;
-    QVBoxLayout *m_aiSection = nullptr;
-    QVBoxLayout *m_mirnRow = nullptr;
     QLabel *m_learned = nullptr;
     QPushButton *m_forget = nullptr;
     QCheckBox *m_recaps = nullptr;
-    QLabel *m_recapHelp = nullptr;
+    QWidget *m_recapRow = nullptr;
     BusyIndicator *m_busy = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_runNow = nullptr;

@@ -1,12 +1,14 @@
 #include "screens/settings/LanguageSettings.h"
 
-#include "screens/settings/PrefsParts.h"
+#include "screens/settings/LabelledRow.h"
+#include "screens/settings/SettingsForm.h"
 
 #include "model/AppModel.h"
 #include "model/settings/AppLanguage.h"
 #include "model/settings/MeetingLanguage.h"
 
 #include "base/Settings.h"
+#include "widgets/TextStyles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,7 +34,7 @@ LanguageSettings::LanguageSettings(AppModel &model, QWidget *parent) : QWidget(p
     for (const QString &code : AppLanguage::codes())
         m_language->addItem(AppLanguage::nativeName(code), code);
     m_language->setCurrentIndex(std::max(0, m_language->findData(m_choice)));
-    layout->addWidget(PrefsParts::labelled(QStringLiteral("Doduvadiv's language"), m_language, this));
+    layout->addWidget(labelledRow(QStringLiteral("Doduvadiv's language"), m_language, this));
     // Only a change by the user writes the override, not the first showing.
     connect(m_language, &QComboBox::activated, this, [this](int index) { choose(m_language->itemData(index).toString()); });
 
@@ -40,7 +42,7 @@ LanguageSettings::LanguageSettings(AppModel &model, QWidget *parent) : QWidget(p
     m_restartRow->setObjectName(QStringLiteral("restartRow"));
     auto *restart = new QHBoxLayout(m_restartRow);
     restart->setContentsMargins(0, 0, 0, 0);
-    restart->addWidget(PrefsParts::caption(restartText, m_restartRow), 1, Qt::AlignVCenter);
+    restart->addWidget(helpText(restartText, m_restartRow), 1, Qt::AlignVCenter);
     auto *restartNow = new QPushButton(QStringLiteral("Restart now"), m_restartRow);
     restart->addWidget(restartNow, 0, Qt::AlignVCenter);
     connect(restartNow, &QPushButton::clicked, this, [] { AppLanguage::relaunch(); });
@@ -55,7 +57,7 @@ LanguageSettings::LanguageSettings(AppModel &model, QWidget *parent) : QWidget(p
     connect(settings, &AppSettings::aiFollowsAppLanguageChanged, this,
             [this, settings] { m_aiFollows->setChecked(settings->aiFollowsAppLanguage()); });
     ai->addWidget(m_aiFollows);
-    QLabel *aiHelpLabel = PrefsParts::caption(aiHelp(AppLanguage::nativeName(AppLanguage::current())), this);
+    QLabel *aiHelpLabel = helpText(aiHelp(AppLanguage::nativeName(AppLanguage::current())), this);
     aiHelpLabel->setObjectName(QStringLiteral("aiHelp"));
     ai->addWidget(aiHelpLabel);
     layout->addLayout(ai);
@@ -75,15 +77,16 @@ LanguageSettings::LanguageSettings(AppModel &model, QWidget *parent) : QWidget(p
             item->setToolTip(noSpeechModel);
         }
     }
-    meeting->addWidget(PrefsParts::labelled(QStringLiteral("Meeting language"), m_meeting, this));
-    m_noModel = PrefsParts::caption(noSpeechModel, this, NamedColor::Orange);
+    meeting->addWidget(labelledRow(QStringLiteral("Meeting language"), m_meeting, this));
+    m_noModel = toneText(noSpeechModel, TextStyles::caption(), NamedColor::Orange, true, this);
     m_noModel->setObjectName(QStringLiteral("noSpeechModel"));
     meeting->addWidget(m_noModel);
-    meeting->addWidget(PrefsParts::caption(meetingHelp, this));
+    meeting->addWidget(helpText(meetingHelp, this));
     layout->addLayout(meeting);
     connect(m_meeting, &QComboBox::activated, this, [this, settings](int index) {
         settings->setMeetingLanguage(m_meeting->itemData(index).toString());
     });
+    layout->addStretch(1);
     connect(settings, &AppSettings::meetingLanguageChanged, this, &LanguageSettings::showMeetingLanguage);
     showMeetingLanguage();
     m_restartRow->setVisible(m_choice != AppLanguage::launchOverride().value_or(QString()));

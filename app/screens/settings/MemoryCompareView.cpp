@@ -1,6 +1,6 @@
 #include "screens/settings/MemoryCompareView.h"
 
-#include "screens/settings/PrefsParts.h"
+#include "screens/settings/SettingsForm.h"
 
 #include "model/AppModel.h"
 #include "widgets/CardParts.h"
@@ -36,13 +36,11 @@ protected:
 } // namespace
 
 MemoryCompareView::MemoryCompareView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
-    const QPalette colours = palette();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(CardParts::text(title, TextStyles::callout(QFont::Medium),
-                                      NamedColors::color(NamedColor::Label, colours), false, this));
-    layout->addWidget(PrefsParts::caption(explanation, this));
+    layout->addWidget(toneText(title, TextStyles::callout(QFont::Medium), NamedColor::Label, false, this));
+    layout->addWidget(helpText(explanation, this));
 
     auto *row = new QHBoxLayout();
     m_question = new QLineEdit(this);
@@ -56,7 +54,7 @@ MemoryCompareView::MemoryCompareView(AppModel &model, QWidget *parent) : QWidget
     connect(m_compare, &QPushButton::clicked, this, &MemoryCompareView::compare);
     connect(m_question, &QLineEdit::returnPressed, this, &MemoryCompareView::compare);
 
-    m_note = PrefsParts::caption(noMirnNote, this);
+    m_note = helpText(noMirnNote, this);
     m_note->setObjectName(QStringLiteral("noMirnNote"));
     m_note->hide();
     layout->addWidget(m_note);
@@ -117,25 +115,23 @@ void MemoryCompareView::showResults() {
 QWidget *MemoryCompareView::card(const MemoryComparison &row) {
     auto *card = new CardFrame(this);
     card->setObjectName(QStringLiteral("card:") + row.id());
-    const QPalette colours = card->palette();
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(4);
     auto *first = new QHBoxLayout();
-    QLabel *name = CardParts::text(row.source == MemorySource::BuiltIn ? QStringLiteral("Built-in") : QStringLiteral("mirn"),
-                                   TextStyles::callout(QFont::Medium), NamedColors::color(NamedColor::Label, colours),
-                                   false, card);
+    QLabel *name = toneText(row.source == MemorySource::BuiltIn ? QStringLiteral("Built-in") : QStringLiteral("mirn"),
+                            TextStyles::callout(QFont::Medium), NamedColor::Label, false, card);
     name->setObjectName(QStringLiteral("name"));
     first->addWidget(name, 0, Qt::AlignVCenter);
     first->addStretch(1);
-    QLabel *stats = CardParts::text(statistics(row), TextStyles::caption(), NamedColors::color(NamedColor::SecondaryLabel, colours), false, card);
+    QLabel *stats = toneText(statistics(row), TextStyles::caption(), NamedColor::SecondaryLabel, false, card);
     stats->setObjectName(QStringLiteral("statistics"));
     first->addWidget(stats, 0, Qt::AlignVCenter);
     column->addLayout(first);
     if (!row.sample.isEmpty()) {
         // At most five lines of the sample.
-        QLabel *sample = CardParts::text(row.sample, Fonts::monospaced(Fonts::size(TextStyles::caption2())),
-                                         NamedColors::color(NamedColor::SecondaryLabel, colours), true, card);
+        QLabel *sample = toneText(row.sample, Fonts::monospaced(Fonts::size(TextStyles::caption2())),
+                                  NamedColor::SecondaryLabel, true, card);
         sample->setObjectName(QStringLiteral("sample"));
         sample->setMaximumHeight(QFontMetrics(sample->font()).lineSpacing() * 5);
         column->addWidget(sample);

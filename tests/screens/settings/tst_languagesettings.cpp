@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(storedKeys(), (QStringList{"appLanguage", "AppleLanguages"}));
         QVERIFY(!restartRow->isHidden());
         QVERIFY(restartRow->findChild<QLabel *>()->text() == LanguageSettings::restartText);
-        test::shootLightAndDark([&] { return std::make_unique<LanguageSettings>(*model); }, "settings-language-restart");
+        test::shootLightAndDark([&] { return std::make_unique<LanguageSettings>(*model); }, "settings-language-restart", QSize(620, 260));
 
         pick(language, "ar");
         QCOMPARE(storedKeys().size(), 4);
@@ -194,11 +194,11 @@ private Q_SLOTS:
         meeting->showPopup();
         QAbstractItemView *list = meeting->view();
         QTRY_VERIFY(list->isVisible());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(meeting->model()->index(5, 0)).center());
-        QVERIFY(Settings::value("meetingLanguage").toString() != identifiers[5]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(meeting->model()->index(1, 0)).center());
+        QVERIFY(Settings::value("meetingLanguage").toString() != identifiers[1]); // en-GB has no model here
         meeting->hidePopup();
         if (QTest::currentDataTag() == QByteArray("German without a model"))
-            test::shootLightAndDark([&] { return std::make_unique<LanguageSettings>(*model); }, "settings-language-no-model");
+            test::shootLightAndDark([&] { return std::make_unique<LanguageSettings>(*model); }, "settings-language-no-model", QSize(620, 260));
     }
 };
 

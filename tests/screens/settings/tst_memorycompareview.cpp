@@ -96,6 +96,8 @@ private Q_SLOTS:
         for (const QStringList &call : rig.tools.calls())
             asked = asked || call.contains("When is the launch?");
         QVERIFY(asked);
+        view.resize(560, view.sizeHint().height());
+        QTest::qWait(20);
         test::saveShot(&view, "settings-memory-compare-mirn");
     }
 
