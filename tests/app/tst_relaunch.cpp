@@ -84,6 +84,9 @@ private Q_SLOTS:
         test::TestEnv env;
         QProcess first;
         first.setProcessEnvironment(programEnvironment(env));
+        // The new instance inherits the old one's output: files, not pipes that close with the old one.
+        first.setStandardOutputFile(env.tempDir() + "/first.out");
+        first.setStandardErrorFile(env.tempDir() + "/first.err");
         first.start(test::appProgram(), {"--app-language", "de"});
         QVERIFY(first.waitForStarted(10000));
         const qint64 firstPid = first.processId();
