@@ -3,7 +3,9 @@
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
+#include "screens/accounts/AccountsView.h"
 #include "tray/TrayIcon.h"
+#include "window/MainView.h"
 #include "window/MainWindowController.h"
 #include "screens/setup/ProfileStep.h"
 #include "screens/setup/SetupWindowController.h"
@@ -101,6 +103,9 @@ void AppDelegate::start() {
         return new AnswerModeToggle(&model, parent);
     });
     registerSettingsScreen();
+    MainView::registerScreen(MainNavigation::Section::Customers, [](AppModel &model, MainNavigation &, QWidget *parent) {
+        return static_cast<QWidget *>(new AccountsView(model, parent));
+    });
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/accounts/AccountActions.h"
 #include "model/agent/AgentSetup.h"
 #include "model/ask/AnswerControls.h"
 #include "model/calendar/AppModelCalendar.h"
@@ -111,6 +112,8 @@ public:
     AskChat *askChat() const { return m_askChat; }
     AskPipeline *askPipeline() const { return m_askPipeline; }
     AskSources *askSources() const { return m_askSources; }
+    // The customer companies and the questions about them.
+    AccountActions *accounts() const { return m_accounts; }
     // Tasks and artifacts operations shared by Ask and the screens.
     WorkspaceItems *workspaceItems() const { return m_workspaceItems; }
     // The meeting an Ask question is about, its briefing and what the user told about it.
@@ -235,6 +238,7 @@ private:
     AskChat *m_askChat = nullptr;
     AskPipeline *m_askPipeline = nullptr;
     AskSources *m_askSources = nullptr;
+    AccountActions *m_accounts = nullptr;
     WorkspaceItems *m_workspaceItems = nullptr;
     BriefingContext *m_briefingContext = nullptr;
     AnswerControls *m_answerControls = nullptr;

@@ -84,6 +84,9 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setObjectName(QStringLiteral("tab:") + info(tab).raw);
         setAccessibleName(info(tab).title);
+        // Assistive tools hear which tab is the selected one.
+        connect(this, &QAbstractButton::toggled, this,
+                [this](bool on) { setAccessibleDescription(on ? QStringLiteral("selected") : QString()); });
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
@@ -117,6 +120,17 @@ protected:
 
 private:
     SettingsTab m_tab;
+};
+
+// A one-pixel line in the separator colour, resolved when painted.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), NamedColors::color(NamedColor::TertiaryLabel, palette()));
+    }
 };
 
 } // namespace
@@ -184,10 +198,7 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { setTab(SettingsTab(id)); });
     column->addWidget(bar);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
+    auto *line = new Divider(this);
     line->setObjectName(QStringLiteral("tabDivider"));
     column->addWidget(line);
 
