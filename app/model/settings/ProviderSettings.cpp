@@ -72,6 +72,9 @@ void ProviderSettings::setProvider(std::optional<AIProvider> provider) {
     // The list belongs to the old provider: a later load for the new one (or
     // for the old one chosen again) must really list.
     m_modelsLoadedFor.reset();
+    // Asked now rather than while a screen paints.
+    if (provider)
+        keyPresent(*provider);
     Q_EMIT providerChanged();
     if (provider)
         m_telemetry->event(QStringLiteral("ai_provider_selected"), {{QStringLiteral("provider"), provider->rawValue()}});

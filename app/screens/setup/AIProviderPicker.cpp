@@ -86,10 +86,22 @@ QLabel *pickerText(const QString &text, qreal size, QWidget *parent, QFont::Weig
     return label;
 }
 
+// A label drawn in a named colour: kept as a property, so a change of
+// palette (light to dark) draws it again in that colour.
+void pickerTone(QLabel *label, NamedColor tone, const QPalette &palette) {
+    label->setProperty("tone", int(tone));
+    pickerForeground(label, NamedColors::color(tone, palette));
+}
+
 QLabel *pickerCaption(const QString &text, QWidget *parent) {
     QLabel *label = pickerText(text, 11, parent);
-    pickerForeground(label, NamedColors::color(NamedColor::SecondaryLabel, parent->palette()));
+    pickerTone(label, NamedColor::SecondaryLabel, parent->palette());
     return label;
+}
+
+QString pickerLinkHTML(const QString &text, const QString &url, const QPalette &palette) {
+    return QStringLiteral("<a href=\"%1\" style=\"color:%3\">%2</a>")
+        .arg(url.toHtmlEscaped(), text.toHtmlEscaped(), NamedColors::color(NamedColor::Link, palette).name());
 }
 
 // A picture of the logo resource in a square of `size`; the gift is a symbol, tinted.
@@ -274,7 +286,7 @@ AIProviderPicker::AIProviderPicker(AppModel &model, QWidget *parent) : QWidget(p
 
     auto heading = [this](const QString &text) {
         QLabel *label = pickerText(text, 11, this, QFont::DemiBold);
-        pickerForeground(label, NamedColors::color(NamedColor::SecondaryLabel, palette()));
+        pickerTone(label, NamedColor::SecondaryLabel, palette());
         return label;
     };
     auto card = [this](AIProvider provider) {
@@ -332,7 +344,7 @@ AIProviderPicker::AIProviderPicker(AppModel &model, QWidget *parent) : QWidget(p
     m_baseURLPause = new QTimer(this);
     m_baseURLPause->setSingleShot(true);
     m_baseURLPause->setInterval(baseURLPauseMs);
-    connect(m_baseURLPause, &QTimer::timeout, this, &AIProviderPicker::flushBaseURL);
+    connect(m_baseURLPause, &QTimer::timeout, this, &AIProviderPicker::storeBaseURL);
 
     ProviderSettings *p = providers();
     connect(p, &ProviderSettings::providerChanged, this, [this] {
@@ -376,6 +388,21 @@ AIProviderPicker::~AIProviderPicker() { flushBaseURL(); }
 
 ProviderSettings *AIProviderPicker::providers() const { return m_model->providers(); }
 
+void AIProviderPicker::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const QVariant tone = label->property("tone");
+        if (tone.isValid())
+            pickerForeground(label, NamedColors::color(NamedColor(tone.toInt()), palette()));
+        const QVariant link = label->property("linkURL");
+        if (link.isValid())
+            label->setText(pickerLinkHTML(label->property("linkText").toString(), link.toString(), palette()));
+    }
+    refreshStatus();
+}
+
 void AIProviderPicker::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     loadModels(false);
@@ -387,8 +414,11 @@ void AIProviderPicker::hideEvent(QHideEvent *event) {
 }
 
 void AIProviderPicker::flushBaseURL() {
-    if (!m_baseURLPause->isActive())
-        return;
+    if (m_baseURLPause->isActive())
+        storeBaseURL();
+}
+
+void AIProviderPicker::storeBaseURL() {
     m_baseURLPause->stop();
     if (m_model && m_baseURL)
         providers()->setCompatibleBaseURL(m_baseURL->text().trimmed());
@@ -449,9 +479,10 @@ void AIProviderPicker::refreshCards() {
         card->setSelected(chosen && *chosen == card->provider());
 }
 
-QWidget *AIProviderPicker::linkLabel(const QString &text, const QString &url) {
-    auto *label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()),
-                             m_details);
+QLabel *AIProviderPicker::linkLabel(const QString &text, const QString &url) {
+    auto *label = new QLabel(pickerLinkHTML(text, url, palette()), m_details);
+    label->setProperty("linkText", text);
+    label->setProperty("linkURL", url);
     label->setObjectName(QStringLiteral("link:") + text);
     label->setTextFormat(Qt::RichText);
     label->setFont(Fonts::system(11));
@@ -478,6 +509,7 @@ void AIProviderPicker::buildDetails() {
     m_baseURL.clear();
     m_baseURLProblem.clear();
     m_keyElsewhere.clear();
+    m_keyLink.clear();
     m_fast = {};
     m_smart = {};
 
@@ -525,7 +557,7 @@ void AIProviderPicker::buildDetails() {
         m_detailsLayout->addWidget(m_baseURL);
         m_baseURLProblem = pickerCaption(QString(), m_details);
         m_baseURLProblem->setObjectName(QStringLiteral("baseURLProblem"));
-        pickerForeground(m_baseURLProblem, NamedColors::color(NamedColor::Orange, palette()));
+        pickerTone(m_baseURLProblem, NamedColor::Orange, palette());
         m_detailsLayout->addWidget(m_baseURLProblem);
         refreshBaseURLProblem();
 
@@ -543,7 +575,7 @@ void AIProviderPicker::buildDetails() {
         m_checkButton->setObjectName(QStringLiteral("check"));
         connect(m_checkButton, &QPushButton::clicked, this, &AIProviderPicker::checkClaudeCode);
         layout->addWidget(m_checkButton);
-        QWidget *link = linkLabel(tr("Install Claude Code"), ProviderLinks::claudeCode);
+        QLabel *link = linkLabel(tr("Install Claude Code"), ProviderLinks::claudeCode);
         link->setParent(row);
         layout->addWidget(link);
         layout->addStretch(1);
@@ -574,7 +606,7 @@ void AIProviderPicker::buildDetails() {
         auto *links = new QWidget(m_details);
         auto *linksLayout = new QHBoxLayout(links);
         linksLayout->setContentsMargins(0, 0, 0, 0);
-        for (QWidget *link : {linkLabel(tr("Install the Cursor CLI"), ProviderLinks::cursorCLI),
+        for (QLabel *link : {linkLabel(tr("Install the Cursor CLI"), ProviderLinks::cursorCLI),
                               linkLabel(tr("Cursor API keys"), ProviderLinks::cursorAPIKeys)}) {
             link->setParent(links);
             linksLayout->addWidget(link);
@@ -586,8 +618,13 @@ void AIProviderPicker::buildDetails() {
     case AIProvider::Hosted:
         break;
     }
+    // Made while the box is on screen: shown now, not at the layout's next turn.
+    for (int i = 0; i < m_detailsLayout->count(); ++i)
+        if (QWidget *w = m_detailsLayout->itemAt(i)->widget())
+            w->show();
     if (m_keyField)
         m_keyField->setText(m_key);
+    refreshModelFields();
     refreshKeyRow();
     refreshButtons();
 }
@@ -608,7 +645,7 @@ QWidget *AIProviderPicker::keyRow(AIProvider provider, const QString &placeholde
             verify();
     });
     row->addWidget(m_keyField, 1);
-    m_checkButton = new QPushButton(tr("Verify & save"), box);
+    m_checkButton = new QPushButton(tr("Verify && save"), box);
     m_checkButton->setObjectName(QStringLiteral("check"));
     connect(m_checkButton, &QPushButton::clicked, this, &AIProviderPicker::verify);
     row->addWidget(m_checkButton);
@@ -617,18 +654,19 @@ QWidget *AIProviderPicker::keyRow(AIProvider provider, const QString &placeholde
     if (provider == AIProvider::OpenAICompatible) {
         m_keyElsewhere = pickerCaption(QString(), box);
         m_keyElsewhere->setObjectName(QStringLiteral("keyElsewhere"));
-        pickerForeground(m_keyElsewhere, NamedColors::color(NamedColor::Orange, palette()));
+        pickerTone(m_keyElsewhere, NamedColor::Orange, palette());
         column->addWidget(m_keyElsewhere);
     }
 
     auto *notes = new QHBoxLayout;
     notes->setSpacing(4);
-    if (const std::optional<QString> url = keyURL(provider)) {
-        QWidget *link = linkLabel(tr("Get an API key"), *url);
-        link->setParent(box);
-        notes->addWidget(link);
-    }
-    notes->addWidget(pickerCaption(tr("· Stored only in your computer's keyring"), box));
+    // The compatible service's page follows the service menu (refreshKeyRow).
+    m_keyLink = linkLabel(tr("Get an API key"), keyURL(provider).value_or(QString()));
+    m_keyLink->setParent(box);
+    notes->addWidget(m_keyLink);
+    QLabel *stored = pickerCaption(tr("· Stored only in your computer's keyring"), box);
+    stored->setWordWrap(false);
+    notes->addWidget(stored);
     notes->addStretch(1);
     column->addLayout(notes);
     return box;
@@ -645,6 +683,13 @@ void AIProviderPicker::refreshKeyRow() {
         m_keyField->setPlaceholderText(providers()->hasKey(*chosen)
                                            ? keySavedPlaceholder
                                            : m_keyField->property("placeholderWithoutKey").toString());
+    if (m_keyLink) {
+        const std::optional<QString> url = keyURL(*chosen);
+        m_keyLink->setProperty("linkURL", url.value_or(QString()));
+        m_keyLink->setText(pickerLinkHTML(tr("Get an API key"), url.value_or(QString()), palette()));
+        m_keyLink->setToolTip(url.value_or(QString()));
+        m_keyLink->setVisible(url.has_value());
+    }
     if (m_keyElsewhere) {
         const bool elsewhere = providers()->compatibleKeyElsewhere();
         // The saved key stays with the server it was checked against; this one gets its own.
@@ -674,7 +719,7 @@ void AIProviderPicker::refreshButtons() {
     m_checkButton->setText(m_checking ? tr("Checking…")
                            : claude   ? tr("Check Claude Code")
                            : cursor   ? tr("Check Cursor")
-                                      : tr("Verify & save"));
+                                      : tr("Verify && save"));
     bool enabled = !m_checking;
     if (chosen && chosen->usesAPI() && *chosen != AIProvider::OpenAICompatible && m_key.isEmpty() &&
         !providers()->hasKey(*chosen))
@@ -717,7 +762,6 @@ QWidget *AIProviderPicker::modelFields() {
         reload->setText(QStringLiteral("↻"));
     connect(reload, &QToolButton::clicked, this, [this] { loadModels(true); });
     layout->addWidget(reload, 0, Qt::AlignBottom);
-    QTimer::singleShot(0, this, &AIProviderPicker::refreshModelFields);
     return row;
 }
 
@@ -795,7 +839,7 @@ void AIProviderPicker::refreshStatus() {
     m_statusIcon->setPixmap(statusPixmap(ok, ok ? green : orange, 16, devicePixelRatioF()));
 }
 
-QString AIProviderPicker::statusText() const { return m_statusRow->isVisible() ? m_status->text() : QString(); }
+QString AIProviderPicker::statusText() const { return m_statusRow->isHidden() ? QString() : m_status->text(); }
 
 void AIProviderPicker::run(Work work) {
     m_checking = true;

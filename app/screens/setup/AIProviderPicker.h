@@ -66,6 +66,7 @@ Q_SIGNALS:
     void checkFinished();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -76,7 +77,7 @@ private:
     void buildDetails();
     QWidget *keyRow(AIProvider provider, const QString &placeholder);
     QWidget *modelFields();
-    QWidget *linkLabel(const QString &text, const QString &url);
+    QLabel *linkLabel(const QString &text, const QString &url);
     void refreshCards();
     void refreshModelFields();
     void refreshKeyRow();
@@ -91,6 +92,7 @@ private:
     void checkCursor();
     // Stores a typed base URL that waits for its pause.
     void flushBaseURL();
+    void storeBaseURL();
     void setKey(const QString &key);
 
     QPointer<AppModel> m_model;
@@ -112,6 +114,7 @@ private:
     QPointer<QLineEdit> m_baseURL;
     QPointer<QLabel> m_baseURLProblem;
     QPointer<QLabel> m_keyElsewhere;
+    QPointer<QLabel> m_keyLink;
     struct ModelField {
         QPointer<QComboBox> menu;
         QPointer<QLineEdit> text;

@@ -32,6 +32,7 @@ MemoryStep::MemoryStep(AppModel &model, QWidget *parent) : QWidget(parent) {
     column->addLayout(list);
     m_toggle = new MirnToggle(model, this);
     column->addWidget(m_toggle);
+    column->addStretch(1);
 }
 
 } // namespace doduvadiv::app

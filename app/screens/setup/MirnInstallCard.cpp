@@ -19,8 +19,12 @@
 
 namespace doduvadiv::app {
 
+std::function<std::optional<QString>()> MirnInstallCard::s_findNpm;
+
+bool MirnInstallCard::npmFound() { return (s_findNpm ? s_findNpm() : MirnInstaller::npm()).has_value(); }
+
 MirnInstallCard::MirnInstallCard(AppModel &model, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_nodeFound(MirnInstaller::npm().has_value()) {
+    : QWidget(parent), m_model(&model), m_nodeFound(npmFound()) {
     setObjectName(QStringLiteral("mirnInstallCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 14, 14, 14);
@@ -52,6 +56,7 @@ MirnInstallCard::MirnInstallCard(AppModel &model, QWidget *parent)
     m_problemLabel = new ToneLabel(QString(), TextStyles::caption(), NamedColor::Orange, m_ready);
     m_problemLabel->setObjectName(QStringLiteral("problem"));
     ready->addWidget(m_problemLabel);
+    ready->addStretch(1);
     outer->addWidget(m_ready);
 
     // No Node.js yet.
@@ -68,6 +73,7 @@ MirnInstallCard::MirnInstallCard(AppModel &model, QWidget *parent)
     actions->addWidget(m_checkAgain);
     actions->addStretch(1);
     noNode->addLayout(actions);
+    noNode->addStretch(1);
     outer->addWidget(m_noNode);
 
     connect(m_install, &QPushButton::clicked, this, &MirnInstallCard::install);
@@ -90,7 +96,7 @@ void MirnInstallCard::install() {
 }
 
 void MirnInstallCard::checkAgain() {
-    m_nodeFound = MirnInstaller::npm().has_value();
+    m_nodeFound = npmFound();
     refresh();
     if (m_nodeFound)
         install();

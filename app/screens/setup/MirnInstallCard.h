@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -57,6 +58,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    friend class MirnInstallCardTestSeam;
+    // Tests stand in for the npm look-up: Debian's npm is at a fixed place on the test machines.
+    static std::function<std::optional<QString>()> s_findNpm;
+    static bool npmFound();
     void refresh();
     void openLink(const QString &address) const;
 

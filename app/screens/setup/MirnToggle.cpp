@@ -12,6 +12,7 @@ namespace doduvadiv::app {
 MirnToggle::MirnToggle(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->addStretch(1);
     connect(model.memory(), &WorkspaceMemory::mirnChanged, this, &MirnToggle::rebuild);
     connect(model.settings(), &AppSettings::useMirnChanged, this, [this] {
         if (m_switch && m_model)
@@ -47,7 +48,8 @@ void MirnToggle::rebuild() {
         column->addWidget(m_switch);
         column->addWidget(SetupParts::caption(switchHelp, m_face));
     }
-    m_column->addWidget(m_face);
+    m_column->insertWidget(0, m_face);
+    m_face->show();
 }
 
 } // namespace doduvadiv::app

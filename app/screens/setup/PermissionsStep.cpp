@@ -30,6 +30,7 @@ PermissionsStep::PermissionsStep(AppModel &model, QWidget *parent)
     column->addSpacing(8);
     column->addWidget(m_autoStart);
     column->addWidget(new ToneLabel(whereText, TextStyles::callout(), NamedColor::SecondaryLabel, this));
+    column->addStretch(1);
 
     m_autoStart->setChecked(model.settings()->autoDetect());
     connect(m_autoStart, &QCheckBox::toggled, this, [this](bool on) {

@@ -43,6 +43,7 @@ ProfileStep::ProfileStep(AppModel &model, QWidget *parent)
         inside->addWidget(m_answerMode);
         column->addWidget(section);
     }
+    column->addStretch(1);
     showProfile();
 
     // Every keystroke stores the whole profile; nothing is trimmed or checked.

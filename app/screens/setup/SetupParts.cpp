@@ -123,7 +123,8 @@ QWidget *SetupParts::symbolLabel(const QString &symbol, const QString &text, con
                       Qt::AlignTop);
     auto *label = new ToneLabel(text, font, tone, row);
     label->setObjectName(QStringLiteral("text"));
-    layout->addWidget(label, 1);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(label, 1, Qt::AlignTop);
     return row;
 }
 

@@ -80,7 +80,7 @@ SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *par
       m_back(new QPushButton(QStringLiteral("Back"), this)), m_hint(SetupParts::caption(QString(), this)),
       m_forward(new QPushButton(this)) {
     setObjectName(QStringLiteral("setupView"));
-    setFixedSize(size);
+    setFixedSize(viewSize);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -127,7 +127,8 @@ SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *par
     ProviderSettings *providers = model.providers();
     for (auto changed : {&ProviderSettings::providerChanged, &ProviderSettings::claudeCodeReadyChanged,
                          &ProviderSettings::cursorReadyChanged, &ProviderSettings::modelRevisionChanged,
-                         &ProviderSettings::compatibleBaseURLChanged, &ProviderSettings::availableModelsChanged})
+                         &ProviderSettings::compatibleBaseURLChanged, &ProviderSettings::availableModelsChanged,
+                         &ProviderSettings::keyPresenceChanged})
         connect(providers, changed, this, &SetupView::updateFooter);
     connect(model.memory(), &WorkspaceMemory::installingMirnChanged, this, &SetupView::updateFooter);
     connect(model.memory(), &WorkspaceMemory::mirnChanged, this, &SetupView::updateFooter);
@@ -163,6 +164,7 @@ void SetupView::showStep(Step step) {
     }
     m_stepView->setObjectName(name(step) + QStringLiteral("Step"));
     m_stepColumn->insertWidget(0, m_stepView);
+    m_stepView->show(); // at once, not when the event loop next runs: the step is in view from here
     m_progress->setCurrent(int(step));
     m_scroll->verticalScrollBar()->setValue(0);
     updateFooter();

@@ -51,7 +51,7 @@ public:
     Q_ENUM(Step)
     static constexpr int stepCount = 6;
     static inline const QString stepKey = QStringLiteral("setupStep");
-    static constexpr QSize size{680, 640};
+    static constexpr QSize viewSize{680, 640};
 
     static inline const QString sourcesHint = QStringLiteral("You can change sources any time.");
     static inline const QString memoryHint = QStringLiteral("Optional. You can add it later in Settings.");

@@ -42,6 +42,7 @@ ClaudeSourcesList::ClaudeSourcesList(AppModel &model, QWidget *parent)
     m_rowsColumn->setSpacing(0);
     column->addLayout(m_rowsColumn);
     column->addWidget(m_more);
+    column->addStretch(1);
 
     SourcesAndServers *servers = model.servers();
     connect(m_refresh, &QPushButton::clicked, this, [this] {
@@ -110,6 +111,7 @@ void ClaudeSourcesList::update() {
         // Taken out and put back at the end: the layout follows the list's order.
         m_rowsColumn->removeWidget(m_rows.value(name));
         m_rowsColumn->addWidget(m_rows.value(name));
+        m_rows.value(name)->show();
     }
     m_busy->setVisible(refreshing);
     m_status->setText(refreshing ? readingText : QStringLiteral("%1 in use").arg(inUse));
@@ -125,6 +127,7 @@ CursorSourcesInfo::CursorSourcesInfo(QWidget *parent) : QWidget(parent), m_names
     column->addWidget(new ToneLabel(explanation, TextStyles::callout(), NamedColor::Label, this));
     if (m_names.isEmpty()) {
         column->addWidget(new ToneLabel(noServers, TextStyles::body(), NamedColor::SecondaryLabel, this));
+        column->addStretch(1);
         return;
     }
     auto *chips = new QWidget(this);
@@ -133,6 +136,7 @@ CursorSourcesInfo::CursorSourcesInfo(QWidget *parent) : QWidget(parent), m_names
         flow->addWidget(new Chip(name, NamedColors::color(NamedColor::SecondaryLabel, palette()),
                                  QStringLiteral("server.rack"), chips));
     column->addWidget(chips);
+    column->addStretch(1);
 }
 
 SourcesStep::SourcesStep(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
@@ -140,6 +144,7 @@ SourcesStep::SourcesStep(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(14);
     m_column->addWidget(new StepHeader(title, subtitle, this));
+    m_column->addStretch(1);
     connect(model.providers(), &ProviderSettings::providerChanged, this, &SourcesStep::rebuild);
     rebuild();
 }
@@ -162,8 +167,10 @@ void SourcesStep::rebuild() {
         m_body = new ClaudeSourcesList(*m_model, this);
     else
         m_body = nullptr; // the compact server manager comes with the sources screens
-    if (m_body)
-        m_column->addWidget(m_body);
+    if (m_body) {
+        m_column->insertWidget(1, m_body);
+        m_body->show();
+    }
 }
 
 } // namespace doduvadiv::app

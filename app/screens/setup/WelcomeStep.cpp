@@ -45,6 +45,7 @@ WelcomeStep::WelcomeStep(AppModel &model, QWidget *parent) : QWidget(parent) {
     for (const auto &[symbol, text] : lines())
         list->addWidget(SetupParts::symbolLabel(symbol, text, TextStyles::body(), this));
     column->addLayout(list);
+    column->addStretch(1);
 }
 
 } // namespace doduvadiv::app
