@@ -46,7 +46,7 @@ private Q_SLOTS:
             QCOMPARE(warning->text(), "This copy isn't the installed one: " + AppVersion::programDirectory());
         QVERIFY(!tab.findChild<QPushButton *>("checkForUpdates")); // only for an installed copy, with the updater
         if (!demo)
-            test::shootLightAndDark([&] { return std::make_unique<AboutTab>(model); }, "settings-about", QSize(620, 420));
+            test::shootLightAndDark([&] { return std::make_unique<AboutTab>(model); }, "about-tab", QSize(620, 420));
     }
 
     void copyWarningRule_data() {

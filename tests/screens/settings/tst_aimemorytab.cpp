@@ -45,7 +45,7 @@ private Q_SLOTS:
         model.memory()->keep(factsOnly());
         QCOMPARE(learned->text(), QString("0 terms · 2 notes"));
         QVERIFY(forget->isEnabled());
-        test::shootLightAndDark([&] { return std::make_unique<AIMemoryTab>(model); }, "settings-ai-memory", QSize(640, 760));
+        test::shootLightAndDark([&] { return std::make_unique<AIMemoryTab>(model); }, "ai-memory-tab", QSize(640, 760));
 
         QTest::mouseClick(forget, Qt::LeftButton);
         QCOMPARE(learned->text(), QString("0 terms · 0 notes"));

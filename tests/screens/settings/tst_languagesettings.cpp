@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(storedKeys(), (QStringList{"appLanguage", "AppleLanguages"}));
         QVERIFY(!restartRow->isHidden());
         QVERIFY(restartRow->findChild<QLabel *>()->text() == LanguageSettings::restartText);
-        test::shootLightAndDark([&] { return std::make_unique<LanguageSettings>(*model); }, "settings-language-restart", QSize(620, 260));
+        test::shootLightAndDark([&] { return std::make_unique<LanguageSettings>(*model); }, "language-settings-restart", QSize(620, 260));
 
         pick(language, "ar");
         QCOMPARE(storedKeys().size(), 4);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(Settings::value("meetingLanguage").toString() != identifiers[1]); // en-GB has no model here
         meeting->hidePopup();
         if (QTest::currentDataTag() == QByteArray("German without a model"))
-            test::shootLightAndDark([&] { return std::make_unique<LanguageSettings>(*model); }, "settings-language-no-model", QSize(620, 260));
+            test::shootLightAndDark([&] { return std::make_unique<LanguageSettings>(*model); }, "language-settings-no-model", QSize(620, 260));
     }
 };
 

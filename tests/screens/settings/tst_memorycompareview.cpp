@@ -57,7 +57,7 @@ private Q_SLOTS:
                 done.isEmpty() && done.wait(10000);
                 return v;
             },
-            "settings-memory-compare-builtin", QSize(560, 200));
+            "memory-compare-builtin", QSize(560, 200));
     }
 
     // With mirn: its card first, then the built-in one; one run at a time.
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(asked);
         view.resize(560, view.sizeHint().height());
         QTest::qWait(20);
-        test::saveShot(&view, "settings-memory-compare-mirn");
+        test::saveShot(&view, "memory-compare-mirn");
     }
 
     // A question of blanks is no question: the sample questions are asked.
