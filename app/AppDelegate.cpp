@@ -15,6 +15,7 @@
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/aftercall/NotificationRouting.h"
+#include "model/settings/AppLanguage.h"
 #include "richtext/TextActions.h"
 
 #include "DesktopNotifications.h"
@@ -60,6 +61,7 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
     services.mainWindow = std::move(mainWindow);
     services.setupWindow = std::move(setupWindow);
     services.launchArguments = QCoreApplication::arguments();
+    services.appLanguage = AppLanguage::current();
     return services;
 }
 

@@ -13,6 +13,8 @@ namespace SupportAddresses {
 inline const QString slackChannel = QStringLiteral("https://doduvadiv.app/slack");
 // The support e-mail address.
 inline const QString email = QStringLiteral("support@doduvadiv.app");
+// The release notes ("Releases and what's new").
+inline const QString releaseNotes = QStringLiteral("https://doduvadiv.app/releases");
 
 // The support chat channel as an address, built once.
 const QUrl &slackURL();

@@ -1,5 +1,6 @@
 #include "screens/settings/GeneralTab.h"
 
+#include "screens/settings/LanguageSettings.h"
 #include "screens/settings/SupportSection.h"
 
 #include "model/AppModel.h"
@@ -47,7 +48,7 @@ GeneralTab::GeneralTab(AppModel &model, QWidget *parent) : SettingsForm(parent),
     });
     connect(model.data(), &WorkspaceData::profileChanged, this, &GeneralTab::showProfile);
 
-    // "Language" (the language settings) goes here.
+    addSection(QStringLiteral("Language"))->addRow(new LanguageSettings(model, this));
 
     FormSection *setup = addSection(QStringLiteral("Setup"));
     auto *row = new QWidget(setup);

@@ -163,18 +163,6 @@ QWidget *withHelp(QWidget *control, const QString &help, int spacing, QWidget *p
     return stack;
 }
 
-SymbolView::SymbolView(QString name, int size, NamedColor tone, QWidget *parent)
-    : QWidget(parent), m_name(std::move(name)), m_size(size), m_tone(tone) {
-    setFixedSize(size, size);
-}
-
-void SymbolView::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    const QPixmap picture =
-        Symbols::pixmap(m_name, m_size, NamedColors::color(m_tone, palette()), devicePixelRatioF());
-    painter.drawPixmap(QPointF((width() - m_size) / 2.0, (height() - m_size) / 2.0), picture);
-}
-
 SymbolButton::SymbolButton(QString name, int size, NamedColor tone, QWidget *parent)
     : QAbstractButton(parent), m_name(std::move(name)), m_size(size), m_tone(tone) {
     setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/setup/SetupParts.h" // SymbolView
 #include "widgets/NamedColors.h"
 
 #include <QAbstractButton>
@@ -58,21 +59,6 @@ QLabel *toneText(const QString &text, const QFont &font, NamedColor tone, bool w
 QLabel *helpText(const QString &text, QWidget *parent = nullptr);
 // A control with its help text under it, leading-aligned, `spacing` apart.
 QWidget *withHelp(QWidget *control, const QString &help, int spacing, QWidget *parent = nullptr);
-
-// A named symbol drawn at paint time in a named colour.
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString name, int size, NamedColor tone, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_name;
-    int m_size;
-    NamedColor m_tone;
-};
 
 // A borderless button that is only a named symbol, drawn at paint time.
 class SymbolButton : public QAbstractButton {

@@ -1,5 +1,7 @@
 #include "screens/settings/SettingsView.h"
 
+#include "screens/settings/AIMemoryTab.h"
+#include "screens/settings/AboutTab.h"
 #include "screens/settings/GeneralTab.h"
 #include "screens/settings/MeetingsTab.h"
 #include "screens/settings/SettingsForm.h"
@@ -243,9 +245,11 @@ QWidget *SettingsView::makeTabBody(SettingsTab tab) {
         return new MeetingsTab(*m_model, *this, m_scroll);
     case SettingsTab::Vocabulary:
         return new VocabularyTab(*m_model, m_scroll);
-    case SettingsTab::Team:
     case SettingsTab::AI:
+        return new AIMemoryTab(*m_model, m_scroll);
     case SettingsTab::About:
+        return new AboutTab(*m_model, m_scroll);
+    case SettingsTab::Team:
         break;
     }
     return new SettingsForm(m_scroll);
