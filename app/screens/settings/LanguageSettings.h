@@ -24,8 +24,9 @@ class LanguageSettings : public QWidget {
 public:
     static inline const QString systemChoice = QStringLiteral("Same as the system");
     static inline const QString restartText = QStringLiteral("Restart Doduvadiv to switch languages.");
-    static inline const QString meetingHelp = QStringLiteral(
-        "On-device transcription listens for this language. The first meeting in a new language downloads it.");
+    // Nothing is downloaded here: a language without an installed speech model is offered but disabled.
+    static inline const QString meetingHelp =
+        QStringLiteral("On-device transcription listens for this language.");
     static inline const QString noSpeechModel =
         QStringLiteral("No speech model for this language is installed on this computer.");
 
