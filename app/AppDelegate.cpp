@@ -13,11 +13,11 @@
 #include "richtext/TextActions.h"
 
 #include "DesktopNotifications.h"
-#include "EdsCalendarStore.h"
-#include "PocketsphinxEngine.h"
+#include "OnDemandCalendarStore.h"
+#include "OnDemandSecretStore.h"
+#include "OnDemandSpeechEngine.h"
 #include "PulseAudioProcessList.h"
 #include "PulseCapture.h"
-#include "SecretServiceStore.h"
 
 #include "base/Error.h"
 #include "records/Keychain.h"
@@ -43,7 +43,7 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
     AppServices services;
     services.notifier = std::move(notifier);
     services.audioProcesses = std::make_shared<PulseAudioProcessList>();
-    auto speech = std::make_shared<PocketsphinxEngine>();
+    auto speech = std::make_shared<OnDemandSpeechEngine>();
     services.speech = speech;
     services.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
         return std::make_unique<PulseCapture>(
@@ -91,10 +91,10 @@ QIcon AppDelegate::applicationIcon() {
 void AppDelegate::start() {
     // Every window's icon: the installed theme's, else the one built in.
     QApplication::setWindowIcon(applicationIcon());
-    Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
+    Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
-    std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<EdsCalendarStore>());
+    std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<OnDemandCalendarStore>());
     auto build = [calendar, notifications = m_notifications, telemetry = m_telemetry](const DataFolder &folder) {
         auto mainWindow = std::make_shared<MainWindowController>();
         auto setupWindow = std::make_shared<SetupWindowController>();

@@ -137,7 +137,8 @@ private Q_SLOTS:
     }
 
     // The web engine, and the OpenGL it builds a context with, come with the
-    // first canvas: a start maps none of them.
+    // first canvas; the calendar service's, the recogniser's and the keyring's
+    // libraries with their first use: a start maps none of them.
     void startsWithoutTheWebEngine() {
         test::TestEnv env;
         QProcess app;
@@ -149,7 +150,8 @@ private Q_SLOTS:
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
         QVERIFY(mapped.contains("libQt6Widgets"));
-        for (const char *library : {"libQt6WebEngineCore", "libQt6Quick", "libGLX_mesa", "libLLVM"})
+        for (const char *library : {"libQt6WebEngineCore", "libQt6Quick", "libGLX_mesa", "libLLVM", "libecal-2.0",
+                                    "libedataserver", "libpocketsphinx", "liblapack", "libsecret-1"})
             QVERIFY2(!mapped.contains(library), library);
         ::kill(app.processId(), SIGTERM);
         QVERIFY(app.waitForFinished(15000));
