@@ -13,11 +13,11 @@
 #include "richtext/TextActions.h"
 
 #include "DesktopNotifications.h"
+#include "OnDemandAudioProcessList.h"
 #include "OnDemandCalendarStore.h"
+#include "OnDemandCapture.h"
 #include "OnDemandSecretStore.h"
 #include "OnDemandSpeechEngine.h"
-#include "PulseAudioProcessList.h"
-#include "PulseCapture.h"
 
 #include "base/Error.h"
 #include "records/Keychain.h"
@@ -42,15 +42,13 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
                                          std::shared_ptr<Notifier> notifier) {
     AppServices services;
     services.notifier = std::move(notifier);
-    services.audioProcesses = std::make_shared<PulseAudioProcessList>();
+    services.audioProcesses = std::make_shared<OnDemandAudioProcessList>();
     auto speech = std::make_shared<OnDemandSpeechEngine>();
     services.speech = speech;
     services.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
-        return std::make_unique<PulseCapture>(
-            kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone : PulseCapture::Kind::SystemAudio,
-            target);
+        return OnDemandCapture::make(kind == CaptureKind::Microphone, target);
     };
-    services.requestMicAccess = [] { return PulseCapture::requestAccess(); };
+    services.requestMicAccess = [] { return OnDemandCapture::requestAccess(); };
     services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     services.mainWindow = std::move(mainWindow);
     services.setupWindow = std::move(setupWindow);

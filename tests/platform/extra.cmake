@@ -2,4 +2,4 @@
 # cannot starve the sound server and garble what the recogniser hears.
 set_tests_properties(platform_tst_pulse_integration platform_tst_pocketsphinx PROPERTIES RUN_SERIAL TRUE)
 # The back-end modules test loads the modules the program would load.
-add_dependencies(tests_platform doduvadiv-calendar doduvadiv-speech doduvadiv-secrets)
+add_dependencies(tests_platform doduvadiv-sound doduvadiv-calendar doduvadiv-speech doduvadiv-secrets)

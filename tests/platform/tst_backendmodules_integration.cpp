@@ -1,19 +1,25 @@
 // The back-end modules as the desktop program loads them from libexec: the
-// stand-ins reach the real keyring and the real recogniser through their
-// module (the calendar's: tests/calendar/tst_calendarmodule_integration);
+// stand-ins reach the real sound server, the real keyring and the real
+// recogniser through their module (the calendar's: tests/calendar/tst_calendarmodule_integration);
 // without the modules each back end fails the way its interface fails, and
 // says why in the log.
 #include "support/TestMain.h"
 #include "BackendModule.h"
+#include "OnDemandAudioProcessList.h"
 #include "OnDemandCalendarStore.h"
+#include "OnDemandCapture.h"
 #include "OnDemandSecretStore.h"
 #include "OnDemandSpeechEngine.h"
+
+#include "audio/CaptureFailure.h"
+#include "support/PulseTools.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
 
 using namespace doduvadiv;
@@ -32,6 +38,21 @@ int missingProbe(int argc, char **argv) {
     OnDemandCalendarStore calendar;
     const bool granted = QCoro::waitFor(calendar.requestAccess());
     out << (!granted && calendar.authorization() == CalendarStore::Authorization::Denied ? "calendar-denied" : "calendar-?");
+
+    OnDemandAudioProcessList processes;
+    bool told = false;
+    processes.watchChanges([&] { told = true; });
+    const bool listed = !doduvadiv::waitFor(processes.running(AudioProcessList::Direction::Output)).empty();
+    QString captureError;
+    try {
+        doduvadiv::waitFor(OnDemandCapture::make(true, AudioFormat{16000, 1, AudioFormat::Sample::Int16})->start());
+    } catch (const CaptureFailure &e) {
+        captureError = e.description();
+    }
+    out << (!listed && !told && !processes.isWatching() && !doduvadiv::waitFor(OnDemandCapture::requestAccess()) &&
+                    captureError.startsWith(QStringLiteral("Audio capture isn't available: the sound module"))
+                ? "sound-failed"
+                : "sound-?");
 
     OnDemandSecretStore secrets;
     QString error;
@@ -61,6 +82,49 @@ class TestBackendModules : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { BackendModule::setFolder(libexec); }
+
+    void soundThroughItsModule() {
+        DODUVADIV_REQUIRE_AUDIO("parecord", "pulseaudio");
+        OnDemandAudioProcessList list;
+        QVERIFY(!list.isWatching());
+        int told = 0;
+        // Watching maps the module on the pool; the real list then follows the server.
+        list.watchChanges([&] { ++told; });
+        QTRY_VERIFY_WITH_TIMEOUT(list.isWatching(), 15000);
+        QVERIFY(BackendModule::isLoaded(OnDemandAudioProcessList::moduleName()));
+        QVERIFY(told > 0);
+
+        test::TestEnv env;
+        QProcess recorder;
+        recorder.start(QStringLiteral("parecord"), {QStringLiteral("--client-name=Module test recorder"),
+                                                    QStringLiteral("--file-format=wav"), env.tempDir() + "/rec.wav"});
+        QVERIFY(recorder.waitForStarted(5000));
+        auto recording = [&] {
+            for (const AudioProcess &p : doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)))
+                if (p.pid == recorder.processId() && p.applicationName == QStringLiteral("Module test recorder"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(recording(), 10000);
+        const int toldBefore = told;
+        test::stopProcess(recorder);
+        QTRY_VERIFY_WITH_TIMEOUT(!recording(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(told > toldBefore, 10000); // the server's notice came through
+
+        QVERIFY(doduvadiv::waitFor(OnDemandCapture::requestAccess()));
+        const std::unique_ptr<AudioSource> capture =
+            OnDemandCapture::make(false, AudioFormat{16000, 1, AudioFormat::Sample::Int16});
+        std::atomic<int> buffers = 0;
+        capture->setOnBuffer([&](const AudioBuffer &b) {
+            if (b.format.sampleRate == 16000 && !b.data.isEmpty())
+                ++buffers;
+        });
+        doduvadiv::waitFor(capture->start());
+        QVERIFY(capture->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(buffers > 2, 10000);
+        capture->stop();
+        QVERIFY(!capture->isRunning());
+    }
 
     void secretsThroughTheirModule() {
         OnDemandSecretStore store;
@@ -92,8 +156,9 @@ private Q_SLOTS:
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_backendmodules_integration")});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray log = child.readAllStandardError();
-        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("calendar-denied secrets-failed speech-failed"));
-        for (const char *name : {"calendar", "secrets", "speech"})
+        QCOMPARE(child.readAllStandardOutput().trimmed(),
+                 QByteArray("calendar-denied sound-failed secrets-failed speech-failed"));
+        for (const char *name : {"calendar", "sound", "secrets", "speech"})
             QVERIFY2(log.contains(QByteArray("the ") + name + " module could not be loaded from ") &&
                          log.contains(QByteArray("/doduvadiv-") + name + ".so: "),
                      log.constData());
