@@ -9,7 +9,7 @@
 
 namespace doduvadiv {
 
-Q_LOGGING_CATEGORY(modulesLog, "doduvadiv.modules", QtInfoMsg)
+Q_LOGGING_CATEGORY(modulesLog, "doduvadiv.modules", QtWarningMsg)
 
 namespace {
 struct Module {
@@ -40,7 +40,9 @@ Module &loaded(Modules &m, const QString &name) {
     // Kept for good: the back end's objects may live until the process ends.
     module.loader = new QPluginLoader(path);
     module.loaded = module.loader->load();
-    if (!module.loaded) {
+    if (module.loaded) {
+        qCDebug(modulesLog, "loaded the %s module from %s", qPrintable(name), qPrintable(path));
+    } else {
         module.problem = QStringLiteral("the %1 module could not be loaded from %2: %3").arg(name, path, module.loader->errorString());
         qCCritical(modulesLog, "%s", qPrintable(module.problem));
     }
