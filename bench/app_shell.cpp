@@ -10,7 +10,8 @@
 // and a Secret Service; offscreen and on a private Xvfb display, on an empty
 // data folder and on 1,500 meetings, set up with a provider (so the calendar
 // is read). Printed: time from the launch to the first window's first flush
-// (median of 3 launches), resident memory at rest, and the wake-ups of all
+// (the first launch, as a user meets it, and the median of 3; the CPU time
+// and page faults by then), resident memory at rest, and the wake-ups of all
 // its threads over 60 s once start-up has settled (30 s after the window).
 // DODUVADIV_BENCH_PROGRAM names another program to measure (an older build).
 // With --first-window only the real program's first window on an empty data
@@ -23,6 +24,14 @@
 // wake-ups than the 2 s call-detector poll (0.5 per second). The real
 // program: first window on an empty folder <= 250 ms, memory at rest on an
 // empty folder < 100 MB, <= 0.5 wake-ups per second.
+//
+// This session, --first-window, the program before and after the back ends
+// became modules and "doduvadiv" stopped loading Qt before its exec (the two
+// one after the other, load 7.3-7.6 on 8 cores): under Xvfb 473/544 ms first
+// launch before (3760 page faults, 400-520 ms CPU), 261/373 ms after (3010
+// faults, 330-380 ms CPU); offscreen 209/411 ms before, 132/193 ms after.
+// At load 16-19 every figure is 2-4x these. Page faults cost about 0.1 ms
+// each on these machines: they, not the instructions, are most of a start.
 
 #include "corpus.h"
 #include "services.h"
