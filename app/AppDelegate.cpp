@@ -1,9 +1,11 @@
 #include "AppDelegate.h"
 
+#include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
 #include "tray/TrayIcon.h"
 #include "window/MainWindowController.h"
-#include "window/SetupWindowController.h"
+#include "screens/setup/ProfileStep.h"
+#include "screens/setup/SetupWindowController.h"
 
 #include "model/workspace/AppHost.h"
 #include "model/workspace/AppLinks.h"
@@ -89,6 +91,10 @@ QIcon AppDelegate::applicationIcon() {
 void AppDelegate::start() {
     // Every window's icon: the installed theme's, else the one built in.
     QApplication::setWindowIcon(applicationIcon());
+    // Setup's profile step shows the panel's answer-mode switch.
+    ProfileStep::registerAnswerModeToggle([](AppModel &model, QWidget *parent) -> QWidget * {
+        return new AnswerModeToggle(&model, parent);
+    });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);

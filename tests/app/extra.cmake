@@ -5,6 +5,4 @@ set_tests_properties(app_install_check PROPERTIES LABELS unit)
 set_tests_properties(app_tst_quitduringcall_integration PROPERTIES RUN_SERIAL TRUE)
 # The canvas module test loads the module the program would load.
 add_dependencies(tests_app doduvadiv-canvas)
-# The desktop test starts the program's delegate, which loads its back ends as modules.
-add_dependencies(tests_app doduvadiv-sound doduvadiv-calendar doduvadiv-speech doduvadiv-secrets)
 set_tests_properties(app_tst_canvasmodule PROPERTIES TIMEOUT 900)

@@ -7,9 +7,8 @@
 #include "tray/TrayIcon.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
-#include "window/SetupWindowController.h"
+#include "screens/setup/SetupWindowController.h"
 
-#include "BackendModule.h"
 #include "DesktopNotifications.h"
 #include "model/workspace/AppHost.h"
 #include "model/navigation/MainNavigation.h"
@@ -276,8 +275,6 @@ int runDesktopIntegration(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         windowManager.start();
     }
-    // The delegate's back ends come from the program's modules.
-    BackendModule::setFolder(QStringLiteral(DODUVADIV_TEST_BIN_DIR "/../libexec/doduvadiv"));
     int status;
     {
         QApplication app(argc, argv);

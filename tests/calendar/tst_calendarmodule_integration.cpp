@@ -17,8 +17,6 @@ class TestCalendarModule : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { BackendModule::setFolder(QStringLiteral(DODUVADIV_TEST_BIN_DIR "/../libexec/doduvadiv")); }
-
     void calendarThroughItsModule() {
         OnDemandCalendarStore store;
         // Unasked, it answers as an unasked calendar store, without loading anything.

@@ -1,5 +1,3 @@
 # The PulseAudio tests capture real-time audio: run them alone so other tests
 # cannot starve the sound server and garble what the recogniser hears.
 set_tests_properties(platform_tst_pulse_integration platform_tst_pocketsphinx PROPERTIES RUN_SERIAL TRUE)
-# The back-end modules test loads the modules the program would load.
-add_dependencies(tests_platform doduvadiv-sound doduvadiv-calendar doduvadiv-speech doduvadiv-secrets)

@@ -26,8 +26,6 @@ using namespace doduvadiv;
 
 namespace tst_backendmodules_integration {
 
-const QString libexec = QStringLiteral(DODUVADIV_TEST_BIN_DIR "/../libexec/doduvadiv");
-
 // Run in a child process on a folder without modules: prints one word per back end.
 int missingProbe(int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -81,8 +79,6 @@ class TestBackendModules : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { BackendModule::setFolder(libexec); }
-
     void soundThroughItsModule() {
         DODUVADIV_REQUIRE_AUDIO("parecord", "pulseaudio");
         OnDemandAudioProcessList list;

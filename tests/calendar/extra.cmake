@@ -1,2 +1,0 @@
-# The calendar module test loads the module the program would load.
-add_dependencies(tests_calendar doduvadiv-calendar)
