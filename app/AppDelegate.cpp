@@ -19,11 +19,11 @@
 #include "richtext/TextActions.h"
 
 #include "DesktopNotifications.h"
-#include "EdsCalendarStore.h"
-#include "PocketsphinxEngine.h"
-#include "PulseAudioProcessList.h"
-#include "PulseCapture.h"
-#include "SecretServiceStore.h"
+#include "OnDemandAudioProcessList.h"
+#include "OnDemandCalendarStore.h"
+#include "OnDemandCapture.h"
+#include "OnDemandSecretStore.h"
+#include "OnDemandSpeechEngine.h"
 
 #include "base/Error.h"
 #include "records/Keychain.h"
@@ -48,15 +48,13 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
                                          std::shared_ptr<Notifier> notifier) {
     AppServices services;
     services.notifier = std::move(notifier);
-    services.audioProcesses = std::make_shared<PulseAudioProcessList>();
-    auto speech = std::make_shared<PocketsphinxEngine>();
+    services.audioProcesses = std::make_shared<OnDemandAudioProcessList>();
+    auto speech = std::make_shared<OnDemandSpeechEngine>();
     services.speech = speech;
     services.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
-        return std::make_unique<PulseCapture>(
-            kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone : PulseCapture::Kind::SystemAudio,
-            target);
+        return OnDemandCapture::make(kind == CaptureKind::Microphone, target);
     };
-    services.requestMicAccess = [] { return PulseCapture::requestAccess(); };
+    services.requestMicAccess = [] { return OnDemandCapture::requestAccess(); };
     services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     services.mainWindow = std::move(mainWindow);
     services.setupWindow = std::move(setupWindow);
@@ -107,10 +105,10 @@ void AppDelegate::start() {
                              [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
                                  return new AccountsView(model, parent);
                              });
-    Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
+    Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
-    std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<EdsCalendarStore>());
+    std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<OnDemandCalendarStore>());
     auto build = [calendar, notifications = m_notifications, telemetry = m_telemetry](const DataFolder &folder) {
         auto mainWindow = std::make_shared<MainWindowController>();
         auto setupWindow = std::make_shared<SetupWindowController>();

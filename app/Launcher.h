@@ -5,19 +5,13 @@
 namespace doduvadiv::app {
 
 // The process entry: decides once, from the arguments, whether this process
-// is the read-only MCP server or the desktop application. Two programs share
-// it: "doduvadiv", which links no desktop libraries, serves MCP itself and
-// hands every other use to the desktop program; and the desktop program.
+// is the read-only MCP server or the desktop application. "doduvadiv"
+// (app/main.cpp) makes the same choice before loading any of it: it runs the
+// MCP server from its module (runMCP) and hands every other use to the
+// desktop program, which starts here.
 class Launcher {
 public:
     Launcher() = delete;
-
-    // The entry of "doduvadiv": the MCP server in this process, else an exec
-    // of the desktop program with the same arguments (same process, same pid).
-    static int headlessMain(int argc, char **argv);
-    // Where the desktop program lies for a "doduvadiv" at `selfPath`:
-    // <its folder>/../libexec/doduvadiv/doduvadiv-app.
-    static QString desktopProgram(const QString &selfPath);
 
     // Runs the chosen mode and returns the process's exit status. The desktop
     // application calls `beforeApplication` (if any) before its application

@@ -10,15 +10,28 @@
 // and a Secret Service; offscreen and on a private Xvfb display, on an empty
 // data folder and on 1,500 meetings, set up with a provider (so the calendar
 // is read). Printed: time from the launch to the first window's first flush
-// (median of 3 launches), resident memory at rest, and the wake-ups of all
+// (the first launch, as a user meets it, and the median of 3; the CPU time
+// and page faults by then), resident memory at rest, and the wake-ups of all
 // its threads over 60 s once start-up has settled (30 s after the window).
 // DODUVADIV_BENCH_PROGRAM names another program to measure (an older build).
+// With --first-window only the real program's first window on an empty data
+// folder is measured (offscreen and under Xvfb, 3 launches each, nothing else
+// before them in this process), with its CPU time and page faults at that
+// moment: the figure for work on the start-up alone.
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more
 // wake-ups than the 2 s call-detector poll (0.5 per second). The real
 // program: first window on an empty folder <= 250 ms, memory at rest on an
 // empty folder < 100 MB, <= 0.5 wake-ups per second.
+//
+// This session, --first-window, the program before and after the back ends
+// became modules and "doduvadiv" stopped loading Qt before its exec (the two
+// one after the other, load 7.3-7.6 on 8 cores): under Xvfb 473/544 ms first
+// launch before (3760 page faults, 400-520 ms CPU), 261/373 ms after (3010
+// faults, 330-380 ms CPU); offscreen 209/411 ms before, 132/193 ms after.
+// At load 16-19 every figure is 2-4x these. Page faults cost about 0.1 ms
+// each on these machines: they, not the instructions, are most of a start.
 
 #include "corpus.h"
 #include "services.h"
@@ -43,6 +56,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
@@ -194,6 +208,20 @@ QMap<QString, ThreadCount> threadSwitches(qint64 pid) {
     return out;
 }
 
+// CPU milliseconds (user + system, all threads) and minor page faults of a process so far.
+std::pair<double, long long> cpuAndFaults(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    const QByteArray text = stat.readAll();
+    // After the command's closing parenthesis: state, ppid, ... minflt is the 8th field, utime the 12th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return {-1, -1};
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    return {double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / tick, fields[7].toLongLong()};
+}
+
 double residentMiB(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly))
@@ -212,6 +240,8 @@ void pump(int ms) {
 
 struct Launch {
     double firstWindowMs = -1;
+    double firstWindowCpuMs = -1; // user + system time of all its threads by then
+    long long firstWindowFaults = -1;
     double residentMiB = 0;
     double wakeupsPerSecond = -1;
     QList<std::pair<QString, double>> threads; // the busiest, per second
@@ -250,8 +280,10 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
     QElapsedTimer clock;
     QObject::connect(&program, &QProcess::readyReadStandardError, [&] {
         err += program.readAllStandardError();
-        if (out.firstWindowMs < 0 && err.contains("Flushing QRegion"))
+        if (out.firstWindowMs < 0 && err.contains("Flushing QRegion")) {
             out.firstWindowMs = double(clock.nsecsElapsed()) / 1e6;
+            std::tie(out.firstWindowCpuMs, out.firstWindowFaults) = cpuAndFaults(program.processId());
+        }
         // Only the mark is wanted: keep the tail, not the whole log.
         if (err.size() > 65536)
             err = err.right(4096);
@@ -310,25 +342,34 @@ QString loadNow() {
 // Three launches on fresh copies of `source` (empty: a fresh empty folder);
 // the last one rests and is counted.
 void measureProgram(const char *platform, const QString &display, const char *corpus, const QString &source,
-                    double storeMs) {
-    QList<double> firsts;
+                    double storeMs, bool rest = true) {
+    QList<double> firsts, cpus, faults;
     Launch rested;
     for (int run = 0; run < 3; ++run) {
         QTemporaryDir data;
         if (!source.isEmpty())
             QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source + QStringLiteral("/."), data.path()});
-        const Launch l = launchProgram(data.path(), display, run == 2);
+        const Launch l = launchProgram(data.path(), display, rest && run == 2);
         firsts.append(l.firstWindowMs);
+        cpus.append(l.firstWindowCpuMs);
+        faults.append(double(l.firstWindowFaults));
         if (run == 2)
             rested = l;
     }
-    const double first = median(firsts);
+    // The headline is the first launch, as a user meets it; the median beside it.
+    const double first = firsts[0];
     std::printf("program, %s, %s (%s):\n", platform, corpus, qPrintable(loadNow()));
-    std::printf("  first window:        %8.1f ms median of %.0f, %.0f, %.0f", first, firsts[0], firsts[1], firsts[2]);
+    std::printf("  first window:        %8.1f ms first launch; median %.1f of %.0f, %.0f, %.0f", first, median(firsts),
+                firsts[0], firsts[1], firsts[2]);
     if (source.isEmpty())
         std::printf("  (goal <= 250 ms: %s)\n", first >= 0 && first <= 250 ? "met" : "missed");
     else
         std::printf("  (%.2fx the store load of %.1f ms in the bench's process)\n", first / storeMs, storeMs);
+    std::printf("    by then:           %8.0f ms CPU, %.0f page faults (median of 3)\n", median(cpus), median(faults));
+    if (!rest) {
+        std::fflush(stdout);
+        return;
+    }
     std::printf("  memory at rest:      %8.1f MiB", rested.residentMiB);
     if (source.isEmpty())
         std::printf("  (goal < 100 MB: %s)", rested.residentMiB * 1.048576 < 100 ? "met" : "missed");
@@ -341,11 +382,26 @@ void measureProgram(const char *platform, const QString &display, const char *co
 
 } // namespace
 
+// --first-window: the real program's first window on an empty folder, nothing more.
+int firstWindowOnly() {
+    std::printf("the program: %s\n", qPrintable(programPath()));
+    measureProgram("offscreen", QString(), "empty folder", QString(), 0, false);
+    Xvfb x;
+    if (!x.start()) {
+        std::printf("program under Xvfb: skipped (Xvfb did not start)\n");
+        return 1;
+    }
+    measureProgram("Xvfb", x.display, "empty folder", QString(), 0, false);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     enterServices(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--first-window")))
+        return firstWindowOnly();
     PaintWatch watch;
     app.installEventFilter(&watch);
 

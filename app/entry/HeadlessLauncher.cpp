@@ -1,17 +1,11 @@
-// The part of the launcher that needs no desktop libraries: "doduvadiv --mcp"
-// starts in a few milliseconds instead of loading the widget and web stacks.
+// The part of the launcher that needs no desktop libraries: the MCP server of
+// "doduvadiv --mcp" (its module, app/entry/module) loads no widget or web stack.
 #include "Launcher.h"
 
 #include "AppInfo.h"
 #include "base/AppPaths.h"
 #include "mcpserver/DoduvadivMCP.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,11 +14,6 @@ namespace doduvadiv::app {
 namespace {
 
 void silentMessageHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-QString selfPath() {
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    return self.symLinkTarget();
-}
 
 } // namespace
 
@@ -54,24 +43,6 @@ int Launcher::runMCP() {
     server.serve(STDIN_FILENO, protocolOut);
     ::close(protocolOut);
     return 0;
-}
-
-QString Launcher::desktopProgram(const QString &selfPath) {
-    const QDir bin = QFileInfo(selfPath).absoluteDir();
-    return QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../libexec/doduvadiv/doduvadiv-app")));
-}
-
-int Launcher::headlessMain(int argc, char **argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (wantsMCP(arguments))
-        return runMCP();
-    // Our own installation only: the program next to this one, never one from PATH.
-    const QByteArray program = QFile::encodeName(desktopProgram(selfPath()));
-    ::execv(program.constData(), argv);
-    std::fprintf(stderr, "doduvadiv: can't start %s: %s\n", program.constData(), std::strerror(errno));
-    return 1;
 }
 
 } // namespace doduvadiv::app

@@ -1,7 +1,5 @@
 #include "SecretServiceStore.h"
 
-#include "records/Keychain.h"
-
 #include <libsecret/secret.h>
 
 namespace doduvadiv::platform {
@@ -77,7 +75,5 @@ bool SecretServiceStore::write(const QString &service, const QString &account, c
     }
     return true;
 }
-
-void SecretServiceStore::install() { Keychain::setBackend(std::make_shared<SecretServiceStore>()); }
 
 } // namespace doduvadiv::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/Keychain.h"
 #include "records/SecretStore.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ public:
                QString *error) override;
 
     // Makes it the Keychain's backend.
-    static void install();
+    static void install() { Keychain::setBackend(std::make_shared<SecretServiceStore>()); }
 };
 
 } // namespace doduvadiv::platform

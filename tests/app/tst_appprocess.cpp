@@ -137,7 +137,8 @@ private Q_SLOTS:
     }
 
     // The web engine, and the OpenGL it builds a context with, come with the
-    // first canvas: a start maps none of them.
+    // first canvas; the calendar service's, the recogniser's and the keyring's
+    // libraries with their first use: a start maps none of them.
     void startsWithoutTheWebEngine() {
         test::TestEnv env;
         QProcess app;
@@ -149,10 +150,34 @@ private Q_SLOTS:
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
         QVERIFY(mapped.contains("libQt6Widgets"));
-        for (const char *library : {"libQt6WebEngineCore", "libQt6Quick", "libGLX_mesa", "libLLVM"})
+        for (const char *library : {"libQt6WebEngineCore", "libQt6Quick", "libGLX_mesa", "libLLVM", "libecal-2.0",
+                                    "libedataserver", "libpocketsphinx", "liblapack", "libsecret-1"})
             QVERIFY2(!mapped.contains(library), library);
         ::kill(app.processId(), SIGTERM);
         QVERIFY(app.waitForFinished(15000));
+    }
+
+    // "doduvadiv --mcp" serves from its module with Qt Core and core only.
+    void mcpServesWithoutADesktopLibrary() {
+        test::TestEnv env;
+        QProcess server;
+        server.setProcessEnvironment(programEnvironment(env));
+        server.start(test::appProgram(), {"--mcp"});
+        QVERIFY(server.waitForStarted(10000));
+        server.write(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26",)"
+                     R"("capabilities":{},"clientInfo":{"name":"test","version":"1"}}})"
+                     "\n");
+        QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine(), 20000);
+        QVERIFY(server.readLine().contains(R"("id":1)"));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(server.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("doduvadiv-mcp.so"));
+        QVERIFY(mapped.contains("libQt6Core"));
+        for (const char *library : {"libQt6Gui", "libQt6Widgets", "libQt6WebEngineCore", "libpulse", "libecal-2.0"})
+            QVERIFY2(!mapped.contains(library), library);
+        server.closeWriteChannel();
+        QVERIFY(server.waitForFinished(15000));
     }
 
     void firstThatNeverAnswersEndsTheLaterLaunch() {

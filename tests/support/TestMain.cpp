@@ -1,5 +1,7 @@
 #include "support/TestMain.h"
 
+#include "BackendModule.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <QString>
@@ -48,6 +50,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "\n");
         return 2;
     }
+    // The back ends the desktop program loads as modules come from the build's libexec.
+    doduvadiv::BackendModule::setFolder(QStringLiteral(DODUVADIV_TEST_BIN_DIR "/../libexec/doduvadiv"));
     args.push_back(nullptr);
     return found->second(int(args.size()) - 1, args.data());
 }

@@ -1,0 +1,176 @@
+// The back-end modules as the desktop program loads them from libexec: the
+// stand-ins reach the real sound server, the real keyring and the real
+// recogniser through their module (the calendar's: tests/calendar/tst_calendarmodule_integration);
+// without the modules each back end fails the way its interface fails, and
+// says why in the log.
+#include "support/TestMain.h"
+#include "BackendModule.h"
+#include "OnDemandAudioProcessList.h"
+#include "OnDemandCalendarStore.h"
+#include "OnDemandCapture.h"
+#include "OnDemandSecretStore.h"
+#include "OnDemandSpeechEngine.h"
+
+#include "audio/CaptureFailure.h"
+#include "support/PulseTools.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cstdio>
+
+using namespace doduvadiv;
+
+namespace tst_backendmodules_integration {
+
+// Run in a child process on a folder without modules: prints one word per back end.
+int missingProbe(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir empty;
+    BackendModule::setFolder(empty.path());
+    QStringList out;
+
+    OnDemandCalendarStore calendar;
+    const bool granted = QCoro::waitFor(calendar.requestAccess());
+    out << (!granted && calendar.authorization() == CalendarStore::Authorization::Denied ? "calendar-denied" : "calendar-?");
+
+    OnDemandAudioProcessList processes;
+    bool told = false;
+    processes.watchChanges([&] { told = true; });
+    const bool listed = !doduvadiv::waitFor(processes.running(AudioProcessList::Direction::Output)).empty();
+    QString captureError;
+    try {
+        doduvadiv::waitFor(OnDemandCapture::make(true, AudioFormat{16000, 1, AudioFormat::Sample::Int16})->start());
+    } catch (const CaptureFailure &e) {
+        captureError = e.description();
+    }
+    out << (!listed && !told && !processes.isWatching() && !doduvadiv::waitFor(OnDemandCapture::requestAccess()) &&
+                    captureError.startsWith(QStringLiteral("Audio capture isn't available: the sound module"))
+                ? "sound-failed"
+                : "sound-?");
+
+    OnDemandSecretStore secrets;
+    QString error;
+    const bool read = secrets.read(QStringLiteral("svc"), QStringLiteral("acct"), &error).has_value();
+    const bool wrote = secrets.write(QStringLiteral("svc"), QStringLiteral("acct"), "v", QStringLiteral("l"), nullptr);
+    out << (!read && !wrote && error.startsWith(QStringLiteral("The system keyring (Secret Service) is not available: "))
+                ? "secrets-failed"
+                : "secrets-?");
+
+    OnDemandSpeechEngine speech;
+    QString thrown;
+    try {
+        speech.makeRecognizer(QStringLiteral("en-US"));
+    } catch (const Error &e) {
+        thrown = e.description();
+    }
+    out << (!speech.supportedLocale(QStringLiteral("en-US")) &&
+                    thrown.startsWith(QStringLiteral("On-device transcription isn't available: the speech module"))
+                ? "speech-failed"
+                : "speech-?");
+    std::printf("%s\n", qPrintable(out.join(QLatin1Char(' '))));
+    return 0;
+}
+
+class TestBackendModules : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void soundThroughItsModule() {
+        DODUVADIV_REQUIRE_AUDIO("parecord", "pulseaudio");
+        OnDemandAudioProcessList list;
+        QVERIFY(!list.isWatching());
+        int told = 0;
+        // Watching maps the module on the pool; the real list then follows the server.
+        list.watchChanges([&] { ++told; });
+        QTRY_VERIFY_WITH_TIMEOUT(list.isWatching(), 15000);
+        QVERIFY(BackendModule::isLoaded(OnDemandAudioProcessList::moduleName()));
+        QVERIFY(told > 0);
+
+        test::TestEnv env;
+        QProcess recorder;
+        recorder.start(QStringLiteral("parecord"), {QStringLiteral("--client-name=Module test recorder"),
+                                                    QStringLiteral("--file-format=wav"), env.tempDir() + "/rec.wav"});
+        QVERIFY(recorder.waitForStarted(5000));
+        auto recording = [&] {
+            for (const AudioProcess &p : doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)))
+                if (p.pid == recorder.processId() && p.applicationName == QStringLiteral("Module test recorder"))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(recording(), 10000);
+        const int toldBefore = told;
+        test::stopProcess(recorder);
+        QTRY_VERIFY_WITH_TIMEOUT(!recording(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(told > toldBefore, 10000); // the server's notice came through
+
+        QVERIFY(doduvadiv::waitFor(OnDemandCapture::requestAccess()));
+        const std::unique_ptr<AudioSource> capture =
+            OnDemandCapture::make(false, AudioFormat{16000, 1, AudioFormat::Sample::Int16});
+        std::atomic<int> buffers = 0;
+        capture->setOnBuffer([&](const AudioBuffer &b) {
+            if (b.format.sampleRate == 16000 && !b.data.isEmpty())
+                ++buffers;
+        });
+        doduvadiv::waitFor(capture->start());
+        QVERIFY(capture->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(buffers > 2, 10000);
+        capture->stop();
+        QVERIFY(!capture->isRunning());
+    }
+
+    void secretsThroughTheirModule() {
+        OnDemandSecretStore store;
+        const QString service = QStringLiteral("doduvadiv-test-modules");
+        QString error;
+        QVERIFY2(store.write(service, QStringLiteral("acct"), "s3cret", QStringLiteral("label"), &error), qPrintable(error));
+        QVERIFY(BackendModule::isLoaded(OnDemandSecretStore::moduleName()));
+        QCOMPARE(store.read(service, QStringLiteral("acct"), &error), std::optional<QByteArray>("s3cret"));
+        QVERIFY(store.remove(service, QStringLiteral("acct"), &error));
+        QCOMPARE(store.read(service, QStringLiteral("acct"), &error), std::nullopt);
+    }
+
+    void speechThroughItsModule() {
+        OnDemandSpeechEngine engine;
+        QCOMPARE(engine.supportedLocale(QStringLiteral("en")), std::optional<QString>(QStringLiteral("en-US")));
+        QVERIFY(BackendModule::isLoaded(OnDemandSpeechEngine::moduleName()));
+        const std::unique_ptr<SpeechRecognizer> recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+        QCOMPARE(recognizer->audioFormat().sampleRate, 16000.0);
+        QVERIFY(engine.makeConverter(recognizer->audioFormat()));
+        // The module's own errors still reach the caller as the user's text.
+        QVERIFY_THROWS_EXCEPTION(Error, engine.openFile(QStringLiteral("/nonexistent/talk.wav")));
+    }
+
+    void withoutTheModulesEachBackEndFailsAndSaysWhy() {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DODUVADIV_MODULES_PROBE"), QStringLiteral("missing"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tst_backendmodules_integration")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray log = child.readAllStandardError();
+        QCOMPARE(child.readAllStandardOutput().trimmed(),
+                 QByteArray("calendar-denied sound-failed secrets-failed speech-failed"));
+        for (const char *name : {"calendar", "sound", "secrets", "speech"})
+            QVERIFY2(log.contains(QByteArray("the ") + name + " module could not be loaded from ") &&
+                         log.contains(QByteArray("/doduvadiv-") + name + ".so: "),
+                     log.constData());
+    }
+};
+
+} // namespace tst_backendmodules_integration
+
+int runBackendmodulesIntegration(int argc, char **argv) {
+    if (qEnvironmentVariable("DODUVADIV_MODULES_PROBE") == QStringLiteral("missing"))
+        return tst_backendmodules_integration::missingProbe(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_backendmodules_integration::TestBackendModules tests;
+    return QTest::qExec(&tests, argc, argv);
+}
+
+DODUVADIV_TEST_FUNCTION(runBackendmodulesIntegration)
+
+#include "tst_backendmodules_integration.moc"
