@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -246,7 +247,7 @@ protected:
         painter.setPen(QPen(m_selected ? pickerAlpha(orange, 0.6) : pickerAlpha(text, 0.08), 1));
         painter.setBrush(m_selected ? pickerAlpha(orange, 0.08) : pickerAlpha(text, 0.03));
         painter.drawRoundedRect(shape, 12, 12);
-        if (hasFocus()) {
+        if (hasFocus() && m_keyboardFocus) {
             painter.setPen(QPen(NamedColors::color(NamedColor::Accent, palette()), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(shape.adjusted(1, 1, -1, -1), 11, 11);
@@ -256,6 +257,11 @@ protected:
         if (event->type() == QEvent::PaletteChange)
             restyle();
         QAbstractButton::changeEvent(event);
+    }
+    // The ring marks focus reached by the keyboard only, not a click or a focus handed on.
+    void focusInEvent(QFocusEvent *event) override {
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
     }
 
 private:
@@ -272,6 +278,7 @@ private:
     AIProvider m_provider;
     QString m_logoName;
     bool m_selected = false;
+    bool m_keyboardFocus = false;
     QLabel *m_logo;
     QLabel *m_title;
     QLabel *m_detail;
