@@ -1,8 +1,11 @@
 #include "AppDelegate.h"
+#include "SettingsScreen.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
+#include "screens/accounts/AccountsView.h"
 #include "tray/TrayIcon.h"
+#include "window/MainView.h"
 #include "window/MainWindowController.h"
 #include "screens/setup/ProfileStep.h"
 #include "screens/setup/SetupWindowController.h"
@@ -12,6 +15,7 @@
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/aftercall/NotificationRouting.h"
+#include "model/settings/AppLanguage.h"
 #include "richtext/TextActions.h"
 
 #include "DesktopNotifications.h"
@@ -57,6 +61,7 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
     services.mainWindow = std::move(mainWindow);
     services.setupWindow = std::move(setupWindow);
     services.launchArguments = QCoreApplication::arguments();
+    services.appLanguage = AppLanguage::current();
     return services;
 }
 
@@ -97,6 +102,11 @@ void AppDelegate::start() {
     ProfileStep::registerAnswerModeToggle([](AppModel &model, QWidget *parent) -> QWidget * {
         return new AnswerModeToggle(&model, parent);
     });
+    registerSettingsScreen();
+    MainView::registerScreen(MainNavigation::Section::Customers,
+                             [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
+                                 return new AccountsView(model, parent);
+                             });
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);

@@ -254,6 +254,12 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     connect(m_askChat, &AskChat::retryWanted, m_askPipeline,
             [this](const QString &question) { m_askPipeline->ask(question, AskChat::tryAgain); });
     connect(m_calendar, &AppModelCalendar::askWanted, m_askPipeline, &AskPipeline::askInFreshChat);
+    m_accounts = new AccountActions(AccountActions::Neighbours{.meetings = m_meetings,
+                                                               .items = m_workspaceItems,
+                                                               .data = m_data,
+                                                               .chat = m_askChat,
+                                                               .pipeline = m_askPipeline},
+                                    this);
     m_liveQuestions = new LiveQuestions(
         LiveQuestions::Neighbours{
             .live = m_live,
@@ -286,6 +292,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                                   .clock = m_clock},
                                       this);
     m_knownTerms = new KnownTerms(m_data, m_live, m_log, this);
+    m_vocabulary = new Vocabulary(m_data, m_knownTerms, this);
     m_termResearch = new TermResearch(
         TermResearch::Neighbours{
             .live = m_live,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/accounts/AccountActions.h"
 #include "model/agent/AgentSetup.h"
 #include "model/ask/AnswerControls.h"
 #include "model/calendar/AppModelCalendar.h"
@@ -33,6 +34,7 @@
 #include "model/sources/SourcesAndServers.h"
 #include "model/aftercall/TranscriptCleanup.h"
 #include "model/aftercall/TaskReminders.h"
+#include "model/vocabulary/Vocabulary.h"
 #include "model/live/TermResearch.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/workspace/WorkspaceItems.h"
@@ -110,6 +112,8 @@ public:
     AskChat *askChat() const { return m_askChat; }
     AskPipeline *askPipeline() const { return m_askPipeline; }
     AskSources *askSources() const { return m_askSources; }
+    // The customer companies and the questions about them.
+    AccountActions *accounts() const { return m_accounts; }
     // Tasks and artifacts operations shared by Ask and the screens.
     WorkspaceItems *workspaceItems() const { return m_workspaceItems; }
     // The meeting an Ask question is about, its briefing and what the user told about it.
@@ -119,6 +123,8 @@ public:
     AnswerControls *answerControls() const { return m_answerControls; }
     LiveQuestions *liveQuestions() const { return m_liveQuestions; }
     KnownTerms *knownTerms() const { return m_knownTerms; }
+    // The known terms and transcription fixes as the settings list them.
+    Vocabulary *vocabulary() const { return m_vocabulary; }
     TermResearch *termResearch() const { return m_termResearch; }
 
     // Ids of the answers the panel showed when the user minimised it (the pill tells newer ones apart).
@@ -232,11 +238,13 @@ private:
     AskChat *m_askChat = nullptr;
     AskPipeline *m_askPipeline = nullptr;
     AskSources *m_askSources = nullptr;
+    AccountActions *m_accounts = nullptr;
     WorkspaceItems *m_workspaceItems = nullptr;
     BriefingContext *m_briefingContext = nullptr;
     AnswerControls *m_answerControls = nullptr;
     LiveQuestions *m_liveQuestions = nullptr;
     KnownTerms *m_knownTerms = nullptr;
+    Vocabulary *m_vocabulary = nullptr;
     TermResearch *m_termResearch = nullptr;
     QSet<QString> m_answersAtMinimize;
     AppModelCalendar *m_calendar = nullptr;

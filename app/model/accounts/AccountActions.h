@@ -1,0 +1,80 @@
+#pragma once
+
+#include "memory/CustomerCalls.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+class AskChat;
+class AskPipeline;
+class MeetingList;
+class WorkspaceData;
+class WorkspaceItems;
+
+// What the accounts screens ask of the app model: the customer companies
+// met in the workspace's meetings, and a question about them (or one of them)
+// asked in a fresh Ask conversation. Main thread.
+class AccountActions : public QObject {
+    Q_OBJECT
+
+  public:
+    using Company = CustomerCalls::Company;
+
+    // Meetings handed to an answer as its context, at most.
+    static constexpr int contextLimit = 40;
+    static inline const QString acrossAccounts =
+        QStringLiteral("Answer from my calls with customers and other companies.");
+
+    struct Neighbours {
+        // Its changes make the list again.
+        const MeetingList *meetings;
+        // The meetings the list is made of.
+        WorkspaceItems *items;
+        // The user's own addresses (the profile's), which are not customers.
+        WorkspaceData *data;
+        AskChat *chat;
+        AskPipeline *pipeline;
+    };
+
+    // What a question hands to the Ask entry.
+    struct Request {
+        QString prompt;
+        QString display;
+        QStringList contextIDs;
+        bool operator==(const Request &) const = default;
+    };
+
+    explicit AccountActions(Neighbours neighbours, QObject *parent = nullptr);
+
+    // The companies of outside attendees, most recently met first. Made once
+    // per change of the meetings or the profile, not per read.
+    const std::vector<Company> &customerCompanies() const;
+    // A fresh Ask conversation on the Ask screen, asking `text` about the
+    // company, or about every company without one. Blank text changes nothing.
+    void askCustomers(const QString &text, const std::optional<Company> &company = std::nullopt);
+
+    // The request for a question; none when the text is blank. `all` gives
+    // the meetings of a question across accounts.
+    static std::optional<Request> customerQuestion(const QString &text, const Company *company,
+                                                   const std::vector<Company> &all);
+    // The sentence that closes the prompt: what the answer draws on.
+    static QString scope(const Company *company);
+
+  Q_SIGNALS:
+    // The companies may differ at the next read.
+    void companiesChanged();
+
+  private:
+    void invalidate();
+
+    Neighbours m_n;
+    mutable std::vector<Company> m_companies;
+    mutable bool m_fresh = false;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,287 @@
+// The accounts and settings screens on the app model (offscreen), over the
+// 1,500-meeting corpus with outside-domain attendees.
+//
+// (1) Accounts: a search keystroke and a change of sort on a shown Accounts
+// screen, each until the screen has repainted, beside R = one
+// CustomerCalls::companies over the same meetings in the same run.
+// Goal: each <= 0.3 x R + 4 ms. The first of each is the headline; the
+// median of the rest is printed beside it. Between two actions the event loop
+// runs for 100 ms, as it does in a user's pause (idle work included).
+//
+// (2) Profile & Settings: opening the section from the sidebar on each tab,
+// until the main window has repainted, and the Secret Service calls made
+// while each open screen repaints 100 times (counted at the keyring
+// back end). Goal: each open < 100 ms (the first open of the run is the
+// headline), 0 calls during the repaints.
+#include "corpus.h"
+
+#include "screens/accounts/AccountCard.h"
+#include "screens/accounts/AccountsView.h"
+#include "screens/accounts/CardGrid.h"
+#include "screens/settings/SettingsView.h"
+#include "window/MainView.h"
+#include "SettingsScreen.h"
+#include "SecretServiceStore.h"
+
+#include "base/AppPaths.h"
+#include "base/Settings.h"
+#include "memory/CustomerCalls.h"
+#include "model/AppModel.h"
+#include "records/Keychain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double millisecondsOf(const std::function<void()> &work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Layouts, then the paint of what changed.
+void repaint() {
+    QApplication::sendPostedEvents();
+}
+
+// A user's pause between two actions: the event loop runs, idle work included.
+void pause(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void type(QWidget *field, Qt::Key key, const QString &text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &release);
+}
+
+// Counts the cards painted, to show each measured step reached the screen.
+struct PaintCount : QObject {
+    int cards = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<AccountCard *>(watched))
+            ++cards;
+        return false;
+    }
+};
+
+struct Figure {
+    double first = 0;
+    double rest = 0; // median of the others
+};
+
+void accountsPart(AppModel &model) {
+    // R: the companies of the same meetings, as the app model works them out.
+    const std::vector<MeetingRecord> &meetings = model.meetings()->meetings();
+    const QStringList own{QStringLiteral("me@example.com")};
+    std::size_t companies = 0;
+    const double r = millisecondsOf([&] { companies = CustomerCalls::companies(meetings, own, {}).size(); });
+    std::vector<double> rs;
+    for (int i = 0; i < 5; ++i)
+        rs.push_back(millisecondsOf([&] { CustomerCalls::companies(meetings, own, {}); }));
+
+    AccountsView view(model);
+    view.resize(1100, 800);
+    view.show();
+    repaint();
+    QApplication::processEvents();
+    repaint();
+
+    PaintCount painted;
+    QApplication::instance()->installEventFilter(&painted);
+
+    // Search: type "a", "c", then take them back, each keystroke painted.
+    const struct {
+        Qt::Key key;
+        QString text;
+    } keys[] = {{Qt::Key_A, QStringLiteral("a")},
+                {Qt::Key_C, QStringLiteral("c")},
+                {Qt::Key_Backspace, QString()},
+                {Qt::Key_Backspace, QString()}};
+    std::vector<double> search;
+    for (int round = 0; round < 10; ++round)
+        for (const auto &k : keys) {
+            pause(100);
+            search.push_back(millisecondsOf([&] {
+                type(view.searchField(), k.key, k.text);
+                repaint();
+            }));
+        }
+    const int searchPaints = painted.cards;
+    painted.cards = 0;
+    std::vector<double> sort;
+    for (int round = 0; round < 10; ++round)
+        for (int index : {2, 1, 0}) {
+            pause(100);
+            sort.push_back(millisecondsOf([&] {
+                view.sortPicker()->setCurrentIndex(index);
+                repaint();
+            }));
+        }
+    const int sortPaints = painted.cards;
+    QApplication::instance()->removeEventFilter(&painted);
+    const auto figure = [](std::vector<double> v) {
+        Figure f{v.front(), 0};
+        v.erase(v.begin());
+        f.rest = median(std::move(v));
+        return f;
+    };
+    const Figure s = figure(search), o = figure(sort);
+    const double goal = 0.3 * r + 4;
+    std::printf("(1) accounts over %zu meetings, %zu companies, %lld cards shown\n", meetings.size(), companies,
+                qlonglong(view.grid()->cards().size()));
+    std::printf("    R = CustomerCalls::companies: %.2f ms first, %.2f ms median of 5\n", r, median(rs));
+    std::printf(
+        "    search keystroke to repaint: %.2f ms first, %.2f ms median of %zu (goal <= 0.3 x R + 4 = %.2f ms) %s; "
+        "%.1f cards painted a keystroke\n",
+        s.first, s.rest, search.size() - 1, goal, std::max(s.first, s.rest) <= goal ? "met" : "NOT met",
+        double(searchPaints) / double(search.size()));
+    std::printf("    sort change to repaint:      %.2f ms first, %.2f ms median of %zu (goal <= %.2f ms) %s; "
+                "%.1f cards painted a change\n",
+                o.first, o.rest, sort.size() - 1, goal, std::max(o.first, o.rest) <= goal ? "met" : "NOT met",
+                double(sortPaints) / double(sort.size()));
+    Settings::remove(QStringLiteral("accountsSort"));
+}
+
+// The real keyring, counting every call that reaches it.
+class CountingSecrets : public SecretStore {
+public:
+    explicit CountingSecrets(std::shared_ptr<SecretStore> real) : m_real(std::move(real)) {}
+    std::optional<QByteArray> read(const QString &service, const QString &account, QString *error) override {
+        ++calls;
+        return m_real->read(service, account, error);
+    }
+    bool remove(const QString &service, const QString &account, QString *error) override {
+        ++calls;
+        return m_real->remove(service, account, error);
+    }
+    bool write(const QString &service, const QString &account, const QByteArray &value, const QString &label,
+               QString *error) override {
+        ++calls;
+        return m_real->write(service, account, value, label, error);
+    }
+    int calls = 0;
+
+private:
+    std::shared_ptr<SecretStore> m_real;
+};
+
+void settingsPart(AppModel &model, CountingSecrets &secrets) {
+    registerSettingsScreen();
+    MainNavigation nav;
+    MainView main(&model, &nav);
+    main.resize(1100, 800);
+    main.show();
+    repaint();
+    QApplication::processEvents();
+    std::printf("(2) Profile & Settings, opened from the sidebar on each tab\n");
+    bool openMet = true;
+    int repaintCalls = 0;
+    for (SettingsTab tab : SettingsView::offeredTabs()) {
+        nav.setSection(MainNavigation::Section::Home);
+        repaint();
+        pause(100);
+        AppSettings::setSettingsTab(SettingsTabs::rawValue(tab));
+        const int before = secrets.calls;
+        const double open = millisecondsOf([&] {
+            nav.setSection(MainNavigation::Section::Settings);
+            repaint();
+            main.repaint();
+        });
+        const int openCalls = secrets.calls - before;
+        auto *view = qobject_cast<SettingsView *>(main.detail());
+        if (!view || view->tab() != tab) {
+            std::fprintf(stderr, "the settings section did not open on %s\n", qPrintable(SettingsTabs::rawValue(tab)));
+            std::exit(1);
+        }
+        // What the open started (the notification check, the calendars' read) settles first.
+        pause(100);
+        const int settled = secrets.calls;
+        std::vector<double> paints;
+        for (int i = 0; i < 100; ++i)
+            paints.push_back(millisecondsOf([&] {
+                view->update();
+                view->repaint();
+                QApplication::processEvents();
+            }));
+        const int paintCalls = secrets.calls - settled;
+        repaintCalls += paintCalls;
+        openMet = openMet && open < 100;
+        std::printf("    %-11s open %6.2f ms (goal < 100 ms) %s; keyring calls: %d while opening, %d during 100 "
+                    "repaints (median repaint %.2f ms)\n",
+                    qPrintable(SettingsTabs::rawValue(tab)), open, open < 100 ? "met" : "NOT met", openCalls, paintCalls,
+                    median(paints));
+    }
+    std::printf("    every open < 100 ms: %s; keyring calls during repaints: %d (goal 0) %s\n", openMet ? "met" : "NOT met",
+                repaintCalls, repaintCalls == 0 ? "met" : "NOT met");
+    Settings::remove(AppSettings::settingsTabKey);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+    QApplication app(argc, argv);
+    auto secrets = std::make_shared<CountingSecrets>(std::make_shared<platform::SecretServiceStore>());
+    Keychain::setBackend(secrets);
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    Settings::setValue(QStringLiteral("researchTermsAhead"), false);
+
+    bench::CorpusOptions options;
+    options.outsideAttendees = true;
+    options.wordsPerMeeting = 200; // transcripts play no part here
+    bench::writeCorpus(AppPaths::dataFolder(std::nullopt).path + QStringLiteral("/meetings"), options);
+
+    AppServices services;
+    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    // The corpus's own company is the user's.
+    UserProfile profile = model->data()->profile();
+    profile.emails = QSet<QString>{QStringLiteral("me@example.com")};
+    model->data()->setProfile(profile);
+    QElapsedTimer loading;
+    loading.start();
+    while (model->meetings()->meetings().size() < std::size_t(options.meetings) && loading.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (model->meetings()->meetings().size() < std::size_t(options.meetings)) {
+        std::fprintf(stderr, "the corpus did not load\n");
+        return 1;
+    }
+    // The start-up's clean-up of saved transcripts re-saves meetings (and so
+    // makes the company list again): the figures are of a settled screen.
+    while (model->transcriptCleanup()->running() && loading.elapsed() < 300000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    pause(500);
+
+    accountsPart(*model);
+    settingsPart(*model, *secrets);
+
+    model->retire();
+    return 0;
+}
