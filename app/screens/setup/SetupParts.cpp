@@ -140,14 +140,32 @@ void SetupParts::makeProminent(QPushButton *button) {
     button->setFont(font);
 }
 
+LinkLabel::LinkLabel(const QString &text, const QString &address, QWidget *parent)
+    : QLabel(parent), m_text(text), m_address(address) {
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setOpenExternalLinks(false);
+    render();
+}
+
+void LinkLabel::changeEvent(QEvent *event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        render();
+}
+
+void LinkLabel::render() {
+    const QString html = QStringLiteral("<a href=\"%1\" style=\"color:%3; text-decoration:none\">%2</a>")
+                             .arg(m_address.toHtmlEscaped(), m_text.toHtmlEscaped(),
+                                  NamedColors::color(NamedColor::Link, palette()).name());
+    if (text() != html)
+        setText(html);
+}
+
 QLabel *SetupParts::link(const QString &text, const QString &address, const QFont &font,
                          std::function<void(QString)> open, QWidget *parent) {
-    auto *label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), text.toHtmlEscaped()),
-                             parent);
+    auto *label = new LinkLabel(text, address, parent);
     label->setFont(font);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    label->setOpenExternalLinks(false);
     QObject::connect(label, &QLabel::linkActivated, label, [open = std::move(open)](const QString &url) { open(url); });
     return label;
 }

@@ -29,6 +29,21 @@ private:
     NamedColor m_tone;
 };
 
+// A text link in the link colour of the appearance; a click hands its address on.
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    LinkLabel(const QString &text, const QString &address, QWidget *parent = nullptr);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void render();
+    QString m_text;
+    QString m_address;
+};
+
 // A named symbol drawn at paint time in a named colour.
 class SymbolView : public QWidget {
     Q_OBJECT

@@ -49,6 +49,16 @@ void StepProgress::paintEvent(QPaintEvent *) {
     }
 }
 
+Divider::Divider(QWidget *parent) : QWidget(parent) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), NamedColors::color(NamedColor::QuaternaryLabel, palette()));
+}
+
 SetupView::Step SetupView::stepFrom(const QVariant &stored) {
     const std::optional<qint64> raw = AppSettings::integerOf(stored);
     if (!raw || *raw < 0 || *raw >= stepCount)
@@ -101,10 +111,7 @@ SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *par
     m_scroll->setWidget(area);
     column->addWidget(m_scroll, 1);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(new Divider(this));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 14, 24, 14);

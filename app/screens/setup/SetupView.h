@@ -39,6 +39,16 @@ private:
     int m_current = 0;
 };
 
+// A one-pixel line in the separator colour of the current appearance.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // The first-run setup's content: the progress capsules, the current step in
 // a scrolling area, and the footer with Back and the step's forward button.
 // The step lives in this view only; it starts at the one "setupStep" names.

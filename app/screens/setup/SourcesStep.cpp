@@ -12,6 +12,7 @@
 #include "llm/CursorCLI.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,8 +29,7 @@ ClaudeSourcesList::ClaudeSourcesList(AppModel &model, QWidget *parent)
       m_refresh(new QPushButton(QStringLiteral("Refresh"), this)), m_rowsColumn(new QVBoxLayout),
       m_more(SetupParts::caption(QString(), this)) {
     m_status->setWordWrap(false);
-    m_refresh->setIcon(QIcon(SetupParts::symbol(QStringLiteral("arrow.clockwise"), 14,
-                                                NamedColors::color(NamedColor::Label, palette()), devicePixelRatioF())));
+    tintRefresh();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -70,6 +70,17 @@ void ClaudeSourcesList::showEvent(QShowEvent *event) {
     // The model ignores a request while one runs.
     if (m_model && m_model->servers()->sources().isEmpty())
         m_model->servers()->refreshSources();
+}
+
+void ClaudeSourcesList::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintRefresh();
+}
+
+void ClaudeSourcesList::tintRefresh() {
+    m_refresh->setIcon(QIcon(SetupParts::symbol(QStringLiteral("arrow.clockwise"), 14,
+                                                NamedColors::color(NamedColor::Label, palette()), devicePixelRatioF())));
 }
 
 void ClaudeSourcesList::update() {

@@ -36,9 +36,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void update();
+    void tintRefresh();
 
     QPointer<AppModel> m_model;
     BusyIndicator *m_busy;

@@ -5,6 +5,7 @@
 #include "widgets/TextStyles.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -42,9 +43,11 @@ SourceRow::SourceRow(const MCPSource &source, std::function<void(bool)> toggle, 
     row->setSpacing(10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(CardParts::line(source.displayName(), TextStyles::body(), NamedColors::color(NamedColor::Label, palette()), this));
-    texts->addWidget(CardParts::line(detail(source), TextStyles::caption(),
-                                     NamedColors::color(NamedColor::SecondaryLabel, palette()), this));
+    m_title = CardParts::line(source.displayName(), TextStyles::body(), NamedColors::color(NamedColor::Label, palette()), this);
+    m_detail = CardParts::line(detail(source), TextStyles::caption(),
+                               NamedColors::color(NamedColor::SecondaryLabel, palette()), this);
+    texts->addWidget(m_title);
+    texts->addWidget(m_detail);
     row->addLayout(texts, 1);
     if (toggle) {
         m_switch = new QCheckBox(this);
@@ -57,6 +60,24 @@ SourceRow::SourceRow(const MCPSource &source, std::function<void(bool)> toggle, 
         row->addWidget(new Chip(statusLabel(source.status),
                                 NamedColors::color(connected ? NamedColor::Green : NamedColor::Orange, palette()),
                                 std::nullopt, this));
+    }
+}
+
+void SourceRow::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tint();
+}
+
+// The texts' colours follow the appearance (light or dark).
+void SourceRow::tint() {
+    for (const auto &[label, tone] : {std::pair{m_title, NamedColor::Label}, std::pair{m_detail, NamedColor::SecondaryLabel}}) {
+        const QColor wanted = NamedColors::color(tone, palette());
+        if (label->palette().color(QPalette::WindowText) == wanted)
+            continue;
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, wanted);
+        label->setPalette(p);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 
 namespace doduvadiv::app {
 
@@ -23,8 +24,15 @@ public:
     // The detail line: the number of read-only tools, or the status when it is not connected.
     static QString detail(const MCPSource &source);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void tint();
+
     QString m_name;
+    QLabel *m_title = nullptr;
+    QLabel *m_detail = nullptr;
     QCheckBox *m_switch = nullptr;
 };
 
