@@ -1,11 +1,13 @@
 #include "AppDelegate.h"
 
+#include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
 #include "screens/accounts/AccountsView.h"
 #include "tray/TrayIcon.h"
 #include "window/MainView.h"
 #include "window/MainWindowController.h"
-#include "window/SetupWindowController.h"
+#include "screens/setup/ProfileStep.h"
+#include "screens/setup/SetupWindowController.h"
 
 #include "model/workspace/AppHost.h"
 #include "model/workspace/AppLinks.h"
@@ -97,6 +99,10 @@ void AppDelegate::start() {
                              [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
                                  return new AccountsView(model, parent);
                              });
+    // Setup's profile step shows the panel's answer-mode switch.
+    ProfileStep::registerAnswerModeToggle([](AppModel &model, QWidget *parent) -> QWidget * {
+        return new AnswerModeToggle(&model, parent);
+    });
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);

@@ -25,7 +25,7 @@
 
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
-#include "window/SetupWindowController.h"
+#include "screens/setup/SetupWindowController.h"
 
 #include "model/workspace/AppHost.h"
 #include "model/AppModel.h"

@@ -78,6 +78,8 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         .connectorNames = {}, // the app reads no connectors of the coding-assistant tool yet
         .processes = ProcessRunner(m_folder),
         .override = m_services.runnerOverride,
+        .claudeCodeCheckLimits = {m_services.timing.claudeCodeCheckFast.count() / 1000.0,
+                                  m_services.timing.claudeCodeCheckWorkspace.count() / 1000.0},
     });
     m_translator = new Translator(m_providers, m_runners.get(), this);
     m_calendar = new AppModelCalendar(
@@ -461,6 +463,11 @@ void AppModel::startUp() {
         m_servers->scanServers();
     if (provider && *provider == AIProvider::ClaudeCode)
         m_servers->refreshSources();
+    // A passed check of the coding-assistant tool reads its sources when none are known yet.
+    connect(m_providers, &ProviderSettings::claudeCodePassed, this, [this] {
+        if (m_servers->sources().isEmpty())
+            m_servers->refreshSources();
+    });
     // 25. Background work.
     m_index->scheduleIndex();
     scheduleBriefings();

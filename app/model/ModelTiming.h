@@ -27,6 +27,8 @@ struct ModelTiming {
     ms indexFirstRun{120'000};
     ms recapInterruptedDelay{660'000}; // recap of meetings an interruption left without one
     ms crashCopyInterval{20'000};      // at most one "in-progress.json" write per interval
+    ms claudeCodeCheckFast{45'000};    // the coding-assistant tool's check: its fast limit
+    ms claudeCodeCheckWorkspace{180'000}; // ... and its workspace limit
     LiveTiming live;
 };
 

@@ -66,10 +66,10 @@ double MirnBridge::s_timeScale = 1;
 QList<double> *MirnBridge::s_timeouts = nullptr;
 
 QCoro::Task<QString> MirnBridge::execute(const ProcessRunner &runner, QString executable, QStringList arguments,
-                                         double timeout) {
+                                         double timeout, QMap<QString, QString> extraEnvironment) {
     if (s_timeouts)
         s_timeouts->append(timeout);
-    return runner.run(std::move(executable), std::move(arguments), {}, timeout * s_timeScale);
+    return runner.run(std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout * s_timeScale);
 }
 
 ProcessRunner MirnBridge::runner() const { return ProcessRunner(AppPaths::supportDirectory(localWorkspace)); }

@@ -56,10 +56,10 @@ struct MirnBridge {
     // gets a leading blank so the tool cannot read it as an option.
     static QString positional(const QString &text);
 
-    // Runs one command of the tool (or of npm) through `runner`, with no
-    // extra environment; fails as ProcessRunner does.
+    // Runs one command of the tool (or of npm) through `runner`, with the
+    // given extra environment; fails as ProcessRunner does.
     static QCoro::Task<QString> execute(const ProcessRunner &runner, QString executable, QStringList arguments,
-                                        double timeout);
+                                        double timeout, QMap<QString, QString> extraEnvironment = {});
 
 private:
     friend class MirnBridgeTestSeam;

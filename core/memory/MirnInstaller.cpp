@@ -15,7 +15,39 @@ bool isProgramFile(const QString &path) {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
 }
+// The nearest of `path` and the folders above it that exists.
+QString nearestExisting(QString path) {
+    while (!QFileInfo::exists(path)) {
+        const QString up = QFileInfo(path).absolutePath();
+        if (up == path)
+            break;
+        path = up;
+    }
+    return path;
+}
+
+// Where npm puts global packages, as npm itself says; absent when it cannot tell.
+QCoro::Task<std::optional<QString>> globalPrefix(ProcessRunner runner, QString npmPath) {
+    const QStringList arguments{QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("prefix")};
+    try {
+        const QString output = co_await MirnBridge::execute(runner, npmPath, arguments, prefixTimeout);
+        // The last line: npm may warn before it.
+        const QString prefix = output.trimmed().section(QLatin1Char('\n'), -1).trimmed();
+        if (QDir::isAbsolutePath(prefix))
+            co_return prefix;
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
+
+bool prefixWritable(const QString &prefix) {
+    for (const QString &folder : {prefix + QStringLiteral("/lib/node_modules"), prefix + QStringLiteral("/bin")})
+        if (!QFileInfo(nearestExisting(folder)).isWritable())
+            return false;
+    return true;
+}
 
 std::optional<QString> npm() {
     const QString home = QDir::homePath();
@@ -41,27 +73,38 @@ std::optional<QString> npm() {
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> install(ProcessRunner runner) {
+QCoro::Task<std::optional<QString>> install(ProcessRunner runner, std::shared_ptr<EventLog> log) {
     const std::optional<QString> npmPath = npm();
     if (!npmPath)
         co_return QStringLiteral("mirn needs Node.js. Install it from nodejs.org, then try again.");
     // (Lists built before a co_await: GCC 12 fails on braced lists inside one.)
     const QStringList installArguments{QStringLiteral("install"), QStringLiteral("-g"), QStringLiteral("@imirn/mirn")};
     const QStringList setupArguments{QStringLiteral("setup")};
+    // Debian's npm run by a user would write into /usr and fail: the user's
+    // own prefix instead, whose bin folder is one the tool is looked for in.
+    QMap<QString, QString> environment;
+    QString binFolder = QFileInfo(*npmPath).absolutePath();
+    const std::optional<QString> prefix = co_await globalPrefix(runner, *npmPath);
+    if (prefix && !prefixWritable(*prefix)) {
+        const QString own = QDir::homePath() + QStringLiteral("/.local");
+        environment.insert(QStringLiteral("NPM_CONFIG_PREFIX"), own);
+        binFolder = own + QStringLiteral("/bin");
+    }
     try {
-        co_await MirnBridge::execute(runner, *npmPath, installArguments, installTimeout);
+        co_await MirnBridge::execute(runner, *npmPath, installArguments, installTimeout, environment);
     } catch (const std::exception &e) {
         co_return QStringLiteral("npm couldn't install mirn: ") + Text::prefix(describe(e), 300);
     }
-    const QString beside = QFileInfo(*npmPath).absolutePath() + QStringLiteral("/mirn");
+    const QString beside = binFolder + QStringLiteral("/mirn");
     const std::optional<MirnBridge> bridge =
         MirnBridge::find(isProgramFile(beside) ? std::optional<QString>(beside) : std::nullopt);
     if (!bridge)
         co_return QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
     try {
         co_await MirnBridge::execute(runner, bridge->executable, setupArguments, MirnBridge::setupTimeout);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The tool works without its setup step; the user can run it by hand.
+        log->write(QStringLiteral("mirn setup: ") + Text::prefix(describe(e), 300));
     }
     co_return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/EventLog.h"
 #include "net/ProcessRunner.h"
 
 #include <QCoro/QCoroTask>
@@ -13,15 +14,23 @@ namespace doduvadiv {
 namespace MirnInstaller {
 
 inline constexpr double installTimeout = 300;
+// How long npm may take to say where it installs global packages.
+inline constexpr double prefixTimeout = 30;
 
 // The npm program: the usual install places, then the newest-named nvm
 // version folder (names compared as text, so v9 comes before v20), then
 // Debian's /usr/bin/npm.
 std::optional<QString> npm();
 
+// Whether npm can write global packages under `prefix` (its lib/node_modules
+// and bin folders, or the nearest folders above them that exist).
+bool prefixWritable(const QString &prefix);
+
 // Nothing on success, else the message to show. Success does not depend on
-// the tool's setup step. npm and the tool run through `runner`.
-QCoro::Task<std::optional<QString>> install(ProcessRunner runner);
+// the tool's setup step; its failure is written to `log`. When npm's global
+// prefix is not writable (a system npm run by a user), npm installs under
+// ~/.local instead. npm and the tool run through `runner`.
+QCoro::Task<std::optional<QString>> install(ProcessRunner runner, std::shared_ptr<EventLog> log);
 
 } // namespace MirnInstaller
 

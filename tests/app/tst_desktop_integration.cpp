@@ -7,7 +7,7 @@
 #include "tray/TrayIcon.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
-#include "window/SetupWindowController.h"
+#include "screens/setup/SetupWindowController.h"
 
 #include "DesktopNotifications.h"
 #include "model/workspace/AppHost.h"

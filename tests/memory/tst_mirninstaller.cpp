@@ -21,7 +21,20 @@ bool noSystemWideTools() {
     return true;
 }
 
+const QStringList kPrefix{"config", "get", "prefix"};
 const QStringList kInstall{"install", "-g", "@imirn/mirn"};
+
+// What the fakes were given as NPM_CONFIG_PREFIX, one entry per call ("" when unset).
+QStringList prefixesGiven() {
+    QStringList out;
+    QFile f(QString::fromUtf8(qgetenv("FAKE_CALLS")));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            out << QJsonDocument::fromJson(line).object().value("NPM_CONFIG_PREFIX").toString();
+    return out;
+}
 } // namespace
 
 class TestMirnInstaller : public QObject {
@@ -95,9 +108,46 @@ private Q_SLOTS:
         if (findsIt)
             rig.place("mirn", ".volta/bin/mirn");
 
-        QCOMPARE(doduvadiv::waitFor(MirnInstaller::install(rig.env.runner())), std::optional<QString>());
-        QCOMPARE(rig.calls(), (QList<QStringList>{kInstall, {"setup"}}));
-        QCOMPARE(rig.timeouts, (QList<double>{300, 120}));
+        auto log = std::make_shared<EventLog>(rig.env.root());
+        QCOMPARE(doduvadiv::waitFor(MirnInstaller::install(rig.env.runner(), log)), std::optional<QString>());
+        QCOMPARE(rig.calls(), (QList<QStringList>{kPrefix, kInstall, {"setup"}}));
+        QCOMPARE(rig.timeouts, (QList<double>{30, 300, 120}));
+        // npm's own prefix (the version folder) is the user's: nothing moved it.
+        QCOMPARE(prefixesGiven(), (QStringList{"", "", ""}));
+        log->flush();
+        const QString written = QString::fromUtf8(rig.env.readFile(QStringLiteral("events.log")));
+        QCOMPARE(written.contains("mirn setup: "), setupScenario == "fail");
+    }
+
+    // A global prefix the user cannot write (Debian's npm run by a user): npm
+    // installs under ~/.local, where the tool is found. A prefix npm cannot
+    // tell (npm hanging) leaves npm's own choice.
+    void installsUnderTheUsersPrefix() {
+        test::MirnRig rig;
+        rig.place("npm", ".local/bin/npm");
+        // /proc/1 takes no new folders, not even from root.
+        rig.set("FAKE_NPM_GLOBAL", "/proc/1/npm-prefix").set("FAKE_MIRN_PROGRAM", test::fakeProgram("mirn").toUtf8());
+        QVERIFY(!MirnInstaller::prefixWritable("/proc/1/npm-prefix"));
+        QVERIFY(MirnInstaller::prefixWritable(rig.home.filePath("not-yet")));
+        auto log = std::make_shared<EventLog>(rig.env.root());
+        QCOMPARE(doduvadiv::waitFor(MirnInstaller::install(rig.env.runner(), log)), std::optional<QString>());
+        const QString own = rig.home.filePath(".local");
+        QCOMPARE(rig.calls(), (QList<QStringList>{kPrefix, kInstall, {"setup"}}));
+        QCOMPARE(prefixesGiven(), (QStringList{"", own, ""}));
+        QVERIFY(QFileInfo(own + "/bin/mirn").isExecutable());
+    }
+
+    void hangingNpmTimesOut() {
+        test::MirnRig rig;
+        rig.place("npm", ".volta/bin/npm");
+        rig.set("FAKE_NPM", "hang");
+        MirnBridgeTestSeam::setTimeScale(0.01);
+        auto log = std::make_shared<EventLog>(rig.env.root());
+        const std::optional<QString> message = doduvadiv::waitFor(MirnInstaller::install(rig.env.runner(), log));
+        QVERIFY(message);
+        QVERIFY2(message->startsWith("npm couldn't install mirn: "), qPrintable(*message));
+        QCOMPARE(rig.calls(), (QList<QStringList>{kPrefix, kInstall}));
+        QCOMPARE(prefixesGiven(), (QStringList{"", ""}));
     }
 
     void reportsFailures() {
@@ -105,21 +155,22 @@ private Q_SLOTS:
             test::MirnRig rig;
             rig.place("npm", ".volta/bin/npm");
             rig.set("FAKE_NPM", "fail");
-            const std::optional<QString> message = doduvadiv::waitFor(MirnInstaller::install(rig.env.runner()));
+            const std::optional<QString> message =
+                doduvadiv::waitFor(MirnInstaller::install(rig.env.runner(), std::make_shared<EventLog>(rig.env.root())));
             QVERIFY(message);
             QVERIFY2(message->startsWith("npm couldn't install mirn: "), qPrintable(*message));
             QVERIFY2(message->contains("npm ERR! code E404"), qPrintable(*message));
             QVERIFY(message->size() <= QStringLiteral("npm couldn't install mirn: ").size() + 300);
-            QCOMPARE(rig.calls(), QList<QStringList>{kInstall}); // no setup
+            QCOMPARE(rig.calls(), (QList<QStringList>{kPrefix, kInstall})); // no setup
         }
         {
             // Installed, but outside every place the bridge looks.
             test::MirnRig rig;
             rig.place("npm", ".volta/bin/npm");
             rig.set("FAKE_NPM", "nowhere");
-            QCOMPARE(doduvadiv::waitFor(MirnInstaller::install(rig.env.runner())),
+            QCOMPARE(doduvadiv::waitFor(MirnInstaller::install(rig.env.runner(), std::make_shared<EventLog>(rig.env.root()))),
                      std::optional<QString>("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv."));
-            QCOMPARE(rig.calls(), QList<QStringList>{kInstall});
+            QCOMPARE(rig.calls(), (QList<QStringList>{kPrefix, kInstall}));
         }
     }
 };

@@ -334,9 +334,9 @@ private Q_SLOTS:
             QCOMPARE(Settings::value(QStringLiteral("useMirn")).toString(), QStringLiteral("true"));
             QVERIFY(log.contains(QStringLiteral("mirn installed at ") + model->memory()->mirn()->executable));
             QVERIFY(!log.contains(QStringLiteral("mirn install: ")));
-            // The tool's workspace was checked after the install.
-            QVERIFY(tools.calls().size() > 2);
-            QCOMPARE(tools.calls()[2].value(0), QStringLiteral("status"));
+            // The tool's workspace was checked after the install (npm's prefix, install, setup).
+            QVERIFY(tools.calls().size() > 3);
+            QCOMPARE(tools.calls()[3].value(0), QStringLiteral("status"));
             return;
         }
         QVERIFY(result);

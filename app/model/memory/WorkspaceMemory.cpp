@@ -83,7 +83,7 @@ void WorkspaceMemory::setInstalling(bool on) {
 QCoro::Task<std::optional<QString>> WorkspaceMemory::installMirn() {
     QPointer<WorkspaceMemory> self(this);
     setInstalling(true);
-    auto installing = MirnInstaller::install(m_runner);
+    auto installing = MirnInstaller::install(m_runner, m_log);
     const std::optional<QString> failure = co_await std::move(installing);
     if (!self)
         co_return failure;

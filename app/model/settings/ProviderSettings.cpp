@@ -7,14 +7,18 @@
 #include "base/Settings.h"
 #include "llm/ModelCatalog.h"
 #include "net/APIError.h"
+#include "net/HTTPCalls.h"
 #include "records/Keychain.h"
 
+#include <QHostAddress>
 #include <QPointer>
+#include <QUrl>
 
 namespace doduvadiv {
 
 namespace {
 const QString providerKey = QStringLiteral("aiProvider");
+const QString keyOriginKey = QStringLiteral("compatibleKeyOrigin");
 
 // Empty texts and repeats removed, first occurrence kept.
 QStringList distinctNonEmpty(const QStringList &items) {
@@ -47,6 +51,8 @@ ProviderSettings::ProviderSettings(Keychain keychain, std::shared_ptr<EventLog> 
                 break;
             }
     }
+    if (m_provider)
+        keyPresent(*m_provider);
 }
 
 QString ProviderSettings::providerLabel() const {
@@ -63,6 +69,12 @@ void ProviderSettings::setProvider(std::optional<AIProvider> provider) {
         Settings::remove(providerKey);
     if (!changed)
         return;
+    // The list belongs to the old provider: a later load for the new one (or
+    // for the old one chosen again) must really list.
+    m_modelsLoadedFor.reset();
+    // Asked now rather than while a screen paints.
+    if (provider)
+        keyPresent(*provider);
     Q_EMIT providerChanged();
     if (provider)
         m_telemetry->event(QStringLiteral("ai_provider_selected"), {{QStringLiteral("provider"), provider->rawValue()}});
@@ -80,8 +92,20 @@ void ProviderSettings::setCursorReady(bool ready) {
 }
 
 void ProviderSettings::setCompatibleBaseURL(const QString &url) {
-    assignObservable(this, m_compatibleBaseURL, url, &ProviderSettings::compatibleBaseURLChanged);
+    const bool changed = url != m_compatibleBaseURL;
+    const QString oldOrigin = origin(m_compatibleBaseURL);
+    m_compatibleBaseURL = url;
     Settings::setValue(QStringLiteral("compatibleBaseURL"), url);
+    if (!changed)
+        return;
+    // The listed models were another service's.
+    if (m_modelsLoadedFor && *m_modelsLoadedFor == AIProvider::OpenAICompatible) {
+        m_modelsLoadedFor.reset();
+        setAvailableModels({});
+    }
+    Q_EMIT compatibleBaseURLChanged();
+    if (origin(url) != oldOrigin)
+        Q_EMIT keyPresenceChanged();
 }
 
 void ProviderSettings::setCompatiblePreset(const QString &name) {
@@ -122,11 +146,95 @@ void ProviderSettings::setSmartModel(const QString &model) {
 
 QString ProviderSettings::storedKey() const { return m_provider ? storedKey(*m_provider) : QString(); }
 
-QString ProviderSettings::storedKey(const AIProvider &provider) const {
-    return m_keychain.get(provider.keyAccount()).value_or(QString());
+QString ProviderSettings::keyFromKeyring(const AIProvider &provider) const {
+    const QString key = m_keychain.get(provider.keyAccount()).value_or(QString());
+    m_keyPresent.insert(provider, !key.isEmpty());
+    return key;
 }
 
-bool ProviderSettings::hasAPIKey() const { return m_provider && !storedKey().isEmpty(); }
+QString ProviderSettings::storedKey(const AIProvider &provider) const {
+    if (provider == AIProvider::OpenAICompatible && compatibleKeyElsewhere())
+        return {};
+    return keyFromKeyring(provider);
+}
+
+bool ProviderSettings::keyPresent(const AIProvider &provider) const {
+    const auto known = m_keyPresent.constFind(provider);
+    if (known != m_keyPresent.cend())
+        return *known;
+    const bool present = !keyFromKeyring(provider).isEmpty();
+    // A compatible key kept before keys were bound to an origin belongs to the address it was used with.
+    if (present && provider == AIProvider::OpenAICompatible && !Settings::contains(keyOriginKey))
+        Settings::setValue(keyOriginKey, origin(m_compatibleBaseURL));
+    return present;
+}
+
+bool ProviderSettings::hasKey(const AIProvider &provider) const {
+    return keyPresent(provider) && !(provider == AIProvider::OpenAICompatible && compatibleKeyElsewhere());
+}
+
+bool ProviderSettings::hasAPIKey() const { return m_provider && hasKey(*m_provider); }
+
+std::optional<QString> ProviderSettings::storeKey(const AIProvider &provider, const QString &key) {
+    QString error;
+    const bool stored = m_keychain.set(key.isEmpty() ? std::nullopt : std::optional<QString>(key),
+                                       provider.keyAccount(), &error);
+    if (stored && provider == AIProvider::OpenAICompatible)
+        Settings::setValue(keyOriginKey, key.isEmpty() ? QString() : origin(m_compatibleBaseURL));
+    // What the keyring holds now, whatever it did.
+    m_keyPresent.remove(provider);
+    keyPresent(provider);
+    Q_EMIT keyPresenceChanged();
+    if (!stored)
+        return QStringLiteral("Couldn't save the key in the keyring: ") + error;
+    return std::nullopt;
+}
+
+void ProviderSettings::refreshKeyPresence() {
+    m_keyPresent.clear();
+    if (m_provider)
+        keyPresent(*m_provider);
+    Q_EMIT keyPresenceChanged();
+}
+
+QString ProviderSettings::compatibleKeyOrigin() const { return Settings::string(keyOriginKey); }
+
+bool ProviderSettings::compatibleKeyElsewhere() const {
+    if (!keyPresent(AIProvider::OpenAICompatible))
+        return false;
+    const QString here = origin(m_compatibleBaseURL);
+    return here.isEmpty() || here != compatibleKeyOrigin();
+}
+
+QString ProviderSettings::origin(const QString &url) {
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty())
+        return {};
+    const QString scheme = parsed.scheme().toLower();
+    const int port = parsed.port(scheme == u"https" ? 443 : (scheme == u"http" ? 80 : -1));
+    QString host = parsed.host().toLower();
+    if (host.contains(u':'))
+        host = u'[' + host + u']';
+    return scheme + QStringLiteral("://") + host + (port >= 0 ? u':' + QString::number(port) : QString());
+}
+
+std::optional<QString> ProviderSettings::baseURLProblem(const QString &text) {
+    const QString url = text.trimmed();
+    if (url.isEmpty())
+        return QStringLiteral("Enter the service's base URL, for example https://api.example.com/v1.");
+    static const QString schemes =
+        QStringLiteral("A base URL starts with https://, or with http:// for a server on this computer.");
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || (scheme != u"https" && scheme != u"http") || !url.contains(QStringLiteral("://")))
+        return schemes;
+    if (parsed.host().isEmpty())
+        return QStringLiteral("This base URL names no server.");
+    if (scheme == u"http" && !HTTPCalls::isSafeForCredentials(parsed))
+        return QStringLiteral("http:// is only for a server on this computer; use https:// for ") + parsed.host() +
+               QLatin1Char('.');
+    return std::nullopt;
+}
 
 bool ProviderSettings::isConfigured() const {
     if (!m_provider)
@@ -137,7 +245,7 @@ bool ProviderSettings::isConfigured() const {
     case AIProvider::Gemini:
         return hasAPIKey() && !modelSetting(QStringLiteral("fast")).isEmpty();
     case AIProvider::OpenAICompatible:
-        return !m_compatibleBaseURL.isEmpty() && !modelSetting(QStringLiteral("fast")).isEmpty();
+        return !baseURLProblem(m_compatibleBaseURL) && !modelSetting(QStringLiteral("fast")).isEmpty();
     case AIProvider::ClaudeCode:
         return m_claudeCodeReady;
     case AIProvider::Cursor:
@@ -154,9 +262,11 @@ QCoro::Task<void> ProviderSettings::loadModels(bool force) {
     const AIProvider provider = *m_provider;
     if (!force && m_modelsLoadedFor && *m_modelsLoadedFor == provider)
         co_return;
-    const QString key = storedKey();
-    if (provider != AIProvider::OpenAICompatible && key.isEmpty())
+    if (provider == AIProvider::OpenAICompatible && baseURLProblem(m_compatibleBaseURL))
         co_return;
+    if (provider != AIProvider::OpenAICompatible && !hasKey(provider))
+        co_return;
+    const QString key = storedKey();
     // Set before asking, so a second call while this one runs does nothing.
     m_modelsLoadedFor = provider;
     QPointer<ProviderSettings> self(this);
@@ -182,6 +292,9 @@ QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::option
     if (!m_provider || !m_provider->usesAPI())
         co_return std::nullopt;
     const AIProvider provider = *m_provider;
+    if (provider == AIProvider::OpenAICompatible)
+        if (const std::optional<QString> problem = baseURLProblem(m_compatibleBaseURL))
+            co_return problem;
     const QString key = given ? given->trimmed() : storedKey();
     QPointer<ProviderSettings> self(this);
 
@@ -198,9 +311,8 @@ QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::option
 
     if (given && !given->isEmpty()) {
         // A key the keyring would not keep is not a working setup.
-        QString error;
-        if (!m_keychain.set(key, provider.keyAccount(), &error))
-            co_return QStringLiteral("Couldn't save the key in the keyring: ") + error;
+        if (std::optional<QString> refused = storeKey(provider, key))
+            co_return refused;
     }
 
     const ModelCatalog::Candidates candidates = ModelCatalog::candidates(provider, ids);
@@ -263,6 +375,46 @@ QCoro::Task<std::optional<QString>> ProviderSettings::verifyProvider(std::option
     m_log->write(QStringLiteral("verified %1: fast %2, smart %3, %4 models listed")
                      .arg(provider.rawValue(), fast, smart, QString::number(ids.size())));
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ProviderSettings::testClaudeCode(const Runners *runners) {
+    QPointer<ProviderSettings> self(this);
+    std::optional<QString> failure;
+    try {
+        LLMRunnerPtr tool = runners->claudeCodeCheck();
+        auto check = tool->run(checkPrompt, LLMMode::Fast);
+        co_await std::move(check);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!self)
+        co_return failure;
+    setClaudeCodeReady(!failure);
+    if (!failure)
+        Q_EMIT claudeCodePassed();
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> ProviderSettings::testCursor(std::optional<QString> given, const Runners *runners) {
+    const QString key = given.value_or(QString()).trimmed();
+    if (!key.isEmpty())
+        if (std::optional<QString> refused = storeKey(AIProvider::Cursor, key)) {
+            setCursorReady(false);
+            co_return refused;
+        }
+    QPointer<ProviderSettings> self(this);
+    std::optional<QString> failure;
+    try {
+        LLMRunnerPtr runner = runners->runner(Purpose::Hints);
+        auto check = runner->run(checkPrompt, LLMMode::Fast);
+        co_await std::move(check);
+    } catch (const std::exception &e) {
+        failure = describe(e);
+    }
+    if (!self)
+        co_return failure;
+    setCursorReady(!failure);
+    co_return failure;
 }
 
 } // namespace doduvadiv

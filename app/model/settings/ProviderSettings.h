@@ -6,6 +6,7 @@
 #include "telemetry/TelemetrySink.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -45,6 +46,7 @@ public:
     bool cursorReady() const { return m_cursorReady; }
     void setCursorReady(bool ready);
     QString compatibleBaseURL() const { return m_compatibleBaseURL; }
+    // Stores the address; another address also lets the model list be loaded again.
     void setCompatibleBaseURL(const QString &url);
     QString compatiblePreset() const { return m_compatiblePreset; }
     void setCompatiblePreset(const QString &name);
@@ -63,9 +65,30 @@ public:
 
     // The current provider's key from the keyring (empty when none).
     QString storedKey() const;
-    // The key stored for any provider ("" when there is none).
+    // The key stored for any provider ("" when there is none). The compatible
+    // service's key only while the base URL is on the origin it was checked
+    // against: a key is never sent to a server it was not given for.
     QString storedKey(const AIProvider &provider) const;
+    // Whether a key is stored for the provider (as storedKey), without asking
+    // the keyring: its answer is kept from the first question about each
+    // provider and renewed after every key this object writes.
+    bool hasKey(const AIProvider &provider) const;
     bool hasAPIKey() const;
+    // Stores a provider's key (an empty one removes it); a compatible key is
+    // bound to the current base URL's origin. The keyring's refusal is the returned text.
+    std::optional<QString> storeKey(const AIProvider &provider, const QString &key);
+    // Asks the keyring again (after a key was written elsewhere).
+    void refreshKeyPresence();
+
+    // The origin ("compatibleKeyOrigin") the compatible service's key was checked against.
+    QString compatibleKeyOrigin() const;
+    // A compatible key is stored, but for another origin than the current base URL.
+    bool compatibleKeyElsewhere() const;
+    // "scheme://host[:port]" of an address, "" when it has no scheme or host.
+    static QString origin(const QString &url);
+    // Why a compatible base URL cannot be used (no scheme, a scheme other than
+    // https, http to another computer); absent when it can.
+    static std::optional<QString> baseURLProblem(const QString &url);
     // Whether the chosen back end is usable: a key and a fast model for the
     // hosted interfaces, an address and a fast model for a compatible
     // service, a passed check for the command-line tools. The maker's server
@@ -79,6 +102,12 @@ public:
     // smart models, each tried through the runner `runners` builds from these
     // settings. Absent on success, else the text to show.
     QCoro::Task<std::optional<QString>> verifyProvider(std::optional<QString> key, const Runners *runners);
+    // Runs the coding-assistant tool on the check prompt (the check runner
+    // of `runners`); sets or clears claudeCodeReady. Absent on success.
+    QCoro::Task<std::optional<QString>> testClaudeCode(const Runners *runners);
+    // Stores a given (trimmed, non-empty) Cursor key, then sends the check
+    // prompt through the runner for hints; sets or clears cursorReady.
+    QCoro::Task<std::optional<QString>> testCursor(std::optional<QString> key, const Runners *runners);
 
     static constexpr int fastCandidatesTried = 6;
     static constexpr int smartCandidatesTried = 4;
@@ -92,10 +121,16 @@ Q_SIGNALS:
     void compatibleBaseURLChanged();
     void compatiblePresetChanged();
     void modelRevisionChanged();
+    // What hasKey answers may have changed.
+    void keyPresenceChanged();
+    // The coding-assistant tool answered the check.
+    void claudeCodePassed();
 
 private:
     static QString modelKey(const QString &tier, const std::optional<AIProvider> &provider);
     void setAvailableModels(QStringList models);
+    bool keyPresent(const AIProvider &provider) const;
+    QString keyFromKeyring(const AIProvider &provider) const;
 
     Keychain m_keychain;
     std::shared_ptr<EventLog> m_log;
@@ -108,6 +143,8 @@ private:
     QStringList m_availableModels;
     std::optional<AIProvider> m_modelsLoadedFor;
     qint64 m_modelRevision = 0;
+    // Whether the keyring holds a non-empty key, per provider, as last read.
+    mutable QHash<AIProvider, bool> m_keyPresent;
 };
 
 } // namespace doduvadiv

@@ -160,6 +160,12 @@ LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
     return claude;
 }
 
+LLMRunnerPtr Runners::claudeCodeCheck() const {
+    return std::make_shared<ClaudeCLI>(m_n.processes, ClaudeCLI::defaultExecutable(), QStringLiteral("haiku"),
+                                       QStringLiteral("haiku"), m_n.claudeCodeCheckLimits.first,
+                                       m_n.claudeCodeCheckLimits.second);
+}
+
 LLMRunnerPtr Runners::serverRunner(const QString &model, const std::optional<QString> &thinking, int maxSteps,
                                    const QString &feature) const {
     auto backend = std::make_shared<GeminiChat>(key(AIProvider::Hosted), thinking, hostedBase(), feature);

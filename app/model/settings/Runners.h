@@ -11,6 +11,7 @@
 #include "telemetry/TelemetrySink.h"
 
 #include <functional>
+#include <utility>
 #include <optional>
 
 namespace doduvadiv {
@@ -36,6 +37,8 @@ public:
         ProcessRunner processes;
         // Tests only: replaces what the base runner would build for a purpose.
         std::function<LLMRunnerPtr(Purpose)> override = {};
+        // Time limits of the coding-assistant tool's check, in seconds (fast, workspace).
+        std::pair<double, double> claudeCodeCheckLimits = {45, 180};
     };
 
     explicit Runners(Neighbours neighbours);
@@ -51,6 +54,9 @@ public:
     LLMRunnerPtr backgroundRunner() const;
     // The unwrapped runner (a test's override replaces only this).
     LLMRunnerPtr baseRunner(Purpose purpose) const;
+    // The coding-assistant tool at its default place, "haiku" for both tiers,
+    // whichever provider is chosen: what its check runs (never the override).
+    LLMRunnerPtr claudeCodeCheck() const;
     // The bridge to the coding-assistant tool's connectors, when a hosted provider can use it.
     std::optional<ConnectorBridge> connectorBridge() const;
     // The web-search tool of the current provider, when "searchTheWeb" is on.

@@ -52,6 +52,45 @@ void SourcesAndServers::setScanningServers(bool on) {
     assignObservable(this, m_scanningServers, on, &SourcesAndServers::scanningServersChanged);
 }
 
+void SourcesAndServers::setSource(const QString &name, bool enabled) {
+    const auto found = std::find_if(m_sources.cbegin(), m_sources.cend(),
+                                     [&](const MCPSource &source) { return source.name == name; });
+    if (found == m_sources.cend())
+        return;
+    QList<MCPSource> sources = m_sources;
+    MCPSource &source = sources[found - m_sources.cbegin()];
+    source.enabled = enabled;
+    const bool needsTools = enabled && source.status == MCPSource::Status::Connected && source.tools.isEmpty();
+    const MCPSource changed = source;
+    setSources(sources);
+    m_catalog.save(m_sources);
+    if (!needsTools)
+        return;
+    auto lookUp = [](QPointer<SourcesAndServers> self, SourceCatalog catalog, MCPSource source) -> QCoro::Task<void> {
+        QStringList tools;
+        try {
+            auto discovering = catalog.discoverTools(source);
+            tools = co_await std::move(discovering);
+        } catch (const std::exception &e) {
+            if (self)
+                self->log(QStringLiteral("source tools of ") + source.name + QStringLiteral(" failed: ") + describe(e));
+            co_return;
+        }
+        if (!self || tools.isEmpty())
+            co_return;
+        // The list may have changed meanwhile: the source is looked up again by name.
+        QList<MCPSource> now = self->m_sources;
+        for (MCPSource &s : now)
+            if (s.name == source.name) {
+                s.tools = tools;
+                self->setSources(now);
+                self->m_catalog.save(self->m_sources);
+                break;
+            }
+    };
+    lookUp(this, m_catalog, changed);
+}
+
 void SourcesAndServers::refreshSources() {
     if (m_refreshingSources)
         return;

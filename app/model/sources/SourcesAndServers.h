@@ -59,6 +59,9 @@ public:
 
     // Re-reads the coding-assistant tool's sources in a task; one at a time.
     void refreshSources();
+    // Switches the first source of that name on or off and saves the list; a
+    // connected source switched on without tools gets its tools looked up in a task.
+    void setSource(const QString &name, bool enabled);
     // Merges the servers other applications configured, saves, and checks
     // every server in a task; one at a time.
     void scanServers();

@@ -3,14 +3,19 @@
 
 #include "base/Settings.h"
 #include "records/Keychain.h"
+#include "support/CompatibleService.h"
+#include "support/FakeSetup.h"
 #include "support/LoopbackServer.h"
 #include "support/RefusingWrites.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QCoro/QCoroTask>
 
@@ -27,38 +32,7 @@ public:
     }
 };
 
-// An OpenAI-compatible service on loopback: lists `models`; a chat request
-// answers "ok" for a working model, 404 "does not exist" for a retired one.
-struct Service {
-    test::LoopbackServer server;
-    QStringList models{"retired-1", "good-2", "text-embedding-3", "alt-3"};
-    QSet<QString> retired{"retired-1"};
-    int listingStatus = 200;
-    int chatStatus = 200;
-    int successesLeft = 1000;
-    QStringList tried;
-
-    Service() {
-        server.setHandler([this](const ReceivedRequest &r) {
-            if (r.path.endsWith("/models")) {
-                QJsonArray data;
-                for (const QString &m : models)
-                    data.append(QJsonObject{{"id", m}});
-                return ScriptedResponse::json(QJsonDocument(QJsonObject{{"data", data}}).toJson(), listingStatus);
-            }
-            const QString model = QJsonDocument::fromJson(r.body).object().value("model").toString();
-            tried.append(model);
-            if (chatStatus != 200)
-                return ScriptedResponse::json(R"({"error":{"message":"Incorrect API key provided"}})", chatStatus);
-            if (retired.contains(model) || successesLeft <= 0)
-                return ScriptedResponse::json(R"({"error":{"message":"The model does not exist"}})", 404);
-            --successesLeft;
-            return ScriptedResponse::events({"data: {\"choices\":[{\"delta\":{\"content\":\"ok\"}}]}\n\n",
-                                             "data: [DONE]\n\n"});
-        });
-    }
-    QString base() const { return server.url(QStringLiteral("/v1")).toString(); }
-};
+using Service = test::CompatibleService;
 
 struct Rig {
     test::TestEnv env;
@@ -66,10 +40,11 @@ struct Rig {
     std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
     std::unique_ptr<AppModel> model;
 
-    explicit Rig(const QString &provider = QStringLiteral("openaiCompatible")) {
+    explicit Rig(const QString &provider = QStringLiteral("openaiCompatible"), ModelTiming timing = {}) {
         AppServices services;
         services.telemetry = telemetry;
         services.appLanguage = QStringLiteral("en");
+        services.timing = timing;
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         providers()->setProvider(AIProvider::fromRawValue(provider));
         providers()->setCompatibleBaseURL(service.base());
@@ -83,7 +58,48 @@ struct Rig {
         return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
     }
     QString account() const { return providers()->provider()->keyAccount(); }
+    // Whether a check of the coding-assistant tool or of Cursor passed (absent) or its failure.
+    std::optional<QString> testClaudeCode() {
+        return doduvadiv::waitFor(providers()->testClaudeCode(&model->runners()));
+    }
 };
+
+// The real keyring, its reads counted.
+class CountingStore : public SecretStore {
+public:
+    explicit CountingStore(std::shared_ptr<SecretStore> real) : m_real(std::move(real)) {}
+    int reads = 0;
+    std::optional<QByteArray> read(const QString &s, const QString &a, QString *e) override {
+        ++reads;
+        return m_real->read(s, a, e);
+    }
+    bool remove(const QString &s, const QString &a, QString *e) override { return m_real->remove(s, a, e); }
+    bool write(const QString &s, const QString &a, const QByteArray &v, const QString &l, QString *e) override {
+        return m_real->write(s, a, v, l, e);
+    }
+
+private:
+    std::shared_ptr<SecretStore> m_real;
+};
+
+// Installs a keyring backend for one scope.
+struct BackendSwap {
+    std::shared_ptr<SecretStore> real = Keychain::backend();
+    explicit BackendSwap(std::shared_ptr<SecretStore> replacement) { Keychain::setBackend(std::move(replacement)); }
+    ~BackendSwap() { Keychain::setBackend(real); }
+};
+
+// What a fake tool recorded of its last run (FAKE_RECORD).
+QJsonObject recordedCall(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+QStringList recordedArguments(const QString &file) {
+    QStringList out;
+    for (const QJsonValue &v : recordedCall(file).value("args").toArray())
+        out.append(v.toString());
+    return out;
+}
 } // namespace
 
 class TestProviderSettings : public QObject {
@@ -246,6 +262,220 @@ private Q_SLOTS:
         QVERIFY(failure);
         QVERIFY2(failure->contains(QStringLiteral("The keyring is locked")), qPrintable(*failure));
         QVERIFY(rig.service.tried.isEmpty()); // no model was tried with a key that is not kept
+    }
+
+    void keyPresenceIsKeptFromTheLastRead() {
+        Rig rig(QStringLiteral("apiKey")); // Anthropic's raw value
+        auto counting = std::make_shared<CountingStore>(Keychain::backend());
+        BackendSwap swap(counting);
+        QVERIFY(!rig.providers()->hasAPIKey());
+        // Read once at start: a screen asking on every paint does not reach the keyring.
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(!rig.providers()->isConfigured());
+        QCOMPARE(counting->reads, 0);
+        // A key this object writes is known at once, and so is its removal.
+        QSignalSpy presence(rig.providers(), &ProviderSettings::keyPresenceChanged);
+        QCOMPARE(rig.providers()->storeKey(AIProvider::Anthropic, QStringLiteral("sk-ant-1")), std::nullopt);
+        QVERIFY(rig.providers()->isConfigured());
+        QCOMPARE(presence.count(), 1);
+        QCOMPARE(rig.providers()->storeKey(AIProvider::Anthropic, QString()), std::nullopt);
+        QVERIFY(!rig.providers()->hasAPIKey());
+        QVERIFY(!rig.env.keychain().get(rig.account()));
+        // Written behind its back: seen after a refresh.
+        rig.env.keychain().set(QStringLiteral("sk-ant-2"), rig.account());
+        QVERIFY(!rig.providers()->hasAPIKey());
+        rig.providers()->refreshKeyPresence();
+        QVERIFY(rig.providers()->hasAPIKey());
+        // Another provider is read once, at its first question.
+        const int before = counting->reads;
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(!rig.providers()->hasKey(AIProvider::Gemini));
+        QCOMPARE(counting->reads, before + 1);
+        rig.env.keychain().set(std::nullopt, rig.account());
+    }
+
+    void compatibleKeyStaysWithItsOrigin() {
+        Rig rig;
+        Service other;
+        QCOMPARE(rig.verify(QStringLiteral("sk-first")), std::nullopt);
+        const QString here = ProviderSettings::origin(rig.service.base());
+        QCOMPARE(rig.providers()->compatibleKeyOrigin(), here);
+        QCOMPARE(Settings::string(QStringLiteral("compatibleKeyOrigin")), here);
+        QVERIFY(rig.providers()->hasAPIKey());
+
+        // Another server: the key is not offered there, not even by the model probes.
+        rig.providers()->setCompatibleBaseURL(other.base());
+        QVERIFY(rig.providers()->compatibleKeyElsewhere());
+        QVERIFY(!rig.providers()->hasAPIKey());
+        QCOMPARE(rig.providers()->storedKey(), QString());
+        doduvadiv::waitFor(rig.providers()->loadModels(false));
+        QCOMPARE(rig.verify(std::nullopt), std::nullopt);
+        QVERIFY(other.server.requests().size() >= 3); // listed twice, probed at least once
+        for (const ReceivedRequest &r : other.server.requests())
+            QVERIFY2(r.header("authorization").isEmpty(), r.path.constData());
+        // The key is still kept for its own server: another path there uses it again.
+        QCOMPARE(rig.env.keychain().get(rig.account()), std::optional<QString>(QStringLiteral("sk-first")));
+        rig.providers()->setCompatibleBaseURL(here + QStringLiteral("/api/v1"));
+        QVERIFY(!rig.providers()->compatibleKeyElsewhere());
+        QCOMPARE(rig.providers()->storedKey(), QStringLiteral("sk-first"));
+        // A preset on another origin asks again too.
+        rig.providers()->setCompatibleBaseURL(QStringLiteral("http://localhost:11434/v1"));
+        QVERIFY(!rig.providers()->hasAPIKey());
+
+        // A key checked on the other server belongs to it from then on.
+        rig.providers()->setCompatibleBaseURL(other.base());
+        QCOMPARE(rig.verify(QStringLiteral("sk-second")), std::nullopt);
+        QCOMPARE(rig.providers()->compatibleKeyOrigin(), ProviderSettings::origin(other.base()));
+        QCOMPARE(other.server.requests().last().header("authorization"), QByteArray("Bearer sk-second"));
+        rig.providers()->setCompatibleBaseURL(rig.service.base());
+        QVERIFY(!rig.providers()->hasAPIKey());
+
+        // A key kept before keys had an origin belongs to the address in use at the first look.
+        Settings::remove(QStringLiteral("compatibleKeyOrigin"));
+        ProviderSettings reread(rig.env.keychain(), rig.model->sharedLog(), rig.telemetry);
+        QVERIFY(reread.hasAPIKey());
+        QCOMPARE(reread.compatibleKeyOrigin(), here);
+        rig.env.keychain().set(std::nullopt, rig.account());
+    }
+
+    void baseURLsThatAreRefused_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("problem"); // a piece of the text; empty: usable
+        QTest::newRow("script") << "javascript:alert(1)" << "starts with https://";
+        QTest::newRow("no scheme") << "api.example.com/v1" << "starts with https://";
+        QTest::newRow("ftp") << "ftp://files.example.com/v1" << "starts with https://";
+        QTest::newRow("empty") << "" << "Enter the service's base URL";
+        QTest::newRow("no server") << "https:///v1" << "names no server";
+        QTest::newRow("http elsewhere") << "http://192.168.1.20:11434/v1" << "use https:// for 192.168.1.20";
+        QTest::newRow("http lookalike") << "http://localhost.example.com/v1" << "only for a server on this computer";
+        QTest::newRow("https") << "https://api.example.com/v1" << "";
+        QTest::newRow("loopback") << "http://127.0.0.1:1234/v1" << "";
+        QTest::newRow("localhost") << "http://localhost:11434/v1" << "";
+        QTest::newRow("ipv6 loopback") << "http://[::1]:8080/v1" << "";
+    }
+    void baseURLsThatAreRefused() {
+        QFETCH(QString, url);
+        QFETCH(QString, problem);
+        const std::optional<QString> found = ProviderSettings::baseURLProblem(url);
+        QCOMPARE(found.has_value(), !problem.isEmpty());
+        if (problem.isEmpty())
+            return;
+        QVERIFY2(found->contains(problem), qPrintable(*found));
+        // Refused before anything is sent: the check says why, the setup is not usable.
+        Rig rig;
+        rig.providers()->setCompatibleBaseURL(url);
+        QCOMPARE(rig.verify(QStringLiteral("sk-x")), found);
+        doduvadiv::waitFor(rig.providers()->loadModels(true));
+        QVERIFY(!rig.providers()->isConfigured());
+        QVERIFY(!rig.env.keychain().get(rig.account()));
+    }
+
+    void changingProviderLetsTheModelsLoadAgain() {
+        Rig rig;
+        doduvadiv::waitFor(rig.providers()->loadModels(false));
+        QCOMPARE(rig.providers()->availableModels().size(), 3);
+        rig.providers()->setProvider(AIProvider::Gemini);
+        rig.providers()->setProvider(AIProvider::OpenAICompatible);
+        QVERIFY(rig.providers()->availableModels().isEmpty());
+        doduvadiv::waitFor(rig.providers()->loadModels(false));
+        QCOMPARE(rig.service.server.requests().size(), 2);
+        QCOMPARE(rig.providers()->availableModels().size(), 3);
+        // Another address is another service: its list is its own.
+        Service other;
+        other.models = {"other-1"};
+        rig.providers()->setCompatibleBaseURL(other.base());
+        QVERIFY(rig.providers()->availableModels().isEmpty());
+        doduvadiv::waitFor(rig.providers()->loadModels(false));
+        QCOMPARE(rig.providers()->availableModels(), QStringList{"other-1"});
+    }
+
+    void hugeAndBrokenModelLists() {
+        Rig rig;
+        rig.service.models.clear();
+        for (int i = 0; i < 5000; ++i)
+            rig.service.models << QStringLiteral("chat-model-%1").arg(i);
+        doduvadiv::waitFor(rig.providers()->loadModels(false));
+        QCOMPARE(rig.providers()->availableModels().size(), 5000);
+        rig.providers()->setFastModel(QStringLiteral("chat-model-4999"));
+        QCOMPARE(rig.verify(std::nullopt), std::nullopt);
+
+        // A page that is no model list: nothing listed, the next load tries again, the check says so.
+        Service broken;
+        broken.server.setHandler([](const ReceivedRequest &) {
+            return ScriptedResponse::text("<html>Gateway</html>", 200, "text/html");
+        });
+        rig.providers()->setCompatibleBaseURL(broken.base());
+        doduvadiv::waitFor(rig.providers()->loadModels(true));
+        QVERIFY(rig.providers()->availableModels().isEmpty());
+        QVERIFY(!rig.providers()->modelsLoadedFor());
+        const auto failure = rig.verify(std::nullopt);
+        QVERIFY(failure && !failure->isEmpty());
+    }
+
+    void claudeCodeCheckRunsTheTool_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("answers") << "answer" << true;
+        QTest::newRow("fails") << "fail" << false;
+        QTest::newRow("hangs") << "hang" << false;
+        QTest::newRow("missing") << "" << false;
+    }
+    void claudeCodeCheckRunsTheTool() {
+        QFETCH(QString, scenario);
+        QFETCH(bool, passes);
+        ModelTiming timing;
+        timing.claudeCodeCheckFast = std::chrono::milliseconds(1500);
+        timing.claudeCodeCheckWorkspace = std::chrono::milliseconds(1500);
+        const QString program = scenario.isEmpty() ? QStringLiteral("/nonexistent/claude") : test::fakeProgram("claude");
+        QTemporaryDir records;
+        const QString record = records.filePath(QStringLiteral("call.json"));
+        FakeEnv fake;
+        fake.set("CLAUDE_CLI", program.toUtf8()).set("FAKE_SCENARIO", scenario.toUtf8()).set("FAKE_RECORD", record.toUtf8());
+        Rig rig(QStringLiteral("claudeCode"), timing);
+        // A stale pass from before is not kept by a failing check.
+        rig.providers()->setClaudeCodeReady(!passes);
+        QSignalSpy passed(rig.providers(), &ProviderSettings::claudeCodePassed);
+        const std::optional<QString> failure = rig.testClaudeCode();
+        QCOMPARE(!failure.has_value(), passes);
+        QCOMPARE(rig.providers()->claudeCodeReady(), passes);
+        QCOMPARE(rig.providers()->isConfigured(), passes);
+        QCOMPARE(Settings::value(QStringLiteral("claudeCodeReady")).toBool(), passes);
+        QCOMPARE(passed.count(), passes ? 1 : 0);
+        if (!passes)
+            QVERIFY(!failure->isEmpty());
+        if (scenario.isEmpty())
+            return;
+        // The tool itself ran, on the check prompt with its small model.
+        const QStringList args = recordedArguments(record);
+        QVERIFY2(args.contains(QStringLiteral("haiku")), qPrintable(args.join(' ')));
+        QCOMPARE(args.last(), ProviderSettings::checkPrompt);
+        QVERIFY(rig.service.server.requests().isEmpty());
+    }
+
+    void cursorCheckKeepsTheKeyAndRunsTheAgent() {
+        // The agent is found in the user's ~/.local/bin, as an install puts it.
+        QTemporaryDir home;
+        QDir().mkpath(home.filePath(QStringLiteral(".local/bin")));
+        QVERIFY(QFile::link(test::fakeProgram("cursor-agent"), home.filePath(QStringLiteral(".local/bin/cursor-agent"))));
+        const QString record = home.filePath(QStringLiteral("call.json"));
+        FakeEnv agent;
+        agent.set("HOME", home.path().toUtf8()).set("FAKE_SCENARIO", "answer").set("FAKE_RECORD", record.toUtf8());
+        Rig rig(QStringLiteral("cursor"));
+        const auto passed = doduvadiv::waitFor(rig.providers()->testCursor(QStringLiteral("  cur-key \n"), &rig.model->runners()));
+        QCOMPARE(passed, std::nullopt);
+        QVERIFY(rig.providers()->cursorReady());
+        QCOMPARE(rig.env.keychain().get(rig.account()), std::optional<QString>(QStringLiteral("cur-key")));
+        QVERIFY(rig.providers()->hasKey(AIProvider::Cursor));
+        QCOMPARE(recordedCall(record).value("env").toObject().value("CURSOR_API_KEY").toString(), QStringLiteral("cur-key"));
+        // A refused keyring write fails the check before the agent runs.
+        {
+            BackendSwap swap(std::make_shared<test::RefusingWrites>(Keychain::backend()));
+            const auto refused =
+                doduvadiv::waitFor(rig.providers()->testCursor(QStringLiteral("other"), &rig.model->runners()));
+            QVERIFY(refused && refused->contains(QStringLiteral("The keyring is locked")));
+            QVERIFY(!rig.providers()->cursorReady());
+        }
+        rig.env.keychain().set(std::nullopt, rig.account());
     }
 
     void commandLineProvidersNeedNoCheck() {

@@ -1,0 +1,78 @@
+#include "screens/setup/ProfileStep.h"
+
+#include "model/AppModel.h"
+#include "screens/setup/SetupParts.h"
+#include "screens/setup/StepHeader.h"
+#include "widgets/TextStyles.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace doduvadiv::app {
+
+namespace {
+ProfileStep::ControlFactory &answerModeFactory() {
+    static ProfileStep::ControlFactory factory;
+    return factory;
+}
+} // namespace
+
+void ProfileStep::registerAnswerModeToggle(ControlFactory factory) { answerModeFactory() = std::move(factory); }
+
+ProfileStep::ProfileStep(AppModel &model, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_name(new QLineEdit(this)), m_role(new QLineEdit(this)) {
+    m_name->setObjectName(QStringLiteral("name"));
+    m_role->setObjectName(QStringLiteral("role"));
+    m_role->setPlaceholderText(rolePlaceholder);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(new StepHeader(title, subtitle, this));
+
+    auto *fields = new QGroupBox(this);
+    auto *form = new QFormLayout(fields);
+    form->addRow(QStringLiteral("Name"), m_name);
+    form->addRow(QStringLiteral("Role"), m_role);
+    column->addWidget(fields);
+    if (answerModeFactory()) {
+        auto *section = new QGroupBox(QStringLiteral("Answer mode"), this);
+        auto *inside = new QVBoxLayout(section);
+        m_answerMode = answerModeFactory()(model, section);
+        inside->addWidget(m_answerMode);
+        column->addWidget(section);
+    }
+    column->addStretch(1);
+    showProfile();
+
+    // Every keystroke stores the whole profile; nothing is trimmed or checked.
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!m_model)
+            return;
+        UserProfile profile = m_model->data()->profile();
+        profile.name = text;
+        m_model->data()->setProfile(profile);
+    });
+    connect(m_role, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!m_model)
+            return;
+        UserProfile profile = m_model->data()->profile();
+        profile.role = text;
+        m_model->data()->setProfile(profile);
+    });
+    connect(model.data(), &WorkspaceData::profileChanged, this, &ProfileStep::showProfile);
+}
+
+void ProfileStep::showProfile() {
+    if (!m_model)
+        return;
+    // Only a different text is set: the field being typed in keeps its cursor.
+    const UserProfile &profile = m_model->data()->profile();
+    if (m_name->text() != profile.name)
+        m_name->setText(profile.name);
+    if (m_role->text() != profile.role)
+        m_role->setText(profile.role);
+}
+
+} // namespace doduvadiv::app

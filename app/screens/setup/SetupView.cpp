@@ -1,0 +1,229 @@
+#include "screens/setup/SetupView.h"
+
+#include "model/AppModel.h"
+#include "screens/setup/AIStep.h"
+#include "screens/setup/MemoryStep.h"
+#include "screens/setup/PermissionsStep.h"
+#include "screens/setup/ProfileStep.h"
+#include "screens/setup/SetupParts.h"
+#include "screens/setup/SourcesStep.h"
+#include "screens/setup/WelcomeStep.h"
+#include "widgets/TextStyles.h"
+
+#include "base/Settings.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace doduvadiv::app {
+
+StepProgress::StepProgress(int count, QWidget *parent) : QWidget(parent), m_count(count) {
+    setFixedHeight(capsuleHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StepProgress::setCurrent(int index) {
+    m_current = index;
+    update();
+}
+
+void StepProgress::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal width = (qreal(this->width()) - gap * (m_count - 1)) / m_count;
+    QColor pale = NamedColors::color(NamedColor::SecondaryLabel, palette());
+    pale.setAlphaF(0.25);
+    const QColor orange = NamedColors::color(NamedColor::Orange, palette());
+    for (int i = 0; i < m_count; ++i) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(i * (width + gap), 0, width, capsuleHeight), capsuleHeight / 2.0,
+                               capsuleHeight / 2.0);
+        painter.fillPath(capsule, lit(i) ? orange : pale);
+    }
+}
+
+SetupView::Step SetupView::stepFrom(const QVariant &stored) {
+    const std::optional<qint64> raw = AppSettings::integerOf(stored);
+    if (!raw || *raw < 0 || *raw >= stepCount)
+        return Step::Welcome;
+    return Step(*raw);
+}
+
+QString SetupView::name(Step step) {
+    switch (step) {
+    case Step::Welcome:
+        return QStringLiteral("welcome");
+    case Step::AI:
+        return QStringLiteral("ai");
+    case Step::Sources:
+        return QStringLiteral("sources");
+    case Step::Memory:
+        return QStringLiteral("memory");
+    case Step::Profile:
+        return QStringLiteral("profile");
+    case Step::Permissions:
+        break;
+    }
+    return QStringLiteral("permissions");
+}
+
+SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_onDone(std::move(onDone)), m_step(stepFrom(Settings::value(stepKey))),
+      m_progress(new StepProgress(stepCount, this)), m_scroll(new QScrollArea(this)),
+      m_back(new QPushButton(QStringLiteral("Back"), this)), m_hint(SetupParts::caption(QString(), this)),
+      m_forward(new QPushButton(this)) {
+    setObjectName(QStringLiteral("setupView"));
+    setFixedSize(viewSize);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *progressRow = new QHBoxLayout;
+    progressRow->setContentsMargins(40, 16, 40, 0);
+    progressRow->addWidget(m_progress);
+    column->addLayout(progressRow);
+
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *area = new QWidget(m_scroll);
+    area->setObjectName(QStringLiteral("stepArea"));
+    m_stepColumn = new QVBoxLayout(area);
+    m_stepColumn->setContentsMargins(40, 24, 40, 24);
+    m_stepColumn->addStretch(1);
+    m_scroll->setWidget(area);
+    column->addWidget(m_scroll, 1);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(24, 14, 24, 14);
+    m_hint->setWordWrap(false);
+    SetupParts::makeProminent(m_forward);
+    footer->addWidget(m_back);
+    footer->addStretch(1);
+    footer->addWidget(m_hint);
+    footer->addWidget(m_forward);
+    column->addLayout(footer);
+
+    connect(m_back, &QPushButton::clicked, this, &SetupView::goBack);
+    connect(m_forward, &QPushButton::clicked, this, [this] {
+        if (m_step == Step::Permissions)
+            finish();
+        else
+            goForward();
+    });
+    // What the footer follows: a back end becoming usable, the memory tool installing or arriving.
+    ProviderSettings *providers = model.providers();
+    for (auto changed : {&ProviderSettings::providerChanged, &ProviderSettings::claudeCodeReadyChanged,
+                         &ProviderSettings::cursorReadyChanged, &ProviderSettings::modelRevisionChanged,
+                         &ProviderSettings::compatibleBaseURLChanged, &ProviderSettings::availableModelsChanged,
+                         &ProviderSettings::keyPresenceChanged})
+        connect(providers, changed, this, &SetupView::updateFooter);
+    connect(model.memory(), &WorkspaceMemory::installingMirnChanged, this, &SetupView::updateFooter);
+    connect(model.memory(), &WorkspaceMemory::mirnChanged, this, &SetupView::updateFooter);
+    showStep(m_step);
+}
+
+QLabel *SetupView::footerHint() const { return m_hint; }
+
+void SetupView::showStep(Step step) {
+    m_step = step;
+    delete m_stepView.data();
+    AppModel &model = *m_model;
+    QWidget *area = m_scroll->widget();
+    switch (step) {
+    case Step::Welcome:
+        m_stepView = new WelcomeStep(model, area);
+        break;
+    case Step::AI:
+        m_stepView = new AIStep(model, area);
+        break;
+    case Step::Sources:
+        m_stepView = new SourcesStep(model, area);
+        break;
+    case Step::Memory:
+        m_stepView = new MemoryStep(model, area);
+        break;
+    case Step::Profile:
+        m_stepView = new ProfileStep(model, area);
+        break;
+    case Step::Permissions:
+        m_stepView = new PermissionsStep(model, area);
+        break;
+    }
+    m_stepView->setObjectName(name(step) + QStringLiteral("Step"));
+    m_stepColumn->insertWidget(0, m_stepView);
+    m_stepView->show(); // at once, not when the event loop next runs: the step is in view from here
+    m_progress->setCurrent(int(step));
+    m_scroll->verticalScrollBar()->setValue(0);
+    updateFooter();
+    // The keyboard starts on the step's forward button, so Return moves on.
+    m_forward->setFocus(Qt::OtherFocusReason);
+    Q_EMIT stepChanged();
+}
+
+void SetupView::updateFooter() {
+    if (!m_model)
+        return;
+    const bool configured = m_model->providers()->isConfigured();
+    const bool installing = m_model->memory()->installingMirn();
+    m_back->setVisible(m_step != Step::Welcome);
+    QString hint;
+    if (m_step == Step::Sources)
+        hint = sourcesHint;
+    else if (m_step == Step::Memory && !m_model->memory()->mirn())
+        hint = memoryHint;
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+    if (m_step == Step::Permissions) {
+        m_forward->setText(QStringLiteral("Finish"));
+        m_forward->setEnabled(true);
+        return;
+    }
+    m_forward->setText(m_step == Step::Welcome ? QStringLiteral("Get started") : QStringLiteral("Continue"));
+    m_forward->setEnabled(!installing && (m_step != Step::AI || configured));
+}
+
+void SetupView::goForward() {
+    if (!m_model || m_step == Step::Permissions || !m_forward->isEnabled())
+        return;
+    m_model->telemetry().event(QStringLiteral("setup_step_completed"), {{QStringLiteral("step"), name(m_step)}});
+    showStep(Step(int(m_step) + 1));
+}
+
+void SetupView::goBack() {
+    if (m_step == Step::Welcome)
+        return;
+    showStep(Step(int(m_step) - 1));
+}
+
+void SetupView::finish() {
+    if (!m_model)
+        return;
+    m_model->finishSetup();
+    if (m_onDone)
+        m_onDone();
+}
+
+void SetupView::keyPressEvent(QKeyEvent *event) {
+    // Return presses the step's forward button, as a dialog's default button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_forward->isEnabled()) {
+        m_forward->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace doduvadiv::app

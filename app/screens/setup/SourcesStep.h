@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace doduvadiv {
+class AppModel;
+}
+
+namespace doduvadiv::app {
+
+class BusyIndicator;
+class SourceRow;
+class ToneLabel;
+
+// The coding assistant's sources, each connected one with its switch; a
+// refresh when it comes on screen with none known. Main thread.
+class ClaudeSourcesList : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString readingText = QStringLiteral("Reading your Claude connections… (about a minute)");
+
+    explicit ClaudeSourcesList(AppModel &model, QWidget *parent = nullptr);
+
+    QLabel *statusText() const;
+    QPushButton *refreshButton() const { return m_refresh; }
+    // The caption about sources that are not connected; hidden when there are none.
+    QLabel *moreCaption() const;
+    // The rows shown, by source name, in list order.
+    QList<SourceRow *> rows() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void update();
+
+    QPointer<AppModel> m_model;
+    BusyIndicator *m_busy;
+    ToneLabel *m_status;
+    QPushButton *m_refresh;
+    QVBoxLayout *m_rowsColumn;
+    QHash<QString, SourceRow *> m_rows; // by source name
+    QList<QString> m_order;
+    ToneLabel *m_more;
+};
+
+// What Cursor searches: the servers of Cursor's own configuration, read each
+// time the view is built. Main thread.
+class CursorSourcesInfo : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString explanation =
+        QStringLiteral("With Cursor, hints search the MCP servers you've set up in Cursor (~/.cursor/mcp.json), in "
+                       "Cursor's read-only Ask mode.");
+    static inline const QString noServers =
+        QStringLiteral("No MCP servers found in Cursor yet. Add them in Cursor › Settings › MCP.");
+
+    explicit CursorSourcesInfo(QWidget *parent = nullptr);
+    // The chips' names, in order; empty when the text about none is shown.
+    QStringList names() const { return m_names; }
+
+private:
+    QStringList m_names;
+};
+
+// Setup's third step: where hints look up company terms. Its body follows
+// the chosen back end. Main thread.
+class SourcesStep : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString title = QStringLiteral("Pick your sources");
+    static inline const QString subtitle =
+        QStringLiteral("Company-specific terms are looked up here. Only read-only tools (search, get, list, read) are "
+                       "ever allowed. Skip this step and hints will use general knowledge only.");
+
+    explicit SourcesStep(AppModel &model, QWidget *parent = nullptr);
+    // The body shown now: a ClaudeSourcesList, a CursorSourcesInfo, or none.
+    QWidget *body() const { return m_body; }
+
+private:
+    void rebuild();
+
+    QPointer<AppModel> m_model;
+    QVBoxLayout *m_column;
+    QPointer<QWidget> m_body;
+    int m_bodyKind = -1;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "mcp/SourceCatalog.h"
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+
+namespace doduvadiv::app {
+
+// One source of the coding assistant as a row: its display name and a detail
+// line, then a switch showing whether it is used, which calls `toggle` with
+// the new value; without a toggle, a coloured status chip instead. Main thread.
+class SourceRow : public QWidget {
+    Q_OBJECT
+public:
+    SourceRow(const MCPSource &source, std::function<void(bool)> toggle, QWidget *parent = nullptr);
+
+    const QString &name() const { return m_name; }
+    // Absent without a toggle.
+    QCheckBox *toggle() const { return m_switch; }
+    // The detail line: the number of read-only tools, or the status when it is not connected.
+    static QString detail(const MCPSource &source);
+
+private:
+    QString m_name;
+    QCheckBox *m_switch = nullptr;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,96 @@
+#pragma once
+// A real app model for the setup screens: a private data root, the real
+// sound server's system-audio capture, and the panel's answer-mode switch
+// registered as the application registers it.
+
+#include "AppDelegate.h"
+#include "panel/AnswerModeToggle.h"
+#include "screens/setup/MirnInstallCard.h"
+#include "screens/setup/ProfileStep.h"
+#include "screens/setup/SetupView.h"
+
+#include "PulseCapture.h"
+#include "base/Settings.h"
+#include "support/AppModelRig.h"
+#include "support/UiShots.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QPushButton>
+
+namespace doduvadiv {
+
+namespace app {
+class MirnInstallCardTestSeam {
+public:
+    static void findNpm(std::function<std::optional<QString>()> find) { MirnInstallCard::s_findNpm = std::move(find); }
+};
+} // namespace app
+using app::MirnInstallCardTestSeam;
+
+namespace test {
+
+struct SetupRig : AppModelRig {
+    SetupRig() {
+        // The application's icon, as the program sets it at start.
+        QApplication::setWindowIcon(app::AppDelegate::applicationIcon());
+        app::ProfileStep::registerAnswerModeToggle(
+            [](AppModel &model, QWidget *parent) -> QWidget * { return new app::AnswerModeToggle(&model, parent); });
+    }
+    ~SetupRig() { MirnInstallCardTestSeam::findNpm({}); }
+
+    std::unique_ptr<AppModel> buildWithSound() const {
+        AppServices s = services();
+        s.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
+            return std::make_unique<PulseCapture>(
+                kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone : PulseCapture::Kind::SystemAudio, target);
+        };
+        return std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(s));
+    }
+
+    static void configure(AppModel &model) {
+        ProviderSettings *p = model.providers();
+        p->setProvider(AIProvider(AIProvider::OpenAICompatible));
+        p->setCompatibleBaseURL(QStringLiteral("http://127.0.0.1:9/v1"));
+        p->setFastModel(QStringLiteral("scripted"));
+        p->bumpModelRevision();
+    }
+
+    // The step names of the "setup_step_completed" events, in order.
+    QStringList stepsCompleted() const {
+        QStringList out;
+        for (const auto &[name, properties] : recorder->events)
+            if (name == QStringLiteral("setup_step_completed")) {
+                if (properties.size() != 1)
+                    out << QStringLiteral("(extra properties)");
+                out << properties.value(QStringLiteral("step")).toString();
+            }
+        return out;
+    }
+};
+
+inline QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x1E, 0x1F, 0x24));
+    palette.setColor(QPalette::Base, QColor(0x1A, 0x1B, 0x20));
+    palette.setColor(QPalette::AlternateBase, QColor(0x24, 0x25, 0x2B));
+    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    palette.setColor(QPalette::Button, QColor(0x2A, 0x2B, 0x31));
+    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    return palette;
+}
+
+// Saves the widget in the light palette, then in the dark one.
+inline void shootBoth(QWidget *widget, const QString &name) {
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(light);
+    widget->setPalette(light);
+    saveShot(widget, name + QStringLiteral("-light"));
+    widget->setPalette(darkPalette());
+    saveShot(widget, name + QStringLiteral("-dark"));
+    widget->setPalette(light);
+}
+
+} // namespace test
+} // namespace doduvadiv

@@ -1,0 +1,209 @@
+// The setup window's frame and step flow, offscreen, on a real app model:
+// which step a stored "setupStep" opens, the footer on each step, the moves
+// and what they report, finishing, and the controller's window.
+#include "support/TestMain.h"
+#include "SetupRig.h"
+
+#include "screens/setup/SetupWindowController.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace doduvadiv;
+using app::SetupView;
+using Step = SetupView::Step;
+
+namespace tst_setupview {
+
+int litCapsules(const SetupView &view) {
+    int lit = 0;
+    for (int i = 0; i < SetupView::stepCount; ++i)
+        lit += view.progress()->lit(i) ? 1 : 0;
+    return lit;
+}
+
+class TestSetupView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stepFromStoredValue_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("step");
+        QTest::newRow("absent") << QVariant() << 0;
+        QTest::newRow("2") << QVariant(2) << 2;
+        QTest::newRow("5") << QVariant(5) << 5;
+        QTest::newRow("text 3, as the settings file gives it") << QVariant(QStringLiteral("3")) << 3;
+        QTest::newRow("6") << QVariant(6) << 0;
+        QTest::newRow("9") << QVariant(9) << 0;
+        QTest::newRow("99 as text") << QVariant(QStringLiteral("99")) << 0;
+        QTest::newRow("negative") << QVariant(-1) << 0;
+        QTest::newRow("junk") << QVariant(QStringLiteral("sources")) << 0;
+        QTest::newRow("empty text") << QVariant(QString()) << 0;
+        QTest::newRow("huge") << QVariant(QStringLiteral("99999999999999999999")) << 0;
+    }
+    void stepFromStoredValue() {
+        QFETCH(QVariant, stored);
+        QFETCH(int, step);
+        QCOMPARE(int(SetupView::stepFrom(stored)), step);
+    }
+
+    // What the footer offers on each step, opened through the stored step.
+    void footerOfEachStep_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<QString>("forward");
+        QTest::addColumn<bool>("forwardEnabled");
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("welcome") << 0 << false << "Get started" << true << false << "";
+        QTest::newRow("ai, no back end") << 1 << false << "Continue" << false << true << "";
+        QTest::newRow("ai, configured") << 1 << true << "Continue" << true << true << "";
+        QTest::newRow("sources") << 2 << false << "Continue" << true << true << "You can change sources any time.";
+        QTest::newRow("memory") << 3 << false << "Continue" << true << true
+                                << "Optional. You can add it later in Settings.";
+        QTest::newRow("profile") << 4 << false << "Continue" << true << true << "";
+        QTest::newRow("permissions") << 5 << false << "Finish" << true << true << "";
+    }
+    void footerOfEachStep() {
+        QFETCH(int, step);
+        QFETCH(bool, configured);
+        QFETCH(QString, forward);
+        QFETCH(bool, forwardEnabled);
+        QFETCH(bool, back);
+        QFETCH(QString, hint);
+        test::SetupRig rig;
+        Settings::setValue(SetupView::stepKey, step);
+        auto model = rig.build();
+        if (configured)
+            test::SetupRig::configure(*model);
+        SetupView view(*model, {});
+        view.show();
+        QCOMPARE(int(view.step()), step);
+        QCOMPARE(litCapsules(view), step + 1);
+        QCOMPARE(view.forwardButton()->text(), forward);
+        QCOMPARE(view.forwardButton()->isEnabled(), forwardEnabled);
+        QCOMPARE(view.backButton()->isVisible(), back);
+        QCOMPARE(view.footerHint()->isVisible() ? view.footerHint()->text() : QString(), hint);
+        QVERIFY(view.stepView()->isVisible());
+        QCOMPARE(view.stepView()->objectName(), SetupView::name(Step(step)) + QStringLiteral("Step"));
+        // The step view sits in the scrolling area.
+        QVERIFY(view.scrollArea()->widget()->isAncestorOf(view.stepView()));
+        test::shootBoth(&view, QStringLiteral("setup-") + SetupView::name(Step(step)) +
+                                   (configured ? QStringLiteral("-configured") : QString()));
+    }
+
+    // Return walks the whole way; each Continue reports the step it leaves,
+    // Back reports nothing, and going forward again reports again.
+    void walkingTheSteps() {
+        test::SetupRig rig;
+        rig.configureProvider();
+        auto model = rig.build();
+        int done = 0;
+        SetupView view(*model, [&] { ++done; });
+        view.show();
+        QSignalSpy moved(&view, &SetupView::stepChanged);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.step(), Step::Permissions);
+        QCOMPARE(rig.stepsCompleted(), (QStringList{"welcome", "ai", "sources", "memory", "profile"}));
+        QTest::mouseClick(view.backButton(), Qt::LeftButton);
+        QTest::mouseClick(view.backButton(), Qt::LeftButton);
+        QCOMPARE(view.step(), Step::Memory);
+        QCOMPARE(rig.stepsCompleted().size(), 5);
+        QTest::mouseClick(view.forwardButton(), Qt::LeftButton);
+        QCOMPARE(view.step(), Step::Profile);
+        QCOMPARE(rig.stepsCompleted().last(), QStringLiteral("memory"));
+        QCOMPARE(moved.count(), 8);
+        QCOMPARE(done, 0);
+        QVERIFY(!model->settings()->setupComplete());
+
+        // Finish, by Return too: setup is complete and the window's action runs once.
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(view.step(), Step::Permissions);
+        QTest::keyClick(&view, Qt::Key_Return);
+        QCOMPARE(done, 1);
+        QVERIFY(model->settings()->setupComplete());
+        QCOMPARE(Settings::value(QStringLiteral("setupComplete")).toString(), QStringLiteral("true"));
+        // The flow never writes the stored step.
+        QVERIFY(!Settings::contains(SetupView::stepKey));
+    }
+
+    // Without a back end, the AI step chooses the maker's server and holds
+    // Continue back; a back end configured meanwhile enables it by itself.
+    // A back end already chosen is left alone.
+    void aiStepWaitsForABackEnd() {
+        test::SetupRig rig;
+        Settings::setValue(SetupView::stepKey, 1);
+        auto model = rig.build();
+        QVERIFY(!model->providers()->provider());
+        {
+            SetupView view(*model, {});
+            view.show();
+            QCOMPARE(model->providers()->provider(), std::optional<AIProvider>(AIProvider::Hosted));
+            QVERIFY(!view.forwardButton()->isEnabled());
+            QTest::keyClick(&view, Qt::Key_Return);
+            QCOMPARE(view.step(), Step::AI);
+            QVERIFY(rig.stepsCompleted().isEmpty());
+            test::SetupRig::configure(*model);
+            QVERIFY(view.forwardButton()->isEnabled());
+        }
+        model->providers()->setProvider(AIProvider(AIProvider::OpenAI));
+        SetupView again(*model, {});
+        again.show();
+        QCOMPARE(model->providers()->provider(), std::optional<AIProvider>(AIProvider::OpenAI));
+    }
+
+    // The controller: one window, kept when closed with its step; a show
+    // from the start forgets the stored step and opens at the welcome step.
+    void controllerKeepsOneWindow() {
+        test::SetupRig rig;
+        rig.configureProvider();
+        Settings::setValue(SetupView::stepKey, 2);
+        auto model = rig.build();
+        app::SetupWindowController controller;
+        controller.setModel(model.get());
+        // Asked for "from the start" before any window exists, the stored step still holds.
+        controller.show(true);
+        QWidget *window = controller.window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Set up Doduvadiv"));
+        QCOMPARE(controller.view()->size(), QSize(680, 640));
+        QCOMPARE(controller.view()->step(), Step::Sources);
+        QCOMPARE(litCapsules(*controller.view()), 3);
+        QTest::mouseClick(controller.view()->forwardButton(), Qt::LeftButton);
+        QCOMPARE(controller.view()->step(), Step::Memory);
+
+        window->close();
+        QVERIFY(!window->isVisible());
+        controller.show(false);
+        QCOMPARE(controller.window(), window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(controller.view()->step(), Step::Memory);
+
+        controller.show(true);
+        QCOMPARE(controller.window(), window);
+        QCOMPARE(controller.view()->step(), Step::Welcome);
+        QVERIFY(!Settings::contains(SetupView::stepKey));
+
+        // Finishing closes the window; it comes back from the start.
+        Settings::setValue(SetupView::stepKey, 5);
+        controller.show(true);
+        QCOMPARE(controller.view()->step(), Step::Welcome);
+        for (int i = 0; i < 5; ++i)
+            QTest::mouseClick(controller.view()->forwardButton(), Qt::LeftButton);
+        QTest::mouseClick(controller.view()->forwardButton(), Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QVERIFY(model->settings()->setupComplete());
+        controller.show(true);
+        QVERIFY(window->isVisible());
+        QCOMPARE(controller.view()->step(), Step::Welcome);
+    }
+};
+
+} // namespace tst_setupview
+
+using tst_setupview::TestSetupView;
+DODUVADIV_TEST_MAIN(TestSetupView)
+#include "tst_setupview.moc"
