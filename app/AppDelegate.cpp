@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "SettingsScreen.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
@@ -14,6 +15,7 @@
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/aftercall/NotificationRouting.h"
+#include "model/settings/AppLanguage.h"
 #include "richtext/TextActions.h"
 
 #include "DesktopNotifications.h"
@@ -59,6 +61,7 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
     services.mainWindow = std::move(mainWindow);
     services.setupWindow = std::move(setupWindow);
     services.launchArguments = QCoreApplication::arguments();
+    services.appLanguage = AppLanguage::current();
     return services;
 }
 
@@ -95,14 +98,15 @@ QIcon AppDelegate::applicationIcon() {
 void AppDelegate::start() {
     // Every window's icon: the installed theme's, else the one built in.
     QApplication::setWindowIcon(applicationIcon());
-    MainView::registerScreen(MainNavigation::Section::Customers,
-                             [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
-                                 return new AccountsView(model, parent);
-                             });
     // Setup's profile step shows the panel's answer-mode switch.
     ProfileStep::registerAnswerModeToggle([](AppModel &model, QWidget *parent) -> QWidget * {
         return new AnswerModeToggle(&model, parent);
     });
+    registerSettingsScreen();
+    MainView::registerScreen(MainNavigation::Section::Customers,
+                             [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
+                                 return new AccountsView(model, parent);
+                             });
     Keychain::setBackend(std::make_shared<platform::SecretServiceStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);

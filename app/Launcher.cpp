@@ -6,10 +6,12 @@
 #include "base/AppPaths.h"
 #include "mcp/MCPPool.h"
 #include "model/workspace/AppLinks.h"
+#include "model/settings/AppLanguage.h"
 #include "model/workspace/SingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QProcess>
 #include <QTextStream>
 #include <QTimer>
 
@@ -88,9 +90,15 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     QGuiApplication::setDesktopFileName(QStringLiteral("doduvadiv"));
     // A tray application: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The interface language chosen in the settings: locale, catalogue and direction.
+    if (const std::optional<QString> language = AppLanguage::applyAtStart(); language && AppLanguage::rightToLeft(*language))
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     // No MCP server child outlives the application.
     MCPPool::closeAllWhenQuitting();
 
+    // A relaunch lets the instance it replaces finish quitting before it claims the data root.
+    if (const std::optional<qint64> previous = AppLanguage::relaunchedFrom(arguments))
+        AppLanguage::waitForExit(*previous, AppLanguage::previousInstanceWait);
     SingleInstance instance;
     switch (instance.claim(AppPaths::rootDirectory(), links)) {
     case SingleInstance::Outcome::HandedOver:
@@ -112,8 +120,19 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     // A first launch's link is opened once start-up has run.
     if (!links.isEmpty())
         QTimer::singleShot(0, &delegate, [&delegate, links] { delegate.handleArguments(links); });
+    // Developer and test switch: "--app-language <code>" chooses the interface
+    // language and relaunches, as the language settings' "Restart now" does.
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--app-language")); at > 0 && at + 1 < arguments.size())
+        QTimer::singleShot(0, &delegate, [code = arguments.at(at + 1)] {
+            AppLanguage::setOverride(code);
+            AppLanguage::relaunch();
+        });
     const int status = app.exec();
     delegate.applicationWillTerminate();
+    // After the quit has saved a live meeting: the new instance waits for this one to end.
+    if (AppLanguage::relaunchRequested())
+        QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                AppLanguage::relaunchArguments(QCoreApplication::applicationPid()));
     return status;
 }
 

@@ -7,16 +7,27 @@
 // Goal: each <= 0.3 x R + 4 ms. The first of each is the headline; the
 // median of the rest is printed beside it. Between two actions the event loop
 // runs for 100 ms, as it does in a user's pause (idle work included).
+//
+// (2) Profile & Settings: opening the section from the sidebar on each tab,
+// until the main window has repainted, and the Secret Service calls made
+// while each open screen repaints 100 times (counted at the keyring
+// back end). Goal: each open < 100 ms (the first open of the run is the
+// headline), 0 calls during the repaints.
 #include "corpus.h"
 
 #include "screens/accounts/AccountCard.h"
 #include "screens/accounts/AccountsView.h"
 #include "screens/accounts/CardGrid.h"
+#include "screens/settings/SettingsView.h"
+#include "window/MainView.h"
+#include "SettingsScreen.h"
+#include "SecretServiceStore.h"
 
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "memory/CustomerCalls.h"
 #include "model/AppModel.h"
+#include "records/Keychain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -156,6 +167,80 @@ void accountsPart(AppModel &model) {
     Settings::remove(QStringLiteral("accountsSort"));
 }
 
+// The real keyring, counting every call that reaches it.
+class CountingSecrets : public SecretStore {
+public:
+    explicit CountingSecrets(std::shared_ptr<SecretStore> real) : m_real(std::move(real)) {}
+    std::optional<QByteArray> read(const QString &service, const QString &account, QString *error) override {
+        ++calls;
+        return m_real->read(service, account, error);
+    }
+    bool remove(const QString &service, const QString &account, QString *error) override {
+        ++calls;
+        return m_real->remove(service, account, error);
+    }
+    bool write(const QString &service, const QString &account, const QByteArray &value, const QString &label,
+               QString *error) override {
+        ++calls;
+        return m_real->write(service, account, value, label, error);
+    }
+    int calls = 0;
+
+private:
+    std::shared_ptr<SecretStore> m_real;
+};
+
+void settingsPart(AppModel &model, CountingSecrets &secrets) {
+    registerSettingsScreen();
+    MainNavigation nav;
+    MainView main(&model, &nav);
+    main.resize(1100, 800);
+    main.show();
+    repaint();
+    QApplication::processEvents();
+    std::printf("(2) Profile & Settings, opened from the sidebar on each tab\n");
+    bool openMet = true;
+    int repaintCalls = 0;
+    for (SettingsTab tab : SettingsView::offeredTabs()) {
+        nav.setSection(MainNavigation::Section::Home);
+        repaint();
+        pause(100);
+        AppSettings::setSettingsTab(SettingsTabs::rawValue(tab));
+        const int before = secrets.calls;
+        const double open = millisecondsOf([&] {
+            nav.setSection(MainNavigation::Section::Settings);
+            repaint();
+            main.repaint();
+        });
+        const int openCalls = secrets.calls - before;
+        auto *view = qobject_cast<SettingsView *>(main.detail());
+        if (!view || view->tab() != tab) {
+            std::fprintf(stderr, "the settings section did not open on %s\n", qPrintable(SettingsTabs::rawValue(tab)));
+            std::exit(1);
+        }
+        // What the open started (the notification check, the calendars' read) settles first.
+        pause(100);
+        const int settled = secrets.calls;
+        std::vector<double> paints;
+        for (int i = 0; i < 100; ++i)
+            paints.push_back(millisecondsOf([&] {
+                view->update();
+                view->repaint();
+                QApplication::processEvents();
+            }));
+        const int paintCalls = secrets.calls - settled;
+        repaintCalls += paintCalls;
+        openMet = openMet && open < 100;
+        std::printf("    %-11s open %6.2f ms (goal < 100 ms) %s; keyring calls: %d while opening, %d during 100 "
+                    "repaints (median repaint %.2f ms)\n",
+                    qPrintable(SettingsTabs::rawValue(tab)), open, open < 100 ? "met" : "NOT met", openCalls, paintCalls,
+                    median(paints));
+    }
+    std::printf("    every open < 100 ms: %s; keyring calls during repaints: %d (goal 0) %s\n", openMet ? "met" : "NOT met",
+                repaintCalls, repaintCalls == 0 ? "met" : "NOT met");
+    Settings::remove(AppSettings::settingsTabKey);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -164,6 +249,8 @@ int main(int argc, char **argv) {
     qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
     QApplication app(argc, argv);
+    auto secrets = std::make_shared<CountingSecrets>(std::make_shared<platform::SecretServiceStore>());
+    Keychain::setBackend(secrets);
     Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
     Settings::setValue(QStringLiteral("researchTermsAhead"), false);
 
@@ -193,6 +280,7 @@ int main(int argc, char **argv) {
     pause(500);
 
     accountsPart(*model);
+    settingsPart(*model, *secrets);
 
     model->retire();
     return 0;

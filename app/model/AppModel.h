@@ -34,6 +34,7 @@
 #include "model/sources/SourcesAndServers.h"
 #include "model/aftercall/TranscriptCleanup.h"
 #include "model/aftercall/TaskReminders.h"
+#include "model/vocabulary/Vocabulary.h"
 #include "model/live/TermResearch.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/workspace/WorkspaceItems.h"
@@ -122,6 +123,8 @@ public:
     AnswerControls *answerControls() const { return m_answerControls; }
     LiveQuestions *liveQuestions() const { return m_liveQuestions; }
     KnownTerms *knownTerms() const { return m_knownTerms; }
+    // The known terms and transcription fixes as the settings list them.
+    Vocabulary *vocabulary() const { return m_vocabulary; }
     TermResearch *termResearch() const { return m_termResearch; }
 
     // Ids of the answers the panel showed when the user minimised it (the pill tells newer ones apart).
@@ -241,6 +244,7 @@ private:
     AnswerControls *m_answerControls = nullptr;
     LiveQuestions *m_liveQuestions = nullptr;
     KnownTerms *m_knownTerms = nullptr;
+    Vocabulary *m_vocabulary = nullptr;
     TermResearch *m_termResearch = nullptr;
     QSet<QString> m_answersAtMinimize;
     AppModelCalendar *m_calendar = nullptr;

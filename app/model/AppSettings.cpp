@@ -366,6 +366,8 @@ std::optional<QString> AppSettings::translateLanguage() { return Settings::optio
 void AppSettings::setTranslateLanguage(const QString &v) { Settings::setValue(translateLanguageKey, v); }
 bool AppSettings::translateConsent() { return Settings::boolean(translateConsentKey); }
 void AppSettings::setTranslateConsent(bool v) { Settings::setValue(translateConsentKey, v); }
+QString AppSettings::settingsTab() { return Settings::value(settingsTabKey).toString(); }
+void AppSettings::setSettingsTab(const QString &v) { Settings::setValue(settingsTabKey, v); }
 
 QString AppSettings::windowFrameKey(const QString &name) { return QStringLiteral("NSWindow Frame ") + name; }
 QByteArray AppSettings::windowFrame(const QString &name) {

@@ -169,6 +169,7 @@ public:
     static inline const QString panelShowsKey = QStringLiteral("panelShows");
     static inline const QString translateLanguageKey = QStringLiteral("translateLanguage");
     static inline const QString translateConsentKey = QStringLiteral("translateConsent");
+    static inline const QString settingsTabKey = QStringLiteral("settingsTab");
     static bool panelMinimized();
     static void setPanelMinimized(bool v);
     static QString pillStyle(); // the raw value; empty when none
@@ -179,6 +180,9 @@ public:
     static void setTranslateLanguage(const QString &v);
     static bool translateConsent();
     static void setTranslateConsent(bool v);
+    // The settings screen's tab as its raw value; empty when none.
+    static QString settingsTab();
+    static void setSettingsTab(const QString &v);
     // A window's saved geometry under "NSWindow Frame <name>" (the "NS" prefix
     // keeps it machine-level in the workspace snapshots); empty when none.
     static QString windowFrameKey(const QString &name);

@@ -16,6 +16,9 @@ public:
     virtual void show() = 0;
     // Hides the panel after the given seconds unless show() comes first; 0 hides at once.
     virtual void hide(double afterSeconds) = 0;
+    // Gives an open pill the size and look of the style now stored in
+    // "pillStyle" at once; nothing when no pill window exists.
+    virtual void restyle() {}
 };
 
 class MainWindowPresenter {

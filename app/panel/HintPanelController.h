@@ -48,7 +48,7 @@ public:
     // From the pill (or the menu) back to the panel.
     void restore();
     // The pill takes the stored style's size, keeping its top and left edges.
-    void restyle();
+    void restyle() override;
 
     // The stored preference: the user keeps the panel minimized.
     static bool minimized();

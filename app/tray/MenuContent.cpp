@@ -3,11 +3,11 @@
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/settings/AppVersion.h"
+#include "model/settings/SupportAddresses.h"
 
 
 #include <QCoreApplication>
 #include <QMenu>
-#include <QUrlQuery>
 
 namespace doduvadiv::app {
 
@@ -18,13 +18,7 @@ QAction *item(QMenu *menu, const QString &text) { return menu->addAction(shown(t
 void plain(QMenu *menu, const QString &text) { item(menu, text)->setEnabled(false); }
 } // namespace
 
-QUrl MenuContent::feedbackURL() {
-    QUrl url(QStringLiteral("mailto:") + supportAddress);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), AppVersion::feedbackSubject());
-    url.setQuery(query);
-    return url;
-}
+QUrl MenuContent::feedbackURL() { return SupportAddresses::feedbackURL(); }
 
 void MenuContent::fill(QMenu *menu, AppModel *model) {
     menu->clear();

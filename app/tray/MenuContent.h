@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/settings/SupportAddresses.h"
+
 #include <QPointer>
 #include <QUrl>
 
@@ -16,7 +18,7 @@ namespace doduvadiv::app {
 // the model each time. No item has a shortcut. Main thread.
 class MenuContent {
 public:
-    static inline const QString supportAddress = QStringLiteral("support@doduvadiv.app");
+    static inline const QString supportAddress = SupportAddresses::email;
 
     MenuContent() = delete;
 

@@ -1,6 +1,7 @@
 #include "widgets/Symbols.h"
 
 #include "widgets/CardSymbols.h"
+#include "widgets/SettingsSymbols.h"
 
 #include <QHash>
 #include <QPainter>
@@ -65,6 +66,7 @@ const QHash<QString, QByteArray> &bundled() {
     static const QHash<QString, QByteArray> svgs = [] {
         QHash<QString, QByteArray> all = shellSymbols();
         all.insert(cardSymbols());
+        all.insert(settingsSymbols());
         return all;
     }();
     return svgs;

@@ -34,9 +34,11 @@ bool AppVersion::isInstalledCopy() {
     return isInstalledCopy(programDirectory(), QDir::homePath());
 }
 
-QString AppVersion::label() {
+QString AppVersion::label(bool demo) { return label(isInstalledCopy(), demo); }
+
+QString AppVersion::label(bool installed, bool demo) {
     QString text = QStringLiteral("Doduvadiv ") + shortVersion();
-    if (!isInstalledCopy())
+    if (!installed && !demo)
         text += QStringLiteral(" (development build)");
     return text;
 }

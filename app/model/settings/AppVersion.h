@@ -16,8 +16,10 @@ public:
     // prefix) or from the same folders under ~/.local.
     static bool isInstalledCopy();
     static bool isInstalledCopy(const QString &directory, const QString &home);
-    // "Doduvadiv <version>", with " (development build)" for a copy that is not installed.
-    static QString label();
+    // "Doduvadiv <version>", with " (development build)" for a copy that is not
+    // installed, unless it runs in demo mode.
+    static QString label(bool demo = false);
+    static QString label(bool installed, bool demo);
     // The folder the running program lives in.
     static QString programDirectory();
     // The subject of a feedback mail: "Doduvadiv feedback (<version>, <system>)".

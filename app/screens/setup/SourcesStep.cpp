@@ -11,6 +11,7 @@
 
 #include "llm/CursorCLI.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -62,6 +62,24 @@ private Q_SLOTS:
         QVERIFY(!AppVersion::isInstalledCopy(build + "/libexec/doduvadiv", home));
     }
 
+    // Demo mode shows the plain label whatever the copy.
+    void labelRule_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("demo");
+        QTest::addColumn<bool>("suffix");
+        QTest::newRow("installed") << true << false << false;
+        QTest::newRow("development build") << false << false << true;
+        QTest::newRow("demo, not installed") << false << true << false;
+        QTest::newRow("demo, installed") << true << true << false;
+    }
+    void labelRule() {
+        QFETCH(bool, installed);
+        QFETCH(bool, demo);
+        QFETCH(bool, suffix);
+        QCOMPARE(AppVersion::label(installed, demo),
+                 "Doduvadiv " + AppVersion::shortVersion() + (suffix ? " (development build)" : ""));
+    }
+
     void labelAndFeedbackSubject() {
         // The test program is not installed.
         QCOMPARE(AppVersion::label(), "Doduvadiv " + AppVersion::shortVersion() + " (development build)");

@@ -1,0 +1,85 @@
+#include "screens/settings/GeneralTab.h"
+
+#include "screens/settings/LanguageSettings.h"
+#include "screens/settings/SupportSection.h"
+
+#include "model/AppModel.h"
+#include "widgets/TextStyles.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace doduvadiv::app {
+
+GeneralTab::GeneralTab(AppModel &model, QWidget *parent) : SettingsForm(parent), m_model(&model) {
+    // "Account" (the sign-in view) joins with the account client.
+
+    FormSection *about = addSection(QStringLiteral("About you"));
+    auto *fields = new QWidget(about);
+    auto *grid = new QFormLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_name = new QLineEdit(fields);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_role = new QLineEdit(fields);
+    m_role->setObjectName(QStringLiteral("role"));
+    m_role->setPlaceholderText(rolePlaceholder);
+    grid->addRow(QStringLiteral("Name"), m_name);
+    grid->addRow(QStringLiteral("Role"), m_role);
+    about->addRow(fields);
+    about->addRow(helpText(roleHelp));
+    showProfile();
+    // Stored exactly as typed, with every keystroke.
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!m_model)
+            return;
+        UserProfile profile = m_model->data()->profile();
+        profile.name = text;
+        m_model->data()->setProfile(profile);
+    });
+    connect(m_role, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!m_model)
+            return;
+        UserProfile profile = m_model->data()->profile();
+        profile.role = text;
+        m_model->data()->setProfile(profile);
+    });
+    connect(model.data(), &WorkspaceData::profileChanged, this, &GeneralTab::showProfile);
+
+    addSection(QStringLiteral("Language"))->addRow(new LanguageSettings(model, this));
+
+    FormSection *setup = addSection(QStringLiteral("Setup"));
+    auto *row = new QWidget(setup);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(toneText(setupTitle, TextStyles::callout(QFont::Medium), NamedColor::Label, false, row));
+    texts->addWidget(helpText(setupHelp, row));
+    line->addLayout(texts, 1);
+    m_runSetup = symbolButton(QStringLiteral("arrow.counterclockwise"), QStringLiteral("Run setup again"), row);
+    m_runSetup->setObjectName(QStringLiteral("runSetup"));
+    line->addWidget(m_runSetup, 0, Qt::AlignVCenter);
+    setup->addRow(row);
+    connect(m_runSetup, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->setupWindow().show(true);
+    });
+
+    addWidget(new SupportSection(model.services().openURL, this));
+}
+
+void GeneralTab::showProfile() {
+    if (!m_model)
+        return;
+    const UserProfile &profile = m_model->data()->profile();
+    // Only a change made elsewhere is shown: setting the same text would move the cursor.
+    if (m_name->text() != profile.name)
+        m_name->setText(profile.name);
+    if (m_role->text() != profile.role)
+        m_role->setText(profile.role);
+}
+
+} // namespace doduvadiv::app
