@@ -2,9 +2,15 @@
 
 #include "screens/accounts/AccountCard.h"
 
+#include <QPixmapCache>
 #include <QResizeEvent>
 
 namespace doduvadiv::app {
+
+namespace {
+constexpr std::size_t ahead = 60; // cards drawn ahead, in order
+constexpr int defaultCacheLimit = 10240; // kilobytes, Qt's own
+} // namespace
 
 CardGrid::CardGrid(CompanyFilterModel *shown, std::shared_ptr<Clock> clock, std::function<void(int)> open,
                    QWidget *parent)
@@ -75,12 +81,18 @@ void CardGrid::place() {
     updateGeometry();
     m_prepareAt = 0;
     m_prepare.start();
+    // Room in the picture cache for the cards drawn ahead beside what the
+    // rest of the application keeps there (10 MB by default); bounded still.
+    const qreal dpr = devicePixelRatioF();
+    const int kilobytes = int(qreal(ahead + 6) * cellWidth * AccountCard::cardHeight * 4 * dpr * dpr / 1024);
+    if (QPixmapCache::cacheLimit() < defaultCacheLimit + kilobytes)
+        QPixmapCache::setCacheLimit(defaultCacheLimit + kilobytes);
 }
 
 void CardGrid::prepareSome() {
     // The first cards in order (a few screens' worth), no more: the picture
     // cache is bounded, and pictures drawn beyond it would push out each other.
-    constexpr std::size_t perTurn = 3, ahead = 36;
+    constexpr std::size_t perTurn = 3;
     const std::size_t end = std::min(m_placed.size(), ahead);
     for (std::size_t done = 0; m_prepareAt < end && done < perTurn; ++m_prepareAt, ++done)
         m_cards[size_t(m_placed[m_prepareAt])]->prepare();
