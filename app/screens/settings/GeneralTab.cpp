@@ -4,6 +4,7 @@
 #include "screens/settings/SupportSection.h"
 
 #include "model/AppModel.h"
+#include "widgets/ProfileFields.h"
 #include "widgets/TextStyles.h"
 
 #include <QFormLayout>
@@ -30,23 +31,7 @@ GeneralTab::GeneralTab(AppModel &model, QWidget *parent) : SettingsForm(parent),
     grid->addRow(QStringLiteral("Role"), m_role);
     about->addRow(fields);
     about->addRow(helpText(roleHelp));
-    showProfile();
-    // Stored exactly as typed, with every keystroke.
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!m_model)
-            return;
-        UserProfile profile = m_model->data()->profile();
-        profile.name = text;
-        m_model->data()->setProfile(profile);
-    });
-    connect(m_role, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!m_model)
-            return;
-        UserProfile profile = m_model->data()->profile();
-        profile.role = text;
-        m_model->data()->setProfile(profile);
-    });
-    connect(model.data(), &WorkspaceData::profileChanged, this, &GeneralTab::showProfile);
+    bindProfileFields(m_name, m_role, model.data());
 
     addSection(QStringLiteral("Language"))->addRow(new LanguageSettings(model, this));
 
@@ -71,15 +56,5 @@ GeneralTab::GeneralTab(AppModel &model, QWidget *parent) : SettingsForm(parent),
     addWidget(new SupportSection(model.services().openURL, this));
 }
 
-void GeneralTab::showProfile() {
-    if (!m_model)
-        return;
-    const UserProfile &profile = m_model->data()->profile();
-    // Only a change made elsewhere is shown: setting the same text would move the cursor.
-    if (m_name->text() != profile.name)
-        m_name->setText(profile.name);
-    if (m_role->text() != profile.role)
-        m_role->setText(profile.role);
-}
 
 } // namespace doduvadiv::app

@@ -31,8 +31,6 @@ public:
     QAbstractButton *runSetupButton() const { return m_runSetup; }
 
 private:
-    void showProfile();
-
     QPointer<AppModel> m_model;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_role = nullptr;

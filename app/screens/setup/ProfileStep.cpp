@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "screens/setup/SetupParts.h"
 #include "screens/setup/StepHeader.h"
+#include "widgets/ProfileFields.h"
 #include "widgets/TextStyles.h"
 
 #include <QFormLayout>
@@ -44,35 +45,9 @@ ProfileStep::ProfileStep(AppModel &model, QWidget *parent)
         column->addWidget(section);
     }
     column->addStretch(1);
-    showProfile();
 
-    // Every keystroke stores the whole profile; nothing is trimmed or checked.
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!m_model)
-            return;
-        UserProfile profile = m_model->data()->profile();
-        profile.name = text;
-        m_model->data()->setProfile(profile);
-    });
-    connect(m_role, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!m_model)
-            return;
-        UserProfile profile = m_model->data()->profile();
-        profile.role = text;
-        m_model->data()->setProfile(profile);
-    });
-    connect(model.data(), &WorkspaceData::profileChanged, this, &ProfileStep::showProfile);
+    bindProfileFields(m_name, m_role, model.data());
 }
 
-void ProfileStep::showProfile() {
-    if (!m_model)
-        return;
-    // Only a different text is set: the field being typed in keeps its cursor.
-    const UserProfile &profile = m_model->data()->profile();
-    if (m_name->text() != profile.name)
-        m_name->setText(profile.name);
-    if (m_role->text() != profile.role)
-        m_role->setText(profile.role);
-}
 
 } // namespace doduvadiv::app

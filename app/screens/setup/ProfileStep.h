@@ -35,8 +35,6 @@ public:
     QWidget *answerModeToggle() const { return m_answerMode; }
 
 private:
-    void showProfile();
-
     QPointer<AppModel> m_model;
     QLineEdit *m_name;
     QLineEdit *m_role;
