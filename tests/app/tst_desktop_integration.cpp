@@ -17,7 +17,7 @@
 #include "support/MenuTexts.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
-#include "support/XvfbDisplay.h"
+#include "support/DesktopTestMain.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -267,21 +267,7 @@ private Q_SLOTS:
 };
 
 int runDesktopIntegration(int argc, char **argv) {
-    test::XvfbDisplay display;
-    test::WindowManager windowManager;
-    g_display = &display;
-    if (display.start(1920, 1080)) {
-        qputenv("DISPLAY", display.display().toUtf8());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        windowManager.start();
-    }
-    int status;
-    {
-        QApplication app(argc, argv);
-        TestDesktop test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return test::runOnDesktop<TestDesktop>(argc, argv, 1920, 1080, g_display);
 }
 
 DODUVADIV_TEST_FUNCTION(runDesktopIntegration)

@@ -4,7 +4,7 @@
 
 #include "support/AppModelRig.h"
 #include "support/TestEnv.h"
-#include "support/XvfbDisplay.h"
+#include "support/DesktopTestMain.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -116,21 +116,7 @@ private Q_SLOTS:
 };
 
 int runPanelX11Integration(int argc, char **argv) {
-    test::XvfbDisplay display;
-    test::WindowManager windowManager;
-    g_display = &display;
-    if (display.start(1920, 1080)) {
-        qputenv("DISPLAY", display.display().toUtf8());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        windowManager.start();
-    }
-    int status;
-    {
-        QApplication app(argc, argv);
-        TestPanelX11 test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return test::runOnDesktop<TestPanelX11>(argc, argv, 1920, 1080, g_display);
 }
 
 DODUVADIV_TEST_FUNCTION(runPanelX11Integration)

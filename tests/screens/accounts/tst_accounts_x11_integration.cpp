@@ -20,7 +20,7 @@
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
-#include "support/XvfbDisplay.h"
+#include "support/DesktopTestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,21 +100,7 @@ using tst_accounts_x11::TestAccountsX11;
 
 namespace {
 int runAccountsX11(int argc, char **argv) {
-    test::XvfbDisplay display;
-    test::WindowManager windowManager;
-    tst_accounts_x11::g_display = &display;
-    if (display.start(1400, 900)) {
-        qputenv("DISPLAY", display.display().toUtf8());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        windowManager.start();
-    }
-    int status;
-    {
-        QApplication app(argc, argv);
-        TestAccountsX11 test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return test::runOnDesktop<TestAccountsX11>(argc, argv, 1400, 900, tst_accounts_x11::g_display);
 }
 } // namespace
 

@@ -15,7 +15,7 @@
 #include "support/FakeSetup.h"
 #include "support/PulseTools.h"
 #include "support/TestEnv.h"
-#include "support/XvfbDisplay.h"
+#include "support/DesktopTestMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,21 +144,7 @@ private Q_SLOTS:
 };
 
 int runSetupWalk(int argc, char **argv) {
-    test::XvfbDisplay display;
-    test::WindowManager windowManager;
-    g_display = &display;
-    if (display.start(1920, 1080)) {
-        qputenv("DISPLAY", display.display().toUtf8());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        windowManager.start();
-    }
-    int status;
-    {
-        QApplication app(argc, argv);
-        TestSetupWalk test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return test::runOnDesktop<TestSetupWalk>(argc, argv, 1920, 1080, g_display);
 }
 
 DODUVADIV_TEST_FUNCTION(runSetupWalk)

@@ -9,7 +9,7 @@
 
 #include "model/workspace/AppHost.h"
 #include "support/TestEnv.h"
-#include "support/XvfbDisplay.h"
+#include "support/DesktopTestMain.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -88,21 +88,7 @@ private Q_SLOTS:
 };
 
 int runSetupWindowX11(int argc, char **argv) {
-    test::XvfbDisplay display;
-    test::WindowManager windowManager;
-    g_display = &display;
-    if (display.start(1280, 800)) {
-        qputenv("DISPLAY", display.display().toUtf8());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        g_windowManager = windowManager.start();
-    }
-    int status;
-    {
-        QApplication app(argc, argv);
-        TestSetupWindowX11 test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return test::runOnDesktop<TestSetupWindowX11>(argc, argv, 1280, 800, g_display, &g_windowManager);
 }
 
 } // namespace tst_setupwindow_x11_integration
