@@ -22,16 +22,7 @@ using Section = MainNavigation::Section;
 namespace {
 const QString uuid = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
 
-QPalette darkPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x1E, 0x1F, 0x24));
-    palette.setColor(QPalette::Base, QColor(0x1A, 0x1B, 0x20));
-    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Button, QColor(0x2A, 0x2B, 0x31));
-    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    return palette;
-}
+using doduvadiv::test::darkPalette;
 
 // The title of the placeholder page a section shows until its screen comes.
 QString detailTitle(const MainView &view) {

@@ -40,16 +40,7 @@ namespace tst_accountsview {
 
 using Status = CustomerCalls::Company::Status;
 
-QPalette darkPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x1E, 0x1F, 0x24));
-    palette.setColor(QPalette::Base, QColor(0x1A, 0x1B, 0x20));
-    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Button, QColor(0x2A, 0x2B, 0x31));
-    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    return palette;
-}
+using doduvadiv::test::darkPalette;
 
 QStringList cardDomains(const AccountsView &view) {
     QStringList out;

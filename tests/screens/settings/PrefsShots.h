@@ -13,22 +13,6 @@
 
 namespace doduvadiv::test {
 
-inline QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(30, 30, 30));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 235));
-    p.setColor(QPalette::Base, QColor(40, 40, 40));
-    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
-    p.setColor(QPalette::Text, QColor(235, 235, 235));
-    p.setColor(QPalette::Button, QColor(55, 55, 55));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-    p.setColor(QPalette::Mid, QColor(80, 80, 80));
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
-    return p;
-}
-
 // Saves <name>-light.png and <name>-dark.png of a view made by `make`; true when both were saved.
 inline bool shootLightAndDark(const std::function<std::unique_ptr<QWidget>()> &make, const QString &name,
                               QSize size = QSize(620, 520)) {

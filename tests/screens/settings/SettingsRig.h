@@ -36,17 +36,6 @@ struct SettingsRig {
         return view;
     }
 
-    static QPalette darkPalette() {
-        QPalette palette;
-        palette.setColor(QPalette::Window, QColor(0x1E, 0x1F, 0x24));
-        palette.setColor(QPalette::Base, QColor(0x1A, 0x1B, 0x20));
-        palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-        palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-        palette.setColor(QPalette::Button, QColor(0x2A, 0x2B, 0x31));
-        palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-        return palette;
-    }
-
     // The screen on its stored tab, whole (not only what the scroll area
     // shows), in the light and the dark palette: each built under its
     // palette, as the application builds it under the desktop's.
@@ -54,7 +43,7 @@ struct SettingsRig {
         const QPalette light = QApplication::palette();
         for (const bool dark : {false, true}) {
             if (dark)
-                QApplication::setPalette(darkPalette());
+                QApplication::setPalette(test::darkPalette());
             auto shown = view();
             shown->setAutoFillBackground(true);
             shown->show();

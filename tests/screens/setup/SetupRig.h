@@ -69,17 +69,7 @@ struct SetupRig : AppModelRig {
     }
 };
 
-inline QPalette darkPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x1E, 0x1F, 0x24));
-    palette.setColor(QPalette::Base, QColor(0x1A, 0x1B, 0x20));
-    palette.setColor(QPalette::AlternateBase, QColor(0x24, 0x25, 0x2B));
-    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Button, QColor(0x2A, 0x2B, 0x31));
-    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    return palette;
-}
+using doduvadiv::test::darkPalette;
 
 // Saves the widget in the light palette, then in the dark one.
 inline void shootBoth(QWidget *widget, const QString &name) {

@@ -25,17 +25,7 @@ using app::AIProviderPicker;
 
 namespace tst_aiproviderpicker {
 
-QPalette darkPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x1E, 0x1F, 0x24));
-    palette.setColor(QPalette::Base, QColor(0x1A, 0x1B, 0x20));
-    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Button, QColor(0x2A, 0x2B, 0x31));
-    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
-    return palette;
-}
+using doduvadiv::test::darkPalette;
 
 // A real model (no scripted runner: checks reach the real back ends) and the picker on it.
 struct PickerRig {
