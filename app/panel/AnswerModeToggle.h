@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 
 namespace doduvadiv {
 class AppModel;
@@ -18,10 +19,17 @@ class AnswerModeToggle : public QWidget {
 public:
     explicit AnswerModeToggle(AppModel *model, QWidget *parent = nullptr);
     QCheckBox *toggle() const { return m_toggle; }
+    QLabel *caption() const { return m_caption; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    void tintCaption();
+
     QPointer<AppModel> m_model;
     QCheckBox *m_toggle;
+    QLabel *m_caption;
 };
 
 } // namespace doduvadiv::app

@@ -2,8 +2,11 @@
 #include "panel/AnswerModeToggle.h"
 
 #include "support/AppModelRig.h"
+#include "support/UiShots.h"
+#include "widgets/NamedColors.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
@@ -23,6 +26,22 @@ private Q_SLOTS:
         QVERIFY(rig.log(*model).contains(was ? QStringLiteral("answer mode off") : QStringLiteral("answer mode on")));
         model->settings()->setAnswerMode(was);
         QCOMPARE(toggle.toggle()->isChecked(), was);
+    }
+
+    // The caption is drawn in the secondary text colour of the appearance
+    // shown, and back again.
+    void captionFollowsTheAppearance() {
+        test::AppModelRig rig;
+        auto model = rig.build();
+        AnswerModeToggle toggle(model.get());
+        const QPalette light = toggle.palette();
+        const QPalette dark = test::darkPalette();
+        QVERIFY(NamedColors::color(NamedColor::SecondaryLabel, light) != NamedColors::color(NamedColor::SecondaryLabel, dark));
+        for (const QPalette &shown : {dark, light}) {
+            toggle.setPalette(shown);
+            QCOMPARE(toggle.caption()->palette().color(QPalette::WindowText),
+                     NamedColors::color(NamedColor::SecondaryLabel, shown));
+        }
     }
 };
 

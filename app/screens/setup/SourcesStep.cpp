@@ -1,6 +1,7 @@
 #include "screens/setup/SourcesStep.h"
 
 #include "model/AppModel.h"
+#include "model/sources/SourceListModel.h"
 #include "screens/setup/SetupParts.h"
 #include "screens/setup/StepHeader.h"
 #include "screens/sources/SourceRow.h"
@@ -11,10 +12,10 @@
 
 #include "llm/CursorCLI.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
 namespace doduvadiv::app {
@@ -27,6 +28,7 @@ ClaudeSourcesList::ClaudeSourcesList(AppModel &model, QWidget *parent)
     : QWidget(parent), m_model(&model), m_busy(new BusyIndicator(12, this)),
       m_status(new ToneLabel(QString(), TextStyles::callout(), NamedColor::SecondaryLabel, this)),
       m_refresh(new QPushButton(QStringLiteral("Refresh"), this)), m_rowsColumn(new QVBoxLayout),
+      m_list(new SourceListModel(model.servers(), this)), m_connected(new QSortFilterProxyModel(this)),
       m_more(SetupParts::caption(QString(), this)) {
     m_status->setWordWrap(false);
     tintRefresh();
@@ -45,25 +47,32 @@ ClaudeSourcesList::ClaudeSourcesList(AppModel &model, QWidget *parent)
     column->addWidget(m_more);
     column->addStretch(1);
 
+    m_connected->setSourceModel(m_list);
+    m_connected->setFilterRole(SourceListModel::ConnectedRole);
+    m_connected->setFilterFixedString(QStringLiteral("true"));
+    connect(m_connected, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { insertRows(first, last); });
+    connect(m_connected, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { removeRows(first, last); });
+    connect(m_connected, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) { changeRows(from.row(), to.row()); });
+    connect(m_connected, &QAbstractItemModel::modelReset, this, &ClaudeSourcesList::resetRows);
+    connect(m_connected, &QAbstractItemModel::layoutChanged, this, &ClaudeSourcesList::resetRows);
+    connect(m_connected, &QAbstractItemModel::rowsMoved, this, &ClaudeSourcesList::resetRows);
+    resetRows();
+
     SourcesAndServers *servers = model.servers();
     connect(m_refresh, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->servers()->refreshSources();
     });
-    connect(servers, &SourcesAndServers::sourcesChanged, this, &ClaudeSourcesList::update);
-    connect(servers, &SourcesAndServers::refreshingSourcesChanged, this, &ClaudeSourcesList::update);
-    update();
+    connect(servers, &SourcesAndServers::sourcesChanged, this, &ClaudeSourcesList::updateStatus);
+    connect(servers, &SourcesAndServers::refreshingSourcesChanged, this, &ClaudeSourcesList::updateStatus);
+    updateStatus();
 }
 
 QLabel *ClaudeSourcesList::statusText() const { return m_status; }
 QLabel *ClaudeSourcesList::moreCaption() const { return m_more; }
-
-QList<SourceRow *> ClaudeSourcesList::rows() const {
-    QList<SourceRow *> out;
-    for (const QString &name : m_order)
-        out << m_rows.value(name);
-    return out;
-}
 
 void ClaudeSourcesList::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
@@ -83,47 +92,54 @@ void ClaudeSourcesList::tintRefresh() {
                                                 NamedColors::color(NamedColor::Label, palette()), devicePixelRatioF())));
 }
 
-void ClaudeSourcesList::update() {
+void ClaudeSourcesList::insertRows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        const MCPSource &source = m_list->source(m_connected->mapToSource(m_connected->index(row, 0)).row());
+        const QString name = source.name;
+        auto *widget = new SourceRow(source, [this, name](bool on) {
+            if (m_model)
+                m_model->servers()->setSource(name, on);
+        }, this);
+        m_rowWidgets.insert(row, widget);
+        m_rowsColumn->insertWidget(row, widget);
+        widget->show();
+    }
+}
+
+void ClaudeSourcesList::removeRows(int first, int last) {
+    for (int row = last; row >= first; --row) {
+        SourceRow *widget = m_rowWidgets.takeAt(row);
+        m_rowsColumn->removeWidget(widget);
+        widget->hide();
+        // Later: the row may be the one whose switch is being pressed.
+        widget->deleteLater();
+    }
+}
+
+void ClaudeSourcesList::changeRows(int first, int last) {
+    for (int row = first; row <= last && row < m_rowWidgets.size(); ++row)
+        m_rowWidgets[row]->setSource(m_list->source(m_connected->mapToSource(m_connected->index(row, 0)).row()));
+}
+
+void ClaudeSourcesList::resetRows() {
+    if (!m_rowWidgets.isEmpty())
+        removeRows(0, int(m_rowWidgets.size()) - 1);
+    if (const int count = m_connected->rowCount(); count > 0)
+        insertRows(0, count - 1);
+}
+
+void ClaudeSourcesList::updateStatus() {
     if (!m_model)
         return;
     const SourcesAndServers *servers = m_model->servers();
     const bool refreshing = servers->refreshingSources();
     qsizetype inUse = 0;
     qsizetype notConnected = 0;
-    QList<QString> order;
-    // Rows are kept by name, so a switch being pressed is not rebuilt under the pointer.
-    QHash<QString, SourceRow *> kept;
     for (const MCPSource &source : servers->sources()) {
-        if (!connected(source)) {
+        if (!connected(source))
             ++notConnected;
-            continue;
-        }
-        inUse += source.enabled ? 1 : 0;
-        if (kept.contains(source.name))
-            continue; // the first of a name
-        SourceRow *row = m_rows.take(source.name);
-        if (row && row->toggle()->isChecked() != source.enabled) {
-            delete row;
-            row = nullptr;
-        }
-        if (!row) {
-            const QString name = source.name;
-            row = new SourceRow(source, [this, name](bool on) {
-                if (m_model)
-                    m_model->servers()->setSource(name, on);
-            }, this);
-        }
-        kept.insert(source.name, row);
-        order << source.name;
-    }
-    qDeleteAll(m_rows);
-    m_rows = kept;
-    m_order = order;
-    for (const QString &name : m_order) {
-        // Taken out and put back at the end: the layout follows the list's order.
-        m_rowsColumn->removeWidget(m_rows.value(name));
-        m_rowsColumn->addWidget(m_rows.value(name));
-        m_rows.value(name)->show();
+        else if (source.enabled)
+            ++inUse;
     }
     m_busy->setVisible(refreshing);
     m_status->setText(refreshing ? readingText : QStringLiteral("%1 in use").arg(inUse));

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
+class QSortFilterProxyModel;
 class QVBoxLayout;
 
 namespace doduvadiv {
 class AppModel;
+class SourceListModel;
 }
 
 namespace doduvadiv::app {
@@ -31,24 +32,30 @@ public:
     QPushButton *refreshButton() const { return m_refresh; }
     // The caption about sources that are not connected; hidden when there are none.
     QLabel *moreCaption() const;
-    // The rows shown, by source name, in list order.
-    QList<SourceRow *> rows() const;
+    // The rows shown, one per connected source name, in list order.
+    QList<SourceRow *> rows() const { return m_rowWidgets; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void update();
+    void updateStatus();
     void tintRefresh();
+    // Row widgets follow the connected rows of the list model.
+    void insertRows(int first, int last);
+    void removeRows(int first, int last);
+    void changeRows(int first, int last);
+    void resetRows();
 
     QPointer<AppModel> m_model;
     BusyIndicator *m_busy;
     ToneLabel *m_status;
     QPushButton *m_refresh;
     QVBoxLayout *m_rowsColumn;
-    QHash<QString, SourceRow *> m_rows; // by source name
-    QList<QString> m_order;
+    SourceListModel *m_list;
+    QSortFilterProxyModel *m_connected; // the list's connected rows
+    QList<SourceRow *> m_rowWidgets;    // one per row of m_connected
     ToneLabel *m_more;
 };
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace doduvadiv::app {
@@ -38,7 +39,7 @@ QString SourceRow::detail(const MCPSource &source) {
 
 SourceRow::SourceRow(const MCPSource &source, std::function<void(bool)> toggle, QWidget *parent)
     : QWidget(parent), m_name(source.name) {
-    auto *row = new QHBoxLayout(this);
+    auto *row = m_row = new QHBoxLayout(this);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);
     auto *texts = new QVBoxLayout;
@@ -56,11 +57,24 @@ SourceRow::SourceRow(const MCPSource &source, std::function<void(bool)> toggle, 
         connect(m_switch, &QCheckBox::toggled, this, [toggle = std::move(toggle)](bool on) { toggle(on); });
         row->addWidget(m_switch);
     } else {
-        const bool connected = source.status == MCPSource::Status::Connected;
-        row->addWidget(new Chip(statusLabel(source.status),
-                                NamedColors::color(connected ? NamedColor::Green : NamedColor::Orange, palette()),
-                                std::nullopt, this));
+        setSource(source);
     }
+}
+
+void SourceRow::setSource(const MCPSource &source) {
+    m_title->setText(source.displayName());
+    m_detail->setText(detail(source));
+    if (m_switch) {
+        const QSignalBlocker quiet(m_switch);
+        m_switch->setChecked(source.enabled);
+        m_switch->setAccessibleName(source.displayName());
+        return;
+    }
+    const bool connected = source.status == MCPSource::Status::Connected;
+    delete m_chip;
+    m_chip = new Chip(statusLabel(source.status),
+                      NamedColors::color(connected ? NamedColor::Green : NamedColor::Orange, palette()), std::nullopt, this);
+    m_row->addWidget(m_chip);
 }
 
 void SourceRow::changeEvent(QEvent *event) {

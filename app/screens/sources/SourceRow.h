@@ -6,6 +6,7 @@
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 
 namespace doduvadiv::app {
@@ -19,6 +20,9 @@ public:
     SourceRow(const MCPSource &source, std::function<void(bool)> toggle, QWidget *parent = nullptr);
 
     const QString &name() const { return m_name; }
+    // Shows the source's new state in place (the same name); the switch moves
+    // without calling `toggle`.
+    void setSource(const MCPSource &source);
     // Absent without a toggle.
     QCheckBox *toggle() const { return m_switch; }
     // The detail line: the number of read-only tools, or the status when it is not connected.
@@ -34,6 +38,8 @@ private:
     QLabel *m_title = nullptr;
     QLabel *m_detail = nullptr;
     QCheckBox *m_switch = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    QWidget *m_chip = nullptr;
 };
 
 } // namespace doduvadiv::app

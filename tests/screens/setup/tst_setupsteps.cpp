@@ -238,12 +238,31 @@ private Q_SLOTS:
         test::shootBoth(&step, QStringLiteral("setup-sources-claude"));
 
         // Switching off the one in use: the count follows and the list file keeps it.
-        list->rows().at(1)->toggle()->click();
+        SourceRow *pressed = list->rows().at(1);
+        pressed->toggle()->click();
         QCOMPARE(list->statusText()->text(), QStringLiteral("0 in use"));
         const QList<MCPSource> saved = model->servers()->catalog().load();
         QCOMPARE(saved.size(), 5);
         QVERIFY(!saved.at(1).enabled);
         QVERIFY(saved.at(2).enabled); // the one needing sign-in is untouched
+        QCOMPARE(list->rows().at(1), pressed); // the pressed row stays, switched off
+        QVERIFY(!pressed->toggle()->isChecked());
+
+        // One signed in elsewhere comes in at its place; the other rows stay as they are.
+        const QList<SourceRow *> before = list->rows();
+        QList<MCPSource> signedIn = model->servers()->sources();
+        signedIn[2].status = MCPSource::Status::Connected;
+        model->servers()->setSources(signedIn);
+        names.clear();
+        for (SourceRow *row : list->rows())
+            names << row->name();
+        QCOMPARE(names, (QStringList{"wiki", "tickets", "sheets", "chat"}));
+        QCOMPARE(list->rows().at(0), before.at(0));
+        QCOMPARE(list->rows().at(3), before.at(2));
+        QVERIFY(list->rows().at(2)->toggle()->isChecked());
+        QCOMPARE(list->statusText()->text(), QStringLiteral("1 in use"));
+        QCOMPARE(list->moreCaption()->text(),
+                 QStringLiteral("1 more need signing in. Connect them in Claude, then press Refresh."));
 
         // Back to another back end: the body changes.
         model->providers()->setProvider(AIProvider(AIProvider::OpenAI));
