@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -84,9 +85,47 @@ QString SetupView::name(Step step) {
     return QStringLiteral("permissions");
 }
 
+namespace {
+// A scroll area whose vertical bar is there exactly while its widget does not
+// fit, from the first frame. The stock one hides a bar whose range went to
+// nothing only when the event loop next runs, so a short step showed an empty
+// bar (its range had been measured before the area was laid out).
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool event(QEvent *event) override {
+        const bool done = QScrollArea::event(event);
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::StyleChange)
+            fitBar();
+        return done;
+    }
+    void resizeEvent(QResizeEvent *event) override {
+        QScrollArea::resizeEvent(event);
+        fitBar();
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const bool done = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::Resize)
+            fitBar();
+        return done;
+    }
+
+private:
+    // A changed policy lays the area out again at once, which sizes the widget to the new width.
+    void fitBar() {
+        const QScrollBar *bar = verticalScrollBar();
+        const Qt::ScrollBarPolicy wanted = bar->maximum() > bar->minimum() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (wanted != verticalScrollBarPolicy())
+            setVerticalScrollBarPolicy(wanted);
+    }
+};
+} // namespace
+
 SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *parent)
     : QWidget(parent), m_model(&model), m_onDone(std::move(onDone)), m_step(stepFrom(Settings::value(stepKey))),
-      m_progress(new StepProgress(stepCount, this)), m_scroll(new QScrollArea(this)),
+      m_progress(new StepProgress(stepCount, this)), m_scroll(new FittingScrollArea(this)),
       m_back(new QPushButton(QStringLiteral("Back"), this)), m_hint(SetupParts::caption(QString(), this)),
       m_forward(new QPushButton(this)) {
     setObjectName(QStringLiteral("setupView"));

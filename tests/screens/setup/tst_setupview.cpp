@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace doduvadiv;
@@ -49,7 +50,8 @@ private Q_SLOTS:
         QCOMPARE(int(SetupView::stepFrom(stored)), step);
     }
 
-    // What the footer offers on each step, opened through the stored step.
+    // What the footer offers on each step, opened through the stored step;
+    // the scroll bar is there only when the step does not fit, from the first frame.
     void footerOfEachStep_data() {
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("configured");
@@ -57,14 +59,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("forwardEnabled");
         QTest::addColumn<bool>("back");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("welcome") << 0 << false << "Get started" << true << false << "";
-        QTest::newRow("ai, no back end") << 1 << false << "Continue" << false << true << "";
-        QTest::newRow("ai, configured") << 1 << true << "Continue" << true << true << "";
-        QTest::newRow("sources") << 2 << false << "Continue" << true << true << "You can change sources any time.";
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("welcome") << 0 << false << "Get started" << true << false << "" << false;
+        QTest::newRow("ai, no back end") << 1 << false << "Continue" << false << true << "" << false;
+        QTest::newRow("ai, configured") << 1 << true << "Continue" << true << true << "" << true;
+        QTest::newRow("sources") << 2 << false << "Continue" << true << true << "You can change sources any time." << false;
         QTest::newRow("memory") << 3 << false << "Continue" << true << true
-                                << "Optional. You can add it later in Settings.";
-        QTest::newRow("profile") << 4 << false << "Continue" << true << true << "";
-        QTest::newRow("permissions") << 5 << false << "Finish" << true << true << "";
+                                << "Optional. You can add it later in Settings." << false;
+        QTest::newRow("profile") << 4 << false << "Continue" << true << true << "" << false;
+        QTest::newRow("permissions") << 5 << false << "Finish" << true << true << "" << false;
     }
     void footerOfEachStep() {
         QFETCH(int, step);
@@ -73,6 +76,7 @@ private Q_SLOTS:
         QFETCH(bool, forwardEnabled);
         QFETCH(bool, back);
         QFETCH(QString, hint);
+        QFETCH(bool, scrolls);
         test::SetupRig rig;
         Settings::setValue(SetupView::stepKey, step);
         auto model = rig.build();
@@ -90,6 +94,8 @@ private Q_SLOTS:
         QCOMPARE(view.stepView()->objectName(), SetupView::name(Step(step)) + QStringLiteral("Step"));
         // The step view sits in the scrolling area.
         QVERIFY(view.scrollArea()->widget()->isAncestorOf(view.stepView()));
+        QCOMPARE(view.scrollArea()->verticalScrollBar()->isVisible(), scrolls);
+        QCOMPARE(view.scrollArea()->widget()->width(), view.scrollArea()->viewport()->width());
         test::shootBoth(&view, QStringLiteral("setup-") + SetupView::name(Step(step)) +
                                    (configured ? QStringLiteral("-configured") : QString()));
     }
