@@ -16,26 +16,26 @@ using Status = MCPSource::Status;
 
 // "name" connected and on; "name-" switched off; "name?" needing sign-in;
 // "name+" with one tool.
-MCPSource source(QString spec) {
+MCPSource source(QString shorthand) {
     MCPSource s;
     s.status = Status::Connected;
     s.enabled = true;
-    if (spec.endsWith(u'-'))
+    if (shorthand.endsWith(u'-'))
         s.enabled = false;
-    else if (spec.endsWith(u'?'))
+    else if (shorthand.endsWith(u'?'))
         s.status = Status::NeedsAuth;
-    else if (spec.endsWith(u'+'))
-        s.tools = {QStringLiteral("mcp__%1__search").arg(spec.chopped(1))};
-    if (spec.endsWith(u'-') || spec.endsWith(u'?') || spec.endsWith(u'+'))
-        spec.chop(1);
-    s.name = spec;
+    else if (shorthand.endsWith(u'+'))
+        s.tools = {QStringLiteral("mcp__%1__search").arg(shorthand.chopped(1))};
+    if (shorthand.endsWith(u'-') || shorthand.endsWith(u'?') || shorthand.endsWith(u'+'))
+        shorthand.chop(1);
+    s.name = shorthand;
     return s;
 }
 
-QList<MCPSource> sources(const QStringList &specs) {
+QList<MCPSource> sources(const QStringList &shorthands) {
     QList<MCPSource> out;
-    for (const QString &spec : specs)
-        out << source(spec);
+    for (const QString &shorthand : shorthands)
+        out << source(shorthand);
     return out;
 }
 
