@@ -5,6 +5,7 @@
 
 #include "support/Fifo.h"
 #include "support/ShellRig.h"
+#include "ProgramProbe.h"
 #include "support/TestEnv.h"
 
 #include <QLocalServer>
@@ -22,37 +23,10 @@ using namespace doduvadiv;
 namespace {
 const QString uuid = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
 
-QProcessEnvironment programEnvironment(const test::TestEnv &env) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DODUVADIV_DATA_DIR", env.root());
-    environment.insert("XDG_CONFIG_HOME", env.configHome());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    return environment;
-}
+using test::programEnvironment;
+
 // Waits until the running program serves its instance socket: its event loop runs.
-bool answers(const QString &root) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        SingleInstance::Outcome outcome = SingleInstance::Outcome::First;
-        QThread *thread = QThread::create([&] {
-            // A probe that never becomes the first instance itself.
-            QLocalSocket socket;
-            socket.connectToServer(SingleInstance::socketPath(root));
-            if (!socket.waitForConnected(500))
-                return;
-            socket.write("{\"arguments\":[]}\n");
-            socket.waitForBytesWritten(500);
-            if (socket.waitForReadyRead(2000) && socket.readAll().startsWith("ok"))
-                outcome = SingleInstance::Outcome::HandedOver;
-        });
-        thread->start();
-        thread->wait();
-        delete thread;
-        if (outcome == SingleInstance::Outcome::HandedOver)
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
-}
+bool answers(const QString &root) { return test::socketOwner(root) != 0; }
 } // namespace
 
 class TestAppProcess : public QObject {

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 #include "model/workspace/SingleInstance.h"
 
+#include "ProgramProbe.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -20,42 +21,8 @@ using namespace doduvadiv;
 
 namespace tst_relaunch {
 
-QProcessEnvironment programEnvironment(const test::TestEnv &env) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DODUVADIV_DATA_DIR", env.root());
-    environment.insert("XDG_CONFIG_HOME", env.configHome());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    return environment;
-}
-
-// The pid of the process serving the data root's instance socket, once one
-// answers a hand-over ("ok"); 0 when none does within about 20 s.
-qint64 socketOwner(const QString &root) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        qint64 owner = 0;
-        QThread *thread = QThread::create([&] {
-            QLocalSocket socket;
-            socket.connectToServer(SingleInstance::socketPath(root));
-            if (!socket.waitForConnected(500))
-                return;
-            ucred peer{};
-            socklen_t size = sizeof(peer);
-            if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
-                return;
-            socket.write("{\"arguments\":[]}\n");
-            socket.waitForBytesWritten(500);
-            if (socket.waitForReadyRead(2000) && socket.readAll().startsWith("ok"))
-                owner = peer.pid;
-        });
-        thread->start();
-        thread->wait();
-        delete thread;
-        if (owner)
-            return owner;
-        QThread::msleep(200);
-    }
-    return 0;
-}
+using test::programEnvironment;
+using test::socketOwner;
 
 QStringList commandLine(qint64 pid) {
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
