@@ -288,6 +288,12 @@ QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject bod
     co_return co_await std::move(task);
 }
 
+QCoro::Task<Response> get(QUrl url, HTTPHeaders headers, double timeout, CancelToken cancel) {
+    const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
+    auto task = wholeReply(request, "GET", {}, std::move(cancel));
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout, CancelToken cancel) {
     const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
     auto task = wholeReply(request, "POST", std::move(body), std::move(cancel));

@@ -44,9 +44,9 @@ using EventHandler = std::function<void(const QJsonObject &event)>;
 QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent,
                           CancelToken cancel = CancelToken());
 
-// A POST of raw bytes whose whole reply is returned as it came, whatever its
-// status; only transfer failures throw (TransferError). Headers are sent as
-// given, nothing fixed is added.
+// A GET or a POST of raw bytes whose whole reply is returned as it came,
+// whatever its status; only transfer failures throw (TransferError). Headers
+// are sent as given, nothing fixed is added.
 struct Response {
     int status = 0; // 0 when the reply is not an HTTP reply
     QByteArray body;
@@ -54,6 +54,8 @@ struct Response {
     // The first header of that name (letter case aside); null when there is none.
     QByteArray header(QByteArrayView name) const;
 };
+QCoro::Task<Response> get(QUrl url, HTTPHeaders headers, double timeout = getTimeout,
+                          CancelToken cancel = CancelToken());
 QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout,
                            CancelToken cancel = CancelToken());
 

@@ -49,8 +49,9 @@ ScriptedResponse wholeReplyScenario(const QString &scenario) {
 QString wholeReplyOutcome(const QString &call, const QUrl &url) {
     constexpr double timeout = 0.5;
     try {
-        if (call == u"post") {
-            const HTTPCalls::Response r = doduvadiv::waitFor(HTTPCalls::post(url, {}, "{}", timeout));
+        if (call == u"post" || call == u"get") {
+            const HTTPCalls::Response r = doduvadiv::waitFor(call == u"get" ? HTTPCalls::get(url, {}, timeout)
+                                                                            : HTTPCalls::post(url, {}, "{}", timeout));
             return QStringLiteral("%1 %2 %3").arg(r.status).arg(QString::fromUtf8(r.body), QString::fromUtf8(r.header("x-trace")));
         }
         const QJsonObject o = call == u"getJSON" ? doduvadiv::waitFor(HTTPCalls::getJSON(url, {}, timeout))
@@ -321,8 +322,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("outcome");
-        for (const QString call : {"getJSON", "postJSON", "post"}) {
-            const bool raw = call == u"post";
+        for (const QString call : {"getJSON", "postJSON", "post", "get"}) {
+            const bool raw = call == u"post" || call == u"get";
             const auto row = [&](const char *scenario, const char *outcome) {
                 QTest::addRow("%s %s", qPrintable(call), scenario) << call << QString(scenario) << QString(outcome);
             };
@@ -342,7 +343,7 @@ private Q_SLOTS:
         // The network layer tries once more when a connection closes before any answer.
         server.enqueue(wholeReplyScenario(scenario));
         QCOMPARE(wholeReplyOutcome(call, server.url("/x")), outcome);
-        QCOMPARE(server.requests().first().method, QByteArray(call == u"getJSON" ? "GET" : "POST"));
+        QCOMPARE(server.requests().first().method, QByteArray(call.startsWith(u"get") ? "GET" : "POST"));
     }
 
     void callersHeadersReplaceFixedOnes() {
