@@ -11,8 +11,9 @@
 //
 // --weights=0.05,0.1,0.2 measures the spoken set at other term weights (how
 // PocketsphinxRecognizer::termModelWeight was chosen); --search="-maxwpf 20"
-// adds a row of other search settings on the read speech (and skips the
-// spoken set); --spoken-only runs the spoken set alone.
+// adds a row of other search settings on the read speech and on the spoken
+// set; --spoken-only runs the spoken set alone; --misses lists what was heard
+// where a term or a question was missed; --rebuild-only times the rebuild alone.
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
 #include "PulseAudioProcessList.h"
@@ -458,12 +459,14 @@ struct TermFigures {
     int statements = 0, statementsMarked = 0;
     double audioSeconds = 0;
     QMap<int, int> missedTerms; // term → clips missed
+    QStringList misheard;       // what was heard of the term clips and questions it missed
 };
 
 TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams, const QStringList &vocabulary,
-                         double weight) {
+                         double weight, const QStringList &options = {}) {
     auto engine = std::make_shared<PocketsphinxEngine>();
     engine->setTermWeight(weight);
+    engine->setDecoderOptions(options);
     // The streams side by side, each through its own transcriber.
     std::vector<QCoro::Task<Heard>> tasks;
     for (const Stream &s : streams)
@@ -480,10 +483,13 @@ TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams,
             const Clip &c = clips[i];
             if (c.term >= 0) {
                 ++fig.termClips;
-                if (containsRun(words, termWords[size_t(c.term)]))
+                if (containsRun(words, termWords[size_t(c.term)])) {
                     ++fig.recalled;
-                else
+                } else {
                     ++fig.missedTerms[c.term];
+                    fig.misheard.append(QStringLiteral("term \"%1\" heard as \"%2\"")
+                                            .arg(kPack[c.term], heard.text[i].trimmed()));
+                }
             } else {
                 ++fig.plainClips;
                 for (const QStringList &t : termWords)
@@ -495,6 +501,9 @@ TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams,
             if (c.question) {
                 ++fig.questions;
                 fig.questionsMarked += heard.question[i];
+                if (!heard.question[i])
+                    fig.misheard.append(QStringLiteral("question \"%1\" heard as \"%2\"")
+                                            .arg(c.text, heard.text[i].trimmed()));
             } else {
                 ++fig.statements;
                 fig.statementsMarked += heard.question[i];
@@ -504,7 +513,7 @@ TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams,
     return fig;
 }
 
-void benchSpokenTerms(const QList<double> &weights) {
+void benchSpokenTerms(const QList<double> &weights, const QList<QStringList> &candidates, bool verbose) {
     if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty()) {
         std::printf("transcribe: spoken terms skipped (no Festival; scripts/install-deps installs it)\n");
         return;
@@ -547,8 +556,14 @@ void benchSpokenTerms(const QList<double> &weights) {
     for (auto it = with.missedTerms.cbegin(); it != with.missedTerms.cend(); ++it)
         missed.append(QStringLiteral("%1 ×%2").arg(kPack[it.key()]).arg(it.value()));
     std::printf("transcribe: terms missed with the pack: %s\n", qPrintable(missed.join(QStringLiteral(", "))));
+    if (verbose)
+        for (const QString &m : with.misheard)
+            std::printf("transcribe:   %s\n", qPrintable(m));
     for (double w : weights)
         print(qPrintable(QStringLiteral("with the pack (weight %1)").arg(w)), measureTerms(clips, streams, kPack, w));
+    for (const QStringList &c : candidates)
+        print(qPrintable(QStringLiteral("with the pack, %1").arg(c.join(QLatin1Char(' ')))),
+              measureTerms(clips, streams, kPack, PocketsphinxRecognizer::termModelWeight, c));
     std::printf("transcribe: goals: recall >= 90 %% (%s), false terms <= 5 %% (%s), questions marked >= 90 %% (%s)\n",
                 with.recalled >= 0.9 * with.termClips ? "met" : "NOT MET",
                 with.falseTerms <= 0.05 * with.plainClips ? "met" : "NOT MET",
@@ -720,6 +735,7 @@ int main(int argc, char **argv) {
     QList<double> weights;
     QList<QStringList> candidates;
     bool spokenOnly = false;
+    bool verbose = false;
     for (const QString &arg : app.arguments()) {
         if (arg.startsWith(QStringLiteral("--weights=")))
             for (const QString &w : arg.mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -727,6 +743,11 @@ int main(int argc, char **argv) {
         if (arg.startsWith(QStringLiteral("--search=")))
             candidates.append(arg.mid(9).split(QLatin1Char(' '), Qt::SkipEmptyParts));
         spokenOnly = spokenOnly || arg == QStringLiteral("--spoken-only");
+        verbose = verbose || arg == QStringLiteral("--misses");
+        if (arg == QStringLiteral("--rebuild-only")) {
+            benchRebuild();
+            return 0;
+        }
     }
     if (!spokenOnly) {
         benchConversion();
@@ -734,7 +755,6 @@ int main(int argc, char **argv) {
         benchTranscription(candidates);
         benchRebuild();
     }
-    if (candidates.isEmpty())
-        benchSpokenTerms(weights);
+    benchSpokenTerms(weights, candidates, verbose);
     return 0;
 }

@@ -61,14 +61,15 @@ QHash<QString, QString> phonemesOf(const QStringList &words) {
     QHash<QString, QString> out;
     if (words.isEmpty())
         return out;
-    // One word a line: espeak-ng answers with one line of phonemes each.
+    // One word a paragraph: espeak-ng reads lines as running text and joins
+    // them into one line of phonemes; a blank line ends its clause.
     QProcess espeak;
     espeak.start(QStringLiteral("espeak-ng"),
                  {QStringLiteral("-q"), QStringLiteral("-x"), QStringLiteral("--sep=_"), QStringLiteral("-v"),
                   QStringLiteral("en-us"), QStringLiteral("--stdin")});
     if (!espeak.waitForStarted(5000))
         return out;
-    espeak.write(words.join(QLatin1Char('\n')).toUtf8() + '\n');
+    espeak.write(words.join(QStringLiteral("\n\n")).toUtf8() + '\n');
     espeak.closeWriteChannel();
     if (!espeak.waitForFinished(10000) || espeak.exitStatus() != QProcess::NormalExit) {
         espeak.kill();

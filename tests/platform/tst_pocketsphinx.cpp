@@ -244,11 +244,13 @@ class TestPocketsphinx : public QObject {
         PocketsphinxRecognizer r(usModel());
         QCOMPARE(r.spelledPhones("NRR").value_or(QString()), "EH N AA R AA R");
         QVERIFY(!r.spelledPhones("Kubernetes"));
-        r.setContextualStrings({"net retention", "NRR", "Kubernetes", "meeting", "K8s"});
-        QCOMPARE(r.addedWords(),
-                 (QHash<QString, QString>{{"nrr", "NRR"}, {"kubernetes", "Kubernetes"}, {"k8s", "K8s"}}));
+        // Two words for espeak-ng at once: each gets its own phonemes.
+        r.setContextualStrings({"net retention", "NRR", "Kubernetes", "meeting", "K8s", "Grafana"});
+        QCOMPARE(r.addedWords(), (QHash<QString, QString>{
+                                     {"nrr", "NRR"}, {"kubernetes", "Kubernetes"}, {"k8s", "K8s"}, {"grafana", "Grafana"}}));
         QCOMPARE(r.pronunciation("K8s").value_or(QString()), "K EY EY T EH S");
         QCOMPARE(r.pronunciation("Kubernetes").value_or(QString()), "K Y UW B ER N IY T S");
+        QCOMPARE(r.pronunciation("Grafana").value_or(QString()), "G R AE F AA N AH");
         QVERIFY(r.isBiased());
     }
 
