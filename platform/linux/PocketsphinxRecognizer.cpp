@@ -125,6 +125,8 @@ PocketsphinxRecognizer::~PocketsphinxRecognizer() {
             ps_end_utt(m_ps);
         ps_free(m_ps);
     }
+    if (m_set)
+        ngram_model_free(m_set);
     if (m_general)
         ngram_model_free(m_general);
     if (m_config)
@@ -262,6 +264,8 @@ void PocketsphinxRecognizer::applyVocabulary() {
         return; // pocketsphinx's own search is the general model alone
     m_terms = terms;
     std::lock_guard lock(modelMutex());
+    if (additions.isEmpty() && swapTermModel(terms))
+        return;
 
     // The search in use goes first: adding a word also adds it to every
     // search's language model, and a model's trie cannot look up a word
@@ -274,17 +278,14 @@ void PocketsphinxRecognizer::applyVocabulary() {
             m_added.insert(QString::fromUtf8(word));
 
     m_biased = false;
+    if (m_set)
+        ngram_model_free(std::exchange(m_set, nullptr));
     if (!terms.isEmpty()) {
         // Interpolating looks every word up in both models: a word the
         // general model lacks scores nothing there and is no history to it;
         // the terms' model has "<UNK>" for the rest. (No word is added to a
         // loaded model: its trie cannot look up a word beyond its own.)
-        QTemporaryFile file;
-        ngram_model_t *termModel = nullptr;
-        if (file.open() && file.write(TermLanguageModel::arpa(terms)) > 0 && file.flush())
-            termModel = ngram_model_read(m_config, QFile::encodeName(file.fileName()).constData(), NGRAM_ARPA,
-                                         logmath_retain(ps_get_logmath(m_ps)));
-        if (termModel) {
+        if (ngram_model_t *termModel = readTermModel(terms)) {
             ngram_model_t *models[2] = {m_general, termModel};
             char general[] = "general", termsName[] = "terms";
             char *names[2] = {general, termsName};
@@ -293,6 +294,8 @@ void PocketsphinxRecognizer::applyVocabulary() {
             ngram_model_free(termModel); // the set holds it
             if (set) {
                 m_biased = useLanguageModel(set);
+                if (m_biased)
+                    m_set = ngram_model_retain(set);
                 ngram_model_free(set); // the search holds it
             }
         }
@@ -302,6 +305,43 @@ void PocketsphinxRecognizer::applyVocabulary() {
     // No terms, or their model failed: the general model alone.
     if (!useLanguageModel(m_general))
         throw RecognitionError(QStringLiteral("the recogniser could not load its vocabulary"));
+}
+
+ngram_model_s *PocketsphinxRecognizer::readTermModel(const QList<QStringList> &terms) {
+    QTemporaryFile file;
+    if (!file.open() || file.write(TermLanguageModel::arpa(terms)) <= 0 || !file.flush())
+        return nullptr;
+    return ngram_model_read(m_config, QFile::encodeName(file.fileName()).constData(), NGRAM_ARPA,
+                            logmath_retain(ps_get_logmath(m_ps)));
+}
+
+bool PocketsphinxRecognizer::swapTermModel(const QList<QStringList> &terms) {
+    // Building a search costs hundreds of milliseconds (its lexicon tree
+    // spans the whole dictionary); when every word of the new terms is
+    // already in the interpolated model's vocabulary, the search and its
+    // word mapping stay as they are and only the terms' model is replaced.
+    if (!m_biased || !m_set || terms.isEmpty())
+        return false;
+    const int32 unknown = ngram_unknown_wid(m_set);
+    for (const QStringList &term : terms)
+        for (const QString &word : term) {
+            const int32 wid = ngram_wid(m_set, word.toUtf8().constData());
+            if (wid == unknown || wid == NGRAM_INVALID_WID)
+                return false;
+        }
+    ngram_model_t *termModel = readTermModel(terms);
+    if (!termModel)
+        return false;
+    char termsName[] = "terms";
+    if (ngram_model_t *old = ngram_model_set_remove(m_set, termsName, TRUE))
+        ngram_model_free(old);
+    // The set keeps the word numbering it has (the search maps its words
+    // through it) and takes over the new model.
+    ngram_model_set_add(m_set, termModel, termsName, float32(m_termWeight), TRUE);
+    const char *names[2] = {"general", "terms"};
+    const float32 weights[2] = {float32(1.0 - m_termWeight), float32(m_termWeight)};
+    ngram_model_set_interp(m_set, names, weights);
+    return true;
 }
 
 bool PocketsphinxRecognizer::useLanguageModel(ngram_model_s *model) {

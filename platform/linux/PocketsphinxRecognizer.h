@@ -27,9 +27,10 @@ namespace doduvadiv {
 // spelled out letter by letter, other words (names, product words) as
 // espeak-ng says them, letter by letter when it cannot; all of them are
 // reported in their written form. A new list applies from the next
-// utterance, or at once while nobody speaks; rebuilding costs tens of
-// milliseconds on the thread that feeds the audio (the capture queues
-// meanwhile).
+// utterance, or at once while nobody speaks. A list whose words the biased
+// model already knows only replaces the terms' model (milliseconds); new
+// words rebuild the search (hundreds of milliseconds), on the thread that
+// feeds the audio (the capture queues meanwhile).
 //
 // Final results that have the shape of a question end in "?"
 // (QuestionShape): the recogniser writes no punctuation of its own.
@@ -84,6 +85,8 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     void endUtterance(const ResultHandler &handler);
     void applyVocabulary();
     bool useLanguageModel(ngram_model_s *model);
+    ngram_model_s *readTermModel(const QList<QStringList> &terms);
+    bool swapTermModel(const QList<QStringList> &terms);
     QString hypothesis() const;
 
     ps_decoder_s *m_ps = nullptr;
@@ -100,6 +103,7 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     QSet<QString> m_added;                 // words this decoder's dictionary gained
     QHash<QString, QString> m_spoken;      // espeak-ng's phones of a word (empty: it had none)
     ngram_model_s *m_general = nullptr;    // the general model, shared by every search
+    ngram_model_s *m_set = nullptr;        // the interpolated model of the search in use, while biased
     QByteArray m_search;                   // the search in use; empty while pocketsphinx's own
     QList<QStringList> m_terms;            // the terms its language model was built from
     double m_termWeight = termModelWeight;

@@ -314,6 +314,45 @@ class TestPocketsphinx : public QObject {
         QVERIFY2(heard.endsWith('?'), qPrintable(heard));
     }
 
+    // A new list of words the biased model already knows replaces the terms'
+    // model in place: the next utterance hears the new terms, and terms
+    // dropped from the list get no help any more.
+    void changedTermsShapeTheNextUtterance() {
+        if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty())
+            QSKIP("Festival is not installed (scripts/install-deps installs it)");
+        test::TestEnv env;
+        const QString wav = test::speakFestival(env.tempDir(), QStringLiteral("q.wav"),
+                                                QStringLiteral("Can you share the Grafana link with the team?"));
+        const QVector<qint16> samples = test::samples16k(wav);
+        QVERIFY(!samples.isEmpty());
+        PocketsphinxRecognizer r(usModel());
+        const auto hear = [&] {
+            QString heard;
+            const auto collect = [&](const SpeechResult &result) {
+                if (result.isFinal)
+                    heard += result.text + QLatin1Char(' ');
+            };
+            AudioBuffer buffer;
+            buffer.format = r.audioFormat();
+            buffer.data = QByteArray(reinterpret_cast<const char *>(samples.constData()), samples.size() * 2);
+            r.process(buffer, collect);
+            buffer.data = QByteArray(16000 * 2, '\0'); // silence ends the utterance
+            r.process(buffer, collect);
+            r.finish(collect);
+            return heard;
+        };
+        r.setContextualStrings({"Grafana", "quarterly roadmap"});
+        const QString first = hear();
+        QVERIFY2(first.contains("Grafana"), qPrintable(first));
+        r.setContextualStrings({"quarterly roadmap"});
+        QVERIFY(r.isBiased());
+        const QString dropped = hear();
+        QVERIFY2(!dropped.contains("grafana", Qt::CaseInsensitive), qPrintable(dropped));
+        r.setContextualStrings({"rollback plan", "Grafana"});
+        const QString back = hear();
+        QVERIFY2(back.contains("Grafana"), qPrintable(back));
+    }
+
     // Vocabularies users can type: nothing breaks, the recogniser goes on
     // recognising, and only sayable words shape the model.
     void badVocabulariesAreSurvived_data() {
