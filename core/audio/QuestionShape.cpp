@@ -108,20 +108,34 @@ const QSet<QString> &fillers() {
     return words;
 }
 
-QStringList wordsOf(const QString &text) {
+// The words as written (a recogniser writes the user's own names and
+// acronyms with their capitals).
+QStringList writtenWordsOf(const QString &text) {
     static const QRegularExpression notWord(QStringLiteral("[^\\p{L}\\p{N}'\\x{2019}]+"));
-    QString lower = text.toLower();
-    lower.replace(QChar(0x2019), QLatin1Char('\''));
-    return lower.split(notWord, Qt::SkipEmptyParts);
+    QString written = text;
+    written.replace(QChar(0x2019), QLatin1Char('\''));
+    return written.split(notWord, Qt::SkipEmptyParts);
+}
+
+// A name or acronym as written: a capital or a digit anywhere in it (the
+// recogniser writes dictionary words in lower case).
+bool isName(const QString &word) {
+    for (qsizetype i = 0; i < word.size(); ++i)
+        if (word.at(i).isUpper() || word.at(i).isDigit())
+            return true;
+    return false;
 }
 } // namespace
 
 bool isQuestion(const QString &text) {
-    QStringList words = wordsOf(text);
-    while (words.size() > 1 && fillers().contains(words.first()))
-        words.removeFirst();
-    if (words.isEmpty())
+    QStringList written = writtenWordsOf(text);
+    while (written.size() > 1 && fillers().contains(written.first().toLower()))
+        written.removeFirst();
+    if (written.isEmpty())
         return false;
+    QStringList words = written;
+    for (QString &w : words)
+        w = w.toLower();
     const QString opening = words.mid(0, 3).join(QLatin1Char(' '));
     for (const char *statement : kStatements)
         if (opening.startsWith(QLatin1String(statement)))
@@ -138,7 +152,8 @@ bool isQuestion(const QString &text) {
                 return true;
             return !next.isEmpty() && QString::fromLatin1(o.also).split(QLatin1Char(' ')).contains(next);
         case Follows::Subject:
-            return subjects().contains(next);
+            // "is Kubernetes running": a name stands for its subject.
+            return subjects().contains(next) || (written.size() > 1 && isName(written.at(1)));
         case Follows::Pronoun:
             return pronouns().contains(next);
         }

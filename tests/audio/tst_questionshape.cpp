@@ -36,6 +36,8 @@ private Q_SLOTS:
         QTest::newRow("negative inversion") << "don't we need a sign off first" << true;
         QTest::newRow("after fillers") << "so um what is the status" << true;
         QTest::newRow("capitals and comma") << "Okay, Can you walk us through it" << true;
+        QTest::newRow("is a name") << "is Kubernetes running in every region" << true;
+        QTest::newRow("does an acronym") << "does NRR include the renewals" << true;
         // near-misses: they open like questions and are statements
         QTest::newRow("what a day") << "what a day" << false;
         QTest::newRow("what a clause") << "what we need is more time" << false;
@@ -45,6 +47,7 @@ private Q_SLOTS:
         QTest::newRow("which is why") << "which is why we changed the order" << false;
         QTest::newRow("do the") << "do the math first" << false;
         QTest::newRow("have a look") << "have a look at the numbers" << false;
+        QTest::newRow("have a name") << "have Priya call me back" << false;
         QTest::newRow("can of") << "can of worms that one" << false;
         QTest::newRow("is alone") << "is" << false;
         QTest::newRow("statement") << "we moved the services to kubernetes" << false;
