@@ -392,9 +392,12 @@ Stream makeStream(const QString &cache, const Voice &voice, double stretch, cons
     info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    if (SNDFILE *f = sf_open(QFile::encodeName(stream.file).constData(), SFM_WRITE, &info)) {
+    // Written beside and renamed over: another run may be reading the old one.
+    const QString part = stream.file + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
+    if (SNDFILE *f = sf_open(QFile::encodeName(part).constData(), SFM_WRITE, &info)) {
         sf_write_short(f, all.data(), sf_count_t(all.size()));
         sf_close(f);
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(stream.file).constData());
     }
     return stream;
 }
