@@ -100,7 +100,7 @@ void Progress::record(bool right, const QDateTime &at) {
 
 namespace {
 // A count we wrote is never negative; one that is marks the file as damaged.
-qint64 count(const JSON::Reader &r, const QString &key) {
+qint64 countField(const JSON::Reader &r, const QString &key) {
     const qint64 n = r.integer(key);
     if (n < 0)
         r.fail(key, QStringLiteral("is negative"));
@@ -111,9 +111,9 @@ qint64 count(const JSON::Reader &r, const QString &key) {
 Progress Progress::fromJson(const QJsonObject &object) {
     const JSON::Reader r(object, QStringLiteral("Quiz.Progress"));
     Progress p;
-    p.attempts = count(r, QStringLiteral("attempts"));
-    p.correct = count(r, QStringLiteral("correct"));
-    p.streak = count(r, QStringLiteral("streak"));
+    p.attempts = countField(r, QStringLiteral("attempts"));
+    p.correct = countField(r, QStringLiteral("correct"));
+    p.streak = countField(r, QStringLiteral("streak"));
     p.last = r.optionalDate(QStringLiteral("last"));
     p.missing = r.optionalString(QStringLiteral("missing"));
     return p;

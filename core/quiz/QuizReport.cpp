@@ -12,7 +12,7 @@ namespace {
 qint64 percentOf(qint64 right, qint64 total) { return total == 0 ? 0 : right * 100 / total; }
 
 // The share of right answers over every answer of the rounds.
-qint64 average(std::vector<const Round *>::const_iterator from, std::vector<const Round *>::const_iterator to) {
+qint64 groupPercent(std::vector<const Round *>::const_iterator from, std::vector<const Round *>::const_iterator to) {
     qint64 right = 0, total = 0;
     for (auto it = from; it != to; ++it) {
         right += (*it)->right();
@@ -47,7 +47,7 @@ std::optional<Report> report(const std::vector<Round> &rounds, const ProgressMap
     out.answers = answers;
     if (const qsizetype k = trendWindow(qsizetype(practice.size()))) {
         const auto end = practice.cend();
-        out.trend = average(end - k, end) - average(end - 2 * k, end - k);
+        out.trend = groupPercent(end - k, end) - groupPercent(end - 2 * k, end - k);
     }
 
     qint64 right = 0, choice = 0, choiceRight = 0, explain = 0, explainRight = 0, scored = 0, scoreSum = 0;

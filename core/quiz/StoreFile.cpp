@@ -8,7 +8,7 @@
 namespace doduvadiv::StoreFile {
 
 namespace {
-void logFailure(const QString &path, const QString &reason) {
+void logSaveFailure(const QString &path, const QString &reason) {
     EventLog::writeShared(QStringLiteral("error: couldn't save %1: %2").arg(QFileInfo(path).fileName(), reason));
 }
 } // namespace
@@ -17,7 +17,7 @@ bool write(const QString &path, bool unreadable, const QJsonDocument &document, 
     if (!JSON::beforeSave(path, unreadable))
         return false;
     if (const std::optional<QString> failure = JSON::writeFile(path, document, format)) {
-        logFailure(path, *failure);
+        logSaveFailure(path, *failure);
         return false;
     }
     return true;
@@ -29,7 +29,7 @@ bool remove(const QString &path, bool unreadable) {
     QFile file(path);
     if (!file.exists() || file.remove())
         return true;
-    logFailure(path, file.errorString());
+    logSaveFailure(path, file.errorString());
     return false;
 }
 
