@@ -1,13 +1,13 @@
 #include "team/AccountClient.h"
 
+#include "base/JSON.h"
 #include "net/APIError.h"
 #include "net/HTTPCalls.h"
 #include "net/ServiceAddresses.h"
 
 #include <QJsonDocument>
-#include <QRegularExpression>
-#include <QTimeZone>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace doduvadiv::AccountClient {
 
@@ -35,6 +35,14 @@ QString segment(const QString &id) {
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
+QString withQuery(const QString &path, const QList<QPair<QString, QString>> &items) {
+    QUrlQuery query;
+    for (const auto &[key, value] : items)
+        query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(key)),
+                           QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    return path + u'?' + query.toString(QUrl::FullyEncoded);
+}
+
 QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::optional<QJsonObject> body,
                              CancelToken cancel) {
     const QUrl url = HTTPCalls::formURL(server() + u'/' + path);
@@ -56,6 +64,14 @@ QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::op
     if (response.status < 200 || response.status > 299)
         throw APIError::http(response.status, QString::fromUtf8(response.body)); // invalid UTF-8 becomes U+FFFD
     co_return response.body;
+}
+
+QJsonObject replyObject(const QByteArray &bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw DecodeError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+    return document.object();
 }
 
 QString message(const std::exception &error) {
@@ -87,26 +103,11 @@ bool isSignedOut(const std::exception &error) {
 }
 
 std::optional<QDateTime> TimeStamps::date(QStringView text) const {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d+))?(?:(Z)|([+-])(\d{2}):(\d{2}))$)"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch() || m.hasCaptured(7) != fractions)
+    // "yyyy-MM-ddTHH:mm:ss" is 19 characters; a fraction starts right after.
+    const bool hasFraction = text.size() > 19 && text[19] == u'.';
+    if (hasFraction != fractions)
         return std::nullopt;
-    const auto number = [&](int i) { return m.capturedView(i).toInt(); };
-    const QDate day(number(1), number(2), number(3));
-    int milliseconds = 0;
-    if (fractions)
-        milliseconds = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-    const QTime time(number(4), number(5), number(6), milliseconds);
-    if (!day.isValid() || !time.isValid())
-        return std::nullopt;
-    int offset = 0;
-    if (!m.hasCaptured(8)) {
-        if (number(10) > 23 || number(11) > 59)
-            return std::nullopt;
-        offset = (number(10) * 60 + number(11)) * 60 * (m.capturedView(9) == u"-" ? -1 : 1);
-    }
-    return QDateTime(day, time, QTimeZone(offset)).toUTC();
+    return JSON::parseDate(text.toString(), JSON::DateForm::Lenient);
 }
 
 QString TimeStamps::text(const QDateTime &date) const {

@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringView>
 
@@ -32,6 +34,9 @@ inline const QString smartModel = QStringLiteral("gemini-pro-latest");
 // "%" stay inside it; ordinary identifiers come out unchanged. Every route
 // puts its identifiers into paths through this.
 QString segment(const QString &id);
+// `path` followed by a query of those items, each value encoded through
+// QUrlQuery ("+" included, which servers would read as a space).
+QString withQuery(const QString &path, const QList<QPair<QString, QString>> &items);
 
 // GET `path` (relative to server(), no leading slash, may carry a query), or
 // with a body a POST of it as compact JSON. The token goes in
@@ -42,6 +47,9 @@ QString segment(const QString &id);
 // and the transport's TransferError unchanged. Nothing is logged.
 QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::optional<QJsonObject> body = std::nullopt,
                              CancelToken cancel = CancelToken());
+
+// A reply read as one JSON object; DecodeError for anything else.
+QJsonObject replyObject(const QByteArray &bytes);
 
 // The one line of user text for any failure of a route or of its decoding.
 QString message(const std::exception &error);
