@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/TeamActivity.h"
+#include "team/TeamActivity.h"
 
 #include <QByteArray>
 #include <QDateTime>

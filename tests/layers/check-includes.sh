@@ -31,6 +31,7 @@ declare -A allowed=(
   [quiz]="base records"
   [learning]="base records memory llm quiz briefing"
   [agent]="base records net mcp llm memory learning briefing"
+  [team]="base records net mcp llm memory calendar learning"
 )
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(
