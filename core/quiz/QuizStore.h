@@ -20,8 +20,9 @@ struct QuizStore {
     // decode is kept aside first; false (logged) when nothing was written.
     bool save(const Quiz::ProgressMap &progress) const;
 
-    // The file's bytes for a map (what save writes).
-    static QJsonDocument encode(const Quiz::ProgressMap &progress);
+    // The file's bytes for a map: what QJsonDocument's indented form of the
+    // same object would be, written directly (the app saves after every answer).
+    static QByteArray encode(const Quiz::ProgressMap &progress);
     // Throws DecodeError.
     static Quiz::ProgressMap decode(const QJsonDocument &document);
 };

@@ -13,6 +13,13 @@
 // next save writes over it; a failed save is logged. Blocks on the caller's thread.
 namespace doduvadiv::StoreFile {
 
+// Whether the file is, byte for byte, one this process last wrote or read
+// whole (same inode, size and change time): such a file decodes, and a
+// save need not read it again first. Saves after every answer rely on it.
+bool knownReadable(const QString &path);
+// Remembers the file as it is now as readable, or forgets it.
+void markReadable(const QString &path, bool readable);
+
 // `decode` turns the file's document into the store's value and throws
 // DecodeError when it does not fit. Absent for a missing or unreadable file;
 // `unreadable` (when given) says which of the two it was.
@@ -25,8 +32,11 @@ auto read(const QString &path, Decode decode, bool *unreadable = nullptr)
     if (file.status != JSON::ReadStatus::Ok)
         return std::nullopt;
     try {
-        return decode(file.document);
+        auto value = decode(file.document);
+        markReadable(path, true);
+        return value;
     } catch (const DecodeError &) {
+        markReadable(path, false);
         if (unreadable)
             *unreadable = true;
         return std::nullopt;
@@ -35,6 +45,8 @@ auto read(const QString &path, Decode decode, bool *unreadable = nullptr)
 
 // Whether the file is there and does not decode.
 template <typename Decode> bool isUnreadable(const QString &path, Decode decode) {
+    if (knownReadable(path))
+        return false;
     bool unreadable = false;
     read(path, decode, &unreadable);
     return unreadable;
@@ -44,6 +56,7 @@ template <typename Decode> bool isUnreadable(const QString &path, Decode decode)
 // False, with "error: couldn't save <name>: <reason>" in the event log, when
 // nothing was written.
 bool write(const QString &path, bool unreadable, const QJsonDocument &document, JSON::Format format);
+bool write(const QString &path, bool unreadable, const QByteArray &bytes);
 // Removes the file (a store with nothing to keep has no file), keeping an
 // unreadable one aside instead. A missing file is fine.
 bool remove(const QString &path, bool unreadable);

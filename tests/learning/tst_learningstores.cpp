@@ -8,6 +8,7 @@
 #include "learning/RecipeStore.h"
 #include "learning/Recipes.h"
 #include "learning/StudyGuide.h"
+#include "quiz/QuizFixtures.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -20,13 +21,8 @@ using namespace doduvadiv;
 namespace tst_learningstores {
 const QDateTime created(QDate(2026, 3, 2), QTime(9, 15, 30, 250), Qt::UTC);
 
-QString eventLog(const test::TestEnv &env) {
-    EventLog::shared()->flush();
-    return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
-}
-QStringList keptAside(const test::TestEnv &env, const QString &name) {
-    return QDir(env.root()).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);
-}
+using test::quiz::eventLog;
+using test::quiz::keptAside;
 GuideDraft draft(const QString &team, const QString &title = "Guide") {
     return GuideDraft{team, title, "# " + title + "\nbody", "Engineer", created};
 }

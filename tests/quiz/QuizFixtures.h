@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/EventLog.h"
 #include "quiz/Quiz.h"
 #include "records/TermEntry.h"
+#include "support/TestEnv.h"
 
 #include <QDateTime>
+#include <QDir>
 
 // Small records for the quiz and learning tests.
 namespace doduvadiv::test::quiz {
@@ -43,6 +46,17 @@ inline Quiz::Round round(const QDateTime &date, int right, int wrong, Quiz::Kind
     for (int i = 0; i < right + wrong; ++i)
         answers.push_back(answer(QStringLiteral("k%1").arg(i), i < right, kind));
     return Quiz::Round(date, Quiz::Mode::Mixed, answers);
+}
+
+// The event log of the test's data root, every line handed over so far written.
+inline QString eventLog(const TestEnv &env) {
+    EventLog::shared()->flush();
+    return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
+}
+
+// The copies of an unreadable file that a save kept aside.
+inline QStringList keptAside(const TestEnv &env, const QString &name) {
+    return QDir(env.root()).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);
 }
 
 } // namespace doduvadiv::test::quiz

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QTest>
+#include <QTimeZone>
 
 #include <limits>
 
@@ -22,16 +23,6 @@ using namespace doduvadiv::test::quiz;
 
 Q_DECLARE_METATYPE(doduvadiv::Quiz::Progress)
 
-namespace tst_quiz {
-QString eventLog(const test::TestEnv &env) {
-    EventLog::shared()->flush();
-    return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
-}
-QStringList keptAside(const test::TestEnv &env, const QString &name) {
-    return QDir(env.root()).entryList({name + QStringLiteral(".unreadable-*")}, QDir::Files);
-}
-} // namespace tst_quiz
-using namespace tst_quiz;
 
 class TestQuiz : public QObject {
     Q_OBJECT
@@ -114,6 +105,26 @@ private Q_SLOTS:
         QCOMPARE(QStringList(first.keys()), (QStringList{"answers", "date", "id", "mode"}));
         QCOMPARE(first.value("date").toString(), QStringLiteral("2026-03-01T09:00:00Z"));
         QCOMPARE(first.value("answers").toArray().at(0).toObject().keys(), (QStringList{"key", "kind", "right", "score", "term"}));
+    }
+
+    // The progress file is written directly, byte for byte what Qt's indented
+    // form of the same object is: key order, escapes, other scripts.
+    void progressBytesAreQtsIndentedForm() {
+        const QString odd = QString::fromUtf8("q\"uote \\ back\b\f\n\r\t\x01\x1f\x7f é 会議 \U0001F680 ") + QChar(0xD800) + "x" + QChar(0xDC00);
+        Quiz::ProgressMap map{{"", progress(0, 0, 0)},
+                              {odd, progress(1, 1, 1, day(2), odd)},
+                              {QString::fromUtf8("\U0001F680"), progress(9007199254740000, 2, 3)},
+                              {QString::fromUtf8("\uFFFD"), progress(1, 0, 0, day(3))},
+                              {"Zeta", progress(1, 0, 0)},
+                              {"alpha", progress(1, 0, 0, std::nullopt, QString())},
+                              {"local time", progress(1, 0, 0, QDateTime(QDate(2026, 3, 2), QTime(23, 30), QTimeZone("Asia/Tokyo")))},
+                              {"year 900", progress(1, 0, 0, QDateTime(QDate(900, 1, 2), QTime(3, 4, 5), Qt::UTC))},
+                              {"year 12000", progress(1, 0, 0, QDateTime(QDate(12000, 1, 2), QTime(3, 4, 5), Qt::UTC))}};
+        QJsonObject object;
+        for (const auto &[key, p] : map)
+            object.insert(key, p.toJson());
+        QCOMPARE(QuizStore::encode(map), QJsonDocument(object).toJson(QJsonDocument::Indented));
+        QCOMPARE(QuizStore::encode({}), QJsonDocument(QJsonObject()).toJson(QJsonDocument::Indented));
     }
 
     void historyKeepsNewest200() {
