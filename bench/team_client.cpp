@@ -131,13 +131,13 @@ int main(int argc, char **argv) {
     const QByteArray insights = reportBytes();
     std::printf("(1) decoding beside the parse (goal: decoding <= 3 x parse)\n");
     size_t sink = 0;
-    const Timing inboxDecode = timed([&] { sink += Discussion::Inbox::fromJson(AccountClient::replyObject(inbox)).notifications.size(); });
+    const Timing inboxDecode = timed([&] { sink += Discussion::Inbox::fromReply(inbox).notifications.size(); });
     const Timing inboxParse = timed([&] { sink += size_t(QJsonDocument::fromJson(inbox).object().size()); });
     report("inbox, 1,000 notices: decode", inboxDecode);
     report("inbox: QJsonDocument::fromJson", inboxParse);
     std::printf("  ratio first %.2f, median %.2f\n", inboxDecode.first / inboxParse.first, inboxDecode.median / inboxParse.median);
     const Timing reportDecode =
-        timed([&] { sink += TeamInsights::Report::fromJson(AccountClient::replyObject(insights)).members.size(); });
+        timed([&] { sink += TeamInsights::Report::fromReply(insights).members.size(); });
     const Timing reportParse = timed([&] { sink += size_t(QJsonDocument::fromJson(insights).object().size()); });
     report("report, 200 members: decode", reportDecode);
     report("report: QJsonDocument::fromJson", reportParse);
@@ -167,7 +167,15 @@ int main(int argc, char **argv) {
     });
     const Timing record = timed([&] { sink += size_t(QJsonDocument(meeting.toJson()).toJson(QJsonDocument::Compact).size()); });
     report("recap: build and encode", recap);
+    Shares::Recap built;
+    QJsonObject recapJson;
+    report("  of which: build", timed([&] { built = Shares::Recap::of(meeting, true, QStringLiteral("Mia"), now); }));
+    report("  of which: to a JSON object", timed([&] { recapJson = built.toJson(); }));
+    report("  of which: to bytes", timed([&] { sink += size_t(QJsonDocument(recapJson).toJson(QJsonDocument::Compact).size()); }));
     report("record: encode", record);
+    QJsonObject recordJson;
+    report("  of which: to a JSON object", timed([&] { recordJson = meeting.toJson(); }));
+    report("  of which: to bytes", timed([&] { sink += size_t(QJsonDocument(recordJson).toJson(QJsonDocument::Compact).size()); }));
     std::printf("  ratio first %.2f, median %.2f\n", recap.first / record.first, recap.median / record.median);
     return sink == 0 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "team/AccountClient.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 #include "net/APIError.h"
 #include "net/HTTPCalls.h"
 #include "net/ServiceAddresses.h"
@@ -66,12 +67,14 @@ QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::op
     co_return response.body;
 }
 
-QJsonObject replyObject(const QByteArray &bytes) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+JSON::SimdObject replyRoot(const QByteArray &bytes) {
+    // One parser per thread, its buffers reused from reply to reply.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::object object;
+    if (bytes.isEmpty() ||
+        parser.parse(bytes.constData(), size_t(bytes.size()), true).get_object().get(object) != simdjson::SUCCESS)
         throw DecodeError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
-    return document.object();
+    return JSON::SimdObject(object);
 }
 
 QString message(const std::exception &error) {
