@@ -77,6 +77,14 @@ JSON::SimdObject replyRoot(const QByteArray &bytes) {
     return JSON::SimdObject(object);
 }
 
+QJsonObject replyObject(const QByteArray &bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw DecodeError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+    return document.object();
+}
+
 QString message(const std::exception &error) {
     const auto *api = dynamic_cast<const APIError *>(&error);
     if (!api || api->kind() != APIError::Kind::HTTP)

@@ -56,6 +56,8 @@ QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::op
 // DecodeError for anything else. Valid until the next call on this thread:
 // decode it before the next co_await.
 JSON::SimdObject replyRoot(const QByteArray &bytes);
+// The same as a QJsonObject, for callers whose records read Qt's JSON.
+QJsonObject replyObject(const QByteArray &bytes);
 
 // The one line of user text for any failure of a route or of its decoding.
 QString message(const std::exception &error);
