@@ -1,6 +1,7 @@
 #include "team/AccountClient.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 #include "net/APIError.h"
 #include "net/HTTPCalls.h"
 #include "net/ServiceAddresses.h"
@@ -64,6 +65,16 @@ QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::op
     if (response.status < 200 || response.status > 299)
         throw APIError::http(response.status, QString::fromUtf8(response.body)); // invalid UTF-8 becomes U+FFFD
     co_return response.body;
+}
+
+JSON::SimdObject replyRoot(const QByteArray &bytes) {
+    // One parser per thread, its buffers reused from reply to reply.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::object object;
+    if (bytes.isEmpty() ||
+        parser.parse(bytes.constData(), size_t(bytes.size()), true).get_object().get(object) != simdjson::SUCCESS)
+        throw DecodeError(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+    return JSON::SimdObject(object);
 }
 
 QJsonObject replyObject(const QByteArray &bytes) {

@@ -16,6 +16,10 @@
 
 namespace doduvadiv {
 
+namespace JSON {
+class SimdObject;
+}
+
 // The one authenticated request to the account server and what every route
 // built on it shares: the base address, the text of a failure, the sign-out
 // test and the server's time stamps. Stateless; callable from any thread.
@@ -48,7 +52,11 @@ QString withQuery(const QString &path, const QList<QPair<QString, QString>> &ite
 QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::optional<QJsonObject> body = std::nullopt,
                              CancelToken cancel = CancelToken());
 
-// A reply read as one JSON object; DecodeError for anything else.
+// A reply read as one JSON object (parsed by simdjson, UTF-8 checked);
+// DecodeError for anything else. Valid until the next call on this thread:
+// decode it before the next co_await.
+JSON::SimdObject replyRoot(const QByteArray &bytes);
+// The same as a QJsonObject, for callers whose records read Qt's JSON.
 QJsonObject replyObject(const QByteArray &bytes);
 
 // The one line of user text for any failure of a route or of its decoding.

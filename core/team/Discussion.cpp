@@ -1,6 +1,7 @@
 #include "team/Discussion.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 #include "base/Text.h"
 #include "team/AccountClient.h"
 
@@ -24,9 +25,10 @@ QJsonArray personArray(const std::vector<Teams::Person> &people) {
     return a;
 }
 
-std::vector<Teams::Person> peopleIn(const JSON::Reader &r, const QString &key) {
+template <typename Object>
+std::vector<Teams::Person> peopleIn(const JSON::BasicReader<Object> &r, const QString &key) {
     std::vector<Teams::Person> people;
-    for (const QJsonValue &v : r.array(key)) {
+    for (const auto &v : r.array(key)) {
         if (!v.isObject())
             r.fail(key, QStringLiteral("holds a non-object"));
         people.push_back(Teams::Person::fromJson(v.toObject()));
@@ -49,8 +51,8 @@ QJsonObject Comment::toJson() const {
     return o;
 }
 
-Comment Comment::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Comment"));
+template <typename Object> Comment Comment::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Comment"));
     return {r.string(QStringLiteral("id")),
             Teams::Person::fromJson(r.object(QStringLiteral("author"))),
             r.string(QStringLiteral("body")),
@@ -68,8 +70,8 @@ QJsonObject Assignment::toJson() const {
             {QStringLiteral("done"), done}};
 }
 
-Assignment Assignment::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Assignment"));
+template <typename Object> Assignment Assignment::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Assignment"));
     return {r.string(QStringLiteral("item")), Teams::Person::fromJson(r.object(QStringLiteral("assignee"))),
             Teams::Person::fromJson(r.object(QStringLiteral("assignedBy"))), r.boolean(QStringLiteral("done"))};
 }
@@ -91,9 +93,9 @@ QJsonObject Thread::toJson() const {
             {QStringLiteral("people"), personArray(people)}};
 }
 
-Thread Thread::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Thread"));
-    return {r.list<Comment>(QStringLiteral("comments")), r.list<Assignment>(QStringLiteral("assignments")),
+template <typename Object> Thread Thread::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Thread"));
+    return {r.template list<Comment>(QStringLiteral("comments")), r.template list<Assignment>(QStringLiteral("assignments")),
             peopleIn(r, QStringLiteral("people"))};
 }
 
@@ -107,8 +109,8 @@ QJsonObject Assigned::toJson() const {
     return o;
 }
 
-Assigned Assigned::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Assigned"));
+template <typename Object> Assigned Assigned::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Assigned"));
     return {r.string(QStringLiteral("shareId")),   r.string(QStringLiteral("title")),
             r.optionalString(QStringLiteral("workspace")), r.string(QStringLiteral("item")),
             r.boolean(QStringLiteral("done")),     Teams::Person::fromJson(r.object(QStringLiteral("assignedBy")))};
@@ -138,8 +140,8 @@ QJsonObject Notice::toJson() const {
     return o;
 }
 
-Notice Notice::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Notice"));
+template <typename Object> Notice Notice::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Notice"));
     const std::optional<Kind> kind = noticeKindFrom(r.string(QStringLiteral("kind")));
     if (!kind)
         r.fail(QStringLiteral("kind"), QStringLiteral("is not a notice kind"));
@@ -161,23 +163,25 @@ QJsonObject Inbox::toJson() const {
     return {{QStringLiteral("notifications"), a}, {QStringLiteral("unread"), unread}, {QStringLiteral("emails"), emails}};
 }
 
-Inbox Inbox::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Inbox"));
-    return {r.list<Notice>(QStringLiteral("notifications")), r.integer(QStringLiteral("unread")),
+template <typename Object> Inbox Inbox::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Inbox"));
+    return {r.template list<Notice>(QStringLiteral("notifications")), r.integer(QStringLiteral("unread")),
             r.boolean(QStringLiteral("emails"))};
 }
+
+Inbox Inbox::fromReply(const QByteArray &bytes) { return fromJson(AccountClient::replyRoot(bytes)); }
 
 QCoro::Task<Thread> thread(QString share, QString token) {
     auto sending = AccountClient::call(sharePath(share, QStringLiteral("discussion")), token);
     const QByteArray reply = co_await std::move(sending);
-    co_return Thread::fromJson(AccountClient::replyObject(reply));
+    co_return Thread::fromJson(AccountClient::replyRoot(reply));
 }
 
 QCoro::Task<Comment> comment(QString share, QString body, QStringList mentions, QString token) {
     const QJsonObject fields{{QStringLiteral("body"), body}, {QStringLiteral("mentions"), QJsonArray::fromStringList(mentions)}};
     auto sending = AccountClient::call(sharePath(share, QStringLiteral("comments")), token, fields);
     const QByteArray reply = co_await std::move(sending);
-    co_return Comment::fromJson(AccountClient::replyObject(reply));
+    co_return Comment::fromJson(AccountClient::replyRoot(reply));
 }
 
 QCoro::Task<Comment> edit(QString share, QString comment, QString body, QStringList mentions, QString token) {
@@ -186,7 +190,7 @@ QCoro::Task<Comment> edit(QString share, QString comment, QString body, QStringL
         sharePath(share, QStringLiteral("comments/") + AccountClient::segment(comment) + QStringLiteral("/edit")), token,
         fields);
     const QByteArray reply = co_await std::move(sending);
-    co_return Comment::fromJson(AccountClient::replyObject(reply));
+    co_return Comment::fromJson(AccountClient::replyRoot(reply));
 }
 
 QCoro::Task<void> deleteComment(QString share, QString comment, QString token) {
@@ -205,8 +209,8 @@ QCoro::Task<AssignReply> assign(QString share, QString item, std::optional<QStri
         co_return AssignReply();
     // Whatever cannot be read is disregarded: the assignment itself was made.
     try {
-        const JSON::Reader r(AccountClient::replyObject(reply), QStringLiteral("AssignReply"));
-        co_return AssignReply{r.optionalList<TeamTools::Rule>(QStringLiteral("memberRules")).value_or(
+        const JSON::BasicReader<JSON::SimdObject> r(AccountClient::replyRoot(reply), QStringLiteral("AssignReply"));
+        co_return AssignReply{r.template optionalList<TeamTools::Rule>(QStringLiteral("memberRules")).value_or(
                                   std::vector<TeamTools::Rule>()),
                               r.optionalString(QStringLiteral("workspace"))};
     } catch (const DecodeError &) {
@@ -223,14 +227,14 @@ QCoro::Task<void> setDone(QString share, QString item, bool done, QString token)
 QCoro::Task<std::vector<Assigned>> assigned(QString token) {
     auto sending = AccountClient::call(QStringLiteral("assignments"), token);
     const QByteArray reply = co_await std::move(sending);
-    const JSON::Reader r(AccountClient::replyObject(reply), QStringLiteral("Assignments"));
-    co_return r.list<Assigned>(QStringLiteral("assignments"));
+    const JSON::BasicReader<JSON::SimdObject> r(AccountClient::replyRoot(reply), QStringLiteral("Assignments"));
+    co_return r.template list<Assigned>(QStringLiteral("assignments"));
 }
 
 QCoro::Task<Inbox> inbox(QString token) {
     auto sending = AccountClient::call(QStringLiteral("notifications"), token);
     const QByteArray reply = co_await std::move(sending);
-    co_return Inbox::fromJson(AccountClient::replyObject(reply));
+    co_return Inbox::fromReply(reply);
 }
 
 QCoro::Task<void> markRead(std::optional<QStringList> ids, QString token) {
@@ -307,5 +311,19 @@ QStringList mentions(const QString &text, const std::vector<Teams::Person> &peop
     }
     return result;
 }
+
+// Read from the records of our own tests and stores, and straight from reply bytes.
+template Comment Comment::fromJson(const QJsonObject &);
+template Comment Comment::fromJson(const JSON::SimdObject &);
+template Assignment Assignment::fromJson(const QJsonObject &);
+template Assignment Assignment::fromJson(const JSON::SimdObject &);
+template Thread Thread::fromJson(const QJsonObject &);
+template Thread Thread::fromJson(const JSON::SimdObject &);
+template Assigned Assigned::fromJson(const QJsonObject &);
+template Assigned Assigned::fromJson(const JSON::SimdObject &);
+template Notice Notice::fromJson(const QJsonObject &);
+template Notice Notice::fromJson(const JSON::SimdObject &);
+template Inbox Inbox::fromJson(const QJsonObject &);
+template Inbox Inbox::fromJson(const JSON::SimdObject &);
 
 } // namespace doduvadiv::Discussion

@@ -3,6 +3,7 @@
 #include "team/Teams.h"
 #include "team/TeamTools.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace doduvadiv {
+
+namespace JSON {
+class SimdObject;
+}
 
 // Team members talking about a shared recap on the account server: comments
 // with mentions, assigned action items, done marks and the user's inbox of
@@ -30,7 +35,7 @@ struct Comment {
     bool canDelete = false;
     std::optional<QDateTime> createdDate() const;
     QJsonObject toJson() const;
-    static Comment fromJson(const QJsonObject &object);
+    template <typename Object> static Comment fromJson(const Object &object);
     bool operator==(const Comment &) const = default;
 };
 
@@ -40,7 +45,7 @@ struct Assignment {
     Teams::Person assignedBy;
     bool done = false;
     QJsonObject toJson() const;
-    static Assignment fromJson(const QJsonObject &object);
+    template <typename Object> static Assignment fromJson(const Object &object);
     bool operator==(const Assignment &) const = default;
 };
 
@@ -51,7 +56,7 @@ struct Thread {
     // The first assignment of exactly this item text (case and blanks count).
     std::optional<Assignment> assignment(const QString &item) const;
     QJsonObject toJson() const;
-    static Thread fromJson(const QJsonObject &object);
+    template <typename Object> static Thread fromJson(const Object &object);
     bool operator==(const Thread &) const = default;
 };
 
@@ -65,7 +70,7 @@ struct Assigned {
     Teams::Person assignedBy;
     QString id() const { return shareId + u'\n' + item; }
     QJsonObject toJson() const;
-    static Assigned fromJson(const QJsonObject &object);
+    template <typename Object> static Assigned fromJson(const Object &object);
     bool operator==(const Assigned &) const = default;
 };
 
@@ -82,7 +87,7 @@ struct Notice {
     bool read = false;
     std::optional<QDateTime> createdDate() const;
     QJsonObject toJson() const;
-    static Notice fromJson(const QJsonObject &object); // an unknown kind fails
+    template <typename Object> static Notice fromJson(const Object &object); // an unknown kind fails
     bool operator==(const Notice &) const = default;
 };
 QString rawValue(Notice::Kind kind);
@@ -93,7 +98,8 @@ struct Inbox {
     qint64 unread = 0;
     bool emails = false;
     QJsonObject toJson() const;
-    static Inbox fromJson(const QJsonObject &object);
+    template <typename Object> static Inbox fromJson(const Object &object);
+    static Inbox fromReply(const QByteArray &bytes);
     bool operator==(const Inbox &) const = default;
 };
 

@@ -25,6 +25,10 @@ namespace MemberRules {
 
 // What a rule acts on: a shared recap, or one assigned action item.
 struct Event {
+    Event(QString title, QString by, QString summary, QStringList actionItems, std::optional<QString> item = std::nullopt,
+          std::optional<QString> assignee = std::nullopt)
+        : title(std::move(title)), by(std::move(by)), summary(std::move(summary)), actionItems(std::move(actionItems)),
+          item(std::move(item)), assignee(std::move(assignee)) {}
     QString title;
     QString by;
     QString summary;

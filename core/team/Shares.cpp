@@ -1,6 +1,7 @@
 #include "team/Shares.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 #include "team/AccountClient.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,8 @@ std::optional<QDateTime> fromMilliseconds(const std::optional<double> &ms) {
 QJsonValue orNull(const std::optional<QString> &text) { return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null); }
 
 template <typename T> std::vector<T> listIn(const QByteArray &reply, const char *type) {
-    const JSON::Reader r(AccountClient::replyObject(reply), QString::fromLatin1(type));
-    return r.list<T>(QStringLiteral("shares"));
+    const JSON::BasicReader<JSON::SimdObject> r(AccountClient::replyRoot(reply), QString::fromLatin1(type));
+    return r.template list<T>(QStringLiteral("shares"));
 }
 } // namespace
 
@@ -65,9 +66,13 @@ QJsonObject Recap::toJson() const {
     for (const Term &t : terms)
         termArray.append(QJsonObject{{QStringLiteral("term"), t.term}, {QStringLiteral("meaning"), t.meaning}});
     QJsonArray lines;
-    for (const Line &l : transcript)
-        lines.append(QJsonObject{
-            {QStringLiteral("time"), l.time}, {QStringLiteral("speaker"), l.speaker}, {QStringLiteral("text"), l.text}});
+    for (const Line &l : transcript) {
+        QJsonObject line;
+        line.insert(QLatin1StringView("speaker"), l.speaker);
+        line.insert(QLatin1StringView("text"), l.text);
+        line.insert(QLatin1StringView("time"), l.time);
+        lines.append(line);
+    }
     QJsonObject o{{QStringLiteral("title"), title},
                   {QStringLiteral("startedAt"), startedAt},
                   {QStringLiteral("app"), app},
@@ -82,8 +87,8 @@ QJsonObject Recap::toJson() const {
     return o;
 }
 
-Recap Recap::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Recap"));
+template <typename Object> Recap Recap::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Recap"));
     Recap recap;
     recap.title = r.string(QStringLiteral("title"));
     recap.startedAt = r.string(QStringLiteral("startedAt"));
@@ -94,15 +99,15 @@ Recap Recap::fromJson(const QJsonObject &object) {
     recap.keyPoints = r.stringList(QStringLiteral("keyPoints"));
     recap.actionItems = r.stringList(QStringLiteral("actionItems"));
     recap.topics = r.stringList(QStringLiteral("topics"));
-    const QJsonArray termArray = r.array(QStringLiteral("terms"));
-    for (const QJsonValue &v : termArray) {
-        const JSON::Reader t = JSON::Reader::of(v, QStringLiteral("Recap.Term"));
+    const auto termArray = r.array(QStringLiteral("terms"));
+    for (const auto &v : termArray) {
+        const auto t = JSON::BasicReader<Object>::of(v, QStringLiteral("Recap.Term"));
         recap.terms.push_back({t.string(QStringLiteral("term")), t.string(QStringLiteral("meaning"))});
     }
-    const QJsonArray lines = r.array(QStringLiteral("transcript"));
+    const auto lines = r.array(QStringLiteral("transcript"));
     recap.transcript.reserve(size_t(lines.size()));
-    for (const QJsonValue &v : lines) {
-        const JSON::Reader l = JSON::Reader::of(v, QStringLiteral("Recap.Line"));
+    for (const auto &v : lines) {
+        const auto l = JSON::BasicReader<Object>::of(v, QStringLiteral("Recap.Line"));
         recap.transcript.push_back(
             {l.number(QStringLiteral("time")), l.string(QStringLiteral("speaker")), l.string(QStringLiteral("text"))});
     }
@@ -121,14 +126,14 @@ QString rawValue(LinkMode mode) {
     return QStringLiteral("off");
 }
 
-Saved Saved::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Saved"));
+template <typename Object> Saved Saved::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Saved"));
     return {r.string(QStringLiteral("id")),
             r.optionalString(QStringLiteral("workspace")),
             r.boolean(QStringLiteral("hasLink")),
             r.optionalNumber(QStringLiteral("linkExpires")),
             r.optionalString(QStringLiteral("linkURL")),
-            r.optionalList<TeamTools::Rule>(QStringLiteral("memberRules"))};
+            r.template optionalList<TeamTools::Rule>(QStringLiteral("memberRules"))};
 }
 
 std::optional<QDateTime> Mine::linkExpiry() const { return fromMilliseconds(linkExpires); }
@@ -143,8 +148,8 @@ QJsonObject Mine::toJson() const {
     return o;
 }
 
-Mine Mine::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Mine"));
+template <typename Object> Mine Mine::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Mine"));
     return {r.string(QStringLiteral("id")),
             r.string(QStringLiteral("meetingId")),
             r.optionalString(QStringLiteral("workspace")),
@@ -164,8 +169,8 @@ QJsonObject Listed::toJson() const {
             {QStringLiteral("mine"), mine}};
 }
 
-Listed Listed::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Listed"));
+template <typename Object> Listed Listed::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Listed"));
     return {r.string(QStringLiteral("id")),
             r.string(QStringLiteral("title")),
             r.string(QStringLiteral("startedAt")),
@@ -174,8 +179,8 @@ Listed Listed::fromJson(const QJsonObject &object) {
             r.boolean(QStringLiteral("mine"))};
 }
 
-Full Full::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Full"));
+template <typename Object> Full Full::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Full"));
     return {r.string(QStringLiteral("id")), Teams::Person::fromJson(r.object(QStringLiteral("owner"))),
             Recap::fromJson(r.object(QStringLiteral("recap")))};
 }
@@ -191,7 +196,7 @@ QCoro::Task<std::optional<Saved>> save(Recap recap, QString meetingID, std::opti
     const QByteArray reply = co_await std::move(sending);
     if (reply.isEmpty() || reply.trimmed() == "null")
         co_return std::nullopt;
-    co_return Saved::fromJson(AccountClient::replyObject(reply));
+    co_return Saved::fromJson(AccountClient::replyRoot(reply));
 }
 
 QCoro::Task<std::vector<Mine>> mine(QString token) {
@@ -210,7 +215,19 @@ QCoro::Task<std::vector<Listed>> list(QString workspace, QString token) {
 QCoro::Task<Full> get(QString id, QString token) {
     auto sending = AccountClient::call(QStringLiteral("shares/") + AccountClient::segment(id), token);
     const QByteArray reply = co_await std::move(sending);
-    co_return Full::fromJson(AccountClient::replyObject(reply));
+    co_return Full::fromJson(AccountClient::replyRoot(reply));
 }
+
+// Read from the records of our own tests and stores, and straight from reply bytes.
+template Recap Recap::fromJson(const QJsonObject &);
+template Recap Recap::fromJson(const JSON::SimdObject &);
+template Saved Saved::fromJson(const QJsonObject &);
+template Saved Saved::fromJson(const JSON::SimdObject &);
+template Mine Mine::fromJson(const QJsonObject &);
+template Mine Mine::fromJson(const JSON::SimdObject &);
+template Listed Listed::fromJson(const QJsonObject &);
+template Listed Listed::fromJson(const JSON::SimdObject &);
+template Full Full::fromJson(const QJsonObject &);
+template Full Full::fromJson(const JSON::SimdObject &);
 
 } // namespace doduvadiv::Shares

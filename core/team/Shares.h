@@ -15,6 +15,10 @@
 
 namespace doduvadiv {
 
+namespace JSON {
+class SimdObject;
+}
+
 // Meeting recaps shared on the account server with a team workspace or
 // behind a public link: the shareable copy of a meeting and the operations
 // that save, list and fetch shares. Stateless; any thread.
@@ -49,7 +53,7 @@ struct Recap {
     static Recap of(const MeetingRecord &record, bool withTranscript, const QString &you, const QDateTime &now);
     std::optional<QDateTime> startDate() const;
     QJsonObject toJson() const;
-    static Recap fromJson(const QJsonObject &object);
+    template <typename Object> static Recap fromJson(const Object &object);
     bool operator==(const Recap &) const = default;
 };
 
@@ -64,7 +68,7 @@ struct Saved {
     std::optional<double> linkExpires; // milliseconds since 1970
     std::optional<QString> linkURL;
     std::optional<std::vector<TeamTools::Rule>> memberRules;
-    static Saved fromJson(const QJsonObject &object);
+    template <typename Object> static Saved fromJson(const Object &object);
     bool operator==(const Saved &) const = default;
 };
 
@@ -78,7 +82,7 @@ struct Mine {
     std::optional<double> linkExpires;
     std::optional<QDateTime> linkExpiry() const;
     QJsonObject toJson() const;
-    static Mine fromJson(const QJsonObject &object);
+    template <typename Object> static Mine fromJson(const Object &object);
     bool operator==(const Mine &) const = default;
 };
 
@@ -92,7 +96,7 @@ struct Listed {
     bool mine = false;
     std::optional<QDateTime> startDate() const;
     QJsonObject toJson() const;
-    static Listed fromJson(const QJsonObject &object);
+    template <typename Object> static Listed fromJson(const Object &object);
     bool operator==(const Listed &) const = default;
 };
 
@@ -100,7 +104,7 @@ struct Full {
     QString id;
     Teams::Person owner;
     Recap recap;
-    static Full fromJson(const QJsonObject &object);
+    template <typename Object> static Full fromJson(const Object &object);
     bool operator==(const Full &) const = default;
 };
 

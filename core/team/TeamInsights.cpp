@@ -1,6 +1,7 @@
 #include "team/TeamInsights.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 #include "records/SampleMeeting.h"
 #include "team/AccountClient.h"
 
@@ -62,8 +63,8 @@ QJsonObject Report::Totals::toJson() const {
             {QStringLiteral("actionItemsDone"), actionItemsDone}};
 }
 
-Report::Totals Report::Totals::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Totals"));
+template <typename Object> Report::Totals Report::Totals::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Totals"));
     const auto i = [&r](const char *key) { return r.integer(QLatin1String(key)); };
     return {i("members"),  i("activeMembers"), i("reportingMembers"), i("meetings"),
             i("minutes"),  r.number(QStringLiteral("meetingsPerMember")),
@@ -77,8 +78,8 @@ QJsonObject Report::Week::toJson() const {
             {QStringLiteral("comments"), comments}, {QStringLiteral("activeMembers"), activeMembers}};
 }
 
-Report::Week Report::Week::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Week"));
+template <typename Object> Report::Week Report::Week::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Week"));
     const auto i = [&r](const char *key) { return r.integer(QLatin1String(key)); };
     return {r.string(QStringLiteral("week")), i("meetings"), i("minutes"), i("shared"), i("comments"), i("activeMembers")};
 }
@@ -103,8 +104,8 @@ QJsonObject Report::Member::toJson() const {
     return o;
 }
 
-Report::Member Report::Member::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Member"));
+template <typename Object> Report::Member Report::Member::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Member"));
     const std::optional<Teams::Role> role = Teams::roleFrom(r.string(QStringLiteral("role")));
     if (!role)
         r.fail(QStringLiteral("role"), QStringLiteral("is not a role"));
@@ -145,12 +146,14 @@ QJsonObject Report::toJson() const {
             {QStringLiteral("weekly"), w},    {QStringLiteral("members"), m}};
 }
 
-Report Report::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Report"));
+template <typename Object> Report Report::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Report"));
     return {r.integer(QStringLiteral("weeks")), r.string(QStringLiteral("since")),
-            Totals::fromJson(r.object(QStringLiteral("totals"))), r.list<Week>(QStringLiteral("weekly")),
-            r.list<Member>(QStringLiteral("members"))};
+            Totals::fromJson(r.object(QStringLiteral("totals"))), r.template list<Week>(QStringLiteral("weekly")),
+            r.template list<Member>(QStringLiteral("members"))};
 }
+
+Report Report::fromReply(const QByteArray &bytes) { return fromJson(AccountClient::replyRoot(bytes)); }
 
 std::vector<WeekCount> weeklyCounts(const std::vector<MeetingRecord> &records, int weeks, const QDateTime &now) {
     std::vector<WeekCount> counts;
@@ -183,7 +186,7 @@ QCoro::Task<Report> report(QString workspace, int weeks, QString token) {
         {{QStringLiteral("weeks"), QString::number(weeks)}});
     auto sending = AccountClient::call(path, token);
     const QByteArray reply = co_await std::move(sending);
-    co_return Report::fromJson(AccountClient::replyObject(reply));
+    co_return Report::fromReply(reply);
 }
 
 QCoro::Task<void> reportCounts(std::vector<WeekCount> counts, QString workspace, QString token) {
@@ -198,5 +201,15 @@ QCoro::Task<void> stopCounts(QString workspace, QString token) {
     auto sending = AccountClient::call(activityPath(workspace), token, QJsonObject{{QStringLiteral("off"), true}});
     co_await std::move(sending);
 }
+
+// Read from the records of our own tests and stores, and straight from reply bytes.
+template Report::Totals Report::Totals::fromJson(const QJsonObject &);
+template Report::Totals Report::Totals::fromJson(const JSON::SimdObject &);
+template Report::Week Report::Week::fromJson(const QJsonObject &);
+template Report::Week Report::Week::fromJson(const JSON::SimdObject &);
+template Report::Member Report::Member::fromJson(const QJsonObject &);
+template Report::Member Report::Member::fromJson(const JSON::SimdObject &);
+template Report Report::fromJson(const QJsonObject &);
+template Report Report::fromJson(const JSON::SimdObject &);
 
 } // namespace doduvadiv::TeamInsights

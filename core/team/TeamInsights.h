@@ -3,6 +3,7 @@
 #include "records/MeetingRecord.h"
 #include "team/Teams.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace doduvadiv {
+
+namespace JSON {
+class SimdObject;
+}
 
 // A team workspace's analytics from the account server, and the user's own
 // contribution to them: meetings and minutes per UTC week, counted on this
@@ -47,7 +52,7 @@ struct Report {
         qint64 actionItems = 0;
         qint64 actionItemsDone = 0;
         QJsonObject toJson() const;
-        static Totals fromJson(const QJsonObject &object);
+        template <typename Object> static Totals fromJson(const Object &object);
         bool operator==(const Totals &) const = default;
     };
     struct Week {
@@ -59,7 +64,7 @@ struct Report {
         qint64 activeMembers = 0;
         std::optional<QDateTime> date() const { return fromDay(week); }
         QJsonObject toJson() const;
-        static Week fromJson(const QJsonObject &object);
+        template <typename Object> static Week fromJson(const Object &object);
         bool operator==(const Week &) const = default;
     };
     struct Member {
@@ -78,7 +83,7 @@ struct Report {
         QString displayName() const { return name.isEmpty() ? email : name; }
         std::optional<QDateTime> lastActiveDate() const;
         QJsonObject toJson() const;
-        static Member fromJson(const QJsonObject &object);
+        template <typename Object> static Member fromJson(const Object &object);
         bool operator==(const Member &) const = default;
     };
 
@@ -92,7 +97,8 @@ struct Report {
     // 0.25 is a quarter more. Absent with fewer than two weeks or a mean of 0.
     std::optional<double> meetingTrend() const;
     QJsonObject toJson() const;
-    static Report fromJson(const QJsonObject &object);
+    template <typename Object> static Report fromJson(const Object &object);
+    static Report fromReply(const QByteArray &bytes);
     bool operator==(const Report &) const = default;
 };
 

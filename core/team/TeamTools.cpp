@@ -1,6 +1,7 @@
 #include "team/TeamTools.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 #include "team/AccountClient.h"
 
 #include <cmath>
@@ -20,6 +21,18 @@ const char *const kindTitles[] = {"Slack", "Linear", "Jira", "HubSpot"};
 const char *const triggerTexts[] = {"recap_shared", "item_assigned"};
 const char *const actionTexts[] = {"slack_post", "linear_issue", "jira_issue", "hubspot_note"};
 const char *const viaTexts[] = {"workspace", "member"};
+
+// Each field of an object as (key, value), in the object's order.
+template <typename Each> void forEachField(const QJsonObject &object, Each &&each) {
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        each(it.key(), it.value());
+}
+template <typename Each> void forEachField(const JSON::SimdObject &object, Each &&each) {
+    if (!object.isValid())
+        return;
+    for (const auto field : object.fields())
+        each(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())), JSON::SimdValue(field.value));
+}
 } // namespace
 
 QString rawValue(Kind kind) { return QLatin1String(kindTexts[int(kind)]); }
@@ -47,8 +60,8 @@ QJsonObject Rule::toJson() const {
             {QStringLiteral("via"), rawValue(via)}};
 }
 
-Rule Rule::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Rule"));
+template <typename Object> Rule Rule::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Rule"));
     Rule rule;
     rule.id = r.string(QStringLiteral("id"));
     const std::optional<Trigger> trigger = triggerFrom(r.string(QStringLiteral("trigger")));
@@ -60,15 +73,15 @@ Rule Rule::fromJson(const QJsonObject &object) {
     rule.trigger = *trigger;
     rule.action = *action;
     // Options are read whole or not at all: one non-text value leaves them empty.
-    const QJsonObject options = object.value(QStringLiteral("options")).toObject();
-    for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
-        if (!it.value().isString()) {
-            rule.options.clear();
-            break;
-        }
-        rule.options.insert(it.key(), it.value().toString());
-    }
-    const QJsonValue enabled = object.value(QStringLiteral("enabled"));
+    bool readable = true;
+    forEachField(object.value(QStringLiteral("options")).toObject(), [&](const QString &key, const auto &value) {
+        readable = readable && value.isString();
+        if (readable)
+            rule.options.insert(key, value.toString());
+    });
+    if (!readable)
+        rule.options.clear();
+    const auto enabled = object.value(QStringLiteral("enabled"));
     rule.enabled = enabled.isBool() ? enabled.toBool() : true;
     rule.via = fromRaw<Via>(object.value(QStringLiteral("via")).toString(), viaTexts).value_or(Via::Workspace);
     return rule;
@@ -96,8 +109,8 @@ QJsonObject Guide::toJson() const {
     return o;
 }
 
-Guide Guide::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Guide"));
+template <typename Object> Guide Guide::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Guide"));
     Guide g;
     g.id = r.string(QStringLiteral("id"));
     g.title = r.string(QStringLiteral("title"));
@@ -111,5 +124,11 @@ Guide Guide::fromJson(const QJsonObject &object) {
     g.linkExpires = r.optionalNumber(QStringLiteral("linkExpires"));
     return g;
 }
+
+// Read from the records of our own tests and stores, and straight from reply bytes.
+template Rule Rule::fromJson(const QJsonObject &);
+template Rule Rule::fromJson(const JSON::SimdObject &);
+template Guide Guide::fromJson(const QJsonObject &);
+template Guide Guide::fromJson(const JSON::SimdObject &);
 
 } // namespace doduvadiv::TeamTools

@@ -12,6 +12,10 @@
 
 namespace doduvadiv {
 
+namespace JSON {
+class SimdObject;
+}
+
 // A team's tools as the account server describes them: the kinds of
 // connection, automation rules and onboarding guides. Plain values; any thread.
 namespace TeamTools {
@@ -45,7 +49,7 @@ struct Rule {
     QJsonObject toJson() const;
     // An unknown trigger or action fails; missing or unreadable options,
     // enabled and via read as empty, true and workspace.
-    static Rule fromJson(const QJsonObject &object);
+    template <typename Object> static Rule fromJson(const Object &object);
     bool operator==(const Rule &) const = default;
 };
 QString rawValue(Rule::Via via);
@@ -66,7 +70,7 @@ struct Guide {
     std::optional<QDateTime> linkExpiryDate() const;
     std::optional<QDateTime> updatedDate() const;
     QJsonObject toJson() const;
-    static Guide fromJson(const QJsonObject &object);
+    template <typename Object> static Guide fromJson(const Object &object);
     bool operator==(const Guide &) const = default;
 };
 

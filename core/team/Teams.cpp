@@ -1,6 +1,7 @@
 #include "team/Teams.h"
 
 #include "base/JSON.h"
+#include "base/SimdJSON.h"
 
 namespace doduvadiv::Teams {
 
@@ -27,8 +28,8 @@ bool canManage(Role role) { return role != Role::Member; }
 
 QJsonObject Person::toJson() const { return {{QStringLiteral("email"), email}, {QStringLiteral("name"), name}}; }
 
-Person Person::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Person"));
+template <typename Object> Person Person::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Person"));
     return {r.string(QStringLiteral("email")), r.string(QStringLiteral("name"))};
 }
 
@@ -39,13 +40,19 @@ QJsonObject Member::toJson() const {
             {QStringLiteral("you"), you}};
 }
 
-Member Member::fromJson(const QJsonObject &object) {
-    const JSON::Reader r(object, QStringLiteral("Member"));
+template <typename Object> Member Member::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Member"));
     const std::optional<Role> role = roleFrom(r.string(QStringLiteral("role")));
     if (!role)
         r.fail(QStringLiteral("role"), QStringLiteral("is not a role"));
     return {r.string(QStringLiteral("email")), r.string(QStringLiteral("name")), *role,
             r.boolean(QStringLiteral("you"))};
 }
+
+// Read from the records of our own tests and stores, and straight from reply bytes.
+template Person Person::fromJson(const QJsonObject &);
+template Person Person::fromJson(const JSON::SimdObject &);
+template Member Member::fromJson(const QJsonObject &);
+template Member Member::fromJson(const JSON::SimdObject &);
 
 } // namespace doduvadiv::Teams

@@ -8,6 +8,10 @@
 
 namespace doduvadiv {
 
+namespace JSON {
+class SimdObject;
+}
+
 // People and members of team workspaces as the account server names them.
 // Plain values, decoded strictly from its replies; any thread.
 namespace Teams {
@@ -25,7 +29,7 @@ struct Person {
     // The name, or the address when the name is empty.
     QString displayName() const { return name.isEmpty() ? email : name; }
     QJsonObject toJson() const;
-    static Person fromJson(const QJsonObject &object); // throws DecodeError
+    template <typename Object> static Person fromJson(const Object &object); // throws DecodeError
     bool operator==(const Person &) const = default;
 };
 
@@ -36,7 +40,7 @@ struct Member {
     bool you = false; // this member is the signed-in user
     QString displayName() const { return name.isEmpty() ? email : name; }
     QJsonObject toJson() const;
-    static Member fromJson(const QJsonObject &object);
+    template <typename Object> static Member fromJson(const Object &object);
     bool operator==(const Member &) const = default;
 };
 

@@ -2,7 +2,9 @@
 
 #include "support/LoopbackServer.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,8 +56,36 @@ public:
 
     static ScriptedResponse refusal(int status, const QString &message);
 
+    // ---- the server's own data, in memory ----
+    // The signed-in user: owner of new shares and comments.
+    QJsonObject me{{"email", "me@team.test"}, {"name", "Me"}};
+    struct Share {
+        QString id;
+        QJsonObject owner;
+        QString meetingId;
+        QJsonValue workspace; // null for a link-only share
+        QJsonObject recap;
+        bool hasLink = false;
+        std::optional<double> linkExpires;
+        QJsonArray comments;
+        QJsonArray assignments;
+        QJsonArray people;
+    };
+    QList<Share> shares;
+    Share *share(const QString &id);
+    QJsonArray notices;  // Discussion notices as sent
+    bool emails = true;
+    QMap<QString, QJsonObject> reports;       // workspace → analytics report
+    QMap<QString, QJsonObject> activity;      // workspace → last activity body
+    QJsonArray memberRules;                   // handed back by saves and assignments
+    qint64 nextId = 1;
+
 private:
     ScriptedResponse answer(const ReceivedRequest &received);
+    std::optional<ScriptedResponse> route(const AccountRequest &request);
+    ScriptedResponse save(const AccountRequest &request);
+    ScriptedResponse discussion(Share &share, const AccountRequest &request);
+    QString newId(const char *prefix) { return QString::fromLatin1(prefix) + QString::number(nextId++); }
 
     LoopbackServer m_http;
     QString m_token;
