@@ -1,6 +1,7 @@
 #include "model/AppSettings.h"
 
 #include "base/Settings.h"
+#include "team/TeamActivity.h"
 
 #include <QJsonDocument>
 #include <QUuid>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "records/TeamActivity.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -13,6 +11,10 @@
 #include <vector>
 
 namespace doduvadiv {
+
+namespace TeamActivity {
+struct NotifyPrefs;
+}
 
 // The user's settings as observable members over the user defaults
 // (`Settings`). One table drives everything: the key, the kind of value, the

@@ -8,6 +8,7 @@
 #include "widgets/Symbols.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -18,7 +19,7 @@ namespace {
 // The tray cannot tell us its panel's colour, and panels come light and dark:
 // the glyph is drawn in the desktop's text colour on a thin halo of its
 // background colour, which reads on either.
-QIcon panelIcon(const QString &name) {
+QIcon panelDrawing(const QString &name) {
     const QPalette palette = QApplication::palette();
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64}) {
@@ -36,6 +37,40 @@ QIcon panelIcon(const QString &name) {
         icon.addPixmap(picture);
     }
     return icon;
+}
+
+// Our drawing under an icon theme's name. A status notifier host reads the
+// name and draws the installed symbolic file in its panel's own colours;
+// where Qt draws the icon itself (an XEmbed tray) the drawing shows.
+class NamedDrawing : public QIconEngine {
+public:
+    NamedDrawing(QIcon drawing, QString name) : m_drawing(std::move(drawing)), m_name(std::move(name)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
+        m_drawing.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return m_drawing.actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return m_drawing.pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return m_drawing.availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    QIconEngine *clone() const override { return new NamedDrawing(m_drawing, m_name); }
+
+private:
+    QIcon m_drawing;
+    QString m_name;
+};
+
+QIcon panelIcon(const QString &name) {
+    const QString themed = TrayIcon::themeName(name);
+    if (!QIcon::hasThemeIcon(themed))
+        return panelDrawing(name);
+    return QIcon(new NamedDrawing(panelDrawing(name), themed));
 }
 } // namespace
 
@@ -58,6 +93,11 @@ TrayIcon::TrayIcon(AppHost *host, QObject *parent) : QObject(parent), m_host(hos
 }
 
 TrayIcon::~TrayIcon() { delete m_menu; }
+
+QString TrayIcon::themeName(const QString &iconName) {
+    return iconName == QStringLiteral("MenuBarIconActive") ? QStringLiteral("doduvadiv-active-symbolic")
+                                                           : QStringLiteral("doduvadiv-symbolic");
+}
 
 void TrayIcon::bind(AppModel *model) {
     if (m_model)

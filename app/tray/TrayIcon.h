@@ -25,6 +25,9 @@ public:
     QMenu *menu() const { return m_menu; }
     // The name of the picture shown: "MenuBarIcon" or "MenuBarIconActive".
     QString iconName() const { return m_iconName; }
+    // The icon theme's name for a picture: the symbolic files `make install`
+    // puts in hicolor, which desktops recolour for their panels.
+    static QString themeName(const QString &iconName);
 
 public Q_SLOTS:
     void refresh();

@@ -116,13 +116,14 @@ QStringList characters(const QString &text) {
 
 QString trimmed(const QString &text) { return text.trimmed(); }
 
-QString trimmedBlanks(const QString &text) {
-    return trimmedBy(text, [](char32_t c) { return c == U' ' || c == U'\t'; });
-}
+namespace {
+// A tab or any space separator (Zs): the blanks of one line.
+bool isBlankCharacter(char32_t c) { return c == U'\t' || QChar::category(c) == QChar::Separator_Space; }
+} // namespace
 
-QString trimmedHorizontal(QStringView text) {
-    return trimmedBy(text, [](char32_t c) { return c == U'\t' || QChar::category(c) == QChar::Separator_Space; });
-}
+QString trimmedBlanks(const QString &text) { return trimmedBy(text, isBlankCharacter); }
+
+QString trimmedHorizontal(QStringView text) { return trimmedBy(text, isBlankCharacter); }
 
 QString trimmedPunctuation(const QString &text) {
     return trimmedBy(text, [](char32_t c) { return QChar::isSpace(c) || QChar::isPunct(c); });

@@ -19,10 +19,10 @@ QStringList characters(const QString &text);
 // Trims at both ends; characters inside stay. One rule each:
 // white space and line breaks (Unicode white space);
 QString trimmed(const QString &text);
-// blanks and tabs only, keeping line breaks and other white space;
+// blanks: tabs and every space separator (Unicode Zs: the space, the
+// no-break space, the ideographic space…), keeping line breaks;
 QString trimmedBlanks(const QString &text);
-// tabs and space separators (Unicode Zs), keeping line breaks: a line of
-// Markdown or chat text;
+// the same rule on a view: a line of Markdown or chat text;
 QString trimmedHorizontal(QStringView text);
 // white space, line breaks and Unicode punctuation (categories P*);
 QString trimmedPunctuation(const QString &text);

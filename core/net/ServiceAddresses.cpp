@@ -3,6 +3,10 @@
 #include <QHash>
 #include <QMutex>
 
+#ifndef DODUVADIV_ACCOUNT_SERVER_URL
+#define DODUVADIV_ACCOUNT_SERVER_URL ""
+#endif
+
 namespace doduvadiv::ServiceAddresses {
 
 namespace {
@@ -19,9 +23,14 @@ QString publicAddress(Service service) {
         return QStringLiteral("https://generativelanguage.googleapis.com/v1beta");
     case Service::Anthropic:
         return QStringLiteral("https://api.anthropic.com");
-    case Service::AccountServer:
-        // Set by the account client once it is configured.
-        return QString();
+    case Service::AccountServer: {
+        // Read once: the environment's value as it is (an empty one too),
+        // else the address the build was configured with (none by default).
+        static const QString server = qEnvironmentVariableIsSet("DODUVADIV_ACCOUNT_SERVER")
+                                          ? qEnvironmentVariable("DODUVADIV_ACCOUNT_SERVER")
+                                          : QStringLiteral(DODUVADIV_ACCOUNT_SERVER_URL);
+        return server;
+    }
     }
     return QString();
 }

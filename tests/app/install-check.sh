@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder (DESTDIR) the way `make install`
 # does, and checks what a desktop needs: the program and the modules it
-# loads, a valid desktop entry that handles doduvadiv: links, and the icon.
+# loads, a valid desktop entry that handles doduvadiv: links, and the icons
+# (the application's and the tray's symbolic ones).
 # Usage: install-check.sh <build dir>
 set -euo pipefail
 build=${1:?build dir}
@@ -44,5 +45,7 @@ entry="$stage/usr/share/applications/doduvadiv.desktop"
 desktop-file-validate "$entry"
 grep -qx 'Exec=doduvadiv %u' "$entry"
 grep -qx 'MimeType=x-scheme-handler/doduvadiv;' "$entry"
-test -s "$stage/usr/share/icons/hicolor/scalable/apps/doduvadiv.svg"
+for icon in doduvadiv doduvadiv-symbolic doduvadiv-active-symbolic; do
+  test -s "$stage/usr/share/icons/hicolor/scalable/apps/$icon.svg"
+done
 echo "install-check: ok"

@@ -1,7 +1,9 @@
 #include "support/TestMain.h"
 #include "base/Async.h"
+#include "base/TaskHandle.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -189,6 +191,40 @@ private Q_SLOTS:
         doduvadiv::waitFor(touchLater(QPointer<Owner>(&alive), &stopped));
         QVERIFY(!stopped);
         QCOMPARE(alive.touched, 1);
+    }
+
+    // Work begins on the next turn of the event loop, also when nobody keeps
+    // its handle; cancelled before that turn it never begins, and what its
+    // body holds is freed at once: an owner that cancels its work as it goes
+    // (at exit, with no turn to come) leaves nothing behind.
+    void taskBeginsOnTheNextTurnUnlessCancelled() {
+        int ran = 0;
+        auto held = std::make_shared<int>(0);
+        std::weak_ptr<int> watch = held;
+        TaskHandle::start([held, &ran](CancelToken) -> QCoro::Task<void> {
+            ++ran;
+            co_return;
+        });
+        held.reset();
+        QCOMPARE(ran, 0); // not before the code that started it returns
+        QTRY_COMPARE(ran, 1);
+        QTRY_VERIFY(watch.expired());
+
+        ran = 0;
+        auto kept = std::make_shared<int>(0);
+        watch = kept;
+        TaskHandle task = TaskHandle::start([kept, &ran](CancelToken) -> QCoro::Task<void> {
+            ++ran;
+            co_return;
+        });
+        kept.reset();
+        QVERIFY(!task.isDone());
+        task.cancel();
+        QVERIFY(task.isDone());
+        QVERIFY(watch.expired()); // with no turn of the loop
+        doduvadiv::waitFor(task.wait());
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, 0);
     }
 };
 

@@ -54,7 +54,8 @@ private Q_SLOTS:
         const QString nbsp = QString::fromUtf8("\u00A0");
         QTest::newRow("white space: breaks and no-break space go") << "trimmed" << "\n\t x y" + nbsp + "\r\n" << "x y";
         QTest::newRow("blanks: line breaks stay") << "blanks" << " \t\nx y\n\t " << "\nx y\n";
-        QTest::newRow("blanks: no-break space stays") << "blanks" << nbsp + " x " << nbsp + " x";
+        QTest::newRow("blanks: space separators go, others stay")
+            << "blanks" << nbsp + QString::fromUtf8("\u2003 x\u3000\u200B") << QString::fromUtf8("x\u3000\u200B");
         QTest::newRow("horizontal: space separators go") << "horizontal" << "\t" + nbsp + QString::fromUtf8("\u3000x y ") << "x y";
         QTest::newRow("horizontal: line breaks stay") << "horizontal" << " \nx\n " << "\nx\n";
         QTest::newRow("punctuation: both ends, inside kept") << "punctuation" << " «C++, .NET!» \n" << "C++, .NET";

@@ -29,8 +29,9 @@ declare -A allowed=(
   [telemetry]="base records llm"
   [briefing]="base records memory calendar quiz"
   [quiz]="base records"
-  [learning]="base records memory llm"
+  [learning]="base records memory llm quiz briefing"
   [agent]="base records net mcp llm memory learning briefing"
+  [team]="base records net mcp llm memory calendar learning"
 )
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(

@@ -3,6 +3,7 @@
 
 #include "base/Settings.h"
 #include "support/TestEnv.h"
+#include "team/TeamActivity.h"
 
 #include <QFile>
 #include <QSignalSpy>

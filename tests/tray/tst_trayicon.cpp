@@ -11,13 +11,18 @@
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
+#include "widgets/Symbols.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 using namespace doduvadiv;
@@ -41,6 +46,33 @@ struct MenuRig {
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         recorder->calls.clear();
         MenuContent::fill(&menu, model.get());
+    }
+};
+
+QString symbolicFile(const QString &themeName) {
+    return QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/../app/resources/%1.svg").arg(themeName);
+}
+
+// An installed copy as a desktop sees it: the symbolic files in a hicolor
+// folder of their own (as under /usr/local/share/icons), the system's theme
+// around them. Put back as it was at the end.
+struct InstalledIcons {
+    QTemporaryDir root;
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    InstalledIcons() {
+        const QString apps = root.path() + QStringLiteral("/hicolor/scalable/apps");
+        QDir().mkpath(apps);
+        for (const QString &picture : {QStringLiteral("MenuBarIcon"), QStringLiteral("MenuBarIconActive")}) {
+            const QString name = TrayIcon::themeName(picture);
+            QFile::copy(symbolicFile(name), apps + QLatin1Char('/') + name + QStringLiteral(".svg"));
+        }
+        QIcon::setThemeSearchPaths({root.path(), QStringLiteral("/usr/share/icons")});
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+    ~InstalledIcons() {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(theme);
     }
 };
 } // namespace
@@ -96,13 +128,16 @@ private Q_SLOTS:
         test::TestEnv env;
         test::configureProvider();
         auto recorder = std::make_shared<test::WindowRecorder>();
+        InstalledIcons installed;
         AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::liveServices(recorder)); });
         TrayIcon tray(&host);
+        QCOMPARE(tray.icon()->icon().name(), QStringLiteral("doduvadiv-symbolic"));
         const QImage idle = tray.icon()->icon().pixmap(32).toImage();
         MenuContent::fill(tray.menu(), host.model());
         menuAction(tray.menu(), "Start listening now")->trigger();
         QTRY_VERIFY(host.model()->live()->isActive());
         QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIconActive"));
+        QCOMPARE(tray.icon()->icon().name(), QStringLiteral("doduvadiv-active-symbolic"));
         QVERIFY(tray.icon()->icon().pixmap(32).toImage() != idle);
         MenuContent::fill(tray.menu(), host.model());
         QVERIFY(!menuAction(tray.menu(), "Start listening now"));
@@ -112,6 +147,7 @@ private Q_SLOTS:
         menuAction(tray.menu(), "Stop and save meeting")->trigger();
         QTRY_VERIFY(!host.model()->live()->isActive());
         QTRY_COMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
+        QCOMPARE(tray.icon()->icon().name(), QStringLiteral("doduvadiv-symbolic"));
         // Stopped by hand, with a recap.
         host.model()->log().flush();
     }
@@ -142,6 +178,57 @@ private Q_SLOTS:
                 if (qAbs(qGray(shown.pixel(x, y)) - qGray(panel.rgb())) >= 96)
                     ++standingOut;
         QVERIFY2(standingOut >= 22 * 22 / 10, qPrintable(QString::number(standingOut)));
+    }
+
+    // A status notifier host gets the theme's name only where a theme has the
+    // files (else it would look for a picture that is not there); the picture
+    // Qt draws itself (an XEmbed tray) is our drawing either way.
+    void iconNamesTheInstalledSymbolicFile() {
+        test::TestEnv env;
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::recordedServices(recorder)); });
+        QImage drawing;
+        {
+            TrayIcon tray(&host);
+            QVERIFY(!QIcon::hasThemeIcon(QStringLiteral("doduvadiv-symbolic")));
+            QCOMPARE(tray.icon()->icon().name(), QString());
+            drawing = tray.icon()->icon().pixmap(22).toImage();
+        }
+        InstalledIcons installed;
+        TrayIcon tray(&host);
+        QCOMPARE(tray.icon()->icon().name(), QStringLiteral("doduvadiv-symbolic"));
+        QCOMPARE(tray.icon()->icon().pixmap(22).toImage(), drawing);
+    }
+
+    // The installed symbolic files show the tray's own glyph, made of filled
+    // shapes only: a desktop recolours a symbolic icon by painting every
+    // shape's fill in its text colour, which would fill an outline drawn with
+    // strokes into a solid block.
+    void symbolicFilesAreTheGlyphInFills_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("idle") << QStringLiteral("MenuBarIcon");
+        QTest::newRow("live") << QStringLiteral("MenuBarIconActive");
+    }
+    void symbolicFilesAreTheGlyphInFills() {
+        QFETCH(QString, picture);
+        QFile file(symbolicFile(TrayIcon::themeName(picture)));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QByteArray svg = file.readAll();
+        QVERIFY(!svg.contains("stroke"));
+        QVERIFY(!svg.contains("fill=\"none\""));
+        const int size = 48;
+        const QImage installed = QIcon(file.fileName()).pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage bundled = Symbols::pixmap(picture, size, Qt::black).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(installed.size(), bundled.size());
+        int covered = 0;
+        int differing = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                covered += qAlpha(bundled.pixel(x, y)) > 128;
+                differing += qAbs(qAlpha(installed.pixel(x, y)) - qAlpha(bundled.pixel(x, y))) > 96;
+            }
+        QVERIFY(covered > size * size / 10);
+        QVERIFY2(differing <= size * size / 100, qPrintable(QString::number(differing)));
     }
 
     void iconFollowsTheHostsModel() {

@@ -16,6 +16,7 @@
 #include "llm/GeminiChat.h"
 #include "llm/OpenAIChat.h"
 #include "net/APIError.h"
+#include "team/AccountClient.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -41,9 +42,9 @@ std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
     case AIProvider::OpenAICompatible:
         return Backend{std::make_shared<OpenAIChat>(m_n.providers->compatibleBaseURL(), key), fast};
     case AIProvider::Hosted:
-        return Backend{std::make_shared<GeminiChat>(key, QStringLiteral("low"), Runners::hostedBase(),
+        return Backend{std::make_shared<GeminiChat>(key, QStringLiteral("low"), AccountClient::geminiBase(),
                                                     QStringLiteral("agent")),
-                       Runners::hostedFastModel};
+                       AccountClient::fastModel};
     case AIProvider::ClaudeCode:
     case AIProvider::Cursor:
         break;

@@ -9,7 +9,7 @@
 #include "llm/LanguageRunner.h"
 #include "llm/OpenAIChat.h"
 #include "llm/ToolLoopRunner.h"
-#include "net/ServiceAddresses.h"
+#include "team/AccountClient.h"
 #include "telemetry/LoggedRunner.h"
 
 #include <QFileInfo>
@@ -63,10 +63,6 @@ std::optional<QString> Runners::replyLanguage() const {
     return DerivedValues::replyLanguage(m_n.settings->aiFollowsAppLanguage(), appLanguage());
 }
 
-QString Runners::hostedBase() {
-    return ServiceAddresses::address(ServiceAddresses::Service::AccountServer) + QStringLiteral("/v1beta");
-}
-
 QString Runners::key(AIProvider provider) const { return m_n.providers->storedKey(provider); }
 
 LLMRunnerPtr Runners::withLanguage(LLMRunnerPtr runner) const {
@@ -86,7 +82,7 @@ LLMRunnerPtr Runners::backgroundRunner() const {
     if (!provider || *provider != AIProvider::Hosted)
         return runner(Purpose::Research);
     // The hosted background runner is kept short and is not logged.
-    return withLanguage(serverRunner(hostedFastModel, QStringLiteral("low"), 4, QStringLiteral("background")));
+    return withLanguage(serverRunner(AccountClient::fastModel, QStringLiteral("low"), 4, QStringLiteral("background")));
 }
 
 LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
@@ -127,7 +123,7 @@ LLMRunnerPtr Runners::baseRunner(Purpose purpose) const {
         case AIProvider::OpenAICompatible:
             return loop(std::make_shared<OpenAIChat>(m_n.providers->compatibleBaseURL(), key(*provider)), false);
         case AIProvider::Hosted:
-            return serverRunner(usesFastTier(purpose) ? hostedFastModel : hostedSmartModel, thinkingFor(purpose), 8,
+            return serverRunner(usesFastTier(purpose) ? AccountClient::fastModel : AccountClient::smartModel, thinkingFor(purpose), 8,
                                 featureFor(purpose));
         case AIProvider::Cursor: {
             std::optional<QString> cursorKey = key(*provider);
@@ -168,7 +164,7 @@ LLMRunnerPtr Runners::claudeCodeCheck() const {
 
 LLMRunnerPtr Runners::serverRunner(const QString &model, const std::optional<QString> &thinking, int maxSteps,
                                    const QString &feature) const {
-    auto backend = std::make_shared<GeminiChat>(key(AIProvider::Hosted), thinking, hostedBase(), feature);
+    auto backend = std::make_shared<GeminiChat>(key(AIProvider::Hosted), thinking, AccountClient::geminiBase(), feature);
     auto runner = std::make_shared<ToolLoopRunner>(std::move(backend), model, model, m_n.servers->mcpServers(),
                                                    m_n.servers->keychain());
     runner->bridge = connectorBridge();
@@ -208,7 +204,7 @@ std::optional<WebSearch> Runners::webSearch() const {
     case AIProvider::Gemini:
         return WebSearch(WebSearch::Gemini{key(*provider), fast, GeminiChat::base(), std::nullopt});
     case AIProvider::Hosted:
-        return WebSearch(WebSearch::Gemini{key(*provider), hostedFastModel, hostedBase(), QStringLiteral("web")});
+        return WebSearch(WebSearch::Gemini{key(*provider), AccountClient::fastModel, AccountClient::geminiBase(), QStringLiteral("web")});
     default:
         return std::nullopt;
     }

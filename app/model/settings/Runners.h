@@ -62,11 +62,6 @@ public:
     // The web-search tool of the current provider, when "searchTheWeb" is on.
     std::optional<WebSearch> webSearch() const;
 
-    // The maker's AI server (reached with the account session token).
-    static QString hostedBase();
-    static inline const QString hostedFastModel = QStringLiteral("gemini-flash-latest");
-    static inline const QString hostedSmartModel = QStringLiteral("gemini-pro-latest");
-
 private:
     LLMRunnerPtr serverRunner(const QString &model, const std::optional<QString> &thinking, int maxSteps,
                               const QString &feature) const;

@@ -14,6 +14,7 @@
 #include "llm/LanguageRunner.h"
 #include "net/APIError.h"
 #include "net/ServiceAddresses.h"
+#include "team/AccountClient.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
@@ -104,7 +105,7 @@ private Q_SLOTS:
         QTest::newRow("openai without a key") << "openai" << "openai" << "fast-a";
         QTest::newRow("compatible") << "openaiCompatible" << "openai" << "fast-a";
         QTest::newRow("gemini") << "gemini" << "gemini" << "fast-a";
-        QTest::newRow("hosted") << "hosted" << "gemini" << Runners::hostedFastModel;
+        QTest::newRow("hosted") << "hosted" << "gemini" << AccountClient::fastModel;
         QTest::newRow("claude code") << "claudeCode" << "" << "";
         QTest::newRow("cursor") << "cursor" << "" << "";
         QTest::newRow("none") << "" << "" << "";

@@ -13,6 +13,7 @@
 #include "records/Keychain.h"
 #include "support/FakeRunner.h"
 #include "support/TestEnv.h"
+#include "team/AccountClient.h"
 #include "telemetry/LoggedRunner.h"
 
 #include <QTest>
@@ -158,7 +159,7 @@ private Q_SLOTS:
             auto chat = std::dynamic_pointer_cast<const GeminiChat>(loop->backend);
             QVERIFY(chat);
             if (backend == QLatin1String("hosted")) {
-                QCOMPARE(chat->baseURL(), Runners::hostedBase());
+                QCOMPARE(chat->baseURL(), AccountClient::geminiBase());
                 QCOMPARE(chat->feature().value_or(QString()), tuning);
             } else {
                 QCOMPARE(chat->baseURL(), GeminiChat::base());
@@ -218,7 +219,7 @@ private Q_SLOTS:
         auto loop = std::dynamic_pointer_cast<const ToolLoopRunner>(rig.runners.backgroundRunner());
         QVERIFY(loop);
         QCOMPARE(loop->maxSteps, 4);
-        QCOMPARE(loop->fastModel, Runners::hostedFastModel);
+        QCOMPARE(loop->fastModel, AccountClient::fastModel);
         auto chat = std::dynamic_pointer_cast<const GeminiChat>(loop->backend);
         QCOMPARE(chat->feature().value_or(QString()), QStringLiteral("background"));
         QCOMPARE(chat->thinkingLevel().value_or(QString()), QStringLiteral("low"));
@@ -282,7 +283,7 @@ private Q_SLOTS:
         web = rig.runners.webSearch();
         gemini = std::get_if<WebSearch::Gemini>(&web->engine);
         QCOMPARE(gemini->feature.value_or(QString()), QStringLiteral("web"));
-        QCOMPARE(gemini->model, Runners::hostedFastModel);
+        QCOMPARE(gemini->model, AccountClient::fastModel);
         rig.choose(QStringLiteral("apiKey"));
         QVERIFY(std::holds_alternative<WebSearch::Anthropic>(rig.runners.webSearch()->engine));
         rig.choose(QStringLiteral("cursor"));

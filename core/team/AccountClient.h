@@ -1,0 +1,83 @@
+#pragma once
+
+#include "base/Async.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringView>
+
+#include <exception>
+#include <optional>
+
+namespace doduvadiv {
+
+namespace JSON {
+class SimdObject;
+}
+
+// The one authenticated request to the account server and what every route
+// built on it shares: the base address, the text of a failure, the sign-out
+// test and the server's time stamps. Stateless; callable from any thread.
+namespace AccountClient {
+
+// The base address, without a trailing slash: the account server entry of
+// ServiceAddresses (DODUVADIV_ACCOUNT_SERVER when set, else the address built
+// in). An empty or broken base makes every call fail with "Invalid server".
+QString server();
+// The account server's Gemini-compatible model endpoint.
+QString geminiBase();
+inline const QString fastModel = QStringLiteral("gemini-flash-latest");
+inline const QString smartModel = QStringLiteral("gemini-pro-latest");
+
+// One identifier as one path segment: percent-encoded, so "/", "?", "#" and
+// "%" stay inside it; ordinary identifiers come out unchanged. Every route
+// puts its identifiers into paths through this.
+QString segment(const QString &id);
+// `path` followed by a query of those items, each value encoded through
+// QUrlQuery ("+" included, which servers would read as a space).
+QString withQuery(const QString &path, const QList<QPair<QString, QString>> &items);
+
+// GET `path` (relative to server(), no leading slash, may carry a query), or
+// with a body a POST of it as compact JSON. The token goes in
+// "x-goog-api-key" when given (an empty one too), and only to https or this
+// computer. Returns the bytes of a 2xx reply, even empty ones. Throws
+// APIError::http(status, body text) for any other status, APIError::http(0,
+// "Invalid server") for an address that does not form a URL (nothing sent),
+// and the transport's TransferError unchanged. Nothing is logged.
+QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::optional<QJsonObject> body = std::nullopt,
+                             CancelToken cancel = CancelToken());
+
+// A reply read as one JSON object (parsed by simdjson, UTF-8 checked);
+// DecodeError for anything else. Valid until the next call on this thread:
+// decode it before the next co_await.
+JSON::SimdObject replyRoot(const QByteArray &bytes);
+// The same as a QJsonObject, for callers whose records read Qt's JSON.
+QJsonObject replyObject(const QByteArray &bytes);
+
+// The one line of user text for any failure of a route or of its decoding.
+QString message(const std::exception &error);
+QString message(const std::exception_ptr &error);
+// True exactly for an HTTP 401: the server no longer takes the token.
+bool isSignedOut(const std::exception &error);
+
+// The server's time stamps: the internet date-time form with a zone
+// designator ("Z" or ±hh:mm). `withFractions` requires fractional seconds,
+// `withoutFractions` refuses them; text without a zone is never a date.
+struct TimeStamps {
+    bool fractions;
+    std::optional<QDateTime> date(QStringView text) const;
+    QString text(const QDateTime &date) const; // in UTC, "Z"
+};
+inline constexpr TimeStamps withFractions{true};
+inline constexpr TimeStamps withoutFractions{false};
+// With fractions, else without: how records read `created` and the like.
+std::optional<QDateTime> dateOf(QStringView text);
+
+} // namespace AccountClient
+
+} // namespace doduvadiv
