@@ -172,6 +172,9 @@ void AdminStatsView::rebuild() {
         m_rows->addWidget(labelledRow(tr("Downloads by release"), adminCaption(lines.join('\n'), m_content, Qt::AlignRight),
                                       m_content));
     }
+    // Rows made while the view is up show at once, not on the next pass of the event loop.
+    for (QWidget *row : m_content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        row->show();
 }
 
 QStringList AdminStatsView::texts() const {
