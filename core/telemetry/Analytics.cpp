@@ -4,6 +4,10 @@
 #include "telemetry/RemoteLog.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMutex>
+
+#include <sys/stat.h>
 #include <QJsonArray>
 #include <QSettings>
 #include <QUuid>
@@ -20,7 +24,25 @@ bool Analytics::storedBool(const QString &key) {
     return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("true");
 }
 
-bool Analytics::enabled() { return storedBool(QStringLiteral("shareUsageStats")); }
+bool Analytics::enabled() {
+    // Read at every call, from any thread (every forwarded log line asks):
+    // the settings file is parsed again only when it has changed on disk.
+    static QMutex lock;
+    static QByteArray path;
+    static struct stat seen {};
+    static bool cached = false;
+    const QByteArray name = QFile::encodeName(Settings::fileName());
+    struct stat now {};
+    const bool exists = ::stat(name.constData(), &now) == 0;
+    QMutexLocker locked(&lock);
+    if (!exists || name != path || now.st_mtim.tv_sec != seen.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != seen.st_mtim.tv_nsec || now.st_size != seen.st_size || now.st_ino != seen.st_ino) {
+        cached = storedBool(QStringLiteral("shareUsageStats"));
+        path = name;
+        seen = exists ? now : (struct stat){};
+    }
+    return cached;
+}
 
 QString Analytics::readDistinctID() const {
     // Beside the settings file, not in it: no workspace snapshot carries it.

@@ -24,10 +24,33 @@ void BatchSender::start(QUrl endpoint, HTTPHeaders headers) {
 }
 
 void BatchSender::add(QJsonObject record) {
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, record = std::move(record)]() mutable { w->add(std::move(record)); });
+    add(Maker([record = std::move(record)] { return record; }));
+}
+
+void BatchSender::add(Maker make) {
+    bool first = false;
+    {
+        QMutexLocker lock(m_handLock.get());
+        first = m_handed->isEmpty();
+        m_handed->append(std::move(make));
+    }
+    if (first)
+        QMetaObject::invokeMethod(m_worker, [w = m_worker, lock = m_handLock, handed = m_handed] {
+            QList<Maker> taken;
+            {
+                QMutexLocker locked(lock.get());
+                taken.swap(*handed);
+            }
+            for (const Maker &make : taken)
+                w->add(make());
+        });
 }
 
 void BatchSender::clear() {
+    {
+        QMutexLocker lock(m_handLock.get());
+        m_handed->clear();
+    }
     QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->clear(); });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutex>
 #include <QObject>
 #include <QSemaphore>
 #include <QThread>
@@ -49,6 +50,9 @@ public:
     // endpoint keeps everything queued (bounded) and sends nothing.
     void start(QUrl endpoint, HTTPHeaders headers);
     void add(QJsonObject record);
+    // A record built on the sender's thread, keeping the caller's share small.
+    using Maker = std::function<QJsonObject()>;
+    void add(Maker make);
     // Drops every waiting record.
     void clear();
     // Whether POSTs may leave; checked on the sender's thread before each.
@@ -68,6 +72,10 @@ public:
 private:
     QThread m_thread;
     BatchSenderWorker *m_worker;
+    // Records handed over but not yet taken by the worker: one wake-up per
+    // burst instead of one per record.
+    std::shared_ptr<QMutex> m_handLock = std::make_shared<QMutex>();
+    std::shared_ptr<QList<Maker>> m_handed = std::make_shared<QList<Maker>>();
     std::shared_ptr<std::atomic<bool>> m_allowed = std::make_shared<std::atomic<bool>>(true);
 };
 

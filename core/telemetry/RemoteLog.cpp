@@ -121,13 +121,16 @@ void RemoteLog::log(Level level, const QString &message, QVariantMap attributes)
         return;
     attributes.insert(QStringLiteral("analyticsDistinctId"), distinctID);
     const quint64 nanos = quint64(QDateTime::currentMSecsSinceEpoch()) * 1'000'000ULL;
-    m_sender.add(QJsonObject{
-        {QStringLiteral("timeUnixNano"), QString::number(nanos)},
-        {QStringLiteral("severityNumber"), int(level)},
-        {QStringLiteral("severityText"), severityText(level)},
-        {QStringLiteral("body"), QJsonObject{{QStringLiteral("stringValue"), message}}},
-        {QStringLiteral("attributes"), otlp(attributes)},
-    });
+    // The record's JSON is made on the log's own thread.
+    m_sender.add(BatchSender::Maker([level, nanos, message, attributes = std::move(attributes)] {
+        return QJsonObject{
+            {QStringLiteral("timeUnixNano"), QString::number(nanos)},
+            {QStringLiteral("severityNumber"), int(level)},
+            {QStringLiteral("severityText"), severityText(level)},
+            {QStringLiteral("body"), QJsonObject{{QStringLiteral("stringValue"), message}}},
+            {QStringLiteral("attributes"), otlp(attributes)},
+        };
+    }));
 }
 
 void RemoteLog::forward(const QString &line) {
