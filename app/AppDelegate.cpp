@@ -26,6 +26,8 @@
 #include "OnDemandSpeechEngine.h"
 
 #include "base/Error.h"
+#include "demo/Demo.h"
+#include "telemetry/AppUpdater.h"
 #include "records/Keychain.h"
 
 #include <QApplication>
@@ -59,6 +61,8 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
     services.mainWindow = std::move(mainWindow);
     services.setupWindow = std::move(setupWindow);
     services.launchArguments = QCoreApplication::arguments();
+    services.demo = Demo::isOn(services.launchArguments);
+    services.demoScene = Demo::scene(services.launchArguments);
     services.appLanguage = AppLanguage::current();
     return services;
 }
@@ -131,6 +135,11 @@ void AppDelegate::start() {
             fresh->adopt(*old, &to);
     };
     m_host = new AppHost(build, adopt, this);
+    // The installed copy looks for updates 20 s from now, then daily.
+    if (AppUpdater *updater = m_telemetry->updater()) {
+        updater->setNotifier(m_notifications);
+        updater->start();
+    }
     m_host->setCalendar(calendar);
 
     // Without a tray the main window, which the model's start-up shows, is the way in.

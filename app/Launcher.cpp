@@ -4,6 +4,15 @@
 #include "AppInfo.h"
 #include "QuitSignals.h"
 #include "base/AppPaths.h"
+#include "base/BundleInfo.h"
+#include "base/EventLog.h"
+#include "base/Settings.h"
+#include "demo/Demo.h"
+#include "model/settings/AppVersion.h"
+#include "records/Keychain.h"
+#include "telemetry/FeedUpdater.h"
+#include "telemetry/RemoteLog.h"
+#include "telemetry/Telemetry.h"
 #include "mcp/MCPPool.h"
 #include "model/workspace/AppLinks.h"
 #include "model/settings/AppLanguage.h"
@@ -11,6 +20,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
@@ -28,6 +38,9 @@ void printUsage(QTextStream &out) {
         << "  --version    print the version\n"
         << "  --mcp        serve the stored meetings, tasks, glossary, documents and spaces\n"
         << "               read-only to another AI application (MCP over standard input/output)\n"
+        << "  --demo       show the product on made-up data (it writes into the active workspace)\n"
+        << "  --demo-scene <name>\n"
+        << "               with --demo: open one prepared scene\n"
         << "\n"
         << "Without an option the application starts in the system tray; a doduvadiv:// link\n"
         << "is handed to it (to the one already running, if there is one).\n";
@@ -58,6 +71,8 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(QCommandLineOption(QStringLiteral("mcp"), QStringLiteral("MCP server")));
+    parser.addOption(QCommandLineOption(QStringLiteral("demo"), QStringLiteral("demo mode")));
+    parser.addOption(QCommandLineOption(QStringLiteral("demo-scene"), QStringLiteral("demo scene"), QStringLiteral("name")));
     parser.parse(arguments);
     QStringList links;
     for (const QString &argument : arguments.mid(1))
@@ -113,7 +128,29 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     QuitSignals quitSignals;
     // A termination signal ends the event loop outright: no window gets to veto it as it may a quit.
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [] { QCoreApplication::exit(0); });
-    AppDelegate delegate;
+    // The one telemetry of the process, shared by every model; the event log
+    // offers it each line.
+    const QStringList processArguments = QCoreApplication::arguments();
+    const BundleInfo bundle = BundleInfo::forProgram(AppVersion::programDirectory());
+    auto telemetry = std::make_shared<Telemetry>(Telemetry::Context{
+        .bundle = bundle,
+        .installed = AppVersion::isInstalledCopy(),
+        .demo = Demo::isOn(processArguments),
+        .version = AppVersion::shortVersion(),
+        .appLanguage = AppLanguage::current(),
+        .settingsFolder = QFileInfo(Settings::fileName()).absolutePath(),
+        .keychain = Keychain(std::nullopt),
+        .remoteLog = &RemoteLog::shared(),
+        .updateSource = std::make_shared<FeedUpdater>(FeedUpdater::Config{.feedURL = bundle.feedURL,
+                                                                          .keyring = bundle.keyring,
+                                                                          .fingerprint = bundle.keyFingerprint,
+                                                                          .version = AppVersion::shortVersion(),
+                                                                          .gpgv = {},
+                                                                          .workFolder = {},
+                                                                          .timeout = 10.0}),
+    });
+    EventLog::setForwarder([](const QString &line) { RemoteLog::shared().forward(line); });
+    AppDelegate delegate(telemetry);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
     delegate.start();
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate, &AppDelegate::handleArguments);

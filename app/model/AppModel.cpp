@@ -445,6 +445,10 @@ void AppModel::startUp() {
     quiet.unblock();
     if (m_meetings->revision() != listedAt)
         Q_EMIT m_meetings->meetingsChanged();
+    // 16. The one-time launch count, then the weekly ping once setup is done.
+    telemetry().countFirstLaunch(m_settings->setupComplete());
+    if (m_settings->setupComplete())
+        telemetry().pingIfDue(m_clock->now());
     // 17. Sent whether or not setup is complete.
     telemetry().start();
     telemetry().event(QStringLiteral("app_launched"),

@@ -3,7 +3,10 @@
 #include "model/AppModel.h"
 #include "model/AppSettings.h"
 #include "model/settings/AppVersion.h"
+#include "model/settings/Feedback.h"
 #include "model/settings/SupportAddresses.h"
+#include "telemetry/AppUpdater.h"
+#include "widgets/UpdateCheckDialog.h"
 
 
 #include <QCoreApplication>
@@ -17,8 +20,6 @@ QString shown(QString text) { return text.replace(QLatin1Char('&'), QStringLiter
 QAction *item(QMenu *menu, const QString &text) { return menu->addAction(shown(text)); }
 void plain(QMenu *menu, const QString &text) { item(menu, text)->setEnabled(false); }
 } // namespace
-
-QUrl MenuContent::feedbackURL() { return SupportAddresses::feedbackURL(); }
 
 void MenuContent::fill(QMenu *menu, AppModel *model) {
     menu->clear();
@@ -49,9 +50,14 @@ void MenuContent::fill(QMenu *menu, AppModel *model) {
     answerMode->setChecked(model->settings()->answerMode());
     QObject::connect(answerMode, &QAction::toggled, model, [model](bool on) { model->settings()->setAnswerMode(on); });
     menu->addSeparator();
-    plain(menu, AppVersion::label());
+    plain(menu, AppVersion::label(model->services().demo));
+    // Only the installed copy looks for updates.
+    AppUpdater *updater = model->services().telemetry ? model->services().telemetry->updater() : nullptr;
+    if (updater && AppVersion::isInstalledCopy())
+        QObject::connect(item(menu, QStringLiteral("Check for Updates…")), &QAction::triggered, model,
+                         [updater] { UpdateCheckDialog::open(updater->controller()); });
     QObject::connect(item(menu, QStringLiteral("Send Feedback…")), &QAction::triggered, model,
-                     [model] { model->services().openURL(feedbackURL()); });
+                     [model] { Feedback::compose(model->services().openURL); });
     // Ends the event loop outright: quit() would first ask each window to
     // close, and the main window only hides, which can cancel the quit.
     QObject::connect(item(menu, QStringLiteral("Quit Doduvadiv")), &QAction::triggered, model,

@@ -24,8 +24,6 @@ public:
 
     // Replaces the menu's items with the model's.
     static void fill(QMenu *menu, AppModel *model);
-    // The feedback mail: to the support address, with the subject naming version and system.
-    static QUrl feedbackURL();
 };
 
 } // namespace doduvadiv::app

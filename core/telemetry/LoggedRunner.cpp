@@ -1,5 +1,7 @@
 #include "telemetry/LoggedRunner.h"
 
+#include "telemetry/RemoteLog.h"
+
 #include <QElapsedTimer>
 
 namespace doduvadiv {
@@ -13,14 +15,16 @@ struct CallRecord {
     std::shared_ptr<TelemetrySink> sink;
     QElapsedTimer clock;
 
-    void write(bool ok) const {
+    // Success at debug; a failure at error with the error's kind (never its text).
+    void write(const std::optional<ErrorKind> &failure) const {
         if (!sink)
             return;
-        sink->log(ok ? TelemetrySink::Level::Info : TelemetrySink::Level::Warning,
-                  ok ? QStringLiteral("ai request finished") : QStringLiteral("ai request failed"),
-                  {{QStringLiteral("purpose"), purpose},
-                   {QStringLiteral("provider"), provider},
-                   {QStringLiteral("duration_ms"), clock.elapsed()}});
+        QVariantMap attributes = RemoteLog::describe(failure);
+        attributes.insert(QStringLiteral("purpose"), purpose);
+        attributes.insert(QStringLiteral("provider"), provider);
+        attributes.insert(QStringLiteral("duration_ms"), clock.elapsed());
+        sink->log(failure ? TelemetrySink::Level::Error : TelemetrySink::Level::Debug,
+                  failure ? QStringLiteral("ai request failed") : QStringLiteral("ai request finished"), attributes);
     }
 };
 
@@ -35,12 +39,15 @@ CallRecord begin(const LoggedRunner &runner) {
 QCoro::Task<QString> recorded([[maybe_unused]] LLMRunnerPtr inner, CallRecord record, QCoro::Task<QString> call) {
     try {
         QString reply = co_await std::move(call);
-        record.write(true);
+        record.write(std::nullopt);
         co_return reply;
     } catch (const CancelledError &) {
         throw;
+    } catch (const std::exception &error) {
+        record.write(ErrorKind::of(error));
+        throw;
     } catch (...) {
-        record.write(false);
+        record.write(ErrorKind{QStringLiteral("unknown"), QStringLiteral("std"), 0});
         throw;
     }
 }

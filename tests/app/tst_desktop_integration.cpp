@@ -68,7 +68,7 @@ class GoodbyeRecorder : public TelemetrySink {
 public:
     QStringList calls;
     void event(const QString &, const QVariantMap &) override {}
-    void error(const QString &, const QString &) override {}
+    void error(const QString &, const std::optional<ErrorKind> &) override {}
     void permission(const QString &, bool) override {}
     void log(Level, const QString &message, const QVariantMap &) override { calls << QStringLiteral("log ") + message; }
     void flush(std::chrono::milliseconds limit) override { calls << QStringLiteral("flush %1").arg(limit.count()); }

@@ -73,6 +73,7 @@ private Q_SLOTS:
         QTest::newRow("stray word") << QStringList{"meeting", "--index-now"};
         QTest::newRow("other scheme") << QStringList{"https://example.com", "--index-now"};
         QTest::newRow("switch with a value") << QStringList{"--index-now", "--follow-up", "1B4E28BA-2FA1-11D2-883F-0016D3CCA427"};
+        QTest::newRow("scene name missing") << QStringList{"--index-now", "--demo-scene"};
     }
     void otherArgumentsStartTheApplication() {
         QFETCH(QStringList, arguments);

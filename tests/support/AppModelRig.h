@@ -18,12 +18,12 @@ namespace doduvadiv::test {
 // What the model asked the windows and telemetry to do, in order.
 struct ModelRecorder : WindowRecorder, TelemetrySink {
     QList<QPair<QString, QVariantMap>> events;
-    QStringList errors; // "area: description", "-" for none
+    QStringList errors; // "area: error type", "-" for none
     QList<QPair<QString, bool>> permissions;
     void start() override { calls << QStringLiteral("analytics.start"); }
     void event(const QString &name, const QVariantMap &properties) override { events.append({name, properties}); }
-    void error(const QString &area, const QString &description) override {
-        errors << area + QStringLiteral(": ") + (description.isEmpty() ? QStringLiteral("-") : description);
+    void error(const QString &area, const std::optional<ErrorKind> &kind) override {
+        errors << area + QStringLiteral(": ") + (kind ? kind->type : QStringLiteral("-"));
     }
     void permission(const QString &name, bool granted) override { permissions.append({name, granted}); }
     void log(Level, const QString &, const QVariantMap &) override {}

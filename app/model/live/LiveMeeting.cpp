@@ -398,7 +398,7 @@ QCoro::Task<void> LiveMeeting::listen(QString app, std::shared_ptr<LiveTranscrib
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, telemetry, text] {
-                    telemetry->error(QStringLiteral("audio_capture"), QString());
+                    telemetry->error(QStringLiteral("audio_capture"), std::nullopt);
                     if (!self)
                         return;
                     self->setStatus(text);
@@ -420,7 +420,7 @@ QCoro::Task<void> LiveMeeting::listen(QString app, std::shared_ptr<LiveTranscrib
     } catch (const std::exception &e) {
         if (!self || stop.isCancelled())
             co_return;
-        m_n.telemetry->error(QStringLiteral("listening_start"), describe(e));
+        m_n.telemetry->error(QStringLiteral("listening_start"), ErrorKind::of(e));
         setStatus(tr("Couldn't start listening: %1. Check your system's sound and privacy settings.").arg(describe(e)));
         log(QStringLiteral("error: ") + m_status);
     }
@@ -551,6 +551,7 @@ QCoro::Task<void> LiveMeeting::startMic() {
     auto transcriber = std::make_shared<LiveTranscriber>(m_n.speech, settings().meetingLanguage);
     m_micTranscriber = transcriber;
     std::optional<QString> failure;
+    std::optional<ErrorKind> kind;
     try {
         auto started = transcriber->start(vocabulary(), relay(true));
         co_await std::move(started);
@@ -571,11 +572,12 @@ QCoro::Task<void> LiveMeeting::startMic() {
         log(QStringLiteral("mic transcription started"));
     } catch (const std::exception &e) {
         failure = describe(e);
+        kind = ErrorKind::of(e);
     }
     if (!failure || !self || m_micTranscriber != transcriber)
         co_return;
     log(QStringLiteral("error: mic transcription: ") + *failure);
-    m_n.telemetry->error(QStringLiteral("mic_transcription"), *failure);
+    m_n.telemetry->error(QStringLiteral("mic_transcription"), kind);
     if (m_micCapture) {
         m_micCapture->stop();
         m_micCapture.reset();
@@ -776,7 +778,7 @@ void LiveMeeting::apply(const HintEvent &event) {
         break;
     case HintEvent::Kind::Error:
         log(QStringLiteral("error: ") + event.text());
-        m_n.telemetry->error(QStringLiteral("hint_engine"), QString());
+        m_n.telemetry->error(QStringLiteral("hint_engine"), std::nullopt);
         break;
     case HintEvent::Kind::Note:
         log(event.text());

@@ -43,6 +43,7 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
     QPointer<Recap> self(this);
     std::optional<MeetingSummarizer::Result> result;
     std::optional<QString> failure;
+    std::optional<ErrorKind> kind;
     try {
         if (!summarizer.llm)
             throw Error(QStringLiteral("No language model is set up"));
@@ -50,12 +51,13 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
         result = co_await std::move(summarizing);
     } catch (const std::exception &e) {
         failure = describe(e);
+        kind = ErrorKind::of(e);
     }
     if (!self)
         co_return;
     if (failure) {
         log(QStringLiteral("error: summary failed: ") + *failure);
-        m_n.telemetry->error(QStringLiteral("recap"), *failure);
+        m_n.telemetry->error(QStringLiteral("recap"), kind);
         finishRecap(id);
         co_return;
     }

@@ -43,8 +43,4 @@ QString AppVersion::label(bool installed, bool demo) {
     return text;
 }
 
-QString AppVersion::feedbackSubject() {
-    return QStringLiteral("Doduvadiv feedback (%1, %2)").arg(shortVersion(), QSysInfo::prettyProductName());
-}
-
 } // namespace doduvadiv

@@ -22,8 +22,6 @@ public:
     static QString label(bool installed, bool demo);
     // The folder the running program lives in.
     static QString programDirectory();
-    // The subject of a feedback mail: "Doduvadiv feedback (<version>, <system>)".
-    static QString feedbackSubject();
 };
 
 } // namespace doduvadiv

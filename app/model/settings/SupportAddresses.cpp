@@ -11,12 +11,4 @@ const QUrl &slackURL() {
     return url;
 }
 
-QUrl feedbackURL() {
-    QUrl url(QStringLiteral("mailto:") + email);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), AppVersion::feedbackSubject());
-    url.setQuery(query);
-    return url;
-}
-
 } // namespace doduvadiv::SupportAddresses

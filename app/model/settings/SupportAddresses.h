@@ -18,9 +18,6 @@ inline const QString releaseNotes = QStringLiteral("https://doduvadiv.app/releas
 
 // The support chat channel as an address, built once.
 const QUrl &slackURL();
-// A new message to the support address whose subject names the app's
-// version and the system ("Doduvadiv feedback (<version>, <system>)").
-QUrl feedbackURL();
 
 } // namespace SupportAddresses
 } // namespace doduvadiv

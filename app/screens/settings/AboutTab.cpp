@@ -1,6 +1,16 @@
 #include "screens/settings/AboutTab.h"
 
+#include "screens/settings/AdminStatsView.h"
+#include "screens/settings/CountMeToggle.h"
 #include "screens/settings/LabelledRow.h"
+#include "screens/settings/ShareUsageToggle.h"
+#include "screens/settings/UpdateButton.h"
+#include "widgets/UpdateCheckDialog.h"
+
+#include "model/settings/Feedback.h"
+#include "telemetry/Analytics.h"
+#include "telemetry/AppUpdater.h"
+#include "telemetry/UsageCount.h"
 
 #include "model/AppModel.h"
 #include "model/settings/AppVersion.h"
@@ -14,7 +24,7 @@
 
 namespace doduvadiv::app {
 
-AboutTab::AboutTab(AppModel &model, QWidget *parent) : SettingsForm(parent), m_model(&model) {
+AboutTab::AboutTab(AppModel &model, QWidget *parent, bool admin) : SettingsForm(parent), m_model(&model) {
     const bool demo = model.services().demo;
 
     FormSection *about = addSection(QStringLiteral("About"));
@@ -28,16 +38,32 @@ AboutTab::AboutTab(AppModel &model, QWidget *parent) : SettingsForm(parent), m_m
         line->setObjectName(QStringLiteral("copyWarning"));
         about->addRow(line);
     }
-    // The update buttons join this row with the updater.
+    auto *buttons = new QWidget(this);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    TelemetrySink *telemetry = model.services().telemetry.get();
+    AppUpdater *updater = telemetry ? telemetry->updater() : nullptr;
+    if (updater) {
+        buttonRow->addWidget(new UpdateButton(*updater, [updater] { UpdateCheckDialog::open(updater->controller()); }, buttons),
+                             0, Qt::AlignVCenter);
+        if (AppVersion::isInstalledCopy()) {
+            auto *check = new QPushButton(QStringLiteral("Check for Updates…"), buttons);
+            check->setObjectName(QStringLiteral("checkForUpdates"));
+            connect(check, &QPushButton::clicked, this, [updater] { UpdateCheckDialog::open(updater->controller()); });
+            buttonRow->addWidget(check, 0, Qt::AlignVCenter);
+        }
+    }
     auto *feedback = new QPushButton(QStringLiteral("Send Feedback…"), this);
     feedback->setObjectName(QStringLiteral("feedback"));
     feedback->setToolTip(QStringLiteral("Writes an email to ") + SupportAddresses::email +
                          QStringLiteral(" with your version filled in"));
     connect(feedback, &QPushButton::clicked, this, [this] {
         if (m_model)
-            m_model->services().openURL(SupportAddresses::feedbackURL());
+            Feedback::compose(m_model->services().openURL);
     });
-    about->addRow(leadingRow(feedback, this));
+    buttonRow->addWidget(feedback, 0, Qt::AlignVCenter);
+    buttonRow->addStretch(1);
+    about->addRow(buttons);
     auto *releases = new QPushButton(QStringLiteral("Releases and what's new"), this);
     releases->setObjectName(QStringLiteral("releases"));
     releases->setFlat(true);
@@ -50,7 +76,12 @@ AboutTab::AboutTab(AppModel &model, QWidget *parent) : SettingsForm(parent), m_m
             m_model->services().openURL(QUrl(SupportAddresses::releaseNotes));
     });
     about->addRow(leadingRow(releases, this));
-    // The two counting switches join "About" with usage counting; "Admin" with its statistics view.
+    if (UsageCount *usage = telemetry ? telemetry->usageCount() : nullptr)
+        about->addRow(new CountMeToggle(*usage, this));
+    if (Analytics *analytics = telemetry ? telemetry->analytics() : nullptr)
+        about->addRow(new ShareUsageToggle(*analytics, this));
+    if (UsageCount *usage = telemetry ? telemetry->usageCount() : nullptr; admin && usage)
+        addSection(QStringLiteral("Admin"))->addRow(new AdminStatsView(*usage, this));
 
     // The sync settings join "Data" with cloud sync.
     FormSection *data = addSection(QStringLiteral("Data"));

@@ -20,7 +20,8 @@ class AboutTab : public SettingsForm {
 public:
     static inline const QString notInstalled = QStringLiteral("This copy isn't the installed one: ");
 
-    explicit AboutTab(AppModel &model, QWidget *parent = nullptr);
+    // `admin`: the "Admin" section with the usage statistics shows (the settings decide).
+    explicit AboutTab(AppModel &model, QWidget *parent = nullptr, bool admin = false);
 
     // The orange line under the version, or empty when none shows: only for a
     // copy that is not the installed one, and never in demo mode.

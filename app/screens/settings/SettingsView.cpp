@@ -248,7 +248,7 @@ QWidget *SettingsView::makeTabBody(SettingsTab tab) {
     case SettingsTab::AI:
         return new AIMemoryTab(*m_model, m_scroll);
     case SettingsTab::About:
-        return new AboutTab(*m_model, m_scroll);
+        return new AboutTab(*m_model, m_scroll, adminAllowed());
     case SettingsTab::Team:
         break;
     }

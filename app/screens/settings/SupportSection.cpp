@@ -1,5 +1,6 @@
 #include "screens/settings/SupportSection.h"
 
+#include "model/settings/Feedback.h"
 #include "model/settings/SupportAddresses.h"
 #include "widgets/TextStyles.h"
 
@@ -31,7 +32,7 @@ SupportSection::SupportSection(std::function<bool(const QUrl &)> openURL, QWidge
     });
     connect(m_email, &QAbstractButton::clicked, this, [openURL] {
         if (openURL)
-            openURL(SupportAddresses::feedbackURL());
+            Feedback::compose(openURL);
     });
 }
 

@@ -90,15 +90,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<std::optional<QString>>("captureFailure");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("kind"); // what telemetry is told: the error's type, never its text
         QTest::newRow("no speech model") << "xx-XX" << std::optional<QString>()
-                                         << QStringLiteral("On-device transcription doesn't support xx-XX");
+                                         << QStringLiteral("On-device transcription doesn't support xx-XX")
+                                         << QStringLiteral("TranscriberError");
         QTest::newRow("capture refused") << "en-US" << std::optional<QString>(QStringLiteral("No sound server"))
-                                         << QStringLiteral("No sound server");
+                                         << QStringLiteral("No sound server") << QStringLiteral("CaptureFailure");
     }
     void listeningFailuresKeepTheMeeting() {
         QFETCH(QString, locale);
         QFETCH(std::optional<QString>, captureFailure);
         QFETCH(QString, reason);
+        QFETCH(QString, kind);
         LiveRig rig;
         rig.settings().setMeetingLanguage(locale);
         rig.systemFailure = captureFailure;
@@ -107,7 +110,7 @@ private Q_SLOTS:
                                QStringLiteral(". Check your system's sound and privacy settings.");
         QTRY_COMPARE(rig.live->status(), status);
         QVERIFY(rig.logged(QStringLiteral("error: ") + status));
-        QCOMPARE(rig.recorder->errors, QStringList{QStringLiteral("listening_start: ") + reason});
+        QCOMPARE(rig.recorder->errors, QStringList{QStringLiteral("listening_start: ") + kind});
         QVERIFY(rig.live->isActive());
     }
 
@@ -125,7 +128,7 @@ private Q_SLOTS:
         broken.micFailure = QStringLiteral("No microphone");
         broken.live->startLive(QStringLiteral("manual"));
         QTRY_VERIFY(broken.logged(QStringLiteral("error: mic transcription: No microphone")));
-        QCOMPARE(broken.recorder->errors, QStringList{QStringLiteral("mic_transcription: No microphone")});
+        QCOMPARE(broken.recorder->errors, QStringList{QStringLiteral("mic_transcription: CaptureFailure")});
         QVERIFY(!broken.live->micTranscriber());
         QVERIFY(broken.live->capture()->isRunning());
         QCOMPARE(broken.live->status(), QStringLiteral("Listening…"));

@@ -194,7 +194,7 @@ private Q_SLOTS:
         rig.runner->state->fast.push_back(Reply::error(QStringLiteral("model unavailable")));
         rig.runTo(id);
         QVERIFY(rig.logLines().contains(QStringLiteral("error: summary failed: model unavailable")));
-        QCOMPARE(rig.recorder->errors, QStringList{QStringLiteral("recap: model unavailable")});
+        QCOMPARE(rig.recorder->errors, QStringList{QStringLiteral("recap: Error")});
         QVERIFY(!rig.stored(id).summary);
         QVERIFY(rig.recap->summarizing().isEmpty());
 

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 #include "model/settings/AppVersion.h"
+#include "model/settings/Feedback.h"
 
 #include "support/TestEnv.h"
 
@@ -10,6 +11,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace doduvadiv;
 
@@ -83,8 +85,11 @@ private Q_SLOTS:
     void labelAndFeedbackSubject() {
         // The test program is not installed.
         QCOMPARE(AppVersion::label(), "Doduvadiv " + AppVersion::shortVersion() + " (development build)");
-        QCOMPARE(AppVersion::feedbackSubject(),
+        QCOMPARE(QUrlQuery(Feedback::mail("help@example.com")).queryItemValue("subject", QUrl::FullyDecoded),
                  "Doduvadiv feedback (" + AppVersion::shortVersion() + ", " + QSysInfo::prettyProductName() + ")");
+        QCOMPARE(Feedback::mail("help@example.com").path(), QStringLiteral("help@example.com"));
+        QCOMPARE(Feedback::subject("?", "Debian GNU/Linux 12 (bookworm)"),
+                 QStringLiteral("Doduvadiv feedback (?, Debian GNU/Linux 12 (bookworm))"));
     }
 };
 

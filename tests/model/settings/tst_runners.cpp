@@ -31,7 +31,7 @@ public:
     QList<Record> logs;
     QList<QPair<QString, QVariantMap>> events;
     void event(const QString &name, const QVariantMap &properties) override { events.append({name, properties}); }
-    void error(const QString &, const QString &) override {}
+    void error(const QString &, const std::optional<ErrorKind> &) override {}
     void permission(const QString &, bool) override {}
     void log(Level, const QString &message, const QVariantMap &attributes) override {
         logs.append({message, attributes});
