@@ -31,6 +31,7 @@ declare -A allowed=(
   [quiz]="base records"
   [learning]="base records memory llm"
   [agent]="base records net mcp llm memory learning briefing"
+  [sync]="base"
 )
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(
