@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,6 +237,28 @@ QMutex &saveLock(const QString &path) {
     static QMutex locks[16];
     return locks[qHash(path) % 16];
 }
+// An advisory lock on the folder that holds `path`, for the look-then-rename
+// of a staged commit: another process that takes it around its own
+// read-modify-write (a second writer of a shared folder) cannot land between.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &path)
+        : m_fd(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd;
+};
+
 // Writes the whole of `bytes` to `fd` and syncs it; the file takes the mode
 // of the file it will replace, so a replaced file keeps its mode.
 std::optional<QString> fillFile(int fd, const QByteArray &target, const QByteArray &bytes) {
@@ -342,7 +365,9 @@ CommitResult commitStaged(StagedWrite &staged, const std::function<bool()> &stil
         return CommitResult::Failed;
     }
     QMutexLocker lock(&saveLock(staged.path));
+    std::optional<FolderLock> folder(std::in_place, staged.path);
     if (stillValid && !stillValid()) {
+        folder.reset();
         lock.unlock();
         discardStaged(staged);
         return CommitResult::Declined;
@@ -350,6 +375,7 @@ CommitResult commitStaged(StagedWrite &staged, const std::function<bool()> &stil
     if (::rename(QFile::encodeName(staged.stage).constData(), QFile::encodeName(staged.path).constData()) != 0) {
         if (error)
             *error = errnoText();
+        folder.reset();
         lock.unlock();
         discardStaged(staged);
         return CommitResult::Failed;
@@ -360,6 +386,7 @@ CommitResult commitStaged(StagedWrite &staged, const std::function<bool()> &stil
 
 bool underSaveLock(const QString &path, const std::function<bool()> &step) {
     QMutexLocker lock(&saveLock(path));
+    FolderLock folder(path);
     return step();
 }
 

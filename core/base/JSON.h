@@ -290,7 +290,8 @@ std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes);
 // bytes whole and synced into a hidden ".<name>.<random>.tmp" beside `path`;
 // `commitStaged` then runs `stillValid` and renames the staged file over
 // `path` under the lock that every save of `path` takes, so no save of this
-// process lands between the look and the rename. When `stillValid` says no,
+// process lands between the look and the rename (and under an advisory
+// flock of the folder, for writers in other processes that take it). When `stillValid` says no,
 // the staged file is removed and the target left as it is.
 struct StagedWrite {
     QString path;  // the target

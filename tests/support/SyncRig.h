@@ -71,7 +71,9 @@ public:
             if (file.name.startsWith('.') || SyncFiles::isExcludedPath(file.path) ||
                 SyncFiles::isConflictCopy(file.name, walk.siblings.at(file.folder)))
                 continue;
-            out.emplace(file.path, SyncState::hashFile(QDir(root).filePath(file.path)).value_or("?"));
+            // A file a writer removed while the picture was taken is not in it.
+            if (const std::optional<QString> hash = SyncState::hashFile(QDir(root).filePath(file.path)))
+                out.emplace(file.path, *hash);
         }
         return out;
     }
