@@ -116,6 +116,7 @@ void SyncController::finish(std::shared_ptr<Outcome> outcome) {
 void SyncController::liveChanged() {
     if (m_held && !m_config.neighbours->meetingIsLive())
         finish(std::exchange(m_held, nullptr));
+    Q_EMIT changed(); // "Sync Now" follows the live meeting
 }
 
 void SyncController::iCloudSyncAssigned(bool on) {

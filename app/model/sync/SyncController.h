@@ -52,6 +52,7 @@ public:
     std::optional<QDateTime> lastSynced() const { return m_lastSynced; }
     bool syncing() const { return m_syncing; }
     QTimer *syncTimer() const { return m_timer; }
+    QDateTime now() const { return m_config.clock->now(); }
 
     // One pass, unless sync is off, a meeting is live or a pass is running.
     void syncNow();
