@@ -5,6 +5,7 @@
 #include "model/sync/SyncController.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 using namespace doduvadiv;
@@ -73,7 +74,10 @@ private Q_SLOTS:
         f.neighbours.live = false;
         f.controller.syncNow();
         f.neighbours.live = true; // went live during the pass
-        QTest::qWait(300);
+        // The pass is prepared on the pool and handed back.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QTest::qWait(50);
+        QVERIFY(!QDir(f.rig.a + "/meetings").entryList({".a.json.*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(f.controller.syncing());
         QVERIFY(!SyncRig::has(f.rig.a, "meetings/a.json"));
         QCOMPARE(f.neighbours.reloads, 0);
