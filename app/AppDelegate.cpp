@@ -212,6 +212,8 @@ void AppDelegate::applicationWillTerminate() {
     AppModel *model = m_host ? m_host->model() : nullptr;
     if (model)
         model->saveBeforeQuit();
+    if (model)
+        model->sync()->syncBeforeQuit();
     // Said and sent with or without a model (between two workspaces there is none).
     m_telemetry->log(TelemetrySink::Level::Info, QStringLiteral("app quit"), {});
     m_telemetry->flush(std::chrono::seconds(2));

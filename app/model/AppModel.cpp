@@ -1,5 +1,7 @@
 #include "model/AppModel.h"
 
+#include <QGuiApplication>
+
 #include "model/meetings/CatchUp.h"
 #include "model/meetings/DerivedValues.h"
 #include "model/meetings/MeetingWordIndex.h"
@@ -40,6 +42,17 @@ bool isExecutableFile(const QString &path) {
     const QFileInfo info(path);
     return !path.isEmpty() && info.isFile() && info.isExecutable();
 }
+// The folder sync's view of the model: the live meeting and the reload.
+class SyncNeighbours : public SyncController::Neighbours {
+public:
+    SyncNeighbours(LiveMeeting *live, std::function<void()> reload) : m_live(live), m_reload(std::move(reload)) {}
+    bool meetingIsLive() const override { return m_live->isActive(); }
+    void reloadFromDisk() override { m_reload(); }
+
+private:
+    LiveMeeting *m_live;
+    std::function<void()> m_reload;
+};
 } // namespace
 
 AppModel *AppModel::current() { return currentModel().data(); }
@@ -368,6 +381,21 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         this);
     connect(m_briefings, &Briefings::prepareWanted, m_prep, &MeetingPrep::prepareUpcomingMeeting);
     connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
+    m_syncNeighbours = std::make_unique<SyncNeighbours>(m_live, [this] { reloadFromDisk(); });
+    m_sync = new SyncController(SyncController::Config{.folder = m_folder,
+                                                       .workspace = folder.workspace,
+                                                       .settings = m_settings,
+                                                       .clock = m_clock,
+                                                       .neighbours = m_syncNeighbours.get(),
+                                                       .interval = m_services.timing.syncTimer,
+                                                       .firstRun = m_services.timing.syncFirstRun},
+                                this);
+    connect(m_live, &LiveMeeting::currentChanged, m_sync, &SyncController::liveChanged);
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, m_sync, [sync = m_sync](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                sync->applicationBecameActive();
+        });
 
     startUp();
     // Every later change of the task list (the start-up's load is the minute timer's first run).
@@ -449,6 +477,8 @@ void AppModel::startUp() {
     telemetry().countFirstLaunch(m_settings->setupComplete());
     if (m_settings->setupComplete())
         telemetry().pingIfDue(m_clock->now());
+    // The folder sync's schedule, once the stores are loaded.
+    m_sync->startSync();
     // 17. Sent whether or not setup is complete.
     telemetry().start();
     telemetry().event(QStringLiteral("app_launched"),
@@ -592,6 +622,7 @@ void AppModel::retire() {
     m_people->retire();
     m_followUps->retire();
     m_prep->retire();
+    m_sync->retire();
     for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog})
         if (*timer)
             delete timer->data();

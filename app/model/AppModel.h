@@ -32,6 +32,7 @@
 #include "model/settings/Runners.h"
 #include "model/settings/Translator.h"
 #include "model/sources/SourcesAndServers.h"
+#include "model/sync/SyncController.h"
 #include "model/aftercall/TranscriptCleanup.h"
 #include "model/aftercall/TaskReminders.h"
 #include "model/vocabulary/Vocabulary.h"
@@ -116,6 +117,7 @@ public:
     AccountActions *accounts() const { return m_accounts; }
     // Tasks and artifacts operations shared by Ask and the screens.
     WorkspaceItems *workspaceItems() const { return m_workspaceItems; }
+    SyncController *sync() const { return m_sync; }
     // The meeting an Ask question is about, its briefing and what the user told about it.
     BriefingContext *briefingContext() const { return m_briefingContext; }
     // The call detector; absent without an audio-process list (or once retired).
@@ -240,6 +242,8 @@ private:
     AskSources *m_askSources = nullptr;
     AccountActions *m_accounts = nullptr;
     WorkspaceItems *m_workspaceItems = nullptr;
+    std::unique_ptr<SyncController::Neighbours> m_syncNeighbours;
+    SyncController *m_sync = nullptr;
     BriefingContext *m_briefingContext = nullptr;
     AnswerControls *m_answerControls = nullptr;
     LiveQuestions *m_liveQuestions = nullptr;

@@ -13,11 +13,13 @@
 #include <QUuid>
 
 #include <QMutex>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +237,47 @@ QMutex &saveLock(const QString &path) {
     static QMutex locks[16];
     return locks[qHash(path) % 16];
 }
+// An advisory lock on the folder that holds `path`, for the look-then-rename
+// of a staged commit: another process that takes it around its own
+// read-modify-write (a second writer of a shared folder) cannot land between.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &path)
+        : m_fd(::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd;
+};
+
+// Writes the whole of `bytes` to `fd` and syncs it; the file takes the mode
+// of the file it will replace, so a replaced file keeps its mode.
+std::optional<QString> fillFile(int fd, const QByteArray &target, const QByteArray &bytes) {
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return errnoText();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errnoText() : QStringLiteral("nothing was written");
+        done += n;
+    }
+    if (::fdatasync(fd) != 0)
+        return errnoText();
+    return std::nullopt;
+}
 } // namespace
 
 std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) {
@@ -269,21 +312,8 @@ std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) 
             ::unlink(temp.constData());
         return reason;
     };
-    // A file that is replaced keeps its mode.
-    struct stat existing {};
-    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ::fchmod(fd, existing.st_mode & 07777) != 0)
-        return fail(errnoText());
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(n < 0 ? errnoText() : QStringLiteral("nothing was written"));
-        done += n;
-    }
-    if (::fdatasync(fd) != 0)
-        return fail(errnoText());
+    if (auto problem = fillFile(fd, target, bytes))
+        return fail(*problem);
     if (!named) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) != 0)
@@ -294,6 +324,81 @@ std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) 
         return fail(errnoText());
     ::close(fd);
     return std::nullopt;
+}
+
+std::optional<QString> stageBytes(const QString &path, const QByteArray &bytes, StagedWrite &staged) {
+    discardStaged(staged);
+    staged.path = path;
+    QFileInfo info(path);
+    QDir dir = info.dir();
+    if (!dir.exists()) {
+        AppPaths::makeOwnerOnlyDirectory(dir.absolutePath());
+        if (!dir.exists())
+            return QStringLiteral("couldn't create folder ") + dir.absolutePath();
+    }
+    const QByteArray target = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString random = QString::number(QRandomGenerator::system()->generate64(), 16).right(12);
+        const QString stage = dir.filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') + random + QStringLiteral(".tmp"));
+        const QByteArray name = QFile::encodeName(stage);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return errnoText();
+        const std::optional<QString> problem = fillFile(fd, target, bytes);
+        ::close(fd);
+        if (problem) {
+            ::unlink(name.constData());
+            return problem;
+        }
+        staged.stage = stage;
+        return std::nullopt;
+    }
+    return QStringLiteral("couldn't name a staged file beside ") + path;
+}
+
+CommitResult commitStaged(StagedWrite &staged, const std::function<bool()> &stillValid, QString *error) {
+    if (staged.stage.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("nothing staged");
+        return CommitResult::Failed;
+    }
+    QMutexLocker lock(&saveLock(staged.path));
+    std::optional<FolderLock> folder(std::in_place, staged.path);
+    if (stillValid && !stillValid()) {
+        folder.reset();
+        lock.unlock();
+        discardStaged(staged);
+        return CommitResult::Declined;
+    }
+    if (::rename(QFile::encodeName(staged.stage).constData(), QFile::encodeName(staged.path).constData()) != 0) {
+        if (error)
+            *error = errnoText();
+        folder.reset();
+        lock.unlock();
+        discardStaged(staged);
+        return CommitResult::Failed;
+    }
+    staged.stage.clear();
+    return CommitResult::Committed;
+}
+
+bool underSaveLock(const QString &path, const std::function<bool()> &step) {
+    QMutexLocker lock(&saveLock(path));
+    FolderLock folder(path);
+    return step();
+}
+
+void discardStaged(StagedWrite &staged) {
+    if (!staged.stage.isEmpty())
+        ::unlink(QFile::encodeName(staged.stage).constData());
+    staged.stage.clear();
+}
+
+bool isStageName(const QString &fileName) {
+    static const QRegularExpression form(QStringLiteral("^\\..+\\.[0-9a-f]{1,12}\\.tmp$"));
+    return form.match(fileName).hasMatch();
 }
 
 std::optional<QString> writeFile(const QString &path, const QJsonDocument &document, Format format) {

@@ -285,6 +285,29 @@ inline const QString savingSuffix = QStringLiteral(".saving");
 std::optional<QString> writeFile(const QString &path, const QJsonDocument &document, Format format = Format::Pretty);
 std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes);
 
+// The same write in two steps, for a caller that must look at the file once
+// more right before it is replaced (the folder sync): `stageBytes` writes the
+// bytes whole and synced into a hidden ".<name>.<random>.tmp" beside `path`;
+// `commitStaged` then runs `stillValid` and renames the staged file over
+// `path` under the lock that every save of `path` takes, so no save of this
+// process lands between the look and the rename (and under an advisory
+// flock of the folder, for writers in other processes that take it). When `stillValid` says no,
+// the staged file is removed and the target left as it is.
+struct StagedWrite {
+    QString path;  // the target
+    QString stage; // the staged file, empty once committed or discarded
+};
+std::optional<QString> stageBytes(const QString &path, const QByteArray &bytes, StagedWrite &staged);
+enum class CommitResult { Committed, Declined, Failed };
+CommitResult commitStaged(StagedWrite &staged, const std::function<bool()> &stillValid, QString *error = nullptr);
+// Runs `step` under the lock every save of `path` takes (a move of the file
+// that must not cross a save); its result is returned.
+bool underSaveLock(const QString &path, const std::function<bool()> &step);
+// Removes a staged file that will not be committed; nothing when there is none.
+void discardStaged(StagedWrite &staged);
+// Whether a file name is one `stageBytes` makes.
+bool isStageName(const QString &fileName);
+
 // Renames an unreadable file to "<name>.unreadable-<UTC stamp>" and logs it in
 // the shared event log. Returns the new file name, or absent when the file is
 // gone or could not be renamed.

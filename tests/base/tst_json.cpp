@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimeZone>
 #include <QJsonArray>
@@ -206,6 +207,32 @@ private Q_SLOTS:
         env.writeFile("blocker", "a file where a folder should be");
         QVERIFY(JSON::writeBytes(env.path("blocker/z.json"), "[]"));
         QVERIFY(!QFile::exists(env.path("blocker/z.json.saving")));
+    }
+
+    // The two-step write: the staged bytes stay hidden beside the target
+    // until the commit, which replaces the target (keeping its mode) only
+    // while the look under the save lock says yes.
+    void stagedWriteCommitsOnlyAfterItsCheck() {
+        test::TestEnv env;
+        const QString p = env.path("x.json");
+        env.writeFile("x.json", "[1]");
+        QVERIFY(QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        JSON::StagedWrite staged;
+        QVERIFY(!JSON::stageBytes(p, "[2]", staged));
+        QVERIFY(JSON::isStageName(QFileInfo(staged.stage).fileName()));
+        QCOMPARE(env.readFile("x.json"), QByteArray("[1]"));
+        QCOMPARE(JSON::commitStaged(staged, [] { return false; }), JSON::CommitResult::Declined);
+        QCOMPARE(env.readFile("x.json"), QByteArray("[1]"));
+        QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.json"});
+        QVERIFY(!JSON::stageBytes(p, "[3]", staged));
+        QCOMPARE(JSON::commitStaged(staged, [] { return true; }), JSON::CommitResult::Committed);
+        QCOMPARE(env.readFile("x.json"), QByteArray("[3]"));
+        QCOMPARE(QFile::permissions(p) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        QCOMPARE(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.json"});
+        // A stage that cannot be written names its reason and leaves nothing.
+        env.writeFile("blocker", "a file where a folder should be");
+        QVERIFY(JSON::stageBytes(env.path("blocker/z.json"), "[]", staged));
+        QVERIFY(staged.stage.isEmpty());
     }
 
     void unreadableFileIsKeptAsideBeforeSave() {

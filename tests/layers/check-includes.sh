@@ -33,6 +33,7 @@ declare -A allowed=(
   [learning]="base records memory llm quiz briefing"
   [agent]="base records net mcp llm memory learning briefing"
   [team]="base records net mcp llm memory calendar learning"
+  [sync]="base"
 )
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(

@@ -41,7 +41,8 @@ const QStringList &LocalWorkspaces::macKeys() {
                                   QStringLiteral("countMeAsUser"),
                                   QStringLiteral("installCounted"),
                                   QStringLiteral("lastActivePing"),
-                                  QStringLiteral("forgetPending")};
+                                  QStringLiteral("forgetPending"),
+                                  QStringLiteral("syncFolder")};
     return keys;
 }
 

@@ -2,7 +2,9 @@
 
 #include "screens/settings/LanguageSettings.h"
 #include "screens/settings/SupportSection.h"
+#include "screens/settings/SyncSettings.h"
 
+#include "base/AppPaths.h"
 #include "model/AppModel.h"
 #include "widgets/ProfileFields.h"
 #include "widgets/TextStyles.h"
@@ -34,6 +36,14 @@ GeneralTab::GeneralTab(AppModel &model, QWidget *parent) : SettingsForm(parent),
     bindProfileFields(m_name, m_role, model.data());
 
     addSection(QStringLiteral("Language"))->addRow(new LanguageSettings(model, this));
+
+    addSection(QStringLiteral("Sync"))
+        ->addRow(new SyncSettings({.sync = model.sync(),
+                                   .settings = model.settings(),
+                                   .meetingIsLive = [live = model.live()] { return live->isActive(); },
+                                   .dataRoot = AppPaths::rootDirectory(),
+                                   .askFolder = {}},
+                                  this));
 
     FormSection *setup = addSection(QStringLiteral("Setup"));
     auto *row = new QWidget(setup);

@@ -1,0 +1,158 @@
+#include "model/sync/SyncController.h"
+
+#include "model/AppSettings.h"
+#include "sync/CloudSync.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace doduvadiv {
+
+struct SyncController::Outcome {
+    std::shared_ptr<CloudSync::Pass> pass;
+    std::optional<CloudSync::Failure> failure;
+};
+
+namespace {
+bool isFailureText(const QString &text) {
+    return text.startsWith(QStringLiteral("Couldn't sync: ")) || text.startsWith(QStringLiteral("Paused: ")) ||
+           text == SyncController::unavailableText();
+}
+} // namespace
+
+QString SyncController::unavailableText() {
+    return tr("The sync folder isn't available on this computer. Choose it in Settings › Sync.");
+}
+
+SyncController::SyncController(Config config, QObject *parent) : QObject(parent), m_config(std::move(config)) {
+    if (!m_config.clock)
+        m_config.clock = Clock::shared();
+    connect(m_config.settings, &AppSettings::iCloudSyncAssigned, this, &SyncController::iCloudSyncAssigned);
+}
+
+SyncController::~SyncController() = default;
+
+void SyncController::setStatus(std::optional<QString> status) {
+    if (status == m_status)
+        return;
+    m_status = std::move(status);
+    Q_EMIT changed();
+}
+
+void SyncController::setSyncing(bool syncing) {
+    if (syncing == m_syncing)
+        return;
+    m_syncing = syncing;
+    Q_EMIT changed();
+}
+
+void SyncController::syncNow() {
+    if (m_retired || !m_config.settings->iCloudSync() || m_config.neighbours->meetingIsLive() || m_syncing)
+        return;
+    if (!CloudSync::isAvailable()) {
+        setStatus(unavailableText());
+        return;
+    }
+    setSyncing(true);
+    CloudSync engine(m_config.folder, CloudSync::defaultFolder(m_config.workspace), CloudSync::iCloudDrive());
+    const QDateTime now = m_config.clock->now();
+    auto *watcher = new QFutureWatcher<std::shared_ptr<Outcome>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        finish(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([engine, now]() mutable {
+        auto outcome = std::make_shared<Outcome>();
+        try {
+            outcome->pass = engine.prepare(now);
+        } catch (const CloudSync::Failure &failure) {
+            outcome->failure = failure;
+        }
+        return outcome;
+    }));
+}
+
+void SyncController::finish(std::shared_ptr<Outcome> outcome) {
+    if (!outcome->failure && !m_retired && m_config.neighbours->meetingIsLive()) {
+        // Local files change only between meetings: held until it stops.
+        m_held = std::move(outcome);
+        return;
+    }
+    std::optional<CloudSync::Report> report;
+    if (!outcome->failure) {
+        try {
+            report = CloudSync::commit(*outcome->pass);
+            // In the same turn as the renames, so no store saves what it held over them.
+            if (report->changedHere() && !m_retired)
+                m_config.neighbours->reloadFromDisk();
+        } catch (const CloudSync::Failure &failure) {
+            outcome->failure = failure;
+        }
+    }
+    outcome->pass.reset();
+    if (outcome->failure) {
+        const CloudSync::Failure &failure = *outcome->failure;
+        if (failure.kind() == CloudSync::Failure::Kind::tooManyDeletions)
+            setStatus(tr("Paused: %1 files disappeared from the sync folder at once, so nothing was deleted on this "
+                         "computer. Check the Doduvadiv folder in the sync folder.")
+                          .arg(failure.count()));
+        else
+            setStatus(tr("Couldn't sync: %1").arg(failure.description()));
+    } else {
+        m_lastSynced = m_config.clock->now();
+        if (report->newMeetings() >= 1)
+            setStatus(tr("Brought in %1 meetings from the sync folder.").arg(report->newMeetings()));
+        else if (report->waiting >= 1)
+            setStatus(tr("Downloading %1 files from the sync folder…").arg(report->waiting));
+        else if (m_status && (!report->changedHere() || isFailureText(*m_status)))
+            setStatus(std::nullopt);
+        Q_EMIT changed();
+    }
+    setSyncing(false);
+    Q_EMIT passFinished();
+}
+
+void SyncController::liveChanged() {
+    if (m_held && !m_config.neighbours->meetingIsLive())
+        finish(std::exchange(m_held, nullptr));
+    Q_EMIT changed(); // "Sync Now" follows the live meeting
+}
+
+void SyncController::iCloudSyncAssigned(bool on) {
+    if (on)
+        syncNow();
+    else
+        setStatus(std::nullopt);
+}
+
+void SyncController::startSync() {
+    delete m_timer.data();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(m_config.interval);
+    connect(m_timer, &QTimer::timeout, this, &SyncController::syncNow);
+    m_timer->start();
+    QTimer::singleShot(m_config.firstRun, this, &SyncController::syncNow);
+}
+
+void SyncController::retire() {
+    m_retired = true;
+    delete m_timer.data();
+}
+
+void SyncController::syncBeforeQuit() {
+    if (!m_syncing)
+        syncNow();
+    if (m_syncing) {
+        QEventLoop wait;
+        connect(this, &SyncController::passFinished, &wait, &QEventLoop::quit);
+        QTimer::singleShot(m_config.quitWait, &wait, &QEventLoop::quit);
+        // A pass held for a meeting that has stopped by now commits here.
+        if (m_held)
+            liveChanged();
+        if (m_syncing)
+            wait.exec();
+    }
+}
+
+} // namespace doduvadiv

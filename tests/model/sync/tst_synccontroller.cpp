@@ -1,0 +1,173 @@
+#include "support/TestMain.h"
+#include "support/SyncRig.h"
+#include "base/Settings.h"
+#include "model/AppSettings.h"
+#include "model/sync/SyncController.h"
+
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QTest>
+
+using namespace doduvadiv;
+using test::SyncRig;
+
+namespace tst_synccontroller {
+
+class Neighbours : public SyncController::Neighbours {
+public:
+    bool live = false;
+    int reloads = 0;
+    bool meetingIsLive() const override { return live; }
+    void reloadFromDisk() override { ++reloads; }
+};
+
+// A controller on machine A of a rig, the sync folder chosen.
+struct Fixture {
+    SyncRig rig;
+    AppSettings settings;
+    Neighbours neighbours;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    SyncController controller{SyncController::Config{.folder = rig.a,
+                                                     .workspace = std::nullopt,
+                                                     .settings = &settings,
+                                                     .clock = clock,
+                                                     .neighbours = &neighbours,
+                                                     .interval = std::chrono::milliseconds(50),
+                                                     .firstRun = std::chrono::milliseconds(10)}};
+    Fixture() { Settings::setValue("syncFolder", rig.s); }
+    // Runs one pass to its end.
+    bool pass() {
+        QSignalSpy done(&controller, &SyncController::passFinished);
+        controller.syncNow();
+        return controller.syncing() && done.wait(10000);
+    }
+};
+
+class TestSyncController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // With the setting off neither the timer, nor activation, nor quitting runs a pass.
+    void offBlocksEveryTrigger() {
+        Fixture f;
+        SyncRig::put(f.rig.a, "tasks.json", "[]");
+        f.controller.startSync();
+        f.controller.applicationBecameActive();
+        f.controller.syncBeforeQuit();
+        QTest::qWait(150);
+        QVERIFY(!SyncRig::has(f.rig.cloud(), "tasks.json"));
+        QVERIFY(!f.controller.hasStatus());
+        // Turned on: the schedule picks it up.
+        f.settings.setICloudSync(true);
+        QTRY_VERIFY(SyncRig::has(f.rig.cloud(), "tasks.json"));
+    }
+
+    // A live meeting skips a pass; one that went live while a pass was being
+    // prepared holds its commit until the meeting stops.
+    void liveMeetingSkipsAndHolds() {
+        Fixture f;
+        f.settings.setICloudSync(true);
+        QTRY_VERIFY(!f.controller.syncing());
+        SyncRig::put(f.rig.cloud(), "meetings/a.json", "{}");
+        f.neighbours.live = true;
+        f.controller.syncNow();
+        QVERIFY(!f.controller.syncing());
+        f.neighbours.live = false;
+        f.controller.syncNow();
+        f.neighbours.live = true; // went live during the pass
+        // The pass is prepared on the pool and handed back.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QTest::qWait(50);
+        QVERIFY(!QDir(f.rig.a + "/meetings").entryList({".a.json.*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(f.controller.syncing());
+        QVERIFY(!SyncRig::has(f.rig.a, "meetings/a.json"));
+        QCOMPARE(f.neighbours.reloads, 0);
+        f.neighbours.live = false;
+        f.controller.liveChanged();
+        QVERIFY(!f.controller.syncing());
+        QCOMPARE(SyncRig::read(f.rig.a, "meetings/a.json"), QByteArray("{}"));
+        QCOMPARE(f.neighbours.reloads, 1);
+        QCOMPARE(f.controller.syncStatus(), QString("Brought in 1 meetings from the sync folder."));
+    }
+
+    // The status line through a run of passes.
+    void statusTexts() {
+        Fixture f;
+        f.settings.setICloudSync(true);
+        QTRY_VERIFY(!f.controller.syncing());
+        SyncRig::put(f.rig.cloud(), "meetings/a.json", "{}");
+        SyncRig::put(f.rig.cloud(), "meetings/b.json", "{}");
+        SyncRig::put(f.rig.cloud(), "tasks.json", "[]");
+        QVERIFY(f.pass());
+        QCOMPARE(f.controller.syncStatus(), QString("Brought in 2 meetings from the sync folder."));
+        QCOMPARE(f.controller.lastSynced(), f.clock->now());
+        QCOMPARE(f.neighbours.reloads, 1);
+        // Only a task file pulled: reloaded, the status stays.
+        SyncRig::put(f.rig.cloud(), "tasks.json", "[{\"id\":1}]");
+        QVERIFY(f.pass());
+        QCOMPARE(f.neighbours.reloads, 2);
+        QCOMPARE(f.controller.syncStatus(), QString("Brought in 2 meetings from the sync folder."));
+        // Nothing changed here: cleared.
+        SyncRig::put(f.rig.a, "people.json", "[]");
+        QVERIFY(f.pass());
+        QVERIFY(!f.controller.hasStatus());
+        QCOMPARE(f.neighbours.reloads, 2);
+        // Placeholders waiting.
+        for (const char *name : {"meetings/.c.json.icloud", "x.json.nextcloud", "y.json.owncloud"})
+            SyncRig::put(f.rig.cloud(), name, "");
+        QVERIFY(f.pass());
+        QCOMPARE(f.controller.syncStatus(), QString("Downloading 3 files from the sync folder…"));
+    }
+
+    // Failures and what clears them: a success clears a failure's text even
+    // when it changed files here.
+    void failuresAndRecovery() {
+        Fixture f;
+        f.settings.setICloudSync(true);
+        QTRY_VERIFY(!f.controller.syncing());
+        for (int i = 0; i < 11; ++i)
+            SyncRig::put(f.rig.a, QString("m%1.json").arg(i), QByteArray::number(i));
+        QVERIFY(f.pass());
+        for (int i = 0; i < 6; ++i)
+            QFile::remove(f.rig.cloud() + QString("/m%1.json").arg(i));
+        QVERIFY(f.pass());
+        QCOMPARE(f.controller.syncStatus(),
+                 QString("Paused: 6 files disappeared from the sync folder at once, so nothing was deleted on this "
+                         "computer. Check the Doduvadiv folder in the sync folder."));
+        const auto lastSynced = f.controller.lastSynced();
+        f.clock->advance(60);
+        for (int i = 0; i < 6; ++i)
+            SyncRig::put(f.rig.cloud(), QString("m%1.json").arg(i), QByteArray::number(i));
+        SyncRig::put(f.rig.cloud(), "tasks.json", "[]");
+        QVERIFY(f.pass());
+        QVERIFY(!f.controller.hasStatus());
+        QVERIFY(f.controller.lastSynced() != lastSynced);
+
+        Settings::setValue("syncFolder", f.rig.env.tempDir() + "/not-there");
+        f.controller.syncNow();
+        QVERIFY(!f.controller.syncing());
+        QCOMPARE(f.controller.syncStatus(),
+                 QString("The sync folder isn't available on this computer. Choose it in Settings › Sync."));
+        Settings::setValue("syncFolder", f.rig.a); // the data folder itself
+        QVERIFY(f.pass());
+        QCOMPARE(f.controller.syncStatus(), QString("Couldn't sync: Choose a folder outside Doduvadiv's data folder."));
+        f.settings.setICloudSync(false);
+        QVERIFY2(!f.controller.hasStatus(), qPrintable(f.controller.syncStatus()));
+    }
+
+    // Quitting waits for the pass it starts.
+    void quitRunsOnePass() {
+        Fixture f;
+        f.settings.setICloudSync(true);
+        QTRY_VERIFY(!f.controller.syncing());
+        SyncRig::put(f.rig.a, "tasks.json", "[1]");
+        f.controller.syncBeforeQuit();
+        QVERIFY(!f.controller.syncing());
+        QCOMPARE(SyncRig::read(f.rig.cloud(), "tasks.json"), QByteArray("[1]"));
+    }
+};
+
+} // namespace tst_synccontroller
+
+using tst_synccontroller::TestSyncController;
+DODUVADIV_TEST_GUILESS_MAIN(TestSyncController)
+#include "tst_synccontroller.moc"

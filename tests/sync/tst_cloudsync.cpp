@@ -1,0 +1,373 @@
+#include "support/TestMain.h"
+#include "support/SyncRig.h"
+#include "sync/CloudSync.h"
+
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace doduvadiv;
+using test::SyncRig;
+
+namespace tst_cloudsync {
+
+const QDateTime passTime(QDate(2026, 3, 4), QTime(9, 15), Qt::UTC);
+const QString timeFolder = "sync-trash/2026-03-04T09-15-00Z/";
+
+QByteArray bytesOf(const QString &v) { return v == "-" ? QByteArray() : (v + "\n").toUtf8(); }
+QString hashOf(const QString &v) { return SyncState::hashBytes(bytesOf(v)); }
+
+QStringList listed(const CloudSync::Report &r, const QString &list) {
+    if (list == "pulled") return r.pulled;
+    if (list == "pushed") return r.pushed;
+    if (list == "merged") return r.merged;
+    if (list == "deletedHere") return r.deletedHere;
+    if (list == "deletedInCloud") return r.deletedInCloud;
+    return {};
+}
+
+CloudSync::Failure failureOf(CloudSync &engine) {
+    try {
+        engine.run(passTime);
+    } catch (const CloudSync::Failure &f) {
+        return f;
+    }
+    return CloudSync::Failure::files("the pass did not fail");
+}
+
+class TestCloudSync : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The three-way table: local, cloud and base ("-" absent) of one path.
+    void decisions_data() {
+        QTest::addColumn<QString>("l");
+        QTest::addColumn<QString>("c");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("after");   // both sides afterwards ("-" absent)
+        QTest::addColumn<QString>("list");    // where it is reported
+        QTest::addColumn<QString>("baseAfter");
+        QTest::addColumn<QString>("trashed"); // the version kept in the local trash
+        QTest::newRow("equal, no base") << "x" << "x" << "-" << "x" << "" << "x" << "-";
+        QTest::newRow("equal, any base") << "x" << "x" << "z" << "x" << "" << "x" << "-";
+        QTest::newRow("differ, no base: cloud wins") << "x" << "y" << "-" << "y" << "merged" << "y" << "x";
+        QTest::newRow("changed here: push") << "x" << "y" << "y" << "x" << "pushed" << "x" << "-";
+        QTest::newRow("changed there: pull") << "x" << "y" << "x" << "y" << "pulled" << "y" << "-";
+        QTest::newRow("both changed, equal dates: cloud wins") << "x" << "y" << "z" << "y" << "merged" << "y" << "x";
+        QTest::newRow("gone there, same here: trash") << "x" << "-" << "x" << "-" << "deletedHere" << "-" << "x";
+        QTest::newRow("new here: push") << "x" << "-" << "-" << "x" << "pushed" << "x" << "-";
+        QTest::newRow("gone there, changed here: push") << "x" << "-" << "z" << "x" << "pushed" << "x" << "-";
+        QTest::newRow("gone here, same there: remove") << "-" << "y" << "y" << "-" << "deletedInCloud" << "-" << "y";
+        QTest::newRow("new there: pull") << "-" << "y" << "-" << "y" << "pulled" << "y" << "-";
+        QTest::newRow("gone here, changed there: pull") << "-" << "y" << "z" << "y" << "pulled" << "y" << "-";
+        QTest::newRow("gone both") << "-" << "-" << "z" << "-" << "" << "-" << "-";
+    }
+    void decisions() {
+        QFETCH(QString, l);
+        QFETCH(QString, c);
+        QFETCH(QString, b);
+        QFETCH(QString, after);
+        QFETCH(QString, list);
+        QFETCH(QString, baseAfter);
+        QFETCH(QString, trashed);
+        SyncRig rig;
+        const QString path = "meetings/a.json";
+        // Other files keep the cloud from counting as empty and the safety stop quiet.
+        for (const QString &root : {rig.a, rig.cloud()})
+            SyncRig::put(root, "keep.json", "k");
+        if (l != "-")
+            SyncRig::put(rig.a, path, bytesOf(l));
+        if (c != "-")
+            SyncRig::put(rig.cloud(), path, bytesOf(c));
+        if (l != "-" && c != "-") {
+            SyncRig::touch(rig.a, path, 1700000000);
+            SyncRig::touch(rig.cloud(), path, 1700000000);
+        }
+        std::map<QString, QString> base{{"keep.json", SyncState::hashBytes("k")}};
+        if (b != "-")
+            base.emplace(path, hashOf(b));
+        SyncRig::setBase(rig.a, base);
+
+        CloudSync engine = rig.engine(rig.a);
+        const CloudSync::Report report = engine.run(passTime);
+        QCOMPARE(SyncRig::read(rig.a, path), after == "-" ? QByteArray("<absent>") : bytesOf(after));
+        QCOMPARE(SyncRig::read(rig.cloud(), path), after == "-" ? QByteArray("<absent>") : bytesOf(after));
+        for (const QString name : {"pulled", "pushed", "merged", "deletedHere", "deletedInCloud"})
+            QCOMPARE(listed(report, name), name == list ? QStringList{path} : QStringList{});
+        const auto baseNow = SyncRig::base(rig.a);
+        QCOMPARE(baseNow.count(path) ? baseNow.at(path) : QString("-"), baseAfter == "-" ? QString("-") : hashOf(baseAfter));
+        QCOMPARE(SyncRig::read(rig.a, timeFolder + path), trashed == "-" ? QByteArray("<absent>") : bytesOf(trashed));
+        QVERIFY(SyncState::lastSync(rig.a) == passTime);
+    }
+
+    // Both changed: the later copy wins, its records first; a first pass on a
+    // second computer merges lists with the cloud's records first.
+    void conflictsMergeLists() {
+        SyncRig rig;
+        SyncRig::put(rig.a, "tasks.json", R"([{"id":1,"t":"here"},{"id":2}])");
+        SyncRig::put(rig.cloud(), "tasks.json", R"([{"id":1,"t":"there"},{"id":3}])");
+        SyncRig::put(rig.a, "notes.md", "later here");
+        SyncRig::put(rig.cloud(), "notes.md", "earlier there");
+        SyncRig::touch(rig.a, "notes.md", 1700000100);
+        SyncRig::touch(rig.cloud(), "notes.md", 1700000000);
+        SyncRig::setBase(rig.a, {{"notes.md", SyncState::hashBytes("base")}});
+        CloudSync engine = rig.engine(rig.a);
+        const CloudSync::Report report = engine.run(passTime);
+        QCOMPARE(report.merged, (QStringList{"notes.md", "tasks.json"}));
+        const QByteArray merged = QJsonDocument::fromJson(SyncRig::read(rig.a, "tasks.json")).toJson(QJsonDocument::Compact);
+        QCOMPARE(merged, QByteArray(R"([{"id":1,"t":"there"},{"id":3},{"id":2}])"));
+        QCOMPARE(SyncRig::read(rig.cloud(), "tasks.json"), SyncRig::read(rig.a, "tasks.json"));
+        QCOMPARE(SyncRig::read(rig.cloud(), "notes.md"), QByteArray("later here"));
+        // the losing copy and the replaced list stay recoverable
+        QCOMPARE(SyncRig::read(rig.a, timeFolder + "notes.md"), QByteArray("earlier there"));
+        QCOMPARE(SyncRig::read(rig.a, timeFolder + "tasks.json"), QByteArray(R"([{"id":1,"t":"there"},{"id":3}])"));
+        QCOMPARE(SyncRig::read(rig.a, timeFolder + "tasks 2.json"), QByteArray(R"([{"id":1,"t":"here"},{"id":2}])"));
+    }
+
+    // Files that take no part: never-synced names, conflict copies, hidden
+    // files; a hidden folder's files do take part; placeholders wait.
+    void whatTakesPart() {
+        SyncRig rig;
+        for (const QString path : {"events.log", "sync-state.json", "sessions/s.json", "tasks.json.saving",
+                                    "meetings/x 2.json", ".hidden.json", "events.log.1", "meetings/sync-state.json",
+                                    ".dot/inside.json", "meetings/x.json"})
+            SyncRig::put(rig.a, path, path.toUtf8());
+        SyncRig::put(rig.cloud(), "meetings/.y.json.icloud", "");
+        SyncRig::put(rig.cloud(), "people.json.nextcloud", "");
+        SyncRig::put(rig.cloud(), ".events.log.icloud", "");
+        CloudSync engine = rig.engine(rig.a);
+        const CloudSync::Report report = engine.run(passTime);
+        QCOMPARE(report.pushed, (QStringList{".dot/inside.json", "events.log.1", "meetings/sync-state.json", "meetings/x.json"}));
+        QCOMPARE(report.waiting, 2);
+        // A placeholder never reads as a deletion: its base entry stays.
+        SyncRig::put(rig.a, "people.json", "p");
+        SyncRig::setBase(rig.a, {{"people.json", SyncState::hashBytes("p")}});
+        const CloudSync::Report again = rig.engine(rig.a).run(passTime);
+        QVERIFY(again.deletedHere.isEmpty());
+        QCOMPARE(SyncRig::read(rig.a, "people.json"), QByteArray("p"));
+        QVERIFY(SyncRig::base(rig.a).count("people.json"));
+        // The conflict copy is synced once its plain name is gone.
+        QFile::remove(rig.a + "/meetings/x.json");
+        QVERIFY(rig.engine(rig.a).run(passTime).pushed.contains("meetings/x 2.json"));
+    }
+
+    // I4: 6 of 11 unchanged files vanished from the cloud stops the pass and
+    // changes nothing, the state file included; 6 of 12 go to the trash.
+    void safetyStop_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("6 of 11") << 11 << true;
+        QTest::newRow("6 of 12") << 12 << false;
+    }
+    void safetyStop() {
+        QFETCH(int, files);
+        QFETCH(bool, stops);
+        SyncRig rig;
+        for (int i = 0; i < files; ++i) {
+            SyncRig::put(rig.a, QString("meetings/%1.json").arg(i), QByteArray::number(i));
+            SyncRig::put(rig.cloud(), QString("meetings/%1.json").arg(i), QByteArray::number(i));
+        }
+        QVERIFY(rig.engine(rig.a).run(passTime).pushed.isEmpty());
+        for (int i = 0; i < 6; ++i)
+            QFile::remove(rig.cloud() + QString("/meetings/%1.json").arg(i));
+        const auto before = SyncRig::everything(rig.a);
+        const QDateTime stateTime = QFileInfo(rig.a + "/sync-state.json").lastModified();
+        CloudSync engine = rig.engine(rig.a);
+        if (stops) {
+            const CloudSync::Failure failure = failureOf(engine);
+            QCOMPARE(failure.kind(), CloudSync::Failure::Kind::tooManyDeletions);
+            QCOMPARE(failure.count(), 6);
+            QCOMPARE(SyncRig::everything(rig.a), before);
+            QCOMPARE(QFileInfo(rig.a + "/sync-state.json").lastModified(), stateTime);
+        } else {
+            QCOMPARE(engine.run(passTime).deletedHere.size(), 6);
+            QCOMPARE(SyncRig::read(rig.a, timeFolder + "meetings/0.json"), QByteArray("0"));
+        }
+    }
+
+    // I5 and mend 1: a side that cannot be walked whole, at any depth, fails
+    // the pass with nothing copied or deleted and no state written.
+    void failedWalkChangesNothing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("seam fails a deep cloud folder") << "seam";
+        QTest::newRow("cloud folder swapped for a file mid-walk") << "swap";
+        QTest::newRow("shared root renamed away mid-walk") << "rename";
+    }
+    void failedWalkChangesNothing() {
+        QFETCH(QString, how);
+        SyncRig rig;
+        for (int i = 0; i < 4; ++i) {
+            SyncRig::put(rig.a, QString("meetings/deep/%1.json").arg(i), QByteArray::number(i));
+            SyncRig::put(rig.cloud(), QString("meetings/deep/%1.json").arg(i), QByteArray::number(i));
+        }
+        SyncRig::put(rig.a, "tasks.json", "t");
+        QVERIFY(rig.engine(rig.a).run(passTime).pushed == QStringList{"tasks.json"});
+        SyncRig::put(rig.a, "new.json", "n");               // would be pushed
+        SyncRig::put(rig.cloud(), "pulled.json", "p");      // would be pulled
+        const auto localBefore = SyncRig::everything(rig.a);
+        const auto cloudBefore = SyncRig::everything(rig.cloud());
+        CloudSync engine = rig.engine(rig.a);
+        const QString cloud = rig.cloud();
+        engine.setWalkSeam([&, cloud](const QString &folder) -> std::optional<QString> {
+            // Only the cloud side's walk: its root is the second one walked.
+            static int roots = 0;
+            if (folder.isEmpty())
+                ++roots;
+            if (roots % 2 == 1 || folder != "meetings/deep")
+                return std::nullopt;
+            if (how == "seam")
+                return QString("refused");
+            if (how == "swap") {
+                QDir().rename(cloud + "/meetings/deep", cloud + "/meetings/deep.moved");
+                SyncRig::put(cloud, "meetings/deep", "now a file");
+            } else {
+                QDir().rename(rig.s, rig.s + ".away");
+            }
+            return std::nullopt;
+        });
+        const CloudSync::Failure failure = failureOf(engine);
+        QCOMPARE(failure.kind(), CloudSync::Failure::Kind::files);
+        QVERIFY2(failure.description() != "the pass did not fail", qPrintable(failure.description()));
+        QCOMPARE(SyncRig::everything(rig.a), localBefore);
+        if (how == "rename")
+            QVERIFY(!QFileInfo::exists(rig.s));
+        else if (how == "seam")
+            QCOMPARE(SyncRig::everything(rig.cloud()), cloudBefore);
+    }
+
+    // Mend 2: a path whose file cannot be read (here a FIFO or a link in its
+    // place) sits the pass out and keeps its base; the other side's copy stays.
+    void unreadableKeepsItsPath() {
+        SyncRig rig;
+        for (int i = 0; i < 3; ++i) {
+            SyncRig::put(rig.a, QString("m%1.json").arg(i), "same");
+            SyncRig::put(rig.cloud(), QString("m%1.json").arg(i), "same");
+        }
+        rig.engine(rig.a).run(passTime);
+        QFile::remove(rig.a + "/m0.json");
+        QVERIFY(::mkfifo(QFile::encodeName(rig.a + "/m0.json").constData(), 0600) == 0);
+        QFile::remove(rig.cloud() + "/m1.json");
+        QVERIFY(QFile::link(rig.cloud() + "/m1.json", rig.cloud() + "/m1.json.loop") &&
+                QFile::link(rig.cloud() + "/m1.json.loop", rig.cloud() + "/m1.json"));
+        const CloudSync::Report report = rig.engine(rig.a).run(passTime);
+        QVERIFY(report.deletedInCloud.isEmpty() && report.deletedHere.isEmpty());
+        QCOMPARE(SyncRig::read(rig.cloud(), "m0.json"), QByteArray("same"));
+        QCOMPARE(SyncRig::read(rig.a, "m1.json"), QByteArray("same"));
+        QVERIFY(SyncRig::base(rig.a).count("m0.json") && SyncRig::base(rig.a).count("m1.json"));
+        if (::geteuid() != 0) {
+            QFile::remove(rig.a + "/m2.json");
+            SyncRig::put(rig.a, "m2.json", "same");
+            QFile(rig.a + "/m2.json").setPermissions({});
+            QVERIFY(rig.engine(rig.a).run(passTime).pushed.isEmpty());
+            QVERIFY(SyncRig::base(rig.a).count("m2.json"));
+        }
+    }
+
+    // Mend 3: a file that changed after the scan is not replaced, trashed or
+    // removed; its base stays and it is not reported. The next pass takes it.
+    void changedAfterScanIsLeft_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("pull over a local edit") << "pull";
+        QTest::newRow("trash a local edit") << "trash";
+        QTest::newRow("push over a cloud edit") << "push";
+        QTest::newRow("remove a cloud edit") << "remove";
+    }
+    void changedAfterScanIsLeft() {
+        QFETCH(QString, action);
+        SyncRig rig;
+        for (const QString &root : {rig.a, rig.cloud()})
+            for (int i = 0; i < 3; ++i)
+                SyncRig::put(root, QString("k%1.json").arg(i), "k");
+        SyncRig::put(rig.a, "a.json", "v1");
+        SyncRig::put(rig.cloud(), "a.json", "v1");
+        rig.engine(rig.a).run(passTime);
+        const QString baseBefore = SyncRig::base(rig.a).at("a.json");
+        QString edited;
+        if (action == "pull")
+            SyncRig::put(rig.cloud(), "a.json", "v2 there"), edited = rig.a;
+        else if (action == "trash")
+            QFile::remove(rig.cloud() + "/a.json"), edited = rig.a;
+        else if (action == "push")
+            SyncRig::put(rig.a, "a.json", "v2 here"), edited = rig.cloud();
+        else
+            QFile::remove(rig.a + "/a.json"), edited = rig.cloud();
+        CloudSync engine = rig.engine(rig.a);
+        engine.setStepHook([&](const QString &path) {
+            if (path == "a.json")
+                SyncRig::put(edited, "a.json", "an edit during the pass, longer");
+        });
+        const CloudSync::Report report = engine.run(passTime);
+        QVERIFY(report.pulled.isEmpty() && report.pushed.isEmpty() && report.deletedHere.isEmpty() &&
+                report.deletedInCloud.isEmpty() && report.merged.isEmpty());
+        QCOMPARE(SyncRig::read(edited, "a.json"), QByteArray("an edit during the pass, longer"));
+        QCOMPARE(SyncRig::base(rig.a).at("a.json"), baseBefore);
+        // No stage file is left behind.
+        QCOMPARE(QDir(rig.a).entryList(QDir::Hidden | QDir::Files).filter(".tmp"), QStringList{});
+        // The next pass decides again and keeps every version.
+        rig.engine(rig.a).run(passTime);
+        QCOMPARE(SyncRig::read(rig.a, "a.json"), SyncRig::read(rig.cloud(), "a.json"));
+    }
+
+    // Mend 4: a file whose move into the trash fails stays where it is.
+    void failedTrashKeepsTheFile() {
+        SyncRig rig;
+        for (const QString &root : {rig.a, rig.cloud()})
+            for (int i = 0; i < 3; ++i)
+                SyncRig::put(root, QString("k%1.json").arg(i), "k");
+        SyncRig::put(rig.a, "a.json", "v1");
+        SyncRig::put(rig.cloud(), "a.json", "v1");
+        rig.engine(rig.a).run(passTime);
+        QFile::remove(rig.cloud() + "/a.json");
+        SyncRig::put(rig.a, "sync-trash", "a file where the trash folder goes");
+        const CloudSync::Report report = rig.engine(rig.a).run(passTime);
+        QVERIFY(report.deletedHere.isEmpty());
+        QCOMPARE(SyncRig::read(rig.a, "a.json"), QByteArray("v1"));
+        QVERIFY(SyncRig::base(rig.a).count("a.json"));
+    }
+
+    // Mend 7: the hash cache keeps only files seen on their side.
+    void cacheForgetsVanishedFiles() {
+        SyncRig rig;
+        SyncRig::put(rig.a, "a.json", "a");
+        SyncRig::put(rig.a, "b.json", "b");
+        rig.engine(rig.a).run(passTime);
+        QVERIFY(SyncState::read(rig.a).cache.count("C/b.json"));
+        QFile::remove(rig.a + "/b.json");
+        rig.engine(rig.a).run(passTime);
+        const auto cache = SyncState::read(rig.a).cache;
+        QVERIFY(!cache.count("L/b.json") && !cache.count("C/b.json"));
+        QVERIFY(cache.count("L/a.json") && cache.count("C/a.json"));
+    }
+
+    // The folder checks run before anything is read or written.
+    void folderChecks() {
+        SyncRig rig;
+        SyncRig::put(rig.a, "a.json", "a");
+        CloudSync missing(rig.a, rig.s + "/gone/Doduvadiv", rig.s + "/gone");
+        QCOMPARE(failureOf(missing).kind(), CloudSync::Failure::Kind::iCloudOff);
+        CloudSync insideData(rig.a, rig.a + "/meetings/Doduvadiv", rig.a + "/meetings");
+        QDir().mkpath(rig.a + "/meetings");
+        QCOMPARE(failureOf(insideData).description(), QString("Choose a folder outside Doduvadiv's data folder."));
+        QVERIFY(!QFileInfo::exists(rig.a + "/meetings/Doduvadiv"));
+        CloudSync holdsData(rig.a, rig.env.tempDir() + "/Doduvadiv", rig.env.tempDir());
+        QCOMPARE(failureOf(holdsData).description(), QString("Choose a folder outside Doduvadiv's data folder."));
+        QVERIFY(!QFileInfo::exists(rig.a + "/sync-state.json"));
+    }
+
+    // An emptied cloud folder clears the base: everything is pushed, nothing deleted.
+    void emptiedCloudPushesEverything() {
+        SyncRig rig;
+        for (int i = 0; i < 8; ++i)
+            SyncRig::put(rig.a, QString("m%1.json").arg(i), QByteArray::number(i));
+        rig.engine(rig.a).run(passTime);
+        QDir(rig.cloud()).removeRecursively();
+        const CloudSync::Report report = rig.engine(rig.a).run(passTime);
+        QCOMPARE(report.pushed.size(), 8);
+        QVERIFY(report.deletedHere.isEmpty());
+    }
+};
+
+} // namespace tst_cloudsync
+
+using tst_cloudsync::TestCloudSync;
+DODUVADIV_TEST_GUILESS_MAIN(TestCloudSync)
+#include "tst_cloudsync.moc"

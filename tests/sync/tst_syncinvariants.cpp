@@ -1,0 +1,252 @@
+#include "support/TestMain.h"
+#include "support/SyncRig.h"
+#include "sync/CloudSync.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
+
+using namespace doduvadiv;
+using test::SyncRig;
+
+namespace tst_syncinvariants {
+
+using Snapshot = std::map<QString, QString>;
+
+// What churn did, read from its journal.
+struct Journal {
+    std::set<QString> replaced; // versions a writer replaced or removed itself
+    QStringList ids;            // record ids a writer appended
+    static Journal read(const QString &path) {
+        Journal j;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return j;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.isEmpty())
+                continue;
+            if (!o.value("old").toString().isEmpty())
+                j.replaced.insert(o.value("old").toString());
+            for (const QJsonValue &id : o.value("ids").toArray())
+                j.ids.append(id.toString());
+        }
+        return j;
+    }
+};
+
+// One pass with pictures of both folders around it.
+struct Observed {
+    QString machine;
+    Snapshot base, localBefore, localAfter, sharedBefore, sharedAfter;
+};
+
+// The files a pass may change: the synced ones (the trash and state aside).
+Snapshot data(const QString &root) { return SyncRig::synced(root); }
+
+QStringList idsIn(const QByteArray &list) {
+    QStringList out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(list).array())
+        out.append(v.toObject().value("id").toString());
+    return out;
+}
+
+class TestSyncInvariants : public QObject {
+    Q_OBJECT
+
+    static void seed(SyncRig &rig, int meetings) {
+        for (int i = 0; i < meetings; ++i)
+            SyncRig::put(rig.a, QString("meetings/m%1.json").arg(i, 3, 10, QChar('0')),
+                         "{\"id\":\"" + QByteArray::number(i) + "\",\"text\":\"first\"}");
+        SyncRig::put(rig.a, "tasks.json", "[{\"id\":\"t0\"},{\"id\":\"t1\"}]");
+        QVERIFY(rig.engine(rig.a).run(QDateTime::currentDateTimeUtc()).pushed.size() == meetings + 1);
+        QCOMPARE(rig.engine(rig.b).run(QDateTime::currentDateTimeUtc()).pulled.size(), meetings + 1);
+    }
+
+    static Observed pass(SyncRig &rig, const QString &local, bool *stopped = nullptr) {
+        Observed o{local, SyncRig::base(local), data(local), {}, data(rig.cloud()), {}};
+        try {
+            rig.engine(local).run(QDateTime::currentDateTimeUtc());
+        } catch (const CloudSync::Failure &f) {
+            if (stopped)
+                *stopped = true;
+            if (f.kind() != CloudSync::Failure::Kind::tooManyDeletions)
+                qWarning() << "pass failed:" << f.description();
+        }
+        o.localAfter = data(local);
+        o.sharedAfter = data(rig.cloud());
+        return o;
+    }
+
+    // I1 and I3 for one observed pass: a version that went from either folder
+    // during the pass is the base, in that machine's trash, or a writer's own doing.
+    static QStringList lost(const Observed &o, const Journal &journal) {
+        QStringList out;
+        const std::set<QString> trash = SyncRig::trashed(o.machine);
+        const auto check = [&](const Snapshot &before, const Snapshot &after, const QString &where, bool local) {
+            for (const auto &[path, hash] : before) {
+                const auto now = after.find(path);
+                if (now != after.end() && now->second == hash)
+                    continue;
+                const bool vanished = now == after.end();
+                const auto base = o.base.find(path);
+                const bool isBase = base != o.base.end() && base->second == hash;
+                if (trash.count(hash) || journal.replaced.count(hash) || (isBase && !(local && vanished)))
+                    continue;
+                out.append(QString("%1 %2 %3 (%4)").arg(QFileInfo(o.machine).fileName(), where, path, hash.left(8)));
+            }
+        };
+        check(o.localBefore, o.localAfter, "local", true);
+        check(o.sharedBefore, o.sharedAfter, "shared", false);
+        return out;
+    }
+
+private Q_SLOTS:
+    // A writer rewrites, appends to, renames and deletes files in A and in
+    // the shared folder while A and B pass in turn; nothing is lost on the
+    // way, and once it stops, four passes bring all three folders together.
+    void churnWhilePassing_data() {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("seed 7") << 7u;
+        QTest::newRow("seed 2026") << 2026u;
+    }
+    void churnWhilePassing() {
+        QFETCH(quint32, seed);
+        SyncRig rig;
+        this->seed(rig, 30);
+        const QString journalPath = rig.env.tempDir() + "/journal";
+        QProcess churn;
+        churn.start(test::fakeProgram("churn"), {"--journal", journalPath, "--seed", QString::number(seed), "--ops",
+                                                 "300", "--pause-ms", "2", rig.a, rig.cloud()});
+        QVERIFY(churn.waitForStarted());
+        std::vector<Observed> passes;
+        for (int turn = 0; churn.state() != QProcess::NotRunning; ++turn) {
+            passes.push_back(pass(rig, turn % 2 ? rig.b : rig.a));
+            churn.waitForFinished(1);
+        }
+        QCOMPARE(churn.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(churn.exitCode(), 0);
+        QVERIFY2(passes.size() >= 4, "the writer finished before the passes got going");
+        for (const QString &machine : {rig.a, rig.b, rig.a, rig.b})
+            passes.push_back(pass(rig, machine));
+
+        const Journal journal = Journal::read(journalPath);
+        QStringList lostVersions;
+        for (const Observed &o : passes)
+            lostVersions += lost(o, journal);
+        QVERIFY2(lostVersions.isEmpty(), qPrintable(lostVersions.join('\n')));
+        // I2
+        QCOMPARE(data(rig.a), data(rig.cloud()));
+        QCOMPARE(data(rig.b), data(rig.cloud()));
+        // I1 for records: every appended id is in the final list.
+        const QStringList final = idsIn(SyncRig::read(rig.a, "tasks.json"));
+        QVERIFY(!journal.ids.isEmpty());
+        for (const QString &id : journal.ids + QStringList{"t0", "t1"})
+            QVERIFY2(final.contains(id), qPrintable(id));
+    }
+
+    // A storm in the shared folder stops B with everything in place; a storm
+    // in A's own folder goes through, every removed version in A's trash.
+    void deletionStorms() {
+        SyncRig rig;
+        seed(rig, 60);
+        const QString journalPath = rig.env.tempDir() + "/journal";
+        const auto storm = [&](const QString &root) {
+            QProcess churn;
+            churn.start(test::fakeProgram("churn"), {"--journal", journalPath, "--storm", "40", root});
+            QVERIFY(churn.waitForFinished(30000));
+            QCOMPARE(churn.exitCode(), 0);
+        };
+        const Snapshot sharedBefore = data(rig.cloud());
+        storm(rig.cloud());
+        const Snapshot bBefore = SyncRig::everything(rig.b);
+        bool stopped = false;
+        pass(rig, rig.b, &stopped);
+        QVERIFY(stopped);
+        QCOMPARE(SyncRig::everything(rig.b), bBefore);
+
+        // Put the shared folder back (as a user would from the client's history).
+        for (const auto &[path, hash] : sharedBefore)
+            if (!SyncRig::has(rig.cloud(), path))
+                SyncRig::put(rig.cloud(), path, SyncRig::read(rig.a, path));
+        QCOMPARE(data(rig.cloud()), sharedBefore);
+
+        const Snapshot aBefore = data(rig.a);
+        storm(rig.a);
+        const Observed o = pass(rig, rig.a);
+        QCOMPARE(int(o.sharedBefore.size() - o.sharedAfter.size()), 40);
+        const std::set<QString> trash = SyncRig::trashed(rig.a);
+        for (const auto &[path, hash] : aBefore)
+            if (!o.sharedAfter.count(path))
+                QVERIFY2(trash.count(hash), qPrintable(path));
+        stopped = false;
+        pass(rig, rig.b, &stopped);
+        QVERIFY(stopped);
+        QCOMPARE(data(rig.b), aBefore);
+    }
+
+    // I5: a pass killed at a random point leaves every target whole (one of
+    // the versions that existed) and the next pass converges, losing nothing.
+    void killedPass_data() {
+        QTest::addColumn<int>("delayMs");
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        qInfo() << "kill delays seeded with" << seed;
+        for (int i = 0; i < 4; ++i) {
+            const int delay = int(random.bounded(5u + 60u * quint32(i)));
+            QTest::addRow("after %d ms", delay) << delay;
+        }
+    }
+    void killedPass() {
+        QFETCH(int, delayMs);
+        SyncRig rig;
+        std::set<QString> versions;
+        const auto put = [&](const QString &root, const QString &path, const QByteArray &bytes) {
+            SyncRig::put(root, path, bytes);
+            versions.insert(SyncState::hashBytes(bytes));
+        };
+        const QByteArray filler(16 * 1024, 'f');
+        for (int i = 0; i < 150; ++i) {
+            put(rig.a, QString("here/%1.md").arg(i), "A " + QByteArray::number(i) + filler);
+            put(rig.cloud(), QString("there/%1.md").arg(i), "S " + QByteArray::number(i) + filler);
+            put(rig.a, QString("both/%1.md").arg(i), "A both " + QByteArray::number(i));
+            put(rig.cloud(), QString("both/%1.md").arg(i), "S both " + QByteArray::number(i));
+        }
+        const QStringList args{"--local", rig.a, "--cloud", rig.cloud(), "--available", rig.s};
+        QProcess syncpass;
+        syncpass.start(test::fakeProgram("syncpass"), args);
+        QVERIFY(syncpass.waitForStarted());
+        QThread::msleep(ulong(delayMs));
+        syncpass.kill();
+        QVERIFY(syncpass.waitForFinished(10000));
+        for (const QString &root : {rig.a, rig.cloud()})
+            for (const auto &[path, hash] : data(root))
+                QVERIFY2(versions.count(hash), qPrintable(root + "/" + path + " is half-written"));
+
+        syncpass.start(test::fakeProgram("syncpass"), args);
+        QVERIFY(syncpass.waitForFinished(60000));
+        QCOMPARE(syncpass.exitCode(), 0);
+        QVERIFY(QJsonDocument::fromJson(syncpass.readAllStandardOutput()).isObject());
+        QCOMPARE(data(rig.a), data(rig.cloud()));
+        QCOMPARE(int(data(rig.a).size()), 450);
+        // Every version is in place or, for a conflict's loser, in the trash.
+        std::set<QString> kept = SyncRig::trashed(rig.a);
+        for (const auto &[path, hash] : data(rig.a))
+            kept.insert(hash);
+        for (const QString &hash : versions)
+            QVERIFY(kept.count(hash));
+        // No stage file outlives the pass that follows a kill.
+        for (const SyncFiles::WalkedFile &f : SyncFiles::walk(rig.a).files)
+            QVERIFY2(!JSON::isStageName(f.name), qPrintable(f.path));
+    }
+};
+
+} // namespace tst_syncinvariants
+
+using tst_syncinvariants::TestSyncInvariants;
+DODUVADIV_TEST_GUILESS_MAIN(TestSyncInvariants)
+#include "tst_syncinvariants.moc"
