@@ -159,6 +159,7 @@ private Q_SLOTS:
         test::configureProvider();
         auto recorder = std::make_shared<test::WindowRecorder>();
         AppModel model(AppPaths::dataFolder(std::nullopt), test::liveServices(recorder));
+        QVERIFY(test::started(model));
         MainNavigation nav;
         MainView view(&model, &nav);
         view.resize(1040, 700);
