@@ -100,7 +100,9 @@ namespace {
 // Calls `then` once, on the turn after the first paint of any window.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(std::function<void()> then) : m_then(std::move(then)) { qApp->installEventFilter(this); }
+    explicit FirstPaint(std::function<void()> then) : QObject(qApp), m_then(std::move(then)) {
+        qApp->installEventFilter(this);
+    }
     bool eventFilter(QObject *, QEvent *event) override {
         if (event->type() == QEvent::Paint && m_then) {
             qApp->removeEventFilter(this);

@@ -189,7 +189,8 @@ private Q_SLOTS:
         rig.env.writeFile(CrashCopy::fileName, QJsonDocument(copy.toJson()).toJson(QJsonDocument::Compact));
         PoolHold hold;
         auto model = rig.buildUnstarted();
-        QVERIFY(model->meetings()->meetings().empty()); // still being read
+        // The recovered meeting alone: the stored ones are still being read.
+        QCOMPARE(model->meetings()->meetings().size(), std::size_t(1));
         qsizetype missingWhenListed = -1;
         bool windowStepFirst = false;
         QObject::connect(model->meetings(), &MeetingList::meetingsChanged, model.get(), [&] {

@@ -37,6 +37,7 @@ struct ViewRig {
     MainNavigation nav;
     MainView view{model.get(), &nav};
     ViewRig() {
+        test::started(*model);
         view.resize(1040, 700);
         view.show();
     }
