@@ -25,14 +25,17 @@
 #include "OnDemandSecretStore.h"
 #include "OnDemandSpeechEngine.h"
 
+#include "base/AppPaths.h"
 #include "base/Error.h"
 #include "demo/Demo.h"
 #include "telemetry/AppUpdater.h"
 #include "records/Keychain.h"
+#include "records/MeetingStore.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 namespace doduvadiv::app {
@@ -93,13 +96,40 @@ MainWindowController *AppDelegate::mainWindowOf(AppModel *model) {
     return model ? dynamic_cast<MainWindowController *>(&model->mainWindow()) : nullptr;
 }
 
-QIcon AppDelegate::applicationIcon() {
-    return QIcon::fromTheme(QStringLiteral("doduvadiv"), QIcon(QStringLiteral(":/doduvadiv/doduvadiv.svg")));
-}
+QIcon AppDelegate::builtInIcon() { return QIcon(QStringLiteral(":/doduvadiv/doduvadiv.svg")); }
+
+QIcon AppDelegate::applicationIcon() { return QIcon::fromTheme(QStringLiteral("doduvadiv"), builtInIcon()); }
+
+namespace {
+// Calls `then` once, on the turn after the first paint of any window.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> then) : QObject(qApp), m_then(std::move(then)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint && m_then) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, std::exchange(m_then, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+} // namespace
 
 void AppDelegate::start() {
-    // Every window's icon: the installed theme's, else the one built in.
-    QApplication::setWindowIcon(applicationIcon());
+    // The stored meetings are read while the window is built (the model's
+    // store takes the read).
+    MeetingStore::readAhead(AppPaths::dataFolder(AppPaths::savedWorkspace()).path + QStringLiteral("/meetings"));
+    // Every window's icon: the one built in at once, then the installed
+    // theme's once a window is drawn (searching the themes cost the first
+    // window a fifteenth of its time; the two are the same picture).
+    QApplication::setWindowIcon(builtInIcon());
+    new FirstPaint([] { QApplication::setWindowIcon(applicationIcon()); });
     // Setup's profile step shows the panel's answer-mode switch.
     ProfileStep::registerAnswerModeToggle([](AppModel &model, QWidget *parent) -> QWidget * {
         return new AnswerModeToggle(&model, parent);
@@ -150,6 +180,11 @@ void AppDelegate::start() {
 
 void AppDelegate::handleArguments(const QStringList &arguments) {
     AppModel *model = m_host ? m_host->model() : nullptr;
+    // A link names a meeting: it waits until the stored ones are in.
+    if (model && !model->isStarted()) {
+        model->whenStarted(this, [this, arguments] { handleArguments(arguments); });
+        return;
+    }
     bool anyLink = false;
     for (const QString &argument : arguments) {
         if (!AppLinks::isAppLink(argument))

@@ -55,6 +55,8 @@ public:
 
     // The icon theme's "doduvadiv", or the copy built into the program.
     static QIcon applicationIcon();
+    // The copy built into the program, found without searching the icon themes.
+    static QIcon builtInIcon();
     // The two controllers behind a model of this application.
     static MainWindowController *mainWindowOf(AppModel *model);
 

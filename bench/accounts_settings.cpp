@@ -27,6 +27,7 @@
 #include "base/Settings.h"
 #include "memory/CustomerCalls.h"
 #include "model/AppModel.h"
+#include "started.h"
 #include "records/Keychain.h"
 
 #include <QApplication>
@@ -261,6 +262,7 @@ int main(int argc, char **argv) {
 
     AppServices services;
     auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    bench::waitForStart(*model);
     // The corpus's own company is the user's.
     UserProfile profile = model->data()->profile();
     profile.emails = QSet<QString>{QStringLiteral("me@example.com")};

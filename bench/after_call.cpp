@@ -36,6 +36,7 @@
 // 8.4 ms (met); (b) p50 2.3 ms (met); (c) 13.6 s against 693 ms (not met).
 #include "corpus.h"
 #include "model/AppModel.h"
+#include "started.h"
 #include "model/meetings/MeetingList.h"
 #include "model/aftercall/TaskReminders.h"
 #include "model/aftercall/TranscriptCleanup.h"
@@ -129,6 +130,7 @@ void ticks() {
     services.timing.minuteTimer = services.timing.minuteFirstRun = std::chrono::hours(24);
     services.timing.indexTimer = services.timing.indexFirstRun = std::chrono::hours(24);
     AppModel model(DataFolder{dir.path(), std::nullopt}, std::move(services));
+    bench::waitForStart(model);
     model.settings()->setSetupComplete(true);
     model.meetings()->setMeetings(corpus);
     model.calendar()->showCalendarEvents(now.addDays(1));

@@ -14,6 +14,8 @@
 // and page faults by then), resident memory at rest, and the wake-ups of all
 // its threads over 60 s once start-up has settled (30 s after the window).
 // DODUVADIV_BENCH_PROGRAM names another program to measure (an older build).
+// With --with-meetings, the same on the 1,500-meeting corpus beside a store
+// load in the bench's process.
 // With --first-window only the real program's first window on an empty data
 // folder is measured (offscreen and under Xvfb, 3 launches each, nothing else
 // before them in this process), with its CPU time and page faults at that
@@ -131,15 +133,28 @@ struct Root {
     }
 };
 
-double firstPaint(PaintWatch &watch) {
+struct Paints {
+    double first = 0;  // the window's first paint
+    double listed = 0; // its first paint once the stored meetings are in (or that moment)
+};
+
+Paints firstPaint(PaintWatch &watch) {
     watch.painted = false;
     QElapsedTimer timer;
     timer.start();
     auto *host = new AppHost(buildModel, adopt);
-    const double ms = untilPainted(watch, timer);
+    Paints out;
+    out.first = untilPainted(watch, timer);
+    while (!host->model()->isStarted() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double listed = double(timer.nsecsElapsed()) / 1e6;
+    watch.painted = false;
+    while (!watch.painted && timer.elapsed() < listed + 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    out.listed = watch.painted ? double(timer.nsecsElapsed()) / 1e6 : std::max(out.first, listed);
     delete host;
     QCoreApplication::processEvents();
-    return ms;
+    return out;
 }
 
 // ---- the real program ---------------------------------------------------------
@@ -240,6 +255,10 @@ void pump(int ms) {
 
 struct Launch {
     double firstWindowMs = -1;
+    // The first flush after the model said its stored meetings were shown
+    // (the window with the list as read), or that moment if nothing was
+    // drawn again within a second.
+    double listedWindowMs = -1;
     double firstWindowCpuMs = -1; // user + system time of all its threads by then
     long long firstWindowFaults = -1;
     double residentMiB = 0;
@@ -265,8 +284,9 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
     env.insert(QStringLiteral("DODUVADIV_DATA_DIR"), data);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("DODUVADIV_KEYCHAIN_SERVICE"), QStringLiteral("doduvadiv-bench"));
-    // The first flush of a window's contents is the moment it shows.
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting.info=true"));
+    // The first flush of a window's contents is the moment it shows; the
+    // model says when the stored meetings joined it.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting.info=true;doduvadiv.start.info=true"));
     if (display.isEmpty()) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DISPLAY"));
@@ -278,20 +298,40 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
     program.setProcessEnvironment(env);
     QByteArray err;
     QElapsedTimer clock;
+    double listedMs = -1;
     QObject::connect(&program, &QProcess::readyReadStandardError, [&] {
         err += program.readAllStandardError();
-        if (out.firstWindowMs < 0 && err.contains("Flushing QRegion")) {
-            out.firstWindowMs = double(clock.nsecsElapsed()) / 1e6;
-            std::tie(out.firstWindowCpuMs, out.firstWindowFaults) = cpuAndFaults(program.processId());
+        // Only the marks are wanted, line by line.
+        for (qsizetype end = err.indexOf('\n'); end >= 0; end = err.indexOf('\n')) {
+            const QByteArray line = err.left(end);
+            err.remove(0, end + 1);
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            if (line.contains("Flushing QRegion")) {
+                if (out.firstWindowMs < 0) {
+                    out.firstWindowMs = now;
+                    std::tie(out.firstWindowCpuMs, out.firstWindowFaults) = cpuAndFaults(program.processId());
+                }
+                if (listedMs >= 0 && out.listedWindowMs < 0)
+                    out.listedWindowMs = now;
+            } else if (line.contains("stored meetings shown")) {
+                listedMs = now;
+            }
         }
-        // Only the mark is wanted: keep the tail, not the whole log.
-        if (err.size() > 65536)
-            err = err.right(4096);
     });
     clock.start();
     program.start(programPath(), {});
-    while (out.firstWindowMs < 0 && clock.elapsed() < 60000 && program.state() != QProcess::NotRunning)
+    auto waiting = [&] {
+        if (out.firstWindowMs < 0)
+            return true;
+        // An older program says nothing of its list: its first window held it.
+        if (listedMs < 0)
+            return clock.elapsed() < out.firstWindowMs + 3000;
+        return out.listedWindowMs < 0 && clock.elapsed() < listedMs + 1000;
+    };
+    while (waiting() && clock.elapsed() < 60000 && program.state() != QProcess::NotRunning)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (out.firstWindowMs >= 0 && out.listedWindowMs < 0)
+        out.listedWindowMs = std::max(out.firstWindowMs, listedMs);
     if (idle && out.firstWindowMs >= 0) {
         pump(30000);
         const qint64 pid = program.processId();
@@ -343,7 +383,7 @@ QString loadNow() {
 // the last one rests and is counted.
 void measureProgram(const char *platform, const QString &display, const char *corpus, const QString &source,
                     double storeMs, bool rest = true) {
-    QList<double> firsts, cpus, faults;
+    QList<double> firsts, listed, cpus, faults;
     Launch rested;
     for (int run = 0; run < 3; ++run) {
         QTemporaryDir data;
@@ -351,6 +391,7 @@ void measureProgram(const char *platform, const QString &display, const char *co
             QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source + QStringLiteral("/."), data.path()});
         const Launch l = launchProgram(data.path(), display, rest && run == 2);
         firsts.append(l.firstWindowMs);
+        listed.append(l.listedWindowMs);
         cpus.append(l.firstWindowCpuMs);
         faults.append(double(l.firstWindowFaults));
         if (run == 2)
@@ -365,6 +406,15 @@ void measureProgram(const char *platform, const QString &display, const char *co
         std::printf("  (goal <= 250 ms: %s)\n", first >= 0 && first <= 250 ? "met" : "missed");
     else
         std::printf("  (%.2fx the store load of %.1f ms in the bench's process)\n", first / storeMs, storeMs);
+    // The window as it is once the stored meetings are in its lists.
+    std::printf("  with its meetings:   %8.1f ms first launch; median %.1f of %.0f, %.0f, %.0f", listed[0],
+                median(listed), listed[0], listed[1], listed[2]);
+    if (source.isEmpty())
+        std::printf("\n");
+    else
+        std::printf("  (%.2fx the store load; worst %.2fx; goal <= 1.3x every run: %s)\n", listed[0] / storeMs,
+                    *std::max_element(listed.begin(), listed.end()) / storeMs,
+                    *std::max_element(listed.begin(), listed.end()) <= 1.3 * storeMs ? "met" : "missed");
     std::printf("    by then:           %8.0f ms CPU, %.0f page faults (median of 3)\n", median(cpus), median(faults));
     if (!rest) {
         std::fflush(stdout);
@@ -395,6 +445,27 @@ int firstWindowOnly() {
     return 0;
 }
 
+// --with-meetings: the same on the 1,500-meeting corpus, beside a store load
+// in this process (the page cache warm for both).
+int meetingsWindowOnly() {
+    QTemporaryDir corpus;
+    bench::writeCorpus(corpus.path() + QStringLiteral("/meetings"));
+    QElapsedTimer storeTimer;
+    storeTimer.start();
+    const std::size_t loaded = MeetingStore(corpus.path() + QStringLiteral("/meetings")).all().size();
+    const double storeMs = double(storeTimer.nsecsElapsed()) / 1e6;
+    std::printf("the program: %s; MeetingStore::all(), %zu meetings: %.1f ms\n", qPrintable(programPath()), loaded,
+                storeMs);
+    measureProgram("offscreen", QString(), "1,500 meetings", corpus.path(), storeMs, false);
+    Xvfb x;
+    if (!x.start()) {
+        std::printf("program under Xvfb: skipped (Xvfb did not start)\n");
+        return 1;
+    }
+    measureProgram("Xvfb", x.display, "1,500 meetings", corpus.path(), storeMs, false);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     enterServices(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -402,6 +473,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--first-window")))
         return firstWindowOnly();
+    if (app.arguments().contains(QStringLiteral("--with-meetings")))
+        return meetingsWindowOnly();
     PaintWatch watch;
     app.installEventFilter(&watch);
 
@@ -410,7 +483,7 @@ int main(int argc, char **argv) {
     std::pair<double, long> before, after;
     {
         Root root;
-        emptyPaint = firstPaint(watch);
+        emptyPaint = firstPaint(watch).first;
         auto *idleHost = new AppHost(buildModel, adopt);
         watch.painted = false;
         QElapsedTimer idleOpen;
@@ -435,7 +508,7 @@ int main(int argc, char **argv) {
     storeTimer.start();
     const std::size_t loaded = MeetingStore(meetings).all().size();
     const double storeMs = double(storeTimer.nsecsElapsed()) / 1e6;
-    const double bigPaint = firstPaint(watch);
+    const Paints bigPaint = firstPaint(watch);
 
     // Switch from the big workspace to a 10-meeting one, the window open.
     const QString small = QStringLiteral("00000000000000aa");
@@ -461,8 +534,8 @@ int main(int argc, char **argv) {
     const double paintGoal = 1.3 * storeMs + 150;
     std::printf("first paint, empty folder:        %8.1f ms\n", emptyPaint);
     std::printf("MeetingStore::all(), %zu meetings: %8.1f ms\n", loaded, storeMs);
-    std::printf("first paint, 1,500 meetings:      %8.1f ms  (goal <= %.1f ms: %s)\n", bigPaint, paintGoal,
-                bigPaint <= paintGoal ? "met" : "missed");
+    std::printf("first paint, 1,500 meetings:      %8.1f ms; with the meetings in its lists %.1f ms  (goal <= %.1f ms: %s)\n",
+                bigPaint.first, bigPaint.listed, paintGoal, bigPaint.listed <= paintGoal ? "met" : "missed");
     std::printf("switch into the 10-meeting workspace: %6.1f ms  (goal < 300 ms: %s)\n", switchMs,
                 switchMs < 300 ? "met" : "missed");
     std::printf("idle RSS after 30 s, empty folder: %7.1f MB  (goal < 100 MB: %s)\n", after.first,

@@ -18,6 +18,7 @@
 
 #include "corpus.h"
 #include "model/AppModel.h"
+#include "started.h"
 
 #include "agent/ChatContext.h"
 #include "base/AppPaths.h"
@@ -129,6 +130,7 @@ int main(int argc, char **argv) {
     services.appLanguage = QStringLiteral("en");
     services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
     AppModel model(AppPaths::dataFolder(std::nullopt), std::move(services));
+    bench::waitForStart(model);
     model.memory()->setLearned(corpusMemory());
     AskChat &chat = *model.askChat();
     std::printf("ask_answer: %zu meetings, %zu facts, %lld terms, %zu person notes\n",

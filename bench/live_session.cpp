@@ -33,6 +33,7 @@
 // the list just handed to it (226-943 ms).
 #include "corpus.h"
 #include "model/AppModel.h"
+#include "started.h"
 #include "model/live/LiveMeeting.h"
 #include "panel/HintPanelController.h"
 #include "base/AppPaths.h"
@@ -141,6 +142,7 @@ int child(const QString &role) {
     services.mainWindow = window;
     w.start();
     AppModel model(AppPaths::dataFolder(std::nullopt), services);
+    bench::waitForStart(model);
     const double constructor = double(w.nsecsElapsed()) / 1e6;
     while (!window->shown)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -164,6 +166,7 @@ std::vector<double> panelTimes(int lines) {
     services.panel = controller;
     services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
     auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    bench::waitForStart(*model);
     controller->setModel(model.get());
     app::HintPanelController::setMinimized(false);
     LiveMeeting *live = model->live();
@@ -234,6 +237,7 @@ int main(int argc, char **argv) {
     services.timing.live.echoWait = 0;
     services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
     auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    bench::waitForStart(*model);
     LiveMeeting &live = *model->live();
     live.begin(QStringLiteral("replay"), false, false);
 

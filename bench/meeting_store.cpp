@@ -152,8 +152,8 @@ int holdInModel(const QString &root) {
     // The start-up's work after the window: the one-time transcript clean-up
     // and the word index.
     MeetingWordIndex *words = model->askPipeline()->meetingWords();
-    while (timer.elapsed() < 120000 &&
-           (model->transcriptCleanup()->running() || words->missing(*model->meetings()->snapshot()) > 0))
+    while (timer.elapsed() < 120000 && (!model->isStarted() || model->transcriptCleanup()->running() ||
+                                        words->missing(*model->meetings()->snapshot()) > 0))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // Settled: resident memory unchanged (within 1 MB) over two seconds.
     double last = -1;

@@ -38,6 +38,7 @@
 #include "panel/PillView.h"
 
 #include "model/AppModel.h"
+#include "started.h"
 #include "base/AppPaths.h"
 #include "base/JSON.h"
 #include "base/Settings.h"
@@ -118,6 +119,7 @@ struct Session {
         services.panel = controller;
         services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+        bench::waitForStart(*model);
         controller->setModel(model.get());
     }
     ~Session() {

@@ -13,11 +13,15 @@
 #include "records/SampleMeeting.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLoggingCategory>
 #include <QSignalBlocker>
 
 namespace doduvadiv {
 
 namespace {
+Q_LOGGING_CATEGORY(startLog, "doduvadiv.start", QtWarningMsg)
+
 QPointer<AppModel> &currentModel() {
     static QPointer<AppModel> model;
     return model;
@@ -443,22 +447,30 @@ void AppModel::startUp() {
     // 4. The profile and the workspace's lists (spaces, tasks, corrections,
     // archive, the Ask chat, the background notes).
     m_data->load();
-    // 5–15 change the list without telling its listeners until the crash copy
-    // has joined it: the word index takes the list to the pool when told, and a
-    // change while it holds it copies every meeting.
-    const quint64 listedAt = m_meetings->revision();
-    QSignalBlocker quiet(m_meetings);
-    // The words of every meeting are taken once the window is up (29), not
-    // beside the reading that comes before it.
+    // The words of every meeting are taken once the list is in, after the
+    // window step, not beside the reading that comes before it.
     m_askPipeline->meetingWords()->hold();
-    // 5. Legacy sessions become meetings once; then every meeting, newest first.
+    // 5. Legacy sessions become meetings once; then every meeting, newest
+    // first, read on a thread of its own while the window is built: the
+    // steps that need them (6, 8, 14, 15, 18–20, the clean-up, 26, 28 and 32)
+    // follow in takeStoredMeetings.
     m_meetings->store().importLegacySessions(m_folder + QStringLiteral("/sessions"));
-    m_meetings->load();
-    // 6.
-    seedSampleMeeting();
-    // 8. Briefs without a date take their meeting's start (not written back).
-    m_index->setBriefs(
-        CatchUp::datedBriefs(m_index->briefStore().load(), m_data->workItems(), m_meetings->meetings()));
+    // 15, brought forward: a meeting a crash left behind is stored before the
+    // meetings are read, so it is among them, and before a meeting started
+    // meanwhile could write a copy of its own.
+    {
+        QSignalBlocker quiet(m_meetings);
+        m_crashCopy->recoverInProgressMeeting(*m_meetings);
+    }
+    m_readFrom = m_meetings->revision();
+    auto *reading = new QFutureWatcher<std::vector<MeetingRecord>>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
+        m_storedMeetings = reading->future().takeResult();
+        reading->deleteLater();
+        if (m_windowStepDone)
+            takeStoredMeetings();
+    });
+    reading->setFuture(m_meetings->readInBackground());
     // 9–13.
     m_briefings->load();
     m_memory->loadPersonNotes();
@@ -466,28 +478,15 @@ void AppModel::startUp() {
     m_askChat->loadPastChats();
     m_told->load();
     loadReadOnceFiles();
-    // 14.
-    m_memory->relearn(m_meetings->meetings());
-    // 15. A meeting a crash left behind joins the list before the catch-up.
-    m_crashCopy->recoverInProgressMeeting(*m_meetings);
-    quiet.unblock();
-    if (m_meetings->revision() != listedAt)
-        Q_EMIT m_meetings->meetingsChanged();
     // 16. The one-time launch count, then the weekly ping once setup is done.
     telemetry().countFirstLaunch(m_settings->setupComplete());
     if (m_settings->setupComplete())
         telemetry().pingIfDue(m_clock->now());
-    // The folder sync's schedule, once the stores are loaded.
-    m_sync->startSync();
     // 17. Sent whether or not setup is complete.
     telemetry().start();
     telemetry().event(QStringLiteral("app_launched"),
                       {{QStringLiteral("setup_complete"), m_settings->setupComplete()},
                        {QStringLiteral("provider"), m_providers->providerLabel()}});
-    // 18–20. Catch-up over the newest meetings.
-    for (const MeetingRecord &m : CatchUp::recaps(m_meetings->meetings()))
-        m_recap->summarize(m.id);
-    backfillTasks();
     // 21–24. Sources and MCP servers.
     m_servers->load();
     const std::optional<AIProvider> provider = m_providers->provider();
@@ -509,9 +508,6 @@ void AppModel::startUp() {
     m_calendar->learnMyEmails();
     auto orgChart = m_people->importOrgChartFromAttachments();
     Q_UNUSED(orgChart);
-    m_cleanup->cleanSavedTranscripts();
-    // 26.
-    recapInterruptedMeetings();
     // 27. The detector's callbacks reach only a model that is still there.
     if (m_detector) {
         // Received here, so that retire's disconnect silences them.
@@ -522,15 +518,16 @@ void AppModel::startUp() {
             return self ? self->scheduledMeetingTitle() : std::nullopt;
         });
     }
-    // 28.
-    startDetectionIfAllowed();
-    // 29. After the constructor has returned.
+    // 29. After the constructor has returned; the stored meetings join the
+    // window's lists when they are in.
     QTimer::singleShot(0, this, [this] {
         if (m_settings->setupComplete())
             mainWindow().show(std::nullopt);
         else
             setupWindow().show(false);
-        m_askPipeline->meetingWords()->letGo();
+        m_windowStepDone = true;
+        if (m_storedMeetings)
+            takeStoredMeetings();
     });
     // 30.
     m_watchdog = repeating(timing().watchdog, [this] { m_live->checkSilence(); }); // the only silence timer
@@ -545,8 +542,61 @@ void AppModel::startUp() {
     followLive();
     // 31. The text views' fix and translate requests find the model through the shell.
     currentModel() = this;
-    // 32. After the window block.
-    QTimer::singleShot(0, this, [this] { handleLaunchArguments(); });
+}
+
+void AppModel::takeStoredMeetings() {
+    if (m_started || m_retired)
+        return;
+    std::vector<MeetingRecord> stored = std::exchange(m_storedMeetings, std::nullopt).value_or(std::vector<MeetingRecord>{});
+    // 5–14 change the list without telling its listeners until it is whole:
+    // the word index takes the list to the pool when told, and a change while
+    // it holds it copies every meeting.
+    const quint64 listedAt = m_meetings->revision();
+    {
+        QSignalBlocker quiet(m_meetings);
+        // A meeting saved while the read was under way is read again with
+        // the rest (only changed files are decoded again).
+        if (m_meetings->revision() == m_readFrom)
+            m_meetings->setMeetings(std::move(stored));
+        else
+            m_meetings->load();
+        // 6.
+        seedSampleMeeting();
+        // 8. Briefs without a date take their meeting's start (not written back).
+        m_index->setBriefs(
+            CatchUp::datedBriefs(m_index->briefStore().load(), m_data->workItems(), m_meetings->meetings()));
+        // 14.
+        m_memory->relearn(m_meetings->meetings());
+    }
+    if (m_meetings->revision() != listedAt) {
+        // Screens built before the list was in show it whole.
+        Q_EMIT m_meetings->meetingsReset();
+        Q_EMIT m_meetings->meetingsChanged();
+    }
+    qCInfo(startLog) << "stored meetings shown:" << m_meetings->meetings().size();
+    // 18–20. Catch-up over the newest meetings.
+    for (const MeetingRecord &m : CatchUp::recaps(m_meetings->meetings()))
+        m_recap->summarize(m.id);
+    backfillTasks();
+    m_cleanup->cleanSavedTranscripts();
+    // 26.
+    recapInterruptedMeetings();
+    // The folder sync's schedule, once the stored meetings are in.
+    m_sync->startSync();
+    m_started = true;
+    // 28. A call is followed once the meetings it may continue are known.
+    startDetectionIfAllowed();
+    m_askPipeline->meetingWords()->letGo();
+    Q_EMIT started();
+    // 32.
+    handleLaunchArguments();
+}
+
+void AppModel::whenStarted(QObject *context, std::function<void()> work) {
+    if (m_started)
+        work();
+    else
+        connect(this, &AppModel::started, context, std::move(work), Qt::SingleShotConnection);
 }
 
 QTimer *AppModel::repeating(std::chrono::milliseconds interval, std::function<void()> tick) {
@@ -580,7 +630,7 @@ void AppModel::backfillTasks() {
 void AppModel::startDetectionIfAllowed() {
     if (!m_detector)
         return;
-    if (m_settings->autoDetect() && m_settings->setupComplete())
+    if (m_settings->autoDetect() && m_settings->setupComplete() && m_started)
         m_detector->start();
     else
         m_detector->stop();

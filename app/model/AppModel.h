@@ -150,6 +150,13 @@ public:
     // Re-reads what a sync may have changed (not the settings, nor a live meeting).
     void reloadFromDisk();
     bool retired() const { return m_retired; }
+    // The stored meetings are read on a thread of their own while the window
+    // is built; what works on them runs once they are in, after the window
+    // step. True from then on.
+    bool isStarted() const { return m_started; }
+    // Runs `work` now when start-up has finished, else once it has (never
+    // when `context` is gone by then).
+    void whenStarted(QObject *context, std::function<void()> work);
 
     // The sample meeting, once per install, for a user without meetings.
     void seedSampleMeeting();
@@ -185,11 +192,16 @@ public:
 
 Q_SIGNALS:
     void answersAtMinimizeChanged();
+    // Start-up has taken the stored meetings and the work that follows them.
+    void started();
 
 private:
     void fillMissingServices();
     void onSettingAssigned(const QString &member);
     void startUp();
+    // The start-up's steps that need the stored meetings, once they are read
+    // and the window step has run.
+    void takeStoredMeetings();
     void writeDemoPresets();
     void backfillTasks();
     void startDetectionIfAllowed();
@@ -253,6 +265,10 @@ private:
     QSet<QString> m_answersAtMinimize;
     AppModelCalendar *m_calendar = nullptr;
     bool m_retired = false;
+    bool m_started = false;
+    bool m_windowStepDone = false;
+    std::optional<std::vector<MeetingRecord>> m_storedMeetings;
+    quint64 m_readFrom = 0; // the list's revision when the read began
 
     QPointer<QTimer> m_watchdog;
     QPointer<QTimer> m_minuteTimer;

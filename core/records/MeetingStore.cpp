@@ -4,6 +4,7 @@
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "base/RegularFile.h"
+#include "base/ThreadPools.h"
 #include "records/MeetingDecoder.h"
 #include "records/MeetingFolder.h"
 
@@ -11,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QHash>
 #include <QMutex>
+#include <QThreadPool>
 #include <QSet>
 #include <QWaitCondition>
 
@@ -131,8 +134,45 @@ struct MeetingStore::Kept {
     MeetingFolder<MeetingRecord> folder;
 };
 
+namespace {
+// Folders read ahead, until a store takes its read.
+template <typename Kept> QHash<QString, std::shared_ptr<Kept>> &readsAhead() {
+    static QHash<QString, std::shared_ptr<Kept>> table;
+    return table;
+}
+QMutex &readsAheadMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+} // namespace
+
 MeetingStore::MeetingStore(QString directory)
-    : m_directory(QDir::cleanPath(std::move(directory))), m_kept(std::make_shared<Kept>(m_directory)) {}
+    : m_directory(QDir::cleanPath(std::move(directory))), m_kept(keptFor(m_directory)) {}
+
+std::shared_ptr<MeetingStore::Kept> MeetingStore::keptFor(const QString &directory) {
+    {
+        QMutexLocker lock(&readsAheadMutex());
+        if (std::shared_ptr<Kept> ahead = readsAhead<Kept>().take(directory))
+            return ahead;
+    }
+    return std::make_shared<Kept>(directory);
+}
+
+void MeetingStore::readAhead(const QString &directory) {
+    const QString clean = QDir::cleanPath(directory);
+    auto kept = std::make_shared<Kept>(clean);
+    {
+        QMutexLocker lock(&readsAheadMutex());
+        readsAhead<Kept>().insert(clean, kept);
+    }
+    // A store made meanwhile either finds the read under way (and waits for
+    // it on the lock) or reads first and leaves this one nothing to do.
+    static QThreadPool &reader = ThreadPools::create(1);
+    reader.start([kept] {
+        QMutexLocker lock(&kept->mutex);
+        kept->folder.refresh(); // what it skips is logged by the store's own all()
+    });
+}
 
 QString MeetingStore::path(const QString &id) const {
     const std::optional<QString> uuid = JSON::normalizedUUID(id);

@@ -20,7 +20,14 @@ public:
     static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
 
     // Creates nothing: the folder is made (owner-only) by the first save.
+    // The first store made on a folder read ahead takes that read.
     explicit MeetingStore(QString directory);
+
+    // Starts reading every record of `directory` on a thread of its own, for
+    // the first store this process makes on that folder afterwards: its all()
+    // takes what was decoded (waiting while the read runs) instead of
+    // decoding it again. A start-up calls it before its window is built.
+    static void readAhead(const QString &directory);
 
     const QString &directory() const { return m_directory; }
 
@@ -64,6 +71,8 @@ private:
     void remember(const QString &path, MeetingRecord record) const;
 
     struct Kept;
+    // The read ahead of that folder, taken once; else a new one.
+    static std::shared_ptr<Kept> keptFor(const QString &directory);
     QString m_directory;
     std::shared_ptr<Kept> m_kept;
 };

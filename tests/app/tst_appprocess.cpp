@@ -52,6 +52,7 @@ private Q_SLOTS:
         test::TestEnv env;
         auto recorder = std::make_shared<test::WindowRecorder>();
         AppModel model(AppPaths::dataFolder(std::nullopt), test::recordedServices(recorder));
+        QVERIFY(test::started(model));
         recorder->calls.clear();
         SingleInstance first;
         QCOMPARE(first.claim(env.root(), {}), SingleInstance::Outcome::First);

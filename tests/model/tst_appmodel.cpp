@@ -57,19 +57,20 @@ class TestAppModel : public QObject {
 private Q_SLOTS:
     void firstStartOnAnEmptyFolder() {
         Rig rig;
-        auto model = rig.build();
+        auto model = rig.buildUnstarted();
         QCOMPARE(model->live()->status(), AppModel::waitingStatus);
         QCOMPARE(AppModel::current(), model.get());
         QCOMPARE(rig.recorder->events.size(), 1);
         QCOMPARE(rig.recorder->events[0].first, QStringLiteral("app_launched"));
         QCOMPARE(rig.recorder->events[0].second.value("setup_complete").toBool(), false);
         QCOMPARE(rig.recorder->events[0].second.value("provider").toString(), QStringLiteral("none"));
-        // The sample meeting, once.
-        QCOMPARE(model->meetings()->meetings().size(), std::size_t(1));
-        QVERIFY(SampleMeeting::isSample(model->meetings()->meetings().front()));
         // The setup window, after the constructor has returned.
         QVERIFY(!rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
         QTRY_VERIFY(rig.recorder->calls.contains(QStringLiteral("setup.show 0")));
+        QVERIFY(test::started(*model));
+        // The sample meeting, once.
+        QCOMPARE(model->meetings()->meetings().size(), std::size_t(1));
+        QVERIFY(SampleMeeting::isSample(model->meetings()->meetings().front()));
         QVERIFY(model->detector() && !model->detector()->isRunning());
         QVERIFY(model->watchdog() && !model->watchdog()->isActive()); // it runs while a meeting is live
         QCOMPARE(model->watchdog()->interval(), 5000);
@@ -132,6 +133,7 @@ private Q_SLOTS:
         services.demo = true;
         services.demoScene = QStringLiteral("welcome");
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
+        QVERIFY(test::started(model));
         QVERIFY(model.settings()->setupComplete());
         QVERIFY(!model.settings()->autoDetect());
         QVERIFY(!model.settings()->useMirn());
@@ -174,8 +176,9 @@ private Q_SLOTS:
     }
 
     void theListIsHandedOnOnceTheCrashCopyHasJoinedIt() {
-        // The word index takes the list to the pool once the window is shown;
-        // a change while it holds the list (the recovery's save) copied every meeting.
+        // The word index takes the list to the pool once the window is shown
+        // and the stored meetings are in; a change while it holds the list
+        // (the recovery's save) copied every meeting.
         Rig rig;
         MeetingStore store(rig.env.path(QStringLiteral("meetings")));
         const int stored = int(MeetingWordIndex::waitLimit) + 6; // enough to be taken at once
@@ -185,12 +188,24 @@ private Q_SLOTS:
         copy.endedAt.reset();
         rig.env.writeFile(CrashCopy::fileName, QJsonDocument(copy.toJson()).toJson(QJsonDocument::Compact));
         PoolHold hold;
-        auto model = rig.build();
+        auto model = rig.buildUnstarted();
+        // The recovered meeting alone: the stored ones are still being read.
+        QCOMPARE(model->meetings()->meetings().size(), std::size_t(1));
+        qsizetype missingWhenListed = -1;
+        bool windowStepFirst = false;
+        QObject::connect(model->meetings(), &MeetingList::meetingsChanged, model.get(), [&] {
+            if (missingWhenListed >= 0)
+                return;
+            missingWhenListed = model->askPipeline()->meetingWords()->missing(*model->meetings()->snapshot());
+            windowStepFirst = rig.recorder->calls.contains(QStringLiteral("setup.show 0"));
+        });
+        QVERIFY(test::started(*model));
         const MeetingSnapshotPtr list = model->meetings()->snapshot();
         QCOMPARE(list->meetings.size(), std::size_t(stored + 1));
         QVERIFY(model->meetings()->find(copy.id));
-        // Nothing is taken before the window is shown (the first turn of the event loop) ...
-        QCOMPARE(model->askPipeline()->meetingWords()->missing(*list), qsizetype(stored + 1));
+        // Nothing is taken before the window is shown and the list is whole ...
+        QVERIFY(windowStepFirst);
+        QCOMPARE(missingWhenListed, qsizetype(stored + 1));
         QVERIFY(QTest::qWaitFor([&] { return model->askPipeline()->meetingWords()->missing(*list) == 0; }));
         // ... then one take, of the list with the recovered meeting in it ...
         QCOMPARE(model->askPipeline()->meetingWords()->missing(*list), qsizetype(0));

@@ -143,6 +143,30 @@ private Q_SLOTS:
         QCOMPARE(store.all(), std::vector<MeetingRecord>{a});
     }
 
+    // A store made after a read ahead of its folder answers from the files
+    // as they are then, not as the read found them.
+    void aReadAheadIsTakenAsTheFilesAreNow() {
+        test::TestEnv env;
+        const QString dir = env.path("meetings");
+        MeetingStore writer = storeWithFolder(dir);
+        MeetingRecord a = test::minimalRecord(at(9));
+        MeetingRecord b = test::minimalRecord(at(10));
+        b.id = JSON::newUUID();
+        QVERIFY(writer.save(a));
+        QVERIFY(writer.save(b));
+        MeetingStore::readAhead(dir + QStringLiteral("/"));
+        a.title = QStringLiteral("Edited after the read");
+        writeTo(writer.path(a.id), MeetingStore::encode(a));
+        QVERIFY(QFile::remove(writer.path(b.id)));
+        MeetingRecord c = test::minimalRecord(at(11));
+        c.id = JSON::newUUID();
+        writeTo(writer.path(c.id), MeetingStore::encode(c));
+        const MeetingStore taker(dir);
+        QCOMPARE(taker.all(), (std::vector<MeetingRecord>{c, a}));
+        // Taken once: a later store reads for itself.
+        QCOMPARE(MeetingStore(dir).all(), (std::vector<MeetingRecord>{c, a}));
+    }
+
     void hiddenFilesAndForeignNamesAreListedUnderTheirOwnId() {
         test::TestEnv env;
         MeetingStore store = storeWithFolder(env.path("meetings"));

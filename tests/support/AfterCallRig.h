@@ -5,6 +5,7 @@
 // to the test: it ticks the features itself.
 
 #include "model/AppModel.h"
+#include "support/ModelDoubles.h"
 
 #include "base/Settings.h"
 #include "support/LoopbackServer.h"
@@ -67,6 +68,7 @@ struct AfterCallRig {
         services.timing.minuteTimer = services.timing.minuteFirstRun = std::chrono::hours(24);
         services.timing.indexTimer = services.timing.indexFirstRun = std::chrono::hours(24);
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        started(*model);
         return *model;
     }
 

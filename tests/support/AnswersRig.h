@@ -3,6 +3,7 @@
 // tool can be placed), with a scripted or loopback model behind every purpose.
 
 #include "model/AppModel.h"
+#include "support/ModelDoubles.h"
 
 #include "base/Settings.h"
 #include "memory/MirnRig.h"
@@ -67,6 +68,7 @@ struct AnswersRig {
             };
         }
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        started(*model);
         return *model;
     }
     QString log() const {

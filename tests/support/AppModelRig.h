@@ -69,7 +69,17 @@ struct AppModelRig {
         };
         return s;
     }
-    std::unique_ptr<AppModel> build() const { return std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services()); }
+    // The model once its start-up has taken the stored meetings.
+    std::unique_ptr<AppModel> build() const {
+        auto model = buildUnstarted();
+        if (!started(*model))
+            qWarning("the app model's start-up did not finish");
+        return model;
+    }
+    // The model as its constructor leaves it: the stored meetings still being read.
+    std::unique_ptr<AppModel> buildUnstarted() const {
+        return std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services());
+    }
 
     // Waits until the start-up clean-up of saved transcripts, which writes
     // on the pool, has shown what it saved.

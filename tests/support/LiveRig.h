@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppModel.h"
+#include "support/ModelDoubles.h"
 #include "audio/CaptureFailure.h"
 #include "audio/Correction.h"
 #include "base/Async.h"
@@ -135,6 +136,7 @@ struct LiveRig {
         auto runner = this->runner;
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        started(*model);
         model->settings()->setTranscribeMic(false);
         live = std::make_unique<LiveMeeting>(neighbours());
         live->setCleanup(model->transcriptCleanup());

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 
 #include <QStringList>
+#include <QTest>
 
 namespace doduvadiv::test {
 
@@ -21,5 +22,12 @@ class NoAudio : public AudioProcessList {
 public:
     QCoro::Task<std::vector<AudioProcess>> running(Direction) override { co_return {}; }
 };
+
+// Runs the event loop until the model's start-up has taken the stored
+// meetings (read on a thread of their own) and what follows them.
+inline bool started(AppModel &model) {
+    return QTest::qWaitFor([&] { return model.isStarted(); }, 20000);
+}
+inline bool started(AppModel *model) { return model && started(*model); }
 
 } // namespace doduvadiv::test

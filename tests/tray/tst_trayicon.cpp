@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "tray/MenuContent.h"
 #include "tray/TrayIcon.h"
 
@@ -44,6 +45,7 @@ struct MenuRig {
             return true;
         };
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        test::started(*model);
         recorder->calls.clear();
         MenuContent::fill(&menu, model.get());
     }

@@ -37,6 +37,7 @@ struct ViewRig {
     MainNavigation nav;
     MainView view{model.get(), &nav};
     ViewRig() {
+        test::started(*model);
         view.resize(1040, 700);
         view.show();
     }
@@ -159,6 +160,7 @@ private Q_SLOTS:
         test::configureProvider();
         auto recorder = std::make_shared<test::WindowRecorder>();
         AppModel model(AppPaths::dataFolder(std::nullopt), test::liveServices(recorder));
+        QVERIFY(test::started(model));
         MainNavigation nav;
         MainView view(&model, &nav);
         view.resize(1040, 700);

@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "window/MainView.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
@@ -29,6 +30,7 @@ struct ControllerRig {
         AppServices services = test::recordedServices(recorder);
         services.mainWindow = controller;
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        test::started(*model);
         controller->setModel(model.get());
     }
 };

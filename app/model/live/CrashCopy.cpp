@@ -149,8 +149,15 @@ void CrashCopy::recoverInProgressMeeting(MeetingList &meetings) {
         return;
     }
     // Stale only when the stored meeting already holds at least as many lines.
-    if (const MeetingRecord *stored = meetings.find(copy->id);
-        stored && stored->transcript.size() >= copy->transcript.size()) {
+    std::size_t storedLines = 0;
+    if (const MeetingRecord *listed = meetings.find(copy->id))
+        storedLines = listed->transcript.size();
+    else
+        meetings.store().update(copy->id, [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
+            storedLines = stored.transcript.size();
+            return std::nullopt; // read only
+        });
+    if (storedLines > 0 && storedLines >= copy->transcript.size()) {
         removeInProgressCopy();
         return;
     }

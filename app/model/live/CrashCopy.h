@@ -37,8 +37,9 @@ public:
     // the first call of a process always writes). Failures are silent.
     void keepInProgressCopy(const MeetingRecord *current, bool isLive, bool saveSession);
 
-    // Once at start-up: a copy left behind is closed, saved through `meetings`
-    // and logged. The copy is removed only once its meeting is safely stored
+    // Once at start-up, before the stored meetings are listed (the stored
+    // meeting it may repeat is read from its file): a copy left behind is
+    // closed, saved through `meetings` and logged. The copy is removed only once its meeting is safely stored
     // (or when it holds nothing to keep); one that cannot be decoded is kept
     // aside, never replaced.
     void recoverInProgressMeeting(MeetingList &meetings);

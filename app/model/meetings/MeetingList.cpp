@@ -1,8 +1,11 @@
 #include "model/meetings/MeetingList.h"
 
+#include "base/ThreadPools.h"
+
 #include <QHash>
 #include <QMetaObject>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
 #include <utility>
@@ -77,6 +80,12 @@ void MeetingList::setMeetings(std::vector<MeetingRecord> meetings) {
 }
 
 void MeetingList::load() { setMeetings(m_store.all()); }
+
+QFuture<std::vector<MeetingRecord>> MeetingList::readInBackground() const {
+    // A thread apart from Qt's pool: work queued there never delays the list.
+    static QThreadPool &reader = ThreadPools::create(1);
+    return QtConcurrent::run(&reader, [store = m_store] { return store.all(); });
+}
 
 bool MeetingList::upsert(const MeetingRecord &given) {
     // Held compact, sharing its lines with the store's copy.

@@ -3,6 +3,7 @@
 #include "records/MeetingRecord.h"
 #include "records/MeetingStore.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
@@ -46,6 +47,11 @@ public:
     void setMeetings(std::vector<MeetingRecord> meetings);
     // Every stored meeting, newest start first.
     void load();
+    // The same records read on a thread of their own, for a start-up that
+    // does not wait for them; the list is left as it is. The read shares what
+    // it decoded with this list's store, so a later load() decodes again only
+    // files changed since.
+    QFuture<std::vector<MeetingRecord>> readInBackground() const;
 
     // Saves the record and shows it: replaces the meeting with its identifier
     // in place, or puts it first. Returns whether the file was written (the

@@ -2,6 +2,7 @@
 // private bus and display as the notification service, a loopback model on
 // the chat-completions wire and the "everything" MCP server as a work tool.
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "model/AppModel.h"
 
 #include "DesktopNotifications.h"
@@ -98,6 +99,7 @@ class TestBriefingIntegration : public QObject {
                 services.timing.minuteFirstRun = std::chrono::milliseconds(200);
             }
             model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+            test::started(*model);
             return true;
         }
         std::vector<MeetingBriefing> stored() const {

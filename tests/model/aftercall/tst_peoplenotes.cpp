@@ -224,6 +224,7 @@ private Q_SLOTS:
         AppServices services = test::recordedServices(std::make_shared<test::WindowRecorder>());
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
+        QVERIFY(test::started(model));
         const ChatLine earlier(JSON::newUUID(), ChatLine::Role::User, "Earlier question", QDateTime::currentDateTimeUtc(),
                                std::nullopt);
         model.askChat()->setChat({earlier});

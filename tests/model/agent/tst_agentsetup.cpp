@@ -3,6 +3,7 @@
 // the agent behind the runner interface) on a real OpenAI-compatible client
 // talking to a loopback model.
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "support/AnswersRig.h"
 #include "base/DateStyle.h"
 #include "llm/AnthropicChat.h"
@@ -84,6 +85,7 @@ class TestAgentSetup : public QObject {
             AppServices services;
             services.appLanguage = language;
             model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+            test::started(*model);
         }
         ~Rig() {
             if (model)

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 #include "model/AppModel.h"
+#include "support/ModelDoubles.h"
 #include "audio/EchoFilter.h"
 #include "base/Async.h"
 #include "base/JSON.h"
@@ -99,6 +100,7 @@ private Q_SLOTS:
         services.timing.live.echoWait = 2;
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
+        QVERIFY(test::started(model));
         LiveMeeting *live = model.live();
         const std::shared_ptr<EventLog> log = model.sharedLog();
         // On failure the meeting's own account of what happened says most.

@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "model/AppModel.h"
 
 #include "base/JSON.h"
@@ -55,6 +56,7 @@ struct Rig {
         AppServices services;
         services.appLanguage = QStringLiteral("en");
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        test::started(*model);
         own = std::make_unique<MeetingContext>(MeetingContext::Neighbours{
             .meeting = &meeting,
             .memory = model->memory(),

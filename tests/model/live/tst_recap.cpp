@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "base/Async.h"
 #include "base/JSON.h"
 #include "base/Settings.h"
@@ -33,6 +34,7 @@ struct RecapRig {
         auto runner = this->runner;
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        test::started(*model);
         model->providers()->setClaudeCodeReady(true);
         recap = std::make_unique<Recap>(Recap::Neighbours{
             .meetings = model->meetings(),

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 #include "model/AppModel.h"
+#include "support/ModelDoubles.h"
 #include "base/Settings.h"
 #include "platform/SpokenSamples.h"
 #include "support/FakeRunner.h"
@@ -53,6 +54,7 @@ private Q_SLOTS:
         services.appLanguage = QStringLiteral("en");
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
+        QVERIFY(test::started(model));
         LiveMeeting *live = model.live();
 
         const QString said = speakFestival(env.tempDir(), QStringLiteral("said.wav"),

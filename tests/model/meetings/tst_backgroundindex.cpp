@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "model/AppModel.h"
 
 #include "base/JSON.h"
@@ -39,6 +40,7 @@ struct Rig {
         auto runner = fake;
         services.runnerOverride = [runner](Purpose) { return runner; };
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        test::started(*model);
     }
     BackgroundIndex *index() const { return model->index(); }
     // Runs the index and waits for its end.

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 #include "model/AppModel.h"
+#include "support/ModelDoubles.h"
 
 #include "base/AppPaths.h"
 #include "records/TestRecords.h"
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void storesStayOnTheModelsFolder() {
         test::TestEnv env;
         AppModel model{AppPaths::dataFolder(QStringLiteral("0123456789abcdef")), AppServices{}};
+        QVERIFY(test::started(model));
         const QString folder = model.folder();
         QCOMPARE(folder, env.path(QStringLiteral("workspaces/0123456789abcdef")));
         model.meetings()->upsert(startingAt(idA, 10));

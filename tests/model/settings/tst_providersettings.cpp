@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "model/AppModel.h"
 
 #include "base/Settings.h"
@@ -46,6 +47,7 @@ struct Rig {
         services.appLanguage = QStringLiteral("en");
         services.timing = timing;
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        test::started(*model);
         providers()->setProvider(AIProvider::fromRawValue(provider));
         providers()->setCompatibleBaseURL(service.base());
     }

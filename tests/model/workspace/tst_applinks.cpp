@@ -46,6 +46,7 @@ private Q_SLOTS:
         test::TestEnv env;
         auto recorder = std::make_shared<test::WindowRecorder>();
         AppModel model(AppPaths::dataFolder(std::nullopt), test::recordedServices(recorder));
+        QVERIFY(test::started(model));
         recorder->calls.clear();
         AppLinks::open(model, QUrl("doduvadiv://meeting/" + uuid.toLower()));
         AppLinks::open(model, QUrl("doduvadiv://settings"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ModelDoubles.h"
+
 #include "SettingsScreen.h"
 #include "screens/settings/SettingsView.h"
 
@@ -28,6 +30,7 @@ struct SettingsRig {
             return true;
         };
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+        test::started(*model);
     }
 
     std::unique_ptr<app::SettingsView> view(QSize size = {760, 900}) const {

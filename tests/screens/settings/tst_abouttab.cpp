@@ -36,6 +36,7 @@ private Q_SLOTS:
         AppServices services = rig.services();
         services.demo = demo;
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
+        QVERIFY(test::started(model));
         AboutTab tab(model);
         tab.show();
         QCOMPARE(tab.findChild<QLabel *>("version")->text(),
@@ -74,6 +75,7 @@ private Q_SLOTS:
             return true;
         };
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
+        QVERIFY(test::started(model));
         AboutTab tab(model);
         tab.show();
         QCOMPARE(tab.findChild<QLabel *>("stored")->text(), model.folder());

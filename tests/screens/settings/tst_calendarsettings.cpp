@@ -1,6 +1,7 @@
 // The calendar settings screen, offscreen, on the desktop's real calendar
 // service with the test fixture.
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "screens/settings/CalendarSettings.h"
 
 #include "EdsCalendarStore.h"
@@ -63,6 +64,7 @@ private Q_SLOTS:
         services.clock = {}; // the calendar's events are real-time
         services.calendar = calendar;
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+        test::started(*model);
     }
 
     void accountsCountsAndHiding() {

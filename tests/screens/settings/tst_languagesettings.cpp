@@ -1,6 +1,7 @@
 // The language section, offscreen, on a real app model and the installed
 // speech models.
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "screens/settings/LanguageSettings.h"
 
 #include "model/settings/AppLanguage.h"
@@ -55,6 +56,7 @@ class TestLanguageSettings : public QObject {
         AppServices services = rig->services();
         services.speech = std::make_shared<PocketsphinxEngine>();
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+        test::started(*model);
     }
 
 private Q_SLOTS:

@@ -229,6 +229,7 @@ private Q_SLOTS:
         AppServices services = rig.services();
         services.notifier = std::make_shared<DesktopNotifications>(bus.bus());
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
+        QVERIFY(test::started(model));
         SettingsView view(model);
         QCOMPARE(view.notificationsAllowed(), std::optional<bool>()); // absent until checked
         view.show();
@@ -262,6 +263,7 @@ private Q_SLOTS:
         AppServices services = rig.services();
         services.demo = demo;
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
+        QVERIFY(test::started(model));
         if (item)
             QVERIFY(rig.env.keychain().set(QStringLiteral("anything"), SettingsView::adminItem));
         QCOMPARE(SettingsView(model).adminAllowed(), shown);

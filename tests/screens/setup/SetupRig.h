@@ -45,7 +45,9 @@ struct SetupRig : AppModelRig {
             return std::make_unique<PulseCapture>(
                 kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone : PulseCapture::Kind::SystemAudio, target);
         };
-        return std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(s));
+        auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(s));
+        test::started(*model);
+        return model;
     }
 
     static void configure(AppModel &model) {

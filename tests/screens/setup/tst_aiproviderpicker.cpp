@@ -2,6 +2,7 @@
 // and its checks run for real (an OpenAI-compatible service on loopback, the
 // fake claude, the real keyring).
 #include "support/TestMain.h"
+#include "support/ModelDoubles.h"
 #include "screens/setup/AIProviderPicker.h"
 
 #include "base/Settings.h"
@@ -39,6 +40,7 @@ struct PickerRig {
         AppServices services = rig.services();
         services.runnerOverride = {};
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+        test::started(*model);
         picker = std::make_unique<AIProviderPicker>(*model);
         picker->setAutoFillBackground(true);
         picker->resize(620, 820);
