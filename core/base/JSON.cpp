@@ -278,17 +278,23 @@ std::optional<QString> fillFile(int fd, const QByteArray &target, const QByteArr
         return errnoText();
     return std::nullopt;
 }
+// Folders of the data root come into being when something is written, owner-only.
+std::optional<QString> ensureFolder(const QDir &dir) {
+    if (!dir.exists()) {
+        AppPaths::makeOwnerOnlyDirectory(dir.absolutePath());
+        if (!dir.exists())
+            return QStringLiteral("couldn't create folder ") + dir.absolutePath();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> writeBytes(const QString &path, const QByteArray &bytes) {
     QFileInfo info(path);
     QDir dir = info.dir();
-    if (!dir.exists()) {
-        // Folders of the data root come into being when something is written, owner-only.
-        AppPaths::makeOwnerOnlyDirectory(dir.absolutePath());
-        if (!dir.exists())
-            return QStringLiteral("couldn't create folder ") + dir.absolutePath();
-    }
+    if (auto problem = ensureFolder(dir))
+        return problem;
     // The bytes go to an unnamed file that gets the name "<name>.saving" only
     // once it is whole, then replaces the file. A process killed between those
     // two steps leaves that one name behind, and the next save clears it.
@@ -331,11 +337,8 @@ std::optional<QString> stageBytes(const QString &path, const QByteArray &bytes, 
     staged.path = path;
     QFileInfo info(path);
     QDir dir = info.dir();
-    if (!dir.exists()) {
-        AppPaths::makeOwnerOnlyDirectory(dir.absolutePath());
-        if (!dir.exists())
-            return QStringLiteral("couldn't create folder ") + dir.absolutePath();
-    }
+    if (auto problem = ensureFolder(dir))
+        return problem;
     const QByteArray target = QFile::encodeName(path);
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString random = QString::number(QRandomGenerator::system()->generate64(), 16).right(12);

@@ -1,8 +1,5 @@
 #include "support/TestMain.h"
-#include "support/SyncRig.h"
-#include "base/Settings.h"
-#include "model/AppSettings.h"
-#include "model/sync/SyncController.h"
+#include "support/SyncControllerRig.h"
 
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -13,34 +10,9 @@ using test::SyncRig;
 
 namespace tst_synccontroller {
 
-class Neighbours : public SyncController::Neighbours {
-public:
-    bool live = false;
-    int reloads = 0;
-    bool meetingIsLive() const override { return live; }
-    void reloadFromDisk() override { ++reloads; }
-};
-
-// A controller on machine A of a rig, the sync folder chosen.
-struct Fixture {
-    SyncRig rig;
-    AppSettings settings;
-    Neighbours neighbours;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    SyncController controller{SyncController::Config{.folder = rig.a,
-                                                     .workspace = std::nullopt,
-                                                     .settings = &settings,
-                                                     .clock = clock,
-                                                     .neighbours = &neighbours,
-                                                     .interval = std::chrono::milliseconds(50),
-                                                     .firstRun = std::chrono::milliseconds(10)}};
-    Fixture() { Settings::setValue("syncFolder", rig.s); }
-    // Runs one pass to its end.
-    bool pass() {
-        QSignalSpy done(&controller, &SyncController::passFinished);
-        controller.syncNow();
-        return controller.syncing() && done.wait(10000);
-    }
+// A controller on a quick schedule.
+struct Fixture : test::SyncControllerRig {
+    Fixture() : SyncControllerRig(std::chrono::milliseconds(50), std::chrono::milliseconds(10)) {}
 };
 
 class TestSyncController : public QObject {

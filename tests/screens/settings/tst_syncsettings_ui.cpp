@@ -2,11 +2,8 @@
 #include "support/TestMain.h"
 #include "screens/settings/SyncSettings.h"
 
-#include "base/Settings.h"
-#include "model/AppSettings.h"
-#include "model/sync/SyncController.h"
 #include "screens/settings/PrefsShots.h"
-#include "support/SyncRig.h"
+#include "support/SyncControllerRig.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -21,25 +18,8 @@ using test::SyncRig;
 
 namespace tst_syncsettings_ui {
 
-class Neighbours : public SyncController::Neighbours {
-public:
-    bool live = false;
-    bool meetingIsLive() const override { return live; }
-    void reloadFromDisk() override {}
-};
-
-struct Fixture {
-    SyncRig rig;
-    AppSettings settings;
-    Neighbours neighbours;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    SyncController controller{SyncController::Config{.folder = rig.a,
-                                                     .workspace = std::nullopt,
-                                                     .settings = &settings,
-                                                     .clock = clock,
-                                                     .neighbours = &neighbours}};
+struct Fixture : test::SyncControllerRig {
     QString chosen;
-    Fixture() { Settings::setValue("syncFolder", rig.s); }
     std::unique_ptr<SyncSettings> view() {
         return std::make_unique<SyncSettings>(SyncSettings::Neighbours{
             .sync = &controller,
@@ -47,11 +27,6 @@ struct Fixture {
             .meetingIsLive = [this] { return neighbours.live; },
             .dataRoot = rig.a,
             .askFolder = [this](QWidget *) { return chosen; }});
-    }
-    bool pass() {
-        QSignalSpy done(&controller, &SyncController::passFinished);
-        controller.syncNow();
-        return controller.syncing() && done.wait(10000);
     }
 };
 
