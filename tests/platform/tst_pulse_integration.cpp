@@ -21,7 +21,7 @@
 
 using namespace doduvadiv;
 
-using doduvadiv::test::speak;
+using doduvadiv::test::speakFestival;
 using doduvadiv::test::wordsRight;
 
 namespace {
@@ -124,7 +124,7 @@ class TestPulseIntegration : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        DODUVADIV_REQUIRE_AUDIO("parecord", "paplay", "pactl", "espeak-ng", "sox", "pulseaudio");
+        DODUVADIV_REQUIRE_AUDIO("parecord", "paplay", "pactl", "text2wave", "sox", "pulseaudio");
     }
 
     void processListSeesRecordersAndPlayers() {
@@ -201,7 +201,9 @@ private Q_SLOTS:
     void systemAudioBecomesTimedFinalSegments() {
         test::TestEnv env;
         const QString said = QStringLiteral("the project is on schedule and the project is on schedule");
-        const QString wav = speak(env.tempDir(), "said.wav", said, 100);
+        // Festival's voice: espeak-ng's formant speech is heard so poorly that
+        // after the sound server's resampling the word count sat on the bound.
+        const QString wav = speakFestival(env.tempDir(), "said.wav", said);
         QVERIFY(!wav.isEmpty());
 
         auto engine = std::make_shared<PocketsphinxEngine>();
