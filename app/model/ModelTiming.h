@@ -31,6 +31,7 @@ struct ModelTiming {
     ms claudeCodeCheckWorkspace{180'000}; // ... and its workspace limit
     ms syncTimer{180'000};             // folder sync
     ms syncFirstRun{2'000};
+    ms keyringWait{5'000};             // the first keyring answer at start; then "unavailable" until it comes
     LiveTiming live;
 };
 
