@@ -46,6 +46,17 @@ std::vector<MeetingRecord::Line> passingLines(const MeetingRecord::Transcript &t
     return lines;
 }
 
+// What tells one transcript from another, without keeping a copy of it: a
+// hash of every line's parts.
+quint64 fingerprint(const std::vector<MeetingRecord::Line> &lines) {
+    size_t h = ::qHash(quint64(lines.size()));
+    for (const MeetingRecord::Line &line : lines)
+        h = ::qHashMulti(h, line.time, line.text, line.speaker.value_or(QString()), line.speaker.has_value(),
+                       line.guess.value_or(QString()), line.guess.has_value());
+    return quint64(h);
+}
+quint64 fingerprint(const MeetingRecord::Transcript &transcript) { return fingerprint(passingLines(transcript)); }
+
 // Saves wait on the disk more than on the processor.
 QThreadPool &savePool() {
     static QThreadPool &pool = ThreadPools::create(std::max(4, QThread::idealThreadCount()));
@@ -92,8 +103,9 @@ MeetingRecord TranscriptCleanup::cleanedTranscript(const MeetingRecord &record) 
 struct TranscriptCleanup::Pass {
     struct Item {
         QString id;
+        // Its transcript held compact: every changed meeting is held at once.
         std::optional<MeetingRecord> written;
-        MeetingRecord::Transcript before;
+        quint64 before = 0; // the fingerprint of the transcript it replaced
         qsizetype removed = 0;
     };
     MeetingSnapshotPtr list;
@@ -136,7 +148,7 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
         for (size_t i = 0; i < meetings.size(); ++i)
             if (changes[i] && !seen.contains(meetings[i].id)) {
                 seen.insert(meetings[i].id);
-                pass->items.push_back(Pass::Item{meetings[i].id, std::nullopt, {}, 0});
+                pass->items.push_back(Pass::Item{meetings[i].id, std::nullopt, 0, 0});
             }
         // Held no longer than needed: while it is, a change to the list copies it.
         MeetingList::release(std::exchange(pass->list, nullptr));
@@ -149,9 +161,12 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
                 if (cleaned.lines == lines)
                     return std::nullopt;
                 item.removed = cleaned.removed;
-                item.before = std::exchange(stored.transcript, std::move(cleaned.lines));
+                item.before = fingerprint(lines);
+                stored.transcript = std::move(cleaned.lines);
                 return stored;
             });
+            if (item.written)
+                item.written->transcript.compact();
         });
     });
     co_await future;
@@ -173,7 +188,7 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
             // Changed by the user while the pool worked: a new transcript is
             // theirs; otherwise their record gets the cleaned lines, written
             // again when their save may have come after ours.
-            if (now->transcript != item.before)
+            if (fingerprint(now->transcript) != item.before)
                 continue;
             MeetingRecord merged = *now;
             merged.transcript = item.written->transcript;
