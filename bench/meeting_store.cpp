@@ -20,6 +20,9 @@
 // (its one-time transcript clean-up rewrites every file), 0.78x on later ones
 // (2.56x-4.6x before transcripts were held compact); first-start peak 3.2x
 // held; window 0.77x-0.95x the store load.
+// The clean-up then held each rewritten transcript compact and no copy of
+// the one it replaced (--hold, first start, alternate runs, load 15-16):
+// peak 2.02x-2.06x held before, 1.61x after; held 179-188 MB either way.
 
 #include "corpus.h"
 #include "model/AppModel.h"
