@@ -10,6 +10,7 @@
 #include "started.h"
 
 #include "model/AppModel.h"
+#include "model/meetings/MeetingWordIndex.h"
 
 #include "base/Settings.h"
 #include "records/MeetingStore.h"
@@ -56,10 +57,19 @@ QString loadAverage() {
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
 }
 
+// The start-up's work after the window (the transcript clean-up, the word
+// index of every meeting) done, then `ms` more of the event loop.
 void settle(AppModel &model, int ms) {
+    MeetingWordIndex *words = model.askPipeline()->meetingWords();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms || model.transcriptCleanup()->running())
+    while (t.elapsed() < 120000 &&
+           (model.transcriptCleanup()->running() || words->missing(*model.meetings()->snapshot()) > 0))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (words->missing(*model.meetings()->snapshot()) > 0)
+        std::printf("  (the word index was still being built)\n");
+    t.restart();
+    while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -101,6 +111,8 @@ int main(int argc, char **argv) {
     Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
     const QString meetings = root + QStringLiteral("/meetings");
     bench::writeCorpus(meetings);
+    std::printf("corpus written; load average %s\n", qPrintable(loadAverage()));
+    std::fflush(stdout);
     // 40 meetings hint a misheard spelling the merges fold.
     std::vector<QString> touched;
     const MeetingStore store(meetings);
@@ -121,6 +133,8 @@ int main(int argc, char **argv) {
     AppModel model(DataFolder{root, std::nullopt}, std::move(services));
     bench::waitForStart(model);
     settle(model, 2000);
+    std::printf("model started and settled; load average %s\n", qPrintable(loadAverage()));
+    std::fflush(stdout);
 
     mergesTouching40(model, touched);
     model.retire();
