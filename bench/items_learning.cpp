@@ -50,7 +50,10 @@ void print(const char *name, const Figures &f) {
     std::printf("  %-46s first %8.2f  p50 %8.2f  p95 %8.2f ms\n", name, f.first, f.p50, f.p95);
 }
 
-void verdict(bool met, const char *goal) { std::printf("  goal %s: %s\n\n", goal, met ? "met" : "NOT met"); }
+void verdict(bool met, const char *goal) {
+    std::printf("  goal %s: %s\n\n", goal, met ? "met" : "NOT met");
+    std::fflush(stdout);
+}
 
 QString loadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -91,7 +94,7 @@ void mergesTouching40(AppModel &model, const std::vector<QString> &touched) {
             for (const MeetingRecord &m : records)
                 store.save(m);
         }));
-        settle(model, 50);
+        settle(model, 600); // the word index takes the changes after its pause, as between two reviews
     }
     const Figures m = figures(merge), s = figures(save);
     print("DailyReviewRun::applyMerges (40 changed)", m);

@@ -377,12 +377,17 @@ void DailyReviewRun::applyMerges(const std::vector<DailyReview::Merge> &merges) 
     for (const MeetingRecord &m : m_n.meetings->meetings())
         if (std::optional<MeetingRecord> merged = DailyReviewer::applyMerges(merges, m, meanings))
             changed.push_back(std::move(*merged));
-    m_n.meetings->replaceMeetings(changed);
+    // Each saved to its own file, then shown with one notification for all:
+    // the screens and the word index take the changes once.
+    for (const MeetingRecord &m : changed)
+        m_n.meetings->store().save(m);
+    const std::size_t count = changed.size();
+    m_n.meetings->showSaved(std::move(changed));
     QStringList named;
     for (const DailyReview::Merge &m : merges)
         named << m.term + QStringLiteral(" \u2192 ") + m.into;
     m_n.log->write(QStringLiteral("daily review: merged ") + named.join(QStringLiteral(", ")) + QStringLiteral(" in ") +
-                   QString::number(changed.size()) + QStringLiteral(" meetings"));
+                   QString::number(count) + QStringLiteral(" meetings"));
 }
 
 } // namespace doduvadiv
