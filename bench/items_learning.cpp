@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <functional>
 #include <vector>
 
@@ -86,7 +87,7 @@ void mergesTouching40(AppModel &model, const std::vector<QString> &touched) {
         // Each round moves the same 40 meetings' hint to a new spelling.
         const QString from = r == 0 ? QStringLiteral("Zorblaxx") : QStringLiteral("Zorblax%1").arg(r - 1);
         const QString into = QStringLiteral("Zorblax%1").arg(r);
-        merge.push_back(timed([&] { model.dailyReview()->applyMerges({{from, into}}); }));
+        // The reference first: a cost the first write of the run pays falls on it, not on the merge.
         std::vector<MeetingRecord> records;
         for (const QString &id : touched)
             records.push_back(*model.meetings()->find(id));
@@ -94,6 +95,7 @@ void mergesTouching40(AppModel &model, const std::vector<QString> &touched) {
             for (const MeetingRecord &m : records)
                 store.save(m);
         }));
+        merge.push_back(timed([&] { model.dailyReview()->applyMerges({{from, into}}); }));
         settle(model, 600); // the word index takes the changes after its pause, as between two reviews
     }
     const Figures m = figures(merge), s = figures(save);
@@ -114,6 +116,8 @@ int main(int argc, char **argv) {
     Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
     const QString meetings = root + QStringLiteral("/meetings");
     bench::writeCorpus(meetings);
+    // The corpus's own write-back is not the merge's: flushed before the model starts.
+    ::sync();
     std::printf("corpus written; load average %s\n", qPrintable(loadAverage()));
     std::fflush(stdout);
     // 40 meetings hint a misheard spelling the merges fold.
