@@ -75,7 +75,7 @@ class TestBriefings : public QObject {
         LoopbackServer &model = app.llm;
         const TestEnv &env = app.env;
         Briefings *briefings = nullptr;
-        QStringList calls;
+        QStringList calls, quizzes;
 
         explicit Rig(std::shared_ptr<Notifier> n = nullptr) {
             app.notifier = std::move(n);
@@ -90,6 +90,12 @@ class TestBriefings : public QObject {
                     calls << "refresh";
             });
             QObject::connect(briefings, &Briefings::prepareWanted, briefings, [this] { calls << "prepare"; });
+            // The daily review and the prep quiz are asked for, not run, here.
+            QObject::disconnect(briefings, &Briefings::dailyReviewWanted, nullptr, nullptr);
+            QObject::disconnect(briefings, &Briefings::prepQuizWanted, nullptr, nullptr);
+            QObject::connect(briefings, &Briefings::dailyReviewWanted, briefings, [this] { calls << "review"; });
+            QObject::connect(briefings, &Briefings::prepQuizWanted, briefings,
+                             [this](const MeetingBriefing &b) { quizzes << b.id; });
         }
         // A meeting under way: briefings wait.
         void goLive() { app.model->live()->begin(QStringLiteral("replay"), false, false); }
@@ -134,7 +140,7 @@ private Q_SLOTS:
         rig.app.show(upcoming);
         rig.model.enqueue(chatCompletionsReply("- Bring the Q3 numbers"));
         rig.briefings->checkBriefings(t0);
-        QCOMPARE(rig.calls, QStringList({"window", "refresh", "prepare"}));
+        QCOMPARE(rig.calls, QStringList({"window", "refresh", "prepare", "review"}));
         const QString writtenID = written.isEmpty() ? QString() : rig.app.id(written);
         QCOMPARE(rig.briefings->writingBriefing(), written.isEmpty() ? QSet<QString>() : QSet<QString>{writtenID});
         if (written.isEmpty())
@@ -210,6 +216,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rig.logText().contains("briefing for Meeting a failed: "));
         QTRY_VERIFY(rig.logText().contains("briefing written for Meeting a in "));
         QVERIFY(rig.briefings->refiningBriefing().isEmpty()); // not worth deep prep: no talking points
+        QCOMPARE(rig.quizzes, QStringList{"a"}); // a quiz instead
     }
 
     void localBriefing_data() {
@@ -349,6 +356,7 @@ private Q_SLOTS:
             QTRY_VERIFY(rig.logText().contains(QString("talking points for Meeting a: not written (%1 characters in 0 s)")
                                                    .arg(text.size())));
         }
+        QCOMPARE(rig.quizzes, QStringList{"a"}); // from the talking points, or since the briefing has none
         // The agent is asked once: the reply calls no tool.
         QCOMPARE(rig.model.requests().size(), 1);
     }
