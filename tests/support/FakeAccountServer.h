@@ -25,14 +25,17 @@ struct AccountRequest {
     std::optional<QByteArray> key; // "x-goog-api-key"; none when the header was not sent
     QByteArray contentType;
     QByteArray body;
+    QString caller; // the e-mail of the live session whose token came; empty without one
     QJsonObject json() const;
 };
 
 // A stand-in for the account server on a loopback port, speaking its routes'
-// wire format. Every route wants "x-goog-api-key" equal to the token (401
-// otherwise); refusals carry {"error":{"message":…}}. Installed as the
-// account server's address while it lives. Replies can be scripted per route
-// to test malformed answers.
+// wire format, its data kept in memory. Every route but those of signing in
+// wants "x-goog-api-key" to be the token of a live session (401 otherwise);
+// a path it knows asked with another method, or a POST whose body lacks a
+// member or has one of another type, is a 400. Refusals carry
+// {"error":{"message":…}}. Installed as the account server's address while
+// it lives. Replies can be scripted per route to test malformed answers.
 class FakeAccountServer {
 public:
     explicit FakeAccountServer(QString token = QStringLiteral("session-token"));
@@ -55,6 +58,34 @@ public:
     void addRoute(Route route);
 
     static ScriptedResponse refusal(int status, const QString &message);
+
+    // One route of the server and what a request to it must carry.
+    struct RouteEntry {
+        QByteArray method;
+        QString pattern;       // segments joined by "/"; "*" stands for one identifier
+        bool signedIn = true;  // wants the token of a live session
+        QList<QPair<QString, QJsonValue::Type>> body; // members a POST must hold, with their types
+        std::function<ScriptedResponse(const AccountRequest &, const QStringList &ids)> handle;
+    };
+    // Every route the server knows, in the order requests are matched.
+    const QList<RouteEntry> &routeTable() const { return m_table; }
+
+    // ---- accounts and their sessions ----
+    struct Session {
+        QString id;
+        QString token;
+        QString email;
+        QString device;
+        QString created;
+        std::optional<QString> lastUsed;
+    };
+    QList<Session> sessions; // the constructor's token is the first, of `me`
+    QMap<QString, QString> codes; // e-mail → the code last "e-mailed" by "signup"
+    QMap<QString, QJsonObject> accounts; // e-mail → {"email", "name"?}
+    // A new session of that account (made when missing); gives its token.
+    QString signIn(const QString &email, const QString &device);
+    // The sign-in reply: the token beside the account's fields.
+    QJsonObject signInReply(const QString &email, const QString &device);
 
     // ---- the server's own data, in memory ----
     // The signed-in user: owner of new shares and comments.
@@ -83,6 +114,11 @@ public:
 private:
     ScriptedResponse answer(const ReceivedRequest &received);
     std::optional<ScriptedResponse> route(const AccountRequest &request);
+    void addAccountRoutes();
+    void add(QByteArray method, QString pattern, QList<QPair<QString, QJsonValue::Type>> body,
+             std::function<ScriptedResponse(const AccountRequest &, const QStringList &)> handle, bool signedIn = true);
+    const RouteEntry *match(const AccountRequest &request, QStringList &ids, bool &otherMethod) const;
+    static std::optional<QString> shapeProblem(const RouteEntry &entry, const AccountRequest &request);
     ScriptedResponse save(const AccountRequest &request);
     ScriptedResponse discussion(Share &share, const AccountRequest &request);
     QString newId(const char *prefix) { return QString::fromLatin1(prefix) + QString::number(nextId++); }
@@ -97,6 +133,7 @@ private:
     };
     QList<Scripted> m_scripted;
     QList<Route> m_routes;
+    QList<RouteEntry> m_table;
 };
 
 } // namespace doduvadiv::test
