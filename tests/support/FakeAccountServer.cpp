@@ -1,6 +1,7 @@
 #include "support/FakeAccountServer.h"
 
 #include "net/ServiceAddresses.h"
+#include "support/FakeAccountServerParts.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@ FakeAccountServer::FakeAccountServer(QString token) : m_token(std::move(token)) 
     sessions.append({newId("session-"), m_token, me.value("email").toString(), QStringLiteral("Test computer"),
                      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), std::nullopt});
     addAccountRoutes();
+    addTeamRoutes();
 }
 
 FakeAccountServer::~FakeAccountServer() {
@@ -133,17 +135,7 @@ void FakeAccountServer::add(QByteArray method, QString pattern, QList<QPair<QStr
     m_table.append({std::move(method), std::move(pattern), signedIn, std::move(body), std::move(handle)});
 }
 
-namespace {
-QByteArray compact(const QJsonValue &v) {
-    return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
-                       : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
-}
-ScriptedResponse ok(const QJsonValue &v) { return ScriptedResponse::json(compact(v)); }
-ScriptedResponse noContent() { return ScriptedResponse::text({}, 204); }
-QString stamp() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
-constexpr auto Str = QJsonValue::String;
-constexpr auto Bool = QJsonValue::Bool;
-} // namespace
+using namespace accountwire;
 
 QString FakeAccountServer::signIn(const QString &email, const QString &device) {
     if (!accounts.contains(email))

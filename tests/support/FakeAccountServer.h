@@ -87,6 +87,24 @@ public:
     // The sign-in reply: the token beside the account's fields.
     QJsonObject signInReply(const QString &email, const QString &device);
 
+    // ---- team workspaces and their tools ----
+    struct Team {
+        QString id;
+        QString name;
+        std::optional<QString> domain;
+        QString domainJoin = QStringLiteral("off");
+        QList<QPair<QString, QString>> members; // e-mail, role, in joining order
+        QList<QPair<QString, QString>> invites; // e-mail, role
+        QMap<QString, QString> invitedBy;       // invited e-mail → who invited
+        QStringList requests;                   // e-mails asking to join
+    };
+    QList<Team> teams;
+    Team *team(const QString &id);
+    // A workspace owned by `owner` (made an account when missing).
+    Team &addTeam(const QString &name, const QString &owner, std::optional<QString> domain = std::nullopt);
+    // The workspace as `caller` reads it.
+    QJsonObject workspaceJson(const Team &team, const QString &caller) const;
+
     // ---- the server's own data, in memory ----
     // The signed-in user: owner of new shares and comments.
     QJsonObject me{{"email", "me@team.test"}, {"name", "Me"}};
@@ -115,6 +133,7 @@ private:
     ScriptedResponse answer(const ReceivedRequest &received);
     std::optional<ScriptedResponse> route(const AccountRequest &request);
     void addAccountRoutes();
+    void addTeamRoutes();
     void add(QByteArray method, QString pattern, QList<QPair<QString, QJsonValue::Type>> body,
              std::function<ScriptedResponse(const AccountRequest &, const QStringList &)> handle, bool signedIn = true);
     const RouteEntry *match(const AccountRequest &request, QStringList &ids, bool &otherMethod) const;
