@@ -99,6 +99,17 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                   m_services.timing.claudeCodeCheckWorkspace.count() / 1000.0},
     });
     m_translator = new Translator(m_providers, m_runners.get(), this);
+    m_account = new AccountSession(AccountSession::Neighbours{.settings = m_settings,
+                                                             .providers = m_providers,
+                                                             .keychain = m_keychain,
+                                                             .log = m_log,
+                                                             .demo = m_services.demo,
+                                                             .demoScene = m_services.demoScene},
+                                   this);
+    m_teams = new TeamState(
+        TeamState::Neighbours{.account = m_account, .settings = m_settings, .log = m_log, .demo = m_services.demo},
+        this);
+    connect(m_account, &AccountSession::accountStored, m_teams, &TeamState::nameWorkspaceAfterAccount);
     m_calendar = new AppModelCalendar(
         AppModelCalendar::Neighbours{
             .calendar = m_services.calendar,
@@ -113,6 +124,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .data = m_data,
             .cachePath = file(QStringLiteral("google-calendar.json")),
             .demo = m_services.demo,
+            .account = m_account,
         },
         this);
     m_agentSetup = new AgentSetup(AgentSetup::Neighbours{.settings = m_settings,
@@ -381,9 +393,39 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .profileFile = file(QStringLiteral("profile.json")),
             .log = m_log,
             .clock = m_clock,
+            .account = m_account,
         },
         this);
     connect(m_briefings, &Briefings::prepareWanted, m_prep, &MeetingPrep::prepareUpcomingMeeting);
+    m_shares = new SharedRecaps(SharedRecaps::Neighbours{.account = m_account,
+                                                         .meetings = m_meetings,
+                                                         .data = m_data,
+                                                         .folder = m_folder,
+                                                         .log = m_log,
+                                                         .clock = m_clock,
+                                                         .demo = m_services.demo},
+                                this);
+    // A rewritten recap reaches the team and the link readers too.
+    connect(m_recap, &Recap::recapSaved, m_shares,
+            [shares = m_shares](const MeetingRecord &meeting) { shares->reshareIfShared(meeting.id); });
+    m_insights = new TeamInsightsState(TeamInsightsState::Neighbours{.settings = m_settings,
+                                                                     .account = m_account,
+                                                                     .team = m_teams,
+                                                                     .meetings = m_meetings,
+                                                                     .log = m_log,
+                                                                     .clock = m_clock,
+                                                                     .demo = m_services.demo},
+                                       this);
+    connect(m_account, &AccountSession::refreshed, m_shares, [shares = m_shares] {
+        QCoro::connect(shares->loadShares(), shares, [] {});
+    });
+    // The end of every meeting refreshes the account.
+    connect(m_live, &LiveMeeting::currentChanged, m_account, [this, wasLive = false]() mutable {
+        const bool live = m_live->current().has_value();
+        if (wasLive && !live)
+            m_account->refreshAccount();
+        wasLive = live;
+    });
     connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
     m_syncNeighbours = std::make_unique<SyncNeighbours>(m_live, [this] { reloadFromDisk(); });
     m_sync = new SyncController(SyncController::Config{.folder = m_folder,
@@ -506,6 +548,7 @@ void AppModel::startUp() {
     m_index->scheduleIndex();
     scheduleBriefings();
     m_calendar->learnMyEmails();
+    m_account->refreshAccount();
     auto orgChart = m_people->importOrgChartFromAttachments();
     Q_UNUSED(orgChart);
     // 27. The detector's callbacks reach only a model that is still there.
@@ -639,6 +682,8 @@ void AppModel::startDetectionIfAllowed() {
 void AppModel::onSettingAssigned(const QString &member) {
     if (member == QLatin1String("autoDetect")) {
         startDetectionIfAllowed();
+    } else if (member == QLatin1String("shareMeetingCounts")) {
+        m_insights->shareMeetingCountsAssigned();
     } else if (member == QLatin1String("remindTasks")) {
         scheduleReminders();
     } else if (member == QLatin1String("answerMode")) {

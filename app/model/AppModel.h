@@ -39,6 +39,10 @@
 #include "model/live/TermResearch.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/workspace/WorkspaceItems.h"
+#include "model/team/AccountSession.h"
+#include "model/team/SharedRecaps.h"
+#include "model/team/TeamInsightsState.h"
+#include "model/team/TeamState.h"
 
 #include "audio/MeetingDetector.h"
 #include "base/EventLog.h"
@@ -186,6 +190,12 @@ public:
     // Rebuilds the task reminders (after every change of the task list).
     void scheduleReminders();
 
+    // The signed-in account, its teams and what the team features keep.
+    AccountSession *account() const { return m_account; }
+    TeamState *teams() const { return m_teams; }
+    SharedRecaps *shares() const { return m_shares; }
+    TeamInsightsState *insights() const { return m_insights; }
+
     // Timers, for tests and retire.
     QTimer *watchdog() const { return m_watchdog; }
     QTimer *minuteTimer() const { return m_minuteTimer; }
@@ -264,6 +274,10 @@ private:
     TermResearch *m_termResearch = nullptr;
     QSet<QString> m_answersAtMinimize;
     AppModelCalendar *m_calendar = nullptr;
+    AccountSession *m_account = nullptr;
+    TeamState *m_teams = nullptr;
+    SharedRecaps *m_shares = nullptr;
+    TeamInsightsState *m_insights = nullptr;
     bool m_retired = false;
     bool m_started = false;
     bool m_windowStepDone = false;
