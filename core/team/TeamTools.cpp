@@ -3,6 +3,7 @@
 #include "base/JSON.h"
 #include "base/SimdJSON.h"
 #include "team/AccountClient.h"
+#include "team/Replies.h"
 
 #include <cmath>
 
@@ -88,7 +89,10 @@ template <typename Object> Rule Rule::fromJson(const Object &object) {
 }
 
 std::optional<QDateTime> Guide::linkExpiryDate() const {
-    if (!linkExpires || !std::isfinite(*linkExpires))
+    // Year 9999's end: beyond it (1e300 and the like) the number is no date,
+    // and turning it into a whole count of milliseconds would overflow.
+    constexpr double lastMSecs = 253402300799999.0;
+    if (!linkExpires || !std::isfinite(*linkExpires) || std::fabs(*linkExpires) > lastMSecs)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(*linkExpires), Qt::UTC);
 }
@@ -125,10 +129,113 @@ template <typename Object> Guide Guide::fromJson(const Object &object) {
     return g;
 }
 
+QJsonObject GuideLink::toJson() const {
+    QJsonObject o{{QStringLiteral("hasLink"), hasLink}};
+    JSON::insertOptional(o, QStringLiteral("linkExpires"), linkExpires);
+    JSON::insertOptional(o, QStringLiteral("linkURL"), linkURL);
+    return o;
+}
+
+template <typename Object> GuideLink GuideLink::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("GuideLink"));
+    return {r.boolean(QStringLiteral("hasLink")), r.optionalNumber(QStringLiteral("linkExpires")),
+            r.optionalString(QStringLiteral("linkURL"))};
+}
+
+QJsonObject Term::toJson() const {
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("term"), term},
+            {QStringLiteral("meaning"), meaning},
+            {QStringLiteral("addedBy"), addedBy.toJson()},
+            {QStringLiteral("updatedBy"), updatedBy.toJson()},
+            {QStringLiteral("canDelete"), canDelete}};
+}
+
+template <typename Object> Term Term::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Term"));
+    Term t;
+    t.id = r.string(QStringLiteral("id"));
+    t.term = r.string(QStringLiteral("term"));
+    t.meaning = r.string(QStringLiteral("meaning"));
+    t.addedBy = Teams::Person::fromJson(r.object(QStringLiteral("addedBy")));
+    t.updatedBy = Teams::Person::fromJson(r.object(QStringLiteral("updatedBy")));
+    t.canDelete = r.boolean(QStringLiteral("canDelete"));
+    return t;
+}
+
 // Read from the records of our own tests and stores, and straight from reply bytes.
+template GuideLink GuideLink::fromJson(const QJsonObject &);
+template GuideLink GuideLink::fromJson(const JSON::SimdObject &);
+template Term Term::fromJson(const QJsonObject &);
+template Term Term::fromJson(const JSON::SimdObject &);
 template Rule Rule::fromJson(const QJsonObject &);
 template Rule Rule::fromJson(const JSON::SimdObject &);
 template Guide Guide::fromJson(const QJsonObject &);
 template Guide Guide::fromJson(const JSON::SimdObject &);
+
+namespace {
+using AccountClient::recordIn;
+using AccountClient::workspacePath;
+
+QString guidePath(const QString &workspace, const QString &id, const QString &rest = QString()) {
+    return workspacePath(workspace, QStringLiteral("/guides/") + AccountClient::segment(id) + rest);
+}
+
+QCoro::Task<void> postIgnoringReply(QString path, QString token, QJsonObject body) {
+    auto sending = AccountClient::call(std::move(path), std::move(token), std::move(body));
+    co_await std::move(sending);
+}
+} // namespace
+
+QCoro::Task<std::vector<Term>> glossary(QString workspace, QString token) {
+    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/glossary")), token);
+    const QByteArray reply = co_await std::move(sending);
+    co_return AccountClient::listIn<Term>(reply, QStringLiteral("terms"), QStringLiteral("Glossary"));
+}
+
+QCoro::Task<Term> saveTerm(QString term, QString meaning, QString workspace, QString token) {
+    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/glossary")), token,
+                                       QJsonObject{{QStringLiteral("term"), term}, {QStringLiteral("meaning"), meaning}});
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<Term>(reply);
+}
+
+QCoro::Task<void> deleteTerm(QString id, QString workspace, QString token) {
+    return postIgnoringReply(
+        workspacePath(workspace, QStringLiteral("/glossary/") + AccountClient::segment(id) + QStringLiteral("/delete")),
+        std::move(token), QJsonObject());
+}
+
+QCoro::Task<std::vector<Guide>> guides(QString workspace, QString token) {
+    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/guides")), token);
+    const QByteArray reply = co_await std::move(sending);
+    co_return AccountClient::listIn<Guide>(reply, QStringLiteral("guides"), QStringLiteral("Guides"));
+}
+
+QCoro::Task<Guide> guide(QString id, QString workspace, QString token) {
+    auto sending = AccountClient::call(guidePath(workspace, id), token);
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<Guide>(reply);
+}
+
+QCoro::Task<Guide> saveGuide(std::optional<QString> id, QString title, QString body, QString workspace, QString token) {
+    QJsonObject sent{{QStringLiteral("title"), title}, {QStringLiteral("body"), body}};
+    JSON::insertOptional(sent, QStringLiteral("id"), id);
+    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/guides")), token, sent);
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<Guide>(reply);
+}
+
+QCoro::Task<GuideLink> guideLink(QString id, bool on, int days, QString workspace, QString token) {
+    const QJsonObject body = on ? QJsonObject{{QStringLiteral("link"), QStringLiteral("new")}, {QStringLiteral("days"), days}}
+                                : QJsonObject{{QStringLiteral("link"), QStringLiteral("off")}};
+    auto sending = AccountClient::call(guidePath(workspace, id, QStringLiteral("/link")), token, body);
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<GuideLink>(reply);
+}
+
+QCoro::Task<void> deleteGuide(QString id, QString workspace, QString token) {
+    return postIgnoringReply(guidePath(workspace, id, QStringLiteral("/delete")), std::move(token), QJsonObject());
+}
 
 } // namespace doduvadiv::TeamTools

@@ -2,6 +2,7 @@
 
 #include "team/Teams.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMap>
@@ -9,6 +10,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace doduvadiv {
 
@@ -16,8 +18,11 @@ namespace JSON {
 class SimdObject;
 }
 
-// A team's tools as the account server describes them: the kinds of
-// connection, automation rules and onboarding guides. Plain values; any thread.
+// A team's tools as the account server describes them, and the stateless
+// operations on them: the shared glossary, onboarding guides, browser
+// sign-in, the team's single sign-on, connections and automation rules.
+// Plain values decoded strictly; each operation one AccountClient::call,
+// identifiers as single path segments; any thread.
 namespace TeamTools {
 
 // The tools a team can connect, in the order screens list them.
@@ -67,12 +72,51 @@ struct Guide {
     std::optional<double> linkExpires; // milliseconds since 1970
 
     bool linkOpen() const { return hasLink.value_or(false); }
+    // None without `linkExpires`, and for a number no date can hold.
     std::optional<QDateTime> linkExpiryDate() const;
     std::optional<QDateTime> updatedDate() const;
     QJsonObject toJson() const;
     template <typename Object> static Guide fromJson(const Object &object);
     bool operator==(const Guide &) const = default;
 };
+
+// The reply of turning a guide's view-only link on or off.
+struct GuideLink {
+    bool hasLink = false;
+    std::optional<double> linkExpires; // milliseconds since 1970
+    std::optional<QString> linkURL;
+    QJsonObject toJson() const;
+    template <typename Object> static GuideLink fromJson(const Object &object);
+    bool operator==(const GuideLink &) const = default;
+};
+
+// One entry of a team's shared glossary; identified by `id`.
+struct Term {
+    QString id;
+    QString term;
+    QString meaning;
+    Teams::Person addedBy;
+    Teams::Person updatedBy;
+    bool canDelete = false; // the server's say
+    QJsonObject toJson() const;
+    template <typename Object> static Term fromJson(const Object &object);
+    bool operator==(const Term &) const = default;
+};
+
+// ---- glossary and guides: each takes the workspace, then the session token ----
+
+QCoro::Task<std::vector<Term>> glossary(QString workspace, QString token);
+// Adds the term or changes its meaning, as the server decides; gives the stored entry.
+QCoro::Task<Term> saveTerm(QString term, QString meaning, QString workspace, QString token);
+QCoro::Task<void> deleteTerm(QString id, QString workspace, QString token);
+
+QCoro::Task<std::vector<Guide>> guides(QString workspace, QString token);
+QCoro::Task<Guide> guide(QString id, QString workspace, QString token);
+// Without an id a new guide, with one that guide's title and text replaced.
+QCoro::Task<Guide> saveGuide(std::optional<QString> id, QString title, QString body, QString workspace, QString token);
+// On: a new link living `days` days (0: never expiring); off: no link.
+QCoro::Task<GuideLink> guideLink(QString id, bool on, int days, QString workspace, QString token);
+QCoro::Task<void> deleteGuide(QString id, QString workspace, QString token);
 
 } // namespace TeamTools
 

@@ -20,6 +20,7 @@ FakeAccountServer::FakeAccountServer(QString token) : m_token(std::move(token)) 
                      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), std::nullopt});
     addAccountRoutes();
     addTeamRoutes();
+    addToolRoutes();
 }
 
 FakeAccountServer::~FakeAccountServer() {

@@ -97,6 +97,16 @@ public:
         QList<QPair<QString, QString>> invites; // e-mail, role
         QMap<QString, QString> invitedBy;       // invited e-mail → who invited
         QStringList requests;                   // e-mails asking to join
+        struct Term {
+            QString id, term, meaning, addedBy, updatedBy;
+        };
+        QList<Term> glossary;
+        struct Guide {
+            QString id, title, body, updated, addedBy, updatedBy;
+            bool hasLink = false;
+            std::optional<double> linkExpires;
+        };
+        QList<Guide> guides;
     };
     QList<Team> teams;
     Team *team(const QString &id);
@@ -104,6 +114,11 @@ public:
     Team &addTeam(const QString &name, const QString &owner, std::optional<QString> domain = std::nullopt);
     // The workspace as `caller` reads it.
     QJsonObject workspaceJson(const Team &team, const QString &caller) const;
+    // The caller's role in the workspace; empty when not a member.
+    static QString roleIn(const Team &team, const QString &email);
+    // The refusal for a missing workspace, a caller outside it or (with
+    // `manage`) one who is no owner or admin; none when allowed.
+    std::optional<ScriptedResponse> refuseAccess(const QString &id, const QString &caller, bool manage);
 
     // ---- the server's own data, in memory ----
     // The signed-in user: owner of new shares and comments.
@@ -134,6 +149,7 @@ private:
     std::optional<ScriptedResponse> route(const AccountRequest &request);
     void addAccountRoutes();
     void addTeamRoutes();
+    void addToolRoutes();
     void add(QByteArray method, QString pattern, QList<QPair<QString, QJsonValue::Type>> body,
              std::function<ScriptedResponse(const AccountRequest &, const QStringList &)> handle, bool signedIn = true);
     const RouteEntry *match(const AccountRequest &request, QStringList &ids, bool &otherMethod) const;

@@ -56,28 +56,35 @@ QJsonObject FakeAccountServer::workspaceJson(const Team &t, const QString &calle
     return o;
 }
 
+QString FakeAccountServer::roleIn(const Team &t, const QString &email) {
+    for (const auto &[member, role] : t.members)
+        if (member == email)
+            return role;
+    return {};
+}
+
+std::optional<ScriptedResponse> FakeAccountServer::refuseAccess(const QString &id, const QString &caller, bool manage) {
+    const Team *t = team(id);
+    if (!t)
+        return refusal(404, QStringLiteral("No such team"));
+    const QString role = roleIn(*t, caller);
+    if (role.isEmpty())
+        return refusal(403, QStringLiteral("Not a member of this team"));
+    if (manage && role == u"member")
+        return refusal(403, QStringLiteral("Only owners and admins can do that"));
+    return std::nullopt;
+}
+
 void FakeAccountServer::addTeamRoutes() {
-    // The caller's role in the workspace, or a refusal: not there, not a
-    // member, or (with `manage`) not an owner or admin.
     struct Access {
         Team *team = nullptr;
         QString role;
         std::optional<ScriptedResponse> refused;
     };
     const auto access = [this](const QString &id, const QString &caller, bool manage) {
-        Access a;
-        a.team = team(id);
-        if (!a.team) {
-            a.refused = refusal(404, QStringLiteral("No such team"));
-            return a;
-        }
-        for (const auto &[email, role] : a.team->members)
-            if (email == caller)
-                a.role = role;
-        if (a.role.isEmpty())
-            a.refused = refusal(403, QStringLiteral("Not a member of this team"));
-        else if (manage && a.role == u"member")
-            a.refused = refusal(403, QStringLiteral("Only owners and admins can do that"));
+        Access a{team(id), {}, refuseAccess(id, caller, manage)};
+        if (a.team)
+            a.role = roleIn(*a.team, caller);
         return a;
     };
     // Runs `change` on a workspace the caller manages and answers the workspace after it.

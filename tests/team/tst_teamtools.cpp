@@ -1,0 +1,203 @@
+#include "support/TestMain.h"
+#include "base/Async.h"
+#include "base/SimdJSON.h"
+#include "support/FakeAccountServer.h"
+#include "team/AccountClient.h"
+#include "team/TeamTools.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <functional>
+
+using namespace doduvadiv;
+using namespace doduvadiv::test;
+
+namespace tst_teamtools {
+
+QString attempt(const std::function<QString()> &work) {
+    try {
+        return QStringLiteral("ok ") + work();
+    } catch (const std::exception &e) {
+        return QStringLiteral("error ") + AccountClient::message(e) +
+               (AccountClient::isSignedOut(e) ? QStringLiteral(" signed-out") : QString());
+    }
+}
+
+template <typename T> T wait(QCoro::Task<T> task) { return doduvadiv::waitFor(std::move(task)); }
+
+// A team of the fake with the owner `me` (the server's token) and a member.
+struct TeamFixture {
+    FakeAccountServer server;
+    QString id;
+    QString member;
+    TeamFixture() {
+        FakeAccountServer::Team &t = server.addTeam("Core", "me@team.test");
+        t.members.append(qMakePair(QStringLiteral("bo@team.test"), QStringLiteral("member")));
+        id = t.id;
+        member = server.signIn("bo@team.test", "Bo's computer");
+    }
+};
+
+class TestTeamTools : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void glossary() {
+        TeamFixture f;
+        const QString me = f.server.token();
+        const TeamTools::Term added = wait(TeamTools::saveTerm("  ARR ", " annual recurring revenue", f.id, f.member));
+        // Sent as typed; the server keeps its own form.
+        QCOMPARE(f.server.last().body, R"({"meaning":" annual recurring revenue","term":"  ARR "})");
+        QCOMPARE(f.server.last().rawPath, "/workspaces/" + f.id.toUtf8() + "/glossary");
+        QCOMPARE(added.term, "ARR");
+        QCOMPARE(added.addedBy.email, "bo@team.test");
+        QVERIFY(added.canDelete);
+
+        // The same term again changes the meaning of the one entry.
+        const TeamTools::Term changed = wait(TeamTools::saveTerm("arr", "Annual recurring revenue", f.id, me));
+        QCOMPARE(changed.id, added.id);
+        QCOMPARE(changed.updatedBy.displayName(), "Me");
+        const TeamTools::Term other = wait(TeamTools::saveTerm("NRR", "Net revenue retention", f.id, me));
+
+        std::vector<TeamTools::Term> terms = wait(TeamTools::glossary(f.id, f.member));
+        QCOMPARE(terms.size(), size_t(2));
+        QCOMPARE(terms[0].meaning, "Annual recurring revenue");
+        QVERIFY(terms[0].canDelete);  // Bo added it
+        QVERIFY(!terms[1].canDelete); // the owner's
+        QCOMPARE(attempt([&] {
+                     doduvadiv::waitFor(TeamTools::deleteTerm(other.id, f.id, f.member));
+                     return QString();
+                 }),
+                 "error You can't delete this term");
+        doduvadiv::waitFor(TeamTools::deleteTerm(other.id, f.id, me));
+        QCOMPARE(f.server.last().rawPath, "/workspaces/" + f.id.toUtf8() + "/glossary/" + other.id.toUtf8() + "/delete");
+        QCOMPARE(f.server.last().body, "{}");
+        QCOMPARE(wait(TeamTools::glossary(f.id, me)).size(), size_t(1));
+        QCOMPARE(attempt([&] { return QString::number(wait(TeamTools::glossary("team-99", me)).size()); }),
+                 "error No such team");
+    }
+
+    void termReplies_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("outcome");
+        const QByteArray person = R"({"email":"a@t","name":"A"})";
+        QTest::newRow("empty") << QByteArray(R"({"terms":[]})") << "ok 0";
+        QTest::newRow("no terms") << QByteArray("{}") << "error Glossary: terms is missing";
+        QTest::newRow("one") << R"({"terms":[{"id":"t1","term":"T","meaning":"M","addedBy":)" + person + R"(,"updatedBy":)" + person +
+                                    R"(,"canDelete":false,"more":{}}]})"
+                             << "ok 1";
+        QTest::newRow("person without name")
+            << R"({"terms":[{"id":"t1","term":"T","meaning":"M","addedBy":{"email":"a@t"},"updatedBy":)" + person +
+                   R"(,"canDelete":false}]})"
+            << "error Person: name is missing";
+        QTest::newRow("no canDelete")
+            << R"({"terms":[{"id":"t1","term":"T","meaning":"M","addedBy":)" + person + R"(,"updatedBy":)" + person + R"(}]})"
+            << "error Term: canDelete is missing";
+    }
+    void termReplies() {
+        QFETCH(QByteArray, reply);
+        FakeAccountServer server;
+        server.script("GET", "workspaces/w/glossary", ScriptedResponse::json(reply));
+        QTEST(attempt([&] {
+                  const std::vector<TeamTools::Term> terms = wait(TeamTools::glossary("w", server.token()));
+                  for (const TeamTools::Term &t : terms) {
+                      if (TeamTools::Term::fromJson(t.toJson()) != t)
+                          return QStringLiteral("round trip differs");
+                      TeamTools::Term other = t;
+                      other.canDelete = !t.canDelete;
+                      if (other == t)
+                          return QStringLiteral("canDelete ignored");
+                  }
+                  return QString::number(terms.size());
+              }),
+              "outcome");
+    }
+
+    void guides() {
+        TeamFixture f;
+        const QString me = f.server.token();
+        const TeamTools::Guide made = wait(TeamTools::saveGuide(std::nullopt, "Welcome", "# Hello\nRead this.", f.id, f.member));
+        QCOMPARE(f.server.last().json().keys(), QStringList({"body", "title"}));
+        QCOMPARE(made.body, "# Hello\nRead this.");
+        QVERIFY(made.updatedDate());
+        QVERIFY(!made.linkOpen());
+
+        const TeamTools::Guide changed = wait(TeamTools::saveGuide(made.id, "Welcome!", "New text", f.id, me));
+        QCOMPARE(f.server.last().json(), (QJsonObject{{"id", made.id}, {"title", "Welcome!"}, {"body", "New text"}}));
+        QCOMPARE(changed.id, made.id);
+        QCOMPARE(changed.addedBy.email, "bo@team.test");
+        QCOMPARE(changed.updatedBy.email, "me@team.test");
+        QCOMPARE(attempt([&] { return wait(TeamTools::saveGuide("guide-404", "T", "B", f.id, me)).id; }),
+                 "error No such guide");
+
+        const std::vector<TeamTools::Guide> listed = wait(TeamTools::guides(f.id, f.member));
+        QCOMPARE(listed.size(), size_t(1));
+        QCOMPARE(listed[0].body, std::nullopt); // lists carry no text
+        QCOMPARE(listed[0].preview, "New text");
+        QCOMPARE(wait(TeamTools::guide(made.id, f.id, f.member)).body, "New text");
+
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const TeamTools::GuideLink on = wait(TeamTools::guideLink(made.id, true, 30, f.id, f.member));
+        QCOMPARE(f.server.last().body, R"({"days":30,"link":"new"})");
+        QCOMPARE(on.linkURL, "https://guides.team.test/" + made.id);
+        TeamTools::Guide read = wait(TeamTools::guide(made.id, f.id, me));
+        QVERIFY(read.linkOpen());
+        QVERIFY(qAbs(before.addDays(30).secsTo(*read.linkExpiryDate())) < 60);
+        const TeamTools::GuideLink forever = wait(TeamTools::guideLink(made.id, true, 0, f.id, me));
+        QVERIFY(forever.hasLink && !forever.linkExpires);
+        const TeamTools::GuideLink off = wait(TeamTools::guideLink(made.id, false, 7, f.id, me));
+        QCOMPARE(f.server.last().body, R"({"link":"off"})");
+        QCOMPARE(off, (TeamTools::GuideLink{false, std::nullopt, std::nullopt}));
+
+        doduvadiv::waitFor(TeamTools::deleteGuide(made.id, f.id, f.member));
+        QCOMPARE(f.server.last().body, "{}");
+        QVERIFY(wait(TeamTools::guides(f.id, me)).empty());
+    }
+
+    // Guides as read: optional fields, the link's expiry, the time stamp.
+    void guideRecords_data() {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("bare") << QByteArray() << "ok link off, expires never, updated 2026-03-04T05:06:07.250Z";
+        QTest::newRow("milliseconds") << QByteArray(R"(,"hasLink":true,"linkExpires":1700000000000)")
+                                      << "ok link on, expires 2023-11-14T22:13:20.000Z, updated 2026-03-04T05:06:07.250Z";
+        QTest::newRow("1e300 is no date") << QByteArray(R"(,"hasLink":true,"linkExpires":1e300)")
+                                          << "ok link on, expires never, updated 2026-03-04T05:06:07.250Z";
+        QTest::newRow("-1e300 is no date") << QByteArray(R"(,"linkExpires":-1e300)")
+                                           << "ok link off, expires never, updated 2026-03-04T05:06:07.250Z";
+        QTest::newRow("nulls") << QByteArray(R"(,"body":null,"hasLink":null,"linkExpires":null)")
+                               << "ok link off, expires never, updated 2026-03-04T05:06:07.250Z";
+        QTest::newRow("link as text") << QByteArray(R"(,"hasLink":"yes")") << "error Guide: hasLink is not a boolean";
+    }
+    void guideRecords() {
+        QFETCH(QByteArray, extra);
+        const QByteArray json = R"({"id":"g","title":"T","preview":"P","updated":"2026-03-04T05:06:07.25Z",)"
+                                R"("addedBy":{"email":"a","name":""},"updatedBy":{"email":"a","name":""},"canDelete":true)" +
+                                extra + "}";
+        QTEST(attempt([&] {
+                  const TeamTools::Guide g = TeamTools::Guide::fromJson(AccountClient::replyRoot(json));
+                  const std::optional<QDateTime> expiry = g.linkExpiryDate();
+                  return QStringLiteral("link %1, expires %2, updated %3")
+                      .arg(g.linkOpen() ? "on" : "off",
+                           expiry ? AccountClient::withFractions.text(*expiry) : QStringLiteral("never"),
+                           AccountClient::withFractions.text(*g.updatedDate()));
+              }),
+              "outcome");
+    }
+
+    void guideDates() {
+        TeamTools::Guide g;
+        g.updated = "2026-03-04T05:06:07Z";
+        QCOMPARE(g.updatedDate(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
+        g.updated = "";
+        QCOMPARE(g.updatedDate(), std::nullopt);
+        // A link reply without an address.
+        QCOMPARE(TeamTools::GuideLink::fromJson(AccountClient::replyObject(R"({"hasLink":false})")),
+                 (TeamTools::GuideLink{false, std::nullopt, std::nullopt}));
+    }
+};
+
+DODUVADIV_TEST_GUILESS_MAIN(TestTeamTools)
+} // namespace tst_teamtools
+
+#include "tst_teamtools.moc"
