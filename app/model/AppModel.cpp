@@ -110,6 +110,14 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         TeamState::Neighbours{.account = m_account, .settings = m_settings, .log = m_log, .demo = m_services.demo},
         this);
     connect(m_account, &AccountSession::accountStored, m_teams, &TeamState::nameWorkspaceAfterAccount);
+    m_glossary = new TeamGlossary(TeamGlossary::Neighbours{.account = m_account,
+                                                           .team = m_teams,
+                                                           .folder = m_folder,
+                                                           .clock = m_clock,
+                                                           .demo = m_services.demo},
+                                  this);
+    connect(m_teams, &TeamState::teamsChanged, m_glossary, &TeamGlossary::updateRows);
+    connect(m_account, &AccountSession::signedOut, m_glossary, &TeamGlossary::clear);
     m_calendar = new AppModelCalendar(
         AppModelCalendar::Neighbours{
             .calendar = m_services.calendar,
@@ -147,6 +155,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .crashCopy = m_crashCopy.get(),
             .calendar = m_calendar,
             .memory = m_memory,
+            .teamTerms = m_glossary,
             .agent = m_agentSetup,
             .telemetry = m_services.telemetry,
             .panel = m_services.panel,
@@ -340,6 +349,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         MeetingContext::Neighbours{
             .meeting = m_live,
             .memory = m_memory,
+            .teamTerms = m_glossary,
             .data = m_data,
             .settings = m_settings,
             .providers = m_providers,
@@ -416,9 +426,33 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                                      .clock = m_clock,
                                                                      .demo = m_services.demo},
                                        this);
-    connect(m_account, &AccountSession::refreshed, m_shares, [shares = m_shares] {
-        QCoro::connect(shares->loadShares(), shares, [] {});
-    });
+    m_guides = new TeamGuides(TeamGuides::Neighbours{.account = m_account,
+                                                     .teams = m_teams,
+                                                     .glossary = m_glossary,
+                                                     .people = m_people,
+                                                     .providers = m_providers,
+                                                     .runners = m_runners.get(),
+                                                     .settings = m_settings,
+                                                     .notifier = m_services.notifier,
+                                                     .folder = m_folder,
+                                                     .log = m_log,
+                                                     .clock = m_clock,
+                                                     .demo = m_services.demo},
+                              this);
+    m_inbox = new TeamInbox(TeamInbox::Neighbours{.account = m_account,
+                                                  .teams = m_teams,
+                                                  .glossary = m_glossary,
+                                                  .guides = m_guides,
+                                                  .insights = m_insights,
+                                                  .settings = m_settings,
+                                                  .notifier = m_services.notifier,
+                                                  .log = m_log,
+                                                  .clock = m_clock,
+                                                  .interval = timing().teamTimer,
+                                                  .demo = m_services.demo},
+                            this);
+    connect(m_account, &AccountSession::signedOut, m_inbox, &TeamInbox::clear);
+    connect(m_account, &AccountSession::refreshed, m_inbox, [this] { QCoro::connect(afterRefresh(), m_inbox, [] {}); });
     // The end of every meeting refreshes the account.
     connect(m_live, &LiveMeeting::currentChanged, m_account, [this, wasLive = false]() mutable {
         const bool live = m_live->current().has_value();
@@ -626,6 +660,7 @@ void AppModel::takeStoredMeetings() {
     recapInterruptedMeetings();
     // The folder sync's schedule, once the stored meetings are in.
     m_sync->startSync();
+    m_inbox->startTeamUpdates();
     m_started = true;
     // 28. A call is followed once the meetings it may continue are known.
     startDetectionIfAllowed();
@@ -718,6 +753,7 @@ void AppModel::retire() {
     m_followUps->retire();
     m_prep->retire();
     m_sync->retire();
+    m_inbox->stopTeamUpdates();
     for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog})
         if (*timer)
             delete timer->data();
@@ -803,6 +839,13 @@ void AppModel::scheduleBriefings() {
 void AppModel::minuteWork() {
     if (!m_retired)
         m_briefings->checkBriefings(now());
+}
+
+QCoro::Task<void> AppModel::afterRefresh() {
+    QPointer<AppModel> self(this);
+    co_await m_shares->loadShares();
+    if (self)
+        co_await m_inbox->loadInbox();
 }
 
 void AppModel::scheduleReminders() {

@@ -41,6 +41,9 @@
 #include "model/workspace/WorkspaceItems.h"
 #include "model/team/AccountSession.h"
 #include "model/team/SharedRecaps.h"
+#include "model/team/TeamGlossary.h"
+#include "model/team/TeamGuides.h"
+#include "model/team/TeamInbox.h"
 #include "model/team/TeamInsightsState.h"
 #include "model/team/TeamState.h"
 
@@ -195,6 +198,10 @@ public:
     TeamState *teams() const { return m_teams; }
     SharedRecaps *shares() const { return m_shares; }
     TeamInsightsState *insights() const { return m_insights; }
+    TeamGlossary *glossary() const { return m_glossary; }
+    TeamGuides *guides() const { return m_guides; }
+    // The team inbox and the team update timer.
+    TeamInbox *inbox() const { return m_inbox; }
 
     // Timers, for tests and retire.
     QTimer *watchdog() const { return m_watchdog; }
@@ -222,6 +229,8 @@ private:
 
     void scheduleBriefings();
     void minuteWork();
+    // A refreshed account: the user's shares, then the inbox.
+    QCoro::Task<void> afterRefresh();
     void handleLaunchArguments();
     void loadReadOnceFiles();
     // The calendar meeting under way, for the detector's start of a call.
@@ -278,6 +287,9 @@ private:
     TeamState *m_teams = nullptr;
     SharedRecaps *m_shares = nullptr;
     TeamInsightsState *m_insights = nullptr;
+    TeamGlossary *m_glossary = nullptr;
+    TeamGuides *m_guides = nullptr;
+    TeamInbox *m_inbox = nullptr;
     bool m_retired = false;
     bool m_started = false;
     bool m_windowStepDone = false;

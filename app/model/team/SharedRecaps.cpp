@@ -5,6 +5,7 @@
 #include "model/Observable.h"
 #include "model/team/AccountSession.h"
 
+#include <QFile>
 #include <QPointer>
 
 namespace doduvadiv {
@@ -79,7 +80,7 @@ void SharedRecaps::reshareIfShared(const QString &meetingID) {
 QCoro::Task<std::optional<QString>> SharedRecaps::save(QString meetingID, std::optional<QString> workspace,
                                                        bool withTranscript, Shares::LinkMode link, int linkDays,
                                                        bool runRules) {
-    const MeetingRecord *found = m_n.meetings->find(meetingID);
+    const MeetingRecord *found = m_n.meetings->find(meetingID.toUpper());
     if (!found)
         co_return std::nullopt;
     const MeetingRecord meeting = *found;
@@ -90,7 +91,7 @@ QCoro::Task<std::optional<QString>> SharedRecaps::save(QString meetingID, std::o
     QPointer<SharedRecaps> self(this);
     std::optional<Shares::Saved> saved;
     try {
-        saved = co_await Shares::save(recap, meetingID, workspace, link, linkDays, m_n.account->token());
+        saved = co_await Shares::save(recap, meeting.id.toUpper(), workspace, link, linkDays, m_n.account->token());
     } catch (const std::exception &error) {
         co_return AccountClient::message(error);
     }
@@ -104,6 +105,8 @@ QCoro::Task<std::optional<QString>> SharedRecaps::save(QString meetingID, std::o
         links.remove(key);
     assignObservable(this, m_links, std::move(links), &SharedRecaps::shareLinksChanged);
     m_store.save(m_links);
+    // Link addresses open the recap to anyone who has them: owner-only.
+    QFile::setPermissions(m_store.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QMap<QString, Shares::Mine> shares = m_myShares;
     if (saved)
         shares.insert(key, Shares::Mine{.id = saved->id,
