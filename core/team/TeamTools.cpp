@@ -5,6 +5,11 @@
 #include "team/AccountClient.h"
 #include "team/Replies.h"
 
+#include "net/HTTPCalls.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
 #include <cmath>
 
 namespace doduvadiv::TeamTools {
@@ -22,6 +27,7 @@ const char *const kindTitles[] = {"Slack", "Linear", "Jira", "HubSpot"};
 const char *const triggerTexts[] = {"recap_shared", "item_assigned"};
 const char *const actionTexts[] = {"slack_post", "linear_issue", "jira_issue", "hubspot_note"};
 const char *const viaTexts[] = {"workspace", "member"};
+const char *const providerTexts[] = {"google", "microsoft"};
 
 // Each field of an object as (key, value), in the object's order.
 template <typename Each> void forEachField(const QJsonObject &object, Each &&each) {
@@ -163,7 +169,57 @@ template <typename Object> Term Term::fromJson(const Object &object) {
     return t;
 }
 
+QString rawValue(Provider provider) { return QLatin1String(providerTexts[int(provider)]); }
+std::optional<Provider> providerFrom(QStringView raw) { return fromRaw<Provider>(raw, providerTexts); }
+
+QJsonObject SSOCheck::toJson() const {
+    QJsonObject o{{QStringLiteral("sso"), sso}, {QStringLiteral("required"), required}};
+    JSON::insertOptional(o, QStringLiteral("workspace"), workspace);
+    return o;
+}
+
+template <typename Object> SSOCheck SSOCheck::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("SSOCheck"));
+    return {r.boolean(QStringLiteral("sso")), r.boolean(QStringLiteral("required")),
+            r.optionalString(QStringLiteral("workspace"))};
+}
+
+QJsonObject SSOSetup::toJson() const {
+    QJsonObject o{{QStringLiteral("domain"), domain}, {QStringLiteral("redirectURI"), redirectURI}};
+    if (sso)
+        o.insert(QStringLiteral("sso"), QJsonObject{{QStringLiteral("domain"), sso->domain},
+                                                    {QStringLiteral("issuer"), sso->issuer},
+                                                    {QStringLiteral("clientId"), sso->clientId},
+                                                    {QStringLiteral("required"), sso->required},
+                                                    {QStringLiteral("verified"), sso->verified},
+                                                    {QStringLiteral("domainVerified"), sso->domainVerified},
+                                                    {QStringLiteral("dnsRecord"), sso->dnsRecord}});
+    return o;
+}
+
+template <typename Object> SSOSetup SSOSetup::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("SSOSetup"));
+    SSOSetup setup;
+    if (const std::optional<Object> sso = r.optionalObject(QStringLiteral("sso"))) {
+        const JSON::BasicReader<Object> p(*sso, QStringLiteral("SSOSetup.Provider"));
+        setup.sso = Provider{p.string(QStringLiteral("domain")),
+                             p.string(QStringLiteral("issuer")),
+                             p.string(QStringLiteral("clientId")),
+                             p.boolean(QStringLiteral("required")),
+                             p.boolean(QStringLiteral("verified")),
+                             p.optionalBoolean(QStringLiteral("domainVerified")).value_or(false),
+                             p.optionalString(QStringLiteral("dnsRecord")).value_or(QString())};
+    }
+    setup.domain = r.string(QStringLiteral("domain"));
+    setup.redirectURI = r.string(QStringLiteral("redirectURI"));
+    return setup;
+}
+
 // Read from the records of our own tests and stores, and straight from reply bytes.
+template SSOCheck SSOCheck::fromJson(const QJsonObject &);
+template SSOCheck SSOCheck::fromJson(const JSON::SimdObject &);
+template SSOSetup SSOSetup::fromJson(const QJsonObject &);
+template SSOSetup SSOSetup::fromJson(const JSON::SimdObject &);
 template GuideLink GuideLink::fromJson(const QJsonObject &);
 template GuideLink GuideLink::fromJson(const JSON::SimdObject &);
 template Term Term::fromJson(const QJsonObject &);
@@ -185,7 +241,91 @@ QCoro::Task<void> postIgnoringReply(QString path, QString token, QJsonObject bod
     auto sending = AccountClient::call(std::move(path), std::move(token), std::move(body));
     co_await std::move(sending);
 }
+// The shared builder of browser start addresses: a fresh pickup, its
+// SHA-256 as "handoff" after the caller's items.
+std::optional<SSOStart> start(const QString &path, QList<QPair<QString, QString>> items) {
+    QRandomGenerator *random = QRandomGenerator::system(); // the system's secure generator
+    QByteArray bytes(32, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(random->bounded(256));
+    const QString pickup = QString::fromLatin1(bytes.toHex());
+    const QString handoff =
+        QString::fromLatin1(QCryptographicHash::hash(pickup.toUtf8(), QCryptographicHash::Sha256).toHex());
+    items.append({QStringLiteral("handoff"), handoff});
+    const QUrl url = HTTPCalls::formURL(AccountClient::server() + u'/' + AccountClient::withQuery(path, items));
+    if (url.isEmpty())
+        return std::nullopt;
+    return SSOStart{url, pickup};
+}
+
+QCoro::Task<SSOSetup> setupCall(QString path, QString token, std::optional<QJsonObject> body) {
+    auto sending = AccountClient::call(std::move(path), std::move(token), std::move(body));
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<SSOSetup>(reply);
+}
 } // namespace
+
+QCoro::Task<SSOCheck> checkSSO(QString email) {
+    auto sending = AccountClient::call(QStringLiteral("sso/check"), std::nullopt, QJsonObject{{QStringLiteral("email"), email}});
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<SSOCheck>(reply);
+}
+
+std::optional<SSOStart> startSSO(const QString &email, const QString &device) {
+    return start(QStringLiteral("sso/start"), {{QStringLiteral("email"), email}, {QStringLiteral("device"), device}});
+}
+
+std::optional<SSOStart> startSignIn(Provider provider, const QString &device) {
+    return start(QStringLiteral("oauth/") + rawValue(provider) + QStringLiteral("/start"),
+                 {{QStringLiteral("device"), device}});
+}
+
+QCoro::Task<QSet<Provider>> providers() {
+    QSet<Provider> offered;
+    try {
+        auto sending = AccountClient::call(QStringLiteral("oauth/providers"), std::nullopt);
+        const QByteArray reply = co_await std::move(sending);
+        const QJsonObject object = AccountClient::replyObject(reply);
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (!it.value().isBool())
+                throw DecodeError(QStringLiteral("Providers: ") + it.key() + QStringLiteral(" is not a boolean"));
+            if (const std::optional<Provider> p = providerFrom(it.key()); p && it.value().toBool())
+                offered.insert(*p);
+        }
+    } catch (const std::exception &) {
+        offered.clear(); // no providers when the server can't say
+    }
+    co_return offered;
+}
+
+QCoro::Task<AccountClient::SignIn> redeemSSO(QString code, QString pickup) {
+    auto sending = AccountClient::call(QStringLiteral("sso/redeem"), std::nullopt,
+                                       QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("pickup"), pickup}});
+    const QByteArray reply = co_await std::move(sending);
+    co_return AccountClient::signInFrom(reply);
+}
+
+QCoro::Task<SSOSetup> ssoSetup(QString workspace, QString token) {
+    return setupCall(workspacePath(workspace, QStringLiteral("/sso")), std::move(token), std::nullopt);
+}
+
+QCoro::Task<SSOSetup> saveSSO(QString issuer, QString clientID, QString clientSecret, bool required, QString workspace,
+                              QString token) {
+    QJsonObject body{{QStringLiteral("issuer"), issuer},
+                     {QStringLiteral("clientId"), clientID},
+                     {QStringLiteral("required"), required}};
+    if (!clientSecret.isEmpty())
+        body.insert(QStringLiteral("clientSecret"), clientSecret);
+    return setupCall(workspacePath(workspace, QStringLiteral("/sso")), std::move(token), body);
+}
+
+QCoro::Task<SSOSetup> verifySSODomain(QString workspace, QString token) {
+    return setupCall(workspacePath(workspace, QStringLiteral("/sso/verify")), std::move(token), QJsonObject());
+}
+
+QCoro::Task<SSOSetup> removeSSO(QString workspace, QString token) {
+    return setupCall(workspacePath(workspace, QStringLiteral("/sso/delete")), std::move(token), QJsonObject());
+}
 
 QCoro::Task<std::vector<Term>> glossary(QString workspace, QString token) {
     auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/glossary")), token);

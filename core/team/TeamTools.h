@@ -1,13 +1,16 @@
 #pragma once
 
+#include "team/AccountClient.h"
 #include "team/Teams.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 
 #include <optional>
 #include <vector>
@@ -102,6 +105,69 @@ struct Term {
     template <typename Object> static Term fromJson(const Object &object);
     bool operator==(const Term &) const = default;
 };
+
+// ---- browser sign-in: single sign-on and the providers; no token ----
+
+// Whether an address signs in through its team's single sign-on.
+struct SSOCheck {
+    bool sso = false;
+    bool required = false;
+    std::optional<QString> workspace; // as the server names it
+    QJsonObject toJson() const;
+    template <typename Object> static SSOCheck fromJson(const Object &object);
+    bool operator==(const SSOCheck &) const = default;
+};
+
+// The browser address that starts a sign-in, and the secret that redeems
+// its code: 64 lower-case hex digits whose SHA-256 the address carries.
+struct SSOStart {
+    QUrl url;
+    QString pickup;
+};
+
+enum class Provider { Google, Microsoft };
+inline constexpr Provider allProviders[] = {Provider::Google, Provider::Microsoft};
+QString rawValue(Provider provider);
+std::optional<Provider> providerFrom(QStringView raw);
+
+QCoro::Task<SSOCheck> checkSSO(QString email);
+// "sso/start?email=…&device=…&handoff=…"; none when the server's address
+// forms no URL. Nothing is sent.
+std::optional<SSOStart> startSSO(const QString &email, const QString &device);
+// "oauth/<provider>/start?device=…&handoff=…", likewise.
+std::optional<SSOStart> startSignIn(Provider provider, const QString &device);
+// The providers the server offers; empty on any failure.
+QCoro::Task<QSet<Provider>> providers();
+// The code the browser handed back, with this start's pickup.
+QCoro::Task<AccountClient::SignIn> redeemSSO(QString code, QString pickup);
+
+// ---- a team's own single sign-on: each takes the workspace, then the token ----
+
+struct SSOSetup {
+    struct Provider {
+        QString domain;
+        QString issuer;
+        QString clientId;
+        bool required = false;
+        bool verified = false;       // someone signed in with it
+        bool domainVerified = false; // false when missing
+        QString dnsRecord;           // the TXT record to publish; empty when missing
+        bool operator==(const Provider &) const = default;
+    };
+    std::optional<Provider> sso; // none while nothing is saved
+    QString domain;
+    QString redirectURI;
+    QJsonObject toJson() const;
+    template <typename Object> static SSOSetup fromJson(const Object &object);
+    bool operator==(const SSOSetup &) const = default;
+};
+
+QCoro::Task<SSOSetup> ssoSetup(QString workspace, QString token);
+// An empty secret is left out, keeping the one saved on the server.
+QCoro::Task<SSOSetup> saveSSO(QString issuer, QString clientID, QString clientSecret, bool required, QString workspace,
+                              QString token);
+QCoro::Task<SSOSetup> verifySSODomain(QString workspace, QString token);
+QCoro::Task<SSOSetup> removeSSO(QString workspace, QString token);
 
 // ---- glossary and guides: each takes the workspace, then the session token ----
 

@@ -21,6 +21,7 @@ FakeAccountServer::FakeAccountServer(QString token) : m_token(std::move(token)) 
     addAccountRoutes();
     addTeamRoutes();
     addToolRoutes();
+    addSignInRoutes();
 }
 
 FakeAccountServer::~FakeAccountServer() {

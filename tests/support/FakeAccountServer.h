@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -107,11 +108,31 @@ public:
             std::optional<double> linkExpires;
         };
         QList<Guide> guides;
+        struct SSO {
+            QString issuer, clientId, secret;
+            bool required = false;
+            bool verified = false;
+            bool domainVerified = false;
+            QString dnsRecord;
+        };
+        std::optional<SSO> sso;
     };
     QList<Team> teams;
     Team *team(const QString &id);
     // A workspace owned by `owner` (made an account when missing).
     Team &addTeam(const QString &name, const QString &owner, std::optional<QString> domain = std::nullopt);
+    // ---- browser sign-in ----
+    QMap<QString, bool> oauthProviders{{"google", true}, {"microsoft", true}};
+    QString oauthEmail = QStringLiteral("me@team.test"); // whom the provider's page signs in
+    QSet<QString> publishedTXT; // the DNS TXT records the domains' owners published
+    struct BrowserCode {
+        QString email, device, handoff;
+        QString team; // the workspace whose single sign-on it went through
+    };
+    QMap<QString, BrowserCode> browserCodes; // one-time code → the start it finished
+    // The team whose verified single sign-on covers the address's domain.
+    Team *ssoTeam(const QString &email);
+
     // The workspace as `caller` reads it.
     QJsonObject workspaceJson(const Team &team, const QString &caller) const;
     // The caller's role in the workspace; empty when not a member.
@@ -150,6 +171,7 @@ private:
     void addAccountRoutes();
     void addTeamRoutes();
     void addToolRoutes();
+    void addSignInRoutes();
     void add(QByteArray method, QString pattern, QList<QPair<QString, QJsonValue::Type>> body,
              std::function<ScriptedResponse(const AccountRequest &, const QStringList &)> handle, bool signedIn = true);
     const RouteEntry *match(const AccountRequest &request, QStringList &ids, bool &otherMethod) const;
