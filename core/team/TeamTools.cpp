@@ -94,6 +94,88 @@ template <typename Object> Rule Rule::fromJson(const Object &object) {
     return rule;
 }
 
+namespace {
+QJsonObject textsObject(const QMap<QString, QString> &texts) {
+    QJsonObject o;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+} // namespace
+
+QString Connection::detail() const {
+    switch (kind) {
+    case Kind::Slack: {
+        const QString channel = config.value(QStringLiteral("channel"));
+        return channel.isEmpty() ? QStringLiteral("Webhook") : u'#' + channel;
+    }
+    case Kind::Linear:
+        return config.value(QStringLiteral("workspace"));
+    case Kind::Jira:
+        return QString(config.value(QStringLiteral("site"))).remove(QStringLiteral("https://"));
+    case Kind::Hubspot:
+        break;
+    }
+    const QString portal = config.value(QStringLiteral("portal"));
+    return portal.isEmpty() ? QString() : QStringLiteral("Portal ") + portal;
+}
+
+QJsonObject Connection::toJson() const {
+    return {{QStringLiteral("kind"), rawValue(kind)},
+            {QStringLiteral("config"), textsObject(config)},
+            {QStringLiteral("addedBy"), addedBy.toJson()}};
+}
+
+template <typename Object> Connection Connection::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Connection"));
+    Connection c;
+    c.kind = AccountClient::enumIn<Kind>(r, QStringLiteral("kind"), kindFrom, "a kind of connection");
+    forEachField(r.object(QStringLiteral("config")), [&](const QString &key, const auto &value) {
+        if (!value.isString())
+            r.fail(QStringLiteral("config"), QStringLiteral("holds a non-string"));
+        c.config.insert(key, value.toString());
+    });
+    c.addedBy = Teams::Person::fromJson(r.object(QStringLiteral("addedBy")));
+    return c;
+}
+
+QJsonObject Connections::toJson() const {
+    return {{QStringLiteral("connections"), JSON::toValue(connections)}, {QStringLiteral("ready"), ready}};
+}
+
+template <typename Object> Connections Connections::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Connections"));
+    return {r.template list<Connection>(QStringLiteral("connections")), r.boolean(QStringLiteral("ready"))};
+}
+
+QJsonObject Option::toJson() const { return {{QStringLiteral("id"), id}, {QStringLiteral("name"), name}}; }
+
+template <typename Object> Option Option::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Option"));
+    return {r.string(QStringLiteral("id")), r.string(QStringLiteral("name"))};
+}
+
+QJsonObject Run::toJson() const {
+    return {{QStringLiteral("id"), id},         {QStringLiteral("rule"), rule},     {QStringLiteral("subject"), subject},
+            {QStringLiteral("ok"), ok},         {QStringLiteral("detail"), detail}, {QStringLiteral("created"), created}};
+}
+
+template <typename Object> Run Run::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Run"));
+    return {r.string(QStringLiteral("id")),     r.string(QStringLiteral("rule")),
+            r.string(QStringLiteral("subject")), r.boolean(QStringLiteral("ok")),
+            r.string(QStringLiteral("detail")),  r.string(QStringLiteral("created"))};
+}
+
+QJsonObject Rules::toJson() const {
+    return {{QStringLiteral("rules"), JSON::toValue(rules)}, {QStringLiteral("runs"), JSON::toValue(runs)}};
+}
+
+template <typename Object> Rules Rules::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Rules"));
+    return {r.template list<Rule>(QStringLiteral("rules")), r.template list<Run>(QStringLiteral("runs"))};
+}
+
 std::optional<QDateTime> Guide::linkExpiryDate() const {
     // Year 9999's end: beyond it (1e300 and the like) the number is no date,
     // and turning it into a whole count of milliseconds would overflow.
@@ -220,6 +302,16 @@ template SSOCheck SSOCheck::fromJson(const QJsonObject &);
 template SSOCheck SSOCheck::fromJson(const JSON::SimdObject &);
 template SSOSetup SSOSetup::fromJson(const QJsonObject &);
 template SSOSetup SSOSetup::fromJson(const JSON::SimdObject &);
+template Connection Connection::fromJson(const QJsonObject &);
+template Connection Connection::fromJson(const JSON::SimdObject &);
+template Connections Connections::fromJson(const QJsonObject &);
+template Connections Connections::fromJson(const JSON::SimdObject &);
+template Option Option::fromJson(const QJsonObject &);
+template Option Option::fromJson(const JSON::SimdObject &);
+template Run Run::fromJson(const QJsonObject &);
+template Run Run::fromJson(const JSON::SimdObject &);
+template Rules Rules::fromJson(const QJsonObject &);
+template Rules Rules::fromJson(const JSON::SimdObject &);
 template GuideLink GuideLink::fromJson(const QJsonObject &);
 template GuideLink GuideLink::fromJson(const JSON::SimdObject &);
 template Term Term::fromJson(const QJsonObject &);
@@ -264,6 +356,71 @@ QCoro::Task<SSOSetup> setupCall(QString path, QString token, std::optional<QJson
     co_return recordIn<SSOSetup>(reply);
 }
 } // namespace
+
+QCoro::Task<Connections> connections(QString workspace, QString token) {
+    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/connections")), token);
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<Connections>(reply);
+}
+
+QCoro::Task<Connections> connect(Kind kind, QString secret, QMap<QString, QString> config, QString workspace, QString token) {
+    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/connections")), token,
+                                       QJsonObject{{QStringLiteral("kind"), rawValue(kind)},
+                                                   {QStringLiteral("secret"), secret},
+                                                   {QStringLiteral("config"), textsObject(config)}});
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<Connections>(reply);
+}
+
+QCoro::Task<void> disconnect(Kind kind, QString workspace, QString token) {
+    return postIgnoringReply(
+        workspacePath(workspace, QStringLiteral("/connections/") + rawValue(kind) + QStringLiteral("/delete")),
+        std::move(token), QJsonObject());
+}
+
+QCoro::Task<std::vector<Option>> options(Kind kind, QString workspace, QString token) {
+    auto sending = AccountClient::call(
+        workspacePath(workspace, QStringLiteral("/connections/") + rawValue(kind) + QStringLiteral("/options")), token);
+    const QByteArray reply = co_await std::move(sending);
+    co_return AccountClient::listIn<Option>(reply, QStringLiteral("options"), QStringLiteral("Options"));
+}
+
+QCoro::Task<Rules> rules(QString workspace, QString token) {
+    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/rules")), token);
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<Rules>(reply);
+}
+
+QCoro::Task<Rules> addRule(Trigger trigger, Action action, QMap<QString, QString> options, Rule::Via via,
+                           QString workspace, QString token) {
+    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/rules")), token,
+                                       QJsonObject{{QStringLiteral("trigger"), rawValue(trigger)},
+                                                   {QStringLiteral("action"), rawValue(action)},
+                                                   {QStringLiteral("options"), textsObject(options)},
+                                                   {QStringLiteral("via"), rawValue(via)}});
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<Rules>(reply);
+}
+
+QCoro::Task<Rules> setRule(QString id, bool enabled, QString workspace, QString token) {
+    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/rules/") + AccountClient::segment(id)),
+                                       token, QJsonObject{{QStringLiteral("enabled"), enabled}});
+    const QByteArray reply = co_await std::move(sending);
+    co_return recordIn<Rules>(reply);
+}
+
+QCoro::Task<void> deleteRule(QString id, QString workspace, QString token) {
+    return postIgnoringReply(
+        workspacePath(workspace, QStringLiteral("/rules/") + AccountClient::segment(id) + QStringLiteral("/delete")),
+        std::move(token), QJsonObject());
+}
+
+QCoro::Task<void> report(QString rule, QString workspace, QString subject, bool ok, QString detail, QString token) {
+    return postIgnoringReply(
+        workspacePath(workspace, QStringLiteral("/rules/") + AccountClient::segment(rule) + QStringLiteral("/report")),
+        std::move(token),
+        QJsonObject{{QStringLiteral("subject"), subject}, {QStringLiteral("ok"), ok}, {QStringLiteral("detail"), detail}});
+}
 
 QCoro::Task<SSOCheck> checkSSO(QString email) {
     auto sending = AccountClient::call(QStringLiteral("sso/check"), std::nullopt, QJsonObject{{QStringLiteral("email"), email}});

@@ -116,7 +116,18 @@ public:
             QString dnsRecord;
         };
         std::optional<SSO> sso;
+        struct Connection {
+            QString kind;
+            QJsonObject config; // as the server reports it
+            QString secret;     // kept here, never sent back
+            QString addedBy;
+        };
+        QList<Connection> connections;
+        QMap<QString, QJsonArray> toolOptions; // kind → [{"id", "name"}] its connected tool offers
+        QList<QJsonObject> rules; // as listed: id, trigger, action, options, enabled, via
+        QJsonArray runs;          // newest first
     };
+    bool connectionsReady = true;
     QList<Team> teams;
     Team *team(const QString &id);
     // A workspace owned by `owner` (made an account when missing).
@@ -162,7 +173,9 @@ public:
     bool emails = true;
     QMap<QString, QJsonObject> reports;       // workspace → analytics report
     QMap<QString, QJsonObject> activity;      // workspace → last activity body
-    QJsonArray memberRules;                   // handed back by saves and assignments
+    // Handed back by saves and assignments when set; else the enabled member
+    // rules of the share's team for that trigger.
+    QJsonArray memberRules;
     qint64 nextId = 1;
 
 private:
@@ -172,12 +185,14 @@ private:
     void addTeamRoutes();
     void addToolRoutes();
     void addSignInRoutes();
+    void addAutomationRoutes();
     void add(QByteArray method, QString pattern, QList<QPair<QString, QJsonValue::Type>> body,
              std::function<ScriptedResponse(const AccountRequest &, const QStringList &)> handle, bool signedIn = true);
     const RouteEntry *match(const AccountRequest &request, QStringList &ids, bool &otherMethod) const;
     static std::optional<QString> shapeProblem(const RouteEntry &entry, const AccountRequest &request);
     ScriptedResponse save(const AccountRequest &request);
     ScriptedResponse discussion(Share &share, const AccountRequest &request);
+    QJsonArray memberRulesFor(const QString &workspace, const char *trigger);
     QString newId(const char *prefix) { return QString::fromLatin1(prefix) + QString::number(nextId++); }
 
     LoopbackServer m_http;
