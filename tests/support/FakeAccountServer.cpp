@@ -67,6 +67,8 @@ ScriptedResponse FakeAccountServer::answer(const ReceivedRequest &received) {
     QStringList ids;
     bool otherMethod = false;
     const RouteEntry *entry = match(request, ids, otherMethod);
+    if (entry)
+        request.route = QString::fromLatin1(entry->method) + u' ' + entry->pattern;
     if (!entry || entry->signedIn) {
         Session *session = nullptr;
         for (Session &s : sessions)

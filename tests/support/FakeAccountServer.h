@@ -27,6 +27,7 @@ struct AccountRequest {
     QByteArray contentType;
     QByteArray body;
     QString caller; // the e-mail of the live session whose token came; empty without one
+    QString route;  // the route of the table it reached, "POST workspaces/*/join"; empty for none
     QJsonObject json() const;
 };
 
@@ -133,6 +134,10 @@ public:
     // A workspace owned by `owner` (made an account when missing).
     Team &addTeam(const QString &name, const QString &owner, std::optional<QString> domain = std::nullopt);
     // ---- browser sign-in ----
+    // Plays the browser on a start address: opens it and, when the server
+    // sends it on to "doduvadiv://sso?code=…", gives that code; else
+    // "status <n>" (or "no answer").
+    static QString browse(const QUrl &url);
     QMap<QString, bool> oauthProviders{{"google", true}, {"microsoft", true}};
     QString oauthEmail = QStringLiteral("me@team.test"); // whom the provider's page signs in
     QSet<QString> publishedTXT; // the DNS TXT records the domains' owners published

@@ -5,11 +5,30 @@
 #include "support/FakeAccountServerParts.h"
 
 #include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QSignalSpy>
+
+#include <memory>
 
 namespace doduvadiv::test {
 
 using namespace accountwire;
+
+QString FakeAccountServer::browse(const QUrl &url) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!finished.wait(5000))
+        return QStringLiteral("no answer");
+    const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
+    if (location.scheme() != u"doduvadiv" || location.host() != u"sso")
+        return QStringLiteral("status %1").arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    return QUrlQuery(location).queryItemValue(QStringLiteral("code"));
+}
 
 FakeAccountServer::Team *FakeAccountServer::ssoTeam(const QString &email) {
     const QString domain = email.section(u'@', 1).toLower();

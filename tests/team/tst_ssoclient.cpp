@@ -7,8 +7,6 @@
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -31,22 +29,6 @@ QString attempt(const std::function<QString()> &work) {
 
 QString text(const AccountClient::Account &account) {
     return account.email + u' ' + account.name.value_or(QStringLiteral("<none>"));
-}
-
-// Plays the browser: opens the start address and, when the server sends it
-// on to the app's URL scheme, gives the code there; else "status <n>".
-QString browse(const QUrl &url) {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(5000))
-        return QStringLiteral("no answer");
-    const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-    if (location.scheme() != u"doduvadiv" || location.host() != u"sso")
-        return QStringLiteral("status %1").arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
-    return QUrlQuery(location).queryItemValue(QStringLiteral("code"));
 }
 
 QString sha256(const QString &text) {
@@ -264,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(doduvadiv::waitFor(TeamTools::checkSSO("ann@else.test")), (TeamTools::SSOCheck{false, false, std::nullopt}));
 
         const std::optional<TeamTools::SSOStart> start = TeamTools::startSSO("ann@corp.test", "Desk");
-        const QString code = browse(start->url);
+        const QString code = FakeAccountServer::browse(start->url);
         QVERIFY2(!code.startsWith("status"), qPrintable(code));
         const std::optional<TeamTools::SSOStart> other = TeamTools::startSSO("ann@corp.test", "Desk");
         QCOMPARE(attempt([&] { return doduvadiv::waitFor(TeamTools::redeemSSO(code, other->pickup)).token; }),
@@ -276,13 +258,13 @@ private Q_SLOTS:
         // The code worked once; the token works from now on.
         QVERIFY(attempt([&] { return doduvadiv::waitFor(TeamTools::redeemSSO(code, start->pickup)).token; }).startsWith("error"));
         QCOMPARE(doduvadiv::waitFor(AccountClient::sessions(signIn.token)).at(0).device, "Desk");
-        QCOMPARE(browse(TeamTools::startSSO("ann@else.test", "Desk")->url), "status 400");
+        QCOMPARE(FakeAccountServer::browse(TeamTools::startSSO("ann@else.test", "Desk")->url), "status 400");
 
         const std::optional<TeamTools::SSOStart> google = TeamTools::startSignIn(TeamTools::Provider::Google, "Laptop");
-        const AccountClient::SignIn viaGoogle = doduvadiv::waitFor(TeamTools::redeemSSO(browse(google->url), google->pickup));
+        const AccountClient::SignIn viaGoogle = doduvadiv::waitFor(TeamTools::redeemSSO(FakeAccountServer::browse(google->url), google->pickup));
         QCOMPARE(viaGoogle.account, (AccountClient::Account{"me@team.test", "Me"}));
         server.oauthProviders["microsoft"] = false;
-        QCOMPARE(browse(TeamTools::startSignIn(TeamTools::Provider::Microsoft, "Laptop")->url), "status 404");
+        QCOMPARE(FakeAccountServer::browse(TeamTools::startSignIn(TeamTools::Provider::Microsoft, "Laptop")->url), "status 404");
     }
 };
 
