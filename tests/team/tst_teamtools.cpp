@@ -186,6 +186,20 @@ private Q_SLOTS:
               "outcome");
     }
 
+    // A 20 MB guide comes through whole; a 20 MB page of HTML is a clear failure.
+    void largeReplies() {
+        FakeAccountServer server;
+        const QString body(20 * 1024 * 1024, u'x');
+        const QJsonObject person{{"email", "a@t"}, {"name", "A"}};
+        server.script("GET", "workspaces/w/guides/g", ScriptedResponse::json(QJsonDocument(QJsonObject{
+            {"id", "g"}, {"title", "T"}, {"preview", "P"}, {"updated", ""}, {"body", body},
+            {"addedBy", person}, {"updatedBy", person}, {"canDelete", false}}).toJson(QJsonDocument::Compact)));
+        QCOMPARE(wait(TeamTools::guide("g", "w", server.token())).body->size(), body.size());
+        server.script("GET", "workspaces/w/glossary", ScriptedResponse::text("<html>" + QByteArray(20 * 1024 * 1024, 'y'), 500, "text/html"));
+        QCOMPARE(attempt([&] { return QString::number(wait(TeamTools::glossary("w", server.token())).size()); }),
+                 "error Doduvadiv's server answered 500.");
+    }
+
     void guideDates() {
         TeamTools::Guide g;
         g.updated = "2026-03-04T05:06:07Z";
