@@ -21,6 +21,8 @@ FakeAccountServer::FakeAccountServer(QString token) : m_token(std::move(token)) 
     addAccountRoutes();
     addTeamRoutes();
     addToolRoutes();
+    addSignInRoutes();
+    addAutomationRoutes();
 }
 
 FakeAccountServer::~FakeAccountServer() {
@@ -65,6 +67,8 @@ ScriptedResponse FakeAccountServer::answer(const ReceivedRequest &received) {
     QStringList ids;
     bool otherMethod = false;
     const RouteEntry *entry = match(request, ids, otherMethod);
+    if (entry)
+        request.route = QString::fromLatin1(entry->method) + u' ' + entry->pattern;
     if (!entry || entry->signedIn) {
         Session *session = nullptr;
         for (Session &s : sessions)
@@ -231,6 +235,17 @@ void FakeAccountServer::addAccountRoutes() {
     add("POST", "workspaces/*/activity", {}, legacy);
 }
 
+QJsonArray FakeAccountServer::memberRulesFor(const QString &workspace, const char *trigger) {
+    if (!memberRules.isEmpty())
+        return memberRules;
+    QJsonArray found;
+    if (const Team *t = team(workspace))
+        for (const QJsonObject &rule : t->rules)
+            if (rule.value("via").toString() == u"member" && rule.value("enabled").toBool() && rule.value("trigger").toString() == QLatin1String(trigger))
+                found.append(rule);
+    return found;
+}
+
 FakeAccountServer::Share *FakeAccountServer::share(const QString &id) {
     for (Share &s : shares)
         if (s.id == id)
@@ -365,8 +380,8 @@ ScriptedResponse FakeAccountServer::save(const AccountRequest &r) {
         saved.insert("linkURL", QStringLiteral("https://links.team.test/") + s->id);
     if (s->linkExpires)
         saved.insert("linkExpires", *s->linkExpires);
-    if (!memberRules.isEmpty())
-        saved.insert("memberRules", memberRules);
+    if (const QJsonArray rules = memberRulesFor(s->workspace.toString(), "recap_shared"); !rules.isEmpty())
+        saved.insert("memberRules", rules);
     return ok(saved);
 }
 
@@ -417,9 +432,10 @@ ScriptedResponse FakeAccountServer::discussion(Share &s, const AccountRequest &r
                     assignee = person.toObject();
             s.assignments.append(QJsonObject{{"item", item}, {"assignee", assignee}, {"assignedBy", me}, {"done", false}});
         }
-        if (memberRules.isEmpty())
+        const QJsonArray rules = memberRulesFor(s.workspace.toString(), "item_assigned");
+        if (rules.isEmpty())
             return noContent();
-        return ok(QJsonObject{{"memberRules", memberRules}, {"workspace", s.workspace}});
+        return ok(QJsonObject{{"memberRules", rules}, {"workspace", s.workspace}});
     }
     if (p.size() == 3 && p[2] == u"done") {
         for (auto a = s.assignments.begin(); a != s.assignments.end(); ++a) {

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@ struct AccountRequest {
     QByteArray contentType;
     QByteArray body;
     QString caller; // the e-mail of the live session whose token came; empty without one
+    QString route;  // the route of the table it reached, "POST workspaces/*/join"; empty for none
     QJsonObject json() const;
 };
 
@@ -107,11 +109,46 @@ public:
             std::optional<double> linkExpires;
         };
         QList<Guide> guides;
+        struct SSO {
+            QString issuer, clientId, secret;
+            bool required = false;
+            bool verified = false;
+            bool domainVerified = false;
+            QString dnsRecord;
+        };
+        std::optional<SSO> sso;
+        struct Connection {
+            QString kind;
+            QJsonObject config; // as the server reports it
+            QString secret;     // kept here, never sent back
+            QString addedBy;
+        };
+        QList<Connection> connections;
+        QMap<QString, QJsonArray> toolOptions; // kind → [{"id", "name"}] its connected tool offers
+        QList<QJsonObject> rules; // as listed: id, trigger, action, options, enabled, via
+        QJsonArray runs;          // newest first
     };
+    bool connectionsReady = true;
     QList<Team> teams;
     Team *team(const QString &id);
     // A workspace owned by `owner` (made an account when missing).
     Team &addTeam(const QString &name, const QString &owner, std::optional<QString> domain = std::nullopt);
+    // ---- browser sign-in ----
+    // Plays the browser on a start address: opens it and, when the server
+    // sends it on to "doduvadiv://sso?code=…", gives that code; else
+    // "status <n>" (or "no answer").
+    static QString browse(const QUrl &url);
+    QMap<QString, bool> oauthProviders{{"google", true}, {"microsoft", true}};
+    QString oauthEmail = QStringLiteral("me@team.test"); // whom the provider's page signs in
+    QSet<QString> publishedTXT; // the DNS TXT records the domains' owners published
+    struct BrowserCode {
+        QString email, device, handoff;
+        QString team; // the workspace whose single sign-on it went through
+    };
+    QMap<QString, BrowserCode> browserCodes; // one-time code → the start it finished
+    // The team whose verified single sign-on covers the address's domain.
+    Team *ssoTeam(const QString &email);
+
     // The workspace as `caller` reads it.
     QJsonObject workspaceJson(const Team &team, const QString &caller) const;
     // The caller's role in the workspace; empty when not a member.
@@ -141,7 +178,9 @@ public:
     bool emails = true;
     QMap<QString, QJsonObject> reports;       // workspace → analytics report
     QMap<QString, QJsonObject> activity;      // workspace → last activity body
-    QJsonArray memberRules;                   // handed back by saves and assignments
+    // Handed back by saves and assignments when set; else the enabled member
+    // rules of the share's team for that trigger.
+    QJsonArray memberRules;
     qint64 nextId = 1;
 
 private:
@@ -150,12 +189,15 @@ private:
     void addAccountRoutes();
     void addTeamRoutes();
     void addToolRoutes();
+    void addSignInRoutes();
+    void addAutomationRoutes();
     void add(QByteArray method, QString pattern, QList<QPair<QString, QJsonValue::Type>> body,
              std::function<ScriptedResponse(const AccountRequest &, const QStringList &)> handle, bool signedIn = true);
     const RouteEntry *match(const AccountRequest &request, QStringList &ids, bool &otherMethod) const;
     static std::optional<QString> shapeProblem(const RouteEntry &entry, const AccountRequest &request);
     ScriptedResponse save(const AccountRequest &request);
     ScriptedResponse discussion(Share &share, const AccountRequest &request);
+    QJsonArray memberRulesFor(const QString &workspace, const char *trigger);
     QString newId(const char *prefix) { return QString::fromLatin1(prefix) + QString::number(nextId++); }
 
     LoopbackServer m_http;

@@ -169,4 +169,162 @@ void FakeAccountServer::addToolRoutes() {
     });
 }
 
+void FakeAccountServer::addAutomationRoutes() {
+    const QStringList kinds{"slack", "linear", "jira", "hubspot"};
+    const auto texts = [](const QJsonValue &v) {
+        if (!v.isObject())
+            return false;
+        for (const QJsonValue &text : v.toObject())
+            if (!text.isString())
+                return false;
+        return true;
+    };
+    const auto connectionsJson = [this](const Team &t) {
+        QJsonArray listed;
+        for (const Team::Connection &c : t.connections)
+            listed.append(QJsonObject{{"kind", c.kind},
+                                      {"config", c.config},
+                                      {"addedBy", QJsonObject{{"email", c.addedBy},
+                                                              {"name", accounts.value(c.addedBy).value("name").toString()}}}});
+        return QJsonObject{{"connections", listed}, {"ready", connectionsReady}};
+    };
+    const auto rulesJson = [](const Team &t) {
+        QJsonArray rules;
+        for (const QJsonObject &rule : t.rules)
+            rules.append(rule);
+        return QJsonObject{{"rules", rules}, {"runs", t.runs}};
+    };
+    const auto findRule = [](Team &t, const QString &id) {
+        for (qsizetype i = 0; i < t.rules.size(); ++i)
+            if (t.rules[i].value("id").toString() == id)
+                return i;
+        return qsizetype(-1);
+    };
+
+    add("GET", "workspaces/*/connections", {}, [this, connectionsJson](const AccountRequest &r, const QStringList &ids) {
+        if (std::optional<ScriptedResponse> refused = refuseAccess(ids[0], r.caller, false))
+            return *refused;
+        return ok(connectionsJson(*team(ids[0])));
+    });
+    // The server reads the tool's own name for what the secret reaches.
+    add("POST", "workspaces/*/connections", {{"kind", Str}, {"secret", Str}, {"config", Obj}},
+        [this, kinds, texts, connectionsJson](const AccountRequest &r, const QStringList &ids) {
+            if (std::optional<ScriptedResponse> refused = refuseAccess(ids[0], r.caller, true))
+                return *refused;
+            const QJsonObject body = r.json();
+            const QString kind = body.value("kind").toString();
+            if (!kinds.contains(kind) || !texts(body.value("config")))
+                return refusal(400, QStringLiteral("No such tool, or settings that aren't texts"));
+            if (body.value("secret").toString().trimmed().isEmpty())
+                return refusal(400, QStringLiteral("Paste the secret"));
+            if (!connectionsReady)
+                return refusal(503, QStringLiteral("Connections aren't available on the server yet."));
+            Team &t = *team(ids[0]);
+            QJsonObject config = body.value("config").toObject();
+            if (kind == u"linear")
+                config.insert("workspace", "Acme");
+            else if (kind == u"hubspot")
+                config.insert("portal", "4711");
+            for (qsizetype i = 0; i < t.connections.size(); ++i)
+                if (t.connections[i].kind == kind)
+                    t.connections.removeAt(i--);
+            t.connections.append({kind, config, body.value("secret").toString(), r.caller});
+            if (!t.toolOptions.contains(kind) && kind == u"linear")
+                t.toolOptions.insert(kind, QJsonArray{QJsonObject{{"id", "team-eng"}, {"name", "Engineering"}}});
+            if (!t.toolOptions.contains(kind) && kind == u"jira")
+                t.toolOptions.insert(kind, QJsonArray{QJsonObject{{"id", "OPS"}, {"name", "Operations"}}});
+            return ok(connectionsJson(t));
+        });
+    add("POST", "workspaces/*/connections/*/delete", {}, [this](const AccountRequest &r, const QStringList &ids) {
+        if (std::optional<ScriptedResponse> refused = refuseAccess(ids[0], r.caller, true))
+            return *refused;
+        Team &t = *team(ids[0]);
+        for (qsizetype i = 0; i < t.connections.size(); ++i)
+            if (t.connections[i].kind == ids[1]) {
+                t.connections.removeAt(i);
+                return ok(QJsonObject{{"removed", ids[1]}});
+            }
+        return refusal(404, QStringLiteral("Not connected"));
+    });
+    add("GET", "workspaces/*/connections/*/options", {}, [this](const AccountRequest &r, const QStringList &ids) {
+        if (std::optional<ScriptedResponse> refused = refuseAccess(ids[0], r.caller, false))
+            return *refused;
+        const Team &t = *team(ids[0]);
+        for (const Team::Connection &c : t.connections)
+            if (c.kind == ids[1])
+                return ok(QJsonObject{{"options", t.toolOptions.value(ids[1])}});
+        return refusal(404, QStringLiteral("Not connected"));
+    });
+
+    add("GET", "workspaces/*/rules", {}, [this, rulesJson](const AccountRequest &r, const QStringList &ids) {
+        if (std::optional<ScriptedResponse> refused = refuseAccess(ids[0], r.caller, false))
+            return *refused;
+        return ok(rulesJson(*team(ids[0])));
+    });
+    add("POST", "workspaces/*/rules", {{"trigger", Str}, {"action", Str}, {"options", Obj}, {"via", Str}},
+        [this, texts, rulesJson](const AccountRequest &r, const QStringList &ids) {
+            if (std::optional<ScriptedResponse> refused = refuseAccess(ids[0], r.caller, true))
+                return *refused;
+            const QJsonObject body = r.json();
+            const QString trigger = body.value("trigger").toString(), action = body.value("action").toString(),
+                          via = body.value("via").toString();
+            if (!QStringList{"recap_shared", "item_assigned"}.contains(trigger) ||
+                !QStringList{"slack_post", "linear_issue", "jira_issue", "hubspot_note"}.contains(action) ||
+                !QStringList{"workspace", "member"}.contains(via) || !texts(body.value("options")))
+                return refusal(400, QStringLiteral("That rule can't be read"));
+            if (action == u"hubspot_note" && trigger != u"recap_shared")
+                return refusal(400, QStringLiteral("HubSpot notes follow shared recaps only"));
+            Team &t = *team(ids[0]);
+            t.rules.append(QJsonObject{{"id", newId("rule-")},
+                                       {"trigger", trigger},
+                                       {"action", action},
+                                       {"options", body.value("options")},
+                                       {"enabled", true},
+                                       {"via", via}});
+            return ok(rulesJson(t));
+        });
+    add("POST", "workspaces/*/rules/*", {{"enabled", Bool}}, [this, rulesJson, findRule](const AccountRequest &r, const QStringList &ids) {
+        if (std::optional<ScriptedResponse> refused = refuseAccess(ids[0], r.caller, true))
+            return *refused;
+        Team &t = *team(ids[0]);
+        const qsizetype i = findRule(t, ids[1]);
+        if (i < 0)
+            return refusal(404, QStringLiteral("No such rule"));
+        if (r.json().size() != 1)
+            return refusal(400, QStringLiteral("Send \"enabled\" alone"));
+        t.rules[i].insert("enabled", r.json().value("enabled"));
+        return ok(rulesJson(t));
+    });
+    add("POST", "workspaces/*/rules/*/delete", {}, [this, findRule](const AccountRequest &r, const QStringList &ids) {
+        if (std::optional<ScriptedResponse> refused = refuseAccess(ids[0], r.caller, true))
+            return *refused;
+        Team &t = *team(ids[0]);
+        const qsizetype i = findRule(t, ids[1]);
+        if (i < 0)
+            return refusal(404, QStringLiteral("No such rule"));
+        t.rules.removeAt(i);
+        return noContent();
+    });
+    // A member's computer reports the run of a member rule.
+    add("POST", "workspaces/*/rules/*/report", {{"subject", Str}, {"ok", Bool}, {"detail", Str}},
+        [this, findRule](const AccountRequest &r, const QStringList &ids) {
+            if (std::optional<ScriptedResponse> refused = refuseAccess(ids[0], r.caller, false))
+                return *refused;
+            Team &t = *team(ids[0]);
+            const qsizetype i = findRule(t, ids[1]);
+            if (i < 0 || t.rules[i].value("via").toString() != u"member")
+                return refusal(404, QStringLiteral("No such member rule"));
+            const QJsonObject body = r.json();
+            if (body.value("detail").toString().size() > 300)
+                return refusal(400, QStringLiteral("The detail is longer than 300 characters"));
+            t.runs.prepend(QJsonObject{{"id", newId("run-")},
+                                       {"rule", ids[1]},
+                                       {"subject", body.value("subject")},
+                                       {"ok", body.value("ok")},
+                                       {"detail", body.value("detail")},
+                                       {"created", stamp()}});
+            return ok(QJsonObject{{"recorded", true}});
+        });
+}
+
 } // namespace doduvadiv::test

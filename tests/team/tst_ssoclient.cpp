@@ -1,9 +1,13 @@
 #include "support/TestMain.h"
 #include "base/Async.h"
 #include "support/FakeAccountServer.h"
+#include "net/ServiceAddresses.h"
 #include "team/AccountClient.h"
+#include "team/TeamTools.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -25,6 +29,10 @@ QString attempt(const std::function<QString()> &work) {
 
 QString text(const AccountClient::Account &account) {
     return account.email + u' ' + account.name.value_or(QStringLiteral("<none>"));
+}
+
+QString sha256(const QString &text) {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 class TestSSOClient : public QObject {
@@ -117,6 +125,10 @@ private Q_SLOTS:
             << QByteArray(R"({"sessions":[{"id":"s1","device":"D","created":"c","current":true},{"id":"s2","device":"E","created":"c"}]})")
             << "error Session: current is missing";
         QTest::newRow("no sessions member") << "sessions" << 200 << QByteArray("{}") << "error Sessions: sessions is missing";
+        QTest::newRow("redeem without email") << "sso/redeem" << 200 << QByteArray(R"({"token":"t1","name":"A"})")
+                                              << "error Account: email is missing";
+        QTest::newRow("redeem") << "sso/redeem" << 200 << QByteArray(R"({"token":"t1","email":"a@b.c","name":"A"})")
+                                << "ok t1 a@b.c A";
     }
     void replies() {
         QFETCH(QString, route);
@@ -132,6 +144,10 @@ private Q_SLOTS:
             }
             if (route == u"account")
                 return text(doduvadiv::waitFor(AccountClient::account(token)));
+            if (route == u"sso/redeem") {
+                const AccountClient::SignIn s = doduvadiv::waitFor(TeamTools::redeemSSO("c", "p"));
+                return s.token + u' ' + text(s.account);
+            }
             QString listed;
             for (const AccountClient::Session &s : doduvadiv::waitFor(AccountClient::sessions(token)))
                 listed += s.id + u' ' + s.device + u' ' +
@@ -140,6 +156,115 @@ private Q_SLOTS:
             return listed;
         });
         QTEST(outcome, "outcome");
+    }
+
+    // The browser addresses: the items in order, each value as given ("+"
+    // stays a plus), and a fresh pickup whose digest is the handoff.
+    void startAddresses_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("single sign-on") << "sso" << "/sso/start" << QStringList{"email", "device", "handoff"};
+        QTest::newRow("google") << "google" << "/oauth/google/start" << QStringList{"device", "handoff"};
+        QTest::newRow("microsoft") << "microsoft" << "/oauth/microsoft/start" << QStringList{"device", "handoff"};
+    }
+    void startAddresses() {
+        QFETCH(QString, kind);
+        FakeAccountServer server;
+        const QString email = "ann+x@corp.test", device = "Ann's PC & co #2";
+        const auto make = [&] {
+            return kind == u"sso" ? TeamTools::startSSO(email, device)
+                                  : TeamTools::startSignIn(*TeamTools::providerFrom(kind), device);
+        };
+        const std::optional<TeamTools::SSOStart> first = make(), second = make();
+        QVERIFY(first && second);
+        QVERIFY(server.requests().isEmpty()); // nothing sent
+        QCOMPARE(first->url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString(), server.base());
+        QTEST(first->url.path(), "path");
+        const QUrlQuery query(first->url);
+        QStringList keys;
+        for (const auto &[key, value] : query.queryItems())
+            keys << key;
+        QTEST(keys, "items");
+        QCOMPARE(query.queryItemValue("device", QUrl::FullyDecoded), device);
+        if (kind == u"sso") {
+            QCOMPARE(query.queryItemValue("email", QUrl::FullyDecoded), email);
+            QVERIFY(first->url.toString(QUrl::FullyEncoded).contains("ann%2Bx%40corp.test"));
+        }
+        static const QRegularExpression hex64("^[0-9a-f]{64}$");
+        for (const auto &start : {*first, *second}) {
+            QVERIFY(hex64.match(start.pickup).hasMatch());
+            QCOMPARE(QUrlQuery(start.url).queryItemValue("handoff"), sha256(start.pickup));
+        }
+        QVERIFY(first->pickup != second->pickup);
+    }
+
+    void noStartWithoutAddress() {
+        FakeAccountServer server;
+        for (const QString bad : {"not a server", ""}) {
+            ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, bad);
+            QCOMPARE(TeamTools::startSSO("a@b.c", "D").has_value(), false);
+            QCOMPARE(TeamTools::startSignIn(TeamTools::Provider::Google, "D").has_value(), false);
+        }
+    }
+
+    void providers_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("known and on only") << 200 << QByteArray(R"({"google":true,"microsoft":false,"apple":true})")
+                                           << QStringList{"google"};
+        QTest::newRow("both") << 200 << QByteArray(R"({"microsoft":true,"google":true})") << QStringList{"google", "microsoft"};
+        QTest::newRow("a list") << 200 << QByteArray(R"(["google"])") << QStringList{};
+        QTest::newRow("a value not a flag") << 200 << QByteArray(R"({"google":true,"microsoft":"yes"})") << QStringList{};
+        QTest::newRow("HTML 500") << 500 << QByteArray("<html>oops</html>") << QStringList{};
+    }
+    void providers() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        FakeAccountServer server;
+        server.script("GET", "oauth/providers", ScriptedResponse::json(reply, status));
+        const QSet<TeamTools::Provider> offered = doduvadiv::waitFor(TeamTools::providers());
+        QVERIFY(!server.last().key);
+        QStringList names;
+        for (TeamTools::Provider p : TeamTools::allProviders)
+            if (offered.contains(p))
+                names << TeamTools::rawValue(p);
+        QTEST(names, "offered");
+    }
+
+    // Sign-in in the browser end to end: the fake plays the pages, the
+    // test the browser; only the pickup of that start redeems the code.
+    void browserSignIn() {
+        FakeAccountServer server;
+        FakeAccountServer::Team &corp = server.addTeam("Corp", "owner@corp.test", "corp.test");
+        corp.sso = FakeAccountServer::Team::SSO{"https://id.corp.test", "client", "secret", true, false, true, "txt"};
+        const QString teamID = corp.id;
+
+        QCOMPARE(doduvadiv::waitFor(TeamTools::checkSSO("ann@Corp.test")), (TeamTools::SSOCheck{true, true, "Corp"}));
+        QVERIFY(!server.last().key);
+        QCOMPARE(doduvadiv::waitFor(TeamTools::checkSSO("ann@else.test")), (TeamTools::SSOCheck{false, false, std::nullopt}));
+
+        const std::optional<TeamTools::SSOStart> start = TeamTools::startSSO("ann@corp.test", "Desk");
+        const QString code = FakeAccountServer::browse(start->url);
+        QVERIFY2(!code.startsWith("status"), qPrintable(code));
+        const std::optional<TeamTools::SSOStart> other = TeamTools::startSSO("ann@corp.test", "Desk");
+        QCOMPARE(attempt([&] { return doduvadiv::waitFor(TeamTools::redeemSSO(code, other->pickup)).token; }),
+                 "error This sign-in has expired. Start again.");
+        const AccountClient::SignIn signIn = doduvadiv::waitFor(TeamTools::redeemSSO(code, start->pickup));
+        QCOMPARE(signIn.account.email, "ann@corp.test");
+        QCOMPARE(server.last().json(), (QJsonObject{{"code", code}, {"pickup", start->pickup}}));
+        QVERIFY(server.team(teamID)->sso->verified);
+        // The code worked once; the token works from now on.
+        QVERIFY(attempt([&] { return doduvadiv::waitFor(TeamTools::redeemSSO(code, start->pickup)).token; }).startsWith("error"));
+        QCOMPARE(doduvadiv::waitFor(AccountClient::sessions(signIn.token)).at(0).device, "Desk");
+        QCOMPARE(FakeAccountServer::browse(TeamTools::startSSO("ann@else.test", "Desk")->url), "status 400");
+
+        const std::optional<TeamTools::SSOStart> google = TeamTools::startSignIn(TeamTools::Provider::Google, "Laptop");
+        const AccountClient::SignIn viaGoogle = doduvadiv::waitFor(TeamTools::redeemSSO(FakeAccountServer::browse(google->url), google->pickup));
+        QCOMPARE(viaGoogle.account, (AccountClient::Account{"me@team.test", "Me"}));
+        server.oauthProviders["microsoft"] = false;
+        QCOMPARE(FakeAccountServer::browse(TeamTools::startSignIn(TeamTools::Provider::Microsoft, "Laptop")->url), "status 404");
     }
 };
 
