@@ -452,6 +452,20 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                   .demo = m_services.demo},
                             this);
     connect(m_account, &AccountSession::signedOut, m_inbox, &TeamInbox::clear);
+    m_memberRules = new MemberRuleRuns(MemberRuleRuns::Neighbours{.account = m_account,
+                                                                  .servers = m_servers,
+                                                                  .agent = m_agentSetup,
+                                                                  .notifier = m_services.notifier,
+                                                                  .log = m_log},
+                                       this);
+    connect(m_shares, &SharedRecaps::memberRulesWanted, m_memberRules, &MemberRuleRuns::runMemberRules);
+    m_signIn = new BrowserSignIn(BrowserSignIn::Neighbours{.account = m_account,
+                                                           .teams = m_teams,
+                                                           .inbox = m_inbox,
+                                                           .mainWindow = m_services.mainWindow,
+                                                           .openURL = m_services.openURL,
+                                                           .log = m_log},
+                                 this);
     connect(m_account, &AccountSession::refreshed, m_inbox, [this] { QCoro::connect(afterRefresh(), m_inbox, [] {}); });
     // The end of every meeting refreshes the account.
     connect(m_live, &LiveMeeting::currentChanged, m_account, [this, wasLive = false]() mutable {
@@ -661,6 +675,8 @@ void AppModel::takeStoredMeetings() {
     // The folder sync's schedule, once the stored meetings are in.
     m_sync->startSync();
     m_inbox->startTeamUpdates();
+    if (!m_services.demo)
+        QCoro::connect(m_signIn->loadProviders(), m_signIn, [] {});
     m_started = true;
     // 28. A call is followed once the meetings it may continue are known.
     startDetectionIfAllowed();

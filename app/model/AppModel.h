@@ -41,6 +41,8 @@
 #include "model/workspace/WorkspaceItems.h"
 #include "model/team/AccountSession.h"
 #include "model/team/SharedRecaps.h"
+#include "model/team/BrowserSignIn.h"
+#include "model/team/MemberRuleRuns.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamGuides.h"
 #include "model/team/TeamInbox.h"
@@ -202,6 +204,10 @@ public:
     TeamGuides *guides() const { return m_guides; }
     // The team inbox and the team update timer.
     TeamInbox *inbox() const { return m_inbox; }
+    // Signing in in the browser and the "doduvadiv://sso" hand-back.
+    BrowserSignIn *browserSignIn() const { return m_signIn; }
+    // Team rules that run on this computer, once allowed here.
+    MemberRuleRuns *memberRules() const { return m_memberRules; }
 
     // Timers, for tests and retire.
     QTimer *watchdog() const { return m_watchdog; }
@@ -290,6 +296,8 @@ private:
     TeamGlossary *m_glossary = nullptr;
     TeamGuides *m_guides = nullptr;
     TeamInbox *m_inbox = nullptr;
+    BrowserSignIn *m_signIn = nullptr;
+    MemberRuleRuns *m_memberRules = nullptr;
     bool m_retired = false;
     bool m_started = false;
     bool m_windowStepDone = false;

@@ -36,6 +36,7 @@ struct PostedNotifications : Notifier {
 struct TeamModelRig : AppModelRig {
     FakeAccountServer server;
     std::shared_ptr<PostedNotifications> notes = std::make_shared<PostedNotifications>();
+    std::shared_ptr<QList<QUrl>> opened = std::make_shared<QList<QUrl>>(); // what went to the browser
     QString alpha;
 
     explicit TeamModelRig(bool signedIn = true, bool withTeam = true) {
@@ -49,6 +50,10 @@ struct TeamModelRig : AppModelRig {
     AppServices services() const {
         AppServices s = AppModelRig::services();
         s.notifier = notes;
+        s.openURL = [opened = opened](const QUrl &url) {
+            opened->append(url);
+            return true;
+        };
         return s;
     }
     std::unique_ptr<AppModel> build() const {
