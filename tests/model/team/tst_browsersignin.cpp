@@ -87,8 +87,8 @@ private Q_SLOTS:
         auto model = rig.build();
         model->browserSignIn()->startSSO("  Ann@Corp.TEST \n");
         QCOMPARE(Settings::value(BrowserSignIn::lastMethodKey).toString(), QString("sso"));
-        QCOMPARE(QUrlQuery(rig.opened->last()).queryItemValue("email"), QString("ann@corp.test"));
-        QCOMPARE(QUrlQuery(rig.opened->last()).queryItemValue("device"), AccountSession::deviceName());
+        QCOMPARE(QUrlQuery(rig.opened->last()).queryItemValue("email", QUrl::FullyDecoded), QString("ann@corp.test"));
+        QCOMPARE(QUrlQuery(rig.opened->last()).queryItemValue("device", QUrl::FullyDecoded), AccountSession::deviceName());
     }
 };
 
