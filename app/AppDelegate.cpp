@@ -227,14 +227,28 @@ void AppDelegate::notificationClicked(const QVariantMap &userInfo) {
             nav.setSection(MainNavigation::Section::Tasks);
             break;
         case Kind::Share:
+            model->inbox()->setOpenSharedRecap(step.value);
+            nav.setSection(MainNavigation::Section::Team);
+            break;
         case Kind::Team:
+            model->inbox()->setOpenSharedRecap(std::nullopt);
+            nav.setSection(MainNavigation::Section::Team);
+            break;
         case Kind::Guide:
-            // The recap or guide to open joins here with the team issue.
+            model->guides()->setOpenGuide(step.value);
             nav.setSection(MainNavigation::Section::Team);
             break;
         case Kind::GuideDraft:
-            // Only for the active team, which comes with the team issue.
-            continue;
+            // Only for the active team's draft.
+            if (!model->guides()->openGuideDraftFromNotification(step.value))
+                continue;
+            nav.setSection(MainNavigation::Section::Team);
+            break;
+        case Kind::MemberRule:
+            // The team tab of the settings asks whether the rule may run here.
+            AppSettings::setSettingsTab(QStringLiteral("team"));
+            nav.setSection(MainNavigation::Section::Settings);
+            break;
         }
         model->mainWindow().show(std::nullopt);
     }

@@ -9,12 +9,18 @@
 // (3) Building and encoding the Shares::Recap of a 3-hour meeting with 5,000
 //     transcript lines, beside encoding the MeetingRecord itself.
 //     Goal: the recap <= 1.5 x the record's encode.
+// (4) Decoding a 2,000-term team glossary and a 200-member workspace (with
+//     invites and requests) beside QJsonDocument::fromJson of the same bytes.
+//     Goal: decoding <= 3 x the parse.
 // The first run of each is the headline; the median of 20 more is printed beside it.
 #include "records/MeetingRecord.h"
 #include "team/AccountClient.h"
 #include "team/Discussion.h"
+#include "team/Replies.h"
 #include "team/Shares.h"
 #include "team/TeamInsights.h"
+#include "team/TeamTools.h"
+#include "team/Teams.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -88,6 +94,33 @@ QByteArray reportBytes() {
                              {"guides", 12}, {"terms", 80}, {"actionItems", 140}, {"actionItemsDone", 60}};
     return QJsonDocument(QJsonObject{{"weeks", 12}, {"since", "2025-12-15"}, {"totals", totals}, {"weekly", weekly},
                                      {"members", members}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray glossaryBytes() {
+    QJsonArray terms;
+    for (int i = 0; i < 2000; ++i)
+        terms.append(QJsonObject{{"id", QStringLiteral("term-%1").arg(i)},
+                                 {"term", QStringLiteral("Term %1").arg(i)},
+                                 {"meaning", QStringLiteral("What term %1 means to the team, in a sentence or two of plain words.").arg(i)},
+                                 {"addedBy", person(i % 40)},
+                                 {"updatedBy", person(i % 30)},
+                                 {"canDelete", i % 2 == 0}});
+    return QJsonDocument(QJsonObject{{"terms", terms}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray workspaceBytes() {
+    QJsonArray members, invites, requests;
+    for (int i = 0; i < 200; ++i)
+        members.append(QJsonObject{{"email", person(i).value("email")}, {"name", person(i).value("name")},
+                                   {"role", i == 0 ? "owner" : (i < 5 ? "admin" : "member")}, {"you", i == 3}});
+    for (int i = 0; i < 20; ++i) {
+        invites.append(QJsonObject{{"email", QStringLiteral("new%1@team.test").arg(i)}, {"role", "member"}});
+        requests.append(QJsonObject{{"email", QStringLiteral("ask%1@team.test").arg(i)}, {"name", ""}});
+    }
+    return QJsonDocument(QJsonObject{{"id", "team-1"}, {"name", "Core"}, {"role", "admin"}, {"domain", "team.test"},
+                                     {"domainJoin", "request"}, {"members", members}, {"invites", invites},
+                                     {"requests", requests}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -177,5 +210,24 @@ int main(int argc, char **argv) {
     report("  of which: to a JSON object", timed([&] { recordJson = meeting.toJson(); }));
     report("  of which: to bytes", timed([&] { sink += size_t(QJsonDocument(recordJson).toJson(QJsonDocument::Compact).size()); }));
     std::printf("  ratio first %.2f, median %.2f\n", recap.first / record.first, recap.median / record.median);
+
+    std::printf("(4) team records beside the parse (goal: decoding <= 3 x parse)\n");
+    const QByteArray glossary = glossaryBytes();
+    const QByteArray workspace = workspaceBytes();
+    const Timing glossaryDecode = timed([&] {
+        sink += AccountClient::listIn<TeamTools::Term>(glossary, QStringLiteral("terms"), QStringLiteral("Glossary")).size();
+    });
+    const Timing glossaryParse = timed([&] { sink += size_t(QJsonDocument::fromJson(glossary).object().size()); });
+    report("glossary, 2,000 terms: decode", glossaryDecode);
+    report("glossary: QJsonDocument::fromJson", glossaryParse);
+    std::printf("  ratio first %.2f, median %.2f\n", glossaryDecode.first / glossaryParse.first,
+                glossaryDecode.median / glossaryParse.median);
+    const Timing workspaceDecode =
+        timed([&] { sink += AccountClient::recordIn<Teams::Workspace>(workspace).members.size(); });
+    const Timing workspaceParse = timed([&] { sink += size_t(QJsonDocument::fromJson(workspace).object().size()); });
+    report("workspace, 200 members: decode", workspaceDecode);
+    report("workspace: QJsonDocument::fromJson", workspaceParse);
+    std::printf("  ratio first %.2f, median %.2f\n", workspaceDecode.first / workspaceParse.first,
+                workspaceDecode.median / workspaceParse.median);
     return sink == 0 ? 1 : 0;
 }

@@ -99,6 +99,25 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                   m_services.timing.claudeCodeCheckWorkspace.count() / 1000.0},
     });
     m_translator = new Translator(m_providers, m_runners.get(), this);
+    m_account = new AccountSession(AccountSession::Neighbours{.settings = m_settings,
+                                                             .providers = m_providers,
+                                                             .keychain = m_keychain,
+                                                             .log = m_log,
+                                                             .demo = m_services.demo,
+                                                             .demoScene = m_services.demoScene},
+                                   this);
+    m_teams = new TeamState(
+        TeamState::Neighbours{.account = m_account, .settings = m_settings, .log = m_log, .demo = m_services.demo},
+        this);
+    connect(m_account, &AccountSession::accountStored, m_teams, &TeamState::nameWorkspaceAfterAccount);
+    m_glossary = new TeamGlossary(TeamGlossary::Neighbours{.account = m_account,
+                                                           .team = m_teams,
+                                                           .folder = m_folder,
+                                                           .clock = m_clock,
+                                                           .demo = m_services.demo},
+                                  this);
+    connect(m_teams, &TeamState::teamsChanged, m_glossary, &TeamGlossary::updateRows);
+    connect(m_account, &AccountSession::signedOut, m_glossary, &TeamGlossary::clear);
     m_calendar = new AppModelCalendar(
         AppModelCalendar::Neighbours{
             .calendar = m_services.calendar,
@@ -113,6 +132,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .data = m_data,
             .cachePath = file(QStringLiteral("google-calendar.json")),
             .demo = m_services.demo,
+            .account = m_account,
         },
         this);
     m_agentSetup = new AgentSetup(AgentSetup::Neighbours{.settings = m_settings,
@@ -135,6 +155,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .crashCopy = m_crashCopy.get(),
             .calendar = m_calendar,
             .memory = m_memory,
+            .teamTerms = m_glossary,
             .agent = m_agentSetup,
             .telemetry = m_services.telemetry,
             .panel = m_services.panel,
@@ -328,6 +349,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         MeetingContext::Neighbours{
             .meeting = m_live,
             .memory = m_memory,
+            .teamTerms = m_glossary,
             .data = m_data,
             .settings = m_settings,
             .providers = m_providers,
@@ -381,6 +403,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .profileFile = file(QStringLiteral("profile.json")),
             .log = m_log,
             .clock = m_clock,
+            .account = m_account,
         },
         this);
     connect(m_briefings, &Briefings::prepareWanted, m_prep, &MeetingPrep::prepareUpcomingMeeting);
@@ -426,6 +449,73 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         },
         this);
     connect(m_briefings, &Briefings::prepQuizWanted, m_practice, &PrepPractice::writePrepQuiz);
+    m_shares = new SharedRecaps(SharedRecaps::Neighbours{.account = m_account,
+                                                         .meetings = m_meetings,
+                                                         .data = m_data,
+                                                         .folder = m_folder,
+                                                         .log = m_log,
+                                                         .clock = m_clock,
+                                                         .demo = m_services.demo},
+                                this);
+    // A rewritten recap reaches the team and the link readers too.
+    connect(m_recap, &Recap::recapSaved, m_shares,
+            [shares = m_shares](const MeetingRecord &meeting) { shares->reshareIfShared(meeting.id); });
+    m_insights = new TeamInsightsState(TeamInsightsState::Neighbours{.settings = m_settings,
+                                                                     .account = m_account,
+                                                                     .team = m_teams,
+                                                                     .meetings = m_meetings,
+                                                                     .log = m_log,
+                                                                     .clock = m_clock,
+                                                                     .demo = m_services.demo},
+                                       this);
+    m_guides = new TeamGuides(TeamGuides::Neighbours{.account = m_account,
+                                                     .teams = m_teams,
+                                                     .glossary = m_glossary,
+                                                     .people = m_people,
+                                                     .providers = m_providers,
+                                                     .runners = m_runners.get(),
+                                                     .settings = m_settings,
+                                                     .notifier = m_services.notifier,
+                                                     .folder = m_folder,
+                                                     .log = m_log,
+                                                     .clock = m_clock,
+                                                     .demo = m_services.demo},
+                              this);
+    m_inbox = new TeamInbox(TeamInbox::Neighbours{.account = m_account,
+                                                  .teams = m_teams,
+                                                  .glossary = m_glossary,
+                                                  .guides = m_guides,
+                                                  .insights = m_insights,
+                                                  .settings = m_settings,
+                                                  .notifier = m_services.notifier,
+                                                  .log = m_log,
+                                                  .clock = m_clock,
+                                                  .interval = timing().teamTimer,
+                                                  .demo = m_services.demo},
+                            this);
+    connect(m_account, &AccountSession::signedOut, m_inbox, &TeamInbox::clear);
+    m_memberRules = new MemberRuleRuns(MemberRuleRuns::Neighbours{.account = m_account,
+                                                                  .servers = m_servers,
+                                                                  .agent = m_agentSetup,
+                                                                  .notifier = m_services.notifier,
+                                                                  .log = m_log},
+                                       this);
+    connect(m_shares, &SharedRecaps::memberRulesWanted, m_memberRules, &MemberRuleRuns::runMemberRules);
+    m_signIn = new BrowserSignIn(BrowserSignIn::Neighbours{.account = m_account,
+                                                           .teams = m_teams,
+                                                           .inbox = m_inbox,
+                                                           .mainWindow = m_services.mainWindow,
+                                                           .openURL = m_services.openURL,
+                                                           .log = m_log},
+                                 this);
+    connect(m_account, &AccountSession::refreshed, m_inbox, [this] { QCoro::connect(afterRefresh(), m_inbox, [] {}); });
+    // The end of every meeting refreshes the account.
+    connect(m_live, &LiveMeeting::currentChanged, m_account, [this, wasLive = false]() mutable {
+        const bool live = m_live->current().has_value();
+        if (wasLive && !live)
+            m_account->refreshAccount();
+        wasLive = live;
+    });
     connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
     m_syncNeighbours = std::make_unique<SyncNeighbours>(m_live, [this] { reloadFromDisk(); });
     m_sync = new SyncController(SyncController::Config{.folder = m_folder,
@@ -552,6 +642,7 @@ void AppModel::startUp() {
     m_index->scheduleIndex();
     scheduleBriefings();
     m_calendar->learnMyEmails();
+    m_account->refreshAccount();
     auto orgChart = m_people->importOrgChartFromAttachments();
     Q_UNUSED(orgChart);
     // 27. The detector's callbacks reach only a model that is still there.
@@ -636,6 +727,9 @@ void AppModel::takeStoredMeetings() {
     recapInterruptedMeetings();
     // The folder sync's schedule, once the stored meetings are in.
     m_sync->startSync();
+    m_inbox->startTeamUpdates();
+    if (!m_services.demo)
+        QCoro::connect(m_signIn->loadProviders(), m_signIn, [] {});
     m_started = true;
     // 28. A call is followed once the meetings it may continue are known.
     startDetectionIfAllowed();
@@ -692,6 +786,8 @@ void AppModel::startDetectionIfAllowed() {
 void AppModel::onSettingAssigned(const QString &member) {
     if (member == QLatin1String("autoDetect")) {
         startDetectionIfAllowed();
+    } else if (member == QLatin1String("shareMeetingCounts")) {
+        m_insights->shareMeetingCountsAssigned();
     } else if (member == QLatin1String("remindTasks")) {
         scheduleReminders();
     } else if (member == QLatin1String("answerMode")) {
@@ -726,6 +822,7 @@ void AppModel::retire() {
     m_followUps->retire();
     m_prep->retire();
     m_sync->retire();
+    m_inbox->stopTeamUpdates();
     for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog})
         if (*timer)
             delete timer->data();
@@ -813,6 +910,13 @@ void AppModel::scheduleBriefings() {
 void AppModel::minuteWork() {
     if (!m_retired)
         m_briefings->checkBriefings(now());
+}
+
+QCoro::Task<void> AppModel::afterRefresh() {
+    QPointer<AppModel> self(this);
+    co_await m_shares->loadShares();
+    if (self)
+        co_await m_inbox->loadInbox();
 }
 
 void AppModel::scheduleReminders() {

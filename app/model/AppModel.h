@@ -42,6 +42,15 @@
 #include "model/review/DailyReviewRun.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/workspace/WorkspaceItems.h"
+#include "model/team/AccountSession.h"
+#include "model/team/SharedRecaps.h"
+#include "model/team/BrowserSignIn.h"
+#include "model/team/MemberRuleRuns.h"
+#include "model/team/TeamGlossary.h"
+#include "model/team/TeamGuides.h"
+#include "model/team/TeamInbox.h"
+#include "model/team/TeamInsightsState.h"
+#include "model/team/TeamState.h"
 
 #include "audio/MeetingDetector.h"
 #include "base/EventLog.h"
@@ -195,6 +204,20 @@ public:
     // Rebuilds the task reminders (after every change of the task list).
     void scheduleReminders();
 
+    // The signed-in account, its teams and what the team features keep.
+    AccountSession *account() const { return m_account; }
+    TeamState *teams() const { return m_teams; }
+    SharedRecaps *shares() const { return m_shares; }
+    TeamInsightsState *insights() const { return m_insights; }
+    TeamGlossary *glossary() const { return m_glossary; }
+    TeamGuides *guides() const { return m_guides; }
+    // The team inbox and the team update timer.
+    TeamInbox *inbox() const { return m_inbox; }
+    // Signing in in the browser and the "doduvadiv://sso" hand-back.
+    BrowserSignIn *browserSignIn() const { return m_signIn; }
+    // Team rules that run on this computer, once allowed here.
+    MemberRuleRuns *memberRules() const { return m_memberRules; }
+
     // Timers, for tests and retire.
     QTimer *watchdog() const { return m_watchdog; }
     QTimer *minuteTimer() const { return m_minuteTimer; }
@@ -223,6 +246,8 @@ private:
 
     void scheduleBriefings();
     void minuteWork();
+    // A refreshed account: the user's shares, then the inbox.
+    QCoro::Task<void> afterRefresh();
     void handleLaunchArguments();
     void loadReadOnceFiles();
     // The calendar meeting under way, for the detector's start of a call.
@@ -278,6 +303,15 @@ private:
     TermResearch *m_termResearch = nullptr;
     QSet<QString> m_answersAtMinimize;
     AppModelCalendar *m_calendar = nullptr;
+    AccountSession *m_account = nullptr;
+    TeamState *m_teams = nullptr;
+    SharedRecaps *m_shares = nullptr;
+    TeamInsightsState *m_insights = nullptr;
+    TeamGlossary *m_glossary = nullptr;
+    TeamGuides *m_guides = nullptr;
+    TeamInbox *m_inbox = nullptr;
+    BrowserSignIn *m_signIn = nullptr;
+    MemberRuleRuns *m_memberRules = nullptr;
     bool m_retired = false;
     bool m_started = false;
     bool m_windowStepDone = false;

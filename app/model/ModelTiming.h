@@ -29,6 +29,7 @@ struct ModelTiming {
     ms crashCopyInterval{20'000};      // at most one "in-progress.json" write per interval
     ms claudeCodeCheckFast{45'000};    // the coding-assistant tool's check: its fast limit
     ms claudeCodeCheckWorkspace{180'000}; // ... and its workspace limit
+    ms teamTimer{120'000};             // team inbox and what follows it; first run at once
     ms syncTimer{180'000};             // folder sync
     ms syncFirstRun{2'000};
     ms keyringWait{5'000};             // the first keyring answer at start; then "unavailable" until it comes

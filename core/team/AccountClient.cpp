@@ -17,10 +17,12 @@ constexpr double idleTimeout = 30.0;
 const QString keyHeader = QStringLiteral("x-goog-api-key");
 
 // The URL layer reads "%2E" as "." and removes "." and ".." segments, so a
-// path holding one would reach another route than the one asked for.
-bool hasDotSegment(const QUrl &url) {
-    const QStringList pieces = url.path(QUrl::FullyEncoded).split(u'/');
-    return pieces.contains(QStringLiteral(".")) || pieces.contains(QStringLiteral(".."));
+// path holding one would reach another route than the one asked for; an
+// empty segment (an empty identifier) would reach the route above it.
+bool hasDotOrEmptySegment(const QUrl &url) {
+    const QStringList pieces = url.path(QUrl::FullyEncoded).split(u'/').mid(1); // the path starts with "/"
+    return pieces.contains(QStringLiteral(".")) || pieces.contains(QStringLiteral("..")) ||
+           pieces.contains(QString());
 }
 } // namespace
 
@@ -47,7 +49,7 @@ QString withQuery(const QString &path, const QList<QPair<QString, QString>> &ite
 QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::optional<QJsonObject> body,
                              CancelToken cancel) {
     const QUrl url = HTTPCalls::formURL(server() + u'/' + path);
-    if (!url.isValid() || hasDotSegment(url))
+    if (!url.isValid() || hasDotOrEmptySegment(url))
         throw APIError::http(0, QStringLiteral("Invalid server"));
     HTTPHeaders headers;
     if (token)
@@ -130,6 +132,98 @@ std::optional<QDateTime> dateOf(QStringView text) {
     if (auto date = withFractions.date(text))
         return date;
     return withoutFractions.date(text);
+}
+
+QJsonObject Account::toJson() const {
+    QJsonObject o{{QStringLiteral("email"), email}};
+    JSON::insertOptional(o, QStringLiteral("name"), name);
+    return o;
+}
+
+template <typename Object> Account Account::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Account"));
+    return {r.string(QStringLiteral("email")), r.optionalString(QStringLiteral("name"))};
+}
+
+std::optional<QDateTime> Session::lastUsedDate() const {
+    if (!lastUsed)
+        return std::nullopt;
+    return withFractions.date(*lastUsed);
+}
+
+QJsonObject Session::toJson() const {
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("device"), device},
+                  {QStringLiteral("created"), created},
+                  {QStringLiteral("current"), current}};
+    JSON::insertOptional(o, QStringLiteral("lastUsed"), lastUsed);
+    return o;
+}
+
+template <typename Object> Session Session::fromJson(const Object &object) {
+    const JSON::BasicReader<Object> r(object, QStringLiteral("Session"));
+    Session s;
+    s.id = r.string(QStringLiteral("id"));
+    s.device = r.string(QStringLiteral("device"));
+    s.created = r.string(QStringLiteral("created"));
+    s.lastUsed = r.optionalString(QStringLiteral("lastUsed"));
+    s.current = r.boolean(QStringLiteral("current"));
+    return s;
+}
+
+template Account Account::fromJson(const QJsonObject &);
+template Account Account::fromJson(const JSON::SimdObject &);
+template Session Session::fromJson(const QJsonObject &);
+template Session Session::fromJson(const JSON::SimdObject &);
+
+SignIn signInFrom(const QByteArray &reply) {
+    const JSON::SimdObject root = replyRoot(reply);
+    const JSON::BasicReader<JSON::SimdObject> r(root, QStringLiteral("SignIn"));
+    QString token = r.string(QStringLiteral("token"));
+    return {std::move(token), Account::fromJson(root)};
+}
+
+QCoro::Task<void> requestCode(QString email) {
+    auto sending = call(QStringLiteral("signup"), std::nullopt, QJsonObject{{QStringLiteral("email"), email}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<SignIn> verify(QString email, QString code, QString device) {
+    auto sending = call(QStringLiteral("verify"), std::nullopt,
+                        QJsonObject{{QStringLiteral("email"), email},
+                                    {QStringLiteral("code"), code},
+                                    {QStringLiteral("device"), device}});
+    const QByteArray reply = co_await std::move(sending);
+    co_return signInFrom(reply);
+}
+
+QCoro::Task<Account> account(QString token) {
+    auto sending = call(QStringLiteral("account"), token);
+    const QByteArray reply = co_await std::move(sending);
+    co_return Account::fromJson(replyRoot(reply));
+}
+
+QCoro::Task<Account> setName(QString name, QString token) {
+    auto sending = call(QStringLiteral("account"), token, QJsonObject{{QStringLiteral("name"), name}});
+    const QByteArray reply = co_await std::move(sending);
+    co_return Account::fromJson(replyRoot(reply));
+}
+
+QCoro::Task<std::vector<Session>> sessions(QString token) {
+    auto sending = call(QStringLiteral("sessions"), token);
+    const QByteArray reply = co_await std::move(sending);
+    const JSON::SimdObject root = replyRoot(reply);
+    co_return JSON::BasicReader<JSON::SimdObject>(root, QStringLiteral("Sessions")).list<Session>(QStringLiteral("sessions"));
+}
+
+QCoro::Task<void> signOut(QString sessionID, QString token) {
+    auto sending = call(QStringLiteral("sessions/revoke"), token, QJsonObject{{QStringLiteral("id"), sessionID}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> signOut(QString token) {
+    auto sending = call(QStringLiteral("signout"), token, QJsonObject());
+    co_await std::move(sending);
 }
 
 } // namespace doduvadiv::AccountClient

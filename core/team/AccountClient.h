@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace doduvadiv {
 
@@ -77,6 +78,51 @@ inline constexpr TimeStamps withFractions{true};
 inline constexpr TimeStamps withoutFractions{false};
 // With fractions, else without: how records read `created` and the like.
 std::optional<QDateTime> dateOf(QStringView text);
+
+// ---- the account and its sessions ----
+
+// The signed-in account as the server describes it.
+struct Account {
+    QString email;
+    std::optional<QString> name; // none when the user set no name; left out of the JSON then
+    QJsonObject toJson() const;
+    template <typename Object> static Account fromJson(const Object &object); // throws DecodeError
+    bool operator==(const Account &) const = default;
+};
+
+// One signed-in device of the account.
+struct Session {
+    QString id;
+    QString device;
+    QString created; // ISO-8601 text as the server writes it
+    std::optional<QString> lastUsed;
+    bool current = false; // the session of the token that asked
+    std::optional<QDateTime> lastUsedDate() const; // with fractions only
+    QJsonObject toJson() const;
+    template <typename Object> static Session fromJson(const Object &object);
+    bool operator==(const Session &) const = default;
+};
+
+// What a sign-in gives: the session token and the account, read from one
+// object ("token" beside the account's fields). Both must decode.
+struct SignIn {
+    QString token;
+    Account account;
+};
+SignIn signInFrom(const QByteArray &reply); // throws DecodeError
+
+// Asks the server to e-mail a one-time code; no token.
+QCoro::Task<void> requestCode(QString email);
+// The e-mailed code for a session on this device; no token.
+QCoro::Task<SignIn> verify(QString email, QString code, QString device);
+QCoro::Task<Account> account(QString token);
+// The account after the change; an empty name is sent as it is.
+QCoro::Task<Account> setName(QString name, QString token);
+QCoro::Task<std::vector<Session>> sessions(QString token);
+// Ends another device's session (or this one's, by its id).
+QCoro::Task<void> signOut(QString sessionID, QString token);
+// Ends the session of this token.
+QCoro::Task<void> signOut(QString token);
 
 } // namespace AccountClient
 

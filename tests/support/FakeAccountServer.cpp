@@ -1,9 +1,11 @@
 #include "support/FakeAccountServer.h"
 
 #include "net/ServiceAddresses.h"
+#include "support/FakeAccountServerParts.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QUrl>
 
 namespace doduvadiv::test {
@@ -13,6 +15,14 @@ QJsonObject AccountRequest::json() const { return QJsonDocument::fromJson(body).
 FakeAccountServer::FakeAccountServer(QString token) : m_token(std::move(token)) {
     m_http.setHandler([this](const ReceivedRequest &r) { return answer(r); });
     ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, base());
+    accounts.insert(me.value("email").toString(), me);
+    sessions.append({newId("session-"), m_token, me.value("email").toString(), QStringLiteral("Test computer"),
+                     QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), std::nullopt});
+    addAccountRoutes();
+    addTeamRoutes();
+    addToolRoutes();
+    addSignInRoutes();
+    addAutomationRoutes();
 }
 
 FakeAccountServer::~FakeAccountServer() {
@@ -46,33 +56,195 @@ ScriptedResponse FakeAccountServer::answer(const ReceivedRequest &received) {
         request.key = received.headers.value("x-goog-api-key");
     request.contentType = received.header("content-type");
     request.body = received.body;
-    m_requests.append(request);
 
     const QString joined = request.segments.join(u'/');
     for (qsizetype i = 0; i < m_scripted.size(); ++i) {
-        if ((m_scripted[i].method.isEmpty() || m_scripted[i].method == request.method) && m_scripted[i].path == joined)
+        if ((m_scripted[i].method.isEmpty() || m_scripted[i].method == request.method) && m_scripted[i].path == joined) {
+            m_requests.append(request);
             return m_scripted.takeAt(i).reply;
+        }
     }
-    if (request.key != m_token.toUtf8())
-        return refusal(401, QStringLiteral("Sign in again"));
+    QStringList ids;
+    bool otherMethod = false;
+    const RouteEntry *entry = match(request, ids, otherMethod);
+    if (entry)
+        request.route = QString::fromLatin1(entry->method) + u' ' + entry->pattern;
+    if (!entry || entry->signedIn) {
+        Session *session = nullptr;
+        for (Session &s : sessions)
+            if (request.key && s.token.toUtf8() == *request.key)
+                session = &s;
+        if (!session) {
+            m_requests.append(request);
+            return refusal(401, QStringLiteral("Sign in again"));
+        }
+        session->lastUsed = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        request.caller = session->email;
+    }
+    m_requests.append(request);
     for (const Route &added : m_routes) {
         if (std::optional<ScriptedResponse> reply = added(request))
             return *reply;
     }
-    if (std::optional<ScriptedResponse> reply = route(request))
-        return *reply;
-    return refusal(404, QStringLiteral("No such route"));
+    if (!entry)
+        return otherMethod ? refusal(400, QStringLiteral("Wrong method for this route"))
+                           : refusal(404, QStringLiteral("No such route"));
+    if (const std::optional<QString> problem = shapeProblem(*entry, request))
+        return refusal(400, *problem);
+    return entry->handle(request, ids);
 }
 
-namespace {
-QByteArray compact(const QJsonValue &v) {
-    return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
-                       : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+const FakeAccountServer::RouteEntry *FakeAccountServer::match(const AccountRequest &request, QStringList &ids,
+                                                              bool &otherMethod) const {
+    for (const RouteEntry &entry : m_table) {
+        const QStringList pattern = entry.pattern.split(u'/');
+        if (pattern.size() != request.segments.size())
+            continue;
+        QStringList found;
+        bool same = true;
+        for (qsizetype i = 0; same && i < pattern.size(); ++i) {
+            if (pattern[i] == u"*")
+                found.append(request.segments[i]);
+            else
+                same = pattern[i] == request.segments[i];
+        }
+        if (!same)
+            continue;
+        if (entry.method != request.method) {
+            otherMethod = true;
+            continue;
+        }
+        ids = found;
+        return &entry;
+    }
+    return nullptr;
 }
-ScriptedResponse ok(const QJsonValue &v) { return ScriptedResponse::json(compact(v)); }
-ScriptedResponse noContent() { return ScriptedResponse::text({}, 204); }
-QString stamp() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
-} // namespace
+
+std::optional<QString> FakeAccountServer::shapeProblem(const RouteEntry &entry, const AccountRequest &request) {
+    if (entry.method == "GET")
+        return request.body.isEmpty() ? std::nullopt : std::optional<QString>(QStringLiteral("A GET carries no body"));
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return QStringLiteral("The body isn't a JSON object");
+    const QJsonObject body = document.object();
+    for (const auto &[key, type] : entry.body)
+        if (body.value(key).type() != type)
+            return QStringLiteral("Missing or wrong \"%1\"").arg(key);
+    return std::nullopt;
+}
+
+void FakeAccountServer::add(QByteArray method, QString pattern, QList<QPair<QString, QJsonValue::Type>> body,
+                            std::function<ScriptedResponse(const AccountRequest &, const QStringList &)> handle,
+                            bool signedIn) {
+    m_table.append({std::move(method), std::move(pattern), signedIn, std::move(body), std::move(handle)});
+}
+
+using namespace accountwire;
+
+QString FakeAccountServer::signIn(const QString &email, const QString &device) {
+    if (!accounts.contains(email))
+        accounts.insert(email, QJsonObject{{"email", email}});
+    QString token;
+    for (int i = 0; i < 4; ++i)
+        token += QString::number(QRandomGenerator::global()->generate64(), 16);
+    sessions.append({newId("session-"), token, email, device, stamp(), std::nullopt});
+    return token;
+}
+
+QJsonObject FakeAccountServer::signInReply(const QString &email, const QString &device) {
+    QJsonObject reply{{"token", signIn(email, device)}};
+    const QJsonObject account = accounts.value(email);
+    for (auto it = account.begin(); it != account.end(); ++it)
+        reply.insert(it.key(), it.value());
+    return reply;
+}
+
+void FakeAccountServer::addAccountRoutes() {
+    const auto legacy = [this](const AccountRequest &r, const QStringList &) {
+        const std::optional<ScriptedResponse> reply = route(r);
+        return reply ? *reply : refusal(404, QStringLiteral("No such route"));
+    };
+    // Accounts and sessions.
+    add("POST", "signup", {{"email", Str}}, [this](const AccountRequest &r, const QStringList &) {
+        codes.insert(r.json().value("email").toString(),
+                     QString::number(100000 + QRandomGenerator::global()->bounded(900000)));
+        return ok(QJsonObject{{"sent", true}});
+    }, false);
+    add("POST", "verify", {{"email", Str}, {"code", Str}, {"device", Str}}, [this](const AccountRequest &r, const QStringList &) {
+        const QJsonObject body = r.json();
+        const QString email = body.value("email").toString();
+        if (!codes.contains(email) || codes.value(email) != body.value("code").toString())
+            return refusal(403, QStringLiteral("That code is wrong or has expired"));
+        codes.remove(email);
+        return ok(signInReply(email, body.value("device").toString()));
+    }, false);
+    add("GET", "account", {}, [this](const AccountRequest &r, const QStringList &) { return ok(accounts.value(r.caller)); });
+    add("POST", "account", {{"name", Str}}, [this](const AccountRequest &r, const QStringList &) {
+        QJsonObject &account = accounts[r.caller];
+        const QString name = r.json().value("name").toString();
+        if (name.isEmpty())
+            account.remove("name");
+        else
+            account.insert("name", name);
+        return ok(account);
+    });
+    add("GET", "sessions", {}, [this](const AccountRequest &r, const QStringList &) {
+        QJsonArray listed;
+        for (const Session &s : sessions) {
+            if (s.email != r.caller)
+                continue;
+            QJsonObject o{{"id", s.id}, {"device", s.device}, {"created", s.created}, {"current", r.key == s.token.toUtf8()}};
+            o.insert("lastUsed", s.lastUsed ? QJsonValue(*s.lastUsed) : QJsonValue());
+            listed.append(o);
+        }
+        return ok(QJsonObject{{"sessions", listed}});
+    });
+    add("POST", "sessions/revoke", {{"id", Str}}, [this](const AccountRequest &r, const QStringList &) {
+        const QString id = r.json().value("id").toString();
+        for (qsizetype i = 0; i < sessions.size(); ++i)
+            if (sessions[i].id == id && sessions[i].email == r.caller) {
+                sessions.removeAt(i);
+                return ok(QJsonObject());
+            }
+        return refusal(404, QStringLiteral("No such session"));
+    });
+    add("POST", "signout", {}, [this](const AccountRequest &r, const QStringList &) {
+        for (qsizetype i = 0; i < sessions.size(); ++i)
+            if (r.key == sessions[i].token.toUtf8())
+                sessions.removeAt(i--);
+        return ok(QJsonObject());
+    });
+
+    // Shares, comments, notices, assignments, analytics and activity.
+    add("GET", "shares", {}, legacy);
+    add("POST", "shares", {}, legacy);
+    add("GET", "shares/mine", {}, legacy);
+    add("GET", "shares/*", {}, legacy);
+    add("GET", "shares/*/discussion", {}, legacy);
+    add("POST", "shares/*/comments", {}, legacy);
+    add("POST", "shares/*/comments/*/edit", {}, legacy);
+    add("POST", "shares/*/comments/*/delete", {}, legacy);
+    add("POST", "shares/*/assign", {}, legacy);
+    add("POST", "shares/*/done", {}, legacy);
+    add("GET", "assignments", {}, legacy);
+    add("GET", "notifications", {}, legacy);
+    add("POST", "notifications/read", {}, legacy);
+    add("POST", "notifications/settings", {}, legacy);
+    add("GET", "workspaces/*/analytics", {}, legacy);
+    add("POST", "workspaces/*/activity", {}, legacy);
+}
+
+QJsonArray FakeAccountServer::memberRulesFor(const QString &workspace, const char *trigger) {
+    if (!memberRules.isEmpty())
+        return memberRules;
+    QJsonArray found;
+    if (const Team *t = team(workspace))
+        for (const QJsonObject &rule : t->rules)
+            if (rule.value("via").toString() == u"member" && rule.value("enabled").toBool() && rule.value("trigger").toString() == QLatin1String(trigger))
+                found.append(rule);
+    return found;
+}
 
 FakeAccountServer::Share *FakeAccountServer::share(const QString &id) {
     for (Share &s : shares)
@@ -208,8 +380,8 @@ ScriptedResponse FakeAccountServer::save(const AccountRequest &r) {
         saved.insert("linkURL", QStringLiteral("https://links.team.test/") + s->id);
     if (s->linkExpires)
         saved.insert("linkExpires", *s->linkExpires);
-    if (!memberRules.isEmpty())
-        saved.insert("memberRules", memberRules);
+    if (const QJsonArray rules = memberRulesFor(s->workspace.toString(), "recap_shared"); !rules.isEmpty())
+        saved.insert("memberRules", rules);
     return ok(saved);
 }
 
@@ -260,9 +432,10 @@ ScriptedResponse FakeAccountServer::discussion(Share &s, const AccountRequest &r
                     assignee = person.toObject();
             s.assignments.append(QJsonObject{{"item", item}, {"assignee", assignee}, {"assignedBy", me}, {"done", false}});
         }
-        if (memberRules.isEmpty())
+        const QJsonArray rules = memberRulesFor(s.workspace.toString(), "item_assigned");
+        if (rules.isEmpty())
             return noContent();
-        return ok(QJsonObject{{"memberRules", memberRules}, {"workspace", s.workspace}});
+        return ok(QJsonObject{{"memberRules", rules}, {"workspace", s.workspace}});
     }
     if (p.size() == 3 && p[2] == u"done") {
         for (auto a = s.assignments.begin(); a != s.assignments.end(); ++a) {

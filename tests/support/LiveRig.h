@@ -169,6 +169,7 @@ struct LiveRig {
             .crashCopy = &model->crashCopy(),
             .calendar = model->calendar(),
             .memory = model->memory(),
+            .teamTerms = &teamTerms,
             .agent = model->agentSetup(),
             .telemetry = recorder,
             .panel = recorder,
@@ -210,6 +211,11 @@ struct LiveRig {
         calendar->changed();
         model->calendar()->showCalendarEvents(clock->now().addDays(1));
     }
+    // The active team's terms the meeting's pack takes.
+    struct RigTeamTerms : TeamTerms {
+        std::vector<GlossaryEntry> terms;
+        std::vector<GlossaryEntry> teamTerms() const override { return terms; }
+    } teamTerms;
     // The learned terms, most recently seen first.
     void setLearned(const std::vector<GlossaryEntry> &terms) {
         LearnedMemory memory;

@@ -139,6 +139,8 @@ private Q_SLOTS:
         // The URL layer reads "%2E" as "." and drops dot segments: never sent.
         QTest::newRow("parent") << ".." << "%2E%2E" << false;
         QTest::newRow("itself") << "." << "%2E" << false;
+        // An empty one would reach the route above it.
+        QTest::newRow("empty") << "" << "" << false;
     }
     void segments() {
         QFETCH(QString, id);

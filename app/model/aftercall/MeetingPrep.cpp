@@ -1,4 +1,5 @@
 #include "model/aftercall/MeetingPrep.h"
+#include "model/team/AccountSession.h"
 
 #include "model/AppSettings.h"
 #include "model/aftercall/Briefings.h"
@@ -140,7 +141,9 @@ QCoro::Task<std::optional<QString>> MeetingPrep::myCurrentWork(UpcomingMeeting m
         co_return std::nullopt;
     QElapsedTimer started;
     started.start();
-    const QString prompt = Prompts::myWork(meeting.title, meeting.attendees, m_n.data->profile(), std::nullopt);
+    const std::optional<AccountClient::Account> account = m_n.account ? m_n.account->account() : std::nullopt;
+    const QString prompt = Prompts::myWork(meeting.title, meeting.attendees, m_n.data->profile(),
+                                           account ? std::optional<QString>(account->email) : std::nullopt);
     AgentOutcome outcome;
     try {
         auto running = AgentRun::run(*agent, std::move(tools), prompt, workBudget, m_n.runners->replyLanguage(), log);

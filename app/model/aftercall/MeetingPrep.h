@@ -16,6 +16,7 @@
 
 namespace doduvadiv {
 
+class AccountSession;
 class AgentSetup;
 class AppModelCalendar;
 class AppSettings;
@@ -51,6 +52,8 @@ public:
         QString profileFile;
         std::shared_ptr<EventLog> log;
         std::shared_ptr<Clock> clock;
+        // The signed-in account's address joins the user's own in the my-work prompt.
+        const AccountSession *account = nullptr;
     };
 
     // Window before the start, in seconds: (after, until].

@@ -28,6 +28,8 @@ QList<Step> steps(const QVariantMap &userInfo) {
         list.append({Kind::Guide, *v});
     if (const auto v = text(userInfo, QStringLiteral("guideDraft")))
         list.append({Kind::GuideDraft, *v});
+    if (const auto v = text(userInfo, QStringLiteral("memberRule")))
+        list.append({Kind::MemberRule, *v});
     return list;
 }
 

@@ -10,7 +10,7 @@ namespace doduvadiv {
 // information carries. Every matching key acts, in this order.
 namespace NotificationRouting {
 
-enum class Kind { Briefing, Task, Share, Team, Guide, GuideDraft };
+enum class Kind { Briefing, Task, Share, Team, Guide, GuideDraft, MemberRule };
 
 struct Step {
     Kind kind;

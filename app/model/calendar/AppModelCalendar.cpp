@@ -1,4 +1,5 @@
 #include "model/calendar/AppModelCalendar.h"
+#include "model/team/AccountSession.h"
 
 #include "model/AppSettings.h"
 #include "model/meetings/DerivedValues.h"
@@ -227,6 +228,9 @@ void AppModelCalendar::learnMyEmails() {
     for (const UpcomingMeeting &m : m_upcoming)
         if (m.account)
             candidates.append(*m.account);
+    if (m_n.account)
+        if (const std::optional<AccountClient::Account> &account = m_n.account->account())
+            candidates.append(account->email);
 
     const UserProfile profile = m_n.data->profile();
     QSet<QString> emails = profile.emails.value_or(QSet<QString>());

@@ -20,6 +20,8 @@
 
 namespace doduvadiv {
 
+class AccountSession;
+
 class AppSettings;
 class MeetingList;
 class ProviderSettings;
@@ -74,6 +76,8 @@ public:
         // The demo never refreshes.
         bool demo = false;
         QTimeZone zone = QTimeZone::systemTimeZone();
+        // The signed-in account's address is one of the user's own.
+        const AccountSession *account = nullptr;
     };
 
     static constexpr double minimumInterval = 600;   // seconds between unforced refreshes

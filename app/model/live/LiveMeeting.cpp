@@ -795,6 +795,20 @@ void LiveMeeting::useContextPack(const ContextPack &given) {
         for (const GlossaryEntry &entry : pack.glossary)
             seen.insert(Text::normalizedKey(entry.term));
         int added = 0;
+        std::vector<QString> addedKeys;
+        for (const GlossaryEntry &entry : m_n.teamTerms->teamTerms()) {
+            if (added == maxTeamTerms)
+                break;
+            const QString key = Text::normalizedKey(entry.term);
+            if (seen.contains(key))
+                continue; // repeats within the team list are not merged with each other
+            pack.glossary.push_back(entry);
+            addedKeys.push_back(key);
+            ++added;
+        }
+        for (const QString &key : addedKeys)
+            seen.insert(key);
+        added = 0;
         const std::vector<GlossaryEntry> learned = m_n.memory->learned().glossary(learnedTermsConsidered);
         for (qsizetype i = 0; i < qsizetype(learned.size()) && i < learnedTermsConsidered && added < maxLearnedTerms;
              ++i) {

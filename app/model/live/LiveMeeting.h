@@ -3,6 +3,7 @@
 #include "model/live/CaptureFactory.h"
 #include "model/live/MeetingContext.h"
 #include "model/ModelTiming.h"
+#include "model/team/TeamTerms.h"
 #include "model/Presenters.h"
 
 #include "audio/AudioSource.h"
@@ -101,6 +102,8 @@ public:
         AppModelCalendar *calendar;
         // The answer background and the learned glossary.
         WorkspaceMemory *memory;
+        // The active team's glossary, added to every work meeting's pack.
+        const TeamTerms *teamTerms;
         // The background investigation and its tools.
         AgentSetup *agent;
         std::shared_ptr<TelemetrySink> telemetry;
@@ -118,6 +121,7 @@ public:
         std::shared_ptr<Clock> clock;
     };
 
+    static constexpr int maxTeamTerms = 200;
     static constexpr int learnedTermsConsidered = 60;
     static constexpr int maxLearnedTerms = 40;
     static constexpr int maxMirnCharacters = 1500;

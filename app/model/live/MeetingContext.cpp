@@ -1,4 +1,5 @@
 #include "model/live/MeetingContext.h"
+#include "model/team/TeamTerms.h"
 
 #include "model/AppSettings.h"
 #include "model/ask/BriefingContext.h"
@@ -75,7 +76,7 @@ void MeetingContext::setMeetingPersonal(bool personal, const QString &reason) {
 
 void MeetingContext::loadContextPack(const std::optional<QString> &meetingHint, double maxAge) {
     const QDateTime now = m_n.clock->now();
-    if (!m_n.memory->learned().terms.isEmpty())
+    if (!m_n.memory->learned().terms.isEmpty() || !m_n.teamTerms->teamTerms().empty())
         m_n.meeting->useContextPack(ContextPack(QString(), {}, QString(), {}, now));
 
     if (m_n.memory->mirn() && m_n.settings->useMirn())

@@ -16,6 +16,8 @@
 
 namespace doduvadiv {
 
+class TeamTerms;
+
 class AppSettings;
 class BriefingContext;
 class MemoryNotes;
@@ -63,6 +65,8 @@ public:
     struct Neighbours {
         Meeting *meeting;
         WorkspaceMemory *memory;
+        // The active team's glossary: a meeting with team terms starts with a pack at once.
+        const TeamTerms *teamTerms;
         WorkspaceData *data;
         AppSettings *settings;
         ProviderSettings *providers;

@@ -4,6 +4,8 @@
 
 #include "base/JSON.h"
 
+#include <QUrlQuery>
+
 namespace doduvadiv {
 
 AppLinks::Link AppLinks::parse(const QUrl &url) {
@@ -13,11 +15,16 @@ AppLinks::Link AppLinks::parse(const QUrl &url) {
     if (host == QLatin1String("meeting")) {
         const QString last = url.path().section(QLatin1Char('/'), -1);
         if (const auto id = JSON::normalizedUUID(last))
-            return {Kind::Meeting, *id};
+            return {Kind::Meeting, *id, {}};
         return {};
     }
-    if (host == QLatin1String("sso"))
-        return {Kind::SignIn, {}};
+    if (host == QLatin1String("sso")) {
+        // The first item named exactly "code"; without one the link is nothing.
+        for (const auto &[name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+            if (name == QLatin1String("code"))
+                return {Kind::SignIn, {}, value};
+        return {};
+    }
     return {};
 }
 
@@ -25,16 +32,14 @@ bool AppLinks::isAppLink(const QString &argument) {
     return argument.startsWith(scheme + QLatin1Char(':'), Qt::CaseInsensitive);
 }
 
-void AppLinks::open(AppModel &model, const QUrl &url, bool signInPending) {
+void AppLinks::open(AppModel &model, const QUrl &url) {
     const Link link = parse(url);
     switch (link.kind) {
     case Kind::Meeting:
         model.mainWindow().show(link.meetingID);
         return;
     case Kind::SignIn:
-        // The code is never written to the log.
-        if (!signInPending)
-            model.log().write(QStringLiteral("link: ignored a sign-in link, no sign-in was started here"));
+        model.browserSignIn()->handBack(link.code);
         return;
     case Kind::Other:
         return;

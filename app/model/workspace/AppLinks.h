@@ -17,6 +17,7 @@ public:
     struct Link {
         Kind kind = Kind::Other;
         QString meetingID; // upper-case UUID, for Meeting
+        QString code;      // the first "code" item's value, for SignIn
     };
 
     static inline const QString scheme = QStringLiteral("doduvadiv");
@@ -25,9 +26,9 @@ public:
     // True for an argument that is one of our links (the scheme, any case).
     static bool isAppLink(const QString &argument);
 
-    // Acts on one link for the model. A sign-in hand-back is taken only while
-    // a sign-in of ours is pending; otherwise it is logged and dropped.
-    static void open(AppModel &model, const QUrl &url, bool signInPending = false);
+    // Acts on one link for the model. A sign-in hand-back is redeemed only
+    // while a sign-in of ours is pending; otherwise it is logged and dropped.
+    static void open(AppModel &model, const QUrl &url);
 };
 
 } // namespace doduvadiv

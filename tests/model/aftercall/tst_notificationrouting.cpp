@@ -27,6 +27,7 @@ private Q_SLOTS:
         QTest::newRow("team of any type") << QVariantMap{{"team", QVariantList{}}} << QList<Step>{{Kind::Team, ""}};
         QTest::newRow("guide") << QVariantMap{{"guide", "g"}} << QList<Step>{{Kind::Guide, "g"}};
         QTest::newRow("guide draft") << QVariantMap{{"guideDraft", "t"}} << QList<Step>{{Kind::GuideDraft, "t"}};
+        QTest::newRow("member rule") << QVariantMap{{"memberRule", "r/1"}} << QList<Step>{{Kind::MemberRule, "r/1"}};
         QTest::newRow("all six") << QVariantMap{{"guideDraft", "t"}, {"guide", "g"}, {"team", ""}, {"share", "s"},
                                                 {"task", uuid}, {"briefing", "b"}}
                                  << QList<Step>{{Kind::Briefing, "b"}, {Kind::Task, uuid}, {Kind::Share, "s"},

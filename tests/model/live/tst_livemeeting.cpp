@@ -601,7 +601,11 @@ private Q_SLOTS:
     void packsEnrichTheMeeting() {
         LiveRig rig;
         rig.live->begin(QStringLiteral("replay"), false, false);
-        std::vector<GlossaryEntry> learned = {term(QStringLiteral("kafka.")), term(QStringLiteral("Flink"))};
+        for (int i = 0; i < 250; ++i)
+            rig.teamTerms.terms.push_back(term(QStringLiteral("Team%1").arg(i)));
+        rig.teamTerms.terms.insert(rig.teamTerms.terms.begin(), term(QStringLiteral("kafka.")));
+        std::vector<GlossaryEntry> learned = {term(QStringLiteral("Team3")), term(QStringLiteral("kafka.")),
+                                              term(QStringLiteral("Flink"))};
         for (int i = 0; i < 70; ++i)
             learned.push_back(term(QStringLiteral("Learned%1").arg(i)));
         rig.setLearned(learned);
@@ -611,9 +615,11 @@ private Q_SLOTS:
         pack.glossary = {term(QStringLiteral("Kafka"))};
         rig.live->useContextPack(pack);
         const auto &g = rig.live->pack().glossary;
-        QCOMPARE(g.size(), size_t(1 + 40));
-        QCOMPARE(g[1].term, QStringLiteral("Flink")); // "kafka." is the pack's Kafka
-        QCOMPARE(g[40].term, QStringLiteral("Learned38")); // of the first 60 considered
+        QCOMPARE(g.size(), size_t(1 + 200 + 40));
+        QCOMPARE(g[1].term, QStringLiteral("Team0")); // "kafka." is the pack's Kafka
+        QCOMPARE(g[200].term, QStringLiteral("Team199"));
+        QCOMPARE(g[201].term, QStringLiteral("Flink")); // Team3 and "kafka." were already there
+        QCOMPARE(g[240].term, QStringLiteral("Learned38")); // of the first 60 considered
         QCOMPARE(rig.live->current()->title, QStringLiteral("Data sync"));
         QCOMPARE(rig.live->engine()->pack().glossary.size(), g.size());
         QCOMPARE(rig.live->vocabulary().size(), qsizetype(g.size()));
@@ -627,11 +633,12 @@ private Q_SLOTS:
         // A personal meeting takes no work context at all.
         rig.live->editCurrent([](MeetingRecord &r) { r.personal = true; });
         rig.live->useContextPack(pack);
-        QCOMPARE(rig.live->pack().glossary.size(), size_t(40)); // "Other" plus the enrichment, unchanged
+        QCOMPARE(rig.live->pack().glossary.size(), size_t(200 + 40)); // "Other" plus the enrichment, unchanged
 
         // The sample meeting gets its pack exactly as given.
         LiveRig sample;
         sample.setLearned({term(QStringLiteral("Extra"))});
+        sample.teamTerms.terms = {term(QStringLiteral("Team extra"))};
         sample.live->begin(QStringLiteral("sample"), false, true);
         sample.live->useContextPack(pack);
         QCOMPARE(sample.live->pack(), pack);

@@ -60,6 +60,7 @@ struct Rig {
         own = std::make_unique<MeetingContext>(MeetingContext::Neighbours{
             .meeting = &meeting,
             .memory = model->memory(),
+            .teamTerms = model->glossary(),
             .data = model->data(),
             .settings = model->settings(),
             .providers = model->providers(),

@@ -1,0 +1,115 @@
+#include "model/team/TeamGlossary.h"
+
+#include "model/team/AccountSession.h"
+
+#include <QCollator>
+#include <QPointer>
+#include <algorithm>
+
+namespace doduvadiv {
+
+TeamGlossary::TeamGlossary(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)), m_store(TeamGlossaryStore::in(m_n.folder)),
+      m_rows(new KeyedRows<TeamTools::Term>([](const TeamTools::Term &t) { return t.id; },
+                                            [](const TeamTools::Term &t) { return t.term; }, this)) {
+    m_map = m_store.load();
+    updateRows();
+}
+
+void TeamGlossary::updateRows() {
+    const std::optional<QString> team = m_n.team->activeTeamID();
+    m_rows->update(team ? m_map.value(*team) : std::vector<TeamTools::Term>());
+}
+
+void TeamGlossary::setMap(TeamGlossaryStore::Map map) {
+    m_map = std::move(map);
+    m_store.save(m_map);
+    updateRows();
+    Q_EMIT teamGlossaryChanged();
+}
+
+void TeamGlossary::clear() { setMap({}); }
+
+QCoro::Task<void> TeamGlossary::loadTeamGlossary() {
+    if (m_n.demo || !m_n.account->signedIn())
+        co_return;
+    const std::optional<QString> team = m_n.team->activeTeamID();
+    if (!team)
+        co_return;
+    QPointer<TeamGlossary> self(this);
+    const quint64 generation = m_n.account->generation();
+    std::optional<std::vector<TeamTools::Term>> fetched;
+    try {
+        fetched = co_await TeamTools::glossary(*team, m_n.account->token());
+    } catch (const std::exception &) {
+    }
+    // A sign-out meanwhile emptied the map: this reply must not fill it again.
+    if (!self || m_n.account->generation() != generation)
+        co_return;
+    m_loaded = m_n.clock->now();
+    // Applied to the map as it is now, so a save or delete of another team
+    // that ended meanwhile stays.
+    std::vector<TeamTools::Term> terms = fetched ? std::move(*fetched) : m_map.value(*team);
+    if (m_map.contains(*team) && m_map.value(*team) == terms)
+        co_return;
+    TeamGlossaryStore::Map map = m_map;
+    map.insert(*team, std::move(terms));
+    setMap(std::move(map));
+}
+
+std::vector<GlossaryEntry> TeamGlossary::teamTerms() const {
+    const std::optional<QString> team = m_n.team->activeTeamID();
+    if (!team)
+        return {};
+    const QString source = tr("%1 glossary").arg(m_n.team->activeTeamName());
+    std::vector<GlossaryEntry> entries;
+    const auto it = m_map.constFind(*team);
+    if (it == m_map.constEnd())
+        return {};
+    entries.reserve(it->size());
+    for (const TeamTools::Term &term : *it)
+        entries.emplace_back(term.term, term.meaning, source, false);
+    return entries;
+}
+
+QCoro::Task<std::optional<QString>> TeamGlossary::saveTeamTerm(QString term, QString meaning, QString workspace) {
+    QPointer<TeamGlossary> self(this);
+    TeamTools::Term saved;
+    try {
+        saved = co_await TeamTools::saveTerm(std::move(term), std::move(meaning), workspace, m_n.account->token());
+    } catch (const std::exception &error) {
+        co_return AccountClient::message(error);
+    }
+    if (!self)
+        co_return std::nullopt;
+    std::vector<TeamTools::Term> list = m_map.value(workspace);
+    std::erase_if(list, [&](const TeamTools::Term &t) { return t.id == saved.id; });
+    list.push_back(std::move(saved));
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(list.begin(), list.end(), [&](const TeamTools::Term &a, const TeamTools::Term &b) {
+        return collator.compare(a.term, b.term) < 0;
+    });
+    TeamGlossaryStore::Map map = m_map;
+    map.insert(workspace, std::move(list));
+    setMap(std::move(map));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> TeamGlossary::deleteTeamTerm(TeamTools::Term term, QString workspace) {
+    QPointer<TeamGlossary> self(this);
+    try {
+        co_await TeamTools::deleteTerm(term.id, workspace, m_n.account->token());
+    } catch (const std::exception &error) {
+        co_return AccountClient::message(error);
+    }
+    if (!self)
+        co_return std::nullopt;
+    TeamGlossaryStore::Map map = m_map;
+    if (auto it = map.find(workspace); it != map.end())
+        std::erase_if(*it, [&](const TeamTools::Term &t) { return t.id == term.id; });
+    setMap(std::move(map));
+    co_return std::nullopt;
+}
+
+} // namespace doduvadiv

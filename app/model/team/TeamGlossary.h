@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/team/ActiveTeam.h"
+#include "model/team/KeyedRows.h"
+#include "model/team/TeamGlossaryStore.h"
+#include "model/team/TeamTerms.h"
+
+#include "base/Clock.h"
+#include "records/GlossaryEntry.h"
+#include "team/TeamTools.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+class AccountSession;
+
+// The local copy of each team's shared glossary, so team terms are at hand
+// at once after start-up and reach the in-call hints; kept in
+// "team-glossary.json" and refreshed for the active team from the server.
+// Main thread.
+class TeamGlossary : public QObject, public TeamTerms {
+    Q_OBJECT
+
+public:
+    struct Neighbours {
+        const AccountSession *account;
+        const ActiveTeam *team;
+        QString folder; // the workspace's
+        std::shared_ptr<Clock> clock;
+        bool demo = false;
+    };
+
+    explicit TeamGlossary(Neighbours neighbours, QObject *parent = nullptr);
+
+    const TeamGlossaryStore::Map &teamGlossary() const { return m_map; }
+    // When the last refresh that reached the server ended; none before the first.
+    const std::optional<QDateTime> &teamGlossaryLoaded() const { return m_loaded; }
+    // The active team's terms as list rows.
+    KeyedRows<TeamTools::Term> *termRows() const { return m_rows; }
+
+    QCoro::Task<void> loadTeamGlossary();
+    // The active team's terms for hints and the context pack.
+    std::vector<GlossaryEntry> teamTerms() const override;
+    QCoro::Task<std::optional<QString>> saveTeamTerm(QString term, QString meaning, QString workspace);
+    QCoro::Task<std::optional<QString>> deleteTeamTerm(TeamTools::Term term, QString workspace);
+    // Signed out: the map and the file are emptied.
+    void clear();
+    // The active team changed: the rows follow it.
+    void updateRows();
+
+Q_SIGNALS:
+    void teamGlossaryChanged();
+
+private:
+    void setMap(TeamGlossaryStore::Map map);
+
+    Neighbours m_n;
+    TeamGlossaryStore m_store;
+    TeamGlossaryStore::Map m_map;
+    std::optional<QDateTime> m_loaded;
+    KeyedRows<TeamTools::Term> *m_rows;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "model/team/KeyedRows.h"
+
+#include "base/Clock.h"
+#include "base/EventLog.h"
+#include "base/Notifier.h"
+#include "team/Discussion.h"
+#include "team/TeamActivity.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+class AccountSession;
+class AppSettings;
+class TeamGlossary;
+class TeamGuides;
+class TeamInsightsState;
+class TeamState;
+
+// The active team's notices and the action items assigned to the user, the
+// local notifications for new notices, and the team update timer: every
+// 120 s (first at once) the inbox is loaded and, through it, the team
+// glossary (at most every 600 s), the guides and the weekly meeting counts.
+// Main thread.
+class TeamInbox : public QObject {
+    Q_OBJECT
+
+public:
+    struct Neighbours {
+        const AccountSession *account;
+        TeamState *teams;
+        TeamGlossary *glossary;
+        TeamGuides *guides;
+        TeamInsightsState *insights;
+        const AppSettings *settings; // notifyPrefs
+        std::shared_ptr<Notifier> notifier;
+        std::shared_ptr<EventLog> log;
+        std::shared_ptr<Clock> clock;
+        std::chrono::milliseconds interval{120'000};
+        bool demo = false;
+    };
+
+    // The glossary is refreshed from the inbox at most this often (seconds, on the clock).
+    static constexpr double glossaryInterval = 600;
+    static constexpr qsizetype summaryLines = 3;
+
+    explicit TeamInbox(Neighbours neighbours, QObject *parent = nullptr);
+
+    const std::optional<Discussion::Inbox> &inbox() const { return m_inbox; }
+    const std::vector<Discussion::Assigned> &assigned() const { return m_assigned; }
+    // The inbox's notices and the assigned items as list models.
+    KeyedRows<Discussion::Notice> *noticeRows() const { return m_noticeRows; }
+    KeyedRows<Discussion::Assigned> *assignedRows() const { return m_assignedRows; }
+
+    // Starts the repeating update (not in demo mode) and runs it once at once.
+    void startTeamUpdates();
+    void stopTeamUpdates();
+    QTimer *teamTimer() const { return m_timer; }
+
+    QCoro::Task<void> loadInbox();
+    void announce(const std::vector<Discussion::Notice> &unread);
+    void readNotices(const QString &shareId);
+    // None marks every notice of the active team read.
+    void markNoticesRead(const std::optional<QStringList> &ids);
+    void setNoticeEmails(bool on);
+    // Signed out: the inbox and the assigned items go.
+    void clear();
+
+    static QString headline(const Discussion::Notice &notice);
+
+    // The shared recap the Team page should show next (a tapped notice); none once shown.
+    const std::optional<QString> &openSharedRecap() const { return m_openSharedRecap; }
+    void setOpenSharedRecap(std::optional<QString> shareID);
+
+Q_SIGNALS:
+    void inboxChanged();
+    void assignedChanged();
+    void openSharedRecapChanged();
+
+private:
+    void setInbox(std::optional<Discussion::Inbox> inbox);
+    void setAssigned(std::vector<Discussion::Assigned> assigned);
+
+    Neighbours m_n;
+    std::optional<Discussion::Inbox> m_inbox;
+    std::vector<Discussion::Assigned> m_assigned;
+    KeyedRows<Discussion::Notice> *m_noticeRows;
+    KeyedRows<Discussion::Assigned> *m_assignedRows;
+    std::optional<QString> m_openSharedRecap;
+    QPointer<QTimer> m_timer;
+    quint64 m_loads = 0;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/team/ActiveTeam.h"
+#include "model/team/KeyedRows.h"
+
+#include "base/EventLog.h"
+#include "team/Teams.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace doduvadiv {
+
+class AccountSession;
+class AppSettings;
+struct LocalWorkspace;
+
+// The signed-in user's team workspaces: the overview, the one workspace open
+// in full, the active team, the last team error and whether a team change is
+// running; plus naming the local workspace after the account. Every team
+// change goes through `teamChange`. Main thread.
+class TeamState : public QObject, public ActiveTeam {
+    Q_OBJECT
+
+public:
+    struct Neighbours {
+        const AccountSession *account;
+        AppSettings *settings; // the local-workspace revision
+        std::shared_ptr<EventLog> log;
+        bool demo = false;
+    };
+    using Change = std::function<QCoro::Task<std::optional<Teams::Workspace>>(QString token)>;
+
+    static inline const QString activeTeamKey = QStringLiteral("activeTeam");
+
+    explicit TeamState(Neighbours neighbours, QObject *parent = nullptr);
+
+    const std::optional<Teams::Overview> &teams() const { return m_teams; }
+    const std::optional<Teams::Workspace> &openTeam() const { return m_openTeam; }
+    void setOpenTeam(std::optional<Teams::Workspace> workspace);
+    const std::optional<QString> &teamProblem() const { return m_problem; }
+    void setTeamProblem(std::optional<QString> problem);
+    bool teamWorking() const { return m_working; }
+
+    std::optional<QString> activeTeamID() const override;
+    QString activeTeamName() const override;
+    std::optional<QString> accountDomain() const;
+
+    QCoro::Task<void> loadTeams();
+    QCoro::Task<void> openWorkspace(QString id);
+    QCoro::Task<void> teamChange(Change change);
+
+    void nameWorkspaceAfterAccount();
+    void renameWorkspace(const QString &name);
+    std::optional<QString> switchWorkspace(const LocalWorkspace &workspace);
+
+    // The open workspace's people as list models.
+    KeyedRows<Teams::Member> *memberRows() const { return m_memberRows; }
+    KeyedRows<Teams::PendingInvite> *inviteRows() const { return m_inviteRows; }
+    KeyedRows<Teams::Request> *requestRows() const { return m_requestRows; }
+
+Q_SIGNALS:
+    void teamsChanged();
+    void openTeamChanged();
+    void teamProblemChanged();
+    void teamWorkingChanged();
+
+private:
+    void setTeams(std::optional<Teams::Overview> teams);
+    void setWorking(bool working);
+
+    Neighbours m_n;
+    std::optional<Teams::Overview> m_teams;
+    std::optional<Teams::Workspace> m_openTeam;
+    std::optional<QString> m_problem;
+    bool m_working = false;
+    quint64 m_loads = 0;
+    KeyedRows<Teams::Member> *m_memberRows;
+    KeyedRows<Teams::PendingInvite> *m_inviteRows;
+    KeyedRows<Teams::Request> *m_requestRows;
+};
+
+} // namespace doduvadiv
