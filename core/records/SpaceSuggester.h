@@ -27,9 +27,24 @@ struct SpaceSuggester {
     static constexpr double threshold = 4;
     static constexpr double leadFactor = 1.5;
 
+    // What the meetings filed in each space share, one entry per space in
+    // the order given. Worked out once for many meetings scored against the
+    // same list: it does not depend on the meeting asked about, which has no
+    // space and so is never a member.
+    struct Members {
+        QSet<QString> people;     // lower-cased attendees
+        QSet<QString> terms;      // hinted terms, as keys
+        QSet<QString> titleWords; // the keywords of their titles
+        bool any = false;
+    };
+    static std::vector<Members> members(const std::vector<Space> &spaces, const std::vector<MeetingRecord> &meetings);
+
     // `meetings` may hold the meeting itself; it never counts as a member.
     static std::optional<Suggestion> suggest(const MeetingRecord &meeting, const std::vector<Space> &spaces,
                                              const std::vector<MeetingRecord> &meetings);
+    // The same with the members already worked out (`members(spaces, meetings)`).
+    static std::optional<Suggestion> suggest(const MeetingRecord &meeting, const std::vector<Space> &spaces,
+                                             const std::vector<Members> &members);
     // The words of the title, recap and hinted terms.
     static QSet<QString> words(const MeetingRecord &meeting);
 };
