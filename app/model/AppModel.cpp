@@ -429,6 +429,48 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         },
         this);
     connect(m_briefings, &Briefings::prepareWanted, m_prep, &MeetingPrep::prepareUpcomingMeeting);
+    m_dailyReview = new DailyReviewRun(
+        DailyReviewRun::Neighbours{
+            .settings = m_settings,
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .agent = m_agentSetup,
+            .live = m_live,
+            .meetings = m_meetings,
+            .data = m_data,
+            .items = m_workspaceItems,
+            .memory = m_memory,
+            .chat = m_askChat,
+            .path = file(DailyReviewStore::fileName),
+            .log = m_log,
+            .clock = m_clock,
+        },
+        this);
+    connect(m_briefings, &Briefings::dailyReviewWanted, m_dailyReview, &DailyReviewRun::checkDailyReview);
+    m_coaching = new Coaching(
+        Coaching::Neighbours{
+            .meetings = m_meetings,
+            .items = m_workspaceItems,
+            .data = m_data,
+            .memory = m_memory,
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .log = m_log,
+        },
+        this);
+    connect(m_recap, &Recap::recapSaved, m_coaching, &Coaching::reviewAfterRecap);
+    m_practice = new PrepPractice(
+        PrepPractice::Neighbours{
+            .providers = m_providers,
+            .runners = m_runners.get(),
+            .briefings = m_briefings,
+            .mainWindow = m_services.mainWindow.get(),
+            .folder = m_folder,
+            .log = m_log,
+            .clock = m_clock,
+        },
+        this);
+    connect(m_briefings, &Briefings::prepQuizWanted, m_practice, &PrepPractice::writePrepQuiz);
     connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
     m_syncNeighbours = std::make_unique<SyncNeighbours>(m_live, [this] { reloadFromDisk(); });
     m_sync = new SyncController(SyncController::Config{.folder = m_folder,
@@ -522,6 +564,8 @@ void AppModel::startUp() {
     m_memory->load();
     m_askChat->loadPastChats();
     m_told->load();
+    m_dailyReview->load();
+    m_practice->load();
     loadReadOnceFiles();
     // 16. The one-time launch count, then the weekly ping once setup is done.
     telemetry().countFirstLaunch(m_settings->setupComplete());
@@ -623,6 +667,9 @@ void AppModel::takeStoredMeetings() {
     for (const MeetingRecord &m : CatchUp::recaps(m_meetings->meetings()))
         m_recap->summarize(m.id);
     backfillTasks();
+    // 20. Answer reviews that never got their score.
+    for (const MeetingRecord &m : CatchUp::reviews(m_meetings->meetings(), now()))
+        m_coaching->review(m.id);
     m_cleanup->cleanSavedTranscripts();
     // 26.
     m_upkeep->recapInterruptedMeetings();
@@ -749,6 +796,8 @@ void AppModel::reloadFromDisk() {
     m_memory->load();
     m_askChat->loadPastChats();
     m_told->load();
+    m_dailyReview->load();
+    m_practice->load();
     loadReadOnceFiles();
     scheduleReminders();
 }

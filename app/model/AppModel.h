@@ -37,6 +37,9 @@
 #include "model/aftercall/TaskReminders.h"
 #include "model/vocabulary/Vocabulary.h"
 #include "model/live/TermResearch.h"
+#include "model/practice/PrepPractice.h"
+#include "model/review/Coaching.h"
+#include "model/review/DailyReviewRun.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/workspace/WorkspaceItems.h"
 #include "model/workspace/WorkspacePlacement.h"
@@ -193,6 +196,12 @@ public:
     Briefings *briefings() const { return m_briefings; }
     // What the user told Ask that may matter before later meetings ("told.json").
     ToldNotes *told() const { return m_told; }
+    // The end-of-day review ("daily-reviews.json").
+    DailyReviewRun *dailyReview() const { return m_dailyReview; }
+    // The coaching reviews of the user's answers.
+    Coaching *coaching() const { return m_coaching; }
+    // Prep quizzes, quiz answers and rounds, the study guide and grading.
+    PrepPractice *practice() const { return m_practice; }
     // Rebuilds the task reminders (after every change of the task list).
     void scheduleReminders();
 
@@ -254,6 +263,9 @@ private:
     FollowUps *m_followUps = nullptr;
     Briefings *m_briefings = nullptr;
     ToldNotes *m_told = nullptr;
+    DailyReviewRun *m_dailyReview = nullptr;
+    Coaching *m_coaching = nullptr;
+    PrepPractice *m_practice = nullptr;
     TranscriptCleanup *m_cleanup = nullptr;
     MemoryNotes *m_memoryNotes = nullptr;
     AgentSetup *m_agentSetup = nullptr;

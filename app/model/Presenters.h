@@ -31,6 +31,8 @@ public:
     virtual ~MainWindowPresenter() = default;
     // Shows the main window, opening the given meeting when one is given.
     virtual void show(const std::optional<QString> &meetingID) = 0;
+    // Shows the main window on the prep section, no meeting opened.
+    virtual void showPrep() { show(std::nullopt); }
 };
 
 class SetupWindowPresenter {

@@ -41,6 +41,11 @@ void MainWindowController::show(const std::optional<QString> &meetingID) {
     m_window->activateWindow();
 }
 
+void MainWindowController::showPrep() {
+    m_navigation->setSection(MainNavigation::Section::Prep);
+    show(std::nullopt);
+}
+
 void MainWindowController::adopt(MainWindowController &other, AppModel *model) {
     if (!other.m_window)
         return;

@@ -28,6 +28,8 @@ public:
 
     // Opens the meeting when given, makes or fronts the window, activates it.
     void show(const std::optional<QString> &meetingID) override;
+    // The prep section, then the window.
+    void showPrep() override;
     // Takes the other controller's window and shows `model` in it with this
     // controller's navigation. Nothing when the other never made its window.
     void adopt(MainWindowController &other, AppModel *model);

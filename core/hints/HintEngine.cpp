@@ -15,7 +15,6 @@ HintEngine::HintEngine(LLMRunnerPtr llm, ProfileStore profileStore, ContextPack 
                .profile = profileStore.load(),
                .pack = std::make_shared<const ContextPack>(std::move(pack)),
                .segments = {}},
-      m_profileStore(std::move(profileStore)),
       m_repeats(m_shared.config),
       m_terms(new TermSpotter(m_shared, this)),
       m_questions(new QuestionAnswerer(m_shared, m_repeats, *m_terms, this)) {
@@ -102,10 +101,9 @@ void HintEngine::finish() {
 }
 
 void HintEngine::markKnown(QString term) {
+    // The app model saves the profile; a second writer here could put back
+    // a term the user marked unknown meanwhile.
     m_shared.profile.markKnown(term);
-    UserProfile stored = m_profileStore.load();
-    stored.markKnown(term);
-    m_profileStore.save(stored);
 }
 
 } // namespace doduvadiv

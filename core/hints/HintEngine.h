@@ -64,6 +64,8 @@ public:
     // Cancels running work and ends the event stream once what was reported
     // before has been delivered.
     void finish();
+    // The term is known for the rest of this engine's meeting; its own copy
+    // of the profile only (the profile file has one writer, the app model).
     void markKnown(QString term);
     QList<TranscriptSegment> transcript() const { return m_shared.segments.all(); }
 
@@ -77,7 +79,6 @@ private:
     void replacePack(ContextPack pack);
 
     HintEngineShared m_shared;
-    ProfileStore m_profileStore;
     RepeatControl m_repeats;
     TermSpotter *m_terms;
     QuestionAnswerer *m_questions;

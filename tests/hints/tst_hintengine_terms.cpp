@@ -486,23 +486,17 @@ private Q_SLOTS:
         QVERIFY(!rig.engine->config().contextLookup);
     }
 
-    void markKnownKeepsTheFile() {
+    void markKnownLeavesTheFile() {
         EngineRig rig;
         const QString path = rig.env.path(QStringLiteral("profile.json"));
-        rig.engine->markKnown(QStringLiteral(" Zanzibar. "));
-        QVERIFY(rig.engine->profile().knows(QStringLiteral("zanzibar")));
-        UserProfile stored = ProfileStore(path).load();
-        QCOMPARE(stored.knownTerms, QSet<QString>{QStringLiteral("zanzibar")});
-        QCOMPARE(stored.name, QString());
-
-        // Changes made to the file elsewhere are kept; the engine's own copy is not replaced.
+        UserProfile stored;
         stored.name = QStringLiteral("Ada Lovelace");
         ProfileStore(path).save(stored);
-        rig.engine->markKnown(QStringLiteral("Kafka"));
-        stored = ProfileStore(path).load();
-        QCOMPARE(stored.name, QStringLiteral("Ada Lovelace"));
-        QCOMPARE(stored.knownTerms, (QSet<QString>{QStringLiteral("zanzibar"), QStringLiteral("kafka")}));
-        QCOMPARE(rig.engine->profile().name, QString());
+        const QByteArray before = rig.env.readFile(QStringLiteral("profile.json"));
+        rig.engine->markKnown(QStringLiteral(" Zanzibar. "));
+        QVERIFY(rig.engine->profile().knows(QStringLiteral("zanzibar")));
+        // The engine's own copy only: the file has one writer, the app model.
+        QCOMPARE(rig.env.readFile(QStringLiteral("profile.json")), before);
     }
 
     void knownTermsAreNotHinted() {

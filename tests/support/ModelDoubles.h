@@ -13,6 +13,7 @@ struct WindowRecorder : PanelPresenter, MainWindowPresenter, SetupWindowPresente
     void show() override { calls << QStringLiteral("panel.show"); }
     void hide(double after) override { calls << QStringLiteral("panel.hide %1").arg(after); }
     void show(const std::optional<QString> &id) override { calls << QStringLiteral("main.show ") + id.value_or("-"); }
+    void showPrep() override { calls << QStringLiteral("main.prep"); }
     void show(bool fromStart) override { calls << QStringLiteral("setup.show %1").arg(fromStart); }
     void close() override { calls << QStringLiteral("setup.close"); }
     std::optional<QString> space; // the window's selected space

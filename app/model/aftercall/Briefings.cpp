@@ -103,6 +103,7 @@ void Briefings::checkBriefings(const QDateTime &t) {
         m_n.calendar->refreshUpcoming(false);
     // 3, 4.
     Q_EMIT prepareWanted(t);
+    Q_EMIT dailyReviewWanted(t);
     // 5, 6.
     if (!m_n.settings->briefMeBefore() || !m_n.settings->setupComplete() || !m_n.providers->isConfigured())
         return;
@@ -336,6 +337,8 @@ QCoro::Task<void> Briefings::writeBriefingTask(UpcomingMeeting event, bool refre
     if (TalkingPoints::worthDeepPrep(event)) {
         auto writing = writeTalkingPoints(event, fresh.createdAt, context.context);
         co_await std::move(writing);
+    } else {
+        Q_EMIT prepQuizWanted(fresh);
     }
 }
 
@@ -438,11 +441,13 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
         target->talkingPointsAt = now();
         const QStringList cited = TalkingPoints::citedSources(cleaned);
         target->sources = distinct(searched + cited);
+        const MeetingBriefing updated = *target;
         publish(std::move(list));
         log->write(QStringLiteral("talking points written for ") + event.title + QStringLiteral(" in ") +
                    QString::number(seconds) + QStringLiteral(" s (") + QString::number(nonEmptyLines(cleaned)) +
                    QStringLiteral(" lines; searched ") + searched.join(QStringLiteral(", ")) +
                    QStringLiteral("; cited ") + cited.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        Q_EMIT prepQuizWanted(updated); // rewritten from the talking points
         if (presenting)
             writeSlides(event.id);
         stored = true;
@@ -450,6 +455,8 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
         log->write(QStringLiteral("talking points for ") + event.title + QStringLiteral(": not written (") +
                    QString::number(Text::characterCount(cleaned)) + QStringLiteral(" characters in ") +
                    QString::number(seconds) + QStringLiteral(" s)"));
+        if (const std::optional<MeetingBriefing> b = briefing(event.id); b && !b->quiz)
+            Q_EMIT prepQuizWanted(*b);
     }
     setWork(m_refiningBriefing, event.id, false);
     Q_EMIT talkingPointsEnded(event.id, stored);

@@ -140,6 +140,11 @@ Q_SIGNALS:
     void slidesEnded(const QString &eventID, bool written);
     // The tick's turn for the context prepared before the next work meeting.
     void prepareWanted(const QDateTime &now);
+    // The tick's turn for the daily review.
+    void dailyReviewWanted(const QDateTime &now);
+    // A briefing wants its prep quiz: written without talking points, after
+    // them, or after they failed while it has no quiz yet.
+    void prepQuizWanted(const MeetingBriefing &briefing);
 
 private:
     QCoro::Task<void> writeBriefingTask(UpcomingMeeting event, bool refresh, Context context, QString prompt,

@@ -52,6 +52,22 @@ private Q_SLOTS:
         QTRY_VERIFY(model->live()->engine()->profile().knows(QStringLiteral("Kafka")));
     }
 
+    // The profile file has one writer: the engine told on the next turn keeps
+    // the term to itself and does not put back a key the user took out meanwhile.
+    void theEngineNeverWritesTheProfile() {
+        Rig rig;
+        auto model = rig.build();
+        Rig::beginReplay(*model);
+        const Hint kafka = Rig::hint(QStringLiteral("Kafka"));
+        Rig::add(*model, kafka);
+        model->knownTerms()->markKnown(kafka);
+        model->knownTerms()->markUnknown(kafka);
+        QTRY_VERIFY(model->live()->engine()->profile().knows(QStringLiteral("Kafka")));
+        QTest::qWait(20);
+        QVERIFY(model->data()->profile().knownTerms.isEmpty());
+        QVERIFY(stored(rig).isEmpty());
+    }
+
     void markingKnownAfterTheMeetingLeavesTheRecords() {
         Rig rig;
         auto model = rig.build();
