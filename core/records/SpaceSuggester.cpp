@@ -56,8 +56,10 @@ std::vector<SpaceSuggester::Members> SpaceSuggester::members(const std::vector<S
                                                             const std::vector<MeetingRecord> &meetings) {
     std::vector<Members> out(spaces.size());
     QHash<QString, std::vector<std::size_t>> slots; // a space id may stand twice in the list
-    for (std::size_t i = 0; i < spaces.size(); ++i)
+    for (std::size_t i = 0; i < spaces.size(); ++i) {
         slots[spaces[i].id].push_back(i);
+        out[i].spaceWords = Keywords::words(spaces[i].name + QLatin1Char(' ') + spaces[i].about);
+    }
     for (const MeetingRecord &m : meetings) {
         if (!m.spaceID)
             continue;
@@ -102,8 +104,7 @@ std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggest(const MeetingR
         double score = 0;
         QStringList reasons;
 
-        const QSet<QString> spaceWords = Keywords::words(space.name + QLatin1Char(' ') + space.about);
-        QStringList sharedWords = QSet<QString>(spaceWords).intersect(meetingWords).values();
+        QStringList sharedWords = QSet<QString>(member.spaceWords).intersect(meetingWords).values();
         if (!sharedWords.isEmpty()) {
             std::sort(sharedWords.begin(), sharedWords.end());
             score += pointsPerWord * double(sharedWords.size());

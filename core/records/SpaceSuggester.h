@@ -35,6 +35,7 @@ struct SpaceSuggester {
         QSet<QString> people;     // lower-cased attendees
         QSet<QString> terms;      // hinted terms, as keys
         QSet<QString> titleWords; // the keywords of their titles
+        QSet<QString> spaceWords; // the keywords of the space's name and description
         bool any = false;
     };
     static std::vector<Members> members(const std::vector<Space> &spaces, const std::vector<MeetingRecord> &meetings);

@@ -82,13 +82,15 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
     if (others.isEmpty())
         co_return;
     const QString userName = m_n.data->profile().name;
-    const MeetingPlacement::Signals current(m_n.workspace, m_n.memory->learned(), userName);
     QList<QPair<QString, std::optional<QString>>> folders;
     for (const LocalWorkspace &w : others)
         folders.append({w.id, folder(w)});
-    // Each memory file is read anew, off the main thread: there may be many and large ones.
+    // Each memory file is read anew, and every workspace scored, off the main
+    // thread: there may be many and large ones.
     QFuture<std::optional<QString>> judging =
-        QtConcurrent::run([folders, userName, meeting = *found, current]() -> std::optional<QString> {
+        QtConcurrent::run([folders, userName, meeting = *found, here = m_n.memory->learned(),
+                           workspace = m_n.workspace]() -> std::optional<QString> {
+            const MeetingPlacement::Signals current(workspace, here, userName);
             std::vector<MeetingPlacement::Signals> signals;
             signals.reserve(std::size_t(folders.size()));
             for (const auto &[id, path] : folders) {
