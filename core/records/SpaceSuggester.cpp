@@ -84,12 +84,12 @@ std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggest(const MeetingR
                                                                   const std::vector<MeetingRecord> &meetings) {
     if (meeting.spaceID || spaces.empty())
         return std::nullopt;
-    return suggest(meeting, spaces, members(spaces, meetings));
+    return suggestFrom(meeting, spaces, members(spaces, meetings));
 }
 
-std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggest(const MeetingRecord &meeting,
-                                                                  const std::vector<Space> &spaces,
-                                                                  const std::vector<Members> &members) {
+std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggestFrom(const MeetingRecord &meeting,
+                                                                      const std::vector<Space> &spaces,
+                                                                      const std::vector<Members> &members) {
     if (meeting.spaceID || spaces.empty() || members.size() != spaces.size())
         return std::nullopt;
     const QSet<QString> meetingWords = words(meeting);

@@ -44,8 +44,8 @@ struct SpaceSuggester {
     static std::optional<Suggestion> suggest(const MeetingRecord &meeting, const std::vector<Space> &spaces,
                                              const std::vector<MeetingRecord> &meetings);
     // The same with the members already worked out (`members(spaces, meetings)`).
-    static std::optional<Suggestion> suggest(const MeetingRecord &meeting, const std::vector<Space> &spaces,
-                                             const std::vector<Members> &members);
+    static std::optional<Suggestion> suggestFrom(const MeetingRecord &meeting, const std::vector<Space> &spaces,
+                                                 const std::vector<Members> &members);
     // The words of the title, recap and hinted terms.
     static QSet<QString> words(const MeetingRecord &meeting);
 };

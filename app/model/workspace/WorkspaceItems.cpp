@@ -130,7 +130,7 @@ std::optional<SpaceSuggester::Suggestion> WorkspaceItems::spaceSuggestion(const 
     const auto kept = cache.results.constFind(meeting.id);
     if (kept != cache.results.constEnd())
         return *kept;
-    std::optional<SpaceSuggester::Suggestion> suggestion = SpaceSuggester::suggest(meeting, cache.spaces, cache.members);
+    std::optional<SpaceSuggester::Suggestion> suggestion = SpaceSuggester::suggestFrom(meeting, cache.spaces, cache.members);
     cache.results.insert(meeting.id, suggestion);
     return suggestion;
 }
