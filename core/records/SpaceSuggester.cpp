@@ -53,7 +53,8 @@ QSet<QString> SpaceSuggester::words(const MeetingRecord &meeting) {
 }
 
 std::vector<SpaceSuggester::Members> SpaceSuggester::members(const std::vector<Space> &spaces,
-                                                            const std::vector<MeetingRecord> &meetings) {
+                                                            const std::vector<MeetingRecord> &meetings,
+                                                            const QString &except) {
     std::vector<Members> out(spaces.size());
     QHash<QString, std::vector<std::size_t>> slots; // a space id may stand twice in the list
     for (std::size_t i = 0; i < spaces.size(); ++i) {
@@ -61,7 +62,7 @@ std::vector<SpaceSuggester::Members> SpaceSuggester::members(const std::vector<S
         out[i].spaceWords = Keywords::words(spaces[i].name + QLatin1Char(' ') + spaces[i].about);
     }
     for (const MeetingRecord &m : meetings) {
-        if (!m.spaceID)
+        if (!m.spaceID || (!except.isEmpty() && m.id == except))
             continue;
         const auto found = slots.constFind(*m.spaceID);
         if (found == slots.constEnd())
@@ -84,7 +85,7 @@ std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggest(const MeetingR
                                                                   const std::vector<MeetingRecord> &meetings) {
     if (meeting.spaceID || spaces.empty())
         return std::nullopt;
-    return suggestFrom(meeting, spaces, members(spaces, meetings));
+    return suggestFrom(meeting, spaces, members(spaces, meetings, meeting.id));
 }
 
 std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggestFrom(const MeetingRecord &meeting,

@@ -28,9 +28,9 @@ struct SpaceSuggester {
     static constexpr double leadFactor = 1.5;
 
     // What the meetings filed in each space share, one entry per space in
-    // the order given. Worked out once for many meetings scored against the
-    // same list: it does not depend on the meeting asked about, which has no
-    // space and so is never a member.
+    // the order given, leaving out the meetings with id `except`. Worked out
+    // once for many meetings scored against the same list, as long as the
+    // list holds no filed copy of the meeting asked about.
     struct Members {
         QSet<QString> people;     // lower-cased attendees
         QSet<QString> terms;      // hinted terms, as keys
@@ -38,7 +38,8 @@ struct SpaceSuggester {
         QSet<QString> spaceWords; // the keywords of the space's name and description
         bool any = false;
     };
-    static std::vector<Members> members(const std::vector<Space> &spaces, const std::vector<MeetingRecord> &meetings);
+    static std::vector<Members> members(const std::vector<Space> &spaces, const std::vector<MeetingRecord> &meetings,
+                                        const QString &except = {});
 
     // `meetings` may hold the meeting itself; it never counts as a member.
     static std::optional<Suggestion> suggest(const MeetingRecord &meeting, const std::vector<Space> &spaces,

@@ -127,6 +127,9 @@ std::optional<SpaceSuggester::Suggestion> WorkspaceItems::spaceSuggestion(const 
         cache.results.clear();
         cache.valid = true;
     }
+    // A filed copy of this meeting in the list is no member of its own space.
+    if (const MeetingRecord *stored = m_n.meetings->find(meeting.id); stored && stored->spaceID)
+        return SpaceSuggester::suggest(meeting, cache.spaces, m_n.meetings->meetings());
     const auto kept = cache.results.constFind(meeting.id);
     if (kept != cache.results.constEnd())
         return *kept;
