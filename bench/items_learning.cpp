@@ -4,6 +4,16 @@
 //  (a) The daily review's merge of a heard spelling that touches 40 meetings
 //      (DailyReviewRun::applyMerges), beside MeetingStore::save of those 40.
 //      Goal: at most 1.5x the reference + 30 ms.
+//  (b) Space suggestions for 40 unfiled meeting cards with 12 spaces
+//      (WorkspaceItems::spaceSuggestion), beside one SpaceSuggester::suggest.
+//      Goal: the first call at most 1.2x the reference + 5 ms; the other
+//      cards, and a redraw of all 40, under 16 ms.
+//  (c) A placement suggestion against 8 other workspaces of 3,000 learned
+//      terms each (WorkspacePlacement::suggestPlacement), beside loading their
+//      8 memory files. Goal: main thread never held over 5 ms; the whole
+//      suggestion at most 1.2x the loads.
+//  (d) A task's status changed among 5,000 tasks (WorkspaceItems::setStatus),
+//      beside the task store's save of the list. Goal: at most 1.3x + 2 ms.
 // Each part is its own function; main runs them in order.
 
 #include "corpus.h"
@@ -13,7 +23,12 @@
 #include "model/meetings/MeetingWordIndex.h"
 
 #include "base/Settings.h"
+#include "memory/MemoryStore.h"
 #include "records/MeetingStore.h"
+#include "records/SpaceSuggester.h"
+
+#include <QCoro/QCoroTask>
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -105,6 +120,159 @@ void mergesTouching40(AppModel &model, const std::vector<QString> &touched) {
     verdict(m.first <= 1.5 * s.first + 30 && m.p50 <= 1.5 * s.p50 + 30, "<= 1.5x reference + 30 ms");
 }
 
+
+// (b) The suggestion chips of 40 unfiled cards, with 12 spaces holding most meetings.
+void spaceSuggestionsFor40Cards(AppModel &model) {
+    std::printf("(b) Space suggestions for 40 cards, 12 spaces, %zu meetings\n", model.meetings()->meetings().size());
+    std::vector<Space> spaces;
+    for (int i = 0; i < 12; ++i)
+        spaces.push_back(Space{JSON::newUUID(), QStringLiteral("Space %1").arg(i), QStringLiteral("team %1 work").arg(i), {}});
+    std::vector<MeetingRecord> all = model.meetings()->meetings();
+    std::vector<MeetingRecord> cards;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i % 4 == 0 && cards.size() < 40)
+            cards.push_back(all[i]);
+        else
+            all[i].spaceID = spaces[i % spaces.size()].id;
+    }
+    model.meetings()->setMeetings(std::move(all)); // filed in memory only: nothing to write for this part
+    settle(model, 1000);
+    WorkspaceItems &items = *model.workspaceItems();
+    constexpr int runs = 15;
+    std::vector<double> reference, first, rest, redraw;
+    for (int r = 0; r < runs; ++r) {
+        // A renamed space is a new revision of what the suggestions depend on.
+        spaces[0].name = QStringLiteral("Space 0 v%1").arg(r);
+        model.data()->setSpaces(spaces);
+        reference.push_back(timed([&] { SpaceSuggester::suggest(cards[0], spaces, model.meetings()->meetings()); }));
+        first.push_back(timed([&] { items.spaceSuggestion(cards[0]); }));
+        rest.push_back(timed([&] {
+            for (std::size_t c = 1; c < cards.size(); ++c)
+                items.spaceSuggestion(cards[c]);
+        }));
+        redraw.push_back(timed([&] {
+            for (const MeetingRecord &card : cards)
+                items.spaceSuggestion(card);
+        }));
+    }
+    const Figures ref = figures(reference), f = figures(first), o = figures(rest), d = figures(redraw);
+    print("spaceSuggestion, first card", f);
+    print("spaceSuggestion, the other 39 cards", o);
+    print("spaceSuggestion, a redraw of all 40", d);
+    print("reference: one SpaceSuggester::suggest", ref);
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
+    verdict(f.first <= 1.2 * ref.first + 5 && f.p50 <= 1.2 * ref.p50 + 5 && o.first < 16 && o.p95 < 16 && d.p95 < 16,
+            "first <= 1.2x reference + 5 ms, then under 16 ms");
+}
+
+// (c) A placement suggestion against 8 other workspaces of 3,000 learned terms each.
+void placementWith8Workspaces(AppModel &model) {
+    std::printf("(c) Placement suggestion against 8 workspaces of 3,000 terms\n");
+    QStringList paths;
+    QList<LocalWorkspace> list = LocalWorkspaces::all();
+    for (int w = 0; w < 8; ++w) {
+        const LocalWorkspace added = LocalWorkspaces::add();
+        LearnedMemory memory;
+        for (int t = 0; t < 3000; ++t) {
+            const QString term = QStringLiteral("w%1term%2").arg(w).arg(t);
+            memory.terms.insert(term, LearnedMemory::Term{term, QStringLiteral("a meaning of some length for the term"),
+                                                          QStringLiteral("a meeting"), 2, QDateTime::currentDateTimeUtc()});
+        }
+        for (int p = 0; p < 200; ++p)
+            memory.people.insert(QStringLiteral("Person%1 W%2 <p%1@w%2.example>").arg(p).arg(w), 3);
+        const QString path = *WorkspacePlacement::folder(added) + QStringLiteral("/memory.json");
+        AppPaths::makeOwnerOnlyDirectory(*WorkspacePlacement::folder(added));
+        MemoryStore(path).save(memory);
+        paths << path;
+    }
+    // The meeting names the last workspace's terms, so a suggestion is written.
+    MeetingRecord m = model.meetings()->meetings().front();
+    QString words;
+    for (int t = 0; t < 8; ++t)
+        words += QStringLiteral(" w7term%1").arg(t);
+    m.transcript.push_back(MeetingRecord::Line{1, words, std::nullopt, std::nullopt});
+    model.meetings()->upsert(m);
+    settle(model, 200);
+
+    constexpr int runs = 10;
+    std::vector<double> loads, total, stall;
+    for (int r = 0; r < runs; ++r) {
+        loads.push_back(timed([&] {
+            for (const QString &path : paths)
+                MemoryStore(path).load();
+        }));
+        model.placement()->keepHere(m.id);
+        // The longest the event loop went without turning while the suggestion ran.
+        QElapsedTimer gap;
+        double longest = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+            gap.restart();
+        });
+        bool done = false;
+        auto conn = QObject::connect(model.placement(), &WorkspacePlacement::placementChecked, [&] { done = true; });
+        QElapsedTimer whole;
+        whole.start();
+        ticker.start();
+        gap.start();
+        auto placing = model.placement()->suggestPlacement(m.id);
+        Q_UNUSED(placing);
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        total.push_back(double(whole.nsecsElapsed()) / 1e6);
+        stall.push_back(longest);
+        ticker.stop();
+        QObject::disconnect(conn);
+        if (!model.meetings()->find(m.id)->suggestedWorkspace)
+            std::printf("  (no suggestion was written)\n");
+        settle(model, 50);
+    }
+    const Figures l = figures(loads), t = figures(total), s = figures(stall);
+    print("suggestPlacement, whole", t);
+    print("suggestPlacement, longest main-thread stall", s);
+    print("reference: loading the 8 memory files", l);
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
+    verdict(s.first < 5 && s.p95 < 5 && t.first <= 1.2 * l.first && t.p50 <= 1.2 * l.p50,
+            "stall < 5 ms, whole <= 1.2x the loads");
+    model.placement()->keepHere(m.id);
+    LocalWorkspaces::setAll(list);
+}
+
+// (d) One status change among 5,000 tasks.
+void setStatusOf5000(AppModel &model) {
+    std::printf("(d) setStatus with 5,000 tasks\n");
+    std::vector<WorkItem> tasks;
+    const QDateTime created = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 5000; ++i)
+        tasks.emplace_back(JSON::newUUID(), QStringLiteral("Task %1 with a title of usual length").arg(i),
+                           QStringLiteral("Said in the meeting about the rollout, with some context."),
+                           i % 3 ? std::optional<QString>(QStringLiteral("Friday")) : std::nullopt,
+                           WorkItem::Priority::Normal, std::nullopt, std::nullopt, std::nullopt, created, false,
+                           std::nullopt);
+    model.data()->setWorkItems(tasks);
+    model.data()->taskStore().save(model.data()->workItems());
+    settle(model, 300);
+    constexpr int runs = 15;
+    std::vector<double> change, save;
+    for (int r = 0; r < runs; ++r) {
+        const QString id = tasks[std::size_t(r * 331 % 5000)].id;
+        change.push_back(timed([&] {
+            model.workspaceItems()->setStatus(r % 2 ? WorkItem::Status::Done : WorkItem::Status::InProgress, id);
+        }));
+        save.push_back(timed([&] { model.data()->taskStore().save(model.data()->workItems()); }));
+        settle(model, 50);
+    }
+    const Figures c = figures(change), s = figures(save);
+    print("WorkspaceItems::setStatus (5,000 tasks)", c);
+    print("reference: the task store's save", s);
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
+    verdict(c.first <= 1.3 * s.first + 2 && c.p50 <= 1.3 * s.p50 + 2, "<= 1.3x reference + 2 ms");
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -144,6 +312,9 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
 
     mergesTouching40(model, touched);
+    spaceSuggestionsFor40Cards(model);
+    placementWith8Workspaces(model);
+    setStatusOf5000(model);
     model.retire();
     return 0;
 }

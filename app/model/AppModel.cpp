@@ -73,8 +73,6 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     m_meetings = new MeetingList(m_folder + QStringLiteral("/meetings"), this);
     m_data = new WorkspaceData(m_folder, this);
     m_crashCopy = std::make_unique<CrashCopy>(m_folder, m_clock, m_services.timing.crashCopyInterval, m_log);
-    m_workspaceItems = new WorkspaceItems(*m_data, *m_meetings, m_clock, this);
-    connect(m_workspaceItems, &WorkspaceItems::tasksSaved, this, &AppModel::scheduleReminders);
     m_servers = new SourcesAndServers(m_folder, m_keychain, m_log, m_services.openURL, m_services.activate, this);
     if (m_services.audioProcesses)
         m_detector = new MeetingDetector(m_services.audioProcesses, m_clock, this);
@@ -235,6 +233,53 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                             .clock = m_clock},
                                     this);
     m_live->setNotes(m_memoryNotes);
+    m_workspaceItems = new WorkspaceItems(WorkspaceItems::Neighbours{.data = m_data,
+                                                                     .meetings = m_meetings,
+                                                                     .settings = m_settings,
+                                                                     .providers = m_providers,
+                                                                     .runners = m_runners.get(),
+                                                                     .notes = m_memoryNotes,
+                                                                     .chat = m_askChat,
+                                                                     .mainWindow = m_services.mainWindow.get(),
+                                                                     .log = m_log,
+                                                                     .clock = m_clock},
+                                          this);
+    connect(m_workspaceItems, &WorkspaceItems::tasksSaved, this, &AppModel::scheduleReminders);
+    m_placement = new WorkspacePlacement(WorkspacePlacement::Neighbours{.meetings = m_meetings,
+                                                                        .data = m_data,
+                                                                        .memory = m_memory,
+                                                                        .workspace = folder.workspace.value_or(QString()),
+                                                                        .log = m_log},
+                                         this);
+    // Each stored recap may show the meeting belongs to another workspace.
+    connect(m_recap, &Recap::recapSaved, m_placement, [this](const MeetingRecord &meeting) {
+        auto placing = m_placement->suggestPlacement(meeting.id);
+        Q_UNUSED(placing);
+    });
+    m_upkeep = new MeetingUpkeep(MeetingUpkeep::Neighbours{.meetings = m_meetings,
+                                                           .live = m_live,
+                                                           .recap = m_recap,
+                                                           .log = m_log,
+                                                           .clock = m_clock,
+                                                           .delay = timing().recapInterruptedDelay},
+                                 this);
+    m_corrections = new Corrections(Corrections::Neighbours{.data = m_data,
+                                                            .meetings = m_meetings,
+                                                            .live = m_live,
+                                                            .memory = m_memory,
+                                                            .providers = m_providers,
+                                                            .runners = m_runners.get(),
+                                                            .log = m_log,
+                                                            .clock = m_clock},
+                                    this);
+    m_deadlines = new Deadlines(Deadlines::Neighbours{.meetings = m_meetings,
+                                                      .settings = m_settings,
+                                                      .providers = m_providers,
+                                                      .runners = m_runners.get(),
+                                                      .log = m_log,
+                                                      .clock = m_clock,
+                                                      .demo = m_services.demo},
+                                this);
     m_learning = new MeetingLearning(
         MeetingLearning::Neighbours{.memory = m_memory, .settings = m_settings, .log = m_log}, this);
     connect(m_recap, &Recap::learnWanted, m_learning, &MeetingLearning::learn);
@@ -724,7 +769,7 @@ void AppModel::takeStoredMeetings() {
         m_coaching->review(m.id);
     m_cleanup->cleanSavedTranscripts();
     // 26.
-    recapInterruptedMeetings();
+    m_upkeep->recapInterruptedMeetings();
     // The folder sync's schedule, once the stored meetings are in.
     m_sync->startSync();
     m_inbox->startTeamUpdates();
@@ -877,15 +922,6 @@ void AppModel::finishSetup() {
     m_settings->setSetupComplete(true);
     m_servers->scanServers();
     startDetectionIfAllowed();
-}
-
-void AppModel::recapInterruptedMeetings() {
-    QTimer::singleShot(timing().recapInterruptedDelay, this, [this] {
-        for (const MeetingRecord &m : CatchUp::interrupted(m_meetings->meetings(), now())) {
-            m_log->write(QStringLiteral("recap after an interrupted call: ") + m.displayTitle());
-            m_recap->summarize(m.id);
-        }
-    });
 }
 
 // ---- the live meeting's side -------------------------------------------------

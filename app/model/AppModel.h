@@ -51,6 +51,10 @@
 #include "model/team/TeamInbox.h"
 #include "model/team/TeamInsightsState.h"
 #include "model/team/TeamState.h"
+#include "model/workspace/WorkspacePlacement.h"
+#include "model/meetings/Corrections.h"
+#include "model/meetings/Deadlines.h"
+#include "model/meetings/MeetingUpkeep.h"
 
 #include "audio/MeetingDetector.h"
 #include "base/EventLog.h"
@@ -127,8 +131,16 @@ public:
     AskSources *askSources() const { return m_askSources; }
     // The customer companies and the questions about them.
     AccountActions *accounts() const { return m_accounts; }
-    // Tasks and artifacts operations shared by Ask and the screens.
+    // Spaces, tasks and artifacts operations shared by Ask and the screens.
     WorkspaceItems *workspaceItems() const { return m_workspaceItems; }
+    // Which local workspace a meeting belongs to, and moving it there.
+    WorkspacePlacement *placement() const { return m_placement; }
+    // Late recaps of interrupted meetings and the personal flag.
+    MeetingUpkeep *upkeep() const { return m_upkeep; }
+    // Fixes of misheard words.
+    Corrections *corrections() const { return m_corrections; }
+    // Deadlines read from earlier meetings, and hidden ones.
+    Deadlines *deadlines() const { return m_deadlines; }
     SyncController *sync() const { return m_sync; }
     // The meeting an Ask question is about, its briefing and what the user told about it.
     BriefingContext *briefingContext() const { return m_briefingContext; }
@@ -174,8 +186,6 @@ public:
     void seedSampleMeeting();
     // First-run setup is done: scan for servers and start detection.
     void finishSetup();
-    // Recaps, after a delay, interrupted meetings that never got one.
-    void recapInterruptedMeetings();
 
     // The calendar refresh, the saved connector read and the user's addresses.
     AppModelCalendar *calendar() const { return m_calendar; }
@@ -293,6 +303,10 @@ private:
     AskSources *m_askSources = nullptr;
     AccountActions *m_accounts = nullptr;
     WorkspaceItems *m_workspaceItems = nullptr;
+    WorkspacePlacement *m_placement = nullptr;
+    MeetingUpkeep *m_upkeep = nullptr;
+    Corrections *m_corrections = nullptr;
+    Deadlines *m_deadlines = nullptr;
     std::unique_ptr<SyncController::Neighbours> m_syncNeighbours;
     SyncController *m_sync = nullptr;
     BriefingContext *m_briefingContext = nullptr;

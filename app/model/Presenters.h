@@ -28,6 +28,11 @@ public:
     virtual void show(const std::optional<QString> &meetingID) = 0;
     // Shows the main window on the prep section, no meeting opened.
     virtual void showPrep() { show(std::nullopt); }
+    // Switches the window to the artifacts section (the artifact shown is
+    // the model's archive focus); the window is not brought forward.
+    virtual void showArchive() {}
+    // The space the window filters every page by; none for all spaces.
+    virtual std::optional<QString> selectedSpace() const { return std::nullopt; }
 };
 
 class SetupWindowPresenter {

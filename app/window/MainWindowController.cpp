@@ -56,4 +56,8 @@ void MainWindowController::adopt(MainWindowController &other, AppModel *model) {
     host(model);
 }
 
+void MainWindowController::showArchive() { m_navigation->setSection(MainNavigation::Section::Archive); }
+
+std::optional<QString> MainWindowController::selectedSpace() const { return m_navigation->space(); }
+
 } // namespace doduvadiv::app

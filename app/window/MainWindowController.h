@@ -33,6 +33,9 @@ public:
     // Takes the other controller's window and shows `model` in it with this
     // controller's navigation. Nothing when the other never made its window.
     void adopt(MainWindowController &other, AppModel *model);
+    // The navigation's artifacts section and selected space.
+    void showArchive() override;
+    std::optional<QString> selectedSpace() const override;
 
 private:
     void host(AppModel *model);

@@ -58,7 +58,20 @@ Signals::Signals(const QString &workspace, const LearnedMemory &memory, const QS
     people.remove(me);
 }
 
-int score(const MeetingRecord &record, const Signals &signals) {
+namespace {
+// A meeting's words once, for scoring it against many workspaces: the
+// normalised text between spaces, and its single words for the one-word
+// forms (most of them) to be looked up rather than searched for.
+struct Searchable {
+    QString text;
+    QSet<QString> words;
+    bool has(const QString &form) const {
+        return form.contains(QLatin1Char(' ')) ? text.contains(QLatin1Char(' ') + form + QLatin1Char(' '))
+                                               : words.contains(form);
+    }
+};
+
+Searchable searchable(const MeetingRecord &record) {
     QStringList parts;
     for (const auto &line : record.transcript)
         parts << line.text;
@@ -68,25 +81,36 @@ int score(const MeetingRecord &record, const Signals &signals) {
         parts << record.summary->summary;
         parts << record.summary->keyPoints;
     }
-    const QString text = QLatin1Char(' ') + normalized(parts.join(QLatin1Char(' ')).toLower()) + QLatin1Char(' ');
+    const QString joined = normalized(parts.join(QLatin1Char(' ')).toLower());
+    Searchable out{QLatin1Char(' ') + joined + QLatin1Char(' '), {}};
+    for (const QString &word : joined.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out.words.insert(word);
+    return out;
+}
+
+int score(const Searchable &meeting, const Signals &signals) {
     int hits = 0;
     for (const QString &term : signals.terms) {
         const QString form = normalized(term.toLower());
-        if (!form.isEmpty() && text.contains(QLatin1Char(' ') + form + QLatin1Char(' ')))
+        if (!form.isEmpty() && meeting.has(form))
             ++hits;
     }
     for (const QString &person : signals.people)
-        if (text.contains(QLatin1Char(' ') + person + QLatin1Char(' ')))
+        if (meeting.has(person))
             ++hits;
     return hits;
 }
+} // namespace
+
+int score(const MeetingRecord &record, const Signals &signals) { return score(searchable(record), signals); }
 
 std::optional<QString> better(const MeetingRecord &record, const Signals &current, const std::vector<Signals> &others) {
-    const int c = score(record, current);
+    const Searchable meeting = searchable(record);
+    const int c = score(meeting, current);
     std::vector<std::pair<QString, int>> candidates;
     for (const Signals &s : others)
         if (s.id != current.id)
-            candidates.emplace_back(s.id, score(record, s));
+            candidates.emplace_back(s.id, score(meeting, s));
     std::stable_sort(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     if (candidates.empty())
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "base/Keywords.h"
 #include "base/Text.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace doduvadiv {
@@ -51,10 +52,46 @@ QSet<QString> SpaceSuggester::words(const MeetingRecord &meeting) {
     return Keywords::words(parts.join(QLatin1Char(' ')));
 }
 
+std::vector<SpaceSuggester::Members> SpaceSuggester::members(const std::vector<Space> &spaces,
+                                                            const std::vector<MeetingRecord> &meetings,
+                                                            const QString &except) {
+    std::vector<Members> out(spaces.size());
+    QHash<QString, std::vector<std::size_t>> slots; // a space id may stand twice in the list
+    for (std::size_t i = 0; i < spaces.size(); ++i) {
+        slots[spaces[i].id].push_back(i);
+        out[i].spaceWords = Keywords::words(spaces[i].name + QLatin1Char(' ') + spaces[i].about);
+    }
+    for (const MeetingRecord &m : meetings) {
+        if (!m.spaceID || (!except.isEmpty() && m.id == except))
+            continue;
+        const auto found = slots.constFind(*m.spaceID);
+        if (found == slots.constEnd())
+            continue;
+        const QSet<QString> people = lowerAttendees(m);
+        const QSet<QString> terms = hintTerms(m);
+        const QSet<QString> title = Keywords::words(m.displayTitle());
+        for (std::size_t i : *found) {
+            out[i].people.unite(people);
+            out[i].terms.unite(terms);
+            out[i].titleWords.unite(title);
+            out[i].any = true;
+        }
+    }
+    return out;
+}
+
 std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggest(const MeetingRecord &meeting,
                                                                   const std::vector<Space> &spaces,
                                                                   const std::vector<MeetingRecord> &meetings) {
     if (meeting.spaceID || spaces.empty())
+        return std::nullopt;
+    return suggestFrom(meeting, spaces, members(spaces, meetings, meeting.id));
+}
+
+std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggestFrom(const MeetingRecord &meeting,
+                                                                      const std::vector<Space> &spaces,
+                                                                      const std::vector<Members> &members) {
+    if (meeting.spaceID || spaces.empty() || members.size() != spaces.size())
         return std::nullopt;
     const QSet<QString> meetingWords = words(meeting);
     const QSet<QString> meetingPeople = lowerAttendees(meeting);
@@ -62,47 +99,35 @@ std::optional<SpaceSuggester::Suggestion> SpaceSuggester::suggest(const MeetingR
     const QSet<QString> titleWords = Keywords::words(meeting.displayTitle());
 
     std::vector<Candidate> candidates;
-    for (const Space &space : spaces) {
+    for (std::size_t i = 0; i < spaces.size(); ++i) {
+        const Space &space = spaces[i];
+        const Members &member = members[i];
         double score = 0;
         QStringList reasons;
 
-        const QSet<QString> spaceWords = Keywords::words(space.name + QLatin1Char(' ') + space.about);
-        QStringList sharedWords = QSet<QString>(spaceWords).intersect(meetingWords).values();
+        QStringList sharedWords = QSet<QString>(member.spaceWords).intersect(meetingWords).values();
         if (!sharedWords.isEmpty()) {
             std::sort(sharedWords.begin(), sharedWords.end());
             score += pointsPerWord * double(sharedWords.size());
             reasons << QStringLiteral("mentions ") + sharedWords.mid(0, 2).join(QStringLiteral(", "));
         }
 
-        std::vector<const MeetingRecord *> members;
-        for (const MeetingRecord &m : meetings)
-            if (m.spaceID && *m.spaceID == space.id && m.id != meeting.id)
-                members.push_back(&m);
-
-        if (!members.empty()) {
-            QSet<QString> memberPeople, memberTerms;
-            for (const MeetingRecord *m : members) {
-                memberPeople.unite(lowerAttendees(*m));
-                memberTerms.unite(hintTerms(*m));
-            }
-            const qsizetype people = memberPeople.intersect(meetingPeople).size();
+        if (member.any) {
+            const qsizetype people = QSet<QString>(meetingPeople).intersect(member.people).size();
             if (people > 0) {
                 score += pointsPerPerson * double(std::min<qsizetype>(people, maxPeople));
                 reasons << (people == 1 ? QStringLiteral("a person") : QString::number(people) + QStringLiteral(" people")) +
                                QStringLiteral(" from its meetings");
             }
-            const qsizetype terms = memberTerms.intersect(meetingTerms).size();
+            const qsizetype terms = QSet<QString>(meetingTerms).intersect(member.terms).size();
             if (terms > 0) {
                 score += double(std::min<qsizetype>(terms, maxTerms));
                 reasons << QString::number(terms) + QStringLiteral(" shared ") +
                                (terms == 1 ? QStringLiteral("term") : QStringLiteral("terms"));
             }
-            for (const MeetingRecord *m : members) {
-                if (Keywords::words(m->displayTitle()).intersects(titleWords)) {
-                    score += similarTitlePoints;
-                    reasons << QStringLiteral("a similar title");
-                    break;
-                }
+            if (member.titleWords.intersects(titleWords)) {
+                score += similarTitlePoints;
+                reasons << QStringLiteral("a similar title");
             }
         }
         if (score > 0)

@@ -8,3 +8,6 @@ target_link_libraries(tests_canvas PRIVATE Qt6::WebEngineWidgets)
 # Qt WebEngine brings Qt Gui and Widgets, which the core tests' precompiled
 # header was not made with.
 set_target_properties(tests_canvas PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+# The canvas state test stores posted pages through the app model's workspace items.
+target_link_libraries(tests_canvas PRIVATE doduvadiv_model)
+set_tests_properties(canvas_tst_canvasstate PROPERTIES TIMEOUT 900)

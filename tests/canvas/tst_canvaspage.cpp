@@ -2,7 +2,7 @@
 #include "agent/Canvas.h"
 #include "base/EventLog.h"
 #include "canvas/CanvasPage.h"
-#include "support/XvfbDisplay.h"
+#include "CanvasTestMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,8 +19,7 @@ using doduvadiv::app::CanvasPage;
 
 namespace {
 
-// The engine's first page takes seconds on a busy machine: generous waits, no timing checks.
-constexpr int waitMs = 120'000;
+constexpr int waitMs = doduvadiv::test::canvasWaitMs;
 
 // A page the way a model writes one. Kept out of the test class, where moc would read it.
 QString launchPlan() {
@@ -59,14 +58,7 @@ QList<Canvas::MetaPart> launchMeta() {
             {QStringLiteral("Standup"), QStringLiteral("https://example.test/m?a=1&b=\"2\"")}};
 }
 
-QString evaluate(CanvasPage &page, const QString &script) {
-    auto result = std::make_shared<std::optional<QString>>();
-    page.runJavaScript(QStringLiteral("String((function () { return ") + script + QStringLiteral("; })())"),
-                       [result](const QVariant &value) { *result = value.toString(); });
-    if (!QTest::qWaitFor([&] { return result->has_value(); }, waitMs))
-        return QStringLiteral("(no answer)");
-    return **result;
-}
+using doduvadiv::test::evaluate;
 
 bool show(CanvasPage &page, const QString &html, const QList<Canvas::MetaPart> &meta = {}) {
     QSignalSpy loaded(&page, &CanvasPage::loadFinished);
@@ -292,27 +284,7 @@ private Q_SLOTS:
     }
 };
 
-int runCanvaspage(int argc, char **argv) {
-    // Real Qt WebEngine on a private X display; CI runs as root (no sandbox) and without a GPU.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    doduvadiv::test::XvfbDisplay display;
-    if (!display.start()) {
-        qCritical("%s", qPrintable(display.problem()));
-        return 1;
-    }
-    qputenv("DISPLAY", display.display().toLocal8Bit());
-    CanvasPage::prepareProcess();
-    int status = 0;
-    {
-        QApplication application(argc, argv);
-        TestCanvasPage test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    display.stop();
-    return status;
-}
+int runCanvaspage(int argc, char **argv) { return doduvadiv::test::runWithCanvas<TestCanvasPage>(argc, argv); }
 
 DODUVADIV_TEST_FUNCTION(runCanvaspage)
 

@@ -16,6 +16,9 @@ struct WindowRecorder : PanelPresenter, MainWindowPresenter, SetupWindowPresente
     void showPrep() override { calls << QStringLiteral("main.prep"); }
     void show(bool fromStart) override { calls << QStringLiteral("setup.show %1").arg(fromStart); }
     void close() override { calls << QStringLiteral("setup.close"); }
+    std::optional<QString> space; // the window's selected space
+    void showArchive() override { calls << QStringLiteral("main.archive"); }
+    std::optional<QString> selectedSpace() const override { return space; }
 };
 
 // No program is using audio: the detector polls and finds nothing.

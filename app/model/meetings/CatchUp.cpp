@@ -48,10 +48,11 @@ std::vector<MeetingRecord> reviews(const std::vector<MeetingRecord> &meetings, c
     return out;
 }
 
-std::vector<MeetingRecord> interrupted(const std::vector<MeetingRecord> &meetings, const QDateTime &now) {
+std::vector<MeetingRecord> interrupted(const std::vector<MeetingRecord> &meetings, const QDateTime &now,
+                                       const std::optional<QString> &liveID) {
     std::vector<MeetingRecord> out;
     for (const MeetingRecord &m : meetings)
-        if (m.interrupted.value_or(false) && !m.summary && m.endedAt &&
+        if (m.interrupted.value_or(false) && !m.summary && m.id != liveID && m.endedAt &&
             m.endedAt->msecsTo(now) > interruptedAfterSeconds * 1000) // exact, not cut to whole seconds
             out.push_back(m);
     return out;

@@ -32,8 +32,10 @@ std::vector<MeetingRecord> backfills(const std::vector<MeetingRecord> &meetings,
 bool canReview(const MeetingRecord &meeting);
 // Meetings among the newest eight of the last 14 days with answer reviews but no score.
 std::vector<MeetingRecord> reviews(const std::vector<MeetingRecord> &meetings, const QDateTime &now);
-// Interrupted meetings without a recap that ended more than 600 s before now.
-std::vector<MeetingRecord> interrupted(const std::vector<MeetingRecord> &meetings, const QDateTime &now);
+// Interrupted meetings without a recap that ended more than 600 s before
+// now, leaving out the live meeting (which may have been stored already).
+std::vector<MeetingRecord> interrupted(const std::vector<MeetingRecord> &meetings, const QDateTime &now,
+                                       const std::optional<QString> &liveID = std::nullopt);
 // Briefs without a date take the start of their meeting (a task's: the one it came from).
 std::vector<ContextBrief> datedBriefs(std::vector<ContextBrief> briefs, const std::vector<WorkItem> &tasks,
                                       const std::vector<MeetingRecord> &meetings);

@@ -12,6 +12,14 @@ TaskListModel::TaskListModel(WorkspaceData *data, QObject *parent)
                 return;
             }
     });
+    // The task is gone from the list already: the row count catches up.
+    connect(data, &WorkspaceData::workItemRemoved, this, [this](const QString &, int row) {
+        if (row >= m_count)
+            return;
+        beginRemoveRows(QModelIndex(), row, row);
+        --m_count;
+        endRemoveRows();
+    });
     connect(data, &WorkspaceData::workItemsReset, this, [this] {
         beginResetModel();
         m_count = int(m_data->workItems().size());

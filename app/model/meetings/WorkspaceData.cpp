@@ -56,8 +56,46 @@ void WorkspaceData::setProfile(const UserProfile &profile) {
     m_profiles.save(m_profile);
 }
 
+namespace {
+// Replaces each element with the item's id, telling `changed` once when any did.
+template <typename T> bool replaceById(std::vector<T> &list, const T &item) {
+    bool changed = false;
+    for (T &old : list)
+        if (old.id == item.id && !(old == item)) {
+            old = item;
+            changed = true;
+        }
+    return changed;
+}
+// Removes each element with that id, calling `removed` with the row it had.
+template <typename T, typename Removed> bool removeById(std::vector<T> &list, const QString &id, Removed removed) {
+    bool any = false;
+    for (std::size_t row = list.size(); row-- > 0;)
+        if (list[row].id == id) {
+            list.erase(list.begin() + std::ptrdiff_t(row));
+            removed(int(row));
+            any = true;
+        }
+    return any;
+}
+} // namespace
+
 void WorkspaceData::setSpaces(std::vector<Space> spaces) {
-    assignObservable(this, m_spaces, std::move(spaces), &WorkspaceData::spacesChanged);
+    if (m_spaces == spaces)
+        return;
+    m_spaces = std::move(spaces);
+    Q_EMIT spacesReset();
+    Q_EMIT spacesChanged();
+}
+void WorkspaceData::replaceSpace(const Space &space) {
+    if (!replaceById(m_spaces, space))
+        return;
+    Q_EMIT spaceChanged(space.id);
+    Q_EMIT spacesChanged();
+}
+void WorkspaceData::removeSpace(const QString &id) {
+    if (removeById(m_spaces, id, [&](int row) { Q_EMIT spaceRemoved(id, row); }))
+        Q_EMIT spacesChanged();
 }
 void WorkspaceData::setWorkItems(std::vector<WorkItem> items) {
     if (m_workItems == items)
@@ -77,11 +115,34 @@ void WorkspaceData::replaceWorkItem(const WorkItem &item) {
             return;
         }
 }
+void WorkspaceData::removeWorkItem(const QString &id) {
+    if (removeById(m_workItems, id, [&](int row) { Q_EMIT workItemRemoved(id, row); }))
+        Q_EMIT workItemsChanged();
+}
 void WorkspaceData::setCorrections(std::vector<Correction> corrections) {
     assignObservable(this, m_corrections, std::move(corrections), &WorkspaceData::correctionsChanged);
 }
 void WorkspaceData::setArchive(std::vector<ArchiveItem> archive) {
-    assignObservable(this, m_archive, std::move(archive), &WorkspaceData::archiveChanged);
+    if (m_archive == archive)
+        return;
+    m_archive = std::move(archive);
+    Q_EMIT archiveReset();
+    Q_EMIT archiveChanged();
+}
+void WorkspaceData::insertArtifact(const ArchiveItem &item) {
+    m_archive.insert(m_archive.begin(), item);
+    Q_EMIT artifactInserted(0);
+    Q_EMIT archiveChanged();
+}
+void WorkspaceData::replaceArtifact(const ArchiveItem &item) {
+    if (!replaceById(m_archive, item))
+        return;
+    Q_EMIT artifactChanged(item.id);
+    Q_EMIT archiveChanged();
+}
+void WorkspaceData::removeArtifact(const QString &id) {
+    if (removeById(m_archive, id, [&](int row) { Q_EMIT artifactRemoved(id, row); }))
+        Q_EMIT archiveChanged();
 }
 void WorkspaceData::setChat(std::vector<ChatLine> chat) {
     assignObservable(this, m_chat, std::move(chat), &WorkspaceData::chatChanged);

@@ -39,14 +39,26 @@ public:
     void setProfile(const UserProfile &profile);
     const std::vector<Space> &spaces() const { return m_spaces; }
     void setSpaces(std::vector<Space> spaces);
+    // Replaces every space with the same id in place; an unknown id changes nothing.
+    void replaceSpace(const Space &space);
+    // Removes every space with that id.
+    void removeSpace(const QString &id);
     const std::vector<WorkItem> &workItems() const { return m_workItems; }
     void setWorkItems(std::vector<WorkItem> items);
     // Replaces the task with the same id in place; an unknown id changes nothing.
     void replaceWorkItem(const WorkItem &item);
+    // Removes every task with that id.
+    void removeWorkItem(const QString &id);
     const std::vector<Correction> &corrections() const { return m_corrections; }
     void setCorrections(std::vector<Correction> corrections);
     const std::vector<ArchiveItem> &archive() const { return m_archive; }
     void setArchive(std::vector<ArchiveItem> archive);
+    // Puts an artifact first.
+    void insertArtifact(const ArchiveItem &item);
+    // Replaces every artifact with the same id in place; an unknown id changes nothing.
+    void replaceArtifact(const ArchiveItem &item);
+    // Removes every artifact with that id.
+    void removeArtifact(const QString &id);
     const std::vector<ChatLine> &chat() const { return m_chat; }
     void setChat(std::vector<ChatLine> chat);
     const QString &background() const { return m_background; }
@@ -65,12 +77,26 @@ public:
 
 Q_SIGNALS:
     void profileChanged();
+    // Row by row, before spacesChanged: the space with that id changed, the
+    // one that was at `row` removed, or the whole list replaced.
+    void spaceChanged(const QString &id);
+    void spaceRemoved(const QString &id, int row);
+    void spacesReset();
     void spacesChanged();
-    // Row by row, before workItemsChanged: the task with that id changed, or the whole list replaced.
+    // Row by row, before workItemsChanged: the task with that id changed, the
+    // one that was at `row` removed, or the whole list replaced.
     void workItemChanged(const QString &id);
+    void workItemRemoved(const QString &id, int row);
     void workItemsReset();
     void workItemsChanged();
     void correctionsChanged();
+    // Row by row, before archiveChanged: an artifact put at `row`, the one
+    // with that id changed, the one that was at `row` removed, or the whole
+    // list replaced.
+    void artifactInserted(int row);
+    void artifactChanged(const QString &id);
+    void artifactRemoved(const QString &id, int row);
+    void archiveReset();
     void archiveChanged();
     void chatChanged();
     void backgroundChanged();

@@ -1,78 +1,77 @@
 #include "model/workspace/WorkspaceItems.h"
 
+#include "model/AppSettings.h"
+#include "model/Presenters.h"
+#include "model/ask/AskChat.h"
+#include "model/ask/MemoryNotes.h"
+#include "model/settings/ProviderSettings.h"
+#include "model/settings/Runners.h"
+
+#include "agent/Canvas.h"
+#include "agent/ChatContext.h"
+#include "base/Error.h"
 #include "base/JSON.h"
 #include "base/Text.h"
+#include "memory/LearnedMemory.h"
+#include "records/MeetingSearch.h"
+
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace doduvadiv {
 
-WorkspaceItems::WorkspaceItems(WorkspaceData &data, const MeetingList &meetings, std::shared_ptr<Clock> clock,
-                               QObject *parent)
-    : QObject(parent), m_data(data), m_meetings(meetings), m_clock(std::move(clock)) {}
+WorkspaceItems::WorkspaceItems(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
+
+// ---- tasks ------------------------------------------------------------------
 
 void WorkspaceItems::storeTasks() {
-    m_data.taskStore().save(m_data.workItems());
+    m_n.data->taskStore().save(m_n.data->workItems());
     Q_EMIT tasksSaved();
 }
 
+std::vector<WorkItem> WorkspaceItems::tasks(const std::optional<QString> &space) const {
+    if (!space)
+        return WorkItem::ordered(m_n.data->workItems());
+    std::vector<WorkItem> inSpace;
+    for (const WorkItem &t : m_n.data->workItems())
+        if (t.spaceID == space)
+            inSpace.push_back(t);
+    return WorkItem::ordered(inSpace);
+}
+
 void WorkspaceItems::updateTask(const WorkItem &task) {
-    m_data.replaceWorkItem(task);
+    m_n.data->replaceWorkItem(task);
     storeTasks();
 }
 
 void WorkspaceItems::setStatus(WorkItem::Status status, const QString &id) {
-    for (WorkItem item : m_data.workItems())
-        if (item.id == id) {
-            item.setStatus(status);
-            m_data.replaceWorkItem(item);
-            break;
-        }
+    const std::vector<WorkItem> &items = m_n.data->workItems();
+    const auto found = std::find_if(items.begin(), items.end(), [&](const WorkItem &t) { return t.id == id; });
+    if (found != items.end()) {
+        WorkItem changed = *found;
+        changed.setStatus(status);
+        m_n.data->replaceWorkItem(changed);
+    }
     storeTasks();
 }
 
-ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::Kind kind, const QString &request,
-                                          const QStringList &meetingIDs, const std::optional<QString> &space) {
-    const QString fallback = request.isEmpty() ? QStringLiteral("Untitled ") + ArchiveItem::rawValue(kind)
-                                               : Text::prefix(request, titleFallbackCharacters);
-    std::optional<QString> spaceID = space;
-    if (!spaceID && !meetingIDs.isEmpty())
-        if (const MeetingRecord *meeting = m_meetings.find(meetingIDs.first()))
-            spaceID = meeting->spaceID;
-    ArchiveItem item;
-    item.id = JSON::newUUID();
-    item.title = ArchiveItem::titleOf(markdown, fallback);
-    item.kind = kind;
-    item.markdown = markdown;
-    item.request = request;
-    item.createdAt = m_clock->now();
-    item.spaceID = spaceID;
-    item.meetingIDs = meetingIDs;
-    std::vector<ArchiveItem> archive = m_data.archive();
-    archive.insert(archive.begin(), item);
-    saveArchive(std::move(archive));
-    return item;
+void WorkspaceItems::deleteTask(const QString &id) {
+    m_n.data->removeWorkItem(id);
+    storeTasks();
 }
 
-void WorkspaceItems::deleteArchiveItem(const QString &id) {
-    std::vector<ArchiveItem> archive = m_data.archive();
-    std::erase_if(archive, [&](const ArchiveItem &a) { return a.id == id; });
-    saveArchive(std::move(archive));
-}
-
-void WorkspaceItems::saveArchive(std::vector<ArchiveItem> archive) {
-    m_data.setArchive(std::move(archive));
-    m_data.archiveStore().save(m_data.archive());
-}
+// ---- spaces -----------------------------------------------------------------
 
 std::optional<Space> WorkspaceItems::space(const std::optional<QString> &id) const {
     if (!id)
         return std::nullopt;
-    for (const Space &s : m_data.spaces())
+    for (const Space &s : m_n.data->spaces())
         if (s.id == *id)
             return s;
     return std::nullopt;
 }
 
-MeetingSnapshotPtr WorkspaceItems::visibleMeetings() const { return m_meetings.snapshot(); }
+MeetingSnapshotPtr WorkspaceItems::visibleMeetings() const { return m_n.meetings->snapshot(); }
 
 std::vector<MeetingRecord> WorkspaceItems::meetings(const std::optional<QString> &space) const {
     if (!space)
@@ -82,6 +81,291 @@ std::vector<MeetingRecord> WorkspaceItems::meetings(const std::optional<QString>
         if (m.spaceID == space)
             out.push_back(m);
     return out;
+}
+
+void WorkspaceItems::updateSpace(const Space &space) {
+    m_n.data->replaceSpace(space);
+    m_n.data->spaceStore().save(m_n.data->spaces());
+}
+
+void WorkspaceItems::deleteSpace(const QString &id) {
+    m_n.data->removeSpace(id);
+    m_n.data->spaceStore().save(m_n.data->spaces());
+    const MeetingSnapshotPtr meetings = m_n.meetings->snapshot();
+    for (const MeetingRecord &m : meetings->meetings)
+        if (m.spaceID == id) {
+            MeetingRecord out = m;
+            out.spaceID.reset();
+            m_n.meetings->upsert(out);
+        }
+    const std::vector<WorkItem> items = m_n.data->workItems();
+    for (WorkItem t : items)
+        if (t.spaceID == id) {
+            t.spaceID.reset();
+            m_n.data->replaceWorkItem(t);
+        }
+    storeTasks();
+    const std::vector<ArchiveItem> archive = m_n.data->archive();
+    for (ArchiveItem a : archive)
+        if (a.spaceID == id) {
+            a.spaceID.reset();
+            m_n.data->replaceArtifact(a);
+        }
+    storeArchive();
+}
+
+std::optional<SpaceSuggester::Suggestion> WorkspaceItems::spaceSuggestion(const MeetingRecord &meeting) const {
+    if (m_n.settings->dismissedSpaceSuggestions().contains(meeting.id))
+        return std::nullopt;
+    // Every card asks on every drawing: what the spaces' meetings share is
+    // worked out once per list revision, and each card's answer kept with it.
+    SuggestionCache &cache = m_suggestions;
+    if (!cache.valid || cache.revision != m_n.meetings->revision() || cache.spaces != m_n.data->spaces()) {
+        cache.revision = m_n.meetings->revision();
+        cache.spaces = m_n.data->spaces();
+        cache.members = SpaceSuggester::members(cache.spaces, m_n.meetings->meetings());
+        cache.results.clear();
+        cache.valid = true;
+    }
+    // A filed copy of this meeting in the list is no member of its own space.
+    if (const MeetingRecord *stored = m_n.meetings->find(meeting.id); stored && stored->spaceID)
+        return SpaceSuggester::suggest(meeting, cache.spaces, m_n.meetings->meetings());
+    const auto kept = cache.results.constFind(meeting.id);
+    if (kept != cache.results.constEnd())
+        return *kept;
+    std::optional<SpaceSuggester::Suggestion> suggestion = SpaceSuggester::suggestFrom(meeting, cache.spaces, cache.members);
+    cache.results.insert(meeting.id, suggestion);
+    return suggestion;
+}
+
+void WorkspaceItems::acceptAllSpaceSuggestions(const std::vector<MeetingRecord> &meetings) {
+    const QSet<QString> dismissed = m_n.settings->dismissedSpaceSuggestions();
+    for (const MeetingRecord &m : meetings) {
+        if (dismissed.contains(m.id))
+            continue;
+        // Scored against the list as it is now: one filed earlier in this run counts.
+        if (const std::optional<SpaceSuggester::Suggestion> s =
+                SpaceSuggester::suggest(m, m_n.data->spaces(), m_n.meetings->meetings()))
+            move(m.id, s->space.id);
+    }
+}
+
+void WorkspaceItems::move(const QString &meetingID, const std::optional<QString> &space) {
+    const MeetingRecord *found = m_n.meetings->find(meetingID);
+    if (!found)
+        return;
+    MeetingRecord changed = *found;
+    changed.spaceID = space;
+    m_n.meetings->upsert(changed);
+    const std::vector<WorkItem> items = m_n.data->workItems();
+    for (WorkItem t : items)
+        if (t.meetingID == meetingID) {
+            t.spaceID = space;
+            m_n.data->replaceWorkItem(t);
+        }
+    storeTasks();
+}
+
+// ---- artifacts --------------------------------------------------------------
+
+void WorkspaceItems::storeArchive() { m_n.data->archiveStore().save(m_n.data->archive()); }
+
+ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::Kind kind, const QString &request,
+                                          const QStringList &meetingIDs, const std::optional<QString> &space) {
+    const QString fallback = request.isEmpty() ? QStringLiteral("Untitled ") + ArchiveItem::rawValue(kind)
+                                               : Text::prefix(request, titleFallbackCharacters);
+    std::optional<QString> spaceID = space;
+    if (!spaceID && !meetingIDs.isEmpty())
+        if (const MeetingRecord *meeting = m_n.meetings->find(meetingIDs.first()))
+            spaceID = meeting->spaceID;
+    ArchiveItem item;
+    item.id = JSON::newUUID();
+    item.title = ArchiveItem::titleOf(markdown, fallback);
+    item.kind = kind;
+    item.markdown = markdown;
+    item.request = request;
+    item.createdAt = m_n.clock->now();
+    item.spaceID = spaceID;
+    item.meetingIDs = meetingIDs;
+    m_n.data->insertArtifact(item);
+    storeArchive();
+    return item;
+}
+
+void WorkspaceItems::setGenerating(bool on) {
+    if (m_generating == on)
+        return;
+    m_generating = on;
+    Q_EMIT generatingChanged();
+}
+
+QCoro::Task<std::optional<ArchiveItem>> WorkspaceItems::generateDocument(QString request, ArchiveItem::Kind kind,
+                                                                         std::optional<QString> space) {
+    if (!m_n.providers->isConfigured() || m_generating)
+        co_return std::nullopt;
+    setGenerating(true);
+    QPointer<WorkspaceItems> self(this);
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->setGenerating(false);
+    });
+    const std::vector<MeetingRecord> inSpace = meetings(space);
+    const UserProfile profile = m_n.data->profile();
+    const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Research);
+    QString reply;
+    try {
+        const QString notes = co_await m_n.notes->memoryNotes(request);
+        if (!self)
+            co_return std::nullopt;
+        const LearnedMemory empty;
+        ChatContext::PromptInput in;
+        in.question = request;
+        in.meetings = inSpace;
+        in.memory = &empty;
+        in.mirnNotes = notes;
+        in.profile = profile;
+        in.documentKind = ArchiveItem::rawValue(kind);
+        reply = co_await runner->run(ChatContext::prompt(in), LLMMode::Workspace);
+    } catch (const std::exception &e) {
+        if (self)
+            m_n.log->write(QStringLiteral("error: document failed: ") + describe(e));
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    const QString text = Text::trimmed(reply);
+    if (text.isEmpty())
+        co_return std::nullopt;
+    QStringList related;
+    for (const MeetingRecord &m : MeetingSearch::relevant(request, inSpace, relatedMeetings))
+        related.append(m.id);
+    co_return saveToArchive(text, kind, request, related, space);
+}
+
+void WorkspaceItems::setMaking(const QString &lineID, bool on) {
+    if (on ? m_makingCanvas.contains(lineID) : !m_makingCanvas.contains(lineID))
+        return;
+    if (on)
+        m_makingCanvas.insert(lineID);
+    else
+        m_makingCanvas.remove(lineID);
+    Q_EMIT makingCanvasChanged();
+}
+
+void WorkspaceItems::makeCanvas(const QString &lineID) {
+    const std::vector<ChatLine> &chat = m_n.chat->chat();
+    const auto line = std::find_if(chat.begin(), chat.end(), [&](const ChatLine &l) { return l.id == lineID; });
+    if (line == chat.end() || m_makingCanvas.contains(lineID) || !m_n.providers->isConfigured())
+        return;
+    QString question;
+    for (auto earlier = std::make_reverse_iterator(line); earlier != chat.rend(); ++earlier)
+        if (earlier->role == ChatLine::Role::User) {
+            question = earlier->text;
+            break;
+        }
+    auto running = runCanvas(lineID, line->text, question);
+    Q_UNUSED(running);
+}
+
+QCoro::Task<> WorkspaceItems::runCanvas(QString lineID, QString content, QString question) {
+    const QString prompt = Canvas::prompt(content, question, m_n.data->profile());
+    const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Summary);
+    setMaking(lineID, true);
+    QPointer<WorkspaceItems> self(this);
+    const auto done = qScopeGuard([self, lineID] {
+        if (!self)
+            return;
+        self->setMaking(lineID, false);
+        Q_EMIT self->canvasEnded(lineID);
+    });
+    QString reply;
+    try {
+        reply = co_await runner->run(prompt, LLMMode::Fast);
+    } catch (const std::exception &e) {
+        if (self)
+            m_n.log->write(QStringLiteral("error: canvas failed: ") + describe(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const std::optional<QString> page = Canvas::extractHTML(reply);
+    if (!page) {
+        m_n.log->write(QStringLiteral("error: canvas reply had no HTML"));
+        co_return;
+    }
+    QStringList related;
+    if (const std::optional<QString> &taskID = m_n.chat->chatTaskID())
+        for (const WorkItem &t : m_n.data->workItems())
+            if (t.id == *taskID) {
+                if (t.meetingID)
+                    related.append(*t.meetingID);
+                break;
+            }
+    ArchiveItem item;
+    item.id = JSON::newUUID();
+    item.title = Canvas::title(*page, Text::prefix(question, titleFallbackCharacters));
+    item.kind = ArchiveItem::Kind::Canvas;
+    item.markdown = content;
+    item.request = question;
+    item.createdAt = m_n.clock->now();
+    item.spaceID = m_n.mainWindow->selectedSpace();
+    item.meetingIDs = related;
+    item.html = *page;
+    m_n.data->insertArtifact(item);
+    storeArchive();
+    linkCanvas(item.id, lineID);
+    setArchiveFocus(item.id);
+    m_n.mainWindow->showArchive();
+    m_n.log->write(QStringLiteral("canvas made: ") + item.title);
+}
+
+void WorkspaceItems::linkCanvas(const QString &canvasID, const QString &lineID) {
+    if (m_n.chat->editLine(lineID, [&](ChatLine &line) { line.canvasID = canvasID; }))
+        m_n.chat->saveChat();
+}
+
+void WorkspaceItems::saveCanvasState(const QString &id, const QString &html) {
+    const QString clean = Canvas::strip(html);
+    const std::vector<ArchiveItem> &archive = m_n.data->archive();
+    const auto found = std::find_if(archive.begin(), archive.end(), [&](const ArchiveItem &a) { return a.id == id; });
+    if (found == archive.end() || found->html == clean)
+        return;
+    ArchiveItem changed = *found;
+    changed.html = clean;
+    m_n.data->replaceArtifact(changed);
+    storeArchive();
+}
+
+void WorkspaceItems::renameArchiveItem(const QString &id, const QString &title) {
+    const std::vector<ArchiveItem> archive = m_n.data->archive();
+    for (ArchiveItem a : archive)
+        if (a.id == id) {
+            a.title = title;
+            m_n.data->replaceArtifact(a);
+        }
+    storeArchive();
+}
+
+void WorkspaceItems::deleteArchiveItem(const QString &id) {
+    m_n.data->removeArtifact(id);
+    storeArchive();
+}
+
+void WorkspaceItems::openArchiveItem(const QString &id) {
+    setArchiveFocus(id);
+    m_n.mainWindow->showArchive();
+}
+
+void WorkspaceItems::setArchiveFocus(std::optional<QString> id) {
+    if (m_archiveFocus == id)
+        return;
+    m_archiveFocus = std::move(id);
+    Q_EMIT archiveFocusChanged();
+}
+
+void WorkspaceItems::saveArchive(std::vector<ArchiveItem> archive) {
+    m_n.data->setArchive(std::move(archive));
+    storeArchive();
 }
 
 } // namespace doduvadiv
