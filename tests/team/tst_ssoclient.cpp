@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/AccountAttempt.h"
 #include "base/Async.h"
 #include "support/FakeAccountServer.h"
 #include "net/ServiceAddresses.h"
@@ -16,16 +17,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace tst_ssoclient {
-
-// "ok <what the work gave>" or "error <the user's text>".
-QString attempt(const std::function<QString()> &work) {
-    try {
-        return QStringLiteral("ok ") + work();
-    } catch (const std::exception &e) {
-        return QStringLiteral("error ") + AccountClient::message(e) +
-               (AccountClient::isSignedOut(e) ? QStringLiteral(" signed-out") : QString());
-    }
-}
 
 QString text(const AccountClient::Account &account) {
     return account.email + u' ' + account.name.value_or(QStringLiteral("<none>"));

@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/AccountAttempt.h"
 #include "base/Async.h"
 #include "base/SimdJSON.h"
 #include "support/FakeAccountServer.h"
@@ -14,15 +15,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace tst_teams {
-
-QString attempt(const std::function<QString()> &work) {
-    try {
-        return QStringLiteral("ok ") + work();
-    } catch (const std::exception &e) {
-        return QStringLiteral("error ") + AccountClient::message(e) +
-               (AccountClient::isSignedOut(e) ? QStringLiteral(" signed-out") : QString());
-    }
-}
 
 // A workspace in one line: name, domain joining, then members (email:role,
 // "*" for the user), invites and requests ("-" when none was sent).

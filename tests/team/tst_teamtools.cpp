@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/AccountAttempt.h"
 #include "base/Async.h"
 #include "base/SimdJSON.h"
 #include "support/FakeAccountServer.h"
@@ -15,15 +16,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace tst_teamtools {
-
-QString attempt(const std::function<QString()> &work) {
-    try {
-        return QStringLiteral("ok ") + work();
-    } catch (const std::exception &e) {
-        return QStringLiteral("error ") + AccountClient::message(e) +
-               (AccountClient::isSignedOut(e) ? QStringLiteral(" signed-out") : QString());
-    }
-}
 
 template <typename T> T wait(QCoro::Task<T> task) { return doduvadiv::waitFor(std::move(task)); }
 
