@@ -72,6 +72,8 @@ int missingProbe(int argc, char **argv) {
                 ? "speech-failed"
                 : "speech-?");
     std::printf("%s\n", qPrintable(out.join(QLatin1Char(' '))));
+    // A pipe buffers; a checker that ends the process at exit must not lose the answer.
+    std::fflush(stdout);
     return 0;
 }
 
