@@ -125,6 +125,14 @@ QCoro::Task<bool> DesktopNotifications::bodyTakesMarkup() {
 }
 
 QCoro::Task<bool> DesktopNotifications::show(QString id, QString title, QString body, QVariantMap userInfo) {
+    // Until the service answers, a second show of this identifier cannot name
+    // the one to replace; it goes out when the answer is in.
+    if (const auto out = m_notifying.find(id); out != m_notifying.end()) {
+        *out = Next{std::move(title), std::move(body), std::move(userInfo)};
+        m_withdrawnWhileOut.remove(id);
+        co_return true;
+    }
+    m_notifying.insert(id, std::nullopt);
     QPointer<DesktopNotifications> self(this);
     // Bodies are plain text: a service that reads markup gets it escaped.
     const bool markup = co_await bodyTakesMarkup();
@@ -143,16 +151,32 @@ QCoro::Task<bool> DesktopNotifications::show(QString id, QString title, QString 
             << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints << int(-1);
     const QDBusPendingCall call = m_bus.asyncCall(message, callTimeoutMs);
     const QDBusMessage reply = co_await call;
-    if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    if (!self)
         co_return false;
-    const uint serverID = reply.arguments().first().toUInt();
-    if (replaces != 0)
-        m_posted.remove(replaces);
-    m_posted.insert(serverID, Posted{id, userInfo});
-    co_return true;
+    const std::optional<Next> next = self->m_notifying.take(id);
+    const bool withdrawn = self->m_withdrawnWhileOut.remove(id);
+    const bool shown = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+    if (shown) {
+        const uint serverID = reply.arguments().first().toUInt();
+        if (replaces != 0)
+            self->m_posted.remove(replaces);
+        self->m_posted.insert(serverID, Posted{id, userInfo});
+        if (withdrawn)
+            self->withdraw(id);
+    }
+    if (next) {
+        auto again = self->show(id, next->title, next->body, next->userInfo);
+        co_return co_await std::move(again);
+    }
+    co_return shown;
 }
 
 void DesktopNotifications::withdraw(const QString &id) {
+    if (const auto out = m_notifying.find(id); out != m_notifying.end()) {
+        out->reset();
+        m_withdrawnWhileOut.insert(id);
+        return;
+    }
     for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
         if (it->id != id)
             continue;

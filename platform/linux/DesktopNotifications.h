@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
@@ -79,6 +80,16 @@ private:
         QVariantMap userInfo;
     };
     QHash<uint, Posted> m_posted;
+    // Identifiers whose Notify call is out: the service's id for them is not
+    // known yet, so a second show waits here and a withdrawal is kept
+    // for when the id comes back.
+    struct Next {
+        QString title;
+        QString body;
+        QVariantMap userInfo;
+    };
+    QHash<QString, std::optional<Next>> m_notifying;
+    QSet<QString> m_withdrawnWhileOut;
     std::optional<bool> m_markup;
 };
 

@@ -110,21 +110,45 @@ private Q_SLOTS:
     }
 
     // A request whose minute has begun shows at once; showing the same
-    // identifier again replaces the shown notification.
+    // identifier again replaces the shown notification, also when the second
+    // comes before the service has answered the first.
+    void reusedIdentifierReplacesTheShownOne_data() {
+        QTest::addColumn<bool>("waitForFirst");
+        QTest::newRow("after the first shows") << true;
+        QTest::newRow("while the first is on its way") << false;
+    }
     void reusedIdentifierReplacesTheShownOne() {
+        QFETCH(bool, waitForFirst);
         auto rig = dunst();
         if (!rig)
             DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(m_problem));
         auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 0, 40), Qt::LocalTime));
         DesktopNotifications notifications(rig->bus(), clock);
         notifications.post("briefing-7", "Standup in 5 min", "", {}, clock->now().addSecs(-30));
-        QTRY_COMPARE_WITH_TIMEOUT(rig->displayed(), 1, 5000);
+        if (waitForFirst)
+            QTRY_COMPARE_WITH_TIMEOUT(rig->displayed(), 1, 5000);
         notifications.post("briefing-7", "Standup in 4 min", "", {});
+        QTRY_COMPARE_WITH_TIMEOUT(rig->displayed(), 1, 5000);
         QTest::qWait(500);
         QCOMPARE(rig->displayed(), 1);
         const QJsonArray history = rig->closedHistory();
         QCOMPARE(history.size(), 1);
         QCOMPARE(summaryAt(history, 0), QStringLiteral("Standup in 4 min"));
+    }
+
+    // Taking a notification away before the service has answered its post
+    // still closes it once the answer names it.
+    void withdrawalWhileThePostIsOut() {
+        auto rig = dunst();
+        if (!rig)
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(m_problem));
+        DesktopNotifications notifications(rig->bus());
+        auto showing = notifications.show("task-A", "Due today: A", "", {});
+        notifications.withdraw("task-A");
+        QVERIFY(QCoro::waitFor(std::move(showing)));
+        QTest::qWait(500);
+        QCOMPARE(rig->displayed(), 0);
+        QCOMPARE(rig->closedHistory().size(), 1); // it did reach the service
     }
 
     // The service leaving while a post is out: the post ends, nothing blocks.
