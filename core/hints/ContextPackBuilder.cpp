@@ -83,11 +83,12 @@ std::optional<ContextPack> ContextPackBuilder::cached() const {
     return std::nullopt;
 }
 
-QCoro::Task<ContextPack> ContextPackBuilder::build(std::optional<QString> meetingHint, UserProfile profile) const {
+QCoro::Task<ContextPack> ContextPackBuilder::build(std::optional<QString> meetingHint, UserProfile profile,
+                                                   CancelToken cancel) const {
     const LLMRunnerPtr runner = llm;
     const QString cache = cacheURL;
     // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto call = runner->run(Prompts::contextPack(meetingHint, profile), LLMMode::Workspace);
+    auto call = runner->run(Prompts::contextPack(meetingHint, profile), LLMMode::Workspace, cancel);
     const QString reply = co_await std::move(call);
     ContextPack pack = JSONExtract::decode<ContextPack>(reply, QStringLiteral("ContextPack"),
                                                         [](const QJsonValue &value) {

@@ -22,8 +22,10 @@ struct ContextPackBuilder {
     // The cached pack when it was built less than maxAge ago (or in the future).
     std::optional<ContextPack> cached() const;
     // Builds a pack for the meeting of that title (or the one happening now)
-    // and caches it. Throws the runner's or the decoder's error.
-    QCoro::Task<ContextPack> build(std::optional<QString> meetingHint, UserProfile profile) const;
+    // and caches it. Throws the runner's or the decoder's error; cancelled,
+    // the model request ends and CancelledError is thrown.
+    QCoro::Task<ContextPack> build(std::optional<QString> meetingHint, UserProfile profile,
+                                   CancelToken cancel = CancelToken()) const;
 
     // The cache file's text: keys in the record's field order.
     static QByteArray encode(const ContextPack &pack);

@@ -13,6 +13,10 @@ BatchSender::BatchSender(Config config) {
 }
 
 BatchSender::~BatchSender() {
+    // A POST in flight ends while the worker's loop still turns: aborted
+    // only as the thread finishes, its coroutine would wait for ever.
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection); // after the abort's wake-up
     m_thread.quit();
     m_thread.wait();
 }

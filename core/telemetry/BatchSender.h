@@ -89,6 +89,8 @@ public:
     void start(QUrl endpoint, HTTPHeaders headers);
     void add(QJsonObject record);
     void clear() { m_records.clear(); }
+    // Aborts a POST in flight; its coroutine ends on the next turn of this thread's loop.
+    void stop() { m_stop.cancel(); }
     void send(std::function<void()> done);
     int waiting() const { return int(m_records.size()); }
     int posts() const { return m_posts; }

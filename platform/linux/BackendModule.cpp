@@ -24,9 +24,11 @@ struct Modules {
     QString folder;
     QHash<QString, Module> byName;
 };
+// Never destroyed: it holds the loaders that keep the modules mapped, and a
+// worker thread may still ask for a module while the process exits.
 Modules &modules() {
-    static Modules m;
-    return m;
+    static Modules *const m = new Modules;
+    return *m;
 }
 
 // With the lock held.
@@ -37,7 +39,8 @@ Module &loaded(Modules &m, const QString &name) {
     module.tried = true;
     const QString folder = m.folder.isEmpty() ? QCoreApplication::applicationDirPath() : m.folder;
     const QString path = folder + QLatin1Char('/') + BackendModule::fileName(name);
-    // Kept for good: the back end's objects may live until the process ends.
+    // Kept for good (never unloaded): the back end's objects may live until
+    // the process ends.
     module.loader = new QPluginLoader(path);
     module.loaded = module.loader->load();
     if (module.loaded) {

@@ -127,6 +127,8 @@ PocketsphinxRecognizer::~PocketsphinxRecognizer() {
     }
     if (m_set)
         ngram_model_free(m_set);
+    if (m_setTerms)
+        ngram_model_free(m_setTerms);
     if (m_general)
         ngram_model_free(m_general);
     if (m_config)
@@ -280,6 +282,8 @@ void PocketsphinxRecognizer::applyVocabulary() {
     m_biased = false;
     if (m_set)
         ngram_model_free(std::exchange(m_set, nullptr));
+    if (m_setTerms)
+        ngram_model_free(std::exchange(m_setTerms, nullptr));
     if (!terms.isEmpty()) {
         // Interpolating looks every word up in both models: a word the
         // general model lacks scores nothing there and is no history to it;
@@ -291,13 +295,17 @@ void PocketsphinxRecognizer::applyVocabulary() {
             char *names[2] = {general, termsName};
             const float32 weights[2] = {float32(1.0 - m_termWeight), float32(m_termWeight)};
             ngram_model_t *set = ngram_model_set_init(m_config, models, names, weights, 2);
-            ngram_model_free(termModel); // the set holds it
             if (set) {
                 m_biased = useLanguageModel(set);
-                if (m_biased)
+                if (m_biased) {
                     m_set = ngram_model_retain(set);
+                    // The set's vocabulary borrows this model's word strings;
+                    // a later swap of the terms must not free them.
+                    m_setTerms = ngram_model_retain(termModel);
+                }
                 ngram_model_free(set); // the search holds it
             }
+            ngram_model_free(termModel); // the set holds it
         }
         if (m_biased)
             return;
@@ -311,8 +319,11 @@ ngram_model_s *PocketsphinxRecognizer::readTermModel(const QList<QStringList> &t
     QTemporaryFile file;
     if (!file.open() || file.write(TermLanguageModel::arpa(terms)) <= 0 || !file.flush())
         return nullptr;
+    // The model borrows the decoder's log table, as the decoder's own
+    // models do: this library frees no model's table, so a retained one
+    // would outlive the decoder.
     return ngram_model_read(m_config, QFile::encodeName(file.fileName()).constData(), NGRAM_ARPA,
-                            logmath_retain(ps_get_logmath(m_ps)));
+                            ps_get_logmath(m_ps));
 }
 
 bool PocketsphinxRecognizer::swapTermModel(const QList<QStringList> &terms) {

@@ -104,6 +104,7 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     QHash<QString, QString> m_spoken;      // espeak-ng's phones of a word (empty: it had none)
     ngram_model_s *m_general = nullptr;    // the general model, shared by every search
     ngram_model_s *m_set = nullptr;        // the interpolated model of the search in use, while biased
+    ngram_model_s *m_setTerms = nullptr;   // the terms' model m_set was built with: its words name the set's
     QByteArray m_search;                   // the search in use; empty while pocketsphinx's own
     QList<QStringList> m_terms;            // the terms its language model was built from
     double m_termWeight = termModelWeight;

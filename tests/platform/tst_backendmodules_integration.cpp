@@ -72,6 +72,8 @@ int missingProbe(int argc, char **argv) {
                 ? "speech-failed"
                 : "speech-?");
     std::printf("%s\n", qPrintable(out.join(QLatin1Char(' '))));
+    // A pipe buffers; a checker that ends the process at exit must not lose the answer.
+    std::fflush(stdout);
     return 0;
 }
 
@@ -88,7 +90,8 @@ private Q_SLOTS:
         list.watchChanges([&] { ++told; });
         QTRY_VERIFY_WITH_TIMEOUT(list.isWatching(), 15000);
         QVERIFY(BackendModule::isLoaded(OnDemandAudioProcessList::moduleName()));
-        QVERIFY(told > 0);
+        // The first notice is queued from the watcher's thread: it may follow isWatching().
+        QTRY_VERIFY_WITH_TIMEOUT(told > 0, 10000);
 
         test::TestEnv env;
         QProcess recorder;

@@ -25,6 +25,10 @@ namespace doduvadiv {
 
 MeetingPrep::MeetingPrep(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
+// A request still under way would otherwise hold its coroutine for ever
+// (the model goes away at exit while the provider is still answering).
+MeetingPrep::~MeetingPrep() { m_stop.cancel(); }
+
 std::optional<QString> MeetingPrep::notesFor(const QString &eventID) const {
     const std::optional<MeetingBriefing> briefing = m_n.briefings->briefing(eventID);
     if (!briefing)
@@ -89,13 +93,16 @@ QCoro::Task<void> MeetingPrep::prepare(ContextPackBuilder builder, QString hint,
     QPointer<MeetingPrep> self(this);
     const std::shared_ptr<EventLog> log = m_n.log;
     const UserProfile profile = ProfileStore(m_n.profileFile).load();
+    const CancelToken stop = m_stop;
     ContextPack pack;
     try {
         if (!builder.llm)
             throw Error(QStringLiteral("No AI provider is set up."));
-        auto building = builder.build(hint, profile);
+        auto building = builder.build(hint, profile, stop);
         pack = co_await std::move(building);
     } catch (const std::exception &e) {
+        if (stop.isCancelled()) // the prep is being destroyed
+            co_return;
         log->write(QStringLiteral("prep: context for ") + meeting.title + QStringLiteral(" failed: ") + describe(e));
         if (self) {
             self->m_preparing.reset();

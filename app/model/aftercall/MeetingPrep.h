@@ -67,6 +67,7 @@ public:
     static constexpr AgentRun::Budget workBudget{.steps = 6, .total = 45, .summary = 4, .tools = 12};
 
     explicit MeetingPrep(Neighbours neighbours, QObject *parent = nullptr);
+    ~MeetingPrep() override;
 
     // Starts preparing the first upcoming work meeting in the window, when
     // nothing else is being prepared; returns at once.
@@ -91,6 +92,7 @@ private:
 
     Neighbours m_n;
     std::optional<QString> m_preparing;
+    CancelToken m_stop; // the preparation's model request
 };
 
 } // namespace doduvadiv

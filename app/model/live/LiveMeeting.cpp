@@ -845,7 +845,7 @@ QCoro::Task<void> LiveMeeting::buildPack(ContextPackBuilder builder, std::option
     QPointer<LiveMeeting> self(this);
     const UserProfile profile = m_n.data->profiles().load();
     try {
-        auto building = builder.build(hint, profile);
+        auto building = builder.build(hint, profile, stop);
         ContextPack pack = co_await std::move(building);
         if (!self || stop.isCancelled())
             co_return;

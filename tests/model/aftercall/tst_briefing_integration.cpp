@@ -106,8 +106,12 @@ class TestBriefingIntegration : public QObject {
             return JSONListStore<MeetingBriefing>::onFile(env.path("briefings.json")).load();
         }
         ~Rig() {
-            if (model)
-                model->retire();
+            if (!model)
+                return;
+            model->retire();
+            // Work the model cancels as it goes ends on the next turn of the loop.
+            model.reset();
+            QCoreApplication::processEvents();
         }
     };
 
