@@ -41,13 +41,12 @@ QString Keychain::serviceName() const {
     return service;
 }
 
-std::optional<QString> Keychain::get(const QString &account, QString *error) const {
+std::optional<QString> Keychain::get(const QString &account) const {
     const std::shared_ptr<SecretStore> store = backend();
-    if (!store) {
-        fail(error, kNoBackend);
+    if (!store)
         return std::nullopt;
-    }
-    const std::optional<QByteArray> bytes = store->read(serviceName(), account, error);
+    QString error;
+    const std::optional<QByteArray> bytes = store->read(serviceName(), account, &error);
     if (!bytes)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
