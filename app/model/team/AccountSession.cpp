@@ -13,7 +13,10 @@
 namespace doduvadiv {
 
 AccountSession::AccountSession(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {
-    updateHasToken();
+    // Without a stored account nobody is signed in, and a start leaves the
+    // keyring (its library and its round trip) alone.
+    if (account())
+        updateHasToken();
 }
 
 QString AccountSession::deviceName() {

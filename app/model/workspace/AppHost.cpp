@@ -46,6 +46,8 @@ std::shared_ptr<CalendarService> AppHost::makeCalendar(std::shared_ptr<CalendarS
     });
 }
 
+AppModel *AppHost::model() const { return m_model; }
+
 void AppHost::setModel(AppModel *model) {
     if (model == m_model)
         return;

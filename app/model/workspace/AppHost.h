@@ -36,7 +36,7 @@ public:
     // The host of the running application; empty while the first model starts.
     static AppHost *shared();
 
-    AppModel *model() const { return m_model; }
+    AppModel *model() const;
     // The workspace the current model was built on (none: the first one).
     const std::optional<QString> &workspace() const { return m_workspace; }
 
