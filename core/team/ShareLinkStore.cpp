@@ -4,6 +4,7 @@
 #include "base/JSON.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 
@@ -35,8 +36,12 @@ void ShareLinkStore::save(const QMap<QString, QString> &links) const {
     QJsonObject object;
     for (auto it = links.cbegin(); it != links.cend(); ++it)
         object.insert(it.key(), it.value());
-    if (const std::optional<QString> problem = JSON::writeFile(path, QJsonDocument(object), JSON::Format::Pretty))
+    if (const std::optional<QString> problem = JSON::writeFile(path, QJsonDocument(object), JSON::Format::Pretty)) {
         EventLog::writeShared(QStringLiteral("error: couldn't save %1: %2").arg(QFileInfo(path).fileName(), *problem));
+        return;
+    }
+    // A link opens the recap to anyone who has it: owner-only. Later saves keep the mode.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace doduvadiv

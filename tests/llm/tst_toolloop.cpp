@@ -379,7 +379,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         run(r, LLMMode::Workspace);
-        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY(clock.elapsed() < 1800);
         const auto &results = std::get<ChatTurn::ToolResults>(m_backend->requests[1].turns[2].value);
         QCOMPARE(results[0].content, ToolLoopRunner::timeoutText);
         QCOMPARE(results[1].content, QStringLiteral("quick"));

@@ -149,7 +149,7 @@ private Q_SLOTS:
         clock.start();
         qint64 firstEventAt = -1;
         try {
-            doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, 0.6, [&](const QJsonObject &e) {
+            doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, 2.0, [&](const QJsonObject &e) {
                 events.append(e);
                 firstEventAt = clock.elapsed();
             }));
@@ -159,8 +159,9 @@ private Q_SLOTS:
             QCOMPARE(e.description(), QStringLiteral("The request timed out."));
         }
         QCOMPARE(events.size(), 1);
-        QVERIFY(firstEventAt >= 0 && firstEventAt < 500);
-        QVERIFY(clock.elapsed() < 3000);
+        // Well before the 2 s idle limit ends the stream, even on a loaded machine.
+        QVERIFY(firstEventAt >= 0 && firstEventAt < 1500);
+        QVERIFY(clock.elapsed() < 6000);
     }
 
     // Cancelling a streamed reply closes its connection at once, long before

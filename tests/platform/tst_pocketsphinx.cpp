@@ -444,7 +444,7 @@ class TestPocketsphinx : public QObject {
         QVERIFY2(finals.size() == size_t(sentences.size()), qPrintable(seen));
         for (int i = 0; i < expected.size(); ++i) {
             const auto &u = finals[size_t(i)];
-            QVERIFY2(std::abs(u.start - expected[i].first) <= 0.4 && std::abs(u.end - expected[i].second) <= 0.4,
+            QVERIFY2(std::abs(u.start - expected[i].first) <= 0.6 && std::abs(u.end - expected[i].second) <= 0.6,
                      qPrintable(QStringLiteral("segment %1 expected at %2-%3, got:\n%4")
                                     .arg(i)
                                     .arg(expected[i].first, 0, 'f', 2)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace doduvadiv;
@@ -30,6 +31,7 @@ private Q_SLOTS:
         const QMap<QString, QString> links{{meetingB, "https://links.team.test/b"}, {meetingA, "https://links.team.test/a"}};
         store.save(links);
         QCOMPARE(store.load(), links);
+        QCOMPARE(QFileInfo(store.path).permissions() & 0x0077, QFile::Permissions()); // owner-only
         QCOMPARE(env.readFile("share-links.json"),
                  QByteArray("{\n    \"" + meetingA.toUtf8() + "\": \"https://links.team.test/a\",\n    \"" +
                             meetingB.toUtf8() + "\": \"https://links.team.test/b\"\n}\n"));

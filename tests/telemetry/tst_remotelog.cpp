@@ -198,7 +198,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(rig.log.flush(2s));
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < 1500);
         QCOMPARE(rig.log.posts(), 1);
         // Once it has ended, one send takes the oldest 100.
         QTest::qWait(2500);

@@ -105,8 +105,6 @@ QCoro::Task<std::optional<QString>> SharedRecaps::save(QString meetingID, std::o
         links.remove(key);
     assignObservable(this, m_links, std::move(links), &SharedRecaps::shareLinksChanged);
     m_store.save(m_links);
-    // Link addresses open the recap to anyone who has them: owner-only.
-    QFile::setPermissions(m_store.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QMap<QString, Shares::Mine> shares = m_myShares;
     if (saved)
         shares.insert(key, Shares::Mine{.id = saved->id,

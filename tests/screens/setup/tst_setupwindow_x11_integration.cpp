@@ -34,6 +34,18 @@ int run(const QString &program, const QStringList &arguments) {
     return p.exitCode();
 }
 
+// Qt calls a window active when its own focus event arrives, which can be before
+// the X server routes keys to it; a key sent earlier is lost.
+bool hasXFocus(const QWidget *window) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return false;
+    bool ok = false;
+    const WId focused = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toULongLong(&ok);
+    return ok && focused == window->winId();
+}
+
 class TestSetupWindowX11 : public QObject {
     Q_OBJECT
 
@@ -61,6 +73,7 @@ private Q_SLOTS:
         QCOMPARE(setup->view()->forwardButton()->text(), QStringLiteral("Get started"));
 
         // A key pressed on the X server reaches the step's forward button.
+        QTRY_VERIFY_WITH_TIMEOUT(hasXFocus(setup->window()), 10000);
         QCOMPARE(run("xdotool", {"key", "--clearmodifiers", "Return"}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(setup->view()->step(), Step::AI, 10000);
 
@@ -82,6 +95,7 @@ private Q_SLOTS:
         QCOMPARE(setup->window(), window);
         QCOMPARE(setup->view()->step(), Step::Welcome);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), setup->view()->forwardButton(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasXFocus(window), 10000);
         QCOMPARE(run("xdotool", {"key", "--clearmodifiers", "Return"}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(setup->view()->step(), Step::AI, 10000);
     }
