@@ -348,10 +348,15 @@ private Q_SLOTS:
         doduvadiv::waitFor(call.start());
         QTRY_VERIFY_WITH_TIMEOUT(buffers > 0, 5000);
         server.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!call.isRunning(), 5000);
+        // The capture thread stops running, then reports: wait for the report.
+        const auto errorCount = [&] {
+            std::lock_guard lock(mutex);
+            return errors.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(errorCount(), 1, 5000);
+        QVERIFY(!call.isRunning());
         {
             std::lock_guard lock(mutex);
-            QCOMPARE(errors.size(), 1);
             QVERIFY2(errors[0].startsWith("Couldn't keep capturing (PulseAudio: "), qPrintable(errors[0]));
         }
         call.stop();
