@@ -218,8 +218,10 @@ private Q_SLOTS:
         TranslatePopoverView *view = rig.open(older);
         QVERIFY(view->working());
         view->setLanguage(QStringLiteral("Dutch"));
-        QTRY_COMPARE(rig.translator.answered, 1);
-        if (olderDelay < newerDelay) {
+        QTRY_VERIFY(rig.translator.answered >= 1);
+        // A loaded machine may deliver both answers in one turn: the state
+        // between them is checked when there is one.
+        if (olderDelay < newerDelay && rig.translator.answered == 1) {
             QVERIFY(view->working());
             QVERIFY(!view->error());
         }

@@ -1,0 +1,307 @@
+// Team actions through the app model, against the account server's wire
+// format: the tests' loopback account server runs in a child process of this
+// program (`--serve`), so its own work is not counted on the model's thread.
+//
+// (a) One team timer tick (the inbox, with the glossary due again) while the
+//     team has 200 notices, 40 assigned action items, 2,000 unchanged terms and
+//     30 guides: main-thread CPU p50/p99 and the longest stall of the main
+//     loop, beside R = QJsonDocument::fromJson of the bytes the tick receives.
+//     Goal: stall < 8 ms (captions keep flowing), CPU <= 3 x R + 2 ms.
+// (b) saveTeamTerm into the 2,000 terms and (c) a due syncMeetingCounts on the
+//     1,500-meeting corpus: < 10 ms each, from the call to its end.
+// The first run of each is the headline; p50/p99 of the rest are printed beside it.
+#include "corpus.h"
+#include "started.h"
+#include "support/FakeAccountServer.h"
+
+#include "base/AppPaths.h"
+#include "base/Async.h"
+#include "base/Clock.h"
+#include "base/Settings.h"
+#include "model/AppModel.h"
+#include "model/team/AccountSession.h"
+#include "model/team/TeamGlossary.h"
+#include "model/team/TeamInbox.h"
+#include "model/team/TeamInsightsState.h"
+#include "net/ServiceAddresses.h"
+#include "records/Keychain.h"
+#include "records/SecretStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+using namespace doduvadiv;
+
+namespace {
+
+// The keyring in memory: the bench measures the team code, not the Secret Service.
+class MemorySecrets : public SecretStore {
+public:
+    std::optional<QByteArray> read(const QString &service, const QString &account, QString *) override {
+        const auto it = m_items.find(service + u'\n' + account);
+        return it == m_items.end() ? std::nullopt : std::optional<QByteArray>(*it);
+    }
+    bool remove(const QString &service, const QString &account, QString *) override {
+        m_items.remove(service + u'\n' + account);
+        return true;
+    }
+    bool write(const QString &service, const QString &account, const QByteArray &value, const QString &, QString *) override {
+        m_items.insert(service + u'\n' + account, value);
+        return true;
+    }
+
+private:
+    QHash<QString, QByteArray> m_items;
+};
+
+const QString me = QStringLiteral("me@team.test");
+
+// The server side: a team with its notices, assignments, terms and guides.
+int serve(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    test::FakeAccountServer server;
+    test::FakeAccountServer::Team &team = server.addTeam(QStringLiteral("Alpha"), me);
+    const QString alpha = team.id;
+    for (int i = 0; i < 2000; ++i)
+        team.glossary.append({QStringLiteral("term-%1").arg(i), QStringLiteral("Term number %1").arg(i),
+                              QStringLiteral("What term %1 means in this team, in a sentence or two.").arg(i), me, me});
+    for (int i = 0; i < 30; ++i)
+        team.guides.append({QStringLiteral("guide-%1").arg(i), QStringLiteral("Guide %1").arg(i),
+                            QString(2000, u'g'), QStringLiteral("2026-12-01T10:00:00Z"), me, me, false, std::nullopt});
+    const char *kinds[] = {"comment", "mention", "assign", "done"};
+    for (int i = 0; i < 200; ++i)
+        server.notices.append(QJsonObject{{"id", QStringLiteral("n%1").arg(i)},
+                                          {"kind", kinds[i % 4]},
+                                          {"shareId", QStringLiteral("share-%1").arg(i % 40)},
+                                          {"title", QStringLiteral("Weekly pricing review %1").arg(i % 40)},
+                                          {"workspace", alpha},
+                                          {"actor", QJsonObject{{"email", "ann@team.test"}, {"name", "Ann"}}},
+                                          {"text", QStringLiteral("@Me can you look at the second tier? %1").arg(i)},
+                                          {"created", "2026-12-14T10:00:00Z"},
+                                          {"read", true}});
+    for (int i = 0; i < 40; ++i) {
+        test::FakeAccountServer::Share share;
+        share.id = QStringLiteral("share-%1").arg(i);
+        share.owner = QJsonObject{{"email", "ann@team.test"}, {"name", "Ann"}};
+        share.meetingId = QStringLiteral("M%1").arg(i);
+        share.workspace = alpha;
+        share.recap = QJsonObject{{"title", QStringLiteral("Weekly pricing review %1").arg(i)}};
+        share.assignments.append(QJsonObject{{"item", QStringLiteral("Send the deck %1").arg(i)},
+                                             {"assignee", QJsonObject{{"email", me}, {"name", "Me"}}},
+                                             {"assignedBy", QJsonObject{{"email", "ann@team.test"}, {"name", "Ann"}}},
+                                             {"done", false}});
+        server.shares.append(share);
+    }
+    std::printf("%s %s %s\n", qPrintable(server.base()), qPrintable(server.token()), qPrintable(alpha));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+double threadCPUms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Run {
+    double wall = 0; // ms, call to end
+    double cpu = 0;  // ms of main-thread CPU
+    double stall = 0; // ms, the longest the main loop did not turn
+};
+
+// Runs `work` to its end, with a 1 ms probe on the main loop.
+Run measure(const std::function<QCoro::Task<void>()> &work) {
+    QElapsedTimer clock;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    qint64 last = 0;
+    double longest = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, double(now - last) / 1e6);
+        last = now;
+    });
+    clock.start();
+    probe.start();
+    const double cpu0 = threadCPUms();
+    doduvadiv::waitFor(work());
+    const double cpu = threadCPUms() - cpu0;
+    const double wall = double(clock.nsecsElapsed()) / 1e6;
+    longest = std::max(longest, double(clock.nsecsElapsed() - last) / 1e6);
+    probe.stop();
+    return {wall, cpu, std::max(0.0, longest - 1.0)};
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+QByteArray fetch(QNetworkAccessManager &net, const QString &url, const QString &token) {
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("x-goog-api-key", token.toUtf8()); // how the account client sends it
+    QNetworkReply *reply = net.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray bytes = reply->readAll();
+    reply->deleteLater();
+    return bytes;
+}
+
+void pause(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--serve") == 0)
+        return serve(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+    QApplication app(argc, argv);
+
+    QProcess serverProcess;
+    serverProcess.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+    if (!serverProcess.waitForReadyRead(30000)) {
+        std::fprintf(stderr, "the account server did not start\n");
+        return 1;
+    }
+    const QStringList served = QString::fromUtf8(serverProcess.readLine()).trimmed().split(u' ');
+    if (served.size() != 3) {
+        std::fprintf(stderr, "the account server said: %s\n", qPrintable(served.join(u' ')));
+        return 1;
+    }
+    const QString base = served[0], token = served[1], alpha = served[2];
+    ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, base);
+
+    Keychain::setBackend(std::make_shared<MemorySecrets>());
+    Keychain(std::nullopt).set(token, AccountSession::tokenAccount());
+    Settings::setValue(AccountSession::accountKey, QStringLiteral(R"({"email":"me@team.test","name":"Me"})"));
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    Settings::setValue(QStringLiteral("researchTermsAhead"), false);
+    bench::CorpusOptions options;
+    options.wordsPerMeeting = 200; // transcripts play no part here
+    bench::writeCorpus(AppPaths::dataFolder(std::nullopt).path + QStringLiteral("/meetings"), options);
+
+    auto clock = std::make_shared<ManualClock>(QDateTime::currentDateTime());
+    AppServices services;
+    services.clock = clock;
+    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    bench::waitForStart(*model);
+    QElapsedTimer loading;
+    loading.start();
+    const auto termCount = [&] { return model->glossary()->teamGlossary().value(alpha).size(); };
+    while ((model->meetings()->meetings().size() < std::size_t(options.meetings) || !model->inbox()->inbox() ||
+            termCount() < 2000) &&
+           loading.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (model->transcriptCleanup()->running() && loading.elapsed() < 300000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!model->inbox()->inbox() || termCount() < 2000) {
+        std::fprintf(stderr, "the team did not load (%lld terms)\n", qlonglong(termCount()));
+        serverProcess.kill();
+        serverProcess.waitForFinished(5000);
+        return 1;
+    }
+    pause(500);
+
+    // R: the bytes one tick receives, parsed.
+    QNetworkAccessManager net;
+    const QByteArray notices = fetch(net, base + QStringLiteral("/notifications"), token);
+    const QByteArray terms = fetch(net, base + QStringLiteral("/workspaces/") + alpha + QStringLiteral("/glossary"), token);
+    std::vector<double> parses;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QJsonDocument a = QJsonDocument::fromJson(notices);
+        const QJsonDocument b = QJsonDocument::fromJson(terms);
+        parses.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (a.isNull() || b.isNull())
+            return 1;
+    }
+    const double r = percentile(parses, 0.5);
+
+    // (a) ticks, each with the glossary due again.
+    std::vector<Run> ticks;
+    for (int i = 0; i < 31; ++i) {
+        clock->advance(TeamInbox::glossaryInterval + 1);
+        ticks.push_back(measure([&]() -> QCoro::Task<void> { co_await model->inbox()->loadInbox(); }));
+        pause(20);
+    }
+    std::vector<double> cpu, stall;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        cpu.push_back(ticks[i].cpu);
+        stall.push_back(ticks[i].stall);
+    }
+    const double cpuGoal = 3 * r + 2;
+    std::printf("team_actions (a) one tick, 200 notices, 2,000 terms due again (%zu KB received)\n",
+                size_t((notices.size() + terms.size()) / 1024));
+    std::printf("  R (fromJson of the same bytes, p50)   %8.2f ms\n", r);
+    std::printf("  main-thread CPU first / p50 / p99     %8.2f / %.2f / %.2f ms   goal <= 3R + 2 = %.2f ms: %s\n",
+                ticks[0].cpu, percentile(cpu, 0.5), percentile(cpu, 0.99), cpuGoal,
+                ticks[0].cpu <= cpuGoal && percentile(cpu, 0.99) <= cpuGoal ? "met" : "MISSED");
+    std::printf("  longest stall first / p50 / max       %8.2f / %.2f / %.2f ms   goal < 8 ms: %s\n", ticks[0].stall,
+                percentile(stall, 0.5), *std::max_element(stall.begin(), stall.end()),
+                std::max(ticks[0].stall, *std::max_element(stall.begin(), stall.end())) < 8 ? "met" : "MISSED");
+
+    // (b) one new term into 2,000.
+    std::vector<Run> saves;
+    for (int i = 0; i < 11; ++i)
+        saves.push_back(measure([&, i]() -> QCoro::Task<void> {
+            co_await model->glossary()->saveTeamTerm(QStringLiteral("bench-term-%1").arg(i),
+                                                     QStringLiteral("A new term of the bench"), alpha);
+        }));
+    std::vector<double> saveWall;
+    for (size_t i = 1; i < saves.size(); ++i)
+        saveWall.push_back(saves[i].wall);
+    std::printf("team_actions (b) saveTeamTerm into 2,000 terms\n");
+    std::printf("  call to end first / p50 / max         %8.2f / %.2f / %.2f ms (main-thread CPU first %.2f ms)   goal < 10 ms: %s\n",
+                saves[0].wall, percentile(saveWall, 0.5), *std::max_element(saveWall.begin(), saveWall.end()),
+                saves[0].cpu,
+                std::max(saves[0].wall, *std::max_element(saveWall.begin(), saveWall.end())) < 10 ? "met" : "MISSED");
+
+    // (c) a due sync of the weekly counts over 1,500 meetings.
+    Settings::setValue(QStringLiteral("shareMeetingCounts"), true);
+    std::vector<Run> syncs;
+    for (int i = 0; i < 11; ++i) {
+        Settings::remove(QStringLiteral("meetingCountsSent-") + alpha);
+        Settings::remove(TeamInsightsState::anySentKey);
+        syncs.push_back(measure([&]() -> QCoro::Task<void> { co_await model->insights()->syncMeetingCounts(); }));
+    }
+    std::vector<double> syncWall;
+    for (size_t i = 1; i < syncs.size(); ++i)
+        syncWall.push_back(syncs[i].wall);
+    std::printf("team_actions (c) due syncMeetingCounts, %d meetings\n", options.meetings);
+    std::printf("  call to end first / p50 / max         %8.2f / %.2f / %.2f ms (main-thread CPU first %.2f ms)   goal < 10 ms: %s\n",
+                syncs[0].wall, percentile(syncWall, 0.5), *std::max_element(syncWall.begin(), syncWall.end()),
+                syncs[0].cpu,
+                std::max(syncs[0].wall, *std::max_element(syncWall.begin(), syncWall.end())) < 10 ? "met" : "MISSED");
+
+    model->retire();
+    model.reset();
+    serverProcess.kill();
+    serverProcess.waitForFinished(5000);
+    return 0;
+}
