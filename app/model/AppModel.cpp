@@ -526,10 +526,14 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                      .clock = m_clock,
                                                      .demo = m_services.demo},
                               this);
+    m_recipes = new RecipeActions(
+        RecipeActions::Neighbours{.account = m_account, .teams = m_teams, .folder = m_folder, .demo = m_services.demo},
+        this);
     m_inbox = new TeamInbox(TeamInbox::Neighbours{.account = m_account,
                                                   .teams = m_teams,
                                                   .glossary = m_glossary,
                                                   .guides = m_guides,
+                                                  .recipes = m_recipes,
                                                   .insights = m_insights,
                                                   .settings = m_settings,
                                                   .notifier = m_services.notifier,
@@ -656,6 +660,7 @@ void AppModel::startUp() {
     m_told->load();
     m_dailyReview->load();
     m_practice->load();
+    m_recipes->loadMyRecipes();
     loadReadOnceFiles();
     // 16. The one-time launch count, then the weekly ping once setup is done.
     telemetry().countFirstLaunch(m_settings->setupComplete());
@@ -895,6 +900,7 @@ void AppModel::reloadFromDisk() {
     m_told->load();
     m_dailyReview->load();
     m_practice->load();
+    m_recipes->loadMyRecipes();
     loadReadOnceFiles();
     scheduleReminders();
 }

@@ -38,6 +38,7 @@
 #include "model/vocabulary/Vocabulary.h"
 #include "model/live/TermResearch.h"
 #include "model/practice/PrepPractice.h"
+#include "model/recipes/RecipeActions.h"
 #include "model/review/Coaching.h"
 #include "model/review/DailyReviewRun.h"
 #include "model/meetings/WorkspaceData.h"
@@ -225,6 +226,8 @@ public:
     TeamInbox *inbox() const { return m_inbox; }
     // Signing in in the browser and the "doduvadiv://sso" hand-back.
     BrowserSignIn *browserSignIn() const { return m_signIn; }
+    // The user's own and the team's recipes.
+    RecipeActions *recipes() const { return m_recipes; }
     // Team rules that run on this computer, once allowed here.
     MemberRuleRuns *memberRules() const { return m_memberRules; }
 
@@ -322,6 +325,7 @@ private:
     TeamGlossary *m_glossary = nullptr;
     TeamGuides *m_guides = nullptr;
     TeamInbox *m_inbox = nullptr;
+    RecipeActions *m_recipes = nullptr;
     BrowserSignIn *m_signIn = nullptr;
     MemberRuleRuns *m_memberRules = nullptr;
     bool m_retired = false;

@@ -1,5 +1,7 @@
 #include "model/team/TeamInbox.h"
 
+#include "model/recipes/RecipeActions.h"
+
 #include "model/AppSettings.h"
 #include "model/team/AccountSession.h"
 #include "model/team/TeamGlossary.h"
@@ -148,6 +150,9 @@ QCoro::Task<void> TeamInbox::loadInbox() {
     setAssigned(std::move(items));
 
     co_await m_n.guides->loadGuides();
+    if (stale())
+        co_return;
+    co_await m_n.recipes->loadTeamRecipes();
     if (stale())
         co_return;
     co_await m_n.insights->syncMeetingCounts();

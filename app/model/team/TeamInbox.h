@@ -23,6 +23,7 @@ class AccountSession;
 class AppSettings;
 class TeamGlossary;
 class TeamGuides;
+class RecipeActions;
 class TeamInsightsState;
 class TeamState;
 
@@ -40,6 +41,7 @@ public:
         TeamState *teams;
         TeamGlossary *glossary;
         TeamGuides *guides;
+        RecipeActions *recipes;
         TeamInsightsState *insights;
         const AppSettings *settings; // notifyPrefs
         std::shared_ptr<Notifier> notifier;
