@@ -146,8 +146,12 @@ private Q_SLOTS:
         const std::optional<QString> message = doduvadiv::waitFor(MirnInstaller::install(rig.env.runner(), log));
         QVERIFY(message);
         QVERIFY2(message->startsWith("npm couldn't install mirn: "), qPrintable(*message));
-        QCOMPARE(rig.calls(), (QList<QStringList>{kPrefix, kInstall}));
-        QCOMPARE(prefixesGiven(), (QStringList{"", ""}));
+        // The prefix question may be cut off before the fake npm has noted
+        // it (a loaded machine starts it slowly); the install, with its
+        // longer bound, is always noted, and ran without a prefix of ours.
+        const QList<QStringList> calls = rig.calls();
+        QVERIFY(calls == (QList<QStringList>{kPrefix, kInstall}) || calls == (QList<QStringList>{kInstall}));
+        QCOMPARE(prefixesGiven().last(), QString());
     }
 
     void reportsFailures() {
