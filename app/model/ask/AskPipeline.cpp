@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -133,22 +134,29 @@ AskPipeline::~AskPipeline() { m_stop.cancel(); }
 
 namespace {
 // The index is read only before the first suspension.
+// The transcripts read on the pool, without the index.
+QCoro::Task<ChatContext::MeetingChoice> readAndChoose(MeetingSnapshotPtr list, QString search, bool live) {
+    QFuture<ChatContext::MeetingChoice> reading =
+        QtConcurrent::run([list, search, live] { return ChatContext::chooseMeetings(search, list->meetings, live); });
+    ChatContext::MeetingChoice read = co_await reading;
+    MeetingList::release(std::move(list));
+    co_return read;
+}
+
 QCoro::Task<ChatContext::MeetingChoice> chooseFrom(MeetingSnapshotPtr list, MeetingWordIndex *index, QString search,
                                                    bool live) {
-    if (index->missing(*list) > MeetingWordIndex::waitLimit) {
-        // Just after start-up: read the transcripts on the pool, as the index would take longer.
-        QFuture<ChatContext::MeetingChoice> reading =
-            QtConcurrent::run([list, search, live] { return ChatContext::chooseMeetings(search, list->meetings, live); });
-        ChatContext::MeetingChoice read = co_await reading;
-        MeetingList::release(std::move(list));
-        co_return read;
-    }
+    // Just after start-up the index would take longer than reading.
+    if (index->missing(*list) > MeetingWordIndex::waitLimit)
+        co_return co_await readAndChoose(std::move(list), std::move(search), live);
     auto gathering = index->wordsFor(list);
     const MeetingWordIndex::Words words = co_await std::move(gathering);
     std::vector<const MeetingSearch::MeetingWords *> aligned;
     aligned.reserve(list->stamps.size());
     for (const quint64 stamp : list->stamps)
         aligned.push_back(words.value(stamp).get());
+    // An index gone meanwhile (its model closing) answers no words.
+    if (std::find(aligned.begin(), aligned.end(), nullptr) != aligned.end())
+        co_return co_await readAndChoose(std::move(list), std::move(search), live);
     ChatContext::MeetingChoice chosen = ChatContext::chooseMeetings(search, list->meetings, aligned, live);
     MeetingList::release(std::move(list));
     co_return chosen;

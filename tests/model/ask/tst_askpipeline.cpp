@@ -92,6 +92,29 @@ class TestAskPipeline : public QObject {
 private Q_SLOTS:
     void cleanup() { AskPipelineTestSeam::setTimeScale(1); }
 
+    // The model closes while a question's meetings are being chosen: the
+    // choice still ends, from the transcripts themselves, and nothing crashes.
+    void choosingOutlivesItsModel() {
+        AnswersRig rig;
+        AppModel &model = rig.build();
+        for (int i = 0; i < 3; ++i) {
+            MeetingRecord m;
+            m.id = JSON::newUUID();
+            m.title = i == 1 ? QStringLiteral("Launch plan") : QStringLiteral("Standup %1").arg(i);
+            m.startedAt = QDateTime::currentDateTimeUtc().addDays(-i);
+            m.endedAt = m.startedAt.addSecs(600);
+            m.transcript.push_back(MeetingRecord::Line::of(5, i == 1 ? "the launch moves to May" : "nothing new",
+                                                           std::nullopt, std::nullopt));
+            model.meetings()->upsert(m);
+        }
+        auto choosing = model.askPipeline()->chooseMeetings(QStringLiteral("launch"), false);
+        rig.model->retire();
+        rig.model.reset();
+        const ChatContext::MeetingChoice chosen = AnswersRig::wait(std::move(choosing));
+        QCOMPARE(chosen.detailed.size(), size_t(1));
+        QCOMPARE(chosen.detailed[0].title, QStringLiteral("Launch plan"));
+    }
+
     // The fast pass never shows what may still be the search marker.
     void fastFirst_data() {
         QTest::addColumn<QStringList>("pieces"); // streamed by the fast pass, 5 ms apart
