@@ -11,6 +11,7 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -83,7 +84,6 @@ CoachingCallout::CoachingCallout(AppModel &model, MainNavigation &nav, const Mee
     block->addWidget(m_strongerTitle);
     block->addWidget(m_stronger);
     m_more = plainButton(TextStyles::caption(), this);
-    m_more->setStyleSheet(m_more->styleSheet() + QStringLiteral("QPushButton { color: palette(link); }"));
     connect(m_more, &QPushButton::clicked, this, [this] { setExpanded(!m_expanded); });
     block->addWidget(m_more, 0, Qt::AlignLeft);
     card->addLayout(block);
@@ -149,6 +149,15 @@ void CoachingCallout::refresh() {
     m_stronger->setVisible(stronger);
     m_stronger->setText(m_review.betterAnswer);
     m_more->setText(m_expanded ? tr("Less") : tr("More"));
+    m_more->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; background: transparent; color: %1; }")
+            .arg(NamedColors::color(NamedColor::Link, palette()).name()));
+}
+
+void CoachingCallout::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+    HomeSurface::changeEvent(event);
 }
 
 } // namespace doduvadiv::app

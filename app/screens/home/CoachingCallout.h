@@ -46,6 +46,9 @@ public:
     ClampedText *improve() const { return m_improve; }
     bool strongerShown() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh();
 

@@ -78,10 +78,11 @@ HomeTaskRow::HomeTaskRow(AppModel &model, MainNavigation &nav, const WorkItem &t
     m_separator->setText(HomeRules::metaSeparator);
     m_meta = HomeLook::text(TextStyles::caption(), 1, HomeLook::ink(HomeColor::Muted), m_metaLine);
     for (ClampedText *t : {m_overdue, m_separator})
-        t->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        t->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     meta->addWidget(m_overdue);
     meta->addWidget(m_separator);
     meta->addWidget(m_meta, 1);
+    meta->addStretch(0);
     texts->addWidget(m_metaLine);
     row->addLayout(texts, 1);
     row->addSpacing(8);
@@ -165,6 +166,8 @@ void HomeTaskRow::refresh() {
             spaceName = space->name;
     const HomeRules::TaskCaption caption = HomeRules::taskCaption(m_task, spaceName, m_model->now(), DueDate::Calendar());
     m_overdue->setText(caption.overdue.value_or(QString()));
+    m_overdue->setFixedWidth(m_overdue->sizeHint().width());
+    m_separator->setFixedWidth(m_separator->sizeHint().width());
     m_overdue->setVisible(caption.overdue.has_value());
     m_separator->setVisible(caption.overdue && !caption.meta.isEmpty());
     m_meta->setText(caption.meta);

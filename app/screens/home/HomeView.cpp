@@ -185,6 +185,8 @@ void HomeView::refresh() {
     const QDateTime now = m_data->now();
     const QDateTime local = now.toLocalTime();
     m_greeting->setText(HomeRules::greeting(local.time().hour(), m_model->data()->profile().name));
+    // The greeting keeps its words; the gap before the strip gives way.
+    m_greeting->setMinimumWidth(std::min(m_greeting->sizeHint().width(), 600));
     m_date->setText(HomeRules::dateLine(local.date(), QLocale(), m_data->spaceName()));
     const QStringList texts = HomeRules::stripTexts(m_data->strip(), QLocale());
     for (int i = 0; i < m_strip.size(); ++i) {

@@ -65,8 +65,9 @@ UpcomingRow::UpcomingRow(AppModel &model, MainNavigation &nav, const UpcomingMee
         if (const auto url = joinAddress(m_event))
             LinkOpener::open(*url);
     });
-    titleRow->addWidget(m_title, 1);
+    titleRow->addWidget(m_title);
     titleRow->addWidget(m_join);
+    titleRow->addStretch(1);
     m_detail = HomeLook::text(TextStyles::caption(), 1, HomeLook::ink(HomeColor::Muted));
     titleColumn->addLayout(titleRow);
     titleColumn->addWidget(m_detail);
