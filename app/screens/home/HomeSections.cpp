@@ -59,27 +59,34 @@ ProgressLine::ProgressLine(const QString &text, QWidget *parent) : QWidget(paren
 
 QString ProgressLine::text() const { return m_text->text(); }
 
+ListSection::ListSection(HomeData &data, const QString &title, int spacing, QWidget *parent)
+    : QWidget(parent), m_data(data), m_header(new HomeSectionHeader(title, this)), m_empty(muted(this)) {
+    stack(this, spacing)->addWidget(m_header);
+}
+
+void ListSection::setRows(RowStack *rows, QWidget *before) {
+    m_rows = rows;
+    if (before)
+        layout()->addWidget(before);
+    layout()->addWidget(rows);
+    layout()->addWidget(m_empty);
+}
+
+QString ListSection::emptyText() const { return shownText(m_empty); }
+
 // ---- Up next ----
 
 UpNextSection::UpNextSection(HomeData &data, QWidget *parent)
-    : QWidget(parent), m_data(data), m_header(new HomeSectionHeader(tr("Up next"), this)),
-      m_progress(new ProgressLine(tr("Reading your calendar\u2026"), this)), m_empty(muted(this)) {
-    QVBoxLayout *column = stack(this, 4);
-    m_rows = new RowStack(
+    : ListSection(data, tr("Up next"), 4, parent), m_progress(new ProgressLine(tr("Reading your calendar\u2026"), this)) {
+    setRows(new RowStack(
         data.upcoming(), keyRole, HomeData::upcomingRows,
         [&data](int row, QWidget *parent) -> QWidget * {
             return new UpcomingRow(data.model(), data.nav(), data.upcoming()->rows()[size_t(row)], parent);
         },
         [&data](QWidget *w, int row) { static_cast<UpcomingRow *>(w)->setEvent(data.upcoming()->rows()[size_t(row)]); },
-        this);
-    column->addWidget(m_header);
-    column->addWidget(m_progress);
-    column->addWidget(m_rows);
-    column->addWidget(m_empty);
+        this), m_progress);
     refresh();
 }
-
-QString UpNextSection::emptyText() const { return shownText(m_empty); }
 
 void UpNextSection::refresh() {
     AppModelCalendar *calendar = m_data.model().calendar();
@@ -112,24 +119,17 @@ void UpNextSection::refresh() {
 
 // ---- Deadlines ----
 
-DeadlinesSection::DeadlinesSection(HomeData &data, QWidget *parent)
-    : QWidget(parent), m_data(data), m_header(new HomeSectionHeader(tr("Deadlines"), this)), m_empty(muted(this)) {
-    QVBoxLayout *column = stack(this, 4);
-    m_rows = new RowStack(
+DeadlinesSection::DeadlinesSection(HomeData &data, QWidget *parent) : ListSection(data, tr("Deadlines"), 4, parent) {
+    setRows(new RowStack(
         data.deadlines(), keyRole, HomeData::deadlineRows,
         [&data](int row, QWidget *parent) -> QWidget * {
             return new DeadlineRow(data.model(), data.nav(), data.deadlines()->rows()[size_t(row)], parent);
         },
         [&data](QWidget *w, int row) { static_cast<DeadlineRow *>(w)->setItem(data.deadlines()->rows()[size_t(row)]); },
-        this);
+        this));
     m_empty->setText(tr("Launches, milestones and dates promised to customers show up here when they're said in a meeting."));
-    column->addWidget(m_header);
-    column->addWidget(m_rows);
-    column->addWidget(m_empty);
     refresh();
 }
-
-QString DeadlinesSection::emptyText() const { return shownText(m_empty); }
 
 void DeadlinesSection::refresh() {
     if (m_data.model().deadlines()->readingDeadlines())
@@ -145,23 +145,18 @@ void DeadlinesSection::refresh() {
 
 // ---- Your tasks ----
 
-TasksSection::TasksSection(HomeData &data, QWidget *parent)
-    : QWidget(parent), m_data(data), m_header(new HomeSectionHeader(tr("Your tasks"), this)), m_empty(muted(this)) {
-    QVBoxLayout *column = stack(this, 4);
-    m_rows = new RowStack(
+TasksSection::TasksSection(HomeData &data, QWidget *parent) : ListSection(data, tr("Your tasks"), 4, parent) {
+    setRows(new RowStack(
         data.openTasks(), TaskListModel::IdRole, HomeData::taskRows,
         [&data](int row, QWidget *parent) -> QWidget * {
             return new HomeTaskRow(data.model(), data.nav(), data.openTasks()->task(row), parent);
         },
-        [&data](QWidget *w, int row) { static_cast<HomeTaskRow *>(w)->setTask(data.openTasks()->task(row)); }, this);
+        [&data](QWidget *w, int row) { static_cast<HomeTaskRow *>(w)->setTask(data.openTasks()->task(row)); }, this));
     m_empty->setText(tr("You're clear. Tasks for you show up here after each meeting."));
     m_header->setAction(tr("All tasks"), [nav = QPointer(&data.nav())] {
         if (nav)
             nav->setSection(MainNavigation::Section::Tasks);
     });
-    column->addWidget(m_header);
-    column->addWidget(m_rows);
-    column->addWidget(m_empty);
     // The count follows the rows as they come and go.
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(data.openTasks(), signal, this, &TasksSection::refresh);
@@ -169,7 +164,6 @@ TasksSection::TasksSection(HomeData &data, QWidget *parent)
     refresh();
 }
 
-QString TasksSection::emptyText() const { return shownText(m_empty); }
 
 void TasksSection::refresh() {
     const int open = m_data.openTasks()->rowCount();
@@ -436,25 +430,18 @@ void WordRow::setEntry(const TermEntry &entry) {
 QString WordRow::termText() const { return m_term->text(); }
 QColor WordRow::dotColor() const { return static_cast<const Dot *>(m_dot)->color(); }
 
-WordsSection::WordsSection(HomeData &data, QWidget *parent)
-    : QWidget(parent), m_data(data), m_header(new HomeSectionHeader(tr("Words to learn"), this)), m_empty(muted(this)) {
-    QVBoxLayout *column = stack(this, 10);
-    m_rows = new RowStack(
+WordsSection::WordsSection(HomeData &data, QWidget *parent) : ListSection(data, tr("Words to learn"), 10, parent) {
+    setRows(new RowStack(
         data.words(), keyRole, HomeData::wordRows,
         [&data](int row, QWidget *parent) -> QWidget * { return new WordRow(data, data.words()->rows()[size_t(row)], parent); },
-        [&data](QWidget *w, int row) { static_cast<WordRow *>(w)->setEntry(data.words()->rows()[size_t(row)]); }, this);
+        [&data](QWidget *w, int row) { static_cast<WordRow *>(w)->setEntry(data.words()->rows()[size_t(row)]); }, this));
     m_empty->setText(tr("New terms from your meetings appear here until you mark them known."));
     m_header->setAction(tr("Glossary"), [nav = QPointer(&data.nav())] {
         if (nav)
             nav->setSection(MainNavigation::Section::Glossary);
     });
-    column->addWidget(m_header);
-    column->addWidget(m_rows);
-    column->addWidget(m_empty);
     refresh();
 }
-
-QString WordsSection::emptyText() const { return shownText(m_empty); }
 
 void WordsSection::refresh() {
     const int count = m_data.toLearnCount();

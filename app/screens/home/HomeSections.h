@@ -38,55 +38,50 @@ private:
     ClampedText *m_text;
 };
 
-class UpNextSection : public QWidget {
+// A titled list: header, rows from an item model, and a sentence in their
+// place while there are none.
+class ListSection : public QWidget {
+    Q_OBJECT
+public:
+    HomeSectionHeader *header() const { return m_header; }
+    RowStack *rows() const { return m_rows; }
+    // The sentence shown instead of rows; empty while it is hidden.
+    QString emptyText() const;
+
+protected:
+    ListSection(HomeData &data, const QString &title, int spacing, QWidget *parent);
+    // Puts the rows under the header (after `before`, when given), the sentence last.
+    void setRows(RowStack *rows, QWidget *before = nullptr);
+
+    HomeData &m_data;
+    HomeSectionHeader *m_header;
+    RowStack *m_rows = nullptr;
+    ClampedText *m_empty;
+};
+
+class UpNextSection : public ListSection {
     Q_OBJECT
 public:
     UpNextSection(HomeData &data, QWidget *parent = nullptr);
     void refresh();
-    HomeSectionHeader *header() const { return m_header; }
-    RowStack *rows() const { return m_rows; }
     ProgressLine *progress() const { return m_progress; }
-    // The sentence shown instead of rows, empty while rows or progress show.
-    QString emptyText() const;
 
 private:
-    HomeData &m_data;
-    HomeSectionHeader *m_header;
     ProgressLine *m_progress;
-    RowStack *m_rows;
-    ClampedText *m_empty;
 };
 
-class DeadlinesSection : public QWidget {
+class DeadlinesSection : public ListSection {
     Q_OBJECT
 public:
     DeadlinesSection(HomeData &data, QWidget *parent = nullptr);
     void refresh();
-    HomeSectionHeader *header() const { return m_header; }
-    RowStack *rows() const { return m_rows; }
-    QString emptyText() const;
-
-private:
-    HomeData &m_data;
-    HomeSectionHeader *m_header;
-    RowStack *m_rows;
-    ClampedText *m_empty;
 };
 
-class TasksSection : public QWidget {
+class TasksSection : public ListSection {
     Q_OBJECT
 public:
     TasksSection(HomeData &data, QWidget *parent = nullptr);
     void refresh();
-    HomeSectionHeader *header() const { return m_header; }
-    RowStack *rows() const { return m_rows; }
-    QString emptyText() const;
-
-private:
-    HomeData &m_data;
-    HomeSectionHeader *m_header;
-    RowStack *m_rows;
-    ClampedText *m_empty;
 };
 
 class LatestRecapSection : public QWidget {
@@ -174,20 +169,11 @@ private:
     HoverButton *m_know;
 };
 
-class WordsSection : public QWidget {
+class WordsSection : public ListSection {
     Q_OBJECT
 public:
     WordsSection(HomeData &data, QWidget *parent = nullptr);
     void refresh();
-    HomeSectionHeader *header() const { return m_header; }
-    RowStack *rows() const { return m_rows; }
-    QString emptyText() const;
-
-private:
-    HomeData &m_data;
-    HomeSectionHeader *m_header;
-    RowStack *m_rows;
-    ClampedText *m_empty;
 };
 
 } // namespace doduvadiv::app
