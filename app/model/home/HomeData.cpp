@@ -149,8 +149,13 @@ void HomeData::update() {
         upcoming.resize(upcomingRows);
     apply(m_upcoming, upcoming);
 
-    std::vector<Deadline::Item> deadlines =
-        Deadline::upcoming(meetings, m_now, deadlineDaysAhead, deadlineDaysBack, model.settings()->hiddenDeadlines());
+    const QSet<QString> hidden = model.settings()->hiddenDeadlines();
+    if (m_deadlineMemo.meetings != model.meetings()->revision() || m_deadlineMemo.hidden != hidden ||
+        m_deadlineMemo.scope != m_scope || m_deadlineMemo.day != m_now.toLocalTime().date()) {
+        m_deadlineMemo = {model.meetings()->revision(), hidden, m_scope, m_now.toLocalTime().date(),
+                          Deadline::upcoming(meetings, m_now, deadlineDaysAhead, deadlineDaysBack, hidden)};
+    }
+    std::vector<Deadline::Item> deadlines = m_deadlineMemo.items;
     m_deadlineCount = int(deadlines.size());
     if (deadlines.size() > size_t(deadlineRows))
         deadlines.resize(deadlineRows);

@@ -12,6 +12,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QDate>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <functional>
 #include <optional>
@@ -121,6 +123,14 @@ private:
         std::optional<QString> scope;
         std::vector<TermEntry> toLearn;
     } m_terms;
+    // The deadlines of the scope, kept while the meetings, hidden ones, scope and day stay.
+    struct DeadlineMemo {
+        quint64 meetings = ~quint64(0);
+        QSet<QString> hidden;
+        std::optional<QString> scope;
+        QDate day;
+        std::vector<Deadline::Item> items;
+    } m_deadlineMemo;
     int m_profileRevision = 0;
 };
 

@@ -73,7 +73,7 @@ HomeAskBox::HomeAskBox(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_composer->installEventFilter(this);
     connect(m_composer, &ComposerField::textEdited, this, [this](const QString &text) {
         m_input = text;
-        refresh();
+        refreshSend(); // a key changes nothing else
     });
     connect(m_composer, &ComposerField::sendRequested, this, &HomeAskBox::send);
     m_badge->setFixedSize(14, 14);
@@ -96,7 +96,7 @@ HomeAskBox::HomeAskBox(AppModel &model, MainNavigation &nav, QWidget *parent)
         update();
     });
 
-    connect(model.askChat(), &AskChat::chattingChanged, this, &HomeAskBox::refresh);
+    connect(model.askChat(), &AskChat::chattingChanged, this, &HomeAskBox::refreshSend);
     connect(model.memory(), &WorkspaceMemory::mirnChanged, this, &HomeAskBox::refresh);
     connect(model.settings(), &AppSettings::useMirnChanged, this, &HomeAskBox::refresh);
     refresh();
@@ -134,8 +134,13 @@ void HomeAskBox::refresh() {
                                        devicePixelRatioF()));
     m_badge->setAccessibleName(mirn ? tr("Memory + mirn") : tr("Built-in memory"));
     m_badge->setToolTip(mirn ? tr("Searches your built-in memory and mirn") : tr("Searches your built-in memory"));
-    m_send->setEnabled(canSend());
-    m_send->update();
+    refreshSend();
+}
+
+void HomeAskBox::refreshSend() {
+    const bool can = canSend();
+    if (can != m_send->isEnabled())
+        m_send->setEnabled(can);
 }
 
 void HomeAskBox::setEditing(bool editing) {

@@ -42,6 +42,7 @@ protected:
 
 private:
     void refresh();
+    void refreshSend();
     void setEditing(bool editing);
 
     QPointer<AppModel> m_model;
