@@ -4,6 +4,7 @@
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
 #include "screens/accounts/AccountsView.h"
+#include "screens/home/HomeView.h"
 #include "tray/TrayIcon.h"
 #include "window/MainView.h"
 #include "window/MainWindowController.h"
@@ -135,6 +136,10 @@ void AppDelegate::start() {
         return new AnswerModeToggle(&model, parent);
     });
     registerSettingsScreen();
+    MainView::registerScreen(MainNavigation::Section::Home,
+                             [](AppModel &model, MainNavigation &nav, QWidget *parent) -> QWidget * {
+                                 return new HomeView(model, nav, parent);
+                             });
     MainView::registerScreen(MainNavigation::Section::Customers,
                              [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
                                  return new AccountsView(model, parent);

@@ -6,7 +6,20 @@ namespace doduvadiv::app {
 
 QColor HomeColors::color(HomeColor name, const QPalette &palette) {
     const bool dark = NamedColors::isDark(palette);
+    auto black = [](float alpha) {
+        QColor c(0, 0, 0);
+        c.setAlphaF(alpha);
+        return c;
+    };
     switch (name) {
+    case HomeColor::Background:
+        return dark ? QColor(24, 25, 29) : palette.color(QPalette::Window);
+    case HomeColor::Surface:
+        return dark ? QColor(32, 34, 40) : palette.color(QPalette::Base);
+    case HomeColor::Hairline:
+        return dark ? QColor(38, 40, 48) : black(0.08f);
+    case HomeColor::Border:
+        return dark ? QColor(46, 48, 58) : black(0.12f);
     case HomeColor::Recessed:
         return dark ? QColor(0x14, 0x15, 0x19) : QColor(0xF4, 0xF4, 0xF6);
     case HomeColor::Accent:

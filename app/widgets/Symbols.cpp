@@ -1,6 +1,7 @@
 #include "widgets/Symbols.h"
 
 #include "widgets/CardSymbols.h"
+#include "widgets/HomeSymbols.h"
 #include "widgets/SettingsSymbols.h"
 
 #include <QHash>
@@ -67,6 +68,7 @@ const QHash<QString, QByteArray> &bundled() {
         QHash<QString, QByteArray> all = shellSymbols();
         all.insert(cardSymbols());
         all.insert(settingsSymbols());
+        all.insert(homeSymbols());
         return all;
     }();
     return svgs;

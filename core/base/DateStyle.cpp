@@ -65,3 +65,84 @@ QString abbreviatedWithTime(const QDateTime &date) {
 }
 
 } // namespace doduvadiv::DateStyle
+
+// ICU after Qt: its headers define nothing Qt's keywords meet.
+#include <cstdlib>
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
+
+namespace doduvadiv::DateStyle {
+
+RelativeUnit relativeUnit(const QDateTime &date, const QDateTime &now, const QTimeZone &zone) {
+    using Unit = RelativeUnit::Unit;
+    if (!date.isValid() || !now.isValid())
+        return {};
+    const bool past = date < now;
+    const QDateTime from = (past ? date : now).toTimeZone(zone);
+    const QDateTime to = (past ? now : date).toTimeZone(zone);
+    const int sign = past ? -1 : 1;
+    // Whole calendar units from `from` towards `to`, largest first.
+    QDateTime at = from;
+    auto count = [&](auto step) {
+        qint64 n = 0;
+        while (step(at, n + 1) <= to)
+            ++n;
+        at = step(at, n);
+        return n;
+    };
+    const qint64 years = count([](const QDateTime &d, qint64 n) { return d.addYears(int(n)); });
+    if (years)
+        return {Unit::Year, sign * years};
+    const qint64 months = count([](const QDateTime &d, qint64 n) { return d.addMonths(int(n)); });
+    if (months)
+        return {Unit::Month, sign * months};
+    const qint64 days = count([](const QDateTime &d, qint64 n) { return d.addDays(n); });
+    if (days >= 7)
+        return {Unit::Week, sign * (days / 7)};
+    if (days)
+        return {Unit::Day, sign * days};
+    const qint64 seconds = at.secsTo(to);
+    if (seconds >= 3600)
+        return {Unit::Hour, sign * (seconds / 3600)};
+    if (seconds >= 60)
+        return {Unit::Minute, sign * (seconds / 60)};
+    if (seconds > 0)
+        return {Unit::Second, sign * seconds};
+    return {};
+}
+
+QString relativeNamed(const QDateTime &date, const QDateTime &now, const QTimeZone &zone) {
+    using Unit = RelativeUnit::Unit;
+    const RelativeUnit r = relativeUnit(date, now, zone);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(QLocale().bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toUtf8().constData());
+    icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status))
+        return QLocale().toString(date.toTimeZone(zone).date(), QLocale::ShortFormat);
+    icu::UnicodeString out;
+    const UDateDirection direction = r.value < 0 ? UDAT_DIRECTION_LAST : UDAT_DIRECTION_NEXT;
+    if (r.unit == Unit::Now) {
+        formatter.format(UDAT_DIRECTION_PLAIN, UDAT_ABSOLUTE_NOW, out, status);
+    } else if (std::abs(r.value) == 1 && r.unit >= Unit::Day) {
+        const UDateAbsoluteUnit unit = r.unit == Unit::Day    ? UDAT_ABSOLUTE_DAY
+                                       : r.unit == Unit::Week ? UDAT_ABSOLUTE_WEEK
+                                       : r.unit == Unit::Month ? UDAT_ABSOLUTE_MONTH
+                                                               : UDAT_ABSOLUTE_YEAR;
+        formatter.format(direction, unit, out, status);
+    } else {
+        const UDateRelativeUnit unit = r.unit == Unit::Second   ? UDAT_RELATIVE_SECONDS
+                                       : r.unit == Unit::Minute ? UDAT_RELATIVE_MINUTES
+                                       : r.unit == Unit::Hour   ? UDAT_RELATIVE_HOURS
+                                       : r.unit == Unit::Day    ? UDAT_RELATIVE_DAYS
+                                       : r.unit == Unit::Week   ? UDAT_RELATIVE_WEEKS
+                                       : r.unit == Unit::Month  ? UDAT_RELATIVE_MONTHS
+                                                                : UDAT_RELATIVE_YEARS;
+        formatter.format(double(std::abs(r.value)), direction, unit, out, status);
+    }
+    if (U_FAILURE(status))
+        return QLocale().toString(date.toTimeZone(zone).date(), QLocale::ShortFormat);
+    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+}
+
+} // namespace doduvadiv::DateStyle

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 namespace doduvadiv::DateStyle {
 
@@ -22,5 +23,25 @@ QString longDate(const QDateTime &date);
 QString shortTime(const QDateTime &date);
 // Abbreviated date and short time ("Mar 4, 2026, 9:30 AM").
 QString abbreviatedWithTime(const QDateTime &date);
+
+} // namespace doduvadiv::DateStyle
+
+namespace doduvadiv::DateStyle {
+
+// The largest calendar unit in which `date` and `now` differ, and by how
+// many of it (negative when `date` lies before `now`). Pure: the zone is given.
+struct RelativeUnit {
+    enum class Unit { Now, Second, Minute, Hour, Day, Week, Month, Year };
+    Unit unit = Unit::Now;
+    qint64 value = 0;
+    bool operator==(const RelativeUnit &) const = default;
+};
+RelativeUnit relativeUnit(const QDateTime &date, const QDateTime &now, const QTimeZone &zone);
+
+// `date` relative to `now` in the default locale's words, long style, named
+// where the language has a word for ±1 day, week, month or year ("yesterday",
+// "last week", "3 days ago", "in 2 hours").
+QString relativeNamed(const QDateTime &date, const QDateTime &now,
+                      const QTimeZone &zone = QTimeZone::systemTimeZone());
 
 } // namespace doduvadiv::DateStyle

@@ -75,21 +75,23 @@ bool WorkItem::isOverdue(const QDateTime &now, const DueDate::Calendar &calendar
     return day && *day < calendar.startOfDay(now);
 }
 
+bool WorkItem::comesBefore(const WorkItem &a, const WorkItem &b) {
+    if (a.done != b.done)
+        return !a.done;
+    if (a.done)
+        return a.doneAt.value_or(a.createdAt) > b.doneAt.value_or(b.createdAt);
+    if (a.priority != b.priority)
+        return a.priority == Priority::High;
+    if (stageRank(a) != stageRank(b))
+        return stageRank(a) < stageRank(b);
+    if (a.due.has_value() != b.due.has_value())
+        return a.due.has_value();
+    return a.createdAt > b.createdAt;
+}
+
 std::vector<WorkItem> WorkItem::ordered(const std::vector<WorkItem> &items) {
     std::vector<WorkItem> out = items;
-    std::stable_sort(out.begin(), out.end(), [](const WorkItem &a, const WorkItem &b) {
-        if (a.done != b.done)
-            return !a.done;
-        if (a.done)
-            return a.doneAt.value_or(a.createdAt) > b.doneAt.value_or(b.createdAt);
-        if (a.priority != b.priority)
-            return a.priority == Priority::High;
-        if (stageRank(a) != stageRank(b))
-            return stageRank(a) < stageRank(b);
-        if (a.due.has_value() != b.due.has_value())
-            return a.due.has_value();
-        return a.createdAt > b.createdAt;
-    });
+    std::stable_sort(out.begin(), out.end(), &WorkItem::comesBefore);
     return out;
 }
 

@@ -54,6 +54,8 @@ struct WorkItem {
 
     // Display order: open before done, then priority, stage, due presence, newest.
     static std::vector<WorkItem> ordered(const std::vector<WorkItem> &items);
+    // The order `ordered` sorts by (stable: equal tasks keep their order).
+    static bool comesBefore(const WorkItem &a, const WorkItem &b);
 
     // `items` followed by the meeting's new tasks, skipping titles that
     // meeting already gave.

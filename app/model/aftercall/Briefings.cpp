@@ -1,5 +1,7 @@
 #include "model/aftercall/Briefings.h"
 
+#include "model/Observable.h"
+
 #include "model/AppSettings.h"
 #include "model/aftercall/AppNotifications.h"
 #include "model/aftercall/PeopleNotes.h"
@@ -529,6 +531,14 @@ QCoro::Task<void> Briefings::slidesTask(QString eventID, LLMRunnerPtr runner, QS
     }
     setWork(m_writingSlides, eventID, false);
     Q_EMIT slidesEnded(eventID, true);
+}
+
+} // namespace doduvadiv
+
+namespace doduvadiv {
+
+void Briefings::setShowingBriefing(std::optional<QString> eventID) {
+    assignObservable(this, m_showingBriefing, std::move(eventID), &Briefings::showingBriefingChanged);
 }
 
 } // namespace doduvadiv

@@ -128,12 +128,16 @@ public:
     void writeSlides(const QString &eventID);
 
     const QSet<QString> &writingBriefing() const { return m_writingBriefing; }
+    // The upcoming meeting whose briefing sheet is open; none closes it.
+    const std::optional<QString> &showingBriefing() const { return m_showingBriefing; }
+    void setShowingBriefing(std::optional<QString> eventID);
     const QSet<QString> &refiningBriefing() const { return m_refiningBriefing; }
     const QSet<QString> &writingSlides() const { return m_writingSlides; }
     const QSet<QString> &talkingPointsTried() const { return m_talkingPointsTried; }
 
 Q_SIGNALS:
     void briefingsChanged();
+    void showingBriefingChanged();
     void workChanged(); // one of the in-progress sets
     void briefingWritten(const QString &eventID);
     void talkingPointsEnded(const QString &eventID, bool stored);
@@ -166,6 +170,7 @@ private:
     mutable QHash<QString, QStringList> m_relatedIDs;
     std::vector<MeetingBriefing> m_briefings;
     QSet<QString> m_writingBriefing;
+    std::optional<QString> m_showingBriefing;
     QSet<QString> m_refiningBriefing;
     QSet<QString> m_writingSlides;
     QSet<QString> m_talkingPointsTried;

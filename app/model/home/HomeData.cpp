@@ -1,0 +1,179 @@
+#include "model/home/HomeData.h"
+
+#include "model/AppModel.h"
+#include "model/meetings/TaskListModel.h"
+#include "model/navigation/MainNavigation.h"
+
+#include "records/SampleMeeting.h"
+#include "records/TermIndex.h"
+
+#include <QTimer>
+
+namespace doduvadiv {
+
+OpenTaskFilter::OpenTaskFilter(TaskListModel *tasks, QObject *parent)
+    : QSortFilterProxyModel(parent), m_tasks(tasks) {
+    setSourceModel(tasks);
+    setDynamicSortFilter(true);
+    sort(0);
+}
+
+void OpenTaskFilter::setScope(const std::optional<QString> &scope) {
+    if (scope == m_scope)
+        return;
+    m_scope = scope;
+    invalidateFilter();
+}
+
+const WorkItem &OpenTaskFilter::task(int row) const { return m_tasks->task(mapToSource(index(row, 0)).row()); }
+
+bool OpenTaskFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
+    const WorkItem &t = m_tasks->task(sourceRow);
+    return !t.done && (!m_scope || t.spaceID == m_scope);
+}
+
+bool OpenTaskFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const {
+    const WorkItem &a = m_tasks->task(left.row());
+    const WorkItem &b = m_tasks->task(right.row());
+    if (WorkItem::comesBefore(a, b))
+        return true;
+    if (WorkItem::comesBefore(b, a))
+        return false;
+    return left.row() < right.row(); // the stored order among equals
+}
+
+HomeData::HomeData(AppModel &model, MainNavigation &nav, QObject *parent)
+    : QObject(parent), m_model(&model), m_nav(&nav), m_scope(nav.space()),
+      m_taskList(new TaskListModel(model.data(), this)), m_openTasks(new OpenTaskFilter(m_taskList, this)),
+      m_upcoming(new KeyedRows<UpcomingMeeting>([](const UpcomingMeeting &m) { return m.id; },
+                                                [](const UpcomingMeeting &m) { return m.title; }, this)),
+      m_deadlines(new KeyedRows<Deadline::Item>([](const Deadline::Item &d) { return d.id(); },
+                                                [](const Deadline::Item &d) { return d.deadline.what; }, this)),
+      m_words(new KeyedRows<TermEntry>([](const TermEntry &t) { return t.key; },
+                                       [](const TermEntry &t) { return t.term; }, this)) {
+    m_openTasks->setScope(m_scope);
+    auto later = [this] { scheduleUpdate(); };
+    connect(model.meetings(), &MeetingList::meetingsChanged, this, later);
+    WorkspaceData *data = model.data();
+    connect(data, &WorkspaceData::workItemsChanged, this, later);
+    connect(data, &WorkspaceData::spacesChanged, this, later);
+    connect(data, &WorkspaceData::profileChanged, this, [this] {
+        ++m_profileRevision;
+        scheduleUpdate();
+    });
+    AppModelCalendar *calendar = model.calendar();
+    for (auto signal : {&AppModelCalendar::upcomingChanged, &AppModelCalendar::upcomingSourceChanged,
+                        &AppModelCalendar::upcomingNoteChanged, &AppModelCalendar::loadingUpcomingChanged,
+                        &AppModelCalendar::checkingGoogleCalendarChanged})
+        connect(calendar, signal, this, later);
+    connect(model.deadlines(), &Deadlines::readingDeadlinesChanged, this, later);
+    AppSettings *settings = model.settings();
+    connect(settings, &AppSettings::hiddenDeadlinesChanged, this, later);
+    connect(settings, &AppSettings::transcribeMicChanged, this, later);
+    connect(settings, &AppSettings::agentRevisionChanged, this, later);
+    DailyReviewRun *review = model.dailyReview();
+    connect(review, &DailyReviewRun::dailyReviewsChanged, this, later);
+    connect(review, &DailyReviewRun::reviewingDayChanged, this, later);
+    connect(review, &DailyReviewRun::reviewNothingNewChanged, this, later);
+    connect(model.coaching(), &Coaching::coachingChanged, this, later);
+    connect(model.briefings(), &Briefings::briefingsChanged, this, later);
+    connect(model.briefings(), &Briefings::workChanged, this, later);
+    connect(model.providers(), &ProviderSettings::providerChanged, this, later);
+    connect(model.providers(), &ProviderSettings::keyPresenceChanged, this, later);
+    connect(model.providers(), &ProviderSettings::modelRevisionChanged, this, later);
+    connect(&nav, &MainNavigation::spaceChanged, this, later);
+    update();
+}
+
+void HomeData::scheduleUpdate() {
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_scheduled)
+            update();
+    });
+}
+
+std::optional<QString> HomeData::spaceName() const {
+    if (!m_scope || !m_model)
+        return std::nullopt;
+    if (const auto space = m_model->workspaceItems()->space(m_scope))
+        return space->name;
+    return std::nullopt;
+}
+
+bool HomeData::anyUpcoming() const { return m_model && !m_model->calendar()->upcoming().empty(); }
+
+void HomeData::update() {
+    m_scheduled = false;
+    if (!m_model || !m_nav)
+        return;
+    ++m_updates;
+    AppModel &model = *m_model;
+    m_now = model.now();
+    const bool scopeChanged = m_nav->space() != m_scope;
+    m_scope = m_nav->space();
+    m_openTasks->setScope(m_scope);
+
+    // The meetings of the scope: the shared list itself when all spaces show.
+    const MeetingSnapshotPtr all = model.workspaceItems()->visibleMeetings();
+    std::vector<MeetingRecord> inSpace;
+    if (m_scope)
+        inSpace = model.workspaceItems()->meetings(m_scope);
+    const std::vector<MeetingRecord> &meetings = m_scope ? inSpace : all->meetings;
+
+    const std::vector<WorkItem> tasks = model.workspaceItems()->tasks(m_scope);
+    m_strip = HomeRules::weekStrip(meetings, tasks, m_now);
+    m_onlySample = std::all_of(meetings.begin(), meetings.end(),
+                               [](const MeetingRecord &m) { return SampleMeeting::isSample(m); });
+
+    m_latestRecap.reset();
+    for (const MeetingRecord &m : meetings)
+        if (m.summary) {
+            m_latestRecap = m;
+            break;
+        }
+    const auto reviews = model.coaching()->recentReviews(m_scope, 1);
+    m_coaching = reviews.empty() ? std::nullopt : std::optional(reviews.front());
+    m_latestReview = model.dailyReview()->latestDailyReview(m_scope);
+
+    // Lists: a new scope starts them over, else rows change by id.
+    auto apply = [scopeChanged](auto *rows, const auto &next) {
+        if (scopeChanged)
+            rows->update({});
+        rows->update(next);
+    };
+    std::vector<UpcomingMeeting> upcoming = model.calendar()->upcoming(m_scope);
+    if (upcoming.size() > size_t(upcomingRows))
+        upcoming.resize(upcomingRows);
+    apply(m_upcoming, upcoming);
+
+    const QSet<QString> hidden = model.settings()->hiddenDeadlines();
+    if (m_deadlineMemo.meetings != model.meetings()->revision() || m_deadlineMemo.hidden != hidden ||
+        m_deadlineMemo.scope != m_scope || m_deadlineMemo.day != m_now.toLocalTime().date()) {
+        m_deadlineMemo = {model.meetings()->revision(), hidden, m_scope, m_now.toLocalTime().date(),
+                          Deadline::upcoming(meetings, m_now, deadlineDaysAhead, deadlineDaysBack, hidden)};
+    }
+    std::vector<Deadline::Item> deadlines = m_deadlineMemo.items;
+    m_deadlineCount = int(deadlines.size());
+    if (deadlines.size() > size_t(deadlineRows))
+        deadlines.resize(deadlineRows);
+    apply(m_deadlines, deadlines);
+
+    // The term index is the costly part: kept while its inputs stay.
+    if (m_terms.meetings != model.meetings()->revision() || m_terms.profile != m_profileRevision ||
+        m_terms.scope != m_scope) {
+        m_terms.meetings = model.meetings()->revision();
+        m_terms.profile = m_profileRevision;
+        m_terms.scope = m_scope;
+        m_terms.toLearn = TermIndex::toLearn(TermIndex::build(meetings, model.data()->profile()), m_now, toLearnLimit);
+    }
+    m_toLearnCount = int(m_terms.toLearn.size());
+    std::vector<TermEntry> words(m_terms.toLearn.begin(),
+                                 m_terms.toLearn.begin() + std::min<qsizetype>(wordRows, m_terms.toLearn.size()));
+    apply(m_words, words);
+    Q_EMIT updated();
+}
+
+} // namespace doduvadiv

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "model/home/HomeRules.h"
+#include "model/team/KeyedRows.h"
+
+#include "calendar/UpcomingMeeting.h"
+#include "learning/DailyReview.h"
+#include "records/AnswerReview.h"
+#include "records/Deadline.h"
+#include "records/MeetingRecord.h"
+#include "records/TermEntry.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QDate>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <functional>
+#include <optional>
+
+namespace doduvadiv {
+
+class AppModel;
+class MainNavigation;
+class TaskListModel;
+
+// The open tasks of the selected space in display order, over the workspace's
+// task list: a task that changes status enters or leaves by its own row.
+class OpenTaskFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit OpenTaskFilter(TaskListModel *tasks, QObject *parent = nullptr);
+    void setScope(const std::optional<QString> &scope);
+    const WorkItem &task(int row) const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    TaskListModel *m_tasks;
+    std::optional<QString> m_scope;
+};
+
+// What the home page shows, derived from the app model for the space the
+// window selects: the seven-day strip, the lists of coming meetings,
+// deadlines and words to learn (row models keyed by id), the open tasks, the
+// latest recap, coaching review and daily review. Recomputed once per turn of
+// the event loop after any input it reads changed (`updated` then fires);
+// live captions and hints change none of its inputs. Main thread.
+class HomeData : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int upcomingRows = 5;
+    static constexpr int deadlineRows = 5;
+    static constexpr int deadlineDaysAhead = 45;
+    static constexpr int deadlineDaysBack = 3;
+    static constexpr int taskRows = 8;
+    static constexpr int wordRows = 4;
+    static constexpr int toLearnLimit = 6;
+
+    HomeData(AppModel &model, MainNavigation &nav, QObject *parent = nullptr);
+
+    AppModel &model() const { return *m_model; }
+    MainNavigation &nav() const { return *m_nav; }
+    const std::optional<QString> &scope() const { return m_scope; }
+    // The time of the last update: "now" for everything derived.
+    const QDateTime &now() const { return m_now; }
+
+    // Recomputes at once (the scheduled update calls it).
+    void update();
+    // Asks for an update on the next turn of the event loop.
+    void scheduleUpdate();
+    // How many updates ran (benchmarks and tests).
+    int updates() const { return m_updates; }
+
+    const HomeRules::WeekStrip &strip() const { return m_strip; }
+    std::optional<QString> spaceName() const;
+    // Every meeting of the scope is the sample (or there are none).
+    bool onlySample() const { return m_onlySample; }
+
+    KeyedRows<UpcomingMeeting> *upcoming() const { return m_upcoming; }
+    // The coming meetings of every space (not only the scope).
+    bool anyUpcoming() const;
+    KeyedRows<Deadline::Item> *deadlines() const { return m_deadlines; }
+    int deadlineCount() const { return m_deadlineCount; }
+    OpenTaskFilter *openTasks() const { return m_openTasks; }
+    KeyedRows<TermEntry> *words() const { return m_words; }
+    int toLearnCount() const { return m_toLearnCount; }
+
+    const std::optional<MeetingRecord> &latestRecap() const { return m_latestRecap; }
+    const std::optional<std::pair<MeetingRecord, AnswerReview>> &coachingReview() const { return m_coaching; }
+    const std::optional<DailyReview> &latestReview() const { return m_latestReview; }
+
+Q_SIGNALS:
+    void updated();
+
+private:
+    QPointer<AppModel> m_model;
+    QPointer<MainNavigation> m_nav;
+    std::optional<QString> m_scope;
+    QDateTime m_now;
+    bool m_scheduled = false;
+    int m_updates = 0;
+
+    TaskListModel *m_taskList;
+    OpenTaskFilter *m_openTasks;
+    KeyedRows<UpcomingMeeting> *m_upcoming;
+    KeyedRows<Deadline::Item> *m_deadlines;
+    KeyedRows<TermEntry> *m_words;
+    int m_deadlineCount = 0;
+    int m_toLearnCount = 0;
+    HomeRules::WeekStrip m_strip;
+    bool m_onlySample = true;
+    std::optional<MeetingRecord> m_latestRecap;
+    std::optional<std::pair<MeetingRecord, AnswerReview>> m_coaching;
+    std::optional<DailyReview> m_latestReview;
+
+    // The term index of the scope, kept while the meetings, profile and scope stay.
+    struct TermMemo {
+        quint64 meetings = ~quint64(0);
+        int profile = -1;
+        std::optional<QString> scope;
+        std::vector<TermEntry> toLearn;
+    } m_terms;
+    // The deadlines of the scope, kept while the meetings, hidden ones, scope and day stay.
+    struct DeadlineMemo {
+        quint64 meetings = ~quint64(0);
+        QSet<QString> hidden;
+        std::optional<QString> scope;
+        QDate day;
+        std::vector<Deadline::Item> items;
+    } m_deadlineMemo;
+    int m_profileRevision = 0;
+};
+
+} // namespace doduvadiv

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+
+namespace doduvadiv::app {
+
+// Plain text (never read as markup: it may come from models and peers),
+// wrapped to the width and cut after `maxLines` lines with an ellipsis (0:
+// every line). Takes the height its lines need. Main thread.
+class ClampedText : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClampedText(const QString &text = QString(), QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    int maxLines() const { return m_maxLines; }
+    void setMaxLines(int lines);
+    // The text colour, resolved from the palette at every paint.
+    using Ink = std::function<QColor(const QPalette &)>;
+    void setInk(Ink ink);
+    QColor color() const;
+    // Whether the last layout cut text off.
+    bool clipped() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Laid {
+        QStringList lines;
+        bool clipped = false;
+    };
+    // Text beyond this many characters is never laid out (a megabyte title
+    // would take seconds); what is cut ends in an ellipsis.
+    static constexpr qsizetype charactersPerLine = 400;
+    static constexpr qsizetype unlimitedCharacters = 4000;
+    Laid lay(int width) const;
+
+    void invalidate();
+
+    QString m_text;
+    int m_maxLines = 0;
+    // Recent layouts by width: heights are asked for often, the text rarely changes.
+    mutable QHash<int, Laid> m_laid;
+    Ink m_ink;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,96 @@
+// Home on a real X display (Xvfb with openbox) and a real pointer: hovering
+// a deadline row's padding shows its hide button, a click hides the
+// deadline, leaving makes the button transparent again; a click on the ask
+// box's padding gives the question field the keyboard.
+#include "support/TestMain.h"
+#include "HomeRig.h"
+
+#include "screens/home/DeadlineRow.h"
+#include "screens/home/HomeAskBox.h"
+#include "screens/home/HomeSections.h"
+#include "screens/home/RowStack.h"
+
+#include "richtext/ComposerField.h"
+#include "support/DesktopTestMain.h"
+#include "widgets/HoverButton.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace tst_home_x11 {
+
+test::XvfbDisplay *g_display = nullptr;
+
+void pointer(const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+}
+void moveTo(const QPoint &at) { pointer({"mousemove", QString::number(at.x()), QString::number(at.y())}); }
+void clickAt(const QPoint &at) {
+    pointer({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+class TestHomeX11 : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void init() {
+        if (g_display->display().isEmpty())
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(g_display->problem()));
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", "xdotool is not installed");
+    }
+
+    void hoverHideAndFocus() {
+        test::HomeRig rig;
+        rig.seeded();
+        auto view = rig.view({1180, 900});
+        view->move(0, 0);
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_COMPARE(view->deadlinesSection()->rows()->count(), 3);
+        auto *row = static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widget(0));
+        const QString what = row->whatText();
+        HoverButton *hide = row->hideButton();
+        QCOMPARE(hide->opacity(), 0.0);
+
+        // The row's top padding, away from every child.
+        moveTo(row->mapToGlobal(QPoint(row->width() / 2, 2)));
+        QTRY_COMPARE_WITH_TIMEOUT(hide->opacity(), 1.0, 10000);
+        test::saveShot(view.get(), "home-x11-hover");
+        clickAt(hide->mapToGlobal(hide->rect().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->settings()->hiddenDeadlines().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->deadlinesSection()->rows()->count(), 2, 10000);
+        QVERIFY(static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widget(0))->whatText() != what);
+
+        // Leaving the rows: the next row's button is transparent.
+        auto *next = static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widget(0));
+        moveTo(view->mapToGlobal(QPoint(view->width() - 5, view->height() - 5)));
+        QTRY_COMPARE_WITH_TIMEOUT(next->hideButton()->opacity(), 0.0, 10000);
+
+        // The ask box's padding focuses the field.
+        HomeAskBox *box = view->askBox();
+        clickAt(box->mapToGlobal(QPoint(4, 4)));
+        QTRY_VERIFY_WITH_TIMEOUT(box->composer()->hasFocus(), 10000);
+        QTRY_VERIFY(box->editing());
+        test::saveShot(view.get(), "home-x11-focus");
+    }
+};
+
+} // namespace tst_home_x11
+
+using tst_home_x11::TestHomeX11;
+
+namespace {
+int runHomeX11(int argc, char **argv) {
+    return test::runOnDesktop<TestHomeX11>(argc, argv, 1400, 1000, tst_home_x11::g_display);
+}
+} // namespace
+
+DODUVADIV_TEST_FUNCTION(runHomeX11)
+
+#include "tst_home_x11_integration.moc"
