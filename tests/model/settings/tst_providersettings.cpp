@@ -67,34 +67,18 @@ struct Rig {
     }
 };
 
-// The real keyring, its reads counted.
+// The real keyring, its reads counted; a held one keeps each read until
+// the test lets it go (a keyring that is slow to answer).
 class CountingStore : public SecretStore {
 public:
-    explicit CountingStore(std::shared_ptr<SecretStore> real) : m_real(std::move(real)) {}
-    int reads = 0;
-    std::optional<QByteArray> read(const QString &s, const QString &a, QString *e) override {
-        ++reads;
-        return m_real->read(s, a, e);
-    }
-    bool remove(const QString &s, const QString &a, QString *e) override { return m_real->remove(s, a, e); }
-    bool write(const QString &s, const QString &a, const QByteArray &v, const QString &l, QString *e) override {
-        return m_real->write(s, a, v, l, e);
-    }
-
-private:
-    std::shared_ptr<SecretStore> m_real;
-};
-
-// The real keyring, each read held until the test lets it go: a keyring
-// that is slow to answer.
-class HeldStore : public SecretStore {
-public:
-    explicit HeldStore(std::shared_ptr<SecretStore> real) : m_real(std::move(real)) {}
-    QSemaphore gate;
+    explicit CountingStore(std::shared_ptr<SecretStore> real, bool held = false)
+        : m_real(std::move(real)), m_held(held) {}
     std::atomic<int> reads{0};
+    QSemaphore gate;
     std::optional<QByteArray> read(const QString &s, const QString &a, QString *e) override {
         ++reads;
-        gate.acquire();
+        if (m_held)
+            gate.acquire();
         return m_real->read(s, a, e);
     }
     bool remove(const QString &s, const QString &a, QString *e) override { return m_real->remove(s, a, e); }
@@ -104,6 +88,7 @@ public:
 
 private:
     std::shared_ptr<SecretStore> m_real;
+    bool m_held;
 };
 
 // Installs a keyring backend for one scope.
@@ -296,7 +281,7 @@ private Q_SLOTS:
         // Read once at start: a screen asking on every paint does not reach the keyring.
         for (int i = 0; i < 100; ++i)
             QVERIFY(!rig.providers()->isConfigured());
-        QCOMPARE(counting->reads, 0);
+        QCOMPARE(counting->reads.load(), 0);
         // A key this object writes is known at once, and so is its removal.
         QSignalSpy presence(rig.providers(), &ProviderSettings::keyPresenceChanged);
         QCOMPARE(rig.providers()->storeKey(AIProvider::Anthropic, QStringLiteral("sk-ant-1")), std::nullopt);
@@ -311,10 +296,10 @@ private Q_SLOTS:
         rig.providers()->refreshKeyPresence();
         QVERIFY(rig.providers()->hasAPIKey());
         // Another provider is read once, at its first question.
-        const int before = counting->reads;
+        const int before = counting->reads.load();
         for (int i = 0; i < 10; ++i)
             QVERIFY(!rig.providers()->hasKey(AIProvider::Gemini));
-        QCOMPARE(counting->reads, before + 1);
+        QCOMPARE(counting->reads.load(), before + 1);
         rig.env.keychain().set(std::nullopt, rig.account());
     }
 
@@ -333,7 +318,7 @@ private Q_SLOTS:
         Settings::setValue(QStringLiteral("setupComplete"), true);
         Settings::setValue(QStringLiteral("aiProvider"), AIProvider(AIProvider::Anthropic).rawValue());
         QVERIFY(env.keychain().set(QStringLiteral("sk-ant-slow"), account));
-        auto held = std::make_shared<HeldStore>(Keychain::backend());
+        auto held = std::make_shared<CountingStore>(Keychain::backend(), true);
         BackendSwap swap(held);
         auto recorder = std::make_shared<test::WindowRecorder>();
         AppServices services;
