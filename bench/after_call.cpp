@@ -19,6 +19,14 @@
 // (before this session 6.5-14.9 s, ratio 18.4-20.9 at load 12-19), stall
 // 37-239 ms: each rewrite is a decode, a clean, an encode and a synced write.
 //
+// After the pass judged each transcript in place (texts decoded into one
+// buffer, no Line objects) and took a rewritten transcript's lines out of the
+// listed one's block (load 16-36, four runs): (c) 1.16-2.17 s against
+// 268-433 ms for all(), ratio 4.3-6.9 (not met: about 0.4-0.8 s judging the
+// 1,500 transcripts, the rest the 150 rewrites, each a QJsonDocument encode
+// and a synced write), stall 28-79 ms (met in 2 of 4); (d) 7.7 s, ratio 19.4,
+// stall 194 ms.
+//
 // Last runs (8 cores shared by five builders, load 12-21): (a) cold ticks
 // p50 1,719 ms, p99 2,147 ms, all of it in the 5 related(to:) searches (ratio
 // 1.00, met); warm ticks p50 0.03 ms, p99 0.10 ms (met). (b) the whole

@@ -23,6 +23,10 @@
 // The clean-up then held each rewritten transcript compact and no copy of
 // the one it replaced (--hold, first start, alternate runs, load 15-16):
 // peak 2.02x-2.06x held before, 1.61x after; held 179-188 MB either way.
+// Then each rewritten transcript took its lines out of the listed one's text
+// block instead of a copy (load 16-36, three first starts): peak 1.22x-1.25x
+// held (goal 1.5x: met), held 188 MB = 1.05x the JSON on the first start,
+// 0.80x on later ones (met); window 0.01x-0.03x the store load (met).
 
 #include "corpus.h"
 #include "model/AppModel.h"

@@ -83,7 +83,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     // 3. The settings, the provider and its models.
     m_settings = new AppSettings(this);
     m_memory = new WorkspaceMemory(m_folder, folder.workspace, m_log, m_settings, m_data, this);
-    m_providers = new ProviderSettings(m_keychain, m_log, m_services.telemetry, this);
+    m_providers = new ProviderSettings(m_keychain, m_log, m_services.telemetry, timing().keyringWait, this);
     m_runners = std::make_unique<Runners>(Runners::Neighbours{
         .providers = m_providers,
         .settings = m_settings,
@@ -648,9 +648,11 @@ void AppModel::startUp() {
     connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
         m_storedMeetings = reading->future().takeResult();
         reading->deleteLater();
-        if (m_windowStepDone)
-            takeStoredMeetings();
+        takeStoredMeetingsWhenReady();
     });
+    // Catch-up and the rest act on whether a provider is usable: they wait
+    // for the keyring's answer (or its bound) too.
+    connect(m_providers, &ProviderSettings::keysKnownChanged, this, &AppModel::takeStoredMeetingsWhenReady);
     reading->setFuture(m_meetings->readInBackground());
     // 9–13.
     m_briefings->load();
@@ -711,8 +713,7 @@ void AppModel::startUp() {
         else
             setupWindow().show(false);
         m_windowStepDone = true;
-        if (m_storedMeetings)
-            takeStoredMeetings();
+        takeStoredMeetingsWhenReady();
     });
     // 30.
     m_watchdog = repeating(timing().watchdog, [this] { m_live->checkSilence(); }); // the only silence timer
@@ -727,6 +728,11 @@ void AppModel::startUp() {
     followLive();
     // 31. The text views' fix and translate requests find the model through the shell.
     currentModel() = this;
+}
+
+void AppModel::takeStoredMeetingsWhenReady() {
+    if (m_windowStepDone && m_storedMeetings && m_providers->keysKnown())
+        takeStoredMeetings();
 }
 
 void AppModel::takeStoredMeetings() {

@@ -244,8 +244,10 @@ private:
     void fillMissingServices();
     void onSettingAssigned(const QString &member);
     void startUp();
-    // The start-up's steps that need the stored meetings, once they are read
-    // and the window step has run.
+    // The start-up's steps that need the stored meetings, once they are read,
+    // the window step has run and the keyring has said whether the provider's
+    // key is there (or its wait ran out).
+    void takeStoredMeetingsWhenReady();
     void takeStoredMeetings();
     void writeDemoPresets();
     void backfillTasks();

@@ -32,6 +32,7 @@ struct ModelTiming {
     ms teamTimer{120'000};             // team inbox and what follows it; first run at once
     ms syncTimer{180'000};             // folder sync
     ms syncFirstRun{2'000};
+    ms keyringWait{5'000};             // the first keyring answer at start; then "unavailable" until it comes
     LiveTiming live;
 };
 

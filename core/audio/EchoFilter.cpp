@@ -167,10 +167,10 @@ private:
 class CallLines {
 public:
     // `words` is empty; it is filled with the call lines' words.
-    CallLines(const std::vector<MeetingRecord::Line> &lines, double from, double to, LineWords &words)
+    CallLines(std::span<const LineView> lines, double from, double to, LineWords &words)
         : m_lines(lines), m_words(words) {
         for (size_t i = 0; i < lines.size(); ++i)
-            if (!lines[i].isYou() && lines[i].time >= from && lines[i].time <= to)
+            if (!lines[i].you && lines[i].time >= from && lines[i].time <= to)
                 m_order.push_back(i);
         std::stable_sort(m_order.begin(), m_order.end(),
                          [&](size_t a, size_t b) { return lines[a].time < lines[b].time; });
@@ -244,7 +244,7 @@ private:
         return m_spans[k];
     }
 
-    const std::vector<MeetingRecord::Line> &m_lines;
+    std::span<const LineView> m_lines;
     std::vector<size_t> m_order;
     std::vector<double> m_times;
     std::vector<LineWords::Span> m_spans;
@@ -284,20 +284,46 @@ qsizetype wordCount(QStringView text) {
     return qsizetype(mine.addDistinct(text).count);
 }
 
+std::vector<LineView> viewsOf(const std::vector<MeetingRecord::Line> &lines) {
+    std::vector<LineView> views;
+    views.reserve(lines.size());
+    for (const MeetingRecord::Line &line : lines)
+        views.push_back(LineView{line.time, line.text, line.isYou()});
+    return views;
+}
+
 bool isEcho(const QString &text, double time, const std::vector<MeetingRecord::Line> &call) {
     Scratch &s = scratch();
     const LineWords::Span w = s.mine.addDistinct(text);
+    if (w.count == 0)
+        return true;
     // A second to spare: echoes decides exactly.
-    return w.count == 0 || CallLines(call, time - window - 1, time + window + 1, s.call).echoes(s.mine, w, time);
+    const std::vector<LineView> views = viewsOf(call);
+    return CallLines(views, time - window - 1, time + window + 1, s.call).echoes(s.mine, w, time);
 }
 
 std::vector<MeetingRecord::Line> withoutEchoes(const std::vector<MeetingRecord::Line> &lines) {
+    const std::vector<quint32> kept = keptLines(viewsOf(lines));
+    if (kept.size() == lines.size())
+        return lines;
+    std::vector<MeetingRecord::Line> out;
+    out.reserve(kept.size());
+    for (const quint32 i : kept)
+        out.push_back(lines[i]);
+    return out;
+}
+
+std::vector<quint32> keptLines(std::span<const LineView> lines) {
+    std::vector<quint32> all;
     std::vector<size_t> you;
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].isYou())
+        if (lines[i].you)
             you.push_back(i);
-    if (you.empty())
-        return lines;
+    if (you.empty()) {
+        all.resize(lines.size());
+        std::iota(all.begin(), all.end(), quint32(0));
+        return all;
+    }
     // Each line is cut into words once.
     Scratch &s = scratch();
     CallLines call(lines, -qInf(), qInf(), s.call);
@@ -314,13 +340,12 @@ std::vector<MeetingRecord::Line> withoutEchoes(const std::vector<MeetingRecord::
         }
     }
     const bool mostlyEcho = you.size() >= 8 && double(echoes) / double(you.size()) >= 0.7;
-    std::vector<MeetingRecord::Line> kept;
+    std::vector<quint32> kept;
     kept.reserve(lines.size() - echoes);
     for (size_t i = 0; i < lines.size(); ++i) {
-        const auto &line = lines[i];
-        if (line.isYou() && (echoed[i] || (mostlyEcho && counts[i] < 6)))
+        if (lines[i].you && (echoed[i] || (mostlyEcho && counts[i] < 6)))
             continue;
-        kept.push_back(line);
+        kept.push_back(quint32(i));
     }
     return kept;
 }

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringView>
+#include <span>
 #include <vector>
 
 namespace doduvadiv {
@@ -14,6 +15,15 @@ namespace doduvadiv {
 namespace EchoFilter {
 
 constexpr double window = 20.0;
+
+// A transcript line read in place, its text wherever it is kept: the
+// clean-up judges stored transcripts without making Line objects.
+struct LineView {
+    double time = 0;
+    QStringView text;
+    bool you = false;
+};
+std::vector<LineView> viewsOf(const std::vector<MeetingRecord::Line> &lines);
 
 // Lower-cased runs of letters and digits, as a set. Not Keywords::words: every
 // word counts (no length floor, no stop words) and code points, not clusters,
@@ -29,6 +39,8 @@ bool isEcho(const QString &text, double time, const std::vector<MeetingRecord::L
 // The lines without the echoed "You" lines; when most of them are echoes (at
 // least 8 lines, 70 %), short "You" lines go as well.
 std::vector<MeetingRecord::Line> withoutEchoes(const std::vector<MeetingRecord::Line> &lines);
+// The indexes (ascending) of the lines withoutEchoes keeps.
+std::vector<quint32> keptLines(std::span<const LineView> lines);
 // A copy of the record with `withoutEchoes` of its transcript.
 MeetingRecord removingEchoes(const MeetingRecord &record);
 

@@ -72,9 +72,11 @@ bool plainlyNoHandoff(QStringView text) {
 }
 } // namespace
 
-Handoff handoff(const QString &text) {
-    if (plainlyNoHandoff(text))
+namespace {
+Handoff handoffOf(QStringView view) {
+    if (plainlyNoHandoff(view))
         return {};
+    const QString text = view.toString();
     for (const QRegularExpression *re : {&nameFirst(), &nameLast()}) {
         if (!re->isValid())
             continue;
@@ -95,8 +97,20 @@ Handoff handoff(const QString &text) {
         return {Handoff::Kind::Unnamed, {}};
     return {};
 }
+} // namespace
+
+Handoff handoff(const QString &text) { return handoffOf(text); }
 
 std::vector<MeetingRecord::Line> apply(const std::vector<MeetingRecord::Line> &lines, const QStringList &names) {
+    const std::vector<std::optional<QString>> guessed = guesses(EchoFilter::viewsOf(lines), names);
+    std::vector<MeetingRecord::Line> out = lines;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (!out[i].isYou())
+            out[i].guess = guessed[i];
+    return out;
+}
+
+std::vector<std::optional<QString>> guesses(std::span<const EchoFilter::LineView> lines, const QStringList &names) {
     // First name → first piece as written; a first name standing for two
     // different full names is dropped. A one-word entry or a repeat of the
     // same full name does not make it ambiguous.
@@ -117,32 +131,28 @@ std::vector<MeetingRecord::Line> apply(const std::vector<MeetingRecord::Line> &l
         if (it.value().size() > 1)
             firstNames.remove(it.key());
 
-    std::vector<MeetingRecord::Line> out;
-    out.reserve(lines.size());
+    std::vector<std::optional<QString>> out(lines.size());
     std::optional<QString> pending;
-    for (const MeetingRecord::Line &line : lines) {
-        MeetingRecord::Line copy = line;
-        if (line.isYou()) {
-            out.push_back(copy);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const EchoFilter::LineView &line = lines[i];
+        if (line.you)
             continue;
-        }
-        const Handoff h = handoff(line.text);
+        const Handoff h = handoffOf(line.text);
         switch (h.kind) {
         case Handoff::Kind::Named: {
             const auto found = firstNames.constFind(h.name.toLower());
             pending = found != firstNames.cend() ? std::optional<QString>(*found) : std::nullopt;
-            copy.guess.reset();
             break;
         }
         case Handoff::Kind::Unnamed:
             pending.reset();
-            copy.guess.reset();
             break;
         case Handoff::Kind::None:
-            copy.guess = pending && EchoFilter::wordCount(line.text) > 4 ? pending : std::nullopt;
+            // Cut into words only after a hand-off.
+            if (pending && EchoFilter::wordCount(line.text) > 4)
+                out[i] = pending;
             break;
         }
-        out.push_back(copy);
     }
     return out;
 }

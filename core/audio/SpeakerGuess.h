@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/EchoFilter.h"
 #include "records/MeetingRecord.h"
 
 #include <QString>
@@ -31,6 +32,9 @@ Handoff handoff(const QString &text);
 // lines are left as they are. A first name shared by two different people
 // among `names` is ambiguous and never guessed.
 std::vector<MeetingRecord::Line> apply(const std::vector<MeetingRecord::Line> &lines, const QStringList &names);
+// The guess apply gives each call-audio line of `lines`; empty for "You"
+// lines (apply keeps theirs).
+std::vector<std::optional<QString>> guesses(std::span<const EchoFilter::LineView> lines, const QStringList &names);
 
 } // namespace SpeakerGuess
 } // namespace doduvadiv

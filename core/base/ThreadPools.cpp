@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThreadPool>
+#include <QWaitCondition>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace doduvadiv::ThreadPools {
@@ -27,6 +32,51 @@ QThreadPool &create(int maxThreadCount) {
         qAddPostRoutine(&waitForAll);
     pools().push_back(pool);
     return *pool;
+}
+
+namespace {
+// One forEach: the next index to claim, and how many calls have returned. A
+// helper that starts after every index is claimed touches nothing else, so it
+// may outlive the call that started it.
+struct Sweep {
+    std::size_t count = 0;
+    const std::function<void(std::size_t)> *work = nullptr;
+    std::atomic<std::size_t> next{0};
+    QMutex mutex;
+    QWaitCondition allDone;
+    std::size_t done = 0;
+
+    void drain() {
+        std::size_t finished = 0;
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            (*work)(i);
+            ++finished;
+        }
+        if (finished == 0)
+            return;
+        QMutexLocker lock(&mutex);
+        done += finished;
+        if (done == count)
+            allDone.wakeAll();
+    }
+};
+} // namespace
+
+void forEach(QThreadPool &pool, std::size_t count, const std::function<void(std::size_t)> &work) {
+    if (count == 0)
+        return;
+    auto sweep = std::make_shared<Sweep>();
+    sweep->count = count;
+    sweep->work = &work;
+    // Only threads free now: a queued helper could wait behind the caller's own task.
+    const std::size_t helpers = std::min(count - 1, std::size_t(std::max(0, pool.maxThreadCount())));
+    for (std::size_t h = 0; h < helpers; ++h)
+        if (!pool.tryStart([sweep] { sweep->drain(); }))
+            break;
+    sweep->drain();
+    QMutexLocker lock(&sweep->mutex);
+    while (sweep->done < count)
+        sweep->allDone.wait(&sweep->mutex);
 }
 
 void waitForAll() {

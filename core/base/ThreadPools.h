@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 class QThreadPool;
 
 namespace doduvadiv::ThreadPools {
@@ -7,6 +10,14 @@ namespace doduvadiv::ThreadPools {
 // A thread pool of our own beside Qt's global one. It is never destroyed;
 // before the process ends its work is waited for like the global pool's.
 QThreadPool &create(int maxThreadCount);
+
+// Calls `work(i)` for every i below `count` and returns once every call has
+// returned. The calling thread works through the indices itself, helped by
+// whichever of `pool`'s threads are free; it never waits for a thread to
+// become free. So it may be called from a thread of `pool` itself, with the
+// pool full (where a blocking map queued on the same pool waits for ever).
+// `work` must not throw; calls run in any order, at once.
+void forEach(QThreadPool &pool, std::size_t count, const std::function<void(std::size_t)> &work);
 
 // Waits until the global pool and every pool made by `create` are idle. The
 // application's end calls it; a mode that ends with exit() must call it

@@ -1,6 +1,7 @@
 #include "mcpserver/MeetingCache.h"
 
 #include "base/RegularFile.h"
+#include "base/ThreadPools.h"
 #include "records/MeetingDecoder.h"
 #include "records/MeetingStore.h"
 
@@ -82,7 +83,7 @@ void takeWords(const MeetingDigests &digests) {
     if (missing.size() == 1)
         missing.front()->words();
     else if (!missing.empty())
-        QtConcurrent::blockingMap(&MeetingFiles::pool(), missing, [](const MeetingDigest *d) { d->words(); });
+        ThreadPools::forEach(MeetingFiles::pool(), missing.size(), [&](size_t i) { missing[i]->words(); });
 }
 
 MeetingCache::MeetingCache(QString directory)

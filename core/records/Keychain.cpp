@@ -41,12 +41,13 @@ QString Keychain::serviceName() const {
     return service;
 }
 
-std::optional<QString> Keychain::get(const QString &account) const {
+std::optional<QString> Keychain::get(const QString &account, QString *error) const {
     const std::shared_ptr<SecretStore> store = backend();
-    if (!store)
+    if (!store) {
+        fail(error, kNoBackend);
         return std::nullopt;
-    QString error;
-    const std::optional<QByteArray> bytes = store->read(serviceName(), account, &error);
+    }
+    const std::optional<QByteArray> bytes = store->read(serviceName(), account, error);
     if (!bytes)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -28,8 +28,8 @@ public:
     QString serviceName() const;
 
     // The stored text; absent when there is no item, the bytes are not
-    // UTF-8, or the keyring cannot be reached.
-    std::optional<QString> get(const QString &account) const;
+    // UTF-8, or the keyring cannot be reached (then `error` says why).
+    std::optional<QString> get(const QString &account, QString *error = nullptr) const;
     // Replaces the item with `value`; absent or empty deletes it. False when
     // the keyring could not do it, with the reason in `error`.
     bool set(const std::optional<QString> &value, const QString &account, QString *error = nullptr) const;

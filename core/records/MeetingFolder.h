@@ -1,10 +1,11 @@
 #pragma once
 
+#include "base/ThreadPools.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <functional>
@@ -112,7 +113,8 @@ public:
         const QString folder = m_directory + QLatin1Char('/');
         const qint64 maxBytes = m_maxBytes;
         const Decode &decode = m_decode;
-        QtConcurrent::blockingMap(&MeetingFiles::pool(), work, [&](Slot *slot) {
+        ThreadPools::forEach(MeetingFiles::pool(), work.size(), [&](size_t i) {
+            Slot *slot = work[i];
             const QString path = folder + slot->listed.name;
             const MeetingFiles::Read read = MeetingFiles::read(path, maxBytes);
             if (read.status == MeetingFiles::Read::Status::Ok) {

@@ -111,7 +111,7 @@ std::optional<QString> fromUTF8(std::optional<std::string_view> text) {
 
 MeetingRecord::Transcript::Parts MeetingRecord::Transcript::Compact::parts(size_type i) const {
     const Entry &e = entries[i];
-    const quint32 start = i == 0 ? 0 : entries[i - 1].end;
+    const quint32 start = !starts.empty() ? starts[i] : i == 0 ? 0 : entries[i - 1].end;
     Parts p;
     p.time = e.time;
     p.text = std::string_view(texts.constData() + start, e.end - start);
@@ -252,6 +252,44 @@ void MeetingRecord::Transcript::shrink_to_fit() {
         m_lines.shrink_to_fit();
 }
 
+MeetingRecord::Transcript MeetingRecord::Transcript::subset(const std::vector<quint32> &kept,
+                                                            const std::vector<std::optional<QString>> &guesses) const {
+    Q_ASSERT(kept.size() == guesses.size());
+    const auto plain = [&] {
+        std::vector<Line> lines;
+        lines.reserve(kept.size());
+        for (size_t k = 0; k < kept.size(); ++k) {
+            lines.push_back(m_compact ? m_compact->line(kept[k]) : m_lines[kept[k]]);
+            lines.back().guess = guesses[k];
+        }
+        return Transcript(std::move(lines));
+    };
+    if (!m_compact)
+        return plain();
+    const Compact &from = *m_compact;
+    auto to = std::make_shared<Compact>();
+    to->texts = from.texts; // shared
+    to->names = from.names;
+    to->entries.reserve(kept.size());
+    to->starts.reserve(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const size_type i = kept[k];
+        Entry e = from.entries[i];
+        to->starts.push_back(!from.starts.empty() ? from.starts[i] : i == 0 ? 0 : from.entries[i - 1].end);
+        e.guess = 0;
+        if (const std::optional<QString> &guess = guesses[k]) {
+            const qsizetype at = to->names.indexOf(*guess);
+            if (at < 0 && to->names.size() >= 0xFFFF - 2) // past the name table's width (never in a meeting)
+                return plain();
+            e.guess = quint16((at < 0 ? (to->names.append(*guess), to->names.size()) : at + 1));
+        }
+        to->entries.push_back(e);
+    }
+    Transcript out;
+    out.m_compact = std::move(to);
+    return out;
+}
+
 bool MeetingRecord::Transcript::operator==(const Transcript &other) const {
     if (m_compact && m_compact == other.m_compact)
         return true;
@@ -263,9 +301,13 @@ bool MeetingRecord::Transcript::operator==(const Transcript &other) const {
         return other == m_lines;
     if (size() != other.size())
         return false;
-    for (size_type i = 0; i < size(); ++i)
-        if (!(m_compact->line(i) == other.m_compact->line(i)))
+    // Compared in place: a compact text is the UTF-8 of a text that survives it.
+    const auto same = [](const QString *a, const QString *b) { return a == b || (a && b && *a == *b); };
+    for (size_type i = 0; i < size(); ++i) {
+        const Parts a = m_compact->parts(i), b = other.m_compact->parts(i);
+        if (a.time != b.time || a.text != b.text || !same(a.speaker, b.speaker) || !same(a.guess, b.guess))
             return false;
+    }
     return true;
 }
 

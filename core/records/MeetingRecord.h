@@ -108,6 +108,10 @@ struct MeetingRecord {
         // Turns plain lines into the compact form (texts that do not survive
         // UTF-8 unchanged keep the plain form).
         void compact();
+        // The lines at `kept` (ascending indexes), each with the guess given
+        // for it in `guesses` (one per kept line). A compact transcript's
+        // text block is shared with the result, not copied.
+        Transcript subset(const std::vector<quint32> &kept, const std::vector<std::optional<QString>> &guesses) const;
 
         // Calls `each(Parts)` for every line of a compact transcript; false
         // (and no call) for plain lines, which the caller reads as Line objects.
@@ -156,6 +160,9 @@ struct MeetingRecord {
         struct Compact {
             QByteArray texts;
             std::vector<Entry> entries;
+            // Where each text starts, once lines were taken out of a shared
+            // block; empty while each starts where the one before ends.
+            std::vector<quint32> starts;
             QStringList names;
             mutable std::once_flag built;
             mutable std::vector<Line> lines;

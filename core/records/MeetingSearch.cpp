@@ -2,10 +2,11 @@
 
 #include "base/Keywords.h"
 #include "base/Text.h"
+#include "base/ThreadPools.h"
 #include "records/MeetingRecord.h"
 
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -177,10 +178,9 @@ std::vector<MeetingRecord> MeetingSearch::relevant(const QString &question, std:
         return collect(take);
 
     std::vector<qsizetype> score(meetings.size(), 0);
-    std::vector<size_t> all(meetings.size());
-    std::iota(all.begin(), all.end(), size_t(0));
-    // Meetings are scored independently, each into its own slot.
-    QtConcurrent::blockingMap(all, [&](size_t i) {
+    // Meetings are scored independently, each into its own slot (also when
+    // asked from a thread of the full pool).
+    ThreadPools::forEach(*QThreadPool::globalInstance(), meetings.size(), [&](size_t i) {
         const MeetingRecord &m = meetings[i];
         WordMatcher inDescription(words);
         inDescription.scan(description(m));

@@ -61,6 +61,42 @@ private Q_SLOTS:
         QVERIFY(read->transcript.isCompact());
     }
 
+    // Some lines with new guesses, as the clean-up takes them: from a
+    // compact transcript the result shares its text block and stays compact,
+    // and reads, compares and writes as the same choice of plain lines.
+    void aSubsetReadsAsThoseLines_data() { readFromAFileItReadsAsItsLines_data(); }
+    void aSubsetReadsAsThoseLines() {
+        QFETCH(Lines, lines);
+        const std::optional<MeetingRecord> read = MeetingStore::decode(MeetingStore::encode(withLines(lines)));
+        QVERIFY(read && read->transcript.isCompact());
+        // Every other line, the first given a guess.
+        std::vector<quint32> kept;
+        std::vector<std::optional<QString>> guesses;
+        Lines expected;
+        for (quint32 i = 0; i < lines.size(); i += 2) {
+            kept.push_back(i);
+            guesses.push_back(i == 0 ? std::optional<QString>(lines.size() > 2 ? "Ana" : "Zed") : lines[i].guess);
+            expected.push_back(lines[i]);
+            expected.back().guess = guesses.back();
+        }
+        MeetingRecord want = *read;
+        want.transcript = expected;
+        for (const MeetingRecord::Transcript &from : {read->transcript, MeetingRecord::Transcript(lines)}) {
+            MeetingRecord subset = *read;
+            subset.transcript = from.subset(kept, guesses);
+            QCOMPARE(subset.transcript.isCompact(), from.isCompact());
+            QVERIFY(subset.transcript == expected);
+            QCOMPARE(subset, want);
+            QCOMPARE(MeetingStore::encode(subset), MeetingStore::encode(want));
+            // A subset of a subset: the last kept line alone, its guess gone.
+            const MeetingRecord::Transcript last = subset.transcript.subset({quint32(kept.size() - 1)}, {std::nullopt});
+            Lines one{expected.back()};
+            one.back().guess.reset();
+            QVERIFY(last == one);
+            QVERIFY(last == MeetingRecord::Transcript(one));
+        }
+    }
+
     void changingACopyLeavesTheOthers() {
         const MeetingRecord plain = withLines({line(1, "first"), line(2, "second", MeetingRecord::Line::you)});
         const std::optional<MeetingRecord> read = MeetingStore::decode(MeetingStore::encode(plain));

@@ -13,49 +13,76 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QStringDecoder>
 #include <QtConcurrent>
 
-#include <numeric>
 #include <utility>
 
 namespace doduvadiv {
 
 namespace {
-struct CleanLines {
-    std::vector<MeetingRecord::Line> lines;
+// What the clean-up does to one transcript, judged on its lines in place:
+// the lines it keeps and the guess each of them ends with.
+struct Plan {
+    std::vector<quint32> kept;
+    std::vector<std::optional<QString>> guesses; // one per kept line
     qsizetype removed = 0;
+    bool changes = false;
 };
 
-CleanLines cleanLines(const MeetingRecord &record, const std::vector<MeetingRecord::Line> &lines,
-                      const QStringList &knownNames) {
-    std::vector<MeetingRecord::Line> kept = EchoFilter::withoutEchoes(lines);
-    const qsizetype removed = qsizetype(lines.size()) - qsizetype(kept.size());
-    return CleanLines{SpeakerGuess::apply(kept, TranscriptCleanup::attendeeNames(record) + knownNames), removed};
+// A compact transcript's texts are decoded into one buffer of this thread's,
+// end to end, rather than into a string per line.
+Plan planOf(const MeetingRecord &record, const QStringList &knownNames) {
+    const MeetingRecord::Transcript &transcript = record.transcript;
+    std::vector<EchoFilter::LineView> views;
+    std::vector<const QString *> oldGuesses;
+    views.reserve(transcript.size());
+    oldGuesses.reserve(transcript.size());
+    thread_local std::vector<QChar> text;
+    std::size_t units = 0;
+    if (transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) { units += p.text.size(); })) {
+        // A UTF-8 byte never makes more than one UTF-16 unit.
+        text.resize(units + 2);
+        QChar *at = text.data();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
+            QChar *end = utf8.appendToBuffer(at, QByteArrayView(p.text.data(), qsizetype(p.text.size())));
+            views.push_back(EchoFilter::LineView{p.time, QStringView(at, end), p.isYou()});
+            oldGuesses.push_back(p.guess);
+            at = end;
+        });
+    } else {
+        for (const MeetingRecord::Line &line : transcript.lines()) {
+            views.push_back(EchoFilter::LineView{line.time, line.text, line.isYou()});
+            oldGuesses.push_back(line.guess ? &*line.guess : nullptr);
+        }
+    }
+    Plan plan;
+    plan.kept = EchoFilter::keptLines(views);
+    plan.removed = qsizetype(views.size()) - qsizetype(plan.kept.size());
+    std::vector<EchoFilter::LineView> kept;
+    kept.reserve(plan.kept.size());
+    for (const quint32 i : plan.kept)
+        kept.push_back(views[i]);
+    std::vector<std::optional<QString>> guessed =
+        SpeakerGuess::guesses(kept, TranscriptCleanup::attendeeNames(record) + knownNames);
+    plan.guesses.resize(kept.size());
+    plan.changes = plan.removed > 0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const QString *old = oldGuesses[plan.kept[k]];
+        if (kept[k].you) {
+            if (old)
+                plan.guesses[k] = *old;
+            continue;
+        }
+        plan.changes = plan.changes || bool(old) != guessed[k].has_value() || (old && *old != *guessed[k]);
+        plan.guesses[k] = std::move(guessed[k]);
+    }
+    constexpr std::size_t kKeptUnits = std::size_t(1) << 20;
+    if (text.capacity() > kKeptUnits)
+        text = {};
+    return plan;
 }
-
-CleanLines cleanLines(const MeetingRecord &record, const QStringList &knownNames) {
-    return cleanLines(record, record.transcript, knownNames);
-}
-
-// The lines of a compact transcript for this pass alone: reading them in place
-// would keep Line objects beside the compact block for as long as it lives.
-std::vector<MeetingRecord::Line> passingLines(const MeetingRecord::Transcript &transcript) {
-    std::vector<MeetingRecord::Line> lines;
-    lines.reserve(transcript.size());
-    transcript.forEachLine([&](const MeetingRecord::Line &line) { lines.push_back(line); });
-    return lines;
-}
-
-// What tells one transcript from another, without keeping a copy of it: a
-// hash of every line's parts.
-quint64 fingerprint(const std::vector<MeetingRecord::Line> &lines) {
-    size_t h = ::qHash(quint64(lines.size()));
-    for (const MeetingRecord::Line &line : lines)
-        h = ::qHashMulti(h, line.time, line.text, line.speaker.value_or(QString()), line.speaker.has_value(),
-                       line.guess.value_or(QString()), line.guess.has_value());
-    return quint64(h);
-}
-quint64 fingerprint(const MeetingRecord::Transcript &transcript) { return fingerprint(passingLines(transcript)); }
 
 // Saves wait on the disk more than on the processor.
 QThreadPool &savePool() {
@@ -80,9 +107,10 @@ QStringList TranscriptCleanup::attendeeNames(const MeetingRecord &record) {
 TranscriptCleanup::Cleaned TranscriptCleanup::clean(const MeetingRecord &record, const QStringList &knownNames) {
     if (record.transcript.empty())
         return Cleaned{record, 0};
-    CleanLines cleaned = cleanLines(record, knownNames);
-    Cleaned out{record, cleaned.removed};
-    out.record.transcript = std::move(cleaned.lines);
+    const Plan plan = planOf(record, knownNames);
+    Cleaned out{record, plan.removed};
+    if (plan.changes)
+        out.record.transcript = record.transcript.subset(plan.kept, plan.guesses);
     return out;
 }
 
@@ -103,10 +131,11 @@ MeetingRecord TranscriptCleanup::cleanedTranscript(const MeetingRecord &record) 
 struct TranscriptCleanup::Pass {
     struct Item {
         QString id;
-        // Its transcript held compact: every changed meeting is held at once.
-        std::optional<MeetingRecord> written;
-        quint64 before = 0; // the fingerprint of the transcript it replaced
+        // The transcript the list held, and the clean-up's: of a compact
+        // one, its lines taken out of the same text block, not a copy.
+        MeetingRecord::Transcript before, cleaned;
         qsizetype removed = 0;
+        std::optional<MeetingRecord> written;
     };
     MeetingSnapshotPtr list;
     std::vector<Item> items;
@@ -134,39 +163,43 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
         // Which meetings change, judged on the records the list holds: most
         // need nothing, and they are neither read nor written.
         const std::vector<MeetingRecord> &meetings = pass->list->meetings;
-        std::vector<char> changes(meetings.size(), 0);
-        std::vector<size_t> all(meetings.size());
-        std::iota(all.begin(), all.end(), size_t(0));
-        QtConcurrent::blockingMap(&savePool(), all, [&](size_t i) {
+        std::vector<std::optional<Pass::Item>> judged(meetings.size());
+        ThreadPools::forEach(savePool(), meetings.size(), [&](size_t i) {
             const MeetingRecord &m = meetings[i];
             if (m.transcript.empty())
                 return;
-            const std::vector<MeetingRecord::Line> lines = passingLines(m.transcript);
-            changes[i] = cleanLines(m, lines, pass->names).lines != lines;
+            const Plan plan = planOf(m, pass->names);
+            if (plan.changes)
+                judged[i] = Pass::Item{m.id, m.transcript, m.transcript.subset(plan.kept, plan.guesses), plan.removed,
+                                       std::nullopt};
         });
         QSet<QString> seen;
-        for (size_t i = 0; i < meetings.size(); ++i)
-            if (changes[i] && !seen.contains(meetings[i].id)) {
-                seen.insert(meetings[i].id);
-                pass->items.push_back(Pass::Item{meetings[i].id, std::nullopt, 0, 0});
+        for (std::optional<Pass::Item> &item : judged)
+            if (item && !seen.contains(item->id)) {
+                seen.insert(item->id);
+                pass->items.push_back(std::move(*item));
             }
+        judged = {};
         // Held no longer than needed: while it is, a change to the list copies it.
         MeetingList::release(std::exchange(pass->list, nullptr));
-        QtConcurrent::blockingMap(&savePool(), pass->items, [&pass = *pass](Pass::Item &item) {
+        ThreadPools::forEach(savePool(), pass->items.size(), [&pass = *pass](size_t i) {
+            Pass::Item &item = pass.items[i];
             // The file as it is now: a recap stored meanwhile is kept, and a
             // meeting deleted is not written again.
             item.written = pass.store.update(item.id, [&](MeetingRecord stored) -> std::optional<MeetingRecord> {
-                const std::vector<MeetingRecord::Line> lines = passingLines(stored.transcript);
-                CleanLines cleaned = cleanLines(stored, lines, pass.names);
-                if (cleaned.lines == lines)
-                    return std::nullopt;
-                item.removed = cleaned.removed;
-                item.before = fingerprint(lines);
-                stored.transcript = std::move(cleaned.lines);
+                if (!(stored.transcript == item.before)) {
+                    // Its transcript changed since the list read it: judged again.
+                    const Plan plan = planOf(stored, pass.names);
+                    if (!plan.changes)
+                        return std::nullopt;
+                    item.removed = plan.removed;
+                    item.cleaned = stored.transcript.subset(plan.kept, plan.guesses);
+                    item.before = std::move(stored.transcript);
+                }
+                stored.transcript = std::move(item.cleaned);
                 return stored;
             });
-            if (item.written)
-                item.written->transcript.compact();
+            item.cleaned = {};
         });
     });
     co_await future;
@@ -188,7 +221,7 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
             // Changed by the user while the pool worked: a new transcript is
             // theirs; otherwise their record gets the cleaned lines, written
             // again when their save may have come after ours.
-            if (fingerprint(now->transcript) != item.before)
+            if (!(now->transcript == item.before))
                 continue;
             MeetingRecord merged = *now;
             merged.transcript = item.written->transcript;

@@ -1,10 +1,11 @@
 #include "model/meetings/MeetingWordIndex.h"
 
+#include "base/ThreadPools.h"
+
 #include <QCoro/QCoroFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-#include <numeric>
 
 namespace doduvadiv {
 
@@ -35,10 +36,9 @@ qsizetype MeetingWordIndex::missing(const MeetingSnapshot &list) const {
 QFuture<MeetingWordIndex::Words> MeetingWordIndex::take(MeetingSnapshotPtr list, std::vector<std::size_t> missing) {
     return QtConcurrent::run([list = std::move(list), missing = std::move(missing)]() mutable {
         std::vector<WordsPtr> words(missing.size());
-        std::vector<std::size_t> slots(missing.size());
-        std::iota(slots.begin(), slots.end(), std::size_t(0));
-        // Meetings are read independently, each into its own slot.
-        QtConcurrent::blockingMap(slots, [&](std::size_t k) {
+        // Meetings are read independently, each into its own slot. This runs
+        // on the global pool: its helpers are only threads free there.
+        ThreadPools::forEach(*QThreadPool::globalInstance(), missing.size(), [&](std::size_t k) {
             words[k] = std::make_shared<const MeetingSearch::MeetingWords>(
                 MeetingSearch::wordsOf(list->meetings[missing[k]]));
         });

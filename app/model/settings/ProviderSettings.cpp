@@ -10,9 +10,15 @@
 #include "net/HTTPCalls.h"
 #include "records/Keychain.h"
 
+#include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QPointer>
+#include <QPromise>
+#include <QTimer>
 #include <QUrl>
+
+#include <thread>
 
 namespace doduvadiv {
 
@@ -31,7 +37,8 @@ QStringList distinctNonEmpty(const QStringList &items) {
 } // namespace
 
 ProviderSettings::ProviderSettings(Keychain keychain, std::shared_ptr<EventLog> log,
-                                   std::shared_ptr<TelemetrySink> telemetry, QObject *parent)
+                                   std::shared_ptr<TelemetrySink> telemetry, std::chrono::milliseconds keyringWait,
+                                   QObject *parent)
     : QObject(parent), m_keychain(std::move(keychain)), m_log(std::move(log)), m_telemetry(std::move(telemetry)) {
     m_provider = AIProvider::fromRawValue(Settings::string(providerKey));
     m_claudeCodeReady = AppSettings::flagOf(Settings::value(QStringLiteral("claudeCodeReady"))).value_or(false);
@@ -52,7 +59,66 @@ ProviderSettings::ProviderSettings(Keychain keychain, std::shared_ptr<EventLog> 
             }
     }
     if (m_provider)
-        keyPresent(*m_provider);
+        askKeyringInBackground(*m_provider, keyringWait);
+    else
+        m_keysKnown = true;
+}
+
+namespace {
+// What the keyring said of one key, asked off the main thread.
+struct KeyAnswer {
+    bool present = false;
+    QString error;
+};
+} // namespace
+
+void ProviderSettings::askKeyringInBackground(const AIProvider &provider, std::chrono::milliseconds wait) {
+    m_asking = provider;
+    // A thread of its own rather than the pool's: a keyring that never
+    // answers holds it until the bus gives up (25 s a call), and the pool is
+    // waited for when the program ends.
+    QPromise<KeyAnswer> promise;
+    auto *answer = new QFutureWatcher<KeyAnswer>(this);
+    answer->setFuture(promise.future());
+    QElapsedTimer asked;
+    asked.start();
+    connect(answer, &QFutureWatcherBase::finished, this, [this, answer, provider, asked] {
+        answer->deleteLater();
+        const KeyAnswer result = answer->future().result();
+        if (m_log && !result.error.isEmpty())
+            m_log->write(QStringLiteral("error: ") + result.error);
+        else if (m_log && m_keysKnown) // after its wait ran out
+            m_log->write(QStringLiteral("the keyring answered after %1 s").arg(double(asked.elapsed()) / 1000.0, 0, 'f', 1));
+        // Superseded by a read or write of this object's own: that one stands.
+        if (m_asking && *m_asking == provider) {
+            m_asking.reset();
+            notePresence(provider, result.present);
+            Q_EMIT keyPresenceChanged();
+        }
+        setKeysKnown();
+    });
+    std::thread([promise = std::move(promise), keychain = m_keychain, account = provider.keyAccount()]() mutable {
+        promise.start();
+        KeyAnswer out;
+        out.present = !keychain.get(account, &out.error).value_or(QString()).isEmpty();
+        promise.addResult(std::move(out));
+        promise.finish();
+    }).detach();
+    QTimer::singleShot(wait, this, [this, wait] {
+        if (m_keysKnown)
+            return;
+        if (m_log)
+            m_log->write(QStringLiteral("error: the keyring did not answer within %1 s; keys read as missing until it does")
+                             .arg(double(wait.count()) / 1000.0));
+        setKeysKnown();
+    });
+}
+
+void ProviderSettings::setKeysKnown() {
+    if (m_keysKnown)
+        return;
+    m_keysKnown = true;
+    Q_EMIT keysKnownChanged();
 }
 
 QString ProviderSettings::providerLabel() const {
@@ -148,8 +214,18 @@ QString ProviderSettings::storedKey() const { return m_provider ? storedKey(*m_p
 
 QString ProviderSettings::keyFromKeyring(const AIProvider &provider) const {
     const QString key = m_keychain.get(provider.keyAccount()).value_or(QString());
+    // Read now: the background answer for it is older.
+    if (m_asking && *m_asking == provider)
+        m_asking.reset();
     m_keyPresent.insert(provider, !key.isEmpty());
     return key;
+}
+
+void ProviderSettings::notePresence(const AIProvider &provider, bool present) const {
+    m_keyPresent.insert(provider, present);
+    // A compatible key kept before keys were bound to an origin belongs to the address it was used with.
+    if (present && provider == AIProvider::OpenAICompatible && !Settings::contains(keyOriginKey))
+        Settings::setValue(keyOriginKey, origin(m_compatibleBaseURL));
 }
 
 QString ProviderSettings::storedKey(const AIProvider &provider) const {
@@ -162,10 +238,12 @@ bool ProviderSettings::keyPresent(const AIProvider &provider) const {
     const auto known = m_keyPresent.constFind(provider);
     if (known != m_keyPresent.cend())
         return *known;
+    // Asked in the background: not asked again here, where a keyring that
+    // does not answer would hold the main thread.
+    if (m_asking && *m_asking == provider)
+        return false;
     const bool present = !keyFromKeyring(provider).isEmpty();
-    // A compatible key kept before keys were bound to an origin belongs to the address it was used with.
-    if (present && provider == AIProvider::OpenAICompatible && !Settings::contains(keyOriginKey))
-        Settings::setValue(keyOriginKey, origin(m_compatibleBaseURL));
+    notePresence(provider, present);
     return present;
 }
 
@@ -183,6 +261,8 @@ std::optional<QString> ProviderSettings::storeKey(const AIProvider &provider, co
         Settings::setValue(keyOriginKey, key.isEmpty() ? QString() : origin(m_compatibleBaseURL));
     // What the keyring holds now, whatever it did.
     m_keyPresent.remove(provider);
+    if (m_asking && *m_asking == provider)
+        m_asking.reset();
     keyPresent(provider);
     Q_EMIT keyPresenceChanged();
     if (!stored)
@@ -192,6 +272,7 @@ std::optional<QString> ProviderSettings::storeKey(const AIProvider &provider, co
 
 void ProviderSettings::refreshKeyPresence() {
     m_keyPresent.clear();
+    m_asking.reset();
     if (m_provider)
         keyPresent(*m_provider);
     Q_EMIT keyPresenceChanged();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ModelTiming.h"
+
 #include "base/EventLog.h"
 #include "llm/AIProvider.h"
 #include "records/Keychain.h"
@@ -9,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -19,7 +22,8 @@ class Runners;
 // The user's language-model back end and, per provider, the fast and smart
 // model: kept in the user defaults ("aiProvider", "model.fast.<raw value>",
 // …), the provider's key in the keyring. Lists the provider's models and
-// checks a key by picking working models. Main thread.
+// checks a key by picking working models. Main thread; the keyring's first
+// answer is read on a thread of its own.
 class ProviderSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool claudeCodeReady READ claudeCodeReady WRITE setClaudeCodeReady NOTIFY claudeCodeReadyChanged)
@@ -31,9 +35,12 @@ class ProviderSettings : public QObject {
     Q_PROPERTY(qint64 modelRevision READ modelRevision NOTIFY modelRevisionChanged)
 
 public:
-    // Reads the stored choice. The providers' keys are in `keychain`.
+    // Reads the stored choice. The providers' keys are in `keychain`: whether
+    // the chosen provider's key is there is asked off the main thread, and
+    // after `keyringWait` without an answer the keyring counts as unavailable
+    // (logged) until it does answer.
     ProviderSettings(Keychain keychain, std::shared_ptr<EventLog> log, std::shared_ptr<TelemetrySink> telemetry,
-                     QObject *parent = nullptr);
+                     std::chrono::milliseconds keyringWait = ModelTiming().keyringWait, QObject *parent = nullptr);
 
     std::optional<AIProvider> provider() const { return m_provider; }
     // Writes "aiProvider" every time; a real change is announced and empties the model list.
@@ -79,6 +86,11 @@ public:
     std::optional<QString> storeKey(const AIProvider &provider, const QString &key);
     // Asks the keyring again (after a key was written elsewhere).
     void refreshKeyPresence();
+    // Whether the first answer about the chosen provider's key is in, or its
+    // wait ran out (then the key reads as absent until the answer comes).
+    // Until then hasKey reads the key as absent without asking: work that
+    // acts on isConfigured waits for keysKnownChanged.
+    bool keysKnown() const { return m_keysKnown; }
 
     // The origin ("compatibleKeyOrigin") the compatible service's key was checked against.
     QString compatibleKeyOrigin() const;
@@ -123,6 +135,8 @@ Q_SIGNALS:
     void modelRevisionChanged();
     // What hasKey answers may have changed.
     void keyPresenceChanged();
+    // keysKnown became true (once).
+    void keysKnownChanged();
     // The coding-assistant tool answered the check.
     void claudeCodePassed();
 
@@ -131,6 +145,9 @@ private:
     void setAvailableModels(QStringList models);
     bool keyPresent(const AIProvider &provider) const;
     QString keyFromKeyring(const AIProvider &provider) const;
+    void notePresence(const AIProvider &provider, bool present) const;
+    void askKeyringInBackground(const AIProvider &provider, std::chrono::milliseconds wait);
+    void setKeysKnown();
 
     Keychain m_keychain;
     std::shared_ptr<EventLog> m_log;
@@ -145,6 +162,10 @@ private:
     qint64 m_modelRevision = 0;
     // Whether the keyring holds a non-empty key, per provider, as last read.
     mutable QHash<AIProvider, bool> m_keyPresent;
+    // The provider whose key the background read is asking about; a read or
+    // write of this object's own supersedes it (its answer is then dropped).
+    mutable std::optional<AIProvider> m_asking;
+    bool m_keysKnown = false;
 };
 
 } // namespace doduvadiv

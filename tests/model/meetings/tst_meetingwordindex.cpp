@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace doduvadiv;
 
@@ -90,6 +91,25 @@ private Q_SLOTS:
         index.letGo();
         QCOMPARE(index.missing(*list.snapshot()), 0); // being taken
         expectWordsOf(*list.snapshot(), QCoro::waitFor(index.wordsFor(list.snapshot())));
+    }
+
+    // Words are taken on the global pool with every one of its threads busy
+    // (here its only one takes them): the taking does the work itself
+    // instead of queueing it behind itself.
+    void wordsAreTakenWithThePoolFull() {
+        test::TestEnv env;
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        MeetingList list(env.path(QStringLiteral("meetings")));
+        MeetingWordIndex index(&list);
+        index.hold();
+        list.setMeetings(fixture());
+        std::optional<MeetingWordIndex::Words> words;
+        QCoro::connect(index.wordsFor(list.snapshot()), &index, [&](MeetingWordIndex::Words w) { words = std::move(w); });
+        QTRY_VERIFY_WITH_TIMEOUT(words.has_value(), 60000);
+        pool->setMaxThreadCount(threads);
+        expectWordsOf(*list.snapshot(), *words);
     }
 };
 

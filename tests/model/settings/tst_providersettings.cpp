@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,13 +67,18 @@ struct Rig {
     }
 };
 
-// The real keyring, its reads counted.
+// The real keyring, its reads counted; a held one keeps each read until
+// the test lets it go (a keyring that is slow to answer).
 class CountingStore : public SecretStore {
 public:
-    explicit CountingStore(std::shared_ptr<SecretStore> real) : m_real(std::move(real)) {}
-    int reads = 0;
+    explicit CountingStore(std::shared_ptr<SecretStore> real, bool held = false)
+        : m_real(std::move(real)), m_held(held) {}
+    std::atomic<int> reads{0};
+    QSemaphore gate;
     std::optional<QByteArray> read(const QString &s, const QString &a, QString *e) override {
         ++reads;
+        if (m_held)
+            gate.acquire();
         return m_real->read(s, a, e);
     }
     bool remove(const QString &s, const QString &a, QString *e) override { return m_real->remove(s, a, e); }
@@ -82,6 +88,7 @@ public:
 
 private:
     std::shared_ptr<SecretStore> m_real;
+    bool m_held;
 };
 
 // Installs a keyring backend for one scope.
@@ -274,7 +281,7 @@ private Q_SLOTS:
         // Read once at start: a screen asking on every paint does not reach the keyring.
         for (int i = 0; i < 100; ++i)
             QVERIFY(!rig.providers()->isConfigured());
-        QCOMPARE(counting->reads, 0);
+        QCOMPARE(counting->reads.load(), 0);
         // A key this object writes is known at once, and so is its removal.
         QSignalSpy presence(rig.providers(), &ProviderSettings::keyPresenceChanged);
         QCOMPARE(rig.providers()->storeKey(AIProvider::Anthropic, QStringLiteral("sk-ant-1")), std::nullopt);
@@ -289,11 +296,69 @@ private Q_SLOTS:
         rig.providers()->refreshKeyPresence();
         QVERIFY(rig.providers()->hasAPIKey());
         // Another provider is read once, at its first question.
-        const int before = counting->reads;
+        const int before = counting->reads.load();
         for (int i = 0; i < 10; ++i)
             QVERIFY(!rig.providers()->hasKey(AIProvider::Gemini));
-        QCOMPARE(counting->reads, before + 1);
+        QCOMPARE(counting->reads.load(), before + 1);
         rig.env.keychain().set(std::nullopt, rig.account());
+    }
+
+    // The first keyring answer comes off the main thread: the window is asked
+    // for at once, and the start-up's work that acts on a usable provider
+    // waits for the answer, or for the wait's end when it is late.
+    void aSlowKeyringHoldsTheStartUpNotTheWindow_data() {
+        QTest::addColumn<bool>("answersInTime");
+        QTest::newRow("answers within the wait") << true;
+        QTest::newRow("answers after the wait") << false;
+    }
+    void aSlowKeyringHoldsTheStartUpNotTheWindow() {
+        QFETCH(bool, answersInTime);
+        test::TestEnv env;
+        const QString account = AIProvider(AIProvider::Anthropic).keyAccount();
+        Settings::setValue(QStringLiteral("setupComplete"), true);
+        Settings::setValue(QStringLiteral("aiProvider"), AIProvider(AIProvider::Anthropic).rawValue());
+        QVERIFY(env.keychain().set(QStringLiteral("sk-ant-slow"), account));
+        auto held = std::make_shared<CountingStore>(Keychain::backend(), true);
+        BackendSwap swap(held);
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppServices services;
+        services.mainWindow = recorder;
+        services.setupWindow = recorder;
+        services.appLanguage = QStringLiteral("en");
+        services.timing.keyringWait = answersInTime ? std::chrono::milliseconds(60'000) : std::chrono::milliseconds(300);
+        AppModel model(AppPaths::dataFolder(std::nullopt), std::move(services));
+        QTRY_VERIFY(recorder->calls.contains(QStringLiteral("main.show -")));
+        QTRY_COMPARE(held->reads.load(), 1);
+        QSignalSpy presence(model.providers(), &ProviderSettings::keyPresenceChanged);
+        auto log = [&] {
+            model.log().flush();
+            return QString::fromUtf8(env.readFile(QStringLiteral("events.log")));
+        };
+
+        if (answersInTime) {
+            QTest::qWait(300);
+            QVERIFY(!model.isStarted());
+            QVERIFY(!model.providers()->keysKnown());
+            // Asked while the answer is on its way: absent for now, and not asked twice.
+            QVERIFY(!model.providers()->isConfigured());
+            QCOMPARE(held->reads.load(), 1);
+            held->gate.release();
+            QVERIFY(test::started(model));
+            QVERIFY(model.providers()->isConfigured());
+            QCOMPARE(presence.count(), 1);
+            QVERIFY(!log().contains(QStringLiteral("keyring")));
+        } else {
+            QVERIFY(test::started(model));
+            QVERIFY(!model.providers()->isConfigured());
+            QVERIFY2(log().contains(QStringLiteral("error: the keyring did not answer within 0.3 s")), qPrintable(log()));
+            // The late answer still counts.
+            held->gate.release();
+            QTRY_VERIFY(model.providers()->isConfigured());
+            QCOMPARE(presence.count(), 1);
+            QVERIFY(log().contains(QStringLiteral("the keyring answered after")));
+        }
+        held->gate.release(100); // no later read waits
+        QVERIFY(env.keychain().set(std::nullopt, account));
     }
 
     void compatibleKeyStaysWithItsOrigin() {
@@ -335,6 +400,7 @@ private Q_SLOTS:
         // A key kept before keys had an origin belongs to the address in use at the first look.
         Settings::remove(QStringLiteral("compatibleKeyOrigin"));
         ProviderSettings reread(rig.env.keychain(), rig.model->sharedLog(), rig.telemetry);
+        QTRY_VERIFY(reread.keysKnown());
         QVERIFY(reread.hasAPIKey());
         QCOMPARE(reread.compatibleKeyOrigin(), here);
         rig.env.keychain().set(std::nullopt, rig.account());
