@@ -316,6 +316,17 @@ MCPServer createdServer(QString name, MCPServer::Transport transport, QString or
 }
 
 // Spaces and tabs; line ends are not blanks.
+// After a successful sign-in, the server switched on, checked and stored.
+QCoro::Task<std::optional<QString>> finishSignedIn(QPointer<SourcesAndServers> self, std::shared_ptr<MCPServer> server,
+                                                   QCoro::Task<std::optional<QString>> signingIn) {
+    if (std::optional<QString> failure = co_await std::move(signingIn))
+        co_return failure;
+    if (!self)
+        co_return SourcesAndServers::signInInterrupted;
+    auto finishing = self->finishConnect(*server);
+    co_return co_await std::move(finishing);
+}
+
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 QString trimBlanks(const QString &text) {
@@ -336,7 +347,6 @@ QStringList splitAtBlanks(const QString &text) {
 
 QCoro::Task<std::optional<QString>> SourcesAndServers::connect(CatalogEntry entry,
                                                                std::optional<MCPOAuth::Client> client) {
-    QPointer<SourcesAndServers> self(this);
     const Connecting holding(this, entry.id);
     auto server = std::make_shared<MCPServer>();
     const auto listed = std::find_if(m_servers.cbegin(), m_servers.cend(),
@@ -349,30 +359,19 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::connect(CatalogEntry entr
     }
     const std::optional<QStringList> scopes =
         entry.scopes.isEmpty() ? std::nullopt : std::optional<QStringList>(entry.scopes);
-    auto signingIn = browserSignIn(server, entry.url, std::move(client), scopes);
-    if (std::optional<QString> failure = co_await std::move(signingIn))
-        co_return failure;
-    if (!self)
-        co_return signInInterrupted;
-    auto finishing = finishConnect(*server);
-    co_return co_await std::move(finishing);
+    auto connecting = finishSignedIn(this, server, browserSignIn(server, entry.url, std::move(client), scopes));
+    co_return co_await std::move(connecting);
 }
 
 QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(QString serverID) {
-    QPointer<SourcesAndServers> self(this);
     const auto listed =
         std::find_if(m_servers.cbegin(), m_servers.cend(), [&](const MCPServer &s) { return s.id == serverID; });
     if (listed == m_servers.cend())
         co_return std::nullopt;
     const Connecting holding(this, serverID.toUpper());
     auto server = std::make_shared<MCPServer>(*listed);
-    auto signingIn = signIn(server);
-    if (std::optional<QString> failure = co_await std::move(signingIn))
-        co_return failure;
-    if (!self)
-        co_return signInInterrupted;
-    auto finishing = finishConnect(*server);
-    co_return co_await std::move(finishing);
+    auto connecting = finishSignedIn(this, server, signIn(server));
+    co_return co_await std::move(connecting);
 }
 
 QCoro::Task<std::optional<QString>> SourcesAndServers::addCustomServer(QString name, QString address, QString token) {

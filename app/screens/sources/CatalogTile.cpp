@@ -67,6 +67,7 @@ CatalogTile::CatalogTile(CatalogEntry entry, bool busy, bool viaClaude, std::fun
     m_via->setToolTip(viaClaudeTip);
     row->addWidget(m_via, 0, Qt::AlignVCenter);
     m_button = new QPushButton(label(m_entry), this);
+    m_button->setFont(TextStyles::caption());
     connect(m_button, &QPushButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();

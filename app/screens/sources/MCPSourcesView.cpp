@@ -222,6 +222,7 @@ QWidget *MCPSourcesView::buildConnectedPage() {
     connect(add, &QPushButton::clicked, m_state, [this] { m_state->setTab(Tab::Add); });
     empty->addWidget(add, 0, Qt::AlignLeft);
     column->addWidget(m_emptyBox);
+    column->addStretch(1);
     return page;
 }
 
@@ -249,6 +250,7 @@ QWidget *MCPSourcesView::buildClaudePage() {
     m_chips = new QWidget(content);
     new FlowLayout(m_chips, 6);
     column->addWidget(m_chips);
+    column->addStretch(1);
     return group(QStringLiteral("Your Claude connectors"),
                  QStringLiteral("Gmail, Calendar, Drive and the other connectors you set up in Claude, looked up "
                                 "through Claude Code (read-only). No extra sign-in."),
@@ -263,6 +265,7 @@ QWidget *MCPSourcesView::buildAddPage() {
     m_custom = new CustomServerForm(m_state, page);
 
     auto *catalog = new QWidget(page);
+    catalog->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(catalog);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -312,6 +315,7 @@ QWidget *MCPSourcesView::buildAddPage() {
         box->setVisible(section->rowCount() > 0);
     }
     m_addColumn->addWidget(group(QStringLiteral("Popular"), popularSubtitle, catalog, page));
+    m_addColumn->addStretch(1);
     return page;
 }
 
@@ -360,6 +364,12 @@ void MCPSourcesView::showTabs() {
                              : *selected == Tab::Claude ? ClaudePage
                              : *selected == Tab::Add    ? AddPage
                                                         : ConnectedPage);
+    // The stack is as tall as the page shown, not as its tallest page.
+    for (int n = 0; n < m_pages->count(); ++n) {
+        const QSizePolicy::Policy vertical = n == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_pages->widget(n)->setSizePolicy(QSizePolicy::Preferred, vertical);
+    }
+    m_pages->updateGeometry();
 }
 
 void MCPSourcesView::showConnectedPage() {

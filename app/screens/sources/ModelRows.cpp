@@ -9,7 +9,8 @@ ModelRows::ModelRows(QAbstractItemModel *model, Make make, Update update, int mi
                      QWidget *parent)
     : QWidget(parent), m_model(model), m_make(std::move(make)), m_update(std::move(update)),
       m_minColumn(minColumnWidth), m_spacing(spacing) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Never taller than its rows: spare room stays below the list.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     connect(model, &QAbstractItemModel::rowsInserted, this,

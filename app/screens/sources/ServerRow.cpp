@@ -5,7 +5,6 @@
 #include "widgets/CardParts.h"
 #include "widgets/Chip.h"
 #include "widgets/LogoView.h"
-#include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
 #include "mcp/BrandLogos.h"
@@ -149,9 +148,9 @@ ServerRow::ServerRow(SourcesAndServers *servers, MCPServer server, bool showConn
     m_more = new QToolButton(this);
     m_more->setAutoRaise(true);
     m_more->setPopupMode(QToolButton::InstantPopup);
-    m_more->setIcon(QIcon(Symbols::pixmap(QStringLiteral("ellipsis.circle"), 16,
-                                          NamedColors::color(NamedColor::SecondaryLabel, palette()),
-                                          devicePixelRatioF())));
+    m_more->setText(QStringLiteral("⋯"));
+    m_more->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_more->setAccessibleName(QStringLiteral("More"));
     m_menu = new QMenu(m_more);
     m_more->setMenu(m_menu);
@@ -200,6 +199,7 @@ void ServerRow::refresh() {
         m_tags.clear();
         for (const QString &origin : m_server.origins) {
             auto *tag = new Chip(origin, NamedColors::color(NamedColor::SecondaryLabel, palette()), std::nullopt, this);
+            tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             m_tagLine->insertWidget(int(m_tags.size()), tag);
             m_tags.append(tag);
         }

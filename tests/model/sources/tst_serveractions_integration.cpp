@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+
 using namespace doduvadiv;
 using namespace doduvadiv::test;
 
@@ -51,6 +52,15 @@ int nodeChildren() {
             ++count;
     }
     return count;
+}
+
+// A server of the OAuth peer, listed as found elsewhere.
+MCPServer peerServer(const OAuthPeer &peer) {
+    MCPServer listed;
+    listed.id = JSON::newUUID();
+    listed.name = QStringLiteral("Peer");
+    listed.transport = MCPServer::Transport::ofURL(peer.value(QStringLiteral("resource")));
+    return listed;
 }
 
 struct Rig {
@@ -187,10 +197,7 @@ private Q_SLOTS:
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
         OAuthPeer peer(QStringLiteral("oauth-mcp-server.mjs"));
         OAUTH_PEER_OR_FAIL(peer);
-        MCPServer listed;
-        listed.id = JSON::newUUID();
-        listed.name = QStringLiteral("Peer");
-        listed.transport = MCPServer::Transport::ofURL(peer.value(QStringLiteral("resource")));
+        MCPServer listed = peerServer(peer);
         listed.origins = {QStringLiteral("Cursor")};
         rig.servers.setMCPServers({listed});
         doduvadiv::waitFor(rig.servers.checkServers(rig.servers.mcpServers()));
@@ -241,10 +248,7 @@ private Q_SLOTS:
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
         OAuthPeer peer(QStringLiteral("oauth-mcp-server.mjs"));
         OAUTH_PEER_OR_FAIL(peer);
-        MCPServer listed;
-        listed.id = JSON::newUUID();
-        listed.name = QStringLiteral("Peer");
-        listed.transport = MCPServer::Transport::ofURL(peer.value(QStringLiteral("resource")));
+        const MCPServer listed = peerServer(peer);
         rig.servers.setMCPServers({listed});
         rig.onActivate = [] { throw std::runtime_error("no window"); };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, doduvadiv::waitFor(rig.servers.signIn(listed.id)));
@@ -259,10 +263,7 @@ private Q_SLOTS:
             DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
         OAuthPeer peer(QStringLiteral("oauth-mcp-server.mjs"));
         OAUTH_PEER_OR_FAIL(peer);
-        MCPServer listed;
-        listed.id = JSON::newUUID();
-        listed.name = QStringLiteral("Peer");
-        listed.transport = MCPServer::Transport::ofURL(peer.value(QStringLiteral("resource")));
+        const MCPServer listed = peerServer(peer);
         rig.servers.setMCPServers({listed});
         const auto real = Keychain::backend();
         Keychain::setBackend(std::make_shared<RefusingWrites>(real));
