@@ -194,11 +194,19 @@ void ServerRow::refresh() {
     }
     if (m_tags.size() != m_server.origins.size() ||
         !std::equal(m_tags.begin(), m_tags.end(), m_server.origins.begin(),
-                    [](QWidget *tag, const QString &origin) { return static_cast<Chip *>(tag)->text() == origin; })) {
+                    [](QWidget *tag, const QString &origin) { return static_cast<QLabel *>(tag)->text() == origin; })) {
         qDeleteAll(m_tags);
         m_tags.clear();
+        const QColor ink = NamedColors::color(NamedColor::SecondaryLabel, palette());
+        QColor ground = ink;
+        ground.setAlphaF(0.14f * ink.alphaF() / std::max(0.01f, ink.alphaF()));
         for (const QString &origin : m_server.origins) {
-            auto *tag = new Chip(origin, NamedColors::color(NamedColor::SecondaryLabel, palette()), std::nullopt, this);
+            // A small capsule with the origin's text, whole.
+            auto *tag = new QLabel(origin, this);
+            tag->setTextFormat(Qt::PlainText);
+            tag->setFont(TextStyles::caption2());
+            tag->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 7px; padding: 1px 5px; }")
+                                   .arg(ink.name(QColor::HexArgb), ground.name(QColor::HexArgb)));
             tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             m_tagLine->insertWidget(int(m_tags.size()), tag);
             m_tags.append(tag);
