@@ -146,7 +146,10 @@ void AppDelegate::start() {
         return new AnswerModeToggle(&model, parent);
     });
     registerSettingsScreen();
-    SourcesView::registerScreen();
+    MainView::registerScreen(MainNavigation::Section::Sources,
+                             [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
+                                 return new SourcesView(model, parent);
+                             });
     MainView::registerScreen(MainNavigation::Section::Customers,
                              [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
                                  return new AccountsView(model, parent);

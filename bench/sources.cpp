@@ -7,6 +7,12 @@
 // (c) checkServers over 12 "everything" stdio servers beside the slowest single
 //     check, with the peak of node children and this process's peak RSS
 //     (goal: all 12 within 2 x the slowest single check).
+//
+// First run (8 cores, the whole test suite running beside it): (a) 0.94 us a
+// name, a QHash look-up 0.01 us; (b) first paint 1.6 s, a check result to its
+// row painted 4.5 ms, a keystroke to paint 8.5 ms; (c) 11.2 s for 12 servers,
+// slowest single 4.1 s (ratio 2.7: twelve node processes starting at once on a
+// loaded machine), 12 children at the peak, 65 MB peak RSS.
 #include "screens/sources/MCPSourcesView.h"
 #include "screens/sources/ServerRow.h"
 

@@ -10,7 +10,6 @@
 #include "widgets/CardParts.h"
 #include "widgets/LinkOpener.h"
 #include "widgets/TextStyles.h"
-#include "window/MainView.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -93,13 +92,6 @@ SourcesView::SourcesView(AppModel &model, QWidget *parent) : QWidget(parent), m_
     connect(model.servers(), &SourcesAndServers::refreshingSourcesChanged, this, &SourcesView::showStatus);
     connect(model.servers(), &SourcesAndServers::sourcesErrorChanged, this, &SourcesView::showStatus);
     rebuild();
-}
-
-void SourcesView::registerScreen() {
-    MainView::registerScreen(MainNavigation::Section::Sources,
-                             [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
-                                 return new SourcesView(model, parent);
-                             });
 }
 
 void SourcesView::rebuild() {

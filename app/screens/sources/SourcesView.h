@@ -61,9 +61,6 @@ public:
     // The rows of a source section, by its header.
     QList<SourceRow *> rows(const QString &header) const;
 
-    // Registers the screen for the main window's Sources section.
-    static void registerScreen();
-
 private:
     void rebuild();
     void showStatus();
