@@ -1,10 +1,13 @@
 #include "AppDelegate.h"
+
+#include "screens/sources/SourcesView.h"
 #include "SettingsScreen.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
 #include "screens/accounts/AccountsView.h"
 #include "screens/home/HomeView.h"
+#include "screens/sources/SourcesView.h"
 #include "tray/TrayIcon.h"
 #include "window/MainView.h"
 #include "window/MainWindowController.h"
@@ -62,6 +65,14 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
     };
     services.requestMicAccess = [] { return OnDemandCapture::requestAccess(); };
     services.openURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // Back to the front after a browser sign-in (the window manager may refuse on Wayland).
+    services.activate = [controller = std::weak_ptr<MainWindowController>(mainWindow)] {
+        if (const std::shared_ptr<MainWindowController> c = controller.lock())
+            if (QWidget *window = c->window()) {
+                window->raise();
+                window->activateWindow();
+            }
+    };
     services.mainWindow = std::move(mainWindow);
     services.setupWindow = std::move(setupWindow);
     services.launchArguments = QCoreApplication::arguments();
@@ -139,6 +150,10 @@ void AppDelegate::start() {
     MainView::registerScreen(MainNavigation::Section::Home,
                              [](AppModel &model, MainNavigation &nav, QWidget *parent) -> QWidget * {
                                  return new HomeView(model, nav, parent);
+                             });
+    MainView::registerScreen(MainNavigation::Section::Sources,
+                             [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
+                                 return new SourcesView(model, parent);
                              });
     MainView::registerScreen(MainNavigation::Section::Customers,
                              [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {

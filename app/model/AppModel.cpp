@@ -42,10 +42,6 @@ public:
     void close() override {}
 };
 
-bool isExecutableFile(const QString &path) {
-    const QFileInfo info(path);
-    return !path.isEmpty() && info.isFile() && info.isExecutable();
-}
 // The folder sync's view of the model: the live meeting and the reload.
 class SyncNeighbours : public SyncController::Neighbours {
 public:
@@ -90,7 +86,6 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         .servers = m_servers,
         .telemetry = m_services.telemetry,
         .appLanguage = m_services.appLanguage,
-        .connectorNames = {}, // the app reads no connectors of the coding-assistant tool yet
         .processes = ProcessRunner(m_folder),
         .override = m_services.runnerOverride,
         .claudeCodeCheckLimits = {m_services.timing.claudeCodeCheckFast.count() / 1000.0,
@@ -677,11 +672,11 @@ void AppModel::startUp() {
     m_servers->load();
     const std::optional<AIProvider> provider = m_providers->provider();
     const bool httpProvider = provider && provider->usesAPI();
-    if (httpProvider && isExecutableFile(ClaudeCLI::defaultExecutable()))
+    if (httpProvider && SourcesAndServers::claudeToolInstalled() && m_servers->sources().isEmpty())
         m_servers->refreshSources();
     if (m_settings->setupComplete() && httpProvider)
         m_servers->scanServers();
-    if (provider && *provider == AIProvider::ClaudeCode)
+    if (provider && *provider == AIProvider::ClaudeCode && m_servers->sources().isEmpty())
         m_servers->refreshSources();
     // A passed check of the coding-assistant tool reads its sources when none are known yet.
     connect(m_providers, &ProviderSettings::claudeCodePassed, this, [this] {
@@ -925,9 +920,19 @@ void AppModel::seedSampleMeeting() {
 }
 
 void AppModel::finishSetup() {
+    const bool wasComplete = m_settings->setupComplete();
     m_settings->setSetupComplete(true);
-    m_servers->scanServers();
-    startDetectionIfAllowed();
+    const std::optional<AIProvider> provider = m_providers->provider();
+    if (provider && provider->usesAPI() && m_servers->mcpServers().isEmpty())
+        m_servers->scanServers();
+    // Detection follows the setting from then on; only the first completion starts it.
+    if (!wasComplete && m_settings->autoDetect())
+        startDetectionIfAllowed();
+    if (!m_live->isActive())
+        m_live->setStatus(waitingStatus);
+    telemetry().event(QStringLiteral("setup_completed"), {{QStringLiteral("first_run"), !wasComplete},
+                                                          {QStringLiteral("provider"), m_providers->providerLabel()}});
+    m_log->write(QStringLiteral("setup finished: provider ") + (provider ? provider->rawValue() : QStringLiteral("-")));
 }
 
 // ---- the live meeting's side -------------------------------------------------

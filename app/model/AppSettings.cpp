@@ -43,6 +43,8 @@ const std::vector<AppSettings::Row> &AppSettings::table() {
          &S::aiFollowsAppLanguageChanged},
         {QStringLiteral("meetingLanguage"), QStringLiteral("meetingLanguage"), K::Text, QStringLiteral("en-US"), true,
          &S::meetingLanguageChanged},
+        {QStringLiteral("sourcesTab"), QStringLiteral("sourcesTab"), K::Text, QStringLiteral("connected"), false,
+         &S::sourcesTabChanged},
         {QStringLiteral("calendarKinds"), QStringLiteral("calendarKinds"), K::FlagMap, QVariantMap(), false,
          &S::calendarKindsChanged},
         {QStringLiteral("researchTermsAhead"), QStringLiteral("researchTermsAhead"), K::Flag, true, false,

@@ -98,6 +98,7 @@ public:
     bool remindTasks() const { return flag(QStringLiteral("remindTasks")); }
     bool aiFollowsAppLanguage() const { return flag(QStringLiteral("aiFollowsAppLanguage")); }
     QString meetingLanguage() const { return m_values.value(QStringLiteral("meetingLanguage")).toString(); }
+    QString sourcesTab() const { return m_values.value(QStringLiteral("sourcesTab")).toString(); }
     QHash<QString, bool> calendarKinds() const { return flagMap(QStringLiteral("calendarKinds")); }
     bool researchTermsAhead() const { return flag(QStringLiteral("researchTermsAhead")); }
     bool shareMeetingCounts() const { return flag(QStringLiteral("shareMeetingCounts")); }
@@ -122,6 +123,8 @@ public:
     void setRemindTasks(bool v) { assign(QStringLiteral("remindTasks"), v); }
     void setAIFollowsAppLanguage(bool v) { assign(QStringLiteral("aiFollowsAppLanguage"), v); }
     void setMeetingLanguage(const QString &v) { assign(QStringLiteral("meetingLanguage"), v); }
+    // The MCP servers screen's tab by its raw value; any text is kept, the screen reads what it knows.
+    void setSourcesTab(const QString &v) { assign(QStringLiteral("sourcesTab"), v); }
     void setCalendarKinds(const QHash<QString, bool> &v) { assign(QStringLiteral("calendarKinds"), toMap(v)); }
     void setResearchTermsAhead(bool v) { assign(QStringLiteral("researchTermsAhead"), v); }
     void setShareMeetingCounts(bool v) { assign(QStringLiteral("shareMeetingCounts"), v); }
@@ -221,6 +224,7 @@ Q_SIGNALS:
     void remindTasksChanged();
     void aiFollowsAppLanguageChanged();
     void meetingLanguageChanged();
+    void sourcesTabChanged();
     void calendarKindsChanged();
     void researchTermsAheadChanged();
     void shareMeetingCountsChanged();

@@ -25,6 +25,12 @@ QColor NamedColors::color(NamedColor name, const QPalette &palette) {
     case NamedColor::Blue: return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
     case NamedColor::Green: return dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
     case NamedColor::Red: return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    case NamedColor::Purple: return dark ? QColor(191, 90, 242) : QColor(175, 82, 222);
+    case NamedColor::Pink: return dark ? QColor(255, 55, 95) : QColor(255, 45, 85);
+    case NamedColor::Teal: return dark ? QColor(64, 200, 224) : QColor(48, 176, 199);
+    case NamedColor::Mint: return dark ? QColor(99, 230, 226) : QColor(0, 199, 190);
+    case NamedColor::Cyan: return dark ? QColor(100, 210, 255) : QColor(50, 173, 230);
+    case NamedColor::Brown: return dark ? QColor(172, 142, 104) : QColor(162, 132, 94);
     }
     return ink;
 }

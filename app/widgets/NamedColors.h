@@ -8,7 +8,8 @@ namespace doduvadiv::app {
 // The semantic colours of the interface, light or dark after the lightness of
 // the palette's window colour. Resolve them when painting, not once.
 // Main thread.
-enum class NamedColor { Label, SecondaryLabel, TertiaryLabel, QuaternaryLabel, Link, Accent, Orange, Indigo, Blue, Green, Red };
+enum class NamedColor { Label, SecondaryLabel, TertiaryLabel, QuaternaryLabel, Link, Accent, Orange, Indigo, Blue, Green, Red,
+                        Purple, Pink, Teal, Mint, Cyan, Brown };
 
 class NamedColors {
 public:

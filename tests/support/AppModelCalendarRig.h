@@ -70,7 +70,6 @@ struct AppModelCalendarRig {
             .servers = servers.get(),
             .telemetry = telemetry,
             .appLanguage = QStringLiteral("en"),
-            .connectorNames = {},
             .processes = ProcessRunner(folder),
             .override = [this](Purpose) { return runner; },
         });

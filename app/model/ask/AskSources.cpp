@@ -25,13 +25,7 @@ QString AskSources::startWorkLabel(const QString &title) {
     return QStringLiteral("Start working on “") + title + QStringLiteral("”");
 }
 
-QList<MCPSource> AskSources::claudeConnectors() const {
-    QList<MCPSource> out;
-    for (const MCPSource &s : m_n.servers->sources())
-        if (s.enabled && s.status == MCPSource::Status::Connected && !s.tools.isEmpty())
-            out.append(s);
-    return out;
-}
+QList<MCPSource> AskSources::claudeConnectors() const { return m_n.servers->claudeConnectors(); }
 
 QStringList AskSources::connectedSourceNames() const {
     QStringList names;
@@ -107,20 +101,9 @@ void AskSources::connectSource(const QString &name) {
     Q_EMIT sourcesWanted();
 }
 
-void AskSources::setConnecting(const QString &id, bool on) {
-    const bool had = m_connectingIDs.contains(id);
-    if (had == on)
-        return;
-    if (on)
-        m_connectingIDs.insert(id);
-    else
-        m_connectingIDs.remove(id);
-    Q_EMIT connectingIDsChanged();
-}
-
 QCoro::Task<std::optional<QString>> AskSources::connect(CatalogEntry entry, std::optional<QString> token) {
     QPointer<AskSources> self(this);
-    setConnecting(entry.id, true);
+    const SourcesAndServers::Connecting holding(m_n.servers, entry.id);
     // The entry's server: by catalog id, or a URL server the catalog maps to the entry.
     std::optional<MCPServer> found;
     for (const MCPServer &s : m_n.servers->mcpServers()) {
@@ -187,8 +170,6 @@ QCoro::Task<std::optional<QString>> AskSources::connect(CatalogEntry entry, std:
         break;
     }
     }
-    if (self)
-        setConnecting(entry.id, false);
     co_return result;
 }
 

@@ -56,21 +56,16 @@ public:
     void connectSource(const QString &name);
     // Connects a catalog entry; absent on success, else the text for the user.
     QCoro::Task<std::optional<QString>> connect(CatalogEntry entry, std::optional<QString> token);
-    const QSet<QString> &connectingIDs() const { return m_connectingIDs; }
 
     static QString ownURLMessage(const QString &entryName);
     static QString startWorkLabel(const QString &title);
 
 Q_SIGNALS:
-    void connectingIDsChanged();
     // The Sources screen should be shown.
     void sourcesWanted();
 
 private:
-    void setConnecting(const QString &id, bool on);
-
     Neighbours m_n;
-    QSet<QString> m_connectingIDs;
 };
 
 } // namespace doduvadiv

@@ -180,11 +180,19 @@ std::optional<ConnectorBridge> Runners::connectorBridge() const {
     const QString executable = ClaudeCLI::defaultExecutable();
     if (!isExecutable(executable))
         return std::nullopt;
-    if (m_n.connectorNames.isEmpty())
+    const QStringList names = connectorNames();
+    if (names.isEmpty())
         return std::nullopt;
     ClaudeCLI cli(m_n.processes, executable, QStringLiteral("haiku"), QStringLiteral("haiku"), 45, 120);
     cli.allowedTools = allowedTools();
-    return ConnectorBridge(std::move(cli), m_n.connectorNames);
+    return ConnectorBridge(std::move(cli), names);
+}
+
+QStringList Runners::connectorNames() const {
+    QStringList names;
+    for (const MCPSource &source : m_n.servers->claudeConnectors())
+        names.append(source.displayName());
+    return names;
 }
 
 QStringList Runners::allowedTools() const { return SourceCatalog::allowedTools(m_n.servers->sources()); }

@@ -31,8 +31,6 @@ public:
         std::shared_ptr<TelemetrySink> telemetry;
         // The application language's code; absent: the system's.
         std::optional<QString> appLanguage;
-        // Display names of the coding-assistant tool's usable connectors (the app reads none yet).
-        QStringList connectorNames;
         // Where the command-line back ends run.
         ProcessRunner processes;
         // Tests only: replaces what the base runner would build for a purpose.
@@ -57,6 +55,8 @@ public:
     // The coding-assistant tool at its default place, "haiku" for both tiers,
     // whichever provider is chosen: what its check runs (never the override).
     LLMRunnerPtr claudeCodeCheck() const;
+    // The display names of the coding-assistant tool's connectors, in list order.
+    QStringList connectorNames() const;
     // The bridge to the coding-assistant tool's connectors, when a hosted provider can use it.
     std::optional<ConnectorBridge> connectorBridge() const;
     // The web-search tool of the current provider, when "searchTheWeb" is on.

@@ -3,13 +3,17 @@
 #include "model/Observable.h"
 
 #include "base/Error.h"
+#include "base/JSON.h"
 #include "llm/ClaudeCLI.h"
+#include "mcp/BrandLogos.h"
 #include "mcp/MCPDiscovery.h"
 #include "mcp/MCPOAuth.h"
 #include "mcp/MCPSecrets.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace doduvadiv {
 
@@ -29,6 +33,55 @@ QList<MCPServer> SourcesAndServers::usableServers() const {
         if (server.isUsable())
             usable.append(server);
     return usable;
+}
+
+QList<MCPSource> SourcesAndServers::claudeConnectors() const {
+    QList<MCPSource> out;
+    for (const MCPSource &s : m_sources)
+        if (s.enabled && s.status == MCPSource::Status::Connected && !s.tools.isEmpty())
+            out.append(s);
+    return out;
+}
+
+bool SourcesAndServers::claudeToolInstalled() {
+    const QString path = ClaudeCLI::defaultExecutable();
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.isExecutable();
+}
+
+std::optional<MCPSource> SourcesAndServers::claudeConnector(const CatalogEntry &entry, bool useClaudeConnectors) const {
+    if (!useClaudeConnectors || !claudeToolInstalled())
+        return std::nullopt;
+    const QString entryName = entry.name.toLower();
+    for (const MCPSource &source : claudeConnectors())
+        if (LogoKey::name(source.name) == entry.id || source.displayName().toLower().startsWith(entryName))
+            return source;
+    return std::nullopt;
+}
+
+SourcesAndServers::Connecting::Connecting(SourcesAndServers *owner, QString key)
+    : m_owner(owner), m_key(std::move(key)) {
+    if (m_owner)
+        m_owner->setConnecting(m_key, true);
+}
+
+SourcesAndServers::Connecting::~Connecting() {
+    if (m_owner)
+        m_owner->setConnecting(m_key, false);
+}
+
+void SourcesAndServers::setConnecting(const QString &key, bool on) {
+    // Counted: a second connect of the same key keeps it until both end.
+    int &holders = m_connectingHolders[key];
+    holders += on ? 1 : -1;
+    if (holders > 0 && !m_connectingIDs.contains(key)) {
+        m_connectingIDs.insert(key);
+        Q_EMIT connectingIDsChanged();
+    } else if (holders <= 0) {
+        m_connectingHolders.remove(key);
+        if (m_connectingIDs.remove(key))
+            Q_EMIT connectingIDsChanged();
+    }
 }
 
 void SourcesAndServers::load() {
@@ -150,56 +203,58 @@ void SourcesAndServers::scanServers() {
     Q_UNUSED(task);
 }
 
+bool SourcesAndServers::applyCheck(const QString &id, const MCPPool::CheckResult &result) {
+    const auto at = std::find_if(m_servers.begin(), m_servers.end(), [&](const MCPServer &s) { return s.id == id; });
+    if (at == m_servers.end())
+        return false;
+    MCPServer &server = *at;
+    const MCPServer before = server;
+    server.status = result.status;
+    server.statusDetail = result.detail;
+    // A server that is not connected keeps the tools it listed before.
+    if (result.status == MCPServer::Status::Connected)
+        server.tools = result.tools;
+    if (!(server == before))
+        Q_EMIT mcpServerChanged(id);
+    return true;
+}
+
 QCoro::Task<void> SourcesAndServers::checkServers(QList<MCPServer> servers) {
     QPointer<SourcesAndServers> self(this);
     const std::shared_ptr<MCPPool> checks = MCPPool::shared();
-    struct Outcome {
-        QString id;
-        MCPPool::CheckResult result;
-    };
-    auto checkOne = [](std::shared_ptr<MCPPool> checks, MCPServer server, Keychain keychain) -> QCoro::Task<Outcome> {
+    // Each check applies its own result when it finishes, so a fast server
+    // shows its state without waiting for a slow one.
+    auto checkOne = [](QPointer<SourcesAndServers> self, std::shared_ptr<MCPPool> checks, MCPServer server,
+                       Keychain keychain) -> QCoro::Task<void> {
         auto checking = checks->check(server, keychain);
-        MCPPool::CheckResult result = co_await std::move(checking);
-        co_return Outcome{server.id, std::move(result)};
+        const MCPPool::CheckResult result = co_await std::move(checking);
+        if (self)
+            self->applyCheck(server.id, result);
     };
     // Every check starts before the first is awaited, so they run at the same time.
-    std::vector<QCoro::Task<Outcome>> running;
-    for (const MCPServer &server : servers)
-        if (server.enabled)
-            running.push_back(checkOne(checks, server, keychain()));
-    for (QCoro::Task<Outcome> &task : running) {
-        const Outcome outcome = co_await std::move(task);
-        if (!self)
-            co_return;
-        // The user may have removed the server while it was checked.
-        modifyObservable(
-            self.data(), self->m_servers,
-            [&](QList<MCPServer> &list) {
-                for (MCPServer &server : list)
-                    if (server.id == outcome.id) {
-                        server.status = outcome.result.status;
-                        server.statusDetail = outcome.result.detail;
-                        if (outcome.result.status == MCPServer::Status::Connected)
-                            server.tools = outcome.result.tools;
-                        break;
-                    }
-            },
-            &SourcesAndServers::mcpServersChanged);
+    std::vector<QCoro::Task<void>> running;
+    for (const MCPServer &server : servers) {
+        // Nothing a switched-off command names runs until the user turns it on.
+        if (!server.enabled && server.transport.kind == MCPServer::Transport::Kind::Stdio)
+            continue;
+        running.push_back(checkOne(self, checks, server, keychain()));
     }
+    for (QCoro::Task<void> &task : running)
+        co_await std::move(task);
     if (!self)
         co_return;
-    setMCPServers(MCPDiscovery::collapse(m_servers));
+    QList<MCPServer> collapsed = MCPDiscovery::collapse(m_servers);
+    if (collapsed == m_servers)
+        Q_EMIT mcpServersChanged();
+    else
+        setMCPServers(std::move(collapsed));
     m_store.save(m_servers);
 }
 
-QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MCPServer> server) {
-    if (server->transport.kind != MCPServer::Transport::Kind::URL)
-        co_return onlyURLServers;
-    QPointer<SourcesAndServers> self(this);
-    const CancelToken cancel;
-    auto refused = std::make_shared<bool>(false);
+MCPOAuth::OpenAction SourcesAndServers::browserOpener(QPointer<SourcesAndServers> self, CancelToken cancel,
+                                                      std::shared_ptr<bool> refused) const {
     auto openURL = m_openURL;
-    MCPOAuth::OpenAction open = [self, openURL, cancel, refused](const QUrl &page) {
+    return [self, openURL, cancel, refused](const QUrl &page) {
         // The page's address comes from the server's metadata: only a safe one reaches the browser.
         if (!MCPOAuth::secure(page.toString())) {
             *refused = true;
@@ -210,13 +265,27 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MC
             return;
         }
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [openURL, page] { openURL(page); },
-            Qt::QueuedConnection);
+            QCoreApplication::instance(), [openURL, page] { openURL(page); }, Qt::QueuedConnection);
     };
+}
+
+QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MCPServer> server) {
+    if (server->transport.kind != MCPServer::Transport::Kind::URL)
+        co_return onlyURLServers;
+    auto signingIn = browserSignIn(server, server->transport.url, std::nullopt, std::nullopt);
+    co_return co_await std::move(signingIn);
+}
+
+QCoro::Task<std::optional<QString>> SourcesAndServers::browserSignIn(std::shared_ptr<MCPServer> server, QString url,
+                                                                     std::optional<MCPOAuth::Client> client,
+                                                                     std::optional<QStringList> scopes) {
+    QPointer<SourcesAndServers> self(this);
+    const CancelToken cancel;
+    auto refused = std::make_shared<bool>(false);
+    const MCPOAuth::OpenAction open = browserOpener(self, cancel, refused);
     OAuthTokens tokens;
     try {
-        auto signingIn = MCPOAuth::signIn(server->transport.url, std::nullopt, std::nullopt, open, cancel);
+        auto signingIn = MCPOAuth::signIn(url, std::move(client), std::move(scopes), open, cancel);
         tokens = co_await std::move(signingIn);
     } catch (const std::exception &e) {
         co_return *refused ? unsafeSignInPage : describe(e);
@@ -228,8 +297,162 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(std::shared_ptr<MC
     if (!MCPSecrets::setOAuth(keychain(), tokens, server->id))
         co_return QStringLiteral("Couldn't store the sign-in in the keyring.");
     server->auth = MCPServer::Auth::oauth();
+    // The browser had the focus.
     m_activate();
     co_return std::nullopt;
+}
+
+namespace {
+MCPServer createdServer(QString name, MCPServer::Transport transport, QString origin) {
+    MCPServer server;
+    server.id = JSON::newUUID();
+    server.name = std::move(name);
+    server.transport = std::move(transport);
+    server.auth = MCPServer::Auth::none();
+    server.origins = {std::move(origin)};
+    server.enabled = true;
+    server.status = MCPServer::Status::Unknown;
+    return server;
+}
+
+// Spaces and tabs; line ends are not blanks.
+// After a successful sign-in, the server switched on, checked and stored.
+QCoro::Task<std::optional<QString>> finishSignedIn(QPointer<SourcesAndServers> self, std::shared_ptr<MCPServer> server,
+                                                   QCoro::Task<std::optional<QString>> signingIn) {
+    if (std::optional<QString> failure = co_await std::move(signingIn))
+        co_return failure;
+    if (!self)
+        co_return SourcesAndServers::signInInterrupted;
+    auto finishing = self->finishConnect(*server);
+    co_return co_await std::move(finishing);
+}
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+QString trimBlanks(const QString &text) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && isBlank(text[from]))
+        ++from;
+    while (to > from && isBlank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+QStringList splitAtBlanks(const QString &text) {
+    static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+} // namespace
+
+QCoro::Task<std::optional<QString>> SourcesAndServers::connect(CatalogEntry entry,
+                                                               std::optional<MCPOAuth::Client> client) {
+    const Connecting holding(this, entry.id);
+    auto server = std::make_shared<MCPServer>();
+    const auto listed = std::find_if(m_servers.cbegin(), m_servers.cend(),
+                                     [&](const MCPServer &s) { return s.catalogID == entry.id; });
+    if (listed != m_servers.cend()) {
+        *server = *listed;
+    } else {
+        *server = createdServer(entry.name, MCPServer::Transport::ofURL(entry.url), QStringLiteral("Catalog"));
+        server->catalogID = entry.id;
+    }
+    const std::optional<QStringList> scopes =
+        entry.scopes.isEmpty() ? std::nullopt : std::optional<QStringList>(entry.scopes);
+    auto connecting = finishSignedIn(this, server, browserSignIn(server, entry.url, std::move(client), scopes));
+    co_return co_await std::move(connecting);
+}
+
+QCoro::Task<std::optional<QString>> SourcesAndServers::signIn(QString serverID) {
+    const auto listed =
+        std::find_if(m_servers.cbegin(), m_servers.cend(), [&](const MCPServer &s) { return s.id == serverID; });
+    if (listed == m_servers.cend())
+        co_return std::nullopt;
+    const Connecting holding(this, serverID.toUpper());
+    auto server = std::make_shared<MCPServer>(*listed);
+    auto connecting = finishSignedIn(this, server, signIn(server));
+    co_return co_await std::move(connecting);
+}
+
+QCoro::Task<std::optional<QString>> SourcesAndServers::addCustomServer(QString name, QString address, QString token) {
+    QPointer<SourcesAndServers> self(this);
+    const QString trimmed = trimBlanks(address);
+    // Case-sensitive on purpose: "HTTP://…" is a command line.
+    const bool isURL = trimmed.startsWith(QStringLiteral("http"));
+    MCPServer::Transport transport = MCPServer::Transport::ofURL(trimmed);
+    const QStringList words = splitAtBlanks(trimmed);
+    if (!isURL) {
+        if (words.isEmpty())
+            co_return enterAddress;
+        // An argument vector: nothing here ever goes through a shell.
+        transport = MCPServer::Transport::ofStdio(words.first(), words.mid(1));
+    }
+    QString title = QStringLiteral("Server");
+    if (const QUrl parsed(trimmed); parsed.isValid() && !parsed.host().isEmpty())
+        title = parsed.host();
+    else if (!words.isEmpty())
+        title = words.first();
+    if (!name.isEmpty())
+        title = name;
+    auto server = std::make_shared<MCPServer>(createdServer(title, transport, QStringLiteral("Custom")));
+    if (!token.isEmpty()) {
+        if (!MCPSecrets::setToken(keychain(), token, server->id))
+            co_return tokenNotKept;
+        server->auth = MCPServer::Auth::token();
+    }
+    auto checking = MCPPool::shared()->check(*server, keychain());
+    const MCPPool::CheckResult first = co_await std::move(checking);
+    if (!self)
+        co_return signInInterrupted;
+    if (first.status == MCPServer::Status::NeedsSignIn && isURL && token.isEmpty()) {
+        auto asking = MCPOAuth::supportsSignIn(trimmed);
+        const bool supported = co_await std::move(asking);
+        if (!self)
+            co_return signInInterrupted;
+        if (supported) {
+            // The user may give up; the server is listed either way.
+            auto signingIn = signIn(server);
+            co_await std::move(signingIn);
+            if (!self)
+                co_return signInInterrupted;
+        }
+    }
+    auto finishing = finishConnect(*server);
+    co_return co_await std::move(finishing);
+}
+
+void SourcesAndServers::setServer(const QString &id, bool enabled) {
+    const auto at = std::find_if(m_servers.cbegin(), m_servers.cend(), [&](const MCPServer &s) { return s.id == id; });
+    if (at == m_servers.cend())
+        return;
+    QList<MCPServer> servers = m_servers;
+    MCPServer &server = servers[at - m_servers.cbegin()];
+    server.enabled = enabled;
+    const MCPServer changed = server;
+    setMCPServers(std::move(servers));
+    m_store.save(m_servers);
+    // A command switched on was never started while it was off: it gets its
+    // status now rather than at the next scan.
+    if (enabled && changed.transport.kind == MCPServer::Transport::Kind::Stdio &&
+        changed.status != MCPServer::Status::Connected) {
+        auto task = checkServers({changed});
+        Q_UNUSED(task);
+    }
+}
+
+void SourcesAndServers::removeServer(const QString &id) {
+    // An external server's secrets live in another application's file and stay there.
+    MCPSecrets::remove(keychain(), id);
+    QList<MCPServer> servers = m_servers;
+    servers.removeIf([&](const MCPServer &s) { return s.id == id; });
+    setMCPServers(std::move(servers));
+    m_store.save(m_servers);
+    auto closing = [](std::shared_ptr<MCPPool> pool, QString id) -> QCoro::Task<void> {
+        auto resetting = pool->reset(id);
+        co_await std::move(resetting);
+    };
+    auto task = closing(MCPPool::shared(), id);
+    Q_UNUSED(task);
 }
 
 QCoro::Task<std::optional<QString>> SourcesAndServers::finishConnect(MCPServer server) {

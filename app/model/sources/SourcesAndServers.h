@@ -1,6 +1,8 @@
 #pragma once
 
 #include "base/EventLog.h"
+#include "mcp/CatalogEntry.h"
+#include "mcp/MCPOAuth.h"
 #include "mcp/MCPPool.h"
 #include "mcp/MCPServer.h"
 #include "mcp/MCPServerStore.h"
@@ -8,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -32,6 +35,22 @@ public:
     static inline const QString unsafeSignInPage =
         QStringLiteral("The sign-in page has an address that is not safe to open.");
     static inline const QString signInInterrupted = QStringLiteral("Sign-in was interrupted. Try again.");
+    static inline const QString enterAddress = QStringLiteral("Enter a URL or a command.");
+    static inline const QString tokenNotKept = QStringLiteral("Couldn't keep the token in the keyring.");
+
+    // Holds a key in `connectingIDs` until it is destroyed, whichever way the
+    // work that holds it ends (a return, a throw, a destroyed task).
+    class Connecting {
+    public:
+        Connecting(SourcesAndServers *owner, QString key);
+        Connecting(const Connecting &) = delete;
+        Connecting &operator=(const Connecting &) = delete;
+        ~Connecting();
+
+    private:
+        QPointer<SourcesAndServers> m_owner;
+        QString m_key;
+    };
 
     // `openURL` opens a web address in the user's browser (on the main thread);
     // `activate` brings the application to the front after a browser sign-in.
@@ -51,6 +70,12 @@ public:
     const QSet<QString> &connectingIDs() const { return m_connectingIDs; }
     // The enabled, connected servers with at least one tool.
     QList<MCPServer> usableServers() const;
+    // The sources that are on, connected and list at least one tool, in list order.
+    QList<MCPSource> claudeConnectors() const;
+    // The coding assistant's connector that already reaches a catalog service,
+    // when the connectors are used and the tool is installed.
+    std::optional<MCPSource> claudeConnector(const CatalogEntry &entry, bool useClaudeConnectors) const;
+    static bool claudeToolInstalled();
 
     // Reads both lists from their files (start-up and reload).
     void load();
@@ -65,9 +90,9 @@ public:
     // Merges the servers other applications configured, saves, and checks
     // every server in a task; one at a time.
     void scanServers();
-    // Checks the given servers at once and stores each one's status. A
-    // server that is switched off is not contacted: nothing it names runs
-    // until the user turns it on.
+    // Checks the given servers at once and stores each one's status as it
+    // arrives. A command server that is switched off is not started: nothing
+    // it names runs until the user turns it on.
     QCoro::Task<void> checkServers(QList<MCPServer> servers);
     // The browser sign-in of one URL server, on the caller's copy of its
     // record: on success its tokens are in the Keychain and its `auth` is
@@ -79,17 +104,46 @@ public:
     // connected, else the text for the user.
     QCoro::Task<std::optional<QString>> finishConnect(MCPServer server);
 
+    // Signs in to a catalog service with the user's own OAuth app, then
+    // connects it. Absent on success, else the text for the user; a failed
+    // sign-in stores nothing.
+    QCoro::Task<std::optional<QString>> connect(CatalogEntry entry, std::optional<MCPOAuth::Client> client);
+    // The browser sign-in of a listed server, then a fresh check. Absent on
+    // success or for an id that is not listed.
+    QCoro::Task<std::optional<QString>> signIn(QString serverID);
+    // Adds a server by address (one that begins with "http") or by command
+    // line (split at blanks into an argument vector; no shell), checks it and
+    // lists it whatever the check says. Absent when it connected.
+    QCoro::Task<std::optional<QString>> addCustomServer(QString name, QString address, QString token);
+    // Switches a server on or off and saves. Switching on a command server
+    // that is not connected checks it.
+    void setServer(const QString &id, bool enabled);
+    // Forgets the server and its secrets; its connection closes in a task.
+    void removeServer(const QString &id);
+
 Q_SIGNALS:
     void sourcesChanged();
     void mcpServersChanged();
     void refreshingSourcesChanged();
     void sourcesErrorChanged();
     void scanningServersChanged();
+    void connectingIDsChanged();
+    // One server's record changed in place (a check result); its place in the list is unchanged.
+    void mcpServerChanged(const QString &id);
 
 private:
     void log(const QString &text) const;
     void setRefreshingSources(bool on);
     void setScanningServers(bool on);
+    void setConnecting(const QString &key, bool on);
+    // A check's result on the listed server of that id; false when it is gone.
+    bool applyCheck(const QString &id, const MCPPool::CheckResult &result);
+    // The browser sign-in at `url`; the tokens are kept for the server.
+    QCoro::Task<std::optional<QString>> browserSignIn(std::shared_ptr<MCPServer> server, QString url,
+                                                      std::optional<MCPOAuth::Client> client,
+                                                      std::optional<QStringList> scopes);
+    MCPOAuth::OpenAction browserOpener(QPointer<SourcesAndServers> self, CancelToken cancel,
+                                       std::shared_ptr<bool> refused) const;
 
     std::shared_ptr<EventLog> m_log;
     std::function<bool(const QUrl &)> m_openURL;
@@ -102,6 +156,7 @@ private:
     std::optional<QString> m_sourcesError;
     bool m_scanningServers = false;
     QSet<QString> m_connectingIDs;
+    QHash<QString, int> m_connectingHolders;
 };
 
 } // namespace doduvadiv

@@ -2,6 +2,7 @@
 
 #include "screens/settings/MemoryCompareView.h"
 #include "screens/settings/LabelledRow.h"
+#include "screens/settings/UseInOtherApps.h"
 #include "screens/setup/AIProviderPicker.h"
 #include "screens/setup/MirnToggle.h"
 
@@ -83,7 +84,7 @@ AIMemoryTab::AIMemoryTab(AppModel &model, QWidget *parent) : SettingsForm(parent
     column->addLayout(status);
     background->addRow(stack);
 
-    // "Use Doduvadiv in other AI apps" joins with the view that installs this program into other apps.
+    addSection(QStringLiteral("Use Doduvadiv in other AI apps"))->addRow(new UseInOtherApps(ProcessRunner(model.folder()), this));
 
     connect(model.memory(), &WorkspaceMemory::learnedChanged, this, &AIMemoryTab::showMemory);
     connect(model.memory(), &WorkspaceMemory::mirnChanged, this, &AIMemoryTab::showRecapSwitch);

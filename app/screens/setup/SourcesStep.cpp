@@ -4,6 +4,7 @@
 #include "model/sources/SourceListModel.h"
 #include "screens/setup/SetupParts.h"
 #include "screens/setup/StepHeader.h"
+#include "screens/sources/MCPSourcesView.h"
 #include "screens/sources/SourceRow.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/Chip.h"
@@ -194,7 +195,7 @@ void SourcesStep::rebuild() {
     else if (kind == 1)
         m_body = new ClaudeSourcesList(*m_model, this);
     else
-        m_body = nullptr; // the compact server manager comes with the sources screens
+        m_body = new MCPSourcesView(*m_model, true, this);
     if (m_body) {
         m_column->insertWidget(1, m_body);
         m_body->show();

@@ -89,7 +89,7 @@ public:
                        "ever allowed. Skip this step and hints will use general knowledge only.");
 
     explicit SourcesStep(AppModel &model, QWidget *parent = nullptr);
-    // The body shown now: a ClaudeSourcesList, a CursorSourcesInfo, or none.
+    // The body shown now: a ClaudeSourcesList, a CursorSourcesInfo or the compact MCPSourcesView.
     QWidget *body() const { return m_body; }
 
 private:

@@ -2,7 +2,10 @@
 
 #include "widgets/CardParts.h"
 #include "widgets/Chip.h"
+#include "widgets/LogoView.h"
 #include "widgets/TextStyles.h"
+
+#include "mcp/BrandLogos.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -12,39 +15,38 @@
 
 namespace doduvadiv::app {
 
-namespace {
-QString statusLabel(MCPSource::Status status) {
+QString SourceRow::statusText(MCPSource::Status status) {
     switch (status) {
+    case MCPSource::Status::NeedsAuth: return QStringLiteral("Needs sign-in");
+    case MCPSource::Status::Failed: return QStringLiteral("Failed to connect");
+    case MCPSource::Status::NotConfigured: return QStringLiteral("Not configured");
     case MCPSource::Status::Connected:
-        return QStringLiteral("Connected");
-    case MCPSource::Status::NeedsAuth:
-        return QStringLiteral("Needs sign-in");
-    case MCPSource::Status::Failed:
-        return QStringLiteral("Failed");
-    case MCPSource::Status::NotConfigured:
-        return QStringLiteral("Not configured");
-    case MCPSource::Status::Unknown:
-        break;
+    case MCPSource::Status::Unknown: break;
     }
     return QStringLiteral("Unknown");
 }
-} // namespace
 
 QString SourceRow::detail(const MCPSource &source) {
     if (source.status != MCPSource::Status::Connected)
-        return statusLabel(source.status);
-    return source.tools.size() == 1 ? QStringLiteral("1 read-only tool")
-                                    : QStringLiteral("%1 read-only tools").arg(source.tools.size());
+        return source.name;
+    if (source.enabled)
+        return source.tools.isEmpty() ? QStringLiteral("No read-only tools found")
+                                      : QStringLiteral("%1 read-only tools").arg(source.tools.size());
+    if (SourceCatalog::isKnowledgeSource(source.name))
+        return QStringLiteral("Recommended for hints");
+    return source.name;
 }
 
 SourceRow::SourceRow(const MCPSource &source, std::function<void(bool)> toggle, QWidget *parent)
     : QWidget(parent), m_name(source.name) {
     auto *row = m_row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(10);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(12);
+    m_logo = new LogoView(LogoKey::name(source.name), source.displayName(), 30, this);
+    row->addWidget(m_logo, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    m_title = CardParts::line(source.displayName(), TextStyles::body(), NamedColors::color(NamedColor::Label, palette()), this);
+    texts->setSpacing(2);
+    m_title = CardParts::line(source.displayName(), TextStyles::body(QFont::Medium), NamedColors::color(NamedColor::Label, palette()), this);
     m_detail = CardParts::line(detail(source), TextStyles::caption(),
                                NamedColors::color(NamedColor::SecondaryLabel, palette()), this);
     texts->addWidget(m_title);
@@ -70,10 +72,10 @@ void SourceRow::setSource(const MCPSource &source) {
         m_switch->setAccessibleName(source.displayName());
         return;
     }
-    const bool connected = source.status == MCPSource::Status::Connected;
+    const bool failed = source.status == MCPSource::Status::Failed;
     delete m_chip;
-    m_chip = new Chip(statusLabel(source.status),
-                      NamedColors::color(connected ? NamedColor::Green : NamedColor::Orange, palette()), std::nullopt, this);
+    m_chip = new Chip(statusText(source.status),
+                      NamedColors::color(failed ? NamedColor::Red : NamedColor::Orange, palette()), std::nullopt, this);
     m_row->addWidget(m_chip);
 }
 

@@ -25,8 +25,11 @@ public:
     void setSource(const MCPSource &source);
     // Absent without a toggle.
     QCheckBox *toggle() const { return m_switch; }
-    // The detail line: the number of read-only tools, or the status when it is not connected.
+    // The detail line: the raw name when it is not connected, the number of
+    // read-only tools when it is on, a recommendation for an unused knowledge tool.
     static QString detail(const MCPSource &source);
+    // The chip's text of a source that is not connected.
+    static QString statusText(MCPSource::Status status);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -40,6 +43,7 @@ private:
     QCheckBox *m_switch = nullptr;
     QHBoxLayout *m_row = nullptr;
     QWidget *m_chip = nullptr;
+    QWidget *m_logo = nullptr;
 };
 
 } // namespace doduvadiv::app

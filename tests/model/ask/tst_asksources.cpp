@@ -119,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(AnswersRig::wait(model.askSources()->connect(*own, QStringLiteral("t"))),
                  std::optional<QString>(AskSources::ownURLMessage(own->name)));
         QVERIFY(model.servers()->mcpServers().isEmpty());
-        QVERIFY(model.askSources()->connectingIDs().isEmpty());
+        QVERIFY(model.servers()->connectingIDs().isEmpty());
         // From a chat offer the text only reaches the log.
         model.askSources()->connectSource(own->name.toUpper());
         QVERIFY(QTest::qWaitFor([&] { return rig.log().contains(QStringLiteral("couldn't connect ") + own->name +
@@ -147,7 +147,7 @@ private Q_SLOTS:
         MCPPool::setShared(nullptr);
         QCOMPARE(failure, std::optional<QString>(QStringLiteral("Couldn't keep the token in the keyring.")));
         QVERIFY(model.servers()->mcpServers().isEmpty());
-        QVERIFY(model.askSources()->connectingIDs().isEmpty());
+        QVERIFY(model.servers()->connectingIDs().isEmpty());
         QVERIFY(!rig.log().contains(QStringLiteral("connected ") + entry.name));
     }
 
@@ -159,7 +159,7 @@ private Q_SLOTS:
         AnswersRig rig;
         AppModel &model = rig.build();
         const CatalogEntry entry = *entryOf(CatalogEntry::Auth::Kind::Token);
-        QSignalSpy connecting(model.askSources(), &AskSources::connectingIDsChanged);
+        QSignalSpy connecting(model.servers(), &SourcesAndServers::connectingIDsChanged);
         const std::optional<QString> first = AnswersRig::wait(model.askSources()->connect(entry, QStringLiteral("tok-1")));
         QCOMPARE(model.servers()->mcpServers().size(), 1);
         const MCPServer stored = model.servers()->mcpServers()[0];

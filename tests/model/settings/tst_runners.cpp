@@ -48,7 +48,7 @@ struct Rig {
     ProviderSettings providers{env.keychain(), log, telemetry};
     SourcesAndServers servers{env.root(), env.keychain(), log, [](const QUrl &) { return false; }, [] {}};
     // The app in German: replies follow it while the setting says so.
-    Runners runners = with({});
+    Runners runners = with();
 
     Rig() {
         settings.setAIFollowsAppLanguage(false);
@@ -61,14 +61,13 @@ struct Rig {
         servers.setSources({linear});
     }
 
-    // Runners over these pieces with the given connectors.
-    Runners with(QStringList connectors) {
+    // Runners over these pieces.
+    Runners with() {
         return Runners({.providers = &providers,
                         .settings = &settings,
                         .servers = &servers,
                         .telemetry = telemetry,
                         .appLanguage = QStringLiteral("de"),
-                        .connectorNames = std::move(connectors),
                         .processes = env.runner()});
     }
 
@@ -249,19 +248,23 @@ private Q_SLOTS:
     void connectorBridgeNeedsAHostedProviderTheToolAndConnectors() {
         Rig rig;
         qputenv("CLAUDE_CLI", test::fakeProgram(QStringLiteral("claude")).toUtf8());
-        const Runners runners = rig.with({QStringLiteral("Linear")});
+        const Runners runners = rig.with();
         rig.choose(QStringLiteral("claudeCode"));
         QVERIFY(!runners.connectorBridge());
         rig.choose(QStringLiteral("apiKey"));
         auto bridge = runners.connectorBridge();
         QVERIFY(bridge);
-        QCOMPARE(bridge->names, QStringList{"Linear"});
+        QCOMPARE(bridge->names, QStringList{"linear"});
         QCOMPARE(bridge->cli.workspaceTimeout, 120.0);
         QCOMPARE(bridge->cli.allowedTools, QStringList{"mcp__linear__search"});
         rig.settings.setUseClaudeConnectors(false);
         QVERIFY(!runners.connectorBridge());
         rig.settings.setUseClaudeConnectors(true);
-        QVERIFY(!rig.with({}).connectorBridge());
+        // A connector the user switched off is no longer reached.
+        MCPSource off = rig.servers.sources()[0];
+        off.enabled = false;
+        rig.servers.setSources({off});
+        QVERIFY(!runners.connectorBridge());
         qputenv("CLAUDE_CLI", "/nonexistent/claude");
         QVERIFY(!runners.connectorBridge());
         qunsetenv("CLAUDE_CLI");
@@ -302,7 +305,6 @@ private Q_SLOTS:
                                .servers = &rig.servers,
                                .telemetry = rig.telemetry,
                                .appLanguage = QStringLiteral("en"),
-                               .connectorNames = {},
                                .processes = rig.env.runner(),
                                .override = [fake](Purpose) { return fake; }});
         LLMRunnerPtr runner = runners.runner(Purpose::Quick);

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -225,6 +226,151 @@ private Q_SLOTS:
         QCOMPARE(server->auth.kind, MCPServer::Auth::Kind::None);
         QVERIFY(!MCPSecrets::oauthText(env.keychain(), server->id));
         QCOMPARE(activated, 0);
+    }
+
+    // What the custom form's address becomes: a URL server, or a command line
+    // split into an argument vector, never handed to a shell.
+    void customServerAddress_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind"); // "url", "stdio" or "" (refused)
+        QTest::addColumn<QString>("target"); // url or command
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("shownName");
+        QTest::newRow("empty") << "" << "" << "" << "" << QStringList() << "";
+        QTest::newRow("blanks") << " \t " << "x" << "" << "" << QStringList() << "";
+        QTest::newRow("url trimmed") << "  http://127.0.0.1:1/mcp  " << "" << "url" << "http://127.0.0.1:1/mcp"
+                                     << QStringList() << "127.0.0.1";
+        QTest::newRow("name given, untrimmed") << "http://127.0.0.1:1/mcp" << " Mine " << "url"
+                                               << "http://127.0.0.1:1/mcp" << QStringList() << " Mine ";
+        QTest::newRow("http without host") << "http" << "" << "url" << "http" << QStringList() << "http";
+        // Case-sensitive: a command line, named after the host it happens to parse to.
+        QTest::newRow("upper-case scheme") << "HTTP://x" << "" << "stdio" << "HTTP://x" << QStringList() << "x";
+        QTest::newRow("three words") << "/nonexistent/tool  -y  pkg" << "" << "stdio" << "/nonexistent/tool"
+                                     << QStringList{"-y", "pkg"} << "/nonexistent/tool";
+        QTest::newRow("shell text") << "/nonexistent/x; touch /tmp/owned" << "" << "stdio" << "/nonexistent/x;"
+                                    << QStringList{"touch", "/tmp/owned"} << "/nonexistent/x;";
+        const QString longText = QString(10 * 1024, u'a');
+        QTest::newRow("10 KB") << longText << "" << "stdio" << longText << QStringList() << longText;
+    }
+    void customServerAddress() {
+        QFETCH(QString, address);
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, target);
+        QFETCH(QStringList, args);
+        QFETCH(QString, shownName);
+        TestEnv env;
+        SourcesAndServers servers(env.root(), env.keychain(), std::make_shared<EventLog>(env.root()), noBrowser, [] {});
+        const std::optional<QString> result = doduvadiv::waitFor(servers.addCustomServer(name, address, QString()));
+        if (kind.isEmpty()) {
+            QCOMPARE(result, std::optional<QString>(SourcesAndServers::enterAddress));
+            QVERIFY(servers.mcpServers().isEmpty());
+            return;
+        }
+        // Nothing answers: listed all the same, with the reason, for another try or removal.
+        QVERIFY(result);
+        QCOMPARE(servers.mcpServers().size(), 1);
+        const MCPServer &server = servers.mcpServers()[0];
+        QCOMPARE(server.name, shownName);
+        QCOMPARE(server.origins, QStringList{QStringLiteral("Custom")});
+        QVERIFY(!server.catalogID);
+        QVERIFY(server.enabled);
+        QCOMPARE(server.status, MCPServer::Status::Failed);
+        QCOMPARE(*result, server.statusDetail.value_or(QStringLiteral("Couldn't connect (failed)")));
+        if (kind == QLatin1String("url")) {
+            QCOMPARE(server.transport.kind, MCPServer::Transport::Kind::URL);
+            QCOMPARE(server.transport.url, target);
+        } else {
+            QCOMPARE(server.transport.kind, MCPServer::Transport::Kind::Stdio);
+            QCOMPARE(server.transport.command, target);
+            QCOMPARE(server.transport.args, args);
+        }
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/owned")));
+    }
+
+    // A switched-off URL server still gets a status; a switched-off command
+    // is never started. Turning such a command on checks it at once.
+    void switchedOffServersAndTheirChecks() {
+        TestEnv env;
+        const QString marker = env.tempDir() + QStringLiteral("/started");
+        SourcesAndServers servers(env.root(), env.keychain(), std::make_shared<EventLog>(env.root()), noBrowser, [] {});
+        MCPServer url = urlServer(QStringLiteral("http://127.0.0.1:1/mcp"));
+        url.enabled = false;
+        MCPServer command = urlServer(QString());
+        command.id = JSON::newUUID();
+        command.name = QStringLiteral("Local");
+        command.transport = MCPServer::Transport::ofStdio(QStringLiteral("/bin/sh"), {"-c", "touch '" + marker + "'"});
+        command.enabled = false;
+        command.origins = {QStringLiteral("Cursor")};
+        servers.setMCPServers({url, command});
+        QSignalSpy rows(&servers, &SourcesAndServers::mcpServerChanged);
+        doduvadiv::waitFor(servers.checkServers(servers.mcpServers()));
+        QCOMPARE(servers.mcpServers()[0].status, MCPServer::Status::Failed);
+        QVERIFY(!servers.mcpServers()[0].enabled);
+        QCOMPARE(servers.mcpServers()[1].status, MCPServer::Status::Unknown);
+        QCOMPARE(rows.size(), 1); // one row changed, alone
+        QCOMPARE(rows[0][0].toString(), url.id);
+        QVERIFY(!QFileInfo::exists(marker));
+
+        servers.setServer(command.id, true);
+        QVERIFY(servers.mcpServers()[1].enabled);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(servers.mcpServers()[1].status, MCPServer::Status::Failed, 10000);
+        // Switching an unknown id does nothing.
+        servers.setServer(JSON::newUUID(), false);
+        QCOMPARE(servers.mcpServers().size(), 2);
+    }
+
+    // A server removed while its check runs: its result is dropped, the rest apply.
+    void removedDuringACheck() {
+        TestEnv env;
+        SourcesAndServers servers(env.root(), env.keychain(), std::make_shared<EventLog>(env.root()), noBrowser, [] {});
+        const MCPServer a = urlServer(QStringLiteral("http://127.0.0.1:1/a"));
+        MCPServer b = urlServer(QStringLiteral("http://127.0.0.1:1/b"));
+        b.name = QStringLiteral("Other");
+        b.tools = {QStringLiteral("kept")};
+        servers.setMCPServers({a, b});
+        auto checking = servers.checkServers(servers.mcpServers());
+        servers.removeServer(a.id);
+        doduvadiv::waitFor(std::move(checking));
+        QCOMPARE(servers.mcpServers().size(), 1);
+        QCOMPARE(servers.mcpServers()[0].status, MCPServer::Status::Failed);
+        // A failed check keeps the tools it listed before.
+        QCOMPARE(servers.mcpServers()[0].tools, QStringList{QStringLiteral("kept")});
+        QCOMPARE((MCPServerStore{env.path(QStringLiteral("mcp-servers.json")), env.keychain()}.load()), servers.mcpServers());
+    }
+
+    // The coding assistant's connector behind a catalog service.
+    void claudeConnectorForAnEntry() {
+        TestEnv env;
+        qputenv("CLAUDE_CLI", test::fakeProgram(QStringLiteral("claude")).toUtf8());
+        SourcesAndServers servers(env.root(), env.keychain(), std::make_shared<EventLog>(env.root()), noBrowser, [] {});
+        auto source = [](QString name, bool enabled, QStringList tools) {
+            MCPSource s;
+            s.name = std::move(name);
+            s.status = MCPSource::Status::Connected;
+            s.enabled = enabled;
+            s.tools = std::move(tools);
+            return s;
+        };
+        servers.setSources({source("claude.ai Google Drive", true, {"search"}), source("Notion Workspace", true, {"q"}),
+                            source("claude.ai Linear", false, {"s"}), source("claude.ai Asana", true, {})});
+        auto entry = [](QString id, QString name) {
+            CatalogEntry e;
+            e.id = std::move(id);
+            e.name = std::move(name);
+            return e;
+        };
+        QCOMPARE(servers.claudeConnector(entry("gdrive", "Drive"), true)->name, QStringLiteral("claude.ai Google Drive"));
+        // By the shown name's beginning when the brand key does not match.
+        QCOMPARE(servers.claudeConnector(entry("x", "notion"), true)->name, QStringLiteral("Notion Workspace"));
+        QVERIFY(!servers.claudeConnector(entry("linear", "Linear"), true)); // off
+        QVERIFY(!servers.claudeConnector(entry("asana", "Asana"), true));   // no tools
+        QVERIFY(!servers.claudeConnector(entry("gdrive", "Drive"), false)); // connectors not used
+        qputenv("CLAUDE_CLI", "/nonexistent/claude");
+        QVERIFY(!servers.claudeConnector(entry("gdrive", "Drive"), true));
+        qunsetenv("CLAUDE_CLI");
     }
 
     void onlyURLServersSignIn() {

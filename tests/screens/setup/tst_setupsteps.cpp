@@ -13,6 +13,7 @@
 #include "screens/setup/SetupParts.h"
 #include "screens/setup/SourcesStep.h"
 #include "screens/setup/WelcomeStep.h"
+#include "screens/sources/MCPSourcesView.h"
 #include "screens/sources/SourceRow.h"
 
 #include "support/TestEnv.h"
@@ -266,7 +267,9 @@ private Q_SLOTS:
 
         // Back to another back end: the body changes.
         model->providers()->setProvider(AIProvider(AIProvider::OpenAI));
-        QVERIFY(!step.body());
+        auto *servers = qobject_cast<MCPSourcesView *>(step.body());
+        QVERIFY(servers);
+        QVERIFY(servers->state()->compact());
         model->providers()->setProvider(AIProvider(AIProvider::Cursor));
         QVERIFY(qobject_cast<CursorSourcesInfo *>(step.body()));
     }

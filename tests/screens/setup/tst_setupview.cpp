@@ -63,7 +63,8 @@ private Q_SLOTS:
         QTest::newRow("welcome") << 0 << false << "Get started" << true << false << "" << false;
         QTest::newRow("ai, no back end") << 1 << false << "Continue" << false << true << "" << false;
         QTest::newRow("ai, configured") << 1 << true << "Continue" << true << true << "" << true;
-        QTest::newRow("sources") << 2 << false << "Continue" << true << true << "You can change sources any time." << false;
+        // With no back end the step holds the server manager with its catalog: it scrolls.
+        QTest::newRow("sources") << 2 << false << "Continue" << true << true << "You can change sources any time." << true;
         QTest::newRow("memory") << 3 << false << "Continue" << true << true
                                 << "Optional. You can add it later in Settings." << false;
         QTest::newRow("profile") << 4 << false << "Continue" << true << true << "" << false;

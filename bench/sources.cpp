@@ -1,0 +1,225 @@
+// Sources and MCP servers (offscreen):
+// (a) LogoKey::name over 1,000 names beside a QHash look-up of the same names
+//     (goal: under 2 us a name);
+// (b) the MCP servers screen's first paint with 150 servers and the whole
+//     catalog, one check result to its row repainted, and one search keystroke
+//     to the painted result (goal: a result or a keystroke to paint <= 16 ms);
+// (c) checkServers over 12 "everything" stdio servers beside the slowest single
+//     check, with the peak of node children and this process's peak RSS
+//     (goal: all 12 within 2 x the slowest single check).
+//
+// First run (8 cores, the whole test suite running beside it): (a) 0.94 us a
+// name, a QHash look-up 0.01 us; (b) first paint 1.6 s, a check result to its
+// row painted 4.5 ms, a keystroke to paint 8.5 ms; (c) 11.2 s for 12 servers,
+// slowest single 4.1 s (ratio 2.7: twelve node processes starting at once on a
+// loaded machine), 12 children at the peak, 65 MB peak RSS.
+#include "screens/sources/MCPSourcesView.h"
+#include "screens/sources/ServerRow.h"
+
+#include "model/AppModel.h"
+#include "started.h"
+#include "base/AppPaths.h"
+#include "base/Async.h"
+#include "base/JSON.h"
+#include "base/Settings.h"
+#include "mcp/BrandLogos.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace {
+
+QString peers() { return QStringLiteral(DODUVADIV_PEERS_DIR); }
+
+// Notes paints of a widget.
+struct PaintWatch : QObject {
+    int paints = 0;
+    explicit PaintWatch(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+double untilPainted(PaintWatch &watch, QElapsedTimer &clock) {
+    const int before = watch.paints;
+    while (watch.paints == before && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+int nodeChildren() {
+    int count = 0;
+    const QByteArray self = QByteArray::number(getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < 0)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "node" && rest.value(1) == self)
+            ++count;
+    }
+    return count;
+}
+
+long peakRSSkB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+void logoKeys() {
+    QStringList names;
+    const QStringList bases{"claude.ai Google Drive", "Slack MCP Server", "plugin:engineering:linear", "Weather",
+                            "Amazon Web Services (AWS)", "Company wiki", "mcp.notion.com", "LM Studio"};
+    for (int n = 0; n < 1000; ++n)
+        names << bases[n % bases.size()] + QStringLiteral(" %1").arg(n);
+    QHash<QString, int> table;
+    for (const QString &name : names)
+        table.insert(name, 1);
+    BrandLogos::all();
+    int found = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < 20; ++round)
+        for (const QString &name : names)
+            found += LogoKey::name(name) ? 1 : 0;
+    const double keyUs = clock.nsecsElapsed() / 1e3 / (20.0 * names.size());
+    clock.restart();
+    for (int round = 0; round < 20; ++round)
+        for (const QString &name : names)
+            found += table.value(name);
+    const double hashUs = clock.nsecsElapsed() / 1e3 / (20.0 * names.size());
+    std::printf("(a) LogoKey::name %.3f us a name, QHash look-up %.3f us (goal < 2 us) [%d]\n", keyUs, hashUs, found);
+}
+
+void screen() {
+    AppServices services;
+    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
+    bench::waitForStart(*model);
+    QList<MCPServer> servers;
+    for (int n = 0; n < 150; ++n) {
+        MCPServer s;
+        s.id = JSON::newUUID();
+        s.name = QStringLiteral("Server %1").arg(n);
+        s.transport = MCPServer::Transport::ofURL(QStringLiteral("http://127.0.0.1:1/mcp/%1").arg(n));
+        s.status = n % 3 == 0 ? MCPServer::Status::Connected : MCPServer::Status::Failed;
+        s.statusDetail = QStringLiteral("detail %1").arg(n);
+        s.origins = {QStringLiteral("Custom")};
+        servers << s;
+    }
+    model->servers()->setMCPServers(servers);
+    QElapsedTimer clock;
+    clock.start();
+    MCPSourcesView view(*model, false);
+    view.resize(900, 4000);
+    PaintWatch whole(&view);
+    view.show();
+    const double first = untilPainted(whole, clock);
+    // One check result: its own row, nothing else rebuilt.
+    ServerRow *row = view.rows(false).value(0);
+    PaintWatch rowPaint(row);
+    QList<MCPServer> changed = model->servers()->mcpServers();
+    changed[1].statusDetail = QStringLiteral("a new reason");
+    clock.restart();
+    model->servers()->setMCPServers(changed);
+    const double result = untilPainted(rowPaint, clock);
+    // One keystroke in the catalog's search.
+    view.state()->setTab(MCPSourcesState::Tab::Add);
+    QCoreApplication::processEvents();
+    clock.restart();
+    view.searchField()->setText(QStringLiteral("c"));
+    const double keystroke = untilPainted(whole, clock);
+    std::printf("(b) first paint with 150 servers and the catalog %.1f ms; one check result to its row painted %.2f ms; "
+                "one search keystroke to paint %.2f ms (goal <= 16 ms)\n",
+                first, result, keystroke);
+}
+
+void checks() {
+    QProcess install;
+    install.setProcessChannelMode(QProcess::ForwardedChannels);
+    install.start(QStringLiteral("bash"), {QStringLiteral(DODUVADIV_SOURCE_DIR "/scripts/install-peers"), peers()});
+    if (!install.waitForFinished(15 * 60 * 1000) || install.exitCode() != 0) {
+        std::printf("(c) skipped: scripts/install-peers failed\n");
+        return;
+    }
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString script = peers() + QStringLiteral("/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
+    QTemporaryDir folder;
+    SourcesAndServers model(folder.path(), Keychain(std::nullopt), std::make_shared<EventLog>(folder.path()),
+                            [](const QUrl &) { return false; }, [] {});
+    QList<MCPServer> servers;
+    for (int n = 0; n < 12; ++n) {
+        MCPServer s;
+        s.id = JSON::newUUID();
+        s.name = QStringLiteral("everything %1").arg(n);
+        s.transport = MCPServer::Transport::ofStdio(node, {script, QStringLiteral("stdio")});
+        s.origins = {QStringLiteral("Custom")};
+        servers << s;
+    }
+    double slowest = 0;
+    for (int n = 0; n < 3; ++n) {
+        model.setMCPServers({servers[n]});
+        QElapsedTimer one;
+        one.start();
+        doduvadiv::waitFor(model.checkServers({servers[n]}));
+        slowest = std::max(slowest, one.nsecsElapsed() / 1e6);
+        doduvadiv::waitFor(MCPPool::shared()->closeAll());
+    }
+    model.setMCPServers(servers);
+    int peak = 0;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] { peak = std::max(peak, nodeChildren()); });
+    sample.start(20);
+    QElapsedTimer all;
+    all.start();
+    doduvadiv::waitFor(model.checkServers(servers));
+    const double together = all.nsecsElapsed() / 1e6;
+    sample.stop();
+    int connected = 0;
+    for (const MCPServer &s : model.mcpServers())
+        connected += s.status == MCPServer::Status::Connected ? 1 : 0;
+    std::printf("(c) checkServers over 12 stdio servers %.0f ms (%d connected), slowest single check %.0f ms, "
+                "ratio %.2f (goal <= 2); peak node children %d, peak RSS %ld kB\n",
+                together, connected, slowest, together / std::max(1.0, slowest), peak, peakRSSkB());
+    doduvadiv::waitFor(MCPPool::shared()->closeAll());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    qputenv("DODUVADIV_DATA_DIR", (root.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("HOME", root.path().toUtf8());
+    QApplication app(argc, argv);
+    logoKeys();
+    screen();
+    checks();
+    return 0;
+}
