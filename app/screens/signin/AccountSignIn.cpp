@@ -2,6 +2,7 @@
 
 #include "screens/setup/SetupParts.h"
 #include "screens/signin/AccountDetails.h"
+#include "screens/signin/SignInArt.h"
 #include "screens/signin/SignInProviders.h"
 
 #include "model/AppModel.h"
@@ -129,8 +130,12 @@ AccountSignIn::AccountSignIn(AppModel &model, QWidget *parent) : QWidget(parent)
 
 void AccountSignIn::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (m_model)
-        m_model->account()->refreshAccount();
+    if (!m_model)
+        return;
+    m_model->account()->refreshAccount();
+    // The provider block may be hidden for want of providers: asked here too.
+    if (!m_model->account()->signedIn())
+        SignInProviders::ask(*m_model);
 }
 
 QString AccountSignIn::problemText() const { return m_problemLine->text(); }
@@ -173,13 +178,16 @@ void AccountSignIn::refreshFace() {
 }
 
 void AccountSignIn::refreshProblem() {
-    std::optional<QString> text = m_problem;
-    if (!text && m_model && !m_model->account()->signedIn())
-        text = m_model->browserSignIn()->ssoProblem();
-    if (text)
-        m_problemLine->showProblem(*text);
-    else
-        m_problemLine->clear();
+    const bool signedOut = m_model && !m_model->account()->signedIn();
+    showSignInProblem(m_problemLine, m_problem,
+                      signedOut ? m_model->browserSignIn()->ssoProblem() : std::optional<QString>());
+}
+
+void AccountSignIn::begin() {
+    m_working = true;
+    m_problem.reset();
+    refresh();
+    refreshProblem();
 }
 
 void AccountSignIn::finish(std::optional<QString> problem) {
@@ -193,10 +201,7 @@ void AccountSignIn::finish(std::optional<QString> problem) {
 void AccountSignIn::sendCode() {
     if (m_working || !m_email->text().contains(u'@'))
         return;
-    m_working = true;
-    m_problem.reset();
-    refresh();
-    refreshProblem();
+    begin();
     QCoro::connect(runSendCode(), this, [] {});
 }
 
@@ -232,10 +237,7 @@ QCoro::Task<void> AccountSignIn::runSendCode() {
 void AccountSignIn::verify() {
     if (m_working || !m_model)
         return;
-    m_working = true;
-    m_problem.reset();
-    refresh();
-    refreshProblem();
+    begin();
     QCoro::connect(m_model->account()->signIn(m_email->text(), m_code->text()), this,
                    [this](std::optional<QString> problem) { finish(std::move(problem)); });
 }

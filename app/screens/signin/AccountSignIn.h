@@ -72,6 +72,8 @@ protected:
 
 private:
     QCoro::Task<void> runSendCode();
+    // A request starts: busy, the last problem gone.
+    void begin();
     void finish(std::optional<QString> problem);
     void refresh();
     void refreshFace();

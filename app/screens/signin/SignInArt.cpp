@@ -1,5 +1,7 @@
 #include "screens/signin/SignInArt.h"
 
+#include "screens/setup/SetupParts.h"
+
 #include "screens/signin/SplashArt.h"
 
 #include "widgets/Fonts.h"
@@ -114,6 +116,13 @@ QPixmap SignInArt::symbol(const QString &name, int size, const QColor &tint, qre
     }
     picture.setDevicePixelRatio(devicePixelRatio);
     return picture;
+}
+
+void showSignInProblem(ProblemLine *line, const std::optional<QString> &own, const std::optional<QString> &fallback) {
+    if (const std::optional<QString> &text = own ? own : fallback)
+        line->showProblem(*text);
+    else
+        line->clear();
 }
 
 SignInSymbol::SignInSymbol(const QString &name, int size, NamedColor tone, QWidget *parent)

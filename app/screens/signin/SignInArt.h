@@ -22,6 +22,11 @@ void paintProviderLogo(QPainter &painter, const QRectF &rect, TeamTools::Provide
 QPixmap symbol(const QString &name, int size, const QColor &tint, qreal devicePixelRatio);
 } // namespace SignInArt
 
+class ProblemLine;
+// The problem line of a sign-in screen: its own request's failure first,
+// else a failure left by a browser sign-in (`fallback`), else nothing.
+void showSignInProblem(ProblemLine *line, const std::optional<QString> &own, const std::optional<QString> &fallback);
+
 // One of those symbols drawn at paint time in a named colour (light or dark).
 class SignInSymbol : public QWidget {
 public:

@@ -90,11 +90,16 @@ SignInProviders::SignInProviders(AppModel &model, QWidget *parent) : QWidget(par
 
 QList<ProviderButton *> SignInProviders::buttons() const { return m_block->findChildren<ProviderButton *>(); }
 
+void SignInProviders::ask(AppModel &model) {
+    // Once per model; an empty answer is asked again at the next showing.
+    if (model.browserSignIn()->signInProviders().isEmpty())
+        QCoro::connect(model.browserSignIn()->loadProviders(), model.browserSignIn(), [] {});
+}
+
 void SignInProviders::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    // Once per model; an empty answer is asked again at the next showing.
-    if (m_model && m_model->browserSignIn()->signInProviders().isEmpty())
-        QCoro::connect(m_model->browserSignIn()->loadProviders(), this, [] {});
+    if (m_model)
+        ask(*m_model);
 }
 
 void SignInProviders::rebuild() {
@@ -113,7 +118,8 @@ void SignInProviders::rebuild() {
         });
         m_buttons->addWidget(button);
     }
-    m_block->setVisible(!offered.isEmpty());
+    // Nothing offered: no room taken either (the host asks again when it shows).
+    setVisible(!offered.isEmpty());
 }
 
 } // namespace doduvadiv::app

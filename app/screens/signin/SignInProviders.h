@@ -18,8 +18,8 @@ class ProviderButton;
 // Browser sign-in with a work account from Google or Microsoft, at the top of
 // the account sign-in form: a wave banner, one button per provider the
 // account server offers, and the divider to the e-mail sign-in below. Shows
-// nothing while the server offers none (the list is asked for while on
-// screen, until one comes). Main thread.
+// nothing, and takes no room, while the server offers none (the list is
+// asked for whenever the block or its host shows, until one comes). Main thread.
 class SignInProviders : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +29,8 @@ public:
     explicit SignInProviders(AppModel &model, QWidget *parent = nullptr);
 
     QList<ProviderButton *> buttons() const;
+    // Asks the server which providers it offers, unless they are known.
+    static void ask(AppModel &model);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "screens/setup/SetupParts.h"
 #include "screens/signin/SignInArt.h"
+#include "screens/signin/SignInProviders.h"
 #include "screens/signin/SplashArt.h"
 #include "screens/signin/SplashCanvas.h"
 
@@ -88,7 +89,8 @@ QPushButton *splashProminent(QWidget *parent) {
 
 SignInSplash::SignInSplash(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
     setObjectName(QStringLiteral("signInSplash"));
-    setAutoFillBackground(false);
+    // It paints every pixel itself: what lies under it is never drawn for its frames.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_waves = makeSplashWaves(this);
 
     auto *outer = new QVBoxLayout(this);
@@ -172,10 +174,11 @@ SignInSplash::SignInSplash(AppModel &model, QWidget *parent) : QWidget(parent), 
 
     // The turning rim lies over the card.
     new TurningEdge(splashCardRadius, m_card);
-    // The waves under the card's body are (nearly) hidden by it: frames skip them.
+    // Frames redraw the band the lines reach, less the card's body, which (nearly) hides them.
     m_waves->setFrameRegion([this] {
         const int inset = int(splashCardRadius);
-        return QRegion(rect()) - QRegion(m_card->geometry().adjusted(inset, inset, -inset, -inset));
+        return QRegion(SplashArt::splashWavesBand(QSizeF(size())).toAlignedRect()) -
+               QRegion(m_card->geometry().adjusted(inset, inset, -inset, -inset));
     });
 
     connect(model.browserSignIn(), &BrowserSignIn::signInProvidersChanged, this, &SignInSplash::buildChoices);
@@ -185,6 +188,22 @@ SignInSplash::SignInSplash(AppModel &model, QWidget *parent) : QWidget(parent), 
     refreshHeading();
     refresh();
     refreshProblem();
+}
+
+QHBoxLayout *SignInSplash::backRow(QWidget *panel, QPushButton *action) {
+    auto *row = new QHBoxLayout;
+    auto *back = new QPushButton(tr("Back"), panel);
+    back->setObjectName(QStringLiteral("back"));
+    connect(back, &QPushButton::clicked, this, [this] {
+        // The typed address and code stay; a sent code is forgotten.
+        m_problem.reset();
+        m_codeSent = false;
+        setMode(Mode::Choose);
+    });
+    row->addWidget(back);
+    row->addStretch(1);
+    row->addWidget(action);
+    return row;
 }
 
 QWidget *SignInSplash::buildSSOForm() {
@@ -200,20 +219,10 @@ QWidget *SignInSplash::buildSSOForm() {
     connect(m_ssoEmail, &QLineEdit::returnPressed, this, &SignInSplash::startSSO);
     connect(m_ssoEmail, &QLineEdit::textChanged, this, &SignInSplash::setEmail);
     column->addWidget(m_ssoEmail);
-    auto *row = new QHBoxLayout;
-    auto *back = new QPushButton(tr("Back"), panel);
-    back->setObjectName(QStringLiteral("back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        m_problem.reset();
-        setMode(Mode::Choose);
-    });
-    row->addWidget(back);
-    row->addStretch(1);
     m_ssoContinue = splashProminent(panel);
     m_ssoContinue->setObjectName(QStringLiteral("continue"));
     connect(m_ssoContinue, &QPushButton::clicked, this, &SignInSplash::startSSO);
-    row->addWidget(m_ssoContinue);
-    column->addLayout(row);
+    column->addLayout(backRow(panel, m_ssoContinue));
     return panel;
 }
 
@@ -243,16 +252,6 @@ QWidget *SignInSplash::buildEmailForm() {
     m_sentTo->setObjectName(QStringLiteral("sentTo"));
     codeColumn->addWidget(m_sentTo);
     column->addWidget(m_codeBox);
-    auto *row = new QHBoxLayout;
-    auto *back = new QPushButton(tr("Back"), panel);
-    back->setObjectName(QStringLiteral("back"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        m_problem.reset();
-        m_codeSent = false;
-        setMode(Mode::Choose);
-    });
-    row->addWidget(back);
-    row->addStretch(1);
     m_emailAction = splashProminent(panel);
     m_emailAction->setObjectName(QStringLiteral("emailAction"));
     connect(m_emailAction, &QPushButton::clicked, this, [this] {
@@ -261,8 +260,7 @@ QWidget *SignInSplash::buildEmailForm() {
         else
             sendCode();
     });
-    row->addWidget(m_emailAction);
-    column->addLayout(row);
+    column->addLayout(backRow(panel, m_emailAction));
     return panel;
 }
 
@@ -370,13 +368,18 @@ void SignInSplash::refresh() {
 QString SignInSplash::problemText() const { return m_problemLine->text(); }
 
 void SignInSplash::refreshProblem() {
-    std::optional<QString> text = m_problem;
-    if (!text && m_model)
-        text = m_model->browserSignIn()->ssoProblem();
-    if (text)
-        m_problemLine->showProblem(*text);
-    else
-        m_problemLine->clear();
+    showSignInProblem(m_problemLine, m_problem,
+                      m_model ? m_model->browserSignIn()->ssoProblem() : std::optional<QString>());
+}
+
+bool SignInSplash::begin(bool needsAddress) {
+    if (m_working || !m_model || (needsAddress && !email().contains(u'@')))
+        return false;
+    m_working = true;
+    m_problem.reset();
+    refresh();
+    refreshProblem();
+    return true;
 }
 
 void SignInSplash::finish(std::optional<QString> problem) {
@@ -388,12 +391,8 @@ void SignInSplash::finish(std::optional<QString> problem) {
 }
 
 void SignInSplash::startSSO() {
-    if (m_working || !email().contains(u'@') || !m_model)
+    if (!begin(true))
         return;
-    m_working = true;
-    m_problem.reset();
-    refresh();
-    refreshProblem();
     QString trimmed = email();
     // Spaces and tabs only: a line break stays.
     while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
@@ -421,12 +420,8 @@ void SignInSplash::startSSO() {
 }
 
 void SignInSplash::sendCode() {
-    if (m_working || !email().contains(u'@') || !m_model)
+    if (!begin(true))
         return;
-    m_working = true;
-    m_problem.reset();
-    refresh();
-    refreshProblem();
     QCoro::connect(m_model->account()->requestSignInCode(email()), this, [this](std::optional<QString> problem) {
         if (!problem)
             m_codeSent = true;
@@ -435,12 +430,8 @@ void SignInSplash::sendCode() {
 }
 
 void SignInSplash::verify() {
-    if (m_working || !m_model)
+    if (!begin(false))
         return;
-    m_working = true;
-    m_problem.reset();
-    refresh();
-    refreshProblem();
     QCoro::connect(m_model->account()->signIn(email(), m_code->text()), this, [this](std::optional<QString> problem) {
         if (!problem)
             Settings::setValue(BrowserSignIn::lastMethodKey, QStringLiteral("email"));
@@ -467,8 +458,8 @@ void SignInSplash::changeEvent(QEvent *event) {
 
 void SignInSplash::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (m_model && m_model->browserSignIn()->signInProviders().isEmpty())
-        QCoro::connect(m_model->browserSignIn()->loadProviders(), this, [] {});
+    if (m_model)
+        SignInProviders::ask(*m_model);
 }
 
 void SignInSplash::resizeEvent(QResizeEvent *event) {

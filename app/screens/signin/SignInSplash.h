@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -76,6 +77,10 @@ private:
     void refreshLinks();
     void buildChoices();
     QWidget *buildSSOForm();
+    // "Back" to the choices, a space, then the panel's prominent `action`.
+    QHBoxLayout *backRow(QWidget *panel, QPushButton *action);
+    // A request starts, unless one runs or the address has no at sign.
+    bool begin(bool needsAddress);
     QWidget *buildEmailForm();
     void refresh();
     void refreshHeading();

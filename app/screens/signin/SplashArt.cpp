@@ -25,12 +25,12 @@ constexpr SplashSoundRow splashSoundRows[] = {
 };
 
 // Samples x = 0, step, 2·step, … up to and including W when it falls on a sample.
-template <typename F> QPainterPath splashSampled(double width, double step, F y) {
-    QPainterPath path;
-    path.moveTo(0, y(0.0));
-    for (double x = step; x <= width + 1e-9; x += step)
-        path.lineTo(x, y(x));
-    return path;
+template <typename F> QPolygonF splashSampled(double width, double step, F y) {
+    QPolygonF points;
+    points.reserve(qsizetype(width / step) + 2);
+    for (double x = 0; x <= width + 1e-9; x += step)
+        points.append(QPointF(x, y(x)));
+    return points;
 }
 
 } // namespace
@@ -77,6 +77,12 @@ std::vector<SplashArt::Stroke> SplashArt::splashWaves(QSizeF size, double t) {
     return out;
 }
 
+QRectF SplashArt::splashWavesBand(QSizeF size) {
+    // The widest wave swings 0.16 of the height about the middle.
+    const double reach = size.height() * 0.16 + 2;
+    return QRectF(0, size.height() / 2 - reach, size.width(), 2 * reach);
+}
+
 double SplashArt::turningAngle(double t) { return std::fmod(t, 12.0) / 12.0 * 360.0; }
 
 std::vector<SplashArt::Stroke> SplashArt::soundWaves(QSizeF size, double t) {
@@ -100,7 +106,7 @@ void splashStrokeAll(QPainter &painter, const std::vector<SplashArt::Stroke> &st
     painter.setBrush(Qt::NoBrush);
     for (const SplashArt::Stroke &s : strokes) {
         painter.setPen(QPen(s.color, s.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(s.path);
+        painter.drawPolyline(s.points);
     }
 }
 } // namespace

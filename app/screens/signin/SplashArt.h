@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QSizeF>
 #include <vector>
 
@@ -21,7 +21,7 @@ enum class Tint { Indigo, Teal, Purple };
 QColor color(Tint tint, qreal opacity = 1.0);
 
 struct Stroke {
-    QPainterPath path;
+    QPolygonF points; // an open line through them
     QColor color;
     qreal width = 1;
 };
@@ -31,6 +31,8 @@ double timeOf(const QDateTime &date);
 
 // The five background lines of a W × H frame at time t (none for a zero width).
 std::vector<Stroke> splashWaves(QSizeF size, double t);
+// The band of a W × H frame the background lines can reach (their stroke included).
+QRectF splashWavesBand(QSizeF size);
 // The start angle of the rim's gradient, degrees, growing clockwise: one turn in 12 s.
 double turningAngle(double t);
 // The panel's three lines at time t.

@@ -263,6 +263,7 @@ private Q_SLOTS:
             labels << b->text();
         QCOMPARE(labels, buttons);
         QCOMPARE(SignInRig::visible(v->findChild<QLabel *>("divider")), !buttons.isEmpty());
+        QCOMPARE(SignInRig::visible(v->providers()), !buttons.isEmpty()); // no room taken without
         v.shot(QStringLiteral("providers-%1").arg(buttons.size()));
         if (buttons.isEmpty()) {
             // Nothing offered: asked again at the next showing.

@@ -17,13 +17,6 @@ using namespace doduvadiv::app;
 
 namespace tst_splashart {
 
-// The points of a path, in order.
-QList<QPointF> points(const QPainterPath &path) {
-    QList<QPointF> out;
-    for (int i = 0; i < path.elementCount(); ++i)
-        out.append(path.elementAt(i));
-    return out;
-}
 
 class TestSplashArt : public QObject {
     Q_OBJECT
@@ -55,7 +48,7 @@ private Q_SLOTS:
         QCOMPARE(waves.size(), size_t(5));
         const double pi = std::acos(-1.0);
         for (int i = 0; i < 5; ++i) {
-            const QList<QPointF> p = points(waves[size_t(i)].path);
+            const QPolygonF &p = waves[size_t(i)].points;
             QCOMPARE(p.size(), samples);
             QCOMPARE(p.last().x(), lastX); // never extended to the edge
             // Pinned to the middle at the left edge; the formula in between.
@@ -67,6 +60,9 @@ private Q_SLOTS:
                 QVERIFY2(std::abs(q.y() - y) < 1e-6, qPrintable(QString::number(i)));
             }
             QCOMPARE(waves[size_t(i)].width, 1.4);
+            // Within the band a frame redraws.
+            for (const QPointF &q : p)
+                QVERIFY(SplashArt::splashWavesBand(size).contains(q));
             QVERIFY(std::abs(waves[size_t(i)].color.alphaF() - (0.22 - 0.03 * i)) < 0.005);
         }
         QCOMPARE(waves[0].color.rgb(), waves[3].color.rgb()); // indigo, teal, purple, indigo, teal
@@ -102,7 +98,7 @@ private Q_SLOTS:
         const double a[] = {0.22, 0.15, 0.1}, b[] = {1.1, 0.7, 1.6}, c[] = {0.9, -1.3, 0.6}, width[] = {1.6, 1.3, 1.0};
         const double pi = std::acos(-1.0);
         for (int r = 0; r < 3; ++r) {
-            const QList<QPointF> p = points(rows[size_t(r)].path);
+            const QPolygonF &p = rows[size_t(r)].points;
             QCOMPARE(p.size(), 151); // 0, 2, … 300: short of 301
             QCOMPARE(p.first().y(), 64 * 0.3);
             const QPointF q = p[40];
