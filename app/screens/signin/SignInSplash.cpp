@@ -89,9 +89,9 @@ QPushButton *splashProminent(QWidget *parent) {
 
 SignInSplash::SignInSplash(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
     setObjectName(QStringLiteral("signInSplash"));
-    // It paints every pixel itself: what lies under it is never drawn for its frames.
+    // Every pixel is painted (by the backdrop): what lies under it is never drawn for its frames.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_waves = makeSplashWaves(this);
+    m_waves = makeSplashWaves(this, [this](QPainter &painter, QSize size) { paintBackdrop(painter, size); });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
@@ -174,6 +174,7 @@ SignInSplash::SignInSplash(AppModel &model, QWidget *parent) : QWidget(parent), 
 
     // The turning rim lies over the card.
     new TurningEdge(splashCardRadius, m_card);
+    m_card->installEventFilter(this);
     // Frames redraw the band the lines reach, less the card's body, which (nearly) hides them.
     m_waves->setFrameRegion([this] {
         const int inset = int(splashCardRadius);
@@ -452,8 +453,10 @@ void SignInSplash::refreshLinks() {
 
 void SignInSplash::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_legal)
+    if (event->type() == QEvent::PaletteChange && m_legal) {
         refreshLinks();
+        m_waves->invalidate();
+    }
 }
 
 void SignInSplash::showEvent(QShowEvent *event) {
@@ -468,28 +471,28 @@ void SignInSplash::resizeEvent(QResizeEvent *event) {
     m_waves->lower();
 }
 
-void SignInSplash::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    // The card's shadow: black at 0.35, 40 soft, 18 down; made once per card size.
+bool SignInSplash::eventFilter(QObject *watched, QEvent *event) {
+    // The backdrop's shadow follows the card's place and size.
+    if (watched == m_card && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        m_waves->invalidate();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SignInSplash::paintBackdrop(QPainter &painter, QSize size) {
+    painter.fillRect(QRect(QPoint(), size), palette().color(QPalette::Window));
+    // The card's shadow: black at 0.35, 40 soft, 18 down.
     const QSize cardSize = m_card->size();
-    if (m_shadow.isNull() || m_shadow.size() != cardSize + QSize(120, 120)) {
-        QImage image(cardSize + QSize(120, 120), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter shadow(&image);
-        shadow.setRenderHint(QPainter::Antialiasing);
-        shadow.setPen(Qt::NoPen);
-        constexpr int steps = 20;
-        for (int i = steps; i >= 1; --i) {
-            const qreal spread = 40.0 * i / steps;
-            shadow.setBrush(QColor(0, 0, 0, int(255 * 0.35 / steps * 1.6)));
-            shadow.drawRoundedRect(QRectF(60 - spread / 2, 60 - spread / 2, cardSize.width() + spread,
-                                          cardSize.height() + spread),
-                                   splashCardRadius + spread / 2, splashCardRadius + spread / 2);
-        }
-        m_shadow = QPixmap::fromImage(image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QPointF origin = QPointF(m_card->geometry().topLeft()) + QPointF(0, 18);
+    constexpr int steps = 20;
+    for (int i = steps; i >= 1; --i) {
+        const qreal spread = 40.0 * i / steps;
+        painter.setBrush(QColor(0, 0, 0, int(255 * 0.35 / steps * 1.6)));
+        painter.drawRoundedRect(QRectF(origin.x() - spread / 2, origin.y() - spread / 2, cardSize.width() + spread,
+                                       cardSize.height() + spread),
+                                splashCardRadius + spread / 2, splashCardRadius + spread / 2);
     }
-    painter.drawPixmap(m_card->geometry().topLeft() + QPoint(-60, -60 + 18), m_shadow);
 }
 
 } // namespace doduvadiv::app

@@ -70,10 +70,12 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's colour and the card's shadow, under the lines.
+    void paintBackdrop(QPainter &painter, QSize size);
     void refreshLinks();
     void buildChoices();
     QWidget *buildSSOForm();
@@ -114,7 +116,6 @@ private:
     QPushButton *m_emailAction = nullptr;
     ProblemLine *m_problemLine = nullptr;
     QPushButton *m_skip = nullptr;
-    QPixmap m_shadow;
 };
 
 } // namespace doduvadiv::app

@@ -111,9 +111,12 @@ void splashStrokeAll(QPainter &painter, const std::vector<SplashArt::Stroke> &st
 }
 } // namespace
 
-void SplashArt::paintSplashWaves(QPainter &painter, QSizeF size, double t) {
+void SplashArt::paintSplashWaves(QPainter &painter, QSizeF size, double t, qreal opacity) {
     painter.setRenderHint(QPainter::Antialiasing);
-    splashStrokeAll(painter, splashWaves(size, t));
+    std::vector<Stroke> waves = splashWaves(size, t);
+    for (Stroke &s : waves)
+        s.color.setAlphaF(s.color.alphaF() * opacity);
+    splashStrokeAll(painter, waves);
 }
 
 void SplashArt::paintTurningEdge(QPainter &painter, const QRectF &rect, qreal cornerRadius, double t) {

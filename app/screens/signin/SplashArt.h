@@ -38,7 +38,8 @@ double turningAngle(double t);
 // The panel's three lines at time t.
 std::vector<Stroke> soundWaves(QSizeF size, double t);
 
-void paintSplashWaves(QPainter &painter, QSizeF size, double t);
+// The lines at `opacity` of their own.
+void paintSplashWaves(QPainter &painter, QSizeF size, double t, qreal opacity = 1.0);
 // A rounded rectangle stroked inside `rect` with the turning gradient.
 void paintTurningEdge(QPainter &painter, const QRectF &rect, qreal cornerRadius, double t);
 // The panel: its tinted fill, then its waves.

@@ -6,6 +6,10 @@
 #include "base/Clock.h"
 
 #include <QEvent>
+#include <QImage>
+
+#include <cmath>
+#include <memory>
 #include <QPainter>
 #include <QTimer>
 
@@ -16,7 +20,7 @@ quint64 s_splashFrames = 0;
 }
 
 SplashCanvas::SplashCanvas(int framesPerSecond, Painter paint, QWidget *parent)
-    : QWidget(parent), m_paint(std::move(paint)), m_timer(new QTimer(this)) {
+    : QWidget(parent), m_framesPerSecond(framesPerSecond), m_paint(std::move(paint)), m_timer(new QTimer(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -27,7 +31,15 @@ SplashCanvas::SplashCanvas(int framesPerSecond, Painter paint, QWidget *parent)
 }
 
 double SplashCanvas::now() const {
-    return ReduceMotion::isOn() ? 0.0 : SplashArt::timeOf(Clock::shared()->now());
+    if (ReduceMotion::isOn())
+        return 0.0;
+    return std::floor(SplashArt::timeOf(Clock::shared()->now()) * m_framesPerSecond) / m_framesPerSecond;
+}
+
+void SplashCanvas::invalidate() {
+    if (m_forget)
+        m_forget();
+    update();
 }
 
 bool SplashCanvas::running() const { return m_timer->isActive(); }
@@ -61,15 +73,56 @@ void SplashCanvas::tick() {
     }
 }
 
-SplashCanvas *makeSplashWaves(QWidget *parent) {
+namespace {
+// What the background keeps between frames.
+struct WavesCache {
+    QSize size;
+    QImage still;   // the backdrop alone, the whole view
+    QImage band;    // the backdrop and this frame's lines, over the band they reach
+    QRect bandRect;
+    double time = -1;
+};
+} // namespace
+
+SplashCanvas *makeSplashWaves(QWidget *parent, std::function<void(QPainter &, QSize)> backdrop) {
+    if (!backdrop)
+        backdrop = [parent](QPainter &painter, QSize size) {
+            painter.fillRect(QRect(QPoint(), size), parent->palette().color(QPalette::Window));
+        };
+    auto cache = std::make_shared<WavesCache>();
     auto *view = new SplashCanvas(
         24,
-        [](QPainter &painter, QSizeF size, double t) {
-            painter.setOpacity(0.9); // the splash shows it at 0.9
-            SplashArt::paintSplashWaves(painter, size, t);
+        [cache, backdrop = std::move(backdrop)](QPainter &painter, QSizeF sizeF, double t) {
+            const QSize size = sizeF.toSize();
+            const qreal ratio = painter.device()->devicePixelRatioF();
+            if (cache->size != size || cache->still.isNull() ||
+                !qFuzzyCompare(cache->still.devicePixelRatio(), ratio)) {
+                cache->size = size;
+                cache->still = QImage(size * ratio, QImage::Format_RGB32);
+                cache->still.setDevicePixelRatio(ratio);
+                cache->still.fill(Qt::transparent);
+                QPainter p(&cache->still);
+                backdrop(p, size);
+                cache->bandRect = SplashArt::splashWavesBand(sizeF).toAlignedRect().intersected(QRect(QPoint(), size));
+                cache->time = -1;
+            }
+            if (cache->time != t) {
+                cache->time = t;
+                const QRect pixels(cache->bandRect.topLeft() * ratio, cache->bandRect.size() * ratio);
+                cache->band = cache->still.copy(pixels);
+                cache->band.setDevicePixelRatio(ratio);
+                QPainter p(&cache->band);
+                p.translate(-cache->bandRect.topLeft());
+                SplashArt::paintSplashWaves(p, sizeF, t, 0.9); // shown at 0.9
+            }
+            // Only what the repaint needs: outside the band the backdrop, in it this frame.
+            painter.drawImage(QPointF(0, 0), cache->still);
+            painter.drawImage(cache->bandRect.topLeft(), cache->band);
         },
         parent);
     view->setObjectName(QStringLiteral("splashWaves"));
+    view->setAttribute(Qt::WA_OpaquePaintEvent);
+    view->setInvalidate([cache] { cache->size = QSize(); });
     return view;
 }
 

@@ -24,7 +24,12 @@ public:
     // an opaque neighbour, or between a rim's edges, need not be drawn again.
     void setFrameRegion(std::function<QRegion()> region) { m_region = std::move(region); }
 
-    // The time the next frame shows.
+    // Forget what the view keeps between frames (its backdrop changed) and draw again.
+    void invalidate();
+    void setInvalidate(std::function<void()> forget) { m_forget = std::move(forget); }
+
+    // The time the next frame shows: the start of the current frame's slot
+    // (every repaint within one slot, whatever asked for it, is the same picture).
     double now() const;
     bool running() const;
     // Frames drawn by every canvas of the process, for the benchmark.
@@ -38,13 +43,19 @@ protected:
 private:
     void tick();
 
+    int m_framesPerSecond;
     Painter m_paint;
     std::function<QRegion()> m_region;
+    std::function<void()> m_forget;
     QTimer *m_timer;
 };
 
-// The full-window background lines of the splash (24 frames a second).
-SplashCanvas *makeSplashWaves(QWidget *parent);
+// The full-window background lines (24 frames a second) over a still
+// backdrop (the parent's window colour unless given): the backdrop is drawn
+// once per size into a picture the view keeps, each frame's lines once per
+// frame; a repaint within a frame (the rim's, say) is a copy. Opaque: it
+// paints every pixel.
+SplashCanvas *makeSplashWaves(QWidget *parent, std::function<void(QPainter &, QSize)> backdrop = {});
 // The wave panel of the provider block (30 frames a second).
 SplashCanvas *makeSoundWave(QWidget *parent);
 
