@@ -52,19 +52,19 @@ protected:
 // The application's icon with a soft indigo glow under it.
 class SplashIcon : public QWidget {
 public:
-    explicit SplashIcon(QWidget *parent) : QWidget(parent) { setFixedSize(72 + 36, 72 + 12); }
+    explicit SplashIcon(QWidget *parent) : QWidget(parent) { setFixedSize(72 + 36, 72 + 28); }
 
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF icon(18, 6, 72, 72);
-        QRadialGradient glow(icon.center() + QPointF(0, 6), 54);
+        QRadialGradient glow(icon.center() + QPointF(0, 6), 46);
         glow.setColorAt(0.55, SplashArt::color(SplashArt::Tint::Indigo, 0.3));
         glow.setColorAt(1, SplashArt::color(SplashArt::Tint::Indigo, 0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
-        painter.drawEllipse(icon.center() + QPointF(0, 6), 54, 54);
+        painter.drawEllipse(icon.center() + QPointF(0, 6), 46, 46);
         QApplication::windowIcon().paint(&painter, icon.toRect());
     }
 };
@@ -189,6 +189,7 @@ SignInSplash::SignInSplash(AppModel &model, QWidget *parent) : QWidget(parent), 
     refreshHeading();
     refresh();
     refreshProblem();
+    fitCard();
 }
 
 QHBoxLayout *SignInSplash::backRow(QWidget *panel, QPushButton *action) {
@@ -472,10 +473,21 @@ void SignInSplash::resizeEvent(QResizeEvent *event) {
 }
 
 bool SignInSplash::eventFilter(QObject *watched, QEvent *event) {
-    // The backdrop's shadow follows the card's place and size.
-    if (watched == m_card && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        m_waves->invalidate();
+    if (watched == m_card) {
+        // The backdrop's shadow follows the card's place and size.
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            m_waves->invalidate();
+        // Its wrapping texts decide its height at its fixed width.
+        if (event->type() == QEvent::LayoutRequest)
+            fitCard();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void SignInSplash::fitCard() {
+    const int height = m_card->layout()->heightForWidth(splashCardWidth);
+    if (height > 0 && m_card->height() != height)
+        m_card->setFixedHeight(height);
 }
 
 void SignInSplash::paintBackdrop(QPainter &painter, QSize size) {

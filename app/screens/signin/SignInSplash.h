@@ -77,6 +77,7 @@ private:
     // The window's colour and the card's shadow, under the lines.
     void paintBackdrop(QPainter &painter, QSize size);
     void refreshLinks();
+    void fitCard();
     void buildChoices();
     QWidget *buildSSOForm();
     // "Back" to the choices, a space, then the panel's prominent `action`.
