@@ -13,6 +13,7 @@
 #include "window/MainWindowController.h"
 #include "screens/setup/ProfileStep.h"
 #include "screens/setup/SetupWindowController.h"
+#include "screens/signin/SignInSplash.h"
 
 #include "model/workspace/AppHost.h"
 #include "model/workspace/AppLinks.h"
@@ -159,6 +160,8 @@ void AppDelegate::start() {
                              [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
                                  return new AccountsView(model, parent);
                              });
+    MainView::registerSignInSplash(
+        [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);

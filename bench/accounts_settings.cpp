@@ -13,6 +13,15 @@
 // while each open screen repaints 100 times (counted at the keyring
 // back end). Goal: each open < 100 ms (the first open of the run is the
 // headline), 0 calls during the repaints.
+//
+// (3) Sign-in splash: laid over the main window (1100 x 760) by the
+// registered factory, animating at its frame rates (24/s background, 30/s
+// rim) for 5 s after a 1 s settle, then the same 5 s still (reduce motion);
+// then the window hidden for 2 s. The model's timers are stopped for this
+// part (its minute work over the corpus would fall into the span), and the
+// still screen is measured too: the animation's cost is the process's CPU
+// share animating less its share still; both are printed, with the main
+// thread's. Goal: the animation < 3 % of a core, 0 frames while hidden.
 #include "corpus.h"
 
 #include "screens/accounts/AccountCard.h"
@@ -22,6 +31,12 @@
 #include "window/MainView.h"
 #include "SettingsScreen.h"
 #include "SecretServiceStore.h"
+#include "screens/signin/ReduceMotion.h"
+#include "screens/signin/SignInSplash.h"
+#include "screens/signin/SplashCanvas.h"
+#include "model/navigation/MainNavigation.h"
+
+#include <sys/resource.h>
 
 #include "base/AppPaths.h"
 #include "base/Settings.h"
@@ -36,6 +51,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -242,6 +258,90 @@ void settingsPart(AppModel &model, CountingSecrets &secrets) {
     Settings::remove(AppSettings::settingsTabKey);
 }
 
+double cpuSeconds(int who = RUSAGE_SELF) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop for `ms` without spinning: the process sleeps between events.
+void idle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void splashPart(AppModel &model) {
+    for (QTimer *timer : {model.minuteTimer(), model.watchdog()})
+        if (timer)
+            timer->stop();
+    idle(3000); // what the last minute's work left running ends
+    ReduceMotion::setOverride(false);
+    MainView::registerSignInSplash(
+        [](AppModel &m, QWidget *parent) -> QWidget * { return new SignInSplash(m, parent); });
+    model.settings()->setSetupComplete(true);
+    model.settings()->setShowingSignInSplash(true);
+    MainNavigation nav;
+    MainView view(&model, &nav);
+    view.resize(1100, 760);
+    view.show();
+    if (!view.signInSplash()) {
+        std::fprintf(stderr, "the splash did not come up\n");
+        return;
+    }
+    idle(1000); // the fade, then a settled screen
+    struct Share {
+        double process, main, frames;
+    };
+    auto measure = [] {
+        const double cpu0 = cpuSeconds(), main0 = cpuSeconds(RUSAGE_THREAD);
+        const quint64 frames0 = SplashCanvas::framesDrawn();
+        QElapsedTimer wall;
+        wall.start();
+        idle(5000);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        return Share{(cpuSeconds() - cpu0) / seconds * 100.0, (cpuSeconds(RUSAGE_THREAD) - main0) / seconds * 100.0,
+                     double(SplashCanvas::framesDrawn() - frames0) / seconds};
+    };
+    // Still before and after: the mean of the two is what the process spends
+    // without the animation (background work may fall into either).
+    auto stillSplash = [&] {
+        ReduceMotion::setOverride(true);
+        model.settings()->setShowingSignInSplash(false);
+        idle(500);
+        model.settings()->setShowingSignInSplash(true);
+        idle(1000);
+        const Share share = measure();
+        ReduceMotion::setOverride(false);
+        model.settings()->setShowingSignInSplash(false);
+        idle(500);
+        model.settings()->setShowingSignInSplash(true);
+        idle(1000);
+        return share;
+    };
+    const Share before = stillSplash();
+    const Share moving = measure();
+    const Share after = stillSplash();
+    const Share still{(before.process + after.process) / 2, (before.main + after.main) / 2,
+                      (before.frames + after.frames) / 2};
+    std::printf("    (still before %.2f %%, after %.2f %%)\n", before.process, after.process);
+    const double animation = moving.process - still.process;
+    view.hide();
+    idle(100);
+    const quint64 hidden0 = SplashCanvas::framesDrawn();
+    idle(2000);
+    const quint64 hiddenFrames = SplashCanvas::framesDrawn() - hidden0;
+    std::printf("(3) sign-in splash over the main window, 1100 x 760\n");
+    std::printf("    process CPU animating %.2f %% of a core, still %.2f %% (main thread %.2f %% / %.2f %%); canvas "
+                "paints %.1f/s animating, %.1f/s still\n",
+                moving.process, still.process, moving.main, still.main, moving.frames, still.frames);
+    std::printf("    the animation: %.2f %% of a core (goal < 3 %%) %s\n", animation, animation < 3.0 ? "met" : "NOT met");
+    std::printf("    hidden 2 s: %llu frames (goal 0) %s\n", static_cast<unsigned long long>(hiddenFrames),
+                hiddenFrames == 0 ? "met" : "NOT met");
+    ReduceMotion::setOverride(std::nullopt);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -283,6 +383,7 @@ int main(int argc, char **argv) {
 
     accountsPart(*model);
     settingsPart(*model, *secrets);
+    splashPart(*model);
 
     model->retire();
     return 0;

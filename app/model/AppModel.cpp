@@ -99,6 +99,8 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                              .demo = m_services.demo,
                                                              .demoScene = m_services.demoScene},
                                    this);
+    // The session token is the hosted back end's key: its presence follows every sign-in and sign-out.
+    connect(m_account, &AccountSession::accountRevisionChanged, m_providers, &ProviderSettings::refreshKeyPresence);
     m_teams = new TeamState(
         TeamState::Neighbours{.account = m_account, .settings = m_settings, .log = m_log, .demo = m_services.demo},
         this);

@@ -9,7 +9,9 @@
 #include "widgets/HomeColors.h"
 #include "widgets/NamedColors.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -23,6 +25,12 @@ QHash<int, MainView::ScreenFactory> &screens() {
     static QHash<int, MainView::ScreenFactory> map;
     return map;
 }
+MainView::OverlayFactory &splashFactory() {
+    static MainView::OverlayFactory factory;
+    return factory;
+}
+// The splash fades in and out over this long.
+constexpr int splashFadeMs = 350;
 MainView::MeetingPageFactory &meetingPage() {
     static MainView::MeetingPageFactory factory;
     return factory;
@@ -66,6 +74,8 @@ void MainView::registerScreen(Section section, ScreenFactory factory) {
 }
 
 void MainView::registerMeetingPage(MeetingPageFactory factory) { meetingPage() = std::move(factory); }
+
+void MainView::registerSignInSplash(OverlayFactory factory) { splashFactory() = std::move(factory); }
 
 bool MainView::showsSignInSplash(bool showingSignInSplash, bool signedIn, bool setupComplete) {
     return showingSignInSplash && !signedIn && setupComplete;
@@ -167,6 +177,60 @@ MainView::MainView(AppModel *model, MainNavigation *nav, QWidget *parent) : QWid
     }
     updateRows();
     rebuildDetail();
+    if (m_model) {
+        for (auto changed : {&AppSettings::showingSignInSplashChanged, &AppSettings::setupCompleteChanged})
+            connect(m_model->settings(), changed, this, &MainView::updateSplash);
+        connect(m_model->account(), &AccountSession::accountRevisionChanged, this, &MainView::updateSplash);
+        updateSplash();
+    }
+}
+
+void MainView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (m_splash)
+        m_splash->setGeometry(rect());
+}
+
+void MainView::updateSplash() {
+    if (!m_model)
+        return;
+    const bool wanted = showsSignInSplash(m_model->settings()->showingSignInSplash(), m_model->account()->signedIn(),
+                                          m_model->settings()->setupComplete());
+    const bool shown = m_splash != nullptr;
+    if (wanted == shown || !splashFactory())
+        return;
+    auto fade = [](QWidget *splash, qreal from, qreal to, std::function<void()> then) {
+        auto *effect = new QGraphicsOpacityEffect(splash);
+        effect->setOpacity(from);
+        splash->setGraphicsEffect(effect);
+        auto *animation = new QPropertyAnimation(effect, "opacity", splash);
+        animation->setDuration(splashFadeMs);
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+        animation->setStartValue(from);
+        animation->setEndValue(to);
+        QObject::connect(animation, &QPropertyAnimation::finished, splash, std::move(then));
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    };
+    if (wanted) {
+        // Made afresh each time: empty fields, the choice of ways in.
+        m_splash = splashFactory()(*m_model, this);
+        m_splash->setGeometry(rect());
+        m_splash->show();
+        m_splash->raise();
+        // Drawn through the effect only while fading.
+        fade(m_splash, 0, 1, [splash = m_splash] {
+            if (splash)
+                splash->setGraphicsEffect(nullptr);
+        });
+    } else {
+        QPointer<QWidget> leaving = m_splash;
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        fade(leaving, 1, 0, [leaving] {
+            if (leaving)
+                leaving->deleteLater();
+        });
+        m_splash = nullptr;
+    }
 }
 
 bool MainView::sidebarVisible() const { return !m_sidebar->isHidden(); }

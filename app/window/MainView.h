@@ -37,7 +37,11 @@ public:
     static constexpr int sidebarMinimumWidth = 190;
     static constexpr int sidebarIdealWidth = 210;
 
+    // Builds the sign-in splash that lies over the whole view.
+    using OverlayFactory = std::function<QWidget *(AppModel &model, QWidget *parent)>;
+
     static void registerScreen(Section section, ScreenFactory factory);
+    static void registerSignInSplash(OverlayFactory factory);
     static void registerMeetingPage(MeetingPageFactory factory);
     // The sign-in splash covers the window only while offered, not signed in, and set up.
     static bool showsSignInSplash(bool showingSignInSplash, bool signedIn, bool setupComplete);
@@ -55,10 +59,16 @@ public:
     SidebarGhostButton *hideSidebarButton() const { return m_hideButton; }
     SidebarGhostButton *showSidebarButton() const { return m_showButton; }
     QSplitter *splitter() const { return m_splitter; }
+    // The sign-in splash while it is wanted over the view (null once it fades out).
+    QWidget *signInSplash() const { return m_splash; }
     // The count drawn on a section's row (unread team notices for Team).
     int badge(Section section) const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void updateSplash();
     void rebuildDetail();
     void updateRows();
 
@@ -73,6 +83,7 @@ private:
     LiveStatus *m_liveStatus = nullptr;
     SidebarGhostButton *m_hideButton = nullptr;
     SidebarGhostButton *m_showButton = nullptr;
+    QPointer<QWidget> m_splash;
 };
 
 } // namespace doduvadiv::app

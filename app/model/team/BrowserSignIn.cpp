@@ -81,11 +81,19 @@ QCoro::Task<void> BrowserSignIn::finishSSO(QString code) {
     m_n.mainWindow->show(std::nullopt);
 }
 
+QCoro::Task<TeamTools::SSOCheck> BrowserSignIn::checkSSO(QString email) { return TeamTools::checkSSO(std::move(email)); }
+
 QCoro::Task<void> BrowserSignIn::loadProviders() {
+    // One question at a time: every screen that shows asks while the list is empty.
+    if (m_loadingProviders)
+        co_return;
+    m_loadingProviders = true;
     QPointer<BrowserSignIn> self(this);
     QSet<TeamTools::Provider> providers = co_await TeamTools::providers();
-    if (self)
-        assignObservable(this, m_providers, std::move(providers), &BrowserSignIn::signInProvidersChanged);
+    if (!self)
+        co_return;
+    m_loadingProviders = false;
+    assignObservable(this, m_providers, std::move(providers), &BrowserSignIn::signInProvidersChanged);
 }
 
 } // namespace doduvadiv

@@ -50,6 +50,8 @@ public:
     // A hand-back link's code: redeemed while a sign-in of ours is pending,
     // else logged (never the code) and answered with the problem text.
     void handBack(const QString &code);
+    // Whether an address signs in through its team's single sign-on (fails on any error).
+    static QCoro::Task<TeamTools::SSOCheck> checkSSO(QString email);
     // The providers the server offers, once per model.
     QCoro::Task<void> loadProviders();
 
@@ -67,6 +69,7 @@ private:
     std::optional<QString> m_pickup;
     std::optional<QString> m_problem;
     QSet<TeamTools::Provider> m_providers;
+    bool m_loadingProviders = false;
 };
 
 } // namespace doduvadiv

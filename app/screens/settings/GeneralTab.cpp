@@ -3,6 +3,7 @@
 #include "screens/settings/LanguageSettings.h"
 #include "screens/settings/SupportSection.h"
 #include "screens/settings/SyncSettings.h"
+#include "screens/signin/AccountSignIn.h"
 
 #include "base/AppPaths.h"
 #include "model/AppModel.h"
@@ -17,7 +18,8 @@
 namespace doduvadiv::app {
 
 GeneralTab::GeneralTab(AppModel &model, QWidget *parent) : SettingsForm(parent), m_model(&model) {
-    // "Account" (the sign-in view) joins with the account client.
+    m_account = new AccountSignIn(model, this);
+    addSection(QStringLiteral("Account"))->addRow(m_account);
 
     FormSection *about = addSection(QStringLiteral("About you"));
     auto *fields = new QWidget(about);
@@ -65,6 +67,5 @@ GeneralTab::GeneralTab(AppModel &model, QWidget *parent) : SettingsForm(parent),
 
     addWidget(new SupportSection(model.services().openURL, this));
 }
-
 
 } // namespace doduvadiv::app

@@ -12,7 +12,9 @@ class AppModel;
 
 namespace doduvadiv::app {
 
-// The settings' General tab: who the user is (name and role, saved with
+class AccountSignIn;
+
+// The settings' General tab: the account, who the user is (name and role, saved with
 // every keystroke), the language settings, a way back into the setup guide,
 // and help and support. Main thread.
 class GeneralTab : public SettingsForm {
@@ -29,9 +31,11 @@ public:
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *roleField() const { return m_role; }
     QAbstractButton *runSetupButton() const { return m_runSetup; }
+    AccountSignIn *accountSignIn() const { return m_account; }
 
 private:
     QPointer<AppModel> m_model;
+    AccountSignIn *m_account = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_role = nullptr;
     QAbstractButton *m_runSetup = nullptr;

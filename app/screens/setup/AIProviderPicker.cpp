@@ -1,6 +1,7 @@
 #include "screens/setup/AIProviderPicker.h"
 
 #include "screens/setup/ProviderLinks.h"
+#include "screens/signin/AccountSignIn.h"
 
 #include "model/AppModel.h"
 #include "widgets/Fonts.h"
@@ -521,8 +522,7 @@ void AIProviderPicker::buildDetails() {
     m_smart = {};
 
     const std::optional<AIProvider> chosen = providers()->provider();
-    // The maker's server signs in with an account, a view that comes with the account client.
-    m_details->setVisible(chosen && *chosen != AIProvider::Hosted);
+    m_details->setVisible(chosen.has_value());
     if (!chosen)
         return;
     const AIProvider provider = *chosen;
@@ -623,6 +623,8 @@ void AIProviderPicker::buildDetails() {
         break;
     }
     case AIProvider::Hosted:
+        // The maker's server: signing in to the account is the whole of it.
+        m_detailsLayout->addWidget(new AccountSignIn(*m_model, m_details));
         break;
     }
     // Made while the box is on screen: shown now, not at the layout's next turn.

@@ -57,6 +57,8 @@ class TestAccountsX11 : public QObject {
     void sidebarReachesAccountsAndACompany() {
         test::TestEnv env;
         test::configureProvider(); // set up: the start-up opens the main window
+        // Signed out: the sign-in splash would lie over the sidebar; this user went on without.
+        Settings::setValue(QStringLiteral("signInSplashSkipped"), true);
         QDir().mkpath(env.path("meetings"));
         for (const MeetingRecord &m : test::accounts::fourCompanies(QDateTime::currentDateTimeUtc())) {
             QFile file(env.path("meetings/" + m.id + ".json"));

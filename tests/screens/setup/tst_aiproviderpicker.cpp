@@ -4,6 +4,7 @@
 #include "support/TestMain.h"
 #include "support/ModelDoubles.h"
 #include "screens/setup/AIProviderPicker.h"
+#include "screens/signin/AccountSignIn.h"
 
 #include "base/Settings.h"
 #include "llm/ModelCatalog.h"
@@ -110,7 +111,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("placeholder"); // the key field's, "" for none
         QTest::addColumn<QStringList>("links");
         QTest::newRow("none") << "" << "" << "" << QStringList();
-        // The maker's server signs in with an account: no details until that view exists.
+        // The maker's server: its details are the account sign-in view.
         QTest::newRow("hosted") << "hosted" << "" << "" << QStringList();
         QTest::newRow("openai") << "openai" << "Verify & save" << "sk-…" << QStringList{"Get an API key"};
         QTest::newRow("gemini") << "gemini" << "Verify & save" << "AIza…" << QStringList{"Get an API key"};
@@ -137,7 +138,9 @@ private Q_SLOTS:
         QCOMPARE(p.checkButton() ? p.checkButton()->text().replace("&&", "&") : QString(), button);
         QCOMPARE(p.keyField() ? p.keyField()->placeholderText() : QString(), placeholder);
         QCOMPARE(p.links(), links);
-        QCOMPARE(p.picker->findChild<QWidget *>("details")->isVisibleTo(p.picker.get()), !button.isEmpty());
+        QCOMPARE(p.picker->findChild<QWidget *>("details")->isVisibleTo(p.picker.get()), chosen.has_value());
+        QCOMPARE(p.part<app::AccountSignIn>(QStringLiteral("accountSignIn")) != nullptr,
+                 chosen && *chosen == AIProvider::Hosted);
         // Nothing checked yet: no status line.
         QCOMPARE(p.picker->statusText(), QString());
         // The API back ends' model fields: free text until a list is loaded.

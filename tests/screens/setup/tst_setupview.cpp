@@ -61,7 +61,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("scrolls");
         QTest::newRow("welcome") << 0 << false << "Get started" << true << false << "" << false;
-        QTest::newRow("ai, no back end") << 1 << false << "Continue" << false << true << "" << false;
+        // The default Doduvadiv AI shows its sign-in below the cards: taller than the window.
+        QTest::newRow("ai, no back end") << 1 << false << "Continue" << false << true << "" << true;
         QTest::newRow("ai, configured") << 1 << true << "Continue" << true << true << "" << true;
         // With no back end the step holds the server manager with its catalog: it scrolls.
         QTest::newRow("sources") << 2 << false << "Continue" << true << true << "You can change sources any time." << true;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QRegion>
+#include <QWidget>
+#include <functional>
+
+class QTimer;
+
+namespace doduvadiv::app {
+
+// A decorative view redrawn on a timeline: each frame is `paint` of the
+// view's size at the shared clock's time (seconds since 2001). The timeline
+// runs only while the view is shown, at most `framesPerSecond` times a
+// second, and not at all with reduce motion (a still picture at t = 0).
+// Hidden from accessibility and from the mouse. Main thread.
+class SplashCanvas : public QWidget {
+    Q_OBJECT
+public:
+    using Painter = std::function<void(QPainter &, QSizeF, double t)>;
+
+    SplashCanvas(int framesPerSecond, Painter paint, QWidget *parent = nullptr);
+
+    // What each frame redraws (the whole view unless set): what lies under
+    // an opaque neighbour, or between a rim's edges, need not be drawn again.
+    void setFrameRegion(std::function<QRegion()> region) { m_region = std::move(region); }
+
+    // Forget what the view keeps between frames (its backdrop changed) and draw again.
+    void invalidate();
+    void setInvalidate(std::function<void()> forget) { m_forget = std::move(forget); }
+
+    // The time the next frame shows: the start of the current frame's slot
+    // (every repaint within one slot, whatever asked for it, is the same picture).
+    double now() const;
+    bool running() const;
+    // Frames drawn by every canvas of the process, for the benchmark.
+    static quint64 framesDrawn();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void tick();
+
+    int m_framesPerSecond;
+    Painter m_paint;
+    std::function<QRegion()> m_region;
+    std::function<void()> m_forget;
+    QTimer *m_timer;
+};
+
+// The full-window background lines (24 frames a second) over a still
+// backdrop (the parent's window colour unless given): the backdrop is drawn
+// once per size into a picture the view keeps, each frame's lines once per
+// frame; a repaint within a frame (the rim's, say) is a copy. Opaque: it
+// paints every pixel.
+SplashCanvas *makeSplashWaves(QWidget *parent, std::function<void(QPainter &, QSize)> backdrop = {});
+// The wave panel of the provider block (30 frames a second).
+SplashCanvas *makeSoundWave(QWidget *parent);
+
+// The card's turning rim, laid over the card (30 frames a second); it
+// follows its parent's size.
+class TurningEdge : public SplashCanvas {
+    Q_OBJECT
+public:
+    TurningEdge(qreal cornerRadius, QWidget *card);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,162 @@
+// The sign-in screens' drawings as functions of size and time, and their
+// timeline: in phase everywhere, still with reduce motion, silent while hidden.
+#include "support/TestMain.h"
+#include "screens/signin/ReduceMotion.h"
+#include "screens/signin/SplashArt.h"
+#include "screens/signin/SplashCanvas.h"
+
+#include "base/Clock.h"
+#include "support/UiShots.h"
+
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace tst_splashart {
+
+
+class TestSplashArt : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timeCountsFrom2001() {
+        QCOMPARE(SplashArt::timeOf(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC)), 0.0);
+        QCOMPARE(SplashArt::timeOf(QDateTime(QDate(2001, 1, 1), QTime(0, 1, 2, 500), Qt::UTC)), 62.5);
+        // A zone other than UTC names the same moment.
+        QCOMPARE(SplashArt::timeOf(QDateTime(QDate(2001, 1, 1), QTime(1, 0), QTimeZone(3600))), 0.0);
+    }
+
+    void backgroundWaves_data() {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<double>("t");
+        QTest::addColumn<int>("samples");  // per wave
+        QTest::addColumn<double>("lastX");
+        QTest::newRow("width on a sample") << QSizeF(300, 200) << 0.0 << 101 << 300.0;
+        QTest::newRow("width between samples") << QSizeF(301, 200) << 0.0 << 101 << 300.0;
+        QTest::newRow("moving") << QSizeF(600, 400) << 12345.678 << 201 << 600.0;
+        QTest::newRow("narrow") << QSizeF(2, 50) << 7.0 << 1 << 0.0;
+    }
+    void backgroundWaves() {
+        QFETCH(QSizeF, size);
+        QFETCH(double, t);
+        QFETCH(int, samples);
+        QFETCH(double, lastX);
+        const std::vector<SplashArt::Stroke> waves = SplashArt::splashWaves(size, t);
+        QCOMPARE(waves.size(), size_t(5));
+        const double pi = std::acos(-1.0);
+        for (int i = 0; i < 5; ++i) {
+            const QPolygonF &p = waves[size_t(i)].points;
+            QCOMPARE(p.size(), samples);
+            QCOMPARE(p.last().x(), lastX); // never extended to the edge
+            // Pinned to the middle at the left edge; the formula in between.
+            QCOMPARE(p.first().y(), size.height() / 2);
+            for (const QPointF &q : p) {
+                const double theta = pi * q.x() / size.width();
+                const double y = size.height() * (0.5 + (0.16 - 0.02 * i) * std::sin(theta) *
+                                                            std::sin(t * (0.25 + 0.07 * i) + (2.2 + 0.6 * i) * theta + i));
+                QVERIFY2(std::abs(q.y() - y) < 1e-6, qPrintable(QString::number(i)));
+            }
+            QCOMPARE(waves[size_t(i)].width, 1.4);
+            // Within the band a frame redraws.
+            for (const QPointF &q : p)
+                QVERIFY(SplashArt::splashWavesBand(size).contains(q));
+            QVERIFY(std::abs(waves[size_t(i)].color.alphaF() - (0.22 - 0.03 * i)) < 0.005);
+        }
+        QCOMPARE(waves[0].color.rgb(), waves[3].color.rgb()); // indigo, teal, purple, indigo, teal
+        QCOMPARE(waves[1].color.rgb(), waves[4].color.rgb());
+    }
+
+    void zeroWidthDrawsNothing() {
+        QVERIFY(SplashArt::splashWaves(QSizeF(0, 100), 5).empty());
+        QVERIFY(SplashArt::soundWaves(QSizeF(0, 64), 5).empty());
+        QImage image(10, 10, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        SplashArt::paintSoundWave(painter, QSizeF(0, 10), 1); // no division by zero
+    }
+
+    void turningAngle_data() {
+        QTest::addColumn<double>("t");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("start") << 0.0 << 0.0;
+        QTest::newRow("a quarter") << 3.0 << 90.0;
+        QTest::newRow("a turn later") << 15.0 << 90.0;
+        QTest::newRow("today") << 787'000'003.0 << std::fmod(787'000'003.0, 12.0) * 30.0;
+    }
+    void turningAngle() {
+        QFETCH(double, t);
+        QFETCH(double, angle);
+        QVERIFY(std::abs(SplashArt::turningAngle(t) - angle) < 1e-6);
+    }
+
+    void soundWaves() {
+        const QSizeF size(301, 64);
+        const std::vector<SplashArt::Stroke> rows = SplashArt::soundWaves(size, 2.5);
+        QCOMPARE(rows.size(), size_t(3));
+        const double a[] = {0.22, 0.15, 0.1}, b[] = {1.1, 0.7, 1.6}, c[] = {0.9, -1.3, 0.6}, width[] = {1.6, 1.3, 1.0};
+        const double pi = std::acos(-1.0);
+        for (int r = 0; r < 3; ++r) {
+            const QPolygonF &p = rows[size_t(r)].points;
+            QCOMPARE(p.size(), 151); // 0, 2, … 300: short of 301
+            QCOMPARE(p.first().y(), 64 * 0.3);
+            const QPointF q = p[40];
+            const double theta = pi * q.x() / size.width();
+            QVERIFY(std::abs(q.y() - 64 * (0.3 - 0.8 * a[r] * std::sin(theta) * std::sin(c[r] * 2.5 + 6 * theta / b[r]))) <
+                    1e-6);
+            QCOMPARE(rows[size_t(r)].width, width[r]);
+        }
+    }
+
+    // Frames follow the shared clock; two canvases show one phase; hidden ones draw nothing.
+    void canvasTimeline() {
+        auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::UTC));
+        Clock::setShared(clock);
+        ReduceMotion::setOverride(false);
+        QWidget host;
+        host.resize(400, 300);
+        SplashCanvas *a = makeSplashWaves(&host);
+        SplashCanvas *b = makeSoundWave(&host);
+        a->setGeometry(0, 0, 400, 200);
+        b->setGeometry(0, 200, 400, 64);
+        QCOMPARE(a->now(), SplashArt::timeOf(clock->now()));
+        QCOMPARE(a->now(), b->now());
+        QVERIFY(!a->running());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(a->running() && b->running());
+        const quint64 before = SplashCanvas::framesDrawn();
+        QTRY_VERIFY(SplashCanvas::framesDrawn() > before + 4);
+        // Frames of one moment are the same picture.
+        const QImage one = a->grab().toImage(), two = a->grab().toImage();
+        QCOMPARE(one, two);
+        clock->advance(1.5);
+        QVERIFY(a->grab().toImage() != one);
+        for (double t : {0.0, 3.0, 6.0}) {
+            clock->set(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(qint64(t * 1000)));
+            test::saveShot(&host, QStringLiteral("splashart-frame-t%1").arg(t));
+        }
+
+        host.hide();
+        QVERIFY(!a->running() && !b->running());
+        const quint64 hidden = SplashCanvas::framesDrawn();
+        QTest::qWait(300);
+        QCOMPARE(SplashCanvas::framesDrawn(), hidden);
+
+        // Reduce motion: no timeline, the t = 0 picture.
+        ReduceMotion::setOverride(true);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(!a->running());
+        QCOMPARE(a->now(), 0.0);
+        ReduceMotion::setOverride(std::nullopt);
+        Clock::setShared(std::make_shared<Clock>());
+    }
+};
+
+DODUVADIV_TEST_MAIN(TestSplashArt)
+
+} // namespace tst_splashart
+
+#include "tst_splashart.moc"
