@@ -17,7 +17,13 @@ namespace doduvadiv::app {
 
 namespace {
 quint64 s_splashFrames = 0;
+// The moving splash costs about a core on this toolkit: drawn still until it is cheaper.
+bool s_animated = false;
 }
+
+void SplashCanvas::setAnimated(bool on) { s_animated = on; }
+
+bool SplashCanvas::animated() { return s_animated && !ReduceMotion::isOn(); }
 
 SplashCanvas::SplashCanvas(int framesPerSecond, Painter paint, QWidget *parent)
     : QWidget(parent), m_framesPerSecond(framesPerSecond), m_paint(std::move(paint)), m_timer(new QTimer(this)) {
@@ -31,7 +37,7 @@ SplashCanvas::SplashCanvas(int framesPerSecond, Painter paint, QWidget *parent)
 }
 
 double SplashCanvas::now() const {
-    if (ReduceMotion::isOn())
+    if (!animated())
         return 0.0;
     return std::floor(SplashArt::timeOf(Clock::shared()->now()) * m_framesPerSecond) / m_framesPerSecond;
 }
@@ -54,7 +60,7 @@ void SplashCanvas::paintEvent(QPaintEvent *) {
 
 void SplashCanvas::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (!ReduceMotion::isOn())
+    if (animated())
         m_timer->start();
 }
 

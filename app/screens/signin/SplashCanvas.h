@@ -34,6 +34,10 @@ public:
     bool running() const;
     // Frames drawn by every canvas of the process, for the benchmark.
     static quint64 framesDrawn();
+    // Whether canvases move at all (off: the t = 0 picture, as with reduce
+    // motion). Off by default; tests and the benchmark turn it on.
+    static void setAnimated(bool on);
+    static bool animated();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -114,6 +114,7 @@ private Q_SLOTS:
         auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::UTC));
         Clock::setShared(clock);
         ReduceMotion::setOverride(false);
+        SplashCanvas::setAnimated(true);
         QWidget host;
         host.resize(400, 300);
         SplashCanvas *a = makeSplashWaves(&host);
@@ -151,6 +152,8 @@ private Q_SLOTS:
         QVERIFY(!a->running());
         QCOMPARE(a->now(), 0.0);
         ReduceMotion::setOverride(std::nullopt);
+        SplashCanvas::setAnimated(false);
+        QVERIFY(!SplashCanvas::animated()); // the program's default: still
         Clock::setShared(std::make_shared<Clock>());
     }
 };
