@@ -50,7 +50,7 @@ private Q_SLOTS:
         test::FakeTeamRecipes recipes(rig.server);
         recipes.recipes(rig.alpha) = {served("t2", "zebra"), served("t1", "Apple")};
         auto model = rig.build();
-        doduvadiv::waitFor(model->inbox()->loadInbox());
+        QTRY_COMPARE(model->recipes()->teamRecipes().size(), size_t(2)); // the start-up's first refresh
         QCOMPARE(names(model->recipes()->teamRecipes()), (QStringList{"zebra", "Apple"}));
         const Recipe &first = model->recipes()->teamRecipes().front();
         QCOMPARE(first.origin, Recipe::Origin::Team);
@@ -71,8 +71,7 @@ private Q_SLOTS:
         recipes.recipes(rig.alpha) = {served("t1", "cherry"), served("t2", "apple")};
         auto model = rig.build();
         RecipeActions *actions = model->recipes();
-        doduvadiv::waitFor(model->inbox()->loadInbox()); // the teams, then the team's recipes
-        QCOMPARE(actions->teamRecipes().size(), size_t(2));
+        QTRY_COMPARE(actions->teamRecipes().size(), size_t(2)); // the start-up's first refresh
         const std::optional<QString> shared = doduvadiv::waitFor(actions->shareRecipe(mine("m1", "Banana")));
         QVERIFY2(!shared, qPrintable(shared.value_or(QString())));
         QCOMPARE(names(actions->teamRecipes()), (QStringList{"apple", "Banana", "cherry"}));
@@ -116,8 +115,9 @@ private Q_SLOTS:
         auto model = rig.build();
         RecipeActions *actions = model->recipes();
         QCOMPARE(names(actions->myRecipes()), (QStringList{"Mine one", "Mine two"}));
-        doduvadiv::waitFor(model->inbox()->loadInbox());
-        QCOMPARE(actions->teamRecipes().size(), size_t(2));
+        QTRY_COMPARE(actions->teamRecipes().size(), size_t(2)); // the start-up's first refresh
+        QTest::qWait(50); // that refresh's last step ends
+        const qsizetype before = recipeCalls(rig);
 
         // Built in: nothing, no call.
         QVERIFY(!Recipes::library().empty());
@@ -126,8 +126,7 @@ private Q_SLOTS:
         QCOMPARE(doduvadiv::waitFor(actions->deleteRecipe(mine("m1", "Mine one"))), std::nullopt);
         QCOMPARE(names(actions->myRecipes()), (QStringList{"Mine two"}));
         QCOMPARE(RecipeStore(rig.env.path("recipes.json")).all().size(), size_t(1));
-        QCOMPARE(recipeCalls(rig), 1); // the inbox's load only
-        const qsizetype before = recipeCalls(rig);
+        QCOMPARE(recipeCalls(rig), before);
         // Team: removed on the server and from the list.
         QCOMPARE(doduvadiv::waitFor(actions->deleteRecipe(actions->teamRecipes()[0])), std::nullopt);
         QCOMPARE(names(actions->teamRecipes()), (QStringList{"pear"}));
