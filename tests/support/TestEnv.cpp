@@ -91,4 +91,14 @@ bool servicePromised(const QString &service) {
 QString appProgram() { return QStringLiteral(DODUVADIV_TEST_BIN_DIR) + QStringLiteral("/doduvadiv"); }
 QString peersDirectory() { return QStringLiteral(DODUVADIV_TEST_PEERS_DIR); }
 
+int processesWith(const QString &marker) {
+    int found = 0;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker.toUtf8()))
+            ++found;
+    }
+    return found;
+}
+
 } // namespace doduvadiv::test

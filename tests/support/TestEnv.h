@@ -47,6 +47,10 @@ QString appProgram();
 // scripts), installed by the ctest fixture "peers" (scripts/install-peers).
 QString peersDirectory();
 
+// How many processes of this machine hold `marker` in their command line
+// (a test's own children, marked by a unique argument).
+int processesWith(const QString &marker);
+
 // Whether every child process of this test process has ended and been
 // reaped: a tool given up on is asked to end, and what runs it is freed once
 // it has.

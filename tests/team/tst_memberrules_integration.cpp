@@ -21,17 +21,6 @@ using namespace doduvadiv::test;
 
 namespace tst_memberrules_integration {
 
-// Children of this run whose command line holds `marker`.
-int childrenWith(const QString &marker) {
-    int found = 0;
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmdline("/proc/" + pid + "/cmdline");
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker.toUtf8()))
-            ++found;
-    }
-    return found;
-}
-
 TeamTools::Rule rule(TeamTools::Action action = TeamTools::Action::SlackPost) {
     TeamTools::Rule r;
     r.id = "r1";
@@ -100,7 +89,7 @@ private Q_SLOTS:
     }
     void cleanup() {
         // Whatever happened, the server's process is gone once the run is over.
-        QTRY_COMPARE_WITH_TIMEOUT(childrenWith(m_marker), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::processesWith(m_marker), 0, 10000);
     }
 
     void postsThroughTheRealClient() {

@@ -22,17 +22,6 @@ namespace tst_memberruleruns_integration {
 
 const QString systemLine = QStringLiteral("You act for the user in their own Slack account.");
 
-// Children of this run whose command line holds `marker`.
-int childrenWith(const QString &marker) {
-    int found = 0;
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmdline("/proc/" + pid + "/cmdline");
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker.toUtf8()))
-            ++found;
-    }
-    return found;
-}
-
 TeamTools::Rule slackRule() {
     return TeamTools::Rule{.id = "r1",
                            .trigger = TeamTools::Trigger::RecapShared,
@@ -133,7 +122,7 @@ private Q_SLOTS:
         s.model->retire();
         s.model.reset();
         MCPPool::setShared(nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(childrenWith(marker), 0, 10000); // no server left running
+        QTRY_COMPARE_WITH_TIMEOUT(test::processesWith(marker), 0, 10000); // no server left running
     }
 
     void undecidedOrDeclinedCallsNothing_data() {
