@@ -39,26 +39,6 @@ MCPServer stdioServer(MCPServer::Auth auth = MCPServer::Auth::none()) {
     return s;
 }
 
-// Child processes of this test whose command is node (from /proc).
-QList<qint64> nodeChildren() {
-    QList<qint64> out;
-    const QString self = QString::number(getpid());
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < 0)
-            continue;
-        const QByteArray comm = line.mid(open + 1, close - open - 1);
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (comm == "node" && rest.value(0) != "Z" && rest.value(1) == self.toUtf8())
-            out.append(entry.toLongLong());
-    }
-    return out;
-}
-
 quint16 freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -116,7 +96,7 @@ private Q_SLOTS:
     }
     void cleanup() {
         doduvadiv::waitFor(MCPPool::shared()->closeAll());
-        QTRY_VERIFY_WITH_TIMEOUT(nodeChildren().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::nodeChildren().isEmpty(), 10000);
     }
 
     void stdioThroughTheSharedPool() {
@@ -137,9 +117,9 @@ private Q_SLOTS:
         QCOMPARE(doduvadiv::waitFor(connection->callTool("get-tiny-image", "{}")),
                  QStringLiteral("Here's the image you requested:\nThe image above is the MCP logo."));
         // One child per server, whatever was asked.
-        QCOMPARE(nodeChildren().size(), 1);
+        QCOMPARE(test::nodeChildren().size(), 1);
         doduvadiv::waitFor(pool->closeAll());
-        QTRY_VERIFY_WITH_TIMEOUT(nodeChildren().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::nodeChildren().isEmpty(), 10000);
     }
 
     void externalEnvironmentReachesTheChild() {
@@ -162,7 +142,7 @@ private Q_SLOTS:
         bool done = false;
         auto call = callNoting(connection, &failure, &done);
         QTest::qWait(300);
-        const QList<qint64> children = nodeChildren();
+        const QList<qint64> children = test::nodeChildren();
         QCOMPARE(children.size(), 1);
         ::kill(pid_t(children.first()), SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);

@@ -91,6 +91,24 @@ bool servicePromised(const QString &service) {
 QString appProgram() { return QStringLiteral(DODUVADIV_TEST_BIN_DIR) + QStringLiteral("/doduvadiv"); }
 QString peersDirectory() { return QStringLiteral(DODUVADIV_TEST_PEERS_DIR); }
 
+QList<qint64> nodeChildren() {
+    QList<qint64> out;
+    const QByteArray self = QByteArray::number(getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < 0)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "node" && rest.value(0) != "Z" && rest.value(1) == self)
+            out.append(entry.toLongLong());
+    }
+    return out;
+}
+
 int processesWith(const QString &marker) {
     int found = 0;
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {

@@ -4,6 +4,7 @@
 #include "records/Keychain.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -50,6 +51,8 @@ QString peersDirectory();
 // How many processes of this machine hold `marker` in their command line
 // (a test's own children, marked by a unique argument).
 int processesWith(const QString &marker);
+// The live (not zombie) child processes of this process whose command is node.
+QList<qint64> nodeChildren();
 
 // Whether every child process of this test process has ended and been
 // reaped: a tool given up on is asked to end, and what runs it is freed once

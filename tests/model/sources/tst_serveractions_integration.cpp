@@ -35,25 +35,6 @@ QString everything() {
     return peersDirectory() + QStringLiteral("/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
 }
 
-// Live node children of this process, from /proc.
-int nodeChildren() {
-    int count = 0;
-    const QByteArray self = QByteArray::number(getpid());
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < 0)
-            continue;
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (line.mid(open + 1, close - open - 1) == "node" && rest.value(0) != "Z" && rest.value(1) == self)
-            ++count;
-    }
-    return count;
-}
-
 // A server of the OAuth peer, listed as found elsewhere.
 MCPServer peerServer(const OAuthPeer &peer) {
     MCPServer listed;
@@ -113,7 +94,7 @@ private Q_SLOTS:
     // as connected, and removing it stops its process and forgets its secrets.
     void everythingOverStdio() {
         Rig rig;
-        const int before = nodeChildren();
+        const int before = int(test::nodeChildren().size());
         const std::optional<QString> result = doduvadiv::waitFor(
             rig.servers.addCustomServer(QString(), QStringLiteral("  node ") + everything() + QStringLiteral(" stdio\t"),
                                         QString()));
@@ -145,11 +126,11 @@ private Q_SLOTS:
         QCOMPARE((MCPServerStore{rig.env.path(QStringLiteral("mcp-servers.json")), rig.env.keychain()}.load()),
                  rig.servers.mcpServers());
 
-        QVERIFY(nodeChildren() > before);
+        QVERIFY(int(test::nodeChildren().size()) > before);
         rig.servers.removeServer(server.id);
         QVERIFY(rig.servers.mcpServers().isEmpty());
         QCOMPARE(state.connectedCount(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(nodeChildren(), before, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(test::nodeChildren().size()), before, 20000);
         QVERIFY(!MCPSecrets::token(rig.env.keychain(), server.id));
     }
 
