@@ -7,6 +7,7 @@
 #include "support/DesktopTestMain.h"
 
 #include <QApplication>
+#include <QLineF>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -85,24 +86,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pill->windowHandle() && pill->windowHandle()->isExposed(), 10000);
         QTest::qWait(300);
         const QPoint before = pill->frameGeometry().topLeft();
-        // A drag as a hand makes it: press, a pause, small moves, release; again if a busy machine lost it.
-        auto drag = [&] {
-            const QPoint grab = pill->frameGeometry().center();
-            run(QStringLiteral("xdotool"),
-                {"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1"});
-            QTest::qWait(200);
-            for (int step = 1; step <= 10; ++step) {
-                run(QStringLiteral("xdotool"),
-                    {"mousemove", QString::number(grab.x() - 12 * step), QString::number(grab.y() + 8 * step)});
-                QTest::qWait(60);
-            }
-            QTest::qWait(300);
-            run(QStringLiteral("xdotool"), {"mouseup", "1"});
-            QTest::qWait(300);
-        };
-        for (int attempt = 0; attempt < 3 && (pill->frameGeometry().topLeft() - before).manhattanLength() <= 60; ++attempt)
-            drag();
-        QTRY_VERIFY_WITH_TIMEOUT((pill->frameGeometry().topLeft() - before).manhattanLength() > 60, 10000);
+        const auto moved = [&] { return (pill->frameGeometry().topLeft() - before).manhattanLength() > 60; };
+        // A drag as a hand makes it: press, a pause, then small moves until the window follows. The pill hands the
+        // move to the window manager, which on a loaded machine takes the pointer late; moves made before that
+        // are lost, so the pointer keeps going (towards the screen's middle) until the pill has moved.
+        const QPoint grab = pill->frameGeometry().center();
+        const QPoint middle = pill->screen()->geometry().center();
+        const QPointF way = QPointF(middle - grab) / std::max(1.0, QLineF(grab, middle).length());
+        run(QStringLiteral("xdotool"), {"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1"});
+        QTest::qWait(200);
+        for (int step = 1; step <= 150 && !moved(); ++step) {
+            // Out and back along one line (at most 480 px from the grab), so a late grab still sees movement.
+            const int travelled = (8 * step) % 960;
+            const double along = travelled <= 480 ? travelled : 960 - travelled;
+            const QPoint to = grab + (way * along).toPoint();
+            run(QStringLiteral("xdotool"), {"mousemove", QString::number(to.x()), QString::number(to.y())});
+            QTest::qWait(80);
+        }
+        run(QStringLiteral("xdotool"), {"mouseup", "1"});
+        QTRY_VERIFY_WITH_TIMEOUT(moved(), 10000);
         QVERIFY(HintPanelController::minimized()); // a drag is no click
         QCOMPARE(activeWindow(), QString::number(other.winId()));
 
