@@ -58,6 +58,14 @@ int run(const QString &program, const QStringList &arguments) {
     return p.exitCode();
 }
 
+QString outputOf(const QString &program, const QStringList &arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(10000))
+        return QStringLiteral("(timed out)");
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 void clickAt(const QPoint &point) {
     run(QStringLiteral("xdotool"),
         {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
@@ -119,7 +127,8 @@ private Q_SLOTS:
                                                                 QVariantMap{{"task", uuid}})));
         MainWindowController *controller = AppDelegate::mainWindowOf(delegate.host()->model());
         QVERIFY(controller);
-        QTest::qWait(500);
+        // dunst shows it on its own time; an action before that finds nothing to act on.
+        QTRY_COMPARE_WITH_TIMEOUT(outputOf("dunstctl", {"count", "displayed"}), QStringLiteral("1"), 10000);
         QCOMPARE(run("dunstctl", {"action", "0"}), 0);
         QTRY_COMPARE_WITH_TIMEOUT(controller->navigation().section(), MainNavigation::Section::Tasks, 10000);
         QVERIFY(controller->window() && controller->window()->isVisible());

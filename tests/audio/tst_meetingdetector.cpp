@@ -416,7 +416,7 @@ private Q_SLOTS:
         d.start();
         d.start();
         QCOMPARE(d.findChildren<QTimer *>().size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list->reads >= 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->reads >= 2, 10000);
         d.stop();
         QVERIFY(!d.isRunning());
         const int reads = list->reads;

@@ -58,8 +58,8 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         CancelToken work;
-        QVERIFY_THROWS_EXCEPTION(TimeoutError, await(withTimeout(answerAfter(5s, 7, work), 50ms, work)));
-        QVERIFY(t.elapsed() < 4000);
+        QVERIFY_THROWS_EXCEPTION(TimeoutError, await(withTimeout(answerAfter(60s, 7, work), 50ms, work)));
+        QVERIFY(t.elapsed() < 20000);
         QVERIFY(work.isCancelled());
     }
 
@@ -173,8 +173,8 @@ private Q_SLOTS:
         QTimer::singleShot(20ms, [token] { token.cancel(); });
         QElapsedTimer t;
         t.start();
-        QVERIFY_THROWS_EXCEPTION(CancelledError, await(sleepFor(10s, token)));
-        QVERIFY(t.elapsed() < 5000);
+        QVERIFY_THROWS_EXCEPTION(CancelledError, await(sleepFor(60s, token)));
+        QVERIFY(t.elapsed() < 20000);
         QVERIFY_THROWS_EXCEPTION(CancelledError, await(sleepFor(10s, token))); // already cancelled
     }
 

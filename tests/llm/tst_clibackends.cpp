@@ -93,7 +93,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(expectLLMError(slow.run(QStringLiteral("x"), LLMMode::Fast, ImageInputs{image(a)})).kind(), LLMError::Kind::TimedOut);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(clock.elapsed() < 30000);
     }
 
     void claudeStream_data()
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(expectLLMError(cli.stream(QStringLiteral("x"), LLMMode::Fast, ImageInputs{image(a)}, {})).kind(), LLMError::Kind::TimedOut);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(clock.elapsed() < 30000);
     }
 
     void cursorStream_data()

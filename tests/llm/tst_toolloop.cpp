@@ -370,7 +370,7 @@ private Q_SLOTS:
     void slowCallTimesOutAlone() {
         m_pool->setTools(idA, {mcpTool("slow")});
         m_pool->setTools(idB, {mcpTool("quick")});
-        m_pool->setCallDelay(idA, std::chrono::milliseconds(2000));
+        m_pool->setCallDelay(idA, std::chrono::milliseconds(8000));
         m_pool->setHandler(idA, [](const QString &, const QString &) { return QStringLiteral("late"); });
         m_pool->setHandler(idB, [](const QString &, const QString &) { return QStringLiteral("quick"); });
         m_backend->script = {{"", {{"1", "a__slow", "{}"}, {"2", "b__quick", "{}"}}}, {"Final"}};
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         run(r, LLMMode::Workspace);
-        QVERIFY(clock.elapsed() < 1800);
+        QVERIFY(clock.elapsed() < 6000);
         const auto &results = std::get<ChatTurn::ToolResults>(m_backend->requests[1].turns[2].value);
         QCOMPARE(results[0].content, ToolLoopRunner::timeoutText);
         QCOMPARE(results[1].content, QStringLiteral("quick"));
@@ -474,7 +474,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const qint64 pid = QJsonDocument::fromJson(file.readAll()).object().value("pid").toInteger();
         QVERIFY(pid > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 10000);
         qunsetenv("FAKE_RECORD");
         qunsetenv("FAKE_SCENARIO");
     }

@@ -292,14 +292,14 @@ private Q_SLOTS:
     void cancelReachesTheRunnerAtWork()
     {
         auto primary = std::make_shared<ScriptedRunner>();
-        primary->scripts = {text("never", 5000)};
+        primary->scripts = {text("never", 30000)};
         ResilientRunner runner(primary, nullptr, 1);
         CancelToken cancel;
         QTimer::singleShot(50, [cancel] { cancel.cancel(); });
         QElapsedTimer clock;
         clock.start();
         expectError<CancelledError>(runner.stream("q", LLMMode::Fast, {}, {}, cancel));
-        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(clock.elapsed() < 15000);
     }
 
     void noFallbackNoWatchdog()

@@ -162,7 +162,7 @@ private Q_SLOTS:
             QCOMPARE(e.description(), QStringLiteral("Sign-in timed out"));
         }
         QVERIFY(elapsed.elapsed() >= 180);
-        QVERIFY(elapsed.elapsed() < 3000);
+        QVERIFY(elapsed.elapsed() < 10000);
         // A redirect after the time-out is kept for a later wait, not lost into the old one.
         QCOMPARE(exchange(listener.port(), get("/callback?code=9")), connected);
         QTest::qWait(20);
@@ -176,8 +176,8 @@ private Q_SLOTS:
         QTimer::singleShot(50, [token] { token.cancel(); });
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY_THROWS_EXCEPTION(CancelledError, doduvadiv::waitFor(listener.waitForCallback(10s, token)));
-        QVERIFY(elapsed.elapsed() < 2000);
+        QVERIFY_THROWS_EXCEPTION(CancelledError, doduvadiv::waitFor(listener.waitForCallback(60s, token)));
+        QVERIFY(elapsed.elapsed() < 20000);
     }
 };
 

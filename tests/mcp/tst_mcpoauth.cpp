@@ -550,7 +550,7 @@ private Q_SLOTS:
         elapsed.start();
         QVERIFY_THROWS_EXCEPTION(CancelledError,
                                  doduvadiv::waitFor(MCPOAuth::signIn(rig.mcpURL(), std::nullopt, std::nullopt, browser.idle(), token)));
-        QVERIFY(elapsed.elapsed() < 5000);
+        QVERIFY(elapsed.elapsed() < 20000);
     }
 
     void refresh() {

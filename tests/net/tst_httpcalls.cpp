@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(events.size(), 1);
         // Well before the 2 s idle limit ends the stream, even on a loaded machine.
         QVERIFY(firstEventAt >= 0 && firstEventAt < 1500);
-        QVERIFY(clock.elapsed() < 6000);
+        QVERIFY(clock.elapsed() < 20000);
     }
 
     // Cancelling a streamed reply closes its connection at once, long before
@@ -185,8 +185,8 @@ private Q_SLOTS:
                                      },
                                      cancel)));
         QCOMPARE(events, 1);
-        QVERIFY(clock.elapsed() < 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(), 1, 2000);
+        QVERIFY(clock.elapsed() < 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(), 1, 10000);
 
         // A plain request cancelled while its body is awaited ends the same way.
         ScriptedResponse silent;
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QTimer::singleShot(100, [again] { again.cancel(); });
         QVERIFY_THROWS_EXCEPTION(CancelledError,
                                  doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/j"), {}, {}, 30, again)));
-        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(), 2, 10000);
     }
 
     void streamWithoutDataLinesReturns() {

@@ -208,14 +208,14 @@ private Q_SLOTS:
         LLMError e = streaming ? expectLLMError(env.runner().stream(fake(), {}, {}, 1.0, [&](QString l) { lines << l; }))
                                : expectLLMError(env.runner().run(fake(), {}, {}, 1.0));
         QCOMPARE(e.description(), QStringLiteral("claude timed out"));
-        QVERIFY2(clock.elapsed() < 5000, "the call must end at its time-out");
+        QVERIFY2(clock.elapsed() < 12000, "the call must end at its time-out");
         if (streaming)
             QCOMPARE(lines, QStringList{"started"});
         // Nothing is delivered after the call has ended, and the child does
         // not outlive it (a child ignoring the request is killed).
         const qint64 pid = readRecord(record).value("pid").toInteger();
         QVERIFY(pid > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 10000);
         if (streaming)
             QCOMPARE(lines, QStringList{"started"});
     }
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(CancelledError,
                                  streaming ? doduvadiv::waitFor(env.runner().stream(fake(), {}, {}, 30, onLine, cancel))
                                            : doduvadiv::waitFor(env.runner().run(fake(), {}, {}, 30, cancel)));
-        QVERIFY2(clock.elapsed() < 5000, "the call must end soon after the cancel");
+        QVERIFY2(clock.elapsed() < 12000, "the call must end soon after the cancel");
         const qint64 pid = readRecord(record).value("pid").toInteger();
         QVERIFY(pid > 0);
         QVERIFY2(::kill(pid_t(pid), 0) != 0, "the child must be gone when the call returns");

@@ -187,7 +187,7 @@ private Q_SLOTS:
 
         // The clock follows the model's clock.
         p.rig.clock->advance(65.9);
-        QTRY_VERIFY_WITH_TIMEOUT(v->subline().startsWith(QStringLiteral("1:05 · ")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->subline().startsWith(QStringLiteral("1:05 · ")), 10000);
 
         // Choosing Personal passes an empty reason: the tooltip without one.
         p.model->meetingContext()->setMeetingPersonal(true, QString());

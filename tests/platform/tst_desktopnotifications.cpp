@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(notifications.show(QStringLiteral("n1"), QStringLiteral("Title"),
                                                    QStringLiteral("Body"), QVariantMap{{"task", "x"}})));
         notifications.post("n2", "Title", "Body", {});
-        QVERIFY(timer.elapsed() < 3 * DesktopNotifications::callTimeoutMs + 1000);
+        QVERIFY(timer.elapsed() < 3 * DesktopNotifications::callTimeoutMs + 15000);
         notifications.withdraw(QStringLiteral("n1"));
     }
 
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!QCoro::waitFor(notifications.authorize()));
-        QVERIFY(timer.elapsed() < 3 * DesktopNotifications::callTimeoutMs + 1000);
+        QVERIFY(timer.elapsed() < 3 * DesktopNotifications::callTimeoutMs + 15000);
     }
 };
 

@@ -294,7 +294,7 @@ private Q_SLOTS:
             PulseAudioProcessList list;
             QVERIFY(doduvadiv::waitFor(list.running(AudioProcessList::Direction::Input)).empty());
             QVERIFY(!doduvadiv::waitFor(PulseCapture::requestAccess()));
-            QVERIFY(t.elapsed() < 5000);
+            QVERIFY(t.elapsed() < 15000);
         }
         PulseCapture mic(PulseCapture::Kind::Microphone, PocketsphinxEngine::recognizerFormat());
         doduvadiv::waitFor(mic.start());

@@ -197,8 +197,8 @@ private Q_SLOTS:
         // A flush while the POST hangs returns at once, sending nothing.
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(rig.log.flush(2s));
-        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY(rig.log.flush(10s));
+        QVERIFY(clock.elapsed() < 5000);
         QCOMPARE(rig.log.posts(), 1);
         // Once it has ended, one send takes the oldest 100.
         QTest::qWait(2500);

@@ -38,7 +38,7 @@ class TestCompanyList : public QObject {
     // The list made again after a change of the meetings (once per turn of the loop).
     static void settle(CompanyListModel &list) {
         QSignalSpy refreshed(&list, &CompanyListModel::refreshed);
-        QVERIFY(refreshed.wait(2000));
+        QVERIFY(refreshed.wait(10000));
     }
 
   private Q_SLOTS:

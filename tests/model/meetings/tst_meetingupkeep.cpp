@@ -68,8 +68,13 @@ private Q_SLOTS:
                                                      .clock = rig.clock,
                                                      .delay = std::chrono::milliseconds(0)});
         pass.recapInterruptedMeetings();
-        QTest::qWait(50);
-        QCOMPARE(rig.log(*model).contains("recap after an interrupted call: Cut off"), recapped);
+        const auto logged = [&] { return rig.log(*model).contains("recap after an interrupted call: Cut off"); };
+        if (recapped) {
+            QTRY_VERIFY_WITH_TIMEOUT(logged(), 10000);
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!logged());
+        }
     }
 
     // Absent reads as work; setting false stores an explicit false; an

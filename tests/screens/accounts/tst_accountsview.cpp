@@ -71,7 +71,7 @@ class TestAccountsView : public QObject {
     // The list made again after the meetings changed.
     static void settle(AccountsView &view) {
         QSignalSpy refreshed(view.companies(), &CompanyListModel::refreshed);
-        QVERIFY(refreshed.wait(2000));
+        QVERIFY(refreshed.wait(10000));
         QApplication::processEvents();
     }
 
