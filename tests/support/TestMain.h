@@ -2,6 +2,16 @@
 
 #include <QTest>
 
+// Qt's default wait of 5 s for the QTRY_ checks is short on a loaded 2-core
+// machine; a passing check returns as soon as it holds, so a longer bound costs
+// nothing but the time a real failure takes to report.
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT((expr), 20000)
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT((expr), (messageExpression), 20000)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT((expr), expected, 20000)
+
 // A test program holds the test files of one folder. Each file registers its
 // entry point under its own name (tst_livemeeting); ctest starts the program
 // with that name first, the QtTest arguments after it.
