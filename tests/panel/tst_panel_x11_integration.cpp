@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 #include "panel/HintPanelController.h"
+#include "panel/ClickOrDrag.h"
 #include "panel/PillView.h"
 
 #include "support/AppModelRig.h"
@@ -90,26 +91,40 @@ private Q_SLOTS:
         // A drag as a hand makes it: press, a pause, then small moves until the window follows. The pill hands the
         // move to the window manager, which on a loaded machine takes the pointer late; moves made before that
         // are lost, so the pointer keeps going (towards the screen's middle) until the pill has moved.
+        // The press goes to the window where X has it (Qt's idea of the place can lag on a loaded machine),
+        // and each move is relative to the pointer.
+        const QString pillID = QString::number(pill->winId());
         const QPoint grab = pill->frameGeometry().center();
         const QPoint middle = pill->screen()->geometry().center();
         const QPointF way = QPointF(middle - grab) / std::max(1.0, QLineF(grab, middle).length());
-        run(QStringLiteral("xdotool"), {"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1"});
+        run(QStringLiteral("xdotool"), {"mousemove", "--window", pillID, QString::number(pill->width() / 2),
+                                        QString::number(pill->height() / 2), "mousedown", "1"});
         QTest::qWait(200);
+        QPoint at;
         for (int step = 1; step <= 150 && !moved(); ++step) {
             // Out and back along one line (at most 480 px from the grab), so a late grab still sees movement.
             const int travelled = (8 * step) % 960;
             const double along = travelled <= 480 ? travelled : 960 - travelled;
-            const QPoint to = grab + (way * along).toPoint();
-            run(QStringLiteral("xdotool"), {"mousemove", QString::number(to.x()), QString::number(to.y())});
+            const QPoint to = (way * along).toPoint();
+            run(QStringLiteral("xdotool"), {"mousemove_relative", "--", QString::number(to.x() - at.x()),
+                                            QString::number(to.y() - at.y())});
+            at = to;
             QTest::qWait(80);
         }
         run(QStringLiteral("xdotool"), {"mouseup", "1"});
-        QTRY_VERIFY_WITH_TIMEOUT(moved(), 10000);
+        auto *surface = pill->findChild<ClickOrDrag *>();
+        QVERIFY(surface);
+        QTRY_VERIFY2_WITH_TIMEOUT(moved(), qPrintable(QStringLiteral("drags started %1; pill at %2,%3 (was %4,%5), grabbed at %6,%7; X says %8")
+                                                         .arg(surface->dragsStarted())
+                                                         .arg(pill->frameGeometry().x()).arg(pill->frameGeometry().y())
+                                                         .arg(before.x()).arg(before.y()).arg(grab.x()).arg(grab.y())
+                                                         .arg(run(QStringLiteral("xdotool"), {"getwindowgeometry", QString::number(pill->winId())}).simplified())),
+                                  10000);
         QVERIFY(HintPanelController::minimized()); // a drag is no click
         QCOMPARE(activeWindow(), QString::number(other.winId()));
 
-        const QPoint centre = pill->frameGeometry().center();
-        run(QStringLiteral("xdotool"), {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+        run(QStringLiteral("xdotool"), {"mousemove", "--window", pillID, QString::number(pill->width() / 2),
+                                        QString::number(pill->height() / 2), "click", "1"});
         QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 10000);
         QVERIFY(!pill->isVisible());
         QVERIFY(!HintPanelController::minimized());
