@@ -4,6 +4,7 @@
 #include "richtext/CodeCard.h"
 #include "richtext/FormattedMessageEditor.h"
 #include "widgets/BusyIndicator.h"
+#include "widgets/CardSurface.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
@@ -192,12 +193,7 @@ void FollowUpCard::copy() {
 
 void FollowUpCard::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor c = NamedColors::color(NamedColor::Label, palette());
-    c.setAlphaF(0.04);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    paintCardSurface(p, QRectF(rect()), palette());
 }
 
 } // namespace doduvadiv::app

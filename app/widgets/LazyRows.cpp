@@ -303,9 +303,10 @@ void LazyRows::placeVisible() {
             release(id);
         return;
     }
+    // One screen of overscan, half above and half below.
     const int view = viewport()->height();
-    const int from = verticalScrollBar()->value() - view;
-    const int to = verticalScrollBar()->value() + 2 * view;
+    const int from = verticalScrollBar()->value() - view / 2;
+    const int to = verticalScrollBar()->value() + view + view / 2;
     // The first line whose bottom reaches `from`, the last whose top is above `to`.
     auto first = std::lower_bound(m_lineTops.begin(), m_lineTops.end(), from);
     size_t line = size_t(std::max<qsizetype>(0, (first - m_lineTops.begin()) - 1));

@@ -12,7 +12,7 @@ class QAbstractItemModel;
 namespace doduvadiv::app {
 
 // A scrolling column (or grid) over an item model that keeps real widgets only
-// for the rows that meet the viewport plus one screen above and below. A row
+// for the rows that meet the viewport plus one screen of overscan. A row
 // keeps its widget while it stays near the viewport, found again by the row's
 // id, so its own state (hover, expanded) survives model signals; widgets of
 // rows that scroll away are reused for rows that scroll in. Heights are asked

@@ -1,6 +1,7 @@
 #include "widgets/SpeakingCard.h"
 
 #include "model/meetings/MeetingRules.h"
+#include "widgets/CardSurface.h"
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
@@ -80,12 +81,7 @@ QStringList SpeakingCard::texts() const {
 
 void SpeakingCard::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor c = NamedColors::color(NamedColor::Label, palette());
-    c.setAlphaF(0.04);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    paintCardSurface(p, QRectF(rect()), palette());
 }
 
 } // namespace doduvadiv::app

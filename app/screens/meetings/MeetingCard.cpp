@@ -274,7 +274,7 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
     }
     m_spaceButton->setVisible(model || space);
     m_spaceButton->setEnabled(model != nullptr);
-    m_spaceButton->setText(space ? QString(space->name).replace(QLatin1Char('&'), QStringLiteral("&&")) : QStringLiteral("No space"));
+    m_spaceButton->setText(space ? MeetingParts::menuText(space->name) : QStringLiteral("No space"));
     m_spaceButton->setIcon(Symbols::icon(space ? QStringLiteral("folder") : QStringLiteral("square.dashed"),
                                          NamedColors::color(NamedColor::SecondaryLabel, palette())));
     m_hints->setText(QString::number(meeting.hints.size()));

@@ -24,27 +24,6 @@
 
 namespace doduvadiv::app {
 
-namespace {
-
-class HeaderTintedRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor c = NamedColors::color(NamedColor::Accent, palette());
-        c.setAlphaF(0.08);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-};
-
-QString headerMenuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
-} // namespace
 
 MeetingHeader::MeetingHeader(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
     m_column = new QVBoxLayout(this);
@@ -88,7 +67,7 @@ void MeetingHeader::setMeeting(const MeetingRecord &meeting) {
         const auto it = std::find_if(all.begin(), all.end(),
                                      [&](const LocalWorkspace &w) { return w.id == *meeting.suggestedWorkspace; });
         if (it != all.end()) {
-            m_suggestion = new HeaderTintedRow(this);
+            m_suggestion = new MeetingParts::TintedBox(10, this);
             auto *row = new QHBoxLayout(m_suggestion);
             row->setContentsMargins(12, 12, 12, 12);
             row->setSpacing(10);
@@ -101,7 +80,7 @@ void MeetingHeader::setMeeting(const MeetingRecord &meeting) {
             text->setWordWrap(true);
             row->addWidget(text, 1);
             m_keepHere = new QPushButton(QStringLiteral("Keep Here"), m_suggestion);
-            m_move = new QPushButton(QStringLiteral("Move to ") + headerMenuText(it->name), m_suggestion);
+            m_move = new QPushButton(QStringLiteral("Move to ") + MeetingParts::menuText(it->name), m_suggestion);
             m_move->setDefault(true);
             row->addWidget(m_keepHere);
             row->addWidget(m_move);
@@ -154,7 +133,7 @@ void MeetingHeader::setMeeting(const MeetingRecord &meeting) {
     m_space->setFont(TextStyles::caption());
     m_space->setIconSize({11, 11});
     const auto space = m_model->workspaceItems()->space(meeting.spaceID);
-    m_space->setText(space ? headerMenuText(space->name) : QStringLiteral("No space"));
+    m_space->setText(space ? MeetingParts::menuText(space->name) : QStringLiteral("No space"));
     m_space->setIcon(Symbols::icon(space ? QStringLiteral("folder") : QStringLiteral("square.dashed"), secondary));
     auto *menu = new QMenu(m_space);
     m_space->setMenu(menu);
@@ -175,7 +154,7 @@ void MeetingHeader::setMeeting(const MeetingRecord &meeting) {
         menu->addSeparator();
         QMenu *sub = menu->addMenu(QStringLiteral("Move to Workspace"));
         for (const LocalWorkspace &w : others)
-            connect(sub->addAction(headerMenuText(w.name)), &QAction::triggered, this, [this, id = w.id] { moveTo(id); });
+            connect(sub->addAction(MeetingParts::menuText(w.name)), &QAction::triggered, this, [this, id = w.id] { moveTo(id); });
     });
     fr->addWidget(m_space);
     m_facts << m_space;

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 
 namespace doduvadiv::app::MeetingParts {
 
@@ -31,6 +32,18 @@ QColor tint(MeetingRules::Tint tint, const QPalette &palette) {
     }
     return {};
 }
+
+void TintedBox::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = NamedColors::color(NamedColor::Accent, palette());
+    c.setAlphaF(0.08);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
+
+QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 QLabel *plain(const QString &text, const QFont &font, QWidget *parent) {
     auto *l = new QLabel(parent);
@@ -73,8 +86,7 @@ void fillSpaceMenu(QMenu *menu, AppModel &model, const QString &meetingID, const
     if (!model.data()->spaces().empty())
         menu->addSeparator();
     for (const Space &s : model.data()->spaces()) {
-        // A name is data: "&" must not become a mnemonic.
-        QAction *a = menu->addAction(QString(s.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction *a = menu->addAction(menuText(s.name));
         a->setCheckable(true);
         a->setChecked(current == s.id);
         QObject::connect(a, &QAction::triggered, menu, [m, meetingID, id = s.id] {

@@ -23,23 +23,6 @@ namespace doduvadiv::app {
 
 namespace {
 
-// The banner's tinted, rounded background.
-class MeetingsBanner : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor c = NamedColors::color(NamedColor::Accent, palette());
-        c.setAlphaF(0.08);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-};
-
 QWidget *meetingsEmptyState(QWidget *parent) {
     auto *w = new QWidget(parent);
     auto *col = new QVBoxLayout(w);
@@ -133,7 +116,7 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent
     auto *header = new QWidget;
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(0, 0, 0, 0);
-    m_banner = new MeetingsBanner(header);
+    m_banner = new MeetingParts::TintedBox(12, header);
     auto *row = new QHBoxLayout(m_banner);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);

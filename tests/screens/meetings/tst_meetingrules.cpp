@@ -6,7 +6,12 @@
 
 #include "model/meetings/MeetingRules.h"
 
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <cmath>
 #include <limits>
 
@@ -263,6 +268,35 @@ private Q_SLOTS:
         QCOMPARE(statusTitle(WorkItem::Status::InProgress), "In progress");
         QCOMPARE(statusTitle(WorkItem::Status::InReview), "In review");
         QCOMPARE(statusTitle(WorkItem::Status::Done), "Done");
+    }
+
+    void aTranslationChangesTheStatusTitleOnly() {
+        const QString lrelease = QLibraryInfo::path(QLibraryInfo::BinariesPath) + "/lrelease";
+        QVERIFY2(QFileInfo::exists(lrelease), "lrelease (qt6-l10n-tools) is not installed");
+        QTemporaryDir dir;
+        QFile ts(dir.filePath("de.ts"));
+        QVERIFY(ts.open(QIODevice::WriteOnly));
+        ts.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS><TS version="2.1" language="de">
+<context><name>Localizable</name>
+<message><source>status.done</source><translation>Erledigt</translation></message>
+</context></TS>
+)");
+        ts.close();
+        QProcess p;
+        p.start(lrelease, {dir.filePath("de.ts"), "-qm", dir.filePath("de.qm")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QTranslator german;
+        QVERIFY(german.load(dir.filePath("de.qm")));
+        QCoreApplication::installTranslator(&german);
+        const QString done = statusTitle(WorkItem::Status::Done);
+        const QString todo = statusTitle(WorkItem::Status::Todo);
+        const QString doneButton = QCoreApplication::translate("Localizable", "Done");
+        QCoreApplication::removeTranslator(&german);
+        QCOMPARE(done, "Erledigt");
+        QCOMPARE(todo, "To do");
+        QCOMPARE(doneButton, "Done"); // a "Done" elsewhere is its own text
     }
 };
 

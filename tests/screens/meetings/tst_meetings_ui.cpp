@@ -53,6 +53,16 @@ QStringList cardTitles(MeetingsView &view) {
     return out;
 }
 
+// The view built, sized, shown and settled.
+template <typename View, typename... Args>
+std::unique_ptr<View> shown(QSize size, Args &&...args) {
+    auto view = std::make_unique<View>(std::forward<Args>(args)...);
+    view->resize(size);
+    view->show();
+    MeetingsRig::settle(*view);
+    return view;
+}
+
 class TestMeetingsUi : public QObject {
     Q_OBJECT
 
@@ -66,10 +76,8 @@ private Q_SLOTS:
     void anEmptyWorkspaceShowsThePlaceholder() {
         MeetingsRig rig;
         rig.build();
-        MeetingsView view(*rig.model, rig.nav);
-        view.resize(900, 600);
-        view.show();
-        MeetingsRig::settle(view);
+        auto shownView = shown<MeetingsView>({900, 600}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
         QVERIFY(view.showsEmptyState());
         QVERIFY(!view.showsBanner());
         QCOMPARE(view.titleText(), "Meetings");
@@ -79,10 +87,8 @@ private Q_SLOTS:
     void theGridShowsCardsSearchesAndFiles() {
         MeetingsRig rig;
         rig.seeded();
-        MeetingsView view(*rig.model, rig.nav);
-        view.resize(1000, 900);
-        view.show();
-        MeetingsRig::settle(view);
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
         QVERIFY(!view.showsEmptyState());
         QCOMPARE(cardTitles(view), QStringList({"Platform standup", "Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
         QCOMPARE(view.grid()->columns(), 3); // (1000 − 40 + 16) / 306
@@ -149,9 +155,8 @@ private Q_SLOTS:
     void fileAllFilesWhatIsStillSuggested() {
         MeetingsRig rig;
         rig.seeded();
-        MeetingsView view(*rig.model, rig.nav);
-        view.resize(1000, 900);
-        view.show();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
         QTRY_VERIFY(view.showsBanner());
         // Dismissed elsewhere after the banner counted it.
         rig.model->settings()->dismissSpaceSuggestion(MeetingsRig::loose1);
@@ -163,10 +168,8 @@ private Q_SLOTS:
     void theCardMenuAndTheClick() {
         MeetingsRig rig;
         rig.seeded();
-        MeetingsView view(*rig.model, rig.nav);
-        view.resize(1000, 900);
-        view.show();
-        MeetingsRig::settle(view);
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
         QMenu *menu = view.menuFor(MeetingsRig::plain);
         QStringList top;
         for (QAction *a : menu->actions())
@@ -197,10 +200,8 @@ private Q_SLOTS:
     void aNewMeetingInsertsOneCard() {
         MeetingsRig rig;
         rig.seeded();
-        MeetingsView view(*rig.model, rig.nav);
-        view.resize(1000, 900);
-        view.show();
-        MeetingsRig::settle(view);
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
         QWidget *kept = view.card(MeetingsRig::plain);
         const int created = view.grid()->widgetsCreated();
         rig.model->meetings()->upsert(MeetingsRig::meeting("55555555-0000-4000-8000-000000000005", "Brand new", 0, 5));
@@ -217,10 +218,8 @@ private Q_SLOTS:
         for (int i = 0; i < 600; ++i)
             many.push_back(MeetingsRig::meeting(JSON::newUUID(), QString("Meeting %1").arg(i), i % 50, 10));
         rig.model->meetings()->setMeetings(many);
-        MeetingsView view(*rig.model, rig.nav);
-        view.resize(1000, 700);
-        view.show();
-        MeetingsRig::settle(view);
+        auto shownView = shown<MeetingsView>({1000, 700}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
         QTRY_COMPARE(view.rows()->rowCount(), 600);
         QScrollBar *bar = view.grid()->verticalScrollBar();
         for (int y = 0; y <= bar->maximum(); y += 200)
@@ -238,10 +237,8 @@ private Q_SLOTS:
         UserProfile profile = rig.model->data()->profile();
         profile.name = "Ada Lovelace";
         rig.model->data()->setProfile(profile);
-        MeetingDetailView view(*rig.model, rig.nav, MeetingsRig::plain);
-        view.resize(1000, 900);
-        view.show();
-        MeetingsRig::settle(view);
+        auto shownView = shown<MeetingDetailView>({1000, 900}, *rig.model, rig.nav, MeetingsRig::plain);
+        MeetingDetailView &view = *shownView;
         QVERIFY(!view.notFound());
         QCOMPARE(view.header()->titleText(), "Platform standup");
         QCOMPARE(view.header()->factTexts(), QStringList({"Dec 13, 2026, 12:00 PM", "1 h 5 min", "zoom", "No space", "Call ended"}));
@@ -362,9 +359,8 @@ private Q_SLOTS:
         MeetingRecord m = *rig.model->meetings()->find(MeetingsRig::plain);
         m.suggestedWorkspace = other.id;
         rig.model->meetings()->upsert(m);
-        MeetingDetailView view(*rig.model, rig.nav, MeetingsRig::plain);
-        view.resize(1000, 700);
-        view.show();
+        auto shownView = shown<MeetingDetailView>({1000, 700}, *rig.model, rig.nav, MeetingsRig::plain);
+        MeetingDetailView &view = *shownView;
         QTRY_VERIFY(view.header()->suggestionRow());
         QCOMPARE(view.header()->moveButton()->text(), "Move to Client");
         QVERIFY(entry(view.header()->spaceMenu(), "Client"));
