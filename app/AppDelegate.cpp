@@ -7,6 +7,8 @@
 #include "panel/HintPanelController.h"
 #include "screens/accounts/AccountsView.h"
 #include "screens/home/HomeView.h"
+#include "screens/meetings/MeetingDetailView.h"
+#include "screens/meetings/MeetingsView.h"
 #include "screens/sources/SourcesView.h"
 #include "tray/TrayIcon.h"
 #include "window/MainView.h"
@@ -152,6 +154,14 @@ void AppDelegate::start() {
                              [](AppModel &model, MainNavigation &nav, QWidget *parent) -> QWidget * {
                                  return new HomeView(model, nav, parent);
                              });
+    MainView::registerScreen(MainNavigation::Section::Meetings,
+                             [](AppModel &model, MainNavigation &nav, QWidget *parent) -> QWidget * {
+                                 return new MeetingsView(model, nav, parent);
+                             });
+    MainView::registerMeetingPage(
+        [](AppModel &model, MainNavigation &nav, const QString &id, QWidget *parent) -> QWidget * {
+            return new MeetingDetailView(model, nav, id, parent);
+        });
     MainView::registerScreen(MainNavigation::Section::Sources,
                              [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
                                  return new SourcesView(model, parent);

@@ -73,6 +73,7 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     parser.addOption(QCommandLineOption(QStringLiteral("mcp"), QStringLiteral("MCP server")));
     parser.addOption(QCommandLineOption(QStringLiteral("demo"), QStringLiteral("demo mode")));
     parser.addOption(QCommandLineOption(QStringLiteral("demo-scene"), QStringLiteral("demo scene"), QStringLiteral("name")));
+    parser.addOption(QCommandLineOption(QStringLiteral("tab"), QStringLiteral("meeting tab to open on"), QStringLiteral("name")));
     parser.parse(arguments);
     QStringList links;
     for (const QString &argument : arguments.mid(1))

@@ -984,6 +984,12 @@ void AppModel::handleLaunchArguments() {
         m_followUps->draftFollowUp(arguments.at(followUp + 1).toUpper());
     if (arguments.contains(QStringLiteral("--glossary-guide")))
         m_followUps->makeGlossaryGuide(std::nullopt); // the main window's space filter is all meetings at launch
+    // "--tab <name>": the tab a meeting's page opens on; without it, none is remembered.
+    const qsizetype tab = arguments.indexOf(QStringLiteral("--tab"));
+    if (tab >= 0 && tab + 1 < arguments.size())
+        Settings::setValue(QStringLiteral("openTab"), arguments.at(tab + 1));
+    else
+        Settings::remove(QStringLiteral("openTab"));
     // "--benchmark <cases> <out> [--setups a,b]" runs and then ends the process.
     if (const std::optional<MemoryBenchmark::Switch> bench = MemoryBenchmark::parse(m_services.launchArguments))
         m_benchmark->runBenchmark(bench->cases, bench->out, bench->only);

@@ -4,6 +4,7 @@
 #include "widgets/TextStyles.h"
 
 #include <QPainter>
+#include <cmath>
 #include <QPainterPath>
 
 namespace doduvadiv::app {
@@ -22,7 +23,9 @@ Chip::Chip(QString text, QColor color, std::optional<QString> systemImage, QWidg
 QSize Chip::sizeHint() const {
     const QFontMetrics metrics(font());
     const int icon = m_image ? iconSize + 4 : 0;
-    return QSize(8 + icon + metrics.horizontalAdvance(m_text) + 8, metrics.height() + 6);
+    // Fractional advances add up: rounded down, the text was cut by its last letters.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1;
+    return QSize(8 + icon + text + 8, metrics.height() + 6);
 }
 
 QSize Chip::minimumSizeHint() const { return QSize(std::min(sizeHint().width(), 40), sizeHint().height()); }

@@ -107,6 +107,19 @@ QString Symbols::freedesktopName(const QString &name) {
         {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
         {QStringLiteral("trash"), QStringLiteral("user-trash")},
         {QStringLiteral("plus"), QStringLiteral("list-add")},
+        {QStringLiteral("calendar"), QStringLiteral("x-office-calendar-symbolic")},
+        {QStringLiteral("clock"), QStringLiteral("alarm-symbolic")},
+        {QStringLiteral("stop.circle"), QStringLiteral("media-playback-stop-symbolic")},
+        {QStringLiteral("tag"), QStringLiteral("bookmark-new-symbolic")},
+        {QStringLiteral("folder"), QStringLiteral("folder-symbolic")},
+        {QStringLiteral("arrow.right.square"), QStringLiteral("go-next-symbolic")},
+        {QStringLiteral("rectangle.stack"), QStringLiteral("view-grid-symbolic")},
+        {QStringLiteral("questionmark.folder"), QStringLiteral("folder-symbolic")},
+        {QStringLiteral("lightbulb.slash"), QStringLiteral("dialog-information-symbolic")},
+        {QStringLiteral("person.crop.circle"), QStringLiteral("avatar-default-symbolic")},
+        {QStringLiteral("envelope"), QStringLiteral("mail-send-symbolic")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
+        {QStringLiteral("square.dashed"), QStringLiteral("folder-new-symbolic")},
     };
     return names.value(name);
 }

@@ -1,0 +1,430 @@
+#include "screens/meetings/MeetingCard.h"
+
+#include "model/AppModel.h"
+#include "model/meetings/Format.h"
+#include "model/meetings/MeetingRules.h"
+#include "records/SampleMeeting.h"
+#include "screens/home/ClampedText.h"
+#include "screens/meetings/MeetingParts.h"
+#include "widgets/Chip.h"
+#include "widgets/FlowLayout.h"
+#include "widgets/NamedColors.h"
+#include "widgets/Spring.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace doduvadiv::app {
+
+namespace {
+
+constexpr int kCardChipHeight = 52;
+constexpr int kCardRadius = 16;
+// Room around the surface for the shadow and the hover growth.
+constexpr int kInsetX = 8, kInsetTop = 4, kInsetBottom = 12;
+
+// The application's square: a gradient of the accent and its symbol in white.
+class CardAppTile : public QWidget {
+public:
+    explicit CardAppTile(QWidget *parent) : QWidget(parent) { setFixedSize(28, 28); }
+    void setApp(const QString &app) {
+        m_app = app;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = MeetingParts::tint(MeetingRules::accent(m_app), palette());
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, c.lighter(115));
+        g.setColorAt(1, c);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        p.fillPath(path, g);
+        const int s = 15;
+        p.drawPixmap((width() - s) / 2, (height() - s) / 2,
+                     Symbols::pixmap(Format::appSymbol(m_app), s, Qt::white, devicePixelRatioF()));
+    }
+
+private:
+    QString m_app;
+};
+
+// Terms laid out from the top; whatever falls below the box's height is cut.
+class CardChipBox : public QWidget {
+public:
+    explicit CardChipBox(QWidget *parent) : QWidget(parent) { setFixedHeight(kCardChipHeight); }
+    void setContent(QWidget *content) {
+        m_content = content;
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    void place() {
+        if (!m_content)
+            return;
+        const int h = m_content->hasHeightForWidth() ? m_content->heightForWidth(width()) : m_content->sizeHint().height();
+        m_content->setGeometry(0, 0, width(), std::max(h, 0));
+    }
+    QPointer<QWidget> m_content;
+};
+
+QLabel *cardIconLabel(const QString &symbol, QWidget *parent, QHBoxLayout *row, QLabel **text) {
+    auto *icon = new QLabel(parent);
+    icon->setPixmap(Symbols::pixmap(symbol, 12, NamedColors::color(NamedColor::SecondaryLabel, parent->palette()),
+                                    parent->devicePixelRatioF()));
+    *text = MeetingParts::plain(QString(), TextStyles::caption(), parent);
+    QPalette p = (*text)->palette();
+    p.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, parent->palette()));
+    (*text)->setPalette(p);
+    auto *pair = new QHBoxLayout;
+    pair->setSpacing(3);
+    pair->addWidget(icon);
+    pair->addWidget(*text);
+    row->addLayout(pair);
+    return icon;
+}
+
+} // namespace
+
+MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleDescription(QStringLiteral("button"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(16 + kInsetX, 16 + kInsetTop, 16 + kInsetX, 16 + kInsetBottom);
+    m_column->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    m_tile = new CardAppTile(this);
+    header->addWidget(m_tile);
+    auto *titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(1);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    m_title = new ClampedText(QString(), this);
+    m_title->setFont(TextStyles::headline());
+    m_title->setMaxLines(1);
+    m_title->setMinimumWidth(40);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    titleRow->addWidget(m_title, 1);
+    m_sample = MeetingParts::plain(QStringLiteral("Sample"), TextStyles::caption2(QFont::DemiBold), this);
+    titleRow->addWidget(m_sample);
+    titleBlock->addLayout(titleRow);
+    m_date = MeetingParts::plain(QString(), TextStyles::caption(), this);
+    QPalette secondary = m_date->palette();
+    secondary.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, palette()));
+    m_date->setPalette(secondary);
+    titleBlock->addWidget(m_date);
+    header->addLayout(titleBlock, 1);
+    m_column->addLayout(header);
+
+    m_excerpt = new ClampedText(QString(), this);
+    m_excerpt->setFont(TextStyles::callout());
+    m_excerpt->setMaxLines(3);
+    m_excerpt->setInk([](const QPalette &p) { return NamedColors::color(NamedColor::SecondaryLabel, p); });
+    m_excerpt->setFixedHeight(QFontMetrics(TextStyles::callout()).lineSpacing() * 3);
+    m_column->addWidget(m_excerpt);
+
+    m_chipBox = new CardChipBox(this);
+    m_column->addWidget(m_chipBox);
+    // Cards of one grid line share its height: the space goes above the divider.
+    m_column->addStretch(1);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,60); background: rgba(128,128,128,60); border: none;"));
+    m_column->addWidget(divider);
+
+    m_suggestion = new QWidget(this);
+    auto *sRow = new QHBoxLayout(m_suggestion);
+    sRow->setContentsMargins(0, 0, 0, 0);
+    sRow->setSpacing(6);
+    auto *sparkle = new QLabel(m_suggestion);
+    sparkle->setPixmap(Symbols::pixmap(Format::sparkles, 12, NamedColors::color(NamedColor::Accent, palette()),
+                                       devicePixelRatioF()));
+    sRow->addWidget(sparkle);
+    m_suggestionText = new QLabel(m_suggestion);
+    m_suggestionText->setTextFormat(Qt::RichText);
+    m_suggestionText->setFont(TextStyles::caption());
+    sRow->addWidget(m_suggestionText, 1);
+    sRow->addSpacing(4);
+    auto tool = [this](const QString &symbol) {
+        auto *b = new QToolButton(m_suggestion);
+        b->setAutoRaise(true);
+        b->setIcon(Symbols::icon(symbol, NamedColors::color(NamedColor::SecondaryLabel, palette())));
+        b->setIconSize({12, 12});
+        b->setFixedSize(22, 22);
+        return b;
+    };
+    m_accept = tool(QStringLiteral("checkmark"));
+    m_dismiss = tool(QStringLiteral("xmark"));
+    m_dismiss->setToolTip(QStringLiteral("Not this space"));
+    sRow->addWidget(m_accept);
+    sRow->addWidget(m_dismiss);
+    m_suggestion->setFixedHeight(22);
+    m_column->addWidget(m_suggestion);
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(12);
+    m_spaceButton = new QToolButton(this);
+    m_spaceButton->setAutoRaise(true);
+    m_spaceButton->setPopupMode(QToolButton::InstantPopup);
+    m_spaceButton->setFont(TextStyles::caption());
+    m_spaceButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_spaceButton->setIconSize({11, 11});
+    m_spaceButton->setMenu(new QMenu(m_spaceButton));
+    connect(m_spaceButton->menu(), &QMenu::aboutToShow, this, [this] {
+        QMenu *menu = m_spaceButton->menu();
+        menu->clear();
+        if (!m_model)
+            return;
+        const MeetingRecord *m = m_model->meetings()->find(m_id);
+        if (m)
+            MeetingParts::fillSpaceMenu(menu, *m_model, m_id, m->spaceID);
+    });
+    footer->addWidget(m_spaceButton);
+    cardIconLabel(QStringLiteral("lightbulb"), this, footer, &m_hints);
+    cardIconLabel(QStringLiteral("text.alignleft"), this, footer, &m_words);
+    m_peopleBox = new QWidget(this);
+    auto *peopleRow = new QHBoxLayout(m_peopleBox);
+    peopleRow->setContentsMargins(0, 0, 0, 0);
+    cardIconLabel(QStringLiteral("person.2"), m_peopleBox, peopleRow, &m_people);
+    footer->addWidget(m_peopleBox);
+    footer->addStretch(1);
+    auto *chevron = new QLabel(this);
+    chevron->setPixmap(Symbols::pixmap(QStringLiteral("chevron.right"), 11,
+                                       NamedColors::color(NamedColor::TertiaryLabel, palette()), devicePixelRatioF()));
+    footer->addWidget(chevron);
+    m_column->addLayout(footer);
+
+    recolour();
+    connect(m_accept, &QToolButton::clicked, this, [this] {
+        if (!m_model)
+            return;
+        const MeetingRecord *m = m_model->meetings()->find(m_id);
+        if (!m)
+            return;
+        if (const auto s = m_model->workspaceItems()->spaceSuggestion(*m))
+            m_model->workspaceItems()->move(m_id, s->space.id);
+    });
+    connect(m_dismiss, &QToolButton::clicked, this, [this] {
+        if (m_model)
+            m_model->settings()->dismissSpaceSuggestion(m_id);
+    });
+}
+
+void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std::optional<Space> &space,
+                       const std::optional<SpaceSuggester::Suggestion> &suggestion, AppModel *model) {
+    m_id = meeting.id;
+    m_app = meeting.app;
+    m_model = model;
+    static_cast<CardAppTile *>(m_tile)->setApp(meeting.app);
+    const QString title = meeting.displayTitle();
+    m_title->setText(QString(title).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    m_sample->setVisible(SampleMeeting::isSample(meeting));
+    const QDateTime now = model ? model->now() : QDateTime::currentDateTimeUtc();
+    m_date->setText(MeetingRules::cardDate(meeting.startedAt, locale()) + QStringLiteral(" \u00B7 ") +
+                    Format::duration(MeetingRules::length(meeting, now)));
+    const MeetingRules::Excerpt ex = MeetingRules::excerpt(meeting, summarizing);
+    QFont f = TextStyles::callout();
+    f.setItalic(ex.italic);
+    m_excerpt->setFont(f);
+    m_excerpt->setText(ex.text.left(2000));
+
+    auto *chips = new QWidget(m_chipBox);
+    auto *flow = new FlowLayout(chips, 6);
+    for (const Hint &h : MeetingRules::chipHints(meeting.hints)) {
+        auto *chip = new Chip(h.term.left(200).simplified(), MeetingParts::tint(MeetingRules::chipTint(h.unfamiliarity), palette()),
+                              std::nullopt, chips);
+        // Shown before the flow measures it: a hidden item counts as empty.
+        chip->show();
+        flow->addWidget(chip);
+    }
+    if (m_chips)
+        m_chips->deleteLater();
+    m_chips = chips;
+    static_cast<CardChipBox *>(m_chipBox)->setContent(chips);
+    chips->show();
+
+    const bool offers = model && !meeting.spaceID && suggestion;
+    m_suggestion->setVisible(offers);
+    if (offers) {
+        m_suggestionText->setText(QStringLiteral("Belongs in <b>") + suggestion->space.name.toHtmlEscaped() +
+                                  QStringLiteral("</b>?"));
+        m_suggestion->setToolTip(suggestion->reason);
+        m_accept->setToolTip(QStringLiteral("Move it to ") + suggestion->space.name + QStringLiteral(". ") +
+                             suggestion->reason + QStringLiteral("."));
+    }
+    m_spaceButton->setVisible(model || space);
+    m_spaceButton->setEnabled(model != nullptr);
+    m_spaceButton->setText(space ? MeetingParts::menuText(space->name) : QStringLiteral("No space"));
+    m_spaceButton->setIcon(Symbols::icon(space ? QStringLiteral("folder") : QStringLiteral("square.dashed"),
+                                         NamedColors::color(NamedColor::SecondaryLabel, palette())));
+    m_hints->setText(QString::number(meeting.hints.size()));
+    m_words->setText(MeetingRules::wordsText(meeting.wordCount(), locale()));
+    m_peopleBox->setVisible(!meeting.attendees.isEmpty());
+    m_people->setText(QString::number(meeting.attendees.size()));
+    setAccessibleName(title);
+}
+
+void MeetingCard::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange)
+        recolour();
+    QWidget::changeEvent(event);
+}
+
+void MeetingCard::recolour() {
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
+    for (QLabel *l : {m_date, m_hints, m_words, m_people}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, secondary);
+        l->setPalette(p);
+    }
+}
+
+void MeetingCard::reset() {
+    m_hovering = false;
+    m_pressed = false;
+    if (m_spring)
+        m_spring->stop();
+    m_hover = 0;
+    update();
+}
+
+QString MeetingCard::titleText() const { return m_title->text(); }
+QString MeetingCard::dateText() const { return m_date->text(); }
+QString MeetingCard::excerptText() const { return m_excerpt->text(); }
+bool MeetingCard::excerptItalic() const { return m_excerpt->font().italic(); }
+
+QStringList MeetingCard::chipTexts() const {
+    QStringList out;
+    if (m_chips)
+        for (Chip *c : m_chips->findChildren<Chip *>(Qt::FindDirectChildrenOnly))
+            out << c->text();
+    return out;
+}
+
+QStringList MeetingCard::footerTexts() const {
+    QStringList out;
+    if (m_spaceButton->isVisibleTo(this))
+        out << m_spaceButton->text();
+    out << m_hints->text() << m_words->text();
+    if (m_peopleBox->isVisibleTo(this))
+        out << m_people->text();
+    return out;
+}
+
+QWidget *MeetingCard::suggestionRow() const { return m_suggestion->isVisibleTo(this) ? m_suggestion : nullptr; }
+QString MeetingCard::suggestionText() const { return m_suggestionText->text(); }
+
+int MeetingCard::cardHeight(bool withSuggestion) const {
+    const int caption = QFontMetrics(TextStyles::caption()).height();
+    const int title = QFontMetrics(TextStyles::headline()).height();
+    const int header = std::max(28, title + 1 + caption);
+    const int footer = std::max(22, caption + 6);
+    int h = kInsetTop + 16 + header + 10 + m_excerpt->height() + 10 + kCardChipHeight + 10 + 1 + 10 + footer + 16 + kInsetBottom;
+    if (withSuggestion)
+        h += 22 + 10;
+    return h;
+}
+
+void MeetingCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double t = m_hover;
+    // Resting: 5 % black, 6 px, 2 down; hovered: 12 %, 12 px, 6 down; 1 % larger.
+    const double scale = 1.0 + 0.01 * t;
+    const double radius = 6 + 6 * t;
+    const double down = 2 + 4 * t;
+    const double alpha = 0.05 + 0.07 * t;
+    const QRectF base = QRectF(rect()).adjusted(kInsetX, kInsetTop, -kInsetX, -kInsetBottom);
+    const QPointF c = base.center();
+    QRectF card(c.x() - base.width() * scale / 2, c.y() - base.height() * scale / 2, base.width() * scale,
+                base.height() * scale);
+    // A soft shadow from a few widening, fading rings.
+    for (int i = int(radius); i > 0; i -= 2) {
+        QColor s(0, 0, 0, int(255 * alpha * (1.0 - double(i) / (radius + 1)) / (radius / 4)));
+        p.setPen(Qt::NoPen);
+        p.setBrush(s);
+        p.drawRoundedRect(card.translated(0, down).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), kCardRadius + i / 2.0,
+                          kCardRadius + i / 2.0);
+    }
+    p.setBrush(palette().color(QPalette::Base));
+    QColor border = palette().color(QPalette::WindowText);
+    border.setAlphaF(0.06);
+    p.setPen(QPen(border, 1));
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(NamedColors::color(NamedColor::Accent, palette()), 2));
+        p.drawRoundedRect(card.adjusted(1, 1, -1, -1), kCardRadius, kCardRadius);
+    }
+}
+
+void MeetingCard::setHovering(bool on) {
+    if (on == m_hovering)
+        return;
+    m_hovering = on;
+    if (m_spring)
+        m_spring->stop();
+    m_hoverFrom = m_hover;
+    auto *spring = new SpringAnimation(Spring{hoverMs / 1000.0, 0.85}, this);
+    const double to = on ? 1 : 0;
+    connect(spring, &SpringAnimation::progressed, this, [this, to](double v) {
+        m_hover = m_hoverFrom + (to - m_hoverFrom) * v;
+        update();
+    });
+    m_spring = spring;
+    spring->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MeetingCard::enterEvent(QEnterEvent *event) {
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void MeetingCard::leaveEvent(QEvent *event) {
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void MeetingCard::mousePressEvent(QMouseEvent *event) {
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void MeetingCard::mouseReleaseEvent(QMouseEvent *event) {
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click)
+        Q_EMIT clicked();
+}
+
+void MeetingCard::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        Q_EMIT clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MeetingCard::contextMenuEvent(QContextMenuEvent *event) { Q_EMIT menuRequested(event->globalPos()); }
+
+} // namespace doduvadiv::app

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "records/MeetingRecord.h"
+#include "records/Space.h"
+#include "records/SpaceSuggester.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace doduvadiv {
+class AppModel;
+}
+
+namespace doduvadiv::app {
+
+class ClampedText;
+class SpringAnimation;
+
+// One stored meeting in the meetings grid: its application, title, start and
+// length, a recap excerpt, its most unfamiliar terms, an offer to file it in a
+// suggested space, its space and counts. Fixed height (the excerpt always
+// takes three lines, the terms at most 52 px), so the grid places cards
+// without building them. The whole card is one click target. Main thread.
+class MeetingCard : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int hoverMs = 200;
+
+    explicit MeetingCard(QWidget *parent = nullptr);
+
+    // What the card shows; without a model it is read-only.
+    void show(const MeetingRecord &meeting, bool summarizing, const std::optional<Space> &space,
+              const std::optional<SpaceSuggester::Suggestion> &suggestion, AppModel *model);
+    using QWidget::show;
+    // Back to a fresh card's state before it shows another meeting.
+    void reset();
+
+    const QString &meetingID() const { return m_id; }
+    QString titleText() const;
+    QString dateText() const;
+    QString excerptText() const;
+    bool excerptItalic() const;
+    QStringList chipTexts() const;
+    QStringList footerTexts() const;
+    // The suggestion row's text and buttons (null without one).
+    QWidget *suggestionRow() const;
+    QString suggestionText() const;
+    QToolButton *acceptButton() const { return m_accept; }
+    QToolButton *dismissButton() const { return m_dismiss; }
+    bool hovering() const { return m_hovering; }
+    double hoverProgress() const { return m_hover; }
+    // The card's height with or without its suggestion row.
+    int cardHeight(bool withSuggestion) const;
+
+Q_SIGNALS:
+    void clicked();
+    void menuRequested(const QPoint &globalPos);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void recolour();
+    void setHovering(bool on);
+
+    QString m_id;
+    QString m_app;
+    bool m_hovering = false;
+    bool m_pressed = false;
+    double m_hover = 0; // 0 resting … 1 hovered, on the spring
+    double m_hoverFrom = 0;
+    QPointer<SpringAnimation> m_spring;
+    QPointer<AppModel> m_model;
+    QWidget *m_tile;
+    ClampedText *m_title;
+    QLabel *m_sample;
+    QLabel *m_date;
+    ClampedText *m_excerpt;
+    QWidget *m_chipBox;
+    QWidget *m_chips = nullptr;
+    QWidget *m_suggestion;
+    QLabel *m_suggestionText;
+    QToolButton *m_accept;
+    QToolButton *m_dismiss;
+    QToolButton *m_spaceButton;
+    QLabel *m_hints;
+    QLabel *m_words;
+    QLabel *m_people;
+    QWidget *m_peopleBox;
+    QVBoxLayout *m_column;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "model/meetings/MeetingListModel.h"
+#include "model/meetings/MeetingsFilter.h"
+#include "model/navigation/MainNavigation.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+
+namespace doduvadiv {
+class AppModel;
+}
+
+namespace doduvadiv::app {
+
+class LazyRows;
+class MeetingCard;
+
+// The meetings section while no meeting is open: a searchable grid of meeting
+// cards over the selected space's meetings, a banner that files the
+// suggested ones, and each card's menu (move, recap again, delete). A click
+// on a card opens the meeting through the navigation. Main thread.
+class MeetingsView : public QWidget {
+    Q_OBJECT
+
+public:
+    MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
+
+    QString titleText() const;
+    QLineEdit *searchField() const { return m_search; }
+    LazyRows *grid() const { return m_grid; }
+    MeetingsFilter *rows() const { return m_filter; }
+    bool showsEmptyState() const;
+    bool showsBanner() const;
+    QString bannerText() const;
+    QPushButton *fileAllButton() const { return m_fileAll; }
+    // The card alive for a meeting, if it is near the viewport.
+    MeetingCard *card(const QString &meetingID) const;
+    // The menu a card opened last.
+    QMenu *lastMenu() const { return m_menu; }
+    // The meetings the banner counts, as it last counted them.
+    const std::vector<MeetingRecord> &suggestedMeetings() const { return m_suggested; }
+    // Builds a card's menu (as a secondary click does) without showing it.
+    QMenu *menuFor(const QString &meetingID);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+    void scheduleBanner();
+    void updateBanner();
+    void updateTitle();
+
+    QPointer<AppModel> m_model;
+    MainNavigation &m_nav;
+    MeetingListModel *m_list;
+    MeetingsFilter *m_filter;
+    QLabel *m_title;
+    QLineEdit *m_search;
+    QStackedWidget *m_stack;
+    LazyRows *m_grid;
+    QWidget *m_banner;
+    QLabel *m_bannerText;
+    QPushButton *m_fileAll;
+    MeetingCard *m_measure;
+    QPointer<QMenu> m_menu;
+    std::vector<MeetingRecord> m_suggested;
+    bool m_bannerPending = false;
+};
+
+} // namespace doduvadiv::app

@@ -1,0 +1,349 @@
+#include "widgets/LazyRows.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace doduvadiv::app {
+
+LazyRows::LazyRows(Delegate delegate, QWidget *parent)
+    : QScrollArea(parent), m_delegate(std::move(delegate)), m_content(new QWidget) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_content->setObjectName(QStringLiteral("lazyRowsContent"));
+    m_content->setAutoFillBackground(false);
+    setWidget(m_content);
+    viewport()->setAutoFillBackground(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisible(); });
+}
+
+LazyRows::~LazyRows() {
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+}
+
+void LazyRows::setModel(QAbstractItemModel *model) {
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    for (auto it = m_live.begin(); it != m_live.end(); ++it) {
+        it->widget->hide();
+        m_pool[it->kind] << it->widget;
+    }
+    m_live.clear();
+    m_heights.clear();
+    m_model = model;
+    if (model) {
+        auto later = [this] { scheduleLayout(); };
+        m_connections << connect(model, &QAbstractItemModel::rowsInserted, this, later)
+                      << connect(model, &QAbstractItemModel::rowsRemoved, this, later)
+                      << connect(model, &QAbstractItemModel::rowsMoved, this, later)
+                      << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+                             // Ids may now name other rows' contents.
+                             for (auto it = m_live.begin(); it != m_live.end(); ++it)
+                                 it->widget->setProperty("lazyDirty", true);
+                             scheduleLayout();
+                         })
+                      << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+                             m_heights.clear();
+                             for (auto it = m_live.begin(); it != m_live.end(); ++it)
+                                 it->widget->setProperty("lazyDirty", true);
+                             scheduleLayout();
+                         })
+                      << connect(model, &QAbstractItemModel::dataChanged, this,
+                                 [this](const QModelIndex &tl, const QModelIndex &br) {
+                                     dropHeights(tl.row(), br.row());
+                                     for (int r = tl.row(); r <= br.row(); ++r) {
+                                         const auto it = m_live.find(idOf(r));
+                                         if (it != m_live.end() && it->kind == kindOf(r))
+                                             m_delegate.bind(it->widget, m_model->index(r, 0));
+                                     }
+                                     scheduleLayout();
+                                 });
+    }
+    relayout();
+}
+
+void LazyRows::setGrid(Grid grid) {
+    m_grid = grid;
+    scheduleLayout();
+}
+
+void LazyRows::setRowSpacing(int spacing) {
+    m_rowSpacing = spacing;
+    scheduleLayout();
+}
+
+void LazyRows::setMargins(QMargins margins) {
+    m_margins = margins;
+    scheduleLayout();
+}
+
+void LazyRows::setMaxContentWidth(int width) {
+    m_maxWidth = width;
+    scheduleLayout();
+}
+
+void LazyRows::setHeader(QWidget *header) {
+    if (m_header)
+        m_header->deleteLater();
+    m_header = header;
+    if (header) {
+        header->setParent(m_content);
+        header->installEventFilter(this);
+        header->show();
+    }
+    scheduleLayout();
+}
+
+void LazyRows::refresh() {
+    m_heights.clear();
+    for (auto it = m_live.begin(); it != m_live.end(); ++it)
+        it->widget->setProperty("lazyDirty", true);
+    scheduleLayout();
+}
+
+int LazyRows::columnsFor(int width, const Grid &grid, int horizontalMargins) {
+    if (grid.minCell <= 0)
+        return 1;
+    return std::max(1, (width - horizontalMargins + grid.spacing) / (grid.minCell + grid.spacing));
+}
+
+QList<QWidget *> LazyRows::liveWidgets() const {
+    QList<QWidget *> out;
+    if (!m_model)
+        return out;
+    for (int r = 0, n = m_model->rowCount(); r < n; ++r)
+        if (QWidget *w = widgetForRow(r))
+            out << w;
+    return out;
+}
+
+QWidget *LazyRows::widgetForRow(int row) const {
+    const auto it = m_live.find(idOf(row));
+    return it == m_live.end() ? nullptr : it->widget;
+}
+
+QRect LazyRows::rowRect(int row) const {
+    const int line = row / std::max(1, m_columns);
+    if (line < 0 || size_t(line) >= m_lineTops.size())
+        return {};
+    const int col = row % std::max(1, m_columns);
+    const int spacing = m_grid.minCell > 0 ? m_grid.spacing : 0;
+    return {m_left + col * (m_cellWidth + spacing), m_lineTops[size_t(line)], m_cellWidth, m_lineHeights[size_t(line)]};
+}
+
+void LazyRows::scrollToRow(int row) {
+    layoutNow();
+    verticalScrollBar()->setValue(rowRect(row).top() - m_margins.top());
+}
+
+void LazyRows::layoutNow() {
+    m_layoutPending = false;
+    relayout();
+}
+
+void LazyRows::resizeEvent(QResizeEvent *event) {
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+bool LazyRows::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::Resize)
+        scheduleLayout();
+    return QScrollArea::viewportEvent(event);
+}
+
+bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        if (watched != m_header.data()) {
+            const QString id = watched->property("lazyId").toString();
+            m_heights.remove(id);
+        }
+        scheduleLayout();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void LazyRows::scheduleLayout() {
+    if (m_layoutPending)
+        return;
+    m_layoutPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_layoutPending)
+                layoutNow();
+        },
+        Qt::QueuedConnection);
+}
+
+QString LazyRows::idOf(int row) const {
+    if (!m_model)
+        return {};
+    const QVariant v = m_model->index(row, 0).data(m_idRole);
+    return v.isValid() ? v.toString() : QString::number(row);
+}
+
+int LazyRows::kindOf(int row) const {
+    return m_delegate.kind && m_model ? m_delegate.kind(m_model->index(row, 0)) : 0;
+}
+
+void LazyRows::dropHeights(int first, int last) {
+    for (int r = first; r <= last; ++r)
+        m_heights.remove(idOf(r));
+}
+
+int LazyRows::heightOf(int row, int width) {
+    const int kind = kindOf(row);
+    if (m_delegate.height)
+        if (const int h = m_delegate.height(m_model->index(row, 0), width); h > 0)
+            return h;
+    const QString id = idOf(row);
+    if (const auto it = m_heights.constFind(id); it != m_heights.constEnd())
+        return *it;
+    QWidget *w = nullptr;
+    if (const auto live = m_live.constFind(id); live != m_live.constEnd() && live->kind == kind &&
+                                                 !live->widget->property("lazyDirty").toBool()) {
+        w = live->widget;
+    } else {
+        QWidget *&m = m_measurers[kind];
+        if (!m) {
+            m = m_delegate.create(kind, this);
+            m->setAttribute(Qt::WA_DontShowOnScreen);
+            m->hide();
+        }
+        m_delegate.bind(m, m_model->index(row, 0));
+        w = m;
+    }
+    w->ensurePolished();
+    const int h = std::max(1, w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height());
+    m_heights.insert(id, h);
+    return h;
+}
+
+QWidget *LazyRows::take(int kind) {
+    QList<QWidget *> &pool = m_pool[kind];
+    if (!pool.isEmpty())
+        return pool.takeLast();
+    QWidget *w = m_delegate.create(kind, m_content);
+    w->installEventFilter(this);
+    ++m_created;
+    return w;
+}
+
+void LazyRows::release(const QString &id) {
+    const Live live = m_live.take(id);
+    live.widget->hide();
+    if (m_delegate.recycle)
+        m_delegate.recycle(live.widget);
+    m_pool[live.kind] << live.widget;
+}
+
+void LazyRows::relayout() {
+    const int width = viewport()->width();
+    const int avail = std::max(0, width - m_margins.left() - m_margins.right());
+    const int inner = m_maxWidth > 0 ? std::min(avail, m_maxWidth) : avail;
+    int left = m_margins.left() + (avail - inner) / 2;
+    int top = m_margins.top();
+    if (m_header) {
+        m_header->ensurePolished();
+        const int h = m_header->hasHeightForWidth() ? m_header->heightForWidth(inner) : m_header->sizeHint().height();
+        m_header->setGeometry(left, top, inner, std::max(0, h));
+        top += std::max(0, h);
+    }
+    const int count = m_model ? m_model->rowCount() : 0;
+    const bool grid = m_grid.minCell > 0;
+    const int gap = grid ? m_grid.spacing : m_rowSpacing;
+    if (m_header && count > 0 && m_header->height() > 0)
+        top += gap;
+    m_columns = grid ? columnsFor(width, m_grid, m_margins.left() + m_margins.right()) : 1;
+    int cell = inner;
+    if (grid) {
+        cell = (inner - (m_columns - 1) * gap) / m_columns;
+        if (m_grid.maxCell > 0)
+            cell = std::min(cell, m_grid.maxCell);
+        const int used = m_columns * cell + (m_columns - 1) * gap;
+        left += (inner - used) / 2;
+    }
+    cell = std::max(1, cell);
+    if (cell != m_measuredWidth) {
+        m_heights.clear();
+        m_measuredWidth = cell;
+    }
+    m_cellWidth = cell;
+    m_left = left;
+    m_top = top;
+    const int lines = (count + m_columns - 1) / m_columns;
+    m_lineTops.assign(size_t(lines), 0);
+    m_lineHeights.assign(size_t(lines), 0);
+    int y = top;
+    for (int line = 0; line < lines; ++line) {
+        int h = 0;
+        for (int c = 0; c < m_columns; ++c) {
+            const int row = line * m_columns + c;
+            if (row >= count)
+                break;
+            h = std::max(h, heightOf(row, cell));
+        }
+        m_lineTops[size_t(line)] = y;
+        m_lineHeights[size_t(line)] = h;
+        y += h + (line + 1 < lines ? gap : 0);
+    }
+    m_content->resize(width, y + m_margins.bottom());
+    placeVisible();
+}
+
+void LazyRows::placeVisible() {
+    if (m_lineTops.empty() || !m_model) {
+        for (const QString &id : m_live.keys())
+            release(id);
+        return;
+    }
+    // One screen of overscan, half above and half below.
+    const int view = viewport()->height();
+    const int from = verticalScrollBar()->value() - view / 2;
+    const int to = verticalScrollBar()->value() + view + view / 2;
+    // The first line whose bottom reaches `from`, the last whose top is above `to`.
+    auto first = std::lower_bound(m_lineTops.begin(), m_lineTops.end(), from);
+    size_t line = size_t(std::max<qsizetype>(0, (first - m_lineTops.begin()) - 1));
+    while (line < m_lineTops.size() && m_lineTops[line] + m_lineHeights[line] < from)
+        ++line;
+    const int count = m_model->rowCount();
+    QHash<QString, int> wanted; // id → row
+    for (; line < m_lineTops.size() && m_lineTops[line] <= to; ++line)
+        for (int c = 0; c < m_columns; ++c) {
+            const int row = int(line) * m_columns + c;
+            if (row < count)
+                wanted.insert(idOf(row), row);
+        }
+    for (const QString &id : m_live.keys()) {
+        const auto it = wanted.constFind(id);
+        if (it == wanted.constEnd() || m_live.value(id).kind != kindOf(*it))
+            release(id);
+    }
+    for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
+        const int row = it.value();
+        auto live = m_live.find(it.key());
+        if (live == m_live.end()) {
+            const int kind = kindOf(row);
+            QWidget *w = take(kind);
+            w->setProperty("lazyId", it.key());
+            m_delegate.bind(w, m_model->index(row, 0));
+            w->setProperty("lazyDirty", false);
+            live = m_live.insert(it.key(), Live{w, kind});
+        } else if (live->widget->property("lazyDirty").toBool()) {
+            m_delegate.bind(live->widget, m_model->index(row, 0));
+            live->widget->setProperty("lazyDirty", false);
+        }
+        const QRect r = rowRect(row);
+        if (live->widget->geometry() != r)
+            live->widget->setGeometry(r);
+        live->widget->show();
+    }
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,462 @@
+// The meetings section on a real app model: the grid of cards with search,
+// the suggestion banner and its cards' rows, the card menu, opening a
+// meeting; the meeting page with its header, tabs and regions; the
+// follow-up and speaking cards. Pictures go to ui-shots/.
+#include "support/TestMain.h"
+#include "MeetingsRig.h"
+
+#include "screens/meetings/MeetingCard.h"
+#include "screens/meetings/MeetingDetailView.h"
+#include "screens/meetings/MeetingHeader.h"
+#include "screens/meetings/MeetingsView.h"
+
+#include "base/Settings.h"
+#include "model/workspace/LocalWorkspaces.h"
+#include "model/workspace/WorkspacePlacement.h"
+#include "richtext/FormattedMessageEditor.h"
+#include "widgets/FollowUpCard.h"
+#include "widgets/LazyRows.h"
+#include "widgets/SpeakingCard.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace tst_meetings {
+
+using test::MeetingsRig;
+
+QAction *entry(QMenu *menu, const QString &text) {
+    for (QAction *a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+        if (a->menu())
+            if (QAction *inner = entry(a->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+QStringList cardTitles(MeetingsView &view) {
+    QStringList out;
+    for (int r = 0; r < view.rows()->rowCount(); ++r)
+        out << view.rows()->meeting(r).title;
+    return out;
+}
+
+// The view built, sized, shown and settled.
+template <typename View, typename... Args>
+std::unique_ptr<View> shown(QSize size, Args &&...args) {
+    auto view = std::make_unique<View>(std::forward<Args>(args)...);
+    view->resize(size);
+    view->show();
+    MeetingsRig::settle(*view);
+    return view;
+}
+
+class TestMeetingsUi : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void anEmptyWorkspaceShowsThePlaceholder() {
+        MeetingsRig rig;
+        rig.build();
+        auto shownView = shown<MeetingsView>({900, 600}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
+        QVERIFY(view.showsEmptyState());
+        QVERIFY(!view.showsBanner());
+        QCOMPARE(view.titleText(), "Meetings");
+        test::saveShot(&view, "meetings-empty");
+    }
+
+    void theGridShowsCardsSearchesAndFiles() {
+        MeetingsRig rig;
+        rig.seeded();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
+        QVERIFY(!view.showsEmptyState());
+        QCOMPARE(cardTitles(view), QStringList({"Platform standup", "Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
+        QCOMPARE(view.grid()->columns(), 3); // (1000 − 40 + 16) / 306
+
+        MeetingCard *card = view.card(MeetingsRig::plain);
+        QVERIFY(card);
+        QCOMPARE(card->titleText(), "Platform standup");
+        QCOMPARE(card->dateText(), "Sun, Dec 13, 12:00 PM \u00B7 1 h 5 min");
+        QCOMPARE(card->excerptText(), "The canary is out; the rollout finishes Friday.");
+        QVERIFY(!card->excerptItalic());
+        QCOMPARE(card->chipTexts(), QStringList({"Rollback", "Canary", "Blue-green", "Feature flag"}));
+        QCOMPARE(card->footerTexts(), QStringList({"No space", "4", "18 words", "2"}));
+        QVERIFY(!card->suggestionRow()); // nothing in it reads like Acme
+
+        // Two unfiled Acme meetings: the banner and each card's own row.
+        QTRY_VERIFY(view.showsBanner());
+        QCOMPARE(view.bannerText(), "2 meetings look like they belong in a space.");
+        MeetingCard *loose = view.card(MeetingsRig::loose1);
+        QVERIFY(loose->suggestionRow());
+        QCOMPARE(loose->suggestionText(), "Belongs in <b>Acme</b>?");
+        QVERIFY(loose->acceptButton()->toolTip().startsWith("Move it to Acme. "));
+        QVERIFY(!view.card(MeetingsRig::filed)->suggestionRow());
+        test::saveShot(&view, "meetings-grid-banner");
+        view.setPalette(test::darkPalette());
+        MeetingsRig::settle(view);
+        test::saveShot(&view, "meetings-grid-dark");
+        view.setPalette(QPalette());
+
+        // Search: title, term; upper case finds lower.
+        view.searchField()->setText("KUBER");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme invoices review"}));
+        QTRY_VERIFY(!view.showsBanner()); // one suggestion: only its card offers it
+        view.searchField()->setText("secret transcript words");
+        QTRY_COMPARE(cardTitles(view), QStringList());
+        QVERIFY(!view.showsEmptyState()); // an empty grid, not the placeholder
+        view.searchField()->clear();
+        QTRY_COMPARE(view.rows()->rowCount(), 4);
+
+        // Dismiss one: it leaves the banner's count and is remembered.
+        QTRY_VERIFY(view.showsBanner());
+        view.card(MeetingsRig::loose1)->dismissButton()->click();
+        QVERIFY(rig.model->settings()->dismissedSpaceSuggestions().contains(MeetingsRig::loose1));
+        QVERIFY(Settings::value("dismissedSpaceSuggestions").toString().contains(MeetingsRig::loose1) ||
+                Settings::stringList("dismissedSpaceSuggestions").contains(MeetingsRig::loose1));
+        QTRY_VERIFY(!view.showsBanner());
+        QTRY_VERIFY(!view.card(MeetingsRig::loose1)->suggestionRow());
+
+        // Accept the other on its card: filed, on disk too.
+        QTRY_VERIFY(view.card(MeetingsRig::loose2)->suggestionRow());
+        view.card(MeetingsRig::loose2)->acceptButton()->click();
+        QCOMPARE(rig.model->meetings()->find(MeetingsRig::loose2)->spaceID, std::optional<QString>(MeetingsRig::space));
+        QCOMPARE(rig.stored(MeetingsRig::loose2).spaceID, std::optional<QString>(MeetingsRig::space));
+        QTRY_COMPARE(view.card(MeetingsRig::loose2)->footerTexts().first(), "Acme");
+
+        // The selected space narrows the grid and names the page.
+        rig.nav.setSpace(MeetingsRig::space);
+        QTRY_COMPARE(view.titleText(), "Meetings \u00B7 Acme");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme billing sync"}));
+        rig.nav.setSpace(QString("BBBBBBBB-0000-4000-8000-00000000000B"));
+        QTRY_VERIFY(view.showsEmptyState());
+        QCOMPARE(view.titleText(), "Meetings");
+    }
+
+    void fileAllFilesWhatIsStillSuggested() {
+        MeetingsRig rig;
+        rig.seeded();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
+        QTRY_VERIFY(view.showsBanner());
+        // Dismissed elsewhere after the banner counted it.
+        rig.model->settings()->dismissSpaceSuggestion(MeetingsRig::loose1);
+        view.fileAllButton()->click();
+        QCOMPARE(rig.model->meetings()->find(MeetingsRig::loose2)->spaceID, std::optional<QString>(MeetingsRig::space));
+        QCOMPARE(rig.model->meetings()->find(MeetingsRig::loose1)->spaceID, std::nullopt);
+    }
+
+    void theCardMenuAndTheClick() {
+        MeetingsRig rig;
+        rig.seeded();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
+        QMenu *menu = view.menuFor(MeetingsRig::plain);
+        QStringList top;
+        for (QAction *a : menu->actions())
+            top << a->text();
+        QCOMPARE(top, QStringList({"Move to Space", "Regenerate recap", "Delete"}));
+        entry(menu, "Acme")->trigger();
+        QCOMPARE(rig.model->meetings()->find(MeetingsRig::plain)->spaceID, std::optional<QString>(MeetingsRig::space));
+
+        const QString file = rig.model->meetings()->store().path(MeetingsRig::filed);
+        QVERIFY(QFile::exists(file));
+        entry(view.menuFor(MeetingsRig::filed), "Delete")->trigger();
+        QVERIFY(!QFile::exists(file));
+        QTRY_COMPARE(view.rows()->rowCount(), 3);
+        QVERIFY(!view.card(MeetingsRig::filed));
+
+        // Hover, then a click anywhere on the card opens it.
+        MeetingCard *card = view.card(MeetingsRig::plain);
+        QTest::mouseMove(card, card->rect().center());
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(card, &enter);
+        QTRY_COMPARE(card->hoverProgress(), 1.0);
+        test::saveShot(&view, "meetings-card-hovered");
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() - 30, card->height() / 2));
+        QTRY_COMPARE(rig.nav.path(), QStringList{MeetingsRig::plain});
+        QCOMPARE(rig.nav.shownSection(), MainNavigation::Section::Meetings);
+    }
+
+    void aNewMeetingInsertsOneCard() {
+        MeetingsRig rig;
+        rig.seeded();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
+        QWidget *kept = view.card(MeetingsRig::plain);
+        const int created = view.grid()->widgetsCreated();
+        rig.model->meetings()->upsert(MeetingsRig::meeting("55555555-0000-4000-8000-000000000005", "Brand new", 0, 5));
+        QTRY_COMPARE(view.rows()->rowCount(), 5);
+        QTRY_VERIFY(view.card("55555555-0000-4000-8000-000000000005"));
+        QCOMPARE(view.grid()->widgetsCreated(), created + 1);
+        QCOMPARE(view.card(MeetingsRig::plain), kept);
+    }
+
+    void manyMeetingsKeepFewCards() {
+        MeetingsRig rig;
+        rig.build();
+        std::vector<MeetingRecord> many;
+        for (int i = 0; i < 600; ++i)
+            many.push_back(MeetingsRig::meeting(JSON::newUUID(), QString("Meeting %1").arg(i), i % 50, 10));
+        rig.model->meetings()->setMeetings(many);
+        auto shownView = shown<MeetingsView>({1000, 700}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
+        QTRY_COMPARE(view.rows()->rowCount(), 600);
+        QScrollBar *bar = view.grid()->verticalScrollBar();
+        for (int y = 0; y <= bar->maximum(); y += 200)
+            bar->setValue(y);
+        bar->setValue(bar->maximum());
+        const int lines = view.grid()->viewport()->height() / view.grid()->rowRect(0).height() + 2;
+        QVERIFY2(view.grid()->liveWidgets().size() <= 3 * lines * view.grid()->columns(),
+                 qPrintable(QString::number(view.grid()->liveWidgets().size())));
+        QVERIFY(view.grid()->widgetsCreated() < 60);
+    }
+
+    void theDetailShowsHeaderTabsAndRegions() {
+        MeetingsRig rig;
+        rig.seeded();
+        UserProfile profile = rig.model->data()->profile();
+        profile.name = "Ada Lovelace";
+        rig.model->data()->setProfile(profile);
+        auto shownView = shown<MeetingDetailView>({1000, 900}, *rig.model, rig.nav, MeetingsRig::plain);
+        MeetingDetailView &view = *shownView;
+        QVERIFY(!view.notFound());
+        QCOMPARE(view.header()->titleText(), "Platform standup");
+        QCOMPARE(view.header()->factTexts(), QStringList({"Dec 13, 2026, 12:00 PM", "1 h 5 min", "zoom", "No space", "Call ended"}));
+        QCOMPARE(view.header()->peopleTexts(), QStringList({"Bob Smith <bob@example.com>"}));
+        QCOMPARE(view.header()->topicTexts(), QStringList({"Rollout"}));
+        QVERIFY(!view.header()->suggestionRow());
+        // You spoke only once: no coaching tab.
+        QCOMPARE(view.tabLabels(), QStringList({"Hints (4)", "Answers (1)", "Recap", "Transcript"}));
+        QCOMPARE(view.effectiveTab(), MeetingDetailView::Tab::Hints);
+
+        // Hints: groups and rows, by time inside a group.
+        MeetingRowsModel *hints = view.hintRows();
+        QCOMPARE(hints->rowCount(), 7);
+        QCOMPARE(MeetingRules::groupHeading(hints->group(0)), "Likely new \u00B7 2");
+        QCOMPARE(hints->hint(1).term, "Rollback");
+        QCOMPARE(hints->hint(2).term, "Canary");
+        QTRY_VERIFY(view.rows()->widgetForRow(2));
+        test::saveShot(&view, "meeting-hints");
+
+        // A hint's research shows as that row's change only.
+        QSignalSpy changed(hints, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(hints, &QAbstractItemModel::modelReset);
+        rig.model->termResearch()->research(hints->hint(2), MeetingsRig::plain);
+        QTRY_VERIFY(!changed.isEmpty());
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 2);
+        QCOMPARE(reset.size(), 0);
+
+        view.selectTab(MeetingDetailView::Tab::Answers);
+        MeetingsRig::settle(view);
+        QTRY_VERIFY(view.rows()->widgetForRow(0));
+        test::saveShot(&view, "meeting-answers");
+
+        view.selectTab(MeetingDetailView::Tab::Recap);
+        MeetingsRig::settle(view);
+        const QStringList recap = view.tabTexts();
+        QVERIFY(recap.contains("Key points"));
+        QVERIFY(recap.contains("Action items (everyone)"));
+        QVERIFY(recap.contains("The canary is out; the rollout finishes Friday."));
+        QCOMPARE(view.recapButton()->text(), "Regenerate recap");
+        QVERIFY(view.followUpCard());
+        test::saveShot(&view, "meeting-recap");
+
+        view.selectTab(MeetingDetailView::Tab::Transcript);
+        MeetingsRig::settle(view);
+        MeetingRowsModel *lines = view.lineRows();
+        QCOMPARE(lines->rowCount(), 3);
+        view.transcriptSearch()->setText("canary");
+        QCOMPARE(lines->rowCount(), 2); // "Canary" capitalised too; the guess "Bob" is not searched
+        view.transcriptSearch()->setText("bob");
+        QCOMPARE(lines->rowCount(), 0);
+        view.transcriptSearch()->setText("canary");
+        view.copyTranscriptButton()->click(); // always the whole transcript
+        QCOMPARE(QApplication::clipboard()->text(),
+                 "You: Morning, shall we start with the canary?\nBob (probably): The Canary went out at nine.\n"
+                 "Anything else before we close?");
+        view.transcriptSearch()->clear();
+        MeetingsRig::settle(view);
+        QTRY_VERIFY(view.rows()->widgetForRow(2));
+        test::saveShot(&view, "meeting-transcript");
+        // The search outlives a tab change.
+        view.transcriptSearch()->setText("nine");
+        view.selectTab(MeetingDetailView::Tab::Hints);
+        view.selectTab(MeetingDetailView::Tab::Transcript);
+        QCOMPARE(view.transcriptSearch()->text(), "nine");
+        QCOMPARE(lines->rowCount(), 1);
+    }
+
+    void theOpeningTabAndTabsThatComeLater() {
+        MeetingsRig rig;
+        rig.seeded();
+        Settings::setValue("openTab", "answers");
+        MeetingRecord bare = MeetingsRig::meeting(JSON::newUUID(), "Bare", 0, 5);
+        rig.model->meetings()->upsert(bare);
+        MeetingDetailView view(*rig.model, rig.nav, bare.id);
+        view.show();
+        MeetingsRig::settle(view);
+        QCOMPARE(view.tabLabels(), QStringList({"Hints (0)", "Recap", "Transcript"}));
+        QCOMPARE(view.effectiveTab(), MeetingDetailView::Tab::Hints);
+        QVERIFY(view.tabTexts().contains("No hints in this meeting"));
+        QVERIFY(view.tabTexts().isEmpty() == false);
+        SuggestedAnswer a;
+        a.id = JSON::newUUID();
+        bare.answers = std::vector<SuggestedAnswer>{a};
+        rig.model->meetings()->upsert(bare);
+        QTRY_COMPARE(view.effectiveTab(), MeetingDetailView::Tab::Answers);
+        view.selectTab(MeetingDetailView::Tab::Recap);
+        MeetingsRig::settle(view);
+        QCOMPARE(view.recapButton()->text(), "Write recap");
+        view.recapButton()->click(); // no transcript: nothing happens
+        MeetingsRig::settle(view);
+        QCOMPARE(view.recapButton()->text(), "Write recap");
+        Settings::remove("openTab");
+
+        // Deleted meanwhile: "Meeting not found".
+        rig.model->placement()->deleteMeeting(bare.id);
+        QTRY_VERIFY(view.notFound());
+        test::saveShot(&view, "meeting-not-found");
+        MeetingDetailView missing(*rig.model, rig.nav, "no-such-id");
+        QVERIFY(missing.notFound());
+    }
+
+    void aFailedMoveStaysOnTheMeetingWithItsReason() {
+        MeetingsRig rig;
+        rig.seeded();
+        LocalWorkspace other = LocalWorkspaces::add();
+        other.name = "Client";
+        QList<LocalWorkspace> all = LocalWorkspaces::all();
+        for (LocalWorkspace &w : all)
+            if (w.id == other.id)
+                w.name = "Client";
+        LocalWorkspaces::setAll(all);
+        const QString there = *WorkspacePlacement::folder(other);
+        QVERIFY(QDir().mkpath(there));
+        QFile blocker(there + "/meetings"); // a file where the folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("not a folder");
+        blocker.close();
+        MeetingRecord m = *rig.model->meetings()->find(MeetingsRig::plain);
+        m.suggestedWorkspace = other.id;
+        rig.model->meetings()->upsert(m);
+        auto shownView = shown<MeetingDetailView>({1000, 700}, *rig.model, rig.nav, MeetingsRig::plain);
+        MeetingDetailView &view = *shownView;
+        QTRY_VERIFY(view.header()->suggestionRow());
+        QCOMPARE(view.header()->moveButton()->text(), "Move to Client");
+        QVERIFY(entry(view.header()->spaceMenu(), "Client"));
+        view.header()->moveButton()->click();
+        QTRY_VERIFY(view.header()->errorText().startsWith("Couldn't move “Platform standup”"));
+        QVERIFY(!view.notFound());
+        QVERIFY(rig.model->meetings()->find(MeetingsRig::plain));
+        MeetingsRig::settle(view);
+        test::saveShot(&view, "meeting-move-failed");
+        // "Keep Here" drops the suggestion.
+        view.header()->keepHereButton()->click();
+        QTRY_VERIFY(!view.header()->suggestionRow());
+        QCOMPARE(rig.stored(MeetingsRig::plain).suggestedWorkspace, std::nullopt);
+    }
+
+    void theFollowUpCardGoesThroughItsStates() {
+        MeetingsRig rig;
+        rig.seeded();
+        test::ScriptedResponse slow = test::chatCompletionsReply("Hi all,\n\n**Decided:** hold prices.");
+        for (auto &c : slow.chunks)
+            c.delayMs = 400;
+        rig.llm.setHandler([slow](const test::ReceivedRequest &) { return slow; });
+        MeetingRecord m = *rig.model->meetings()->find(MeetingsRig::plain);
+        FollowUpCard card(*rig.model, m);
+        card.resize(640, 420);
+        card.show();
+        QCOMPARE(card.state(), FollowUpCard::State::Empty);
+        QVERIFY(card.explanation()->isVisible());
+        QVERIFY(card.draftButton()->isEnabled());
+        test::saveShot(&card, "followup-empty");
+
+        // The card follows the stored record, as the recap tab hands it on.
+        auto follow = [&] {
+            if (const MeetingRecord *now = rig.model->meetings()->find(MeetingsRig::plain))
+                card.setMeeting(*now);
+        };
+        connect(rig.model->meetings(), &MeetingList::meetingsChanged, &card, follow);
+        card.draftButton()->click();
+        QTRY_COMPARE(card.state(), FollowUpCard::State::DraftingFirst);
+        QVERIFY(card.draftingLabel()->isVisible());
+        QVERIFY(!card.explanation()->isVisible());
+        test::saveShot(&card, "followup-drafting");
+        QTRY_COMPARE_WITH_TIMEOUT(card.state(), FollowUpCard::State::Ready, 30000);
+        QVERIFY(card.text().contains("hold prices"));
+        QVERIFY(card.note()->isVisible());
+        QVERIFY(card.emailSegment()->isChecked());
+        test::saveShot(&card, "followup-ready");
+
+        // An edit is saved to the meeting's file.
+        card.editor()->setFocus();
+        card.editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(card.editor(), " Thanks");
+        QTRY_VERIFY(rig.stored(MeetingsRig::plain).followUp->text.endsWith("Thanks"));
+
+        // Slack redrafts; the picker keeps Email until the new draft is in.
+        card.slackSegment()->click();
+        QTRY_COMPARE(card.state(), FollowUpCard::State::Redrafting);
+        QVERIFY(card.emailSegment()->isChecked());
+        QVERIFY(!card.emailSegment()->parentWidget()->isEnabled());
+        test::saveShot(&card, "followup-redrafting");
+        QTRY_COMPARE_WITH_TIMEOUT(card.state(), FollowUpCard::State::Ready, 30000);
+        QVERIFY(card.slackSegment()->isChecked());
+        QCOMPARE(Settings::string("followUpStyle"), "slack");
+
+        // Copy: "Copied", back to "Copy" by itself.
+        card.copyButton()->click();
+        QCOMPARE(card.copyButton()->text(), "Copied");
+        QVERIFY(QApplication::clipboard()->mimeData()->hasHtml());
+        QTRY_COMPARE_WITH_TIMEOUT(card.copyButton()->text(), "Copy", 10000);
+    }
+
+    void theSpeakingCard() {
+        SpeakingStats s;
+        s.talkShare = 0.375;
+        s.wordsPerMinute = 142;
+        s.fillersPerMinute = 2.26;
+        s.topFillers = {"um", "you know"};
+        s.longestStretch = 75.9;
+        s.questionsAsked = 1;
+        s.tips = {"Pause after a question and let the others answer before you go on; a long tip wraps within the card."};
+        SpeakingCard card(s);
+        card.resize(560, 10);
+        card.resize(560, card.heightForWidth(560) > 0 ? card.heightForWidth(560) : card.sizeHint().height());
+        card.show();
+        const QStringList texts = card.texts();
+        for (const char *t : {"How you spoke", "38%", "142", "2.3", "1:15", "1", "question asked",
+                                 "Most used fillers: \u201Cum\u201D, \u201Cyou know\u201D",
+                                 "Measured on this computer from your side of the transcript; pace and stretches are estimates."})
+            QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
+        QCOMPARE(SpeakingCard::clock(3600), "60:00");
+        test::saveShot(&card, "speaking-card");
+    }
+};
+
+DODUVADIV_TEST_MAIN(TestMeetingsUi)
+
+} // namespace tst_meetings
+
+#include "tst_meetings_ui.moc"

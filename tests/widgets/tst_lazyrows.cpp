@@ -1,0 +1,146 @@
+// LazyRows: only rows near the viewport have widgets, widgets are reused as
+// rows scroll, a row keeps its widget across inserts and changes of other
+// rows, and the grid's column count follows the width.
+#include "support/TestMain.h"
+
+#include "widgets/LazyRows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+
+using namespace doduvadiv::app;
+
+namespace tst_lazyrows {
+
+constexpr int IdRole = Qt::UserRole + 1;
+
+QStandardItem *item(const QString &id, const QString &text) {
+    auto *i = new QStandardItem(text);
+    i->setData(id, IdRole);
+    return i;
+}
+
+LazyRows::Delegate labels(int *binds = nullptr) {
+    LazyRows::Delegate d;
+    d.create = [](int, QWidget *parent) -> QWidget * { return new QLabel(parent); };
+    d.bind = [binds](QWidget *w, const QModelIndex &i) {
+        static_cast<QLabel *>(w)->setText(i.data().toString());
+        if (binds)
+            ++*binds;
+    };
+    d.height = [](const QModelIndex &, int) { return 20; };
+    return d;
+}
+
+class TestLazyRows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void onlyRowsNearTheViewportHaveWidgets() {
+        QStandardItemModel model;
+        for (int i = 0; i < 2000; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        LazyRows view(labels());
+        view.setRowSpacing(0);
+        view.setModel(&model);
+        view.resize(300, 400);
+        view.show();
+        view.layoutNow();
+        // The viewport (20 rows) and one screen below it.
+        const int perScreen = view.viewport()->height() / 20 + 1;
+        QVERIFY(view.liveWidgets().size() <= 3 * perScreen + 2);
+        QCOMPARE(static_cast<QLabel *>(view.widgetForRow(0))->text(), "row 0");
+        QVERIFY(!view.widgetForRow(500));
+        QCOMPARE(view.widget()->height(), 2000 * 20);
+
+        // End to end: widgets are reused, never one per row.
+        for (int y = 0; y <= view.verticalScrollBar()->maximum(); y += 150)
+            view.verticalScrollBar()->setValue(y);
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QVERIFY2(view.widgetsCreated() <= 3 * perScreen + 4, qPrintable(QString::number(view.widgetsCreated())));
+        QCOMPARE(static_cast<QLabel *>(view.widgetForRow(1999))->text(), "row 1999");
+        QCOMPARE(view.widgetForRow(1999)->geometry().top(), 1999 * 20);
+    }
+
+    void rowsKeepTheirWidgetAcrossModelSignals() {
+        QStandardItemModel model;
+        for (int i = 0; i < 10; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        int binds = 0;
+        LazyRows view(labels(&binds));
+        view.setRowSpacing(4);
+        view.setModel(&model);
+        view.resize(300, 400);
+        view.show();
+        view.layoutNow();
+        QWidget *five = view.widgetForRow(5);
+        five->setProperty("state", "expanded");
+        const int before = binds;
+
+        model.insertRow(0, item("new", "new row"));
+        QTRY_COMPARE(view.widgetForRow(6), five); // same widget, one row down
+        QCOMPARE(five->property("state").toString(), "expanded");
+        QTRY_COMPARE(five->geometry().top(), 6 * 24);
+        QCOMPARE(static_cast<QLabel *>(view.widgetForRow(0))->text(), "new row");
+        QCOMPARE(binds, before + 1); // only the new row was bound
+
+        model.item(6)->setText("changed");
+        QCOMPARE(static_cast<QLabel *>(five)->text(), "changed");
+        QCOMPARE(binds, before + 2);
+
+        model.removeRow(6);
+        QTRY_VERIFY(!five->isVisible());
+        QCOMPARE(view.liveWidgets().size(), 10);
+
+        model.clear();
+        QTRY_COMPARE(view.liveWidgets().size(), 0);
+        QTRY_COMPARE(view.widget()->height(), 0);
+    }
+
+    void measuredRowsFollowTheirContent() {
+        QStandardItemModel model;
+        model.appendRow(item("a", "short"));
+        model.appendRow(item("b", "short"));
+        LazyRows::Delegate d = labels();
+        d.height = {};
+        d.create = [](int, QWidget *parent) -> QWidget * {
+            auto *l = new QLabel(parent);
+            l->setWordWrap(true);
+            return l;
+        };
+        LazyRows view(d);
+        view.setRowSpacing(0);
+        view.setModel(&model);
+        view.resize(200, 400);
+        view.show();
+        view.layoutNow();
+        const int one = view.rowRect(0).height();
+        model.item(0)->setText(QString("many words ").repeated(40));
+        QTRY_VERIFY(view.rowRect(0).height() > 3 * one);
+        QCOMPARE(view.rowRect(1).top(), view.rowRect(0).bottom() + 1);
+    }
+
+    void gridColumns_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("narrow") << 200 << 1;
+        QTest::newRow("one card") << 330 << 1;
+        QTest::newRow("exactly two") << 40 + 290 * 2 + 16 << 2;
+        QTest::newRow("one short of two") << 40 + 290 * 2 + 15 << 1;
+        QTest::newRow("wide") << 1400 << 4;
+    }
+    void gridColumns() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QCOMPARE(LazyRows::columnsFor(width, {.minCell = 290, .maxCell = 420, .spacing = 16}, 40), columns);
+    }
+};
+
+DODUVADIV_TEST_MAIN(TestLazyRows)
+
+} // namespace tst_lazyrows
+
+#include "tst_lazyrows.moc"
