@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <map>
 #include <set>
@@ -91,6 +94,13 @@ public:
         QVERIFY(SyncState::save(root, state));
     }
     static std::map<QString, QString> base(const QString &root) { return SyncState::read(root).base; }
+    // The record ids of a list file, in order.
+    static QStringList idsIn(const QByteArray &list) {
+        QStringList out;
+        for (const QJsonValue &v : QJsonDocument::fromJson(list).array())
+            out.append(v.toObject().value("id").toString());
+        return out;
+    }
 
     // One pass with pictures of both its folders around it.
     struct Observed {

@@ -46,13 +46,6 @@ struct Journal {
 // The files a pass may change: the synced ones (the trash and state aside).
 Snapshot data(const QString &root) { return SyncRig::synced(root); }
 
-QStringList idsIn(const QByteArray &list) {
-    QStringList out;
-    for (const QJsonValue &v : QJsonDocument::fromJson(list).array())
-        out.append(v.toObject().value("id").toString());
-    return out;
-}
-
 class TestSyncInvariants : public QObject {
     Q_OBJECT
 
@@ -110,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(data(rig.a), data(rig.cloud()));
         QCOMPARE(data(rig.b), data(rig.cloud()));
         // I1 for records: every appended id is in the final list.
-        const QStringList final = idsIn(SyncRig::read(rig.a, "tasks.json"));
+        const QStringList final = SyncRig::idsIn(SyncRig::read(rig.a, "tasks.json"));
         QVERIFY(!journal.ids.isEmpty());
         for (const QString &id : journal.ids + QStringList{"t0", "t1"})
             QVERIFY2(final.contains(id), qPrintable(id));

@@ -205,13 +205,6 @@ std::map<QString, QString> conflictCopies(const QString &root) {
     return out;
 }
 
-QStringList idsIn(const QByteArray &list) {
-    QStringList out;
-    for (const QJsonValue &v : QJsonDocument::fromJson(list).array())
-        out.append(v.toObject().value("id").toString());
-    return out;
-}
-
 class TestSyncthing : public QObject {
     Q_OBJECT
 
@@ -333,10 +326,10 @@ private Q_SLOTS:
         QVERIFY(conflictCopies(rig.a).empty());
         QVERIFY(conflictCopies(rig.b).empty());
         // Every task id is in the list or in the list's conflict copy.
-        QStringList ids = idsIn(SyncRig::read(rig.a, "tasks.json"));
+        QStringList ids = SyncRig::idsIn(SyncRig::read(rig.a, "tasks.json"));
         for (const auto &[path, hash] : conflicts)
             if (path.startsWith("Doduvadiv/tasks."))
-                ids += idsIn(SyncRig::read(s1, path));
+                ids += SyncRig::idsIn(SyncRig::read(s1, path));
         for (const char *id : {"t0", "t1", "tA", "tB"})
             QVERIFY2(ids.contains(QLatin1String(id)), id);
         // Convergence.
