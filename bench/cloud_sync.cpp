@@ -5,7 +5,8 @@
 // (b) a warm pass over unchanged files beside a recursive stat listing of
 //     both trees; goal <= 3 x the reference;
 // (c) 3 meetings changed here: the pass beside (b) + 3 copies, and its commit
-//     (what the app runs on the main thread); goal: commit <= 16 ms. The app's
+//     (what the app runs on the main thread); goal: commit <= 16 ms. The state
+//     file's write, on the pool in the app, is printed beside it. The app's
 //     reload after a commit is not part of this program (no app model here).
 // Also the state file's size. First runs are the headline; medians beside them.
 #include "corpus.h"
@@ -181,11 +182,13 @@ int main(int argc, char **argv) {
     std::shared_ptr<CloudSync::Pass> pass;
     const double prepare = timed([&] { pass = sync.prepare(now); });
     CloudSync::Report report;
-    const double commit = timed([&] { report = CloudSync::commit(*pass); });
+    const double commit = timed([&] { report = CloudSync::commitFiles(*pass); });
+    const double save = timed([&] { CloudSync::saveState(*pass); });
     const double expected = median(warms) + median(copies);
     std::printf("(c) 3 changed meetings: prepare %8.1f ms beside (b) + 3 copies = %.1f ms; pushed %lld\n", prepare,
                 expected, qlonglong(report.pushed.size()));
     std::printf("    commit (main thread)           %8.2f ms (goal <= 16 ms): %s\n", commit, commit <= 16 ? "met" : "MISSED");
+    std::printf("    state file written (pool)      %8.2f ms\n", save);
     std::printf("state file: %.1f KB for %lld files\n", double(QFileInfo(state).size()) / 1024.0,
                 qlonglong(corpus.meetings + 6));
     return 0;

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 #include <functional>
 #include <vector>
@@ -53,6 +54,13 @@ Figures figures(std::vector<double> ms) {
     const double first = ms.front();
     std::sort(ms.begin(), ms.end());
     return {first, ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
+}
+
+// CPU time the calling thread has used, in ms.
+double threadCpuMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double timed(const std::function<void()> &work) {
@@ -185,17 +193,18 @@ void placementWith8Workspaces(AppModel &model) {
         MemoryStore(path).save(memory);
         paths << path;
     }
-    // The meeting names the last workspace's terms, so a suggestion is written.
+    // The meeting names the last workspace's terms, well over twice what it
+    // shares with this workspace, so a suggestion is written.
     MeetingRecord m = model.meetings()->meetings().front();
     QString words;
-    for (int t = 0; t < 8; ++t)
+    for (int t = 0; t < 400; ++t)
         words += QStringLiteral(" w7term%1").arg(t);
     m.transcript.push_back(MeetingRecord::Line{1, words, std::nullopt, std::nullopt});
     model.meetings()->upsert(m);
     settle(model, 200);
 
     constexpr int runs = 10;
-    std::vector<double> loads, total, stall;
+    std::vector<double> loads, total, stall, busy;
     for (int r = 0; r < runs; ++r) {
         loads.push_back(timed([&] {
             for (const QString &path : paths)
@@ -203,42 +212,51 @@ void placementWith8Workspaces(AppModel &model) {
         }));
         model.placement()->keepHere(m.id);
         // The longest the event loop went without turning while the suggestion ran.
+        // Beside it, the main thread's own CPU time in that stretch: on a
+        // loaded machine a gap also holds the time spent waiting for a core.
         QElapsedTimer gap;
-        double longest = 0;
-        QTimer ticker;
-        ticker.setInterval(0);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
+        double longest = 0, longestBusy = 0, cpuAt = threadCpuMs();
+        const auto turn = [&] {
             longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
             gap.restart();
-        });
+            const double cpu = threadCpuMs();
+            longestBusy = std::max(longestBusy, cpu - cpuAt);
+            cpuAt = cpu;
+        };
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, turn);
         bool done = false;
         auto conn = QObject::connect(model.placement(), &WorkspacePlacement::placementChecked, [&] { done = true; });
         QElapsedTimer whole;
         whole.start();
         ticker.start();
         gap.start();
+        cpuAt = threadCpuMs();
         auto placing = model.placement()->suggestPlacement(m.id);
         Q_UNUSED(placing);
-        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
+        turn();
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        turn();
         total.push_back(double(whole.nsecsElapsed()) / 1e6);
         stall.push_back(longest);
+        busy.push_back(longestBusy);
         ticker.stop();
         QObject::disconnect(conn);
         if (!model.meetings()->find(m.id)->suggestedWorkspace)
             std::printf("  (no suggestion was written)\n");
         settle(model, 50);
     }
-    const Figures l = figures(loads), t = figures(total), s = figures(stall);
+    const Figures l = figures(loads), t = figures(total), s = figures(stall), b = figures(busy);
     print("suggestPlacement, whole", t);
     print("suggestPlacement, longest main-thread stall", s);
+    print("  of it the main thread's own CPU time", b);
     print("reference: loading the 8 memory files", l);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(s.first < 5 && s.p95 < 5 && t.first <= 1.2 * l.first && t.p50 <= 1.2 * l.p50,
             "stall < 5 ms, whole <= 1.2x the loads");
+    verdict(b.first < 5 && b.p95 < 5, "the main thread's own work in any stretch < 5 ms");
     model.placement()->keepHere(m.id);
     LocalWorkspaces::setAll(list);
 }

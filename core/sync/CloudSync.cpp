@@ -416,6 +416,12 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
 }
 
 CloudSync::Report CloudSync::commit(Pass &pass) {
+    Report report = commitFiles(pass);
+    saveState(pass);
+    return report;
+}
+
+CloudSync::Report CloudSync::commitFiles(Pass &pass) {
     Report report;
     report.waiting = pass.waiting;
     std::map<QString, QString> &base = pass.state.base;
@@ -454,9 +460,12 @@ CloudSync::Report CloudSync::commit(Pass &pass) {
         }
     }
     pass.state.lastSync = pass.now;
-    SyncFiles::emptyTrash(pass.local, pass.now.addSecs(-trashKeepSeconds));
-    SyncState::save(pass.local, pass.state);
     return report;
+}
+
+bool CloudSync::saveState(const Pass &pass) {
+    SyncFiles::emptyTrash(pass.local, pass.now.addSecs(-trashKeepSeconds));
+    return SyncState::save(pass.local, pass.state);
 }
 
 } // namespace doduvadiv

@@ -72,7 +72,14 @@ public:
 
     Report run(const QDateTime &now);
     std::shared_ptr<Pass> prepare(const QDateTime &now);
+    // `commitFiles`, then `saveState`.
     static Report commit(Pass &pass);
+    // The renames and trash moves: the part that must run where the stores live.
+    static Report commitFiles(Pass &pass);
+    // Writes the state a committed pass leaves and empties old trash. Any
+    // thread: for a large folder the state file runs to hundreds of KB, so the
+    // app writes it on the pool; the next pass must not start before it is done.
+    static bool saveState(const Pass &pass);
 
     struct Side {
         std::map<QString, QString> files; // path → hash

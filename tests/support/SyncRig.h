@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <map>
 #include <set>
@@ -91,6 +94,57 @@ public:
         QVERIFY(SyncState::save(root, state));
     }
     static std::map<QString, QString> base(const QString &root) { return SyncState::read(root).base; }
+    // The record ids of a list file, in order.
+    static QStringList idsIn(const QByteArray &list) {
+        QStringList out;
+        for (const QJsonValue &v : QJsonDocument::fromJson(list).array())
+            out.append(v.toObject().value("id").toString());
+        return out;
+    }
+
+    // One pass with pictures of both its folders around it.
+    struct Observed {
+        QString machine;
+        std::map<QString, QString> base, localBefore, localAfter, sharedBefore, sharedAfter;
+        std::optional<CloudSync::Failure::Kind> failure;
+    };
+    static Observed observe(CloudSync engine) {
+        Observed o{engine.local(), base(engine.local()), synced(engine.local()), {}, synced(engine.cloud()), {}, {}};
+        try {
+            engine.run(QDateTime::currentDateTimeUtc());
+        } catch (const CloudSync::Failure &f) {
+            o.failure = f.kind();
+            if (f.kind() != CloudSync::Failure::Kind::tooManyDeletions)
+                qWarning() << "pass failed:" << f.description();
+        }
+        o.localAfter = synced(engine.local());
+        o.sharedAfter = synced(engine.cloud());
+        return o;
+    }
+    // Nothing lost and deletions only into the trash, for one observed pass:
+    // a version that went from either folder during the pass is the base, in
+    // that machine's trash, or one a writer replaced itself.
+    static QStringList lost(const Observed &o, const std::set<QString> &replacedByWriters) {
+        QStringList out;
+        const std::set<QString> trash = trashed(o.machine);
+        const auto check = [&](const std::map<QString, QString> &before, const std::map<QString, QString> &after,
+                               const QString &where, bool local) {
+            for (const auto &[path, hash] : before) {
+                const auto now = after.find(path);
+                if (now != after.end() && now->second == hash)
+                    continue;
+                const bool vanished = now == after.end();
+                const auto was = o.base.find(path);
+                const bool isBase = was != o.base.end() && was->second == hash;
+                if (trash.count(hash) || replacedByWriters.count(hash) || (isBase && !(local && vanished)))
+                    continue;
+                out.append(QString("%1 %2 %3 (%4)").arg(QFileInfo(o.machine).fileName(), where, path, hash.left(8)));
+            }
+        };
+        check(o.localBefore, o.localAfter, "local", true);
+        check(o.sharedBefore, o.sharedAfter, "shared", false);
+        return out;
+    }
 };
 
 } // namespace doduvadiv::test

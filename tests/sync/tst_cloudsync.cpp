@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "support/FolderPermissions.h"
 #include "support/SyncRig.h"
 #include "sync/CloudSync.h"
 
@@ -351,6 +352,24 @@ private Q_SLOTS:
         CloudSync holdsData(rig.a, rig.env.tempDir() + "/Doduvadiv", rig.env.tempDir());
         QCOMPARE(failureOf(holdsData).description(), QString("Choose a folder outside Doduvadiv's data folder."));
         QVERIFY(!QFileInfo::exists(rig.a + "/sync-state.json"));
+    }
+
+    // A read-only sync folder: the pass fails at its first write and leaves
+    // this computer's folder and state as they were.
+    void readOnlySyncFolder() {
+        SyncRig rig;
+        SyncRig::put(rig.a, "a.json", "a");
+        QVERIFY(QDir().mkpath(rig.cloud()));
+        QVERIFY(QFile::setPermissions(rig.cloud(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const std::map<QString, QString> before = SyncRig::everything(rig.a);
+        {
+            test::FolderPermissionsApply permissions; // root writes anywhere otherwise
+            CloudSync engine = rig.engine(rig.a);
+            QVERIFY(failureOf(engine).description().startsWith("Couldn't write "));
+        }
+        QFile::setPermissions(rig.cloud(), QFileDevice::Permissions(0x7700));
+        QCOMPARE(SyncRig::everything(rig.a), before);
+        QVERIFY(!SyncRig::has(rig.cloud(), "a.json"));
     }
 
     // An emptied cloud folder clears the base: everything is pushed, nothing deleted.

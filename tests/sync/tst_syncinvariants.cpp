@@ -10,12 +10,16 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace doduvadiv;
 using test::SyncRig;
 
 namespace tst_syncinvariants {
 
 using Snapshot = std::map<QString, QString>;
+using Observed = SyncRig::Observed;
 
 // What churn did, read from its journal.
 struct Journal {
@@ -39,21 +43,8 @@ struct Journal {
     }
 };
 
-// One pass with pictures of both folders around it.
-struct Observed {
-    QString machine;
-    Snapshot base, localBefore, localAfter, sharedBefore, sharedAfter;
-};
-
 // The files a pass may change: the synced ones (the trash and state aside).
 Snapshot data(const QString &root) { return SyncRig::synced(root); }
-
-QStringList idsIn(const QByteArray &list) {
-    QStringList out;
-    for (const QJsonValue &v : QJsonDocument::fromJson(list).array())
-        out.append(v.toObject().value("id").toString());
-    return out;
-}
 
 class TestSyncInvariants : public QObject {
     Q_OBJECT
@@ -68,41 +59,10 @@ class TestSyncInvariants : public QObject {
     }
 
     static Observed pass(SyncRig &rig, const QString &local, bool *stopped = nullptr) {
-        Observed o{local, SyncRig::base(local), data(local), {}, data(rig.cloud()), {}};
-        try {
-            rig.engine(local).run(QDateTime::currentDateTimeUtc());
-        } catch (const CloudSync::Failure &f) {
-            if (stopped)
-                *stopped = true;
-            if (f.kind() != CloudSync::Failure::Kind::tooManyDeletions)
-                qWarning() << "pass failed:" << f.description();
-        }
-        o.localAfter = data(local);
-        o.sharedAfter = data(rig.cloud());
+        Observed o = SyncRig::observe(rig.engine(local));
+        if (stopped && o.failure == CloudSync::Failure::Kind::tooManyDeletions)
+            *stopped = true;
         return o;
-    }
-
-    // I1 and I3 for one observed pass: a version that went from either folder
-    // during the pass is the base, in that machine's trash, or a writer's own doing.
-    static QStringList lost(const Observed &o, const Journal &journal) {
-        QStringList out;
-        const std::set<QString> trash = SyncRig::trashed(o.machine);
-        const auto check = [&](const Snapshot &before, const Snapshot &after, const QString &where, bool local) {
-            for (const auto &[path, hash] : before) {
-                const auto now = after.find(path);
-                if (now != after.end() && now->second == hash)
-                    continue;
-                const bool vanished = now == after.end();
-                const auto base = o.base.find(path);
-                const bool isBase = base != o.base.end() && base->second == hash;
-                if (trash.count(hash) || journal.replaced.count(hash) || (isBase && !(local && vanished)))
-                    continue;
-                out.append(QString("%1 %2 %3 (%4)").arg(QFileInfo(o.machine).fileName(), where, path, hash.left(8)));
-            }
-        };
-        check(o.localBefore, o.localAfter, "local", true);
-        check(o.sharedBefore, o.sharedAfter, "shared", false);
-        return out;
     }
 
 private Q_SLOTS:
@@ -137,13 +97,13 @@ private Q_SLOTS:
         const Journal journal = Journal::read(journalPath);
         QStringList lostVersions;
         for (const Observed &o : passes)
-            lostVersions += lost(o, journal);
+            lostVersions += SyncRig::lost(o, journal.replaced);
         QVERIFY2(lostVersions.isEmpty(), qPrintable(lostVersions.join('\n')));
         // I2
         QCOMPARE(data(rig.a), data(rig.cloud()));
         QCOMPARE(data(rig.b), data(rig.cloud()));
         // I1 for records: every appended id is in the final list.
-        const QStringList final = idsIn(SyncRig::read(rig.a, "tasks.json"));
+        const QStringList final = SyncRig::idsIn(SyncRig::read(rig.a, "tasks.json"));
         QVERIFY(!journal.ids.isEmpty());
         for (const QString &id : journal.ids + QStringList{"t0", "t1"})
             QVERIFY2(final.contains(id), qPrintable(id));
@@ -242,6 +202,67 @@ private Q_SLOTS:
         // No stage file outlives the pass that follows a kill.
         for (const SyncFiles::WalkedFile &f : SyncFiles::walk(rig.a).files)
             QVERIFY2(!JSON::isStageName(f.name), qPrintable(f.path));
+    }
+
+    // A disk that fills up mid-pass: the pass runs in a child whose file-size
+    // limit makes every write past 64 KiB fail (EFBIG, as ENOSPC would), so
+    // the one big file cannot be written. The pass fails; what was in place
+    // stays whole, no stage file or state is left, and with room again the
+    // next pass converges.
+    void diskFull_data() {
+        QTest::addColumn<bool>("pushing");
+        QTest::newRow("the shared folder fills up") << true;
+        QTest::newRow("the data folder fills up") << false;
+    }
+    void diskFull() {
+        QFETCH(bool, pushing);
+        SyncRig rig;
+        const QString from = pushing ? rig.a : rig.cloud();
+        const QString to = pushing ? rig.cloud() : rig.a;
+        std::set<QString> versions;
+        const auto put = [&](const QString &root, const QString &path, const QByteArray &bytes) {
+            SyncRig::put(root, path, bytes);
+            versions.insert(SyncState::hashBytes(bytes));
+        };
+        for (int i = 0; i < 5; ++i)
+            put(rig.a, QString("meetings/old%1.json").arg(i), "{\"id\":\"old" + QByteArray::number(i) + "\"}");
+        QCOMPARE(rig.engine(rig.a).run(QDateTime::currentDateTimeUtc()).pushed.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            put(from, QString("meetings/a%1.json").arg(i), "{\"id\":\"a" + QByteArray::number(i) + "\"}");
+            put(from, QString("meetings/z%1.json").arg(i), "{\"id\":\"z" + QByteArray::number(i) + "\"}");
+        }
+        put(from, "meetings/m-big.json", "{\"text\":\"" + QByteArray(200 * 1024, 'b') + "\"}");
+        const Snapshot targetBefore = data(to);
+        const QByteArray stateBefore = SyncRig::read(rig.a, SyncState::fileName);
+
+        const QStringList args{"--local", rig.a, "--cloud", rig.cloud(), "--available", rig.s};
+        QProcess full;
+        full.setChildProcessModifier([] {
+            const rlimit limit{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        });
+        full.start(test::fakeProgram("syncpass"), args);
+        QVERIFY(full.waitForFinished(60000));
+        QCOMPARE(full.exitCode(), 1);
+        QVERIFY2(full.readAllStandardError().contains("Couldn't write"), "the failure names the write");
+        QVERIFY(!SyncRig::has(to, "meetings/m-big.json"));
+        QCOMPARE(SyncRig::read(rig.a, SyncState::fileName), stateBefore);
+        const Snapshot targetAfter = data(to);
+        for (const auto &[path, hash] : targetBefore)
+            QCOMPARE(targetAfter.at(path), hash);
+        for (const auto &[path, hash] : targetAfter)
+            QVERIFY2(versions.count(hash), qPrintable(path + " is not a whole version"));
+        for (const QString &root : {rig.a, rig.cloud()})
+            for (const SyncFiles::WalkedFile &f : SyncFiles::walk(root).files)
+                QVERIFY2(!JSON::isStageName(f.name), qPrintable(f.path));
+
+        QProcess roomy;
+        roomy.start(test::fakeProgram("syncpass"), args);
+        QVERIFY(roomy.waitForFinished(60000));
+        QCOMPARE(roomy.exitCode(), 0);
+        QCOMPARE(data(rig.a), data(rig.cloud()));
+        QCOMPARE(int(data(rig.a).size()), 16);
     }
 };
 

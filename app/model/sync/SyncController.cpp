@@ -12,6 +12,7 @@ namespace doduvadiv {
 struct SyncController::Outcome {
     std::shared_ptr<CloudSync::Pass> pass;
     std::optional<CloudSync::Failure> failure;
+    std::optional<CloudSync::Report> report;
 };
 
 namespace {
@@ -79,26 +80,41 @@ void SyncController::finish(std::shared_ptr<Outcome> outcome) {
         m_held = std::move(outcome);
         return;
     }
-    std::optional<CloudSync::Report> report;
     if (!outcome->failure) {
         try {
-            report = CloudSync::commit(*outcome->pass);
+            outcome->report = CloudSync::commitFiles(*outcome->pass);
             // In the same turn as the renames, so no store saves what it held over them.
-            if (report->changedHere() && !m_retired)
+            if (outcome->report->changedHere() && !m_retired)
                 m_config.neighbours->reloadFromDisk();
         } catch (const CloudSync::Failure &failure) {
             outcome->failure = failure;
         }
     }
-    outcome->pass.reset();
     if (outcome->failure) {
-        const CloudSync::Failure &failure = *outcome->failure;
-        if (failure.kind() == CloudSync::Failure::Kind::tooManyDeletions)
+        outcome->pass.reset();
+        conclude(*outcome);
+        return;
+    }
+    // The state file is written on the pool; the pass counts as running until
+    // it is, so the next one reads it and a quit waits for it.
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, outcome] {
+        watcher->deleteLater();
+        conclude(*outcome);
+    });
+    watcher->setFuture(QtConcurrent::run([pass = std::move(outcome->pass)] { CloudSync::saveState(*pass); }));
+}
+
+void SyncController::conclude(const Outcome &outcome) {
+    const std::optional<CloudSync::Failure> &failure = outcome.failure;
+    const std::optional<CloudSync::Report> &report = outcome.report;
+    if (failure) {
+        if (failure->kind() == CloudSync::Failure::Kind::tooManyDeletions)
             setStatus(tr("Paused: %1 files disappeared from the sync folder at once, so nothing was deleted on this "
                          "computer. Check the Doduvadiv folder in the sync folder.")
-                          .arg(failure.count()));
+                          .arg(failure->count()));
         else
-            setStatus(tr("Couldn't sync: %1").arg(failure.description()));
+            setStatus(tr("Couldn't sync: %1").arg(failure->description()));
     } else {
         m_lastSynced = m_config.clock->now();
         if (report->newMeetings() >= 1)

@@ -79,6 +79,7 @@ Q_SIGNALS:
 private:
     struct Outcome;
     void finish(std::shared_ptr<Outcome> outcome);
+    void conclude(const Outcome &outcome);
     void commitHeld();
     void setStatus(std::optional<QString> status);
     void setSyncing(bool syncing);

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace doduvadiv {
@@ -86,18 +87,19 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
     for (const LocalWorkspace &w : others)
         folders.append({w.id, folder(w)});
     // Each memory file is read anew, and every workspace scored, off the main
-    // thread: there may be many and large ones.
+    // thread: there may be many and large ones, read side by side.
     QFuture<std::optional<QString>> judging =
         QtConcurrent::run([folders, userName, meeting = *found, here = m_n.memory->learned(),
                            workspace = m_n.workspace]() -> std::optional<QString> {
             const MeetingPlacement::Signals current(workspace, here, userName);
-            std::vector<MeetingPlacement::Signals> signals;
-            signals.reserve(std::size_t(folders.size()));
-            for (const auto &[id, path] : folders) {
-                const LearnedMemory memory = path ? MemoryStore(*path + QLatin1Char('/') + memoryName).load()
-                                                  : LearnedMemory();
-                signals.emplace_back(id, memory, userName);
-            }
+            const auto read = [&userName](const QPair<QString, std::optional<QString>> &entry) {
+                const LearnedMemory memory = entry.second
+                                                 ? MemoryStore(*entry.second + QLatin1Char('/') + memoryName).load()
+                                                 : LearnedMemory();
+                return MeetingPlacement::Signals(entry.first, memory, userName);
+            };
+            const std::vector<MeetingPlacement::Signals> signals =
+                QtConcurrent::blockingMapped<std::vector<MeetingPlacement::Signals>>(folders, read);
             return MeetingPlacement::better(meeting, current, signals);
         });
     const std::optional<QString> best = co_await judging;

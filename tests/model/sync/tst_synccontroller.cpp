@@ -55,9 +55,11 @@ private Q_SLOTS:
         QCOMPARE(f.neighbours.reloads, 0);
         f.neighbours.live = false;
         f.controller.liveChanged();
-        QVERIFY(!f.controller.syncing());
+        // The files and the reload in that turn; the state file follows from the pool.
         QCOMPARE(SyncRig::read(f.rig.a, "meetings/a.json"), QByteArray("{}"));
         QCOMPARE(f.neighbours.reloads, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.controller.syncing(), 20000);
+        QCOMPARE(SyncRig::base(f.rig.a).count("meetings/a.json"), std::size_t(1));
         QCOMPARE(f.controller.syncStatus(), QString("Brought in 1 meetings from the sync folder."));
     }
 
@@ -135,6 +137,8 @@ private Q_SLOTS:
         f.controller.syncBeforeQuit();
         QVERIFY(!f.controller.syncing());
         QCOMPARE(SyncRig::read(f.rig.cloud(), "tasks.json"), QByteArray("[1]"));
+        // The state file, written off the main thread, is there when quitting goes on.
+        QCOMPARE(SyncRig::base(f.rig.a).count("tasks.json"), std::size_t(1));
     }
 };
 

@@ -2,6 +2,7 @@
 // suggestion that a meeting belongs in the other one.
 #include "support/TestMain.h"
 #include "support/AnswersRig.h"
+#include "support/FolderPermissions.h"
 
 #include "base/JSON.h"
 #include "memory/MemoryStore.h"
@@ -144,6 +145,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("reason");
         QTest::newRow("read-only meetings folder") << "readonly" << "its file couldn't be written to “Client”.";
+        // The meeting is written, the memory beside it is not: the meeting is taken back.
+        QTest::newRow("read-only workspace folder") << "readonly root" << "the memory of “Client” couldn't be saved.";
         QTest::newRow("meetings is a file") << "file" << "its file couldn't be written to “Client”.";
         QTest::newRow("binary memory file") << "memory" << "the memory file of “Client” can't be read.";
         QTest::newRow("binary task list") << "tasks" << "the task list of “Client” can't be read.";
@@ -154,15 +157,15 @@ private Q_SLOTS:
         placement::Fixture f;
         QVERIFY(QDir().mkpath(f.there));
         const QByteArray binary("\x00\xff\xfe garbage \x01", 14);
-        if (setup == "readonly") {
+        // Root writes into read-only folders; this thread keeps to their modes.
+        std::optional<test::FolderPermissionsApply> permissions;
+        const QString readOnly = f.there + (setup == "readonly" ? "/meetings" : "");
+        if (setup.startsWith("readonly")) {
             QVERIFY(QDir().mkpath(f.there + "/meetings"));
-            QVERIFY(QFile::setPermissions(f.there + "/meetings", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            QFile probe(f.there + "/meetings/probe");
-            if (probe.open(QIODevice::WriteOnly)) {
-                probe.remove();
-                QFile::setPermissions(f.there + "/meetings", QFileDevice::Permissions(0x7700));
-                QSKIP("this user writes into read-only folders (root)");
-            }
+            QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            permissions.emplace();
+            QFile probe(readOnly + "/probe");
+            QVERIFY2(!probe.open(QIODevice::WriteOnly), "a read-only folder took a file");
         } else if (setup == "file") {
             QFile file(f.there + "/meetings");
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -173,8 +176,9 @@ private Q_SLOTS:
             file.write(binary);
         }
         const std::optional<QString> error = f.model->placement()->move(f.stored.id, f.target);
-        if (setup == "readonly")
-            QFile::setPermissions(f.there + "/meetings", QFileDevice::Permissions(0x7700));
+        permissions.reset();
+        if (setup.startsWith("readonly"))
+            QFile::setPermissions(readOnly, QFileDevice::Permissions(0x7700));
         QCOMPARE(error, std::optional<QString>(QStringLiteral("Couldn't move “Kestrel review”: ") + reason));
         QVERIFY(f.storedHere());
         QVERIFY(f.rig.log().contains("error: " + *error));
@@ -186,7 +190,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(f.there + "/meetings"));
         }
         if (setup != "memory")
-            QVERIFY(!MemoryStore(f.there + "/memory.json").load().learnedMeetings.contains(f.stored.id));
+            QVERIFY(!QFile::exists(f.there + "/memory.json"));
     }
 
     // Moving to the active workspace, an unknown meeting, or into a
