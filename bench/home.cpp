@@ -273,10 +273,17 @@ int main(int argc, char **argv) {
 
     MainNavigation nav;
     nav.setSpace(std::nullopt);
-    firstPaint(model, nav);
-    statusChange(model, nav);
-    liveTraffic(model, nav);
-    typing(model, nav);
+    // Parts named on the command line ("2 4"), else all of them.
+    const QStringList parts = app.arguments().mid(1);
+    const auto runs = [&](const char *part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
+    if (runs("1"))
+        firstPaint(model, nav);
+    if (runs("2"))
+        statusChange(model, nav);
+    if (runs("3"))
+        liveTraffic(model, nav);
+    if (runs("4"))
+        typing(model, nav);
     model.retire();
     return 0;
 }
