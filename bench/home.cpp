@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -53,6 +54,12 @@ Figures figures(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     auto at = [&](int pct) { return ms[std::min(ms.size() - 1, ms.size() * size_t(pct) / 100)]; };
     return {first, ms[ms.size() / 2], at(95), at(99)};
+}
+
+double threadCPUms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double timed(const std::function<void()> &work) {
@@ -82,6 +89,11 @@ void spin(int ms) {
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+// The page's own first layout and paint run out before the timed part: a
+// layout request posted while the page is shown is handled a turn later,
+// and the first key or change must not be charged with it.
+void settle() { spin(300); }
 
 // (1) The page built and drawn once, beside its costliest inputs computed by hand.
 void firstPaint(AppModel &model, MainNavigation &nav) {
@@ -124,23 +136,27 @@ void statusChange(AppModel &model, MainNavigation &nav) {
     view.show();
     QCoreApplication::processEvents();
     view.grab();
+    settle();
     RowStack *rows = view.tasksSection()->rows();
-    std::vector<double> change;
+    std::vector<double> change, cpu;
     int made = 0, refreshed = 0;
     for (int r = 0; r < 20; ++r) {
         const int madeBefore = rows->made(), refreshedBefore = rows->refreshed();
         const QString id = view.data()->openTasks()->task(0).id;
         // The change saved, the page's turn, then the repaint of what it dirtied.
+        const double cpu0 = threadCPUms();
         change.push_back(timed([&] {
             model.workspaceItems()->setStatus(WorkItem::Status::Done, id);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
         }));
+        cpu.push_back(threadCPUms() - cpu0);
         made += rows->made() - madeBefore;
         refreshed += rows->refreshed() - refreshedBefore;
     }
     const Figures c = figures(change);
     print("setStatus until drawn again", c);
+    print("  of which main-thread CPU", figures(cpu));
     std::printf("  rows made %d (one per change expected), other rows refreshed %d\n", made, refreshed);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(c.p95 < 16 && made == 20 && refreshed == 0, "within 16 ms, only its row");
@@ -180,6 +196,7 @@ void typing(AppModel &model, MainNavigation &nav) {
     view.resize(1280, 900);
     view.show();
     QCoreApplication::processEvents();
+    settle();
     ComposerField *field = view.askBox()->composer();
     field->setFocus();
     const int before = view.data()->updates();
@@ -273,10 +290,17 @@ int main(int argc, char **argv) {
 
     MainNavigation nav;
     nav.setSpace(std::nullopt);
-    firstPaint(model, nav);
-    statusChange(model, nav);
-    liveTraffic(model, nav);
-    typing(model, nav);
+    // Parts named on the command line ("2 4"), else all of them.
+    const QStringList parts = app.arguments().mid(1);
+    const auto runs = [&](const char *part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
+    if (runs("1"))
+        firstPaint(model, nav);
+    if (runs("2"))
+        statusChange(model, nav);
+    if (runs("3"))
+        liveTraffic(model, nav);
+    if (runs("4"))
+        typing(model, nav);
     model.retire();
     return 0;
 }

@@ -285,15 +285,21 @@ int main(int argc, char **argv) {
     // (c) a due sync of the weekly counts over 1,500 meetings.
     Settings::setValue(QStringLiteral("shareMeetingCounts"), true);
     std::vector<Run> syncs;
+    int sent = 0;
     for (int i = 0; i < 11; ++i) {
+        // The last send's time is stored off the main thread: it lands before it is taken away.
+        model->insights()->waitForWrites();
         Settings::remove(QStringLiteral("meetingCountsSent-") + alpha);
         Settings::remove(TeamInsightsState::anySentKey);
         syncs.push_back(measure([&]() -> QCoro::Task<void> { co_await model->insights()->syncMeetingCounts(); }));
+        model->insights()->waitForWrites();
+        sent += Settings::contains(TeamInsightsState::anySentKey) ? 1 : 0;
     }
     std::vector<double> syncWall;
     for (size_t i = 1; i < syncs.size(); ++i)
         syncWall.push_back(syncs[i].wall);
-    std::printf("team_actions (c) due syncMeetingCounts, %d meetings\n", options.meetings);
+    std::printf("team_actions (c) due syncMeetingCounts, %d meetings (%d of %zu sent)\n", options.meetings, sent,
+                syncs.size());
     std::printf("  call to end first / p50 / max         %8.2f / %.2f / %.2f ms (main-thread CPU first %.2f ms)   goal < 10 ms: %s\n",
                 syncs[0].wall, percentile(syncWall, 0.5), *std::max_element(syncWall.begin(), syncWall.end()),
                 syncs[0].cpu,

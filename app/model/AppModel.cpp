@@ -870,6 +870,10 @@ void AppModel::retire() {
     m_prep->retire();
     m_sync->retire();
     m_inbox->stopTeamUpdates();
+    // Writes already asked for land before another model reads the folder.
+    m_data->taskStore().waitForWrites();
+    m_glossary->waitForWrites();
+    m_insights->waitForWrites();
     for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog})
         if (*timer)
             delete timer->data();
@@ -887,6 +891,9 @@ void AppModel::retire() {
 }
 
 void AppModel::saveBeforeQuit() {
+    m_data->taskStore().waitForWrites();
+    m_glossary->waitForWrites();
+    m_insights->waitForWrites();
     if (!m_live->isActive())
         return;
     m_live->stop(quitReason, true, false);

@@ -168,9 +168,11 @@ public:
     Translator *translator() const { return m_translator; }
 
     // Lifecycle.
-    // Stops timers and detection, hides the panel, closes setup; saves nothing.
+    // Stops timers and detection, hides the panel, closes setup; saves
+    // nothing new, but waits for the writes already asked for.
     void retire();
-    // Stops a meeting under way as interrupted, without a recap.
+    // Stops a meeting under way as interrupted, without a recap; waits for
+    // the files still being written.
     void saveBeforeQuit();
     // Re-reads what a sync may have changed (not the settings, nor a live meeting).
     void reloadFromDisk();

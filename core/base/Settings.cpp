@@ -85,6 +85,20 @@ void Settings::setValue(const QString &key, const QVariant &v) {
     s.sync();
 }
 
+void Settings::setValues(const QVariantMap &values) {
+    QMutexLocker lock(&g_settingsMutex);
+    QSettings s = open();
+    bool changed = false;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (s.contains(it.key()) && s.value(it.key()) == it.value())
+            continue;
+        s.setValue(it.key(), it.value());
+        changed = true;
+    }
+    if (changed)
+        s.sync();
+}
+
 void Settings::remove(const QString &key) {
     QMutexLocker lock(&g_settingsMutex);
     QSettings s = open();

@@ -26,6 +26,8 @@ public:
     static QStringList stringList(const QString &key);
 
     static void setValue(const QString &key, const QVariant &value);
+    // Several keys in one durable write (none when every value is already stored).
+    static void setValues(const QVariantMap &values);
     static void remove(const QString &key);
 
     // Every stored key with its value (registered defaults not included).

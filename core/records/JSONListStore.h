@@ -2,6 +2,7 @@
 
 #include "base/EventLog.h"
 #include "base/JSON.h"
+#include "base/LatestWrite.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,9 +14,10 @@ namespace doduvadiv {
 
 // One JSON array of T per file. T provides `static T fromJson(const QJsonObject &)`
 // (throws DecodeError) and `QJsonObject toJson() const`.
-// The owners hold the list; the store only loads and saves it whole. A file
-// that cannot be read loads as an empty list and is kept aside (renamed)
-// before the first save would replace it.
+// The owners hold the list; the store only loads and saves it whole, at once
+// or on a pool thread (`saveLater`), in the order asked. A file that cannot
+// be read loads as an empty list and is kept aside (renamed) before the first
+// save would replace it.
 template <typename T> class JSONListStore {
 public:
     // A file of a workspace's data folder by name ("tasks.json").
@@ -28,6 +30,7 @@ public:
     // Empty when the file is missing, not JSON, not an array, or any element
     // does not decode. Never creates the file.
     std::vector<T> load() const {
+        waitForWrites();
         const JSON::FileRead read = JSON::readFile(m_path);
         std::optional<std::vector<T>> items = decode(read);
         QMutexLocker lock(&m_state->mutex);
@@ -35,27 +38,24 @@ public:
         return items ? std::move(*items) : std::vector<T>();
     }
 
-    // Writes the whole list atomically, pretty-printed with sorted keys. False
-    // (and an event-log line) when nothing was written.
+    // Writes the whole list atomically, pretty-printed with sorted keys, after
+    // any list handed to `saveLater`. False (and an event-log line) when
+    // nothing was written.
     bool save(const std::vector<T> &items) const {
-        QMutexLocker lock(&m_state->mutex);
-        const QString name = QFileInfo(m_path).fileName();
-        if (m_state->known == Known::Unknown)
-            m_state->known = decode(JSON::readFile(m_path)) ? Known::Good : Known::Unreadable;
-        if (!JSON::beforeSave(m_path, m_state->known == Known::Unreadable))
-            return false;
-        QJsonArray array;
-        for (const T &item : items)
-            array.append(item.toJson());
-        if (const std::optional<QString> failure = JSON::writeFile(m_path, QJsonDocument(array))) {
-            // The old file, if any, is still in place.
-            m_state->known = Known::Unknown;
-            log(QStringLiteral("error: couldn't save %1: %2").arg(name, *failure));
-            return false;
-        }
-        m_state->known = Known::Good;
-        return true;
+        waitForWrites();
+        return write(*m_state, m_path, items);
     }
+
+    // Hands the list to a pool thread to be written as `save` does; a newer
+    // list replaces one not yet written. Failures are logged there.
+    void saveLater(std::vector<T> items) const {
+        m_state->writes.post([state = m_state.get(), path = m_path, items = std::move(items)] {
+            write(*state, path, items);
+        });
+    }
+
+    // Returns once no list handed to `saveLater` waits or is being written.
+    void waitForWrites() const { m_state->writes.wait(); }
 
 private:
     struct Path {
@@ -65,6 +65,8 @@ private:
     struct State {
         QMutex mutex;
         Known known = Known::Unknown;
+        // Last: its end waits for the pool's write, which uses the members above.
+        LatestWrite writes;
     };
 
     explicit JSONListStore(Path path) : m_path(std::move(path.path)), m_state(std::make_shared<State>()) {}
@@ -80,6 +82,26 @@ private:
         } catch (const DecodeError &) {
             return std::nullopt;
         }
+    }
+
+    static bool write(State &state, const QString &path, const std::vector<T> &items) {
+        QMutexLocker lock(&state.mutex);
+        const QString name = QFileInfo(path).fileName();
+        if (state.known == Known::Unknown)
+            state.known = decode(JSON::readFile(path)) ? Known::Good : Known::Unreadable;
+        if (!JSON::beforeSave(path, state.known == Known::Unreadable))
+            return false;
+        QJsonArray array;
+        for (const T &item : items)
+            array.append(item.toJson());
+        if (const std::optional<QString> failure = JSON::writeFile(path, QJsonDocument(array))) {
+            // The old file, if any, is still in place.
+            state.known = Known::Unknown;
+            log(QStringLiteral("error: couldn't save %1: %2").arg(name, *failure));
+            return false;
+        }
+        state.known = Known::Good;
+        return true;
     }
 
     static void log(const QString &text) { EventLog::writeShared(text); }

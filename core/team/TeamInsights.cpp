@@ -5,7 +5,6 @@
 #include "records/SampleMeeting.h"
 #include "team/AccountClient.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -157,20 +156,25 @@ Report Report::fromReply(const QByteArray &bytes) { return fromJson(AccountClien
 
 std::vector<WeekCount> weeklyCounts(const std::vector<MeetingRecord> &records, int weeks, const QDateTime &now) {
     std::vector<WeekCount> counts;
-    QHash<QString, size_t> index;
-    for (int i = weeks - 1; i >= 0; --i) {
-        const QString key = weekStart(now.addSecs(-qint64(i) * 7 * 86'400));
-        index.insert(key, counts.size());
-        counts.push_back({key, 0, 0});
-    }
+    if (weeks <= 0)
+        return counts;
+    for (int i = weeks - 1; i >= 0; --i)
+        counts.push_back({weekStart(now.addSecs(-qint64(i) * 7 * 86'400)), 0, 0});
+    // The weeks follow each other from the first one's Monday: a meeting's
+    // week is found from its instant, with no calendar work per meeting.
+    constexpr qint64 weekMs = qint64(7) * 86'400'000;
+    const std::optional<QDateTime> firstDay = fromDay(counts.front().week);
+    if (!firstDay)
+        return counts;
+    const qint64 first = firstDay->toMSecsSinceEpoch();
     for (const MeetingRecord &record : records) {
-        if (record.personal.value_or(false) || SampleMeeting::isSample(record) || record.transcript.empty() ||
-            !record.endedAt)
+        if (!record.startedAt.isValid() || record.personal.value_or(false) || SampleMeeting::isSample(record) ||
+            record.transcript.empty() || !record.endedAt)
             continue;
-        const auto found = index.constFind(weekStart(record.startedAt));
-        if (found == index.cend())
+        const qint64 since = record.startedAt.toMSecsSinceEpoch() - first;
+        if (since < 0 || since / weekMs >= qint64(counts.size()))
             continue;
-        WeekCount &week = counts[*found];
+        WeekCount &week = counts[size_t(since / weekMs)];
         week.meetings += 1;
         const double minutes = double(record.startedAt.msecsTo(*record.endedAt)) / 60'000.0;
         week.minutes += std::max<qint64>(0, std::lround(minutes));

@@ -56,6 +56,20 @@ private Q_SLOTS:
         QVERIFY(inode(Settings::fileName()) != first);
         QCOMPARE(Settings::string("key"), QStringLiteral("changed"));
     }
+
+    // Several keys land in one write, or in none when all are stored already.
+    void severalKeysInOneWrite() {
+        test::TestEnv env;
+        Settings::setValue("kept", 1);
+        const ino_t before = inode(Settings::fileName());
+        Settings::setValues({{"kept", 1}});
+        QCOMPARE(inode(Settings::fileName()), before);
+        Settings::setValues({{"kept", 1}, {"a", "x"}, {"b", 2.5}});
+        QVERIFY(inode(Settings::fileName()) != before);
+        QCOMPARE(Settings::string("a"), QStringLiteral("x"));
+        QCOMPARE(Settings::number("b"), 2.5);
+        QCOMPARE(Settings::integer("kept"), 1);
+    }
 };
 
 DODUVADIV_TEST_GUILESS_MAIN(TestSettings)

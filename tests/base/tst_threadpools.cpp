@@ -1,13 +1,18 @@
 // Work spread over a pool's free threads and the caller: every index once,
-// also from inside the pool with all its threads busy.
+// also from inside the pool with all its threads busy. Writes handed to the
+// pool one at a time, the newest replacing one not started.
 #include "support/TestMain.h"
+#include "base/LatestWrite.h"
 #include "base/ThreadPools.h"
 
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
+#include <QThread>
+
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 using namespace doduvadiv;
@@ -54,6 +59,50 @@ private Q_SLOTS:
         QVERIFY(finished.tryAcquire(2, 60000));
         for (const auto &c : calls)
             QCOMPARE(c.load(), 1);
+    }
+
+    // While one write runs, later ones wait and only the newest of them runs;
+    // none runs beside another, none on the caller's thread unless it waits.
+    void latestWriteRunsTheNewestOneAtATime() {
+        QSemaphore started, release;
+        std::mutex m;
+        std::vector<int> ran;
+        std::atomic<int> inside{0}, overlaps{0};
+        std::atomic<bool> onCaller{false};
+        QThread *caller = QThread::currentThread();
+        const auto write = [&](int n, bool gate) {
+            return [&, n, gate] {
+                if (++inside > 1)
+                    ++overlaps;
+                if (QThread::currentThread() == caller)
+                    onCaller = true;
+                if (gate) {
+                    started.release();
+                    release.acquire();
+                }
+                {
+                    std::lock_guard lock(m);
+                    ran.push_back(n);
+                }
+                --inside;
+            };
+        };
+        {
+            LatestWrite writes;
+            writes.post(write(1, true));
+            QVERIFY(started.tryAcquire(1, 30000));
+            for (int n = 2; n <= 5; ++n)
+                writes.post(write(n, false));
+            release.release();
+            writes.wait();
+            QCOMPARE(ran, (std::vector<int>{1, 5}));
+            QVERIFY(!onCaller);
+            // A burst ends with its newest write, which the writer's end waits for.
+            for (int n = 6; n <= 40; ++n)
+                writes.post(write(n, false));
+        }
+        QCOMPARE(ran.back(), 40);
+        QCOMPARE(overlaps.load(), 0);
     }
 };
 

@@ -102,6 +102,23 @@ private Q_SLOTS:
         QCOMPARE(store.load().at(0).when, kWhen);
     }
 
+    // Lists handed to the pool land in the order asked, also around a save
+    // at once and before a load; copies of the store share the queue.
+    void laterSavesKeepTheirOrder() {
+        test::TestEnv env;
+        const JSONListStore<Item> store(env.root(), "items.json");
+        const JSONListStore<Item> copy = store;
+        for (int version = 1; version <= 5; ++version)
+            store.saveLater(bigList(version));
+        QCOMPARE(copy.load(), bigList(5));
+        store.saveLater(bigList(6));
+        QVERIFY(copy.save(bigList(7)));
+        QCOMPARE(JSONListStore<Item>(env.root(), "items.json").load(), bigList(7));
+        store.saveLater(bigList(8));
+        copy.waitForWrites();
+        QCOMPARE(QByteArray(env.readFile("items.json")), fileBytes(bigList(8)));
+    }
+
     void emptyListWritesAnEmptyArray() {
         test::TestEnv env;
         JSONListStore<Item> store(env.root(), "items.json");

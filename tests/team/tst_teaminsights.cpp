@@ -106,6 +106,14 @@ private Q_SLOTS:
         QTest::newRow("outside the weeks")
             << std::vector<MeetingRecord>{meeting(monday.addDays(-15), 60), meeting(monday.addDays(7), 60)}
             << "2026-02-23 0/0, 2026-03-02 0/0, 2026-03-09 0/0";
+        // The weeks' first and last instants, and a start given in another zone.
+        QTest::newRow("edges of the weeks")
+            << std::vector<MeetingRecord>{meeting(QDateTime(QDate(2026, 2, 23), QTime(0, 0), Qt::UTC), 60),
+                                          meeting(QDateTime(QDate(2026, 2, 22), QTime(23, 59, 59, 999), Qt::UTC), 60),
+                                          meeting(QDateTime(QDate(2026, 3, 15), QTime(23, 59, 59, 999), Qt::UTC), 60),
+                                          meeting(QDateTime(QDate(2026, 3, 16), QTime(0, 0), Qt::UTC), 60),
+                                          meeting(QDateTime(QDate(2026, 3, 9), QTime(1, 0), QTimeZone(7200)), 60)}
+            << "2026-02-23 1/1, 2026-03-02 1/1, 2026-03-09 1/1";
         QTest::newRow("capped at a week of minutes")
             << std::vector<MeetingRecord>{meeting(monday, 6000 * 60), meeting(monday, 6000 * 60)}
             << "2026-02-23 0/0, 2026-03-02 0/0, 2026-03-09 2/10080";

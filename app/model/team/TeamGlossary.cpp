@@ -2,7 +2,6 @@
 
 #include "model/team/AccountSession.h"
 
-#include <QCollator>
 #include <QPointer>
 #include <algorithm>
 
@@ -12,6 +11,7 @@ TeamGlossary::TeamGlossary(Neighbours neighbours, QObject *parent)
     : QObject(parent), m_n(std::move(neighbours)), m_store(TeamGlossaryStore::in(m_n.folder)),
       m_rows(new KeyedRows<TeamTools::Term>([](const TeamTools::Term &t) { return t.id; },
                                             [](const TeamTools::Term &t) { return t.term; }, this)) {
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_map = m_store.load();
     updateRows();
 }
@@ -23,7 +23,7 @@ void TeamGlossary::updateRows() {
 
 void TeamGlossary::setMap(TeamGlossaryStore::Map map) {
     m_map = std::move(map);
-    m_store.save(m_map);
+    m_writes.post([store = m_store, map = m_map] { store.save(map); });
     updateRows();
     Q_EMIT teamGlossaryChanged();
 }
@@ -84,12 +84,18 @@ QCoro::Task<std::optional<QString>> TeamGlossary::saveTeamTerm(QString term, QSt
         co_return std::nullopt;
     std::vector<TeamTools::Term> list = m_map.value(workspace);
     std::erase_if(list, [&](const TeamTools::Term &t) { return t.id == saved.id; });
-    list.push_back(std::move(saved));
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(list.begin(), list.end(), [&](const TeamTools::Term &a, const TeamTools::Term &b) {
-        return collator.compare(a.term, b.term) < 0;
-    });
+    const auto before = [this](const TeamTools::Term &a, const TeamTools::Term &b) {
+        return m_collator.compare(a.term, b.term) < 0;
+    };
+    // A list already in order takes the term after its equals, where a stable
+    // sort would put it; one in the server's order is sorted whole.
+    if (std::is_sorted(list.begin(), list.end(), before)) {
+        const auto at = std::upper_bound(list.begin(), list.end(), saved, before);
+        list.insert(at, std::move(saved));
+    } else {
+        list.push_back(std::move(saved));
+        std::stable_sort(list.begin(), list.end(), before);
+    }
     TeamGlossaryStore::Map map = m_map;
     map.insert(workspace, std::move(list));
     setMap(std::move(map));

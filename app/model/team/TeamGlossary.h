@@ -6,10 +6,12 @@
 #include "model/team/TeamTerms.h"
 
 #include "base/Clock.h"
+#include "base/LatestWrite.h"
 #include "records/GlossaryEntry.h"
 #include "team/TeamTools.h"
 
 #include <QCoro/QCoroTask>
+#include <QCollator>
 #include <QDateTime>
 #include <QObject>
 #include <memory>
@@ -23,7 +25,8 @@ class AccountSession;
 // The local copy of each team's shared glossary, so team terms are at hand
 // at once after start-up and reach the in-call hints; kept in
 // "team-glossary.json" and refreshed for the active team from the server.
-// Main thread.
+// The file is written on a pool from a copy of the map, the newest state
+// replacing one not yet written. Main thread.
 class TeamGlossary : public QObject, public TeamTerms {
     Q_OBJECT
 
@@ -53,6 +56,8 @@ public:
     void clear();
     // The active team changed: the rows follow it.
     void updateRows();
+    // Returns once the file holds the map as it is now (quitting, a new model, tests).
+    void waitForWrites() { m_writes.wait(); }
 
 Q_SIGNALS:
     void teamGlossaryChanged();
@@ -65,6 +70,9 @@ private:
     TeamGlossaryStore::Map m_map;
     std::optional<QDateTime> m_loaded;
     KeyedRows<TeamTools::Term> *m_rows;
+    QCollator m_collator;
+    // Last, so it is destroyed first and waits for the write under way.
+    LatestWrite m_writes;
 };
 
 } // namespace doduvadiv

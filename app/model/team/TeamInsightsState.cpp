@@ -51,6 +51,8 @@ QCoro::Task<void> TeamInsightsState::syncMeetingCounts() {
     const QString key = sentKey(*team);
     const QString token = m_n.account->token();
     QPointer<TeamInsightsState> self(this);
+    // The times of earlier sends are read as they were stored.
+    m_stamps.wait();
     if (m_n.settings->shareMeetingCounts()) {
         const double last = AppSettings::realOf(Settings::value(key)).value_or(0);
         const double now = m_n.clock->now().toMSecsSinceEpoch() / 1000.0;
@@ -62,8 +64,8 @@ QCoro::Task<void> TeamInsightsState::syncMeetingCounts() {
             co_await TeamInsights::reportCounts(std::move(counts), *team, token);
             if (!self)
                 co_return;
-            Settings::setValue(key, m_n.clock->now().toMSecsSinceEpoch() / 1000.0);
-            Settings::setValue(anySentKey, true);
+            const QVariantMap sent{{key, m_n.clock->now().toMSecsSinceEpoch() / 1000.0}, {anySentKey, true}};
+            m_stamps.post([sent] { Settings::setValues(sent); });
         } catch (const std::exception &error) {
             if (self)
                 m_n.log->write(QStringLiteral("analytics: counts not sent: ") + AccountClient::message(error));
@@ -74,8 +76,10 @@ QCoro::Task<void> TeamInsightsState::syncMeetingCounts() {
         co_return;
     try {
         co_await TeamInsights::stopCounts(*team, token);
-        if (self)
+        if (self) {
+            m_stamps.wait(); // a send that ended meanwhile is not stamped after this
             Settings::remove(key);
+        }
     } catch (const std::exception &error) {
         // The team still holds the counts: the key stays, so the next sync tries again.
         if (self)

@@ -4,6 +4,7 @@
 
 #include "base/Clock.h"
 #include "base/EventLog.h"
+#include "base/LatestWrite.h"
 #include "team/TeamInsights.h"
 
 #include <QCoro/QCoroTask>
@@ -20,7 +21,8 @@ class MeetingList;
 // The active team's analytics report for the analytics sheet, and the user's
 // weekly meeting counts sent to that team while "shareMeetingCounts" is on
 // (at most every 12 hours per team) or withdrawn once it is turned off.
-// Only numbers leave the computer. Main thread.
+// Only numbers leave the computer. When the counts went is stored off the
+// main thread. Main thread.
 class TeamInsightsState : public QObject {
     Q_OBJECT
 
@@ -53,6 +55,8 @@ public:
     // Every assignment of "shareMeetingCounts" (the settings already wrote it
     // and dropped "meetingCountsSent"): syncs at once.
     void shareMeetingCountsAssigned();
+    // Returns once the stored time of the last send is on disk (quitting, tests).
+    void waitForWrites() { m_stamps.wait(); }
 
 Q_SIGNALS:
     void teamReportChanged();
@@ -62,6 +66,7 @@ private:
     Neighbours m_n;
     std::optional<TeamInsights::Report> m_report;
     std::optional<QString> m_problem;
+    LatestWrite m_stamps;
 };
 
 } // namespace doduvadiv

@@ -25,7 +25,8 @@ WorkspaceItems::WorkspaceItems(Neighbours neighbours, QObject *parent) : QObject
 // ---- tasks ------------------------------------------------------------------
 
 void WorkspaceItems::storeTasks() {
-    m_n.data->taskStore().save(m_n.data->workItems());
+    // Written off the main thread: a status change repaints without waiting on the disk.
+    m_n.data->taskStore().saveLater(m_n.data->workItems());
     Q_EMIT tasksSaved();
 }
 

@@ -33,10 +33,15 @@ struct Rig : test::TeamRig {
         build();
     }
     void build() {
+        glossary.reset(); // its end waits for its writes, as a model's does
         glossary = std::make_unique<TeamGlossary>(TeamGlossary::Neighbours{
             .account = account.get(), .team = &team, .folder = env.root(), .clock = clock, .demo = false});
     }
-    void refresh() { doduvadiv::waitFor(glossary->loadTeamGlossary()); }
+    // Until the file holds what the refresh left.
+    void refresh() {
+        doduvadiv::waitFor(glossary->loadTeamGlossary());
+        glossary->waitForWrites();
+    }
     QString file() const { return env.path(TeamGlossaryStore::fileName); }
     QStringList terms(const QString &workspace) const {
         QStringList texts;
@@ -107,6 +112,7 @@ private Q_SLOTS:
         rig.account->signOut(false);
         rig.glossary->clear();
         doduvadiv::waitFor(std::move(late));
+        rig.glossary->waitForWrites();
         QVERIFY(rig.glossary->teamGlossary().isEmpty());
         QCOMPARE(QJsonDocument::fromJson(rig.env.readFile(TeamGlossaryStore::fileName)).object(), QJsonObject());
     }
@@ -124,11 +130,65 @@ private Q_SLOTS:
         // The server kept one entry for the roadmap (t1), which replaced ours.
         QCOMPARE(rig.terms(team), (QStringList{"api/new", "roadmap/t9", "Roadmap/t1"}));
         QCOMPARE(rig.glossary->teamGlossary().value(team)[2].meaning, QString("new"));
+        rig.glossary->waitForWrites();
         QCOMPARE(TeamGlossaryStore::in(rig.env.root()).load(), rig.glossary->teamGlossary());
         // Another team's failure leaves everything as it was.
         const std::optional<QString> refused = doduvadiv::waitFor(rig.glossary->saveTeamTerm("x", "y", "nope"));
         QVERIFY(refused && !refused->isEmpty());
         QCOMPARE(rig.terms(team).size(), 3);
+    }
+
+    // The list after a save is the old one with the term added, stably
+    // sorted without case: a list in order takes it after its equals, one in
+    // the server's own order is sorted whole.
+    void aSavedTermTakesItsSortedPlace_data() {
+        QTest::addColumn<QStringList>("cached");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("after its equals") << QStringList{"API", "api", "Kafka"} << "Api"
+                                          << QStringList{"API", "api", "Api", "Kafka"};
+        QTest::newRow("first") << QStringList{"beta", "Gamma"} << "Alpha" << QStringList{"Alpha", "beta", "Gamma"};
+        QTest::newRow("last") << QStringList{"beta", "Gamma"} << "zeta" << QStringList{"beta", "Gamma", "zeta"};
+        QTest::newRow("empty list") << QStringList{} << "one" << QStringList{"one"};
+        QTest::newRow("server order") << QStringList{"term-2", "term-10", "beta", "Alpha", "ALPHA"} << "gamma"
+                                      << QStringList{"Alpha", "ALPHA", "beta", "gamma", "term-10", "term-2"};
+    }
+    void aSavedTermTakesItsSortedPlace() {
+        QFETCH(QStringList, cached);
+        QFETCH(QString, saved);
+        QFETCH(QStringList, after);
+        Rig rig;
+        const QString team = *rig.team.id;
+        std::vector<TeamTools::Term> terms;
+        for (qsizetype i = 0; i < cached.size(); ++i)
+            terms.push_back(term("t" + QString::number(i), cached[i]));
+        TeamGlossaryStore::in(rig.env.root()).save({{team, terms}});
+        rig.build();
+        QCOMPARE(doduvadiv::waitFor(rig.glossary->saveTeamTerm(saved, "m", team)), std::optional<QString>());
+        const auto texts = [&] {
+            QStringList list;
+            for (const TeamTools::Term &t : rig.glossary->teamGlossary().value(team))
+                list.append(t.term);
+            return list;
+        };
+        QCOMPARE(texts(), after);
+        QCOMPARE(rig.glossary->termRows()->rowCount(), int(after.size()));
+        // A model built at once (as after a quit) reads the same list.
+        rig.build();
+        QCOMPARE(texts(), after);
+    }
+
+    // Saves in a row leave the file with the last list, written off the caller's thread.
+    void quickSavesAllReachTheFile() {
+        Rig rig;
+        const QString team = *rig.team.id;
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(doduvadiv::waitFor(rig.glossary->saveTeamTerm("term " + QString::number(i), "m", team)),
+                     std::optional<QString>());
+        const TeamGlossaryStore::Map inMemory = rig.glossary->teamGlossary();
+        rig.glossary.reset(); // the model's end waits for the write under way
+        QCOMPARE(TeamGlossaryStore::in(rig.env.root()).load(), inMemory);
+        QCOMPARE(inMemory.value(team).size(), size_t(20));
     }
 
     void deletingFromATeamWithoutEntry() {
@@ -137,6 +197,7 @@ private Q_SLOTS:
         rig.server.team(team)->glossary.append({"t1", "Kafka", "a log", "me@team.test", "me@team.test"});
         QSignalSpy changed(rig.glossary.get(), &TeamGlossary::teamGlossaryChanged);
         QCOMPARE(doduvadiv::waitFor(rig.glossary->deleteTeamTerm(term("t1", "Kafka"), team)), std::optional<QString>());
+        rig.glossary->waitForWrites();
         QVERIFY(!rig.glossary->teamGlossary().contains(team));
         QVERIFY(QFile::exists(rig.file()));
         QVERIFY(rig.server.team(team)->glossary.isEmpty());

@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "model/team/TeamGlossary.h"
 #include "model/team/TeamModelRig.h"
 
 #include "team/TeamActivity.h"
@@ -150,6 +151,19 @@ private Q_SLOTS:
         // The guides follow every load; the counts once in 12 hours.
         QCOMPARE(rig.requestsTo(guides), listed + 2);
         QCOMPARE(rig.requestsTo("workspaces/" + rig.alpha + "/activity"), 1);
+    }
+
+    // The cache is written off the main thread: quitting waits for it.
+    void aTermSavedJustBeforeQuitIsOnDisk() {
+        Rig rig;
+        auto model = rig.build();
+        QVERIFY(firstRunDone(*model, rig));
+        QCOMPARE(doduvadiv::waitFor(model->glossary()->saveTeamTerm("Kafka", "a log", rig.alpha)),
+                 std::optional<QString>());
+        model->saveBeforeQuit();
+        const TeamGlossaryStore::Map stored = TeamGlossaryStore::in(model->folder()).load();
+        QCOMPARE(stored, model->glossary()->teamGlossary());
+        QCOMPARE(stored.value(rig.alpha).size(), size_t(1));
     }
 
     void anUnchangedReplyRepaintsNothing() {

@@ -28,7 +28,11 @@ struct Rig : test::TeamRig {
                                                                                       .clock = clock,
                                                                                       .demo = false});
     }
-    void sync() { doduvadiv::waitFor(insights->syncMeetingCounts()); }
+    // Until the time of the send is stored too.
+    void sync() {
+        doduvadiv::waitFor(insights->syncMeetingCounts());
+        insights->waitForWrites();
+    }
     qsizetype sends() const { return requestsTo("workspaces/ws-1/activity"); }
     QString key() const { return TeamInsightsState::sentKey("ws-1"); }
 };
@@ -55,7 +59,8 @@ private Q_SLOTS:
 
     void turningSharingOffWithdrawsAndOnSendsAtOnce() {
         Rig rig;
-        rig.sync();
+        // Turned off at once: the time of the send may still be on its way to disk.
+        doduvadiv::waitFor(rig.insights->syncMeetingCounts());
         rig.settings.setShareMeetingCounts(false);
         rig.insights->shareMeetingCountsAssigned();
         QTRY_COMPARE(rig.sends(), 2);

@@ -58,7 +58,11 @@ struct Fixture {
         model->data()->setArchive({a});
     }
     WorkspaceItems &items() const { return *model->workspaceItems(); }
-    bool written(const QString &name) const { return QFile::exists(rig.env.path(name)); }
+    // The task list is written off the main thread: once that write has landed.
+    bool written(const QString &name) const {
+        model->data()->taskStore().waitForWrites();
+        return QFile::exists(rig.env.path(name));
+    }
 };
 
 } // namespace spaces
