@@ -57,7 +57,11 @@ QString longDate(const QDateTime &date) {
 }
 
 QString shortTime(const QDateTime &date) {
-    return QLocale().toString(date.toLocalTime().time(), QLocale::ShortFormat);
+    // Hour and minute: some locales (C, the default of a bare session, among them) carry seconds in the short form.
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    const QLocale locale;
+    const QString format = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+    return locale.toString(date.toLocalTime().time(), format);
 }
 
 QString abbreviatedWithTime(const QDateTime &date) {

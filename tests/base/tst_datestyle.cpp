@@ -48,6 +48,10 @@ private Q_SLOTS:
         const QDateTime t(QDate(2026, 3, 4), QTime(14, 30), Qt::UTC);
         QCOMPARE(DateStyle::longDate(t), QStringLiteral("4. März 2026"));
         QCOMPARE(DateStyle::formatted(t, "EEE MMM d"), QStringLiteral("Mi. März 4"));
+        // The C locale's short time has seconds; ours never does.
+        QLocale::setDefault(QLocale::c());
+        QVERIFY2(!DateStyle::shortTime(QDateTime(QDate(2026, 3, 4), QTime(14, 30, 45), Qt::UTC)).contains(QStringLiteral("45")),
+                 qPrintable(DateStyle::shortTime(QDateTime(QDate(2026, 3, 4), QTime(14, 30, 45), Qt::UTC))));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 };
