@@ -1,6 +1,9 @@
 #include "widgets/FlowLayout.h"
 
+#include "widgets/ChipFlow.h"
+
 #include <QWidget>
+#include <limits>
 
 namespace doduvadiv::app {
 
@@ -15,35 +18,17 @@ FlowLayout::~FlowLayout() {
 }
 
 QSize FlowLayout::measure(const QList<QSize> &sizes, std::optional<int> width, int spacing) {
-    qint64 x = 0, rowTop = 0, rowHeight = 0, widest = 0;
-    for (const QSize &s : sizes) {
-        if (x > 0 && width && x + s.width() > *width) {
-            rowTop += rowHeight + spacing;
-            x = 0;
-            rowHeight = 0;
-        }
-        x += s.width() + spacing;
-        widest = std::max(widest, x - spacing);
-        rowHeight = std::max<qint64>(rowHeight, s.height());
-    }
-    return QSize(int(widest), int(rowTop + rowHeight));
+    // No width: one line, however long.
+    const std::vector<ChipFlow::Line> lines =
+        ChipFlow::arrange(sizes, width ? qint64(*width) : std::numeric_limits<qint64>::max() / 2, spacing);
+    qint64 widest = 0;
+    for (const ChipFlow::Line &line : lines)
+        widest = std::max(widest, line.width);
+    return QSize(int(widest), int(ChipFlow::height(lines, spacing)));
 }
 
 QList<QRect> FlowLayout::place(const QList<QSize> &sizes, const QRect &bounds, int spacing) {
-    QList<QRect> frames;
-    const int maxX = bounds.x() + bounds.width();
-    int x = bounds.x(), y = bounds.y(), rowHeight = 0;
-    for (const QSize &s : sizes) {
-        if (x + s.width() > maxX && x > bounds.x()) {
-            x = bounds.x();
-            y += rowHeight + spacing;
-            rowHeight = 0;
-        }
-        frames.append(QRect(QPoint(x, y), s));
-        rowHeight = std::max(rowHeight, s.height());
-        x += s.width() + spacing;
-    }
-    return frames;
+    return ChipFlow::place(sizes, bounds, spacing);
 }
 
 void FlowLayout::addItem(QLayoutItem *item) { m_items.append(item); }
