@@ -46,9 +46,12 @@ public:
     Qt::Orientations expandingDirections() const override { return {}; }
     void setGeometry(const QRect &rect) override;
 
+protected:
+    // The ideal sizes of the items that take part (hidden ones do not).
+    QList<QSize> sizes() const;
+
 private:
     QList<QLayoutItem *> shown() const;
-    QList<QSize> sizes() const;
     QList<QLayoutItem *> m_items;
 };
 

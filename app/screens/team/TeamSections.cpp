@@ -439,6 +439,7 @@ void MeetingsTogetherSection::refresh() {
         faces->setNames(names);
         h->addWidget(faces, 0, Qt::AlignVCenter);
         m_rows->addWidget(row);
+        row->show(); // made while the section may be on screen
         m_texts << m.meeting.title + u'|' + names.join(QStringLiteral(", "));
     }
 }
@@ -626,7 +627,9 @@ void OrgSection::refresh() {
         return;
     const auto groups = orgGroups(*chart, orgGroupsShown);
     for (const auto &[name, count] : groups) {
-        m_bars->addWidget(new OrgBarRow(name, count, groups.front().second, this));
+        auto *bar = new OrgBarRow(name, count, groups.front().second, this);
+        m_bars->addWidget(bar);
+        bar->show();
         m_texts << name + u' ' + QString::number(count);
     }
 }
@@ -682,6 +685,7 @@ void GlossarySection::refresh() {
         auto *chip = new TeamTermChip(terms[i].term, m_chips);
         chip->setToolTip(terms[i].meaning + u'\n' + tr("Added by ") + terms[i].addedBy.displayName());
         m_flow->addWidget(chip);
+        chip->show();
     }
     m_header->setTrailing(terms.empty() ? std::nullopt
                                         : std::optional(QString::number(terms.size()) + tr(" terms")));

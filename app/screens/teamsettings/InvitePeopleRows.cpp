@@ -3,6 +3,7 @@
 #include "screens/home/ClampedText.h"
 #include "screens/home/HomeLook.h"
 #include "screens/home/RowStack.h"
+#include "screens/teamsettings/TeamChanges.h"
 
 #include "model/AppModel.h"
 #include "model/team/TeamPageModels.h"
@@ -32,21 +33,6 @@ QCoro::Task<std::optional<Teams::Workspace>> revokeOperation(QString id, QString
 }
 QCoro::Task<std::optional<Teams::Workspace>> answerOperation(QString id, QString email, bool approve, QString token) {
     co_return co_await Teams::answer(std::move(id), std::move(email), approve, std::move(token));
-}
-
-void inviteRowsChange(AppModel &model, TeamState::Change operation) {
-    QCoro::connect(model.teams()->teamChange(std::move(operation)), model.teams(), [] {});
-}
-
-// The operation is made by the caller: a lambda made inside a coroutine
-// body (GCC 12) shares its captured texts with the frame.
-QCoro::Task<void> sendInviteTask(QPointer<AppModel> model, QPointer<QLineEdit> field, TeamState::Change operation) {
-    if (!model)
-        co_return;
-    auto changing = model->teams()->teamChange(std::move(operation));
-    co_await std::move(changing);
-    if (model && field && !model->teams()->teamProblem())
-        field->clear();
 }
 
 QLabel *inviteSecondaryText(const QString &text, QWidget *parent) {
@@ -110,7 +96,7 @@ InvitePeopleRows::InvitePeopleRows(AppModel &model, bool autofocus, QWidget *par
                 const std::optional<Teams::Workspace> &open = m_model.teams()->openTeam();
                 if (!open)
                     return;
-                inviteRowsChange(m_model, [id = open->id, email = pending.email](QString token) {
+                runTeamChange(m_model, [id = open->id, email = pending.email](QString token) {
                     return revokeOperation(id, email, std::move(token));
                 });
             });
@@ -138,7 +124,7 @@ InvitePeopleRows::InvitePeopleRows(AppModel &model, bool autofocus, QWidget *par
                     const std::optional<Teams::Workspace> &open = m_model.teams()->openTeam();
                     if (!open)
                         return;
-                    inviteRowsChange(m_model, [id = open->id, email = request.email, approve](QString token) {
+                    runTeamChange(m_model, [id = open->id, email = request.email, approve](QString token) {
                         return answerOperation(id, email, approve, std::move(token));
                     });
                 });
@@ -166,7 +152,7 @@ void InvitePeopleRows::sendInvites() {
     TeamState::Change operation = [id = open->id, emails, role = role()](QString token) {
         return inviteOperation(id, emails, role, std::move(token));
     };
-    QCoro::connect(sendInviteTask(&m_model, m_emails, std::move(operation)), m_model.teams(), [] {});
+    runTeamChangeClearing(m_model, m_emails, std::move(operation));
 }
 
 void InvitePeopleRows::showEvent(QShowEvent *event) {

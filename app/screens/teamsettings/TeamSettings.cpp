@@ -2,6 +2,7 @@
 
 #include "screens/signin/AccountSignIn.h"
 #include "screens/teamsettings/InvitePeopleRows.h"
+#include "screens/teamsettings/TeamChanges.h"
 #include "screens/teamsettings/WorkspaceDetail.h"
 
 #include "model/AppModel.h"
@@ -37,10 +38,6 @@ QCoro::Task<std::optional<Teams::Workspace>> createOperation(QString name, QStri
     co_return co_await Teams::create(std::move(name), std::move(token));
 }
 
-void teamSettingsChange(AppModel &model, TeamState::Change operation) {
-    QCoro::connect(model.teams()->teamChange(std::move(operation)), model.teams(), [] {});
-}
-
 // Blanks are spaces and tabs; line breaks stay.
 QString trimmedTeamName(const QString &text) {
     qsizetype from = 0, to = text.size();
@@ -49,17 +46,6 @@ QString trimmedTeamName(const QString &text) {
     while (to > from && (text[to - 1] == u' ' || text[to - 1] == u'\t'))
         --to;
     return text.mid(from, to - from);
-}
-
-// The operation is made by the caller: a lambda made inside a coroutine
-// body (GCC 12) shares its captured texts with the frame.
-QCoro::Task<void> createTeamTask(QPointer<AppModel> model, QPointer<QLineEdit> field, TeamState::Change operation) {
-    if (!model)
-        co_return;
-    auto changing = model->teams()->teamChange(std::move(operation));
-    co_await std::move(changing);
-    if (model && field && !model->teams()->teamProblem())
-        field->clear();
 }
 
 // Rows come while the tab is on screen: each is shown with its section.
@@ -222,7 +208,8 @@ FormSection *TeamSettings::replace(QWidget *slot, const QString &header) {
     auto *section = new FormSection(header, slot);
     section->setObjectName(QStringLiteral("section:") + header);
     slot->layout()->addWidget(section);
-    slot->show();
+    // The slot shows once the section is filled: rows and footers added to a
+    // shown section would stay hidden.
     return section;
 }
 
@@ -258,6 +245,7 @@ void TeamSettings::rebuildSignedOut() {
     putSettingsRow(s, toneText(tr("Work together in a team. Sign in to your Doduvadiv account to create one or accept an invite."),
                        TextStyles::callout(), NamedColor::Label, true));
     putSettingsRow(s, new AccountSignIn(*m_model));
+    m_signedOut->show();
 }
 
 void TeamSettings::rebuildInvites() {
@@ -272,12 +260,13 @@ void TeamSettings::rebuildInvites() {
         accept->setDefault(true);
         const QString id = invite.workspace.id;
         connect(decline, &QPushButton::clicked, this,
-                [this, id] { teamSettingsChange(*m_model, [id](QString token) { return declineOperation(id, std::move(token)); }); });
+                [this, id] { runTeamChange(*m_model, [id](QString token) { return declineOperation(id, std::move(token)); }); });
         connect(accept, &QPushButton::clicked, this,
-                [this, id] { teamSettingsChange(*m_model, [id](QString token) { return acceptOperation(id, std::move(token)); }); });
+                [this, id] { runTeamChange(*m_model, [id](QString token) { return acceptOperation(id, std::move(token)); }); });
         putSettingsRow(s, settingsRow(s, settingsTwoLines(invite.workspace.name, tr("Invited by ") + invite.invitedBy.displayName(), s),
                       {decline, accept}));
     }
+    m_invites->show();
 }
 
 void TeamSettings::rebuildDomain() {
@@ -294,11 +283,12 @@ void TeamSettings::rebuildDomain() {
             auto *join = new QPushButton(team.mode == Teams::DomainJoin::Auto ? tr("Join") : tr("Ask to Join"));
             const QString id = team.id;
             connect(join, &QPushButton::clicked, this,
-                    [this, id] { teamSettingsChange(*m_model, [id](QString token) { return joinOperation(id, std::move(token)); }); });
+                    [this, id] { runTeamChange(*m_model, [id](QString token) { return joinOperation(id, std::move(token)); }); });
             end = join;
         }
         putSettingsRow(s, settingsRow(s, settingsTwoLines(team.name, {}, s), {end}));
     }
+    m_domain->show();
 }
 
 void TeamSettings::rebuildTeams() {
@@ -328,6 +318,7 @@ void TeamSettings::rebuildTeams() {
         putSettingsRow(s, toneText(tr("Nothing from your meetings is shared until you choose to share it."), TextStyles::caption(),
                            NamedColor::SecondaryLabel, true));
         updateCreate();
+        m_teams->show();
     }
     // Only the team rows are rebuilt: what is typed stays.
     QLayout *rows = m_teamRows->layout();
@@ -360,6 +351,7 @@ void TeamSettings::rebuildTeams() {
         connect(b, &QPushButton::clicked, this,
                 [this, id] { QCoro::connect(m_model->teams()->openWorkspace(id), m_model->teams(), [] {}); });
         rows->addWidget(b);
+        b->show();
     }
 }
 
@@ -393,9 +385,8 @@ void TeamSettings::create() {
     const QString name = trimmedTeamName(m_newName->text());
     if (name.isEmpty())
         return;
-    QCoro::connect(createTeamTask(m_model, m_newName,
-                                  [name](QString token) { return createOperation(name, std::move(token)); }),
-                   m_model->teams(), [] {});
+    runTeamChangeClearing(*m_model, m_newName,
+                          [name](QString token) { return createOperation(name, std::move(token)); });
 }
 
 void TeamSettings::rebuildOpenTeam() {
@@ -453,6 +444,7 @@ void TeamSettings::rebuildOptIn() {
         });
         putSettingsRow(s, settingsRow(s, toneText(rule.title, TextStyles::body(), NamedColor::Label, true), {stop}));
     }
+    m_optIn->show();
 }
 
 QCheckBox *TeamSettings::notifySwitch(int index) const { return m_switches.value(index); }
@@ -484,6 +476,7 @@ void TeamSettings::rebuildNotifications() {
         putSettingsRow(s, m_email);
     }
     s->setFooter(notifyFooter(prefs));
+    m_notifications->show();
 }
 
 void TeamSettings::rebuildProblem() {
@@ -493,6 +486,7 @@ void TeamSettings::rebuildProblem() {
         return;
     FormSection *s = replace(m_problem, QString());
     putSettingsRow(s, new TeamProblemRow(*problem));
+    m_problem->show();
 }
 
 } // namespace doduvadiv::app

@@ -2,6 +2,7 @@
 
 #include "screens/settings/SettingsForm.h"
 #include "screens/teamsettings/InvitePeopleRows.h"
+#include "screens/teamsettings/TeamChanges.h"
 
 #include "model/AppModel.h"
 #include "model/team/TeamPageRules.h"
@@ -45,10 +46,6 @@ QCoro::Task<std::optional<Teams::Workspace>> goneOperation(QPointer<TeamState> t
     co_return std::nullopt;
 }
 
-void detailChange(AppModel &model, TeamState::Change operation) {
-    QCoro::connect(model.teams()->teamChange(std::move(operation)), model.teams(), [] {});
-}
-
 // The detail is built while the tab is on screen: each row is shown with its section.
 void putDetailRow(FormSection *section, QWidget *row) {
     section->addRow(row);
@@ -71,7 +68,7 @@ WorkspaceDetail::WorkspaceDetail(AppModel &model, const Teams::Workspace &space,
     setObjectName(QStringLiteral("workspaceDetail"));
     auto *c = new QVBoxLayout(this);
     c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(0);
+    c->setSpacing(22); // as the form spaces its own sections
     c->addWidget(m_team);
     const bool manage = Teams::canManage(space.role);
     const QString id = space.id;
@@ -81,7 +78,7 @@ WorkspaceDetail::WorkspaceDetail(AppModel &model, const Teams::Workspace &space,
         m_name->setAlignment(Qt::AlignRight);
         connect(m_name, &QLineEdit::returnPressed, this, [this, id] {
             // Sent as typed: the server decides what a name may be.
-            detailChange(*m_model, [id, name = m_name->text()](QString token) {
+            runTeamChange(*m_model, [id, name = m_name->text()](QString token) {
                 return renameOperation(id, name, std::move(token));
             });
         });
@@ -134,7 +131,7 @@ WorkspaceDetail::WorkspaceDetail(AppModel &model, const Teams::Workspace &space,
         m_end->setText(tr("Leave Team"));
         connect(m_end, &QPushButton::clicked, this, [this, id] {
             QPointer<TeamState> teams = m_model->teams();
-            detailChange(*m_model, [teams, id](QString token) { return goneOperation(teams, id, false, std::move(token)); });
+            runTeamChange(*m_model, [teams, id](QString token) { return goneOperation(teams, id, false, std::move(token)); });
         });
     }
 
@@ -169,7 +166,7 @@ WorkspaceDetail::WorkspaceDetail(AppModel &model, const Teams::Workspace &space,
             }
             if (mode == m_space.domainJoin)
                 return;
-            detailChange(*m_model, [id, mode](QString token) { return domainJoinOperation(id, mode, std::move(token)); });
+            runTeamChange(*m_model, [id, mode](QString token) { return domainJoinOperation(id, mode, std::move(token)); });
         });
         auto *pickRow = new QWidget;
         auto *h = new QHBoxLayout(pickRow);
@@ -192,17 +189,17 @@ QMenu *WorkspaceDetail::memberMenu(const Teams::Member &member) {
     const QString id = m_space.id, email = member.email;
     const Teams::Role next = member.role == Teams::Role::Member ? Teams::Role::Admin : Teams::Role::Member;
     menu->addAction(next == Teams::Role::Admin ? tr("Make Admin") : tr("Make Member"), this, [this, id, email, next] {
-        detailChange(*m_model, [id, email, next](QString token) { return roleOperation(id, email, next, std::move(token)); });
+        runTeamChange(*m_model, [id, email, next](QString token) { return roleOperation(id, email, next, std::move(token)); });
     });
     if (m_space.role == Teams::Role::Owner)
         menu->addAction(tr("Make Owner"), this, [this, id, email] {
-            detailChange(*m_model, [id, email](QString token) {
+            runTeamChange(*m_model, [id, email](QString token) {
                 return roleOperation(id, email, Teams::Role::Owner, std::move(token));
             });
         });
     menu->addSeparator();
     menu->addAction(tr("Remove from Team"), this, [this, id, email] {
-        detailChange(*m_model, [id, email](QString token) { return removeOperation(id, email, std::move(token)); });
+        runTeamChange(*m_model, [id, email](QString token) { return removeOperation(id, email, std::move(token)); });
     });
     return menu;
 }
@@ -219,7 +216,7 @@ void WorkspaceDetail::confirmDelete() {
     const QString id = m_space.id;
     connect(remove, &QPushButton::clicked, this, [this, id] {
         QPointer<TeamState> teams = m_model->teams();
-        detailChange(*m_model, [teams, id](QString token) { return goneOperation(teams, id, true, std::move(token)); });
+        runTeamChange(*m_model, [teams, id](QString token) { return goneOperation(teams, id, true, std::move(token)); });
     });
     ask->open();
 }

@@ -120,6 +120,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(field->text().isEmpty(), wait);
         QCOMPARE(tab.newNameField(), field); // the field lived through the reload
         QTRY_COMPARE_WITH_TIMEOUT(tab.teamRows().size(), 2, wait);
+        // Rows made while the tab is on screen show too.
+        for (QAbstractButton *row : tab.teamButtons())
+            QVERIFY(row->isVisibleTo(&tab));
 
         // A refused create keeps the name and shows the server's text.
         rig.server.script("POST", "workspaces", FakeAccountServer::refusal(409, "That <b>name</b> is taken"));
@@ -213,11 +216,13 @@ private Q_SLOTS:
         QCOMPARE(tab.detail()->leaveOrDelete()->text(), QString("Leave Team"));
         QTest::mouseClick(tab.detail()->leaveOrDelete(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(rig.requestsTo("workspaces/" + epsilon + "/members/remove"), 1, wait);
-        QTRY_VERIFY_WITH_TIMEOUT(!tab.detail(), wait);
+        // The reload may open the next team of the list: never the one left.
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.detail() || tab.detail()->space().id != epsilon, wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.model->teams()->teamWorking(), wait);
 
         // The owner deletes, after saying so.
         QCoro::waitFor(s.model->teams()->openWorkspace(rig.alpha));
-        QTRY_VERIFY_WITH_TIMEOUT(tab.detail(), wait);
+        QTRY_VERIFY_WITH_TIMEOUT(tab.detail() && tab.detail()->space().id == rig.alpha, wait);
         QTest::mouseClick(tab.detail()->leaveOrDelete(), Qt::LeftButton);
         auto *ask = tab.detail()->findChild<QMessageBox *>("deleteTeam");
         QVERIFY(ask);
@@ -227,7 +232,7 @@ private Q_SLOTS:
             if (b->text() == "Delete Team")
                 b->click();
         QTRY_COMPARE_WITH_TIMEOUT(rig.requestsTo("workspaces/" + rig.alpha + "/delete"), 1, wait);
-        QTRY_VERIFY_WITH_TIMEOUT(!tab.detail(), wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.detail() || tab.detail()->space().id != rig.alpha, wait);
     }
 
     void teamRulesAskBeforeRunningHere() {
@@ -246,6 +251,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(tab.section(TeamSettings::optInHeader), wait);
         FormSection *optIn = tab.section(TeamSettings::optInHeader);
         QVERIFY(button(optIn, "Don't Allow"));
+        QVERIFY(optIn->footer() && optIn->footer()->isVisibleTo(&tab));
         bool named = false;
         for (QLabel *l : optIn->findChildren<QLabel *>())
             named = named || l->text() == "Create Jira issues in OPS \u00B7 Alpha";
