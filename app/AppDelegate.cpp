@@ -2,7 +2,7 @@
 
 #include "screens/sources/SourcesView.h"
 #include "SettingsScreen.h"
-#include "screens/team/TeamScreens.h"
+#include "TeamScreens.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"

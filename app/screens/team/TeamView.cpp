@@ -179,14 +179,24 @@ QWidget *TeamView::buildPanel() {
     m_panelText = HomeLook::text(TextStyles::body(), 0, HomeLook::ink(HomeColor::Muted), m_panel);
     m_panelTitle->setObjectName(QStringLiteral("panelTitle"));
     m_panelText->setObjectName(QStringLiteral("panelText"));
-    m_panelTitle->setMaximumWidth(460);
-    m_panelText->setMaximumWidth(460);
     m_panelButton = new QPushButton(tr("Open Team Settings"), m_panel);
     connect(m_panelButton, &QPushButton::clicked, this, &TeamView::openSettings);
-    c->addWidget(m_panelTitle, 0, Qt::AlignHCenter);
-    c->addWidget(m_panelText, 0, Qt::AlignHCenter);
-    c->addSpacing(6);
-    c->addWidget(m_panelButton, 0, Qt::AlignHCenter);
+    // A column of at most 460 points between stretches: wrapped text gets
+    // the height its width needs (an aligned item would keep one line).
+    auto *row = new QHBoxLayout;
+    auto *inner = new QWidget(m_panel);
+    inner->setMaximumWidth(460);
+    auto *v = new QVBoxLayout(inner);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    v->addWidget(m_panelTitle);
+    v->addWidget(m_panelText);
+    v->addSpacing(6);
+    v->addWidget(m_panelButton, 0, Qt::AlignLeft);
+    row->addStretch(1);
+    row->addWidget(inner, 4);
+    row->addStretch(1);
+    c->addLayout(row);
     c->addStretch(2);
     return m_panel;
 }

@@ -6,7 +6,7 @@
 #include "screens/home/RowStack.h"
 #include "screens/team/InviteTeamSheet.h"
 #include "screens/team/TeamParts.h"
-#include "screens/team/TeamScreens.h"
+#include "TeamScreens.h"
 #include "screens/team/TeamSections.h"
 #include "screens/team/TeamView.h"
 #include "screens/teamsettings/InvitePeopleRows.h"

@@ -1,4 +1,4 @@
-#include "screens/team/TeamScreens.h"
+#include "TeamScreens.h"
 
 #include "screens/team/InviteTeamSheet.h"
 #include "screens/team/TeamView.h"
