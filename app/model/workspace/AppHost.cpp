@@ -25,7 +25,12 @@ AppHost::AppHost(ModelFactory factory, Adopt adopt, QObject *parent)
     sharedHost() = this;
 }
 
-AppHost::~AppHost() = default;
+AppHost::~AppHost() {
+    // The models go before the calendar they share: releasing the desktop's
+    // calendar store turns the event loop, and a reply or timer run then must
+    // not find a model with half its parts deleted.
+    qDeleteAll(findChildren<AppModel *>(Qt::FindDirectChildrenOnly));
+}
 
 AppHost *AppHost::shared() { return sharedHost().data(); }
 

@@ -43,7 +43,7 @@ public:
     // The one calendar reader of the process, over the desktop's calendar
     // store, reading the local workspaces as they are at each call. Every
     // model the host builds gets this one (its change callback is registered
-    // once per process).
+    // once per process). The host's reference outlives every model.
     static std::shared_ptr<CalendarService> makeCalendar(std::shared_ptr<CalendarStore> store);
     const std::shared_ptr<CalendarService> &calendar() const { return m_calendar; }
     void setCalendar(std::shared_ptr<CalendarService> calendar) { m_calendar = std::move(calendar); }

@@ -3,6 +3,10 @@
 #include "model/workspace/LocalWorkspaces.h"
 #include "model/workspace/PropertyList.h"
 
+#include "model/team/AccountSession.h"
+#include "model/team/TeamInbox.h"
+
+#include "support/MemoryCalendarStore.h"
 #include "support/ShellRig.h"
 #include "records/Keychain.h"
 #include "base/Settings.h"
@@ -15,6 +19,15 @@ using namespace doduvadiv;
 
 namespace {
 const QString idA = QStringLiteral("0123456789abcdef");
+
+// A calendar store that says when it is let go (the desktop's turns the event loop then).
+struct ReleasedStore : test::MemoryCalendarStore {
+    std::function<void()> onRelease;
+    ~ReleasedStore() override {
+        if (onRelease)
+            onRelease();
+    }
+};
 
 struct HostRig {
     test::TestEnv env;
@@ -55,6 +68,35 @@ private Q_SLOTS:
             QCOMPARE(host.model()->parent(), &host);
         }
         QCOMPARE(AppHost::shared(), nullptr);
+    }
+
+    // Replies and timers that run while the calendar store is let go meet
+    // either a whole model or none: a team load resumed then read an account
+    // already deleted beside the inbox still standing.
+    void theCalendarStoreGoesAfterTheModels() {
+        test::TestEnv env;
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        auto store = std::make_shared<ReleasedStore>();
+        std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(store);
+        auto host = std::make_unique<AppHost>([&recorder, calendar](const DataFolder &folder) {
+            AppServices services = test::recordedServices(recorder);
+            services.calendar = calendar;
+            return new AppModel(folder, std::move(services));
+        });
+        host->setCalendar(calendar);
+        QPointer<AccountSession> account = host->model()->account();
+        QPointer<TeamInbox> inbox = host->model()->inbox();
+        bool released = false;
+        bool partsLeft = false;
+        store->onRelease = [&] {
+            released = true;
+            partsLeft = account || inbox;
+        };
+        store.reset();
+        calendar.reset();
+        host.reset();
+        QVERIFY(released);
+        QVERIFY(!partsLeft);
     }
 
     void switchingToTheActiveWorkspaceDoesNothing() {
