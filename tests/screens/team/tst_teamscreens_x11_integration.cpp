@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -34,21 +33,12 @@ using namespace doduvadiv::app;
 
 namespace tst_teamscreens_x11 {
 
+using test::clickOn;
 using test::FakeAccountServer;
+using test::xdotool;
 
 test::XvfbDisplay *g_display = nullptr;
 constexpr int wait = 30000;
-
-void xdotool(const QStringList &arguments) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    p.waitForFinished(10000);
-}
-
-void clickOn(QWidget *w) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
 
 class TestTeamScreensX11 : public QObject {
     Q_OBJECT
