@@ -2,6 +2,7 @@
 
 #include "screens/sources/SourcesView.h"
 #include "SettingsScreen.h"
+#include "TeamScreens.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
@@ -170,6 +171,7 @@ void AppDelegate::start() {
                              [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
                                  return new AccountsView(model, parent);
                              });
+    registerTeamScreens();
     MainView::registerSignInSplash(
         [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "widgets/ChipFlow.h"
+
 #include <QList>
 #include <optional>
 
@@ -9,31 +10,18 @@ namespace doduvadiv::app {
 // Places its items left to right at their ideal sizes and wraps into further
 // rows when the width runs out; the first item of a row is always placed,
 // whatever its width. Items are never shrunk. `spacing` is both the gap between
-// items and between rows. Main thread.
-class FlowLayout : public QLayout {
+// items and between rows. Unlike the chip flow it asks, unoffered, for one
+// row as long as its items. Main thread.
+class FlowLayout : public ChipFlow {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 6);
-    ~FlowLayout() override;
+    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 6) : ChipFlow(parent, spacing) {}
 
     // The size the items need at `width` (no width: one row).
     static QSize measure(const QList<QSize> &sizes, std::optional<int> width, int spacing);
     // Each item's frame inside `bounds`.
     static QList<QRect> place(const QList<QSize> &sizes, const QRect &bounds, int spacing);
 
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override;
     QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    void setGeometry(const QRect &rect) override;
-
-private:
-    QList<QSize> sizes() const;
-    QList<QLayoutItem *> m_items;
 };
 
 } // namespace doduvadiv::app

@@ -181,6 +181,7 @@ MainView::MainView(AppModel *model, MainNavigation *nav, QWidget *parent) : QWid
         for (auto changed : {&AppSettings::showingSignInSplashChanged, &AppSettings::setupCompleteChanged})
             connect(m_model->settings(), changed, this, &MainView::updateSplash);
         connect(m_model->account(), &AccountSession::accountRevisionChanged, this, &MainView::updateSplash);
+        connect(m_model->inbox(), &TeamInbox::inboxChanged, this, &MainView::updateRows);
         updateSplash();
     }
 }
@@ -242,9 +243,10 @@ void MainView::setSidebarVisible(bool visible) {
 }
 
 int MainView::badge(Section section) const {
-    // Unread team notices join here with the team inbox.
-    Q_UNUSED(section);
-    return 0;
+    if (section != Section::Team || !m_model)
+        return 0;
+    const std::optional<Discussion::Inbox> &inbox = m_model->inbox()->inbox();
+    return inbox ? int(std::clamp<qint64>(inbox->unread, 0, 9999)) : 0;
 }
 
 void MainView::updateRows() {

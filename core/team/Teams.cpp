@@ -2,6 +2,8 @@
 
 #include "team/Replies.h"
 
+#include <QCoreApplication>
+
 namespace doduvadiv::Teams {
 
 using AccountClient::call;
@@ -39,6 +41,18 @@ QCoro::Task<void> plainCall(QString path, QString token, QJsonObject body) {
 QString rawValue(Role role) { return QLatin1String(roleTexts[int(role)]); }
 std::optional<Role> roleFrom(QStringView raw) { return fromRaw<Role>(raw, roleTexts); }
 bool canManage(Role role) { return role != Role::Member; }
+
+QString title(Role role) {
+    switch (role) {
+    case Role::Owner:
+        return QCoreApplication::translate("Teams", "Owner");
+    case Role::Admin:
+        return QCoreApplication::translate("Teams", "Admin");
+    case Role::Member:
+        break;
+    }
+    return QCoreApplication::translate("Teams", "Member");
+}
 
 QString rawValue(DomainJoin mode) { return QLatin1String(domainJoinTexts[int(mode)]); }
 std::optional<DomainJoin> domainJoinFrom(QStringView raw) { return fromRaw<DomainJoin>(raw, domainJoinTexts); }

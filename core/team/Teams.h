@@ -26,6 +26,8 @@ QString rawValue(Role role);
 // Exact and case-sensitive: "Owner" is no role.
 std::optional<Role> roleFrom(QStringView raw);
 bool canManage(Role role);
+// "Owner", "Admin", "Member": how screens name a role.
+QString title(Role role);
 
 // How people at the workspace's e-mail domain may join it.
 enum class DomainJoin { Off, Request, Auto };

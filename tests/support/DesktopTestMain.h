@@ -3,7 +3,9 @@
 #include "XvfbDisplay.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
+#include <QWidget>
 
 namespace doduvadiv::test {
 
@@ -34,6 +36,20 @@ int runOnDesktop(int argc, char **argv, int width, int height, XvfbDisplay *&dis
     }
     display = nullptr;
     return status;
+}
+
+// Real keyboard and pointer input on the test display, as a user gives it.
+inline void xdotool(const QStringList &arguments) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    p.waitForFinished(10000);
+}
+
+// The pointer moved to the middle of `widget` and clicked there.
+inline void clickOn(QWidget *widget) {
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
 }
 
 } // namespace doduvadiv::test

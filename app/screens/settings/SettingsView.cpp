@@ -6,6 +6,7 @@
 #include "screens/settings/MeetingsTab.h"
 #include "screens/settings/SettingsForm.h"
 #include "screens/settings/VocabularyTab.h"
+#include "screens/teamsettings/TeamSettings.h"
 
 #include "model/AppModel.h"
 #include "model/aftercall/AppNotifications.h"
@@ -159,9 +160,7 @@ const SettingsView::PillStylePickerFactory &SettingsView::pillStylePicker() { re
 const SettingsView::ModelViewFactory &SettingsView::answerModeToggle() { return answerToggleFactory(); }
 
 QList<SettingsTab> SettingsView::offeredTabs() {
-    QList<SettingsTab> out = SettingsTabs::all();
-    out.removeAll(SettingsTab::Team);
-    return out;
+    return SettingsTabs::all();
 }
 
 SettingsTab SettingsView::tabFor(const QString &raw) {
@@ -250,7 +249,7 @@ QWidget *SettingsView::makeTabBody(SettingsTab tab) {
     case SettingsTab::About:
         return new AboutTab(*m_model, m_scroll, adminAllowed());
     case SettingsTab::Team:
-        break;
+        return new TeamSettings(*m_model, m_scroll);
     }
     return new SettingsForm(m_scroll);
 }

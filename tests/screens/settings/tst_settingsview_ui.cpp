@@ -53,8 +53,7 @@ private Q_SLOTS:
         QTest::newRow("padded") << QVariant(" meetings") << SettingsTab::General;
         QTest::newRow("emoji") << QVariant("🎛️") << SettingsTab::General;
         QTest::newRow("a list") << QVariant(QStringList{"meetings", "ai"}) << SettingsTab::General;
-        // The team view comes with the team screens; until then its tab is not offered.
-        QTest::newRow("team") << QVariant("team") << SettingsTab::General;
+        QTest::newRow("team") << QVariant("team") << SettingsTab::Team;
     }
     void openingTab() {
         QFETCH(QVariant, stored);
@@ -83,7 +82,7 @@ private Q_SLOTS:
         test::SettingsRig rig;
         auto view = rig.view();
         view->show();
-        QCOMPARE(tabTitles(*view), QStringList({"General", "AI & Memory", "Meetings", "Vocabulary", "About"}));
+        QCOMPARE(tabTitles(*view), QStringList({"General", "Team", "AI & Memory", "Meetings", "Vocabulary", "About"}));
         QCOMPARE(view->windowTitle(), QStringLiteral("Profile & Settings"));
         QSignalSpy changed(view.get(), &SettingsView::tabChanged);
 

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "screens/settings/SettingsForm.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace doduvadiv {
+class AppModel;
+} // namespace doduvadiv
+
+namespace doduvadiv::app {
+
+class TeamProblemRow;
+class WorkspaceDetail;
+
+// The Team tab of the settings: signed out, the account sign-in; signed in,
+// the invites to answer, the domain's teams to join, the user's teams (one
+// opens on a click) and a new one to create, the open team in full, the team
+// rules this computer was asked to run, which team notices show as desktop
+// notifications, and the last team failure. Each block is rebuilt alone when
+// what it shows changes; the typed team name survives. Main thread.
+class TeamSettings : public QWidget {
+    Q_OBJECT
+public:
+    explicit TeamSettings(AppModel &model, QWidget *parent = nullptr);
+
+    // The section with that header, while shown.
+    FormSection *section(const QString &header) const;
+    // The open team in full, while one is open.
+    WorkspaceDetail *detail() const;
+    QLineEdit *newNameField() const { return m_newName; }
+    QPushButton *createButton() const { return m_create; }
+    // Each listed team's row: name and caption.
+    QStringList teamRows() const;
+    QList<QAbstractButton *> teamButtons() const;
+    QCheckBox *notifySwitch(int index) const;
+    QCheckBox *emailSwitch() const { return m_email; }
+    // Creates a team named as typed (blanks trimmed); nothing when empty.
+    void create();
+
+    static constexpr const char *optInHeader = "Team automations on this computer";
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // One block's place in the form, its section rebuilt alone.
+    QWidget *slot();
+    FormSection *replace(QWidget *slot, const QString &header);
+    void clear(QWidget *slot);
+    void rebuildAll();
+    void rebuildSignedOut();
+    void rebuildInvites();
+    void rebuildDomain();
+    void rebuildTeams();
+    void rebuildOpenTeam();
+    void rebuildOptIn();
+    void rebuildNotifications();
+    void rebuildProblem();
+    void updateCreate();
+
+    QPointer<AppModel> m_model;
+    SettingsForm *m_form;
+    QWidget *m_signedOut;
+    QWidget *m_invites;
+    QWidget *m_domain;
+    QWidget *m_teams;
+    QWidget *m_teamRows = nullptr;
+    QWidget *m_openTeam;
+    QPointer<WorkspaceDetail> m_detail;
+    QWidget *m_optIn;
+    QWidget *m_notifications;
+    QWidget *m_problem;
+    QLineEdit *m_newName = nullptr;
+    QPushButton *m_create = nullptr;
+    QList<QCheckBox *> m_switches;
+    QCheckBox *m_email = nullptr;
+    bool m_signedIn = false;
+};
+
+} // namespace doduvadiv::app
