@@ -1,5 +1,6 @@
 #include "screens/settings/AdminStatsView.h"
 
+#include "base/Error.h"
 #include "screens/settings/LabelledRow.h"
 #include "screens/settings/SettingsForm.h"
 #include "widgets/BusyIndicator.h"
