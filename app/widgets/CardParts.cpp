@@ -187,6 +187,10 @@ QLabel *text(const QString &text, const QFont &font, const QColor &color, bool w
     return label;
 }
 
+QLabel *text(const QString &text, const QFont &font, NamedColor color, bool wrap, QWidget *parent) {
+    return CardParts::text(text, font, NamedColors::color(color, parent->palette()), wrap, parent);
+}
+
 QLabel *symbol(const QString &name, int size, const QColor &color, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setPixmap(Symbols::pixmap(name, size, color, label->devicePixelRatioF()));

@@ -45,6 +45,8 @@ protected:
 namespace CardParts {
 // A plain-text label in the given font and colour; wraps when asked.
 QLabel *text(const QString &text, const QFont &font, const QColor &color, bool wrap, QWidget *parent = nullptr);
+// The same in a named colour of the parent's palette.
+QLabel *text(const QString &text, const QFont &font, NamedColor color, bool wrap, QWidget *parent);
 // A one-line label (above) in the given font and colour.
 OneLineLabel *line(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
 // A picture of a symbol.

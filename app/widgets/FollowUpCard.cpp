@@ -4,6 +4,7 @@
 #include "richtext/CodeCard.h"
 #include "richtext/FormattedMessageEditor.h"
 #include "widgets/BusyIndicator.h"
+#include "widgets/CardParts.h"
 #include "widgets/CardSurface.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
@@ -21,19 +22,6 @@
 #include <QVBoxLayout>
 
 namespace doduvadiv::app {
-
-namespace {
-QLabel *followUpNote(const QString &text, const QFont &font, NamedColor color, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, NamedColors::color(color, parent->palette()));
-    l->setPalette(p);
-    return l;
-}
-} // namespace
 
 FollowUpCard::FollowUpCard(AppModel &model, const MeetingRecord &meeting, QWidget *parent)
     : QWidget(parent), m_model(&model), m_id(meeting.id) {
@@ -69,7 +57,7 @@ FollowUpCard::FollowUpCard(AppModel &model, const MeetingRecord &meeting, QWidge
     header->addStretch(1);
     m_busy = new BusyIndicator(12, this);
     header->addWidget(m_busy);
-    m_drafting = followUpNote(QStringLiteral("Drafting\u2026"), TextStyles::caption(), NamedColor::SecondaryLabel, this);
+    m_drafting = CardParts::text(QStringLiteral("Drafting\u2026"), TextStyles::caption(), NamedColor::SecondaryLabel, true, this);
     m_drafting->setWordWrap(false);
     header->addWidget(m_drafting);
     const QColor ink = palette().color(QPalette::ButtonText);
@@ -89,12 +77,12 @@ FollowUpCard::FollowUpCard(AppModel &model, const MeetingRecord &meeting, QWidge
     m_editor->setStyleSheet(QStringLiteral("FormattedMessageEditor { border: 1px solid palette(mid); border-radius: 8px; "
                                            "padding: 8px; background: palette(base); }"));
     column->addWidget(m_editor);
-    m_note = followUpNote(QStringLiteral("Drafted from the recap for you to edit and send. Doduvadiv never sends anything."),
-                  TextStyles::caption(), NamedColor::TertiaryLabel, this);
+    m_note = CardParts::text(QStringLiteral("Drafted from the recap for you to edit and send. Doduvadiv never sends anything."),
+                  TextStyles::caption(), NamedColor::TertiaryLabel, true, this);
     column->addWidget(m_note);
-    m_explanation = followUpNote(QStringLiteral("A ready-to-send recap for the attendees: decisions, who does what by when, and "
+    m_explanation = CardParts::text(QStringLiteral("A ready-to-send recap for the attendees: decisions, who does what by when, and "
                                         "open questions."),
-                         TextStyles::callout(), NamedColor::SecondaryLabel, this);
+                         TextStyles::callout(), NamedColor::SecondaryLabel, true, this);
     column->addWidget(m_explanation);
 
     // Ctrl+Shift+C stands in for the desktop's copy-with-formatting; only while Copy shows.

@@ -1,6 +1,7 @@
 #include "widgets/SpeakingCard.h"
 
 #include "model/meetings/MeetingRules.h"
+#include "widgets/CardParts.h"
 #include "widgets/CardSurface.h"
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
@@ -15,19 +16,6 @@
 
 namespace doduvadiv::app {
 
-namespace {
-QLabel *speakingLabel(const QString &value, const QFont &font, NamedColor color, QWidget *parent) {
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(value);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, NamedColors::color(color, parent->palette()));
-    l->setPalette(p);
-    return l;
-}
-} // namespace
-
 QString SpeakingCard::clock(double seconds) { return MeetingRules::speakingClock(seconds); }
 
 SpeakingCard::SpeakingCard(const SpeakingStats &stats, QWidget *parent) : QWidget(parent) {
@@ -35,7 +23,7 @@ SpeakingCard::SpeakingCard(const SpeakingStats &stats, QWidget *parent) : QWidge
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(12);
-    column->addWidget(speakingLabel(QStringLiteral("How you spoke"), TextStyles::headline(), NamedColor::Label, this));
+    column->addWidget(CardParts::text(QStringLiteral("How you spoke"), TextStyles::headline(), NamedColor::Label, false, this));
     const MeetingRules::SpeakingTexts t = MeetingRules::speakingTexts(stats, locale());
     auto *metrics = new QGridLayout;
     metrics->setHorizontalSpacing(0);
@@ -43,13 +31,13 @@ SpeakingCard::SpeakingCard(const SpeakingStats &stats, QWidget *parent) : QWidge
     QFont value = Fonts::system(17, QFont::DemiBold);
     value.setStyleHint(QFont::Monospace);
     for (int i = 0; i < t.values.size(); ++i) {
-        metrics->addWidget(speakingLabel(t.values[i], value, NamedColor::Label, this), 0, i, Qt::AlignLeft);
-        metrics->addWidget(speakingLabel(t.labels[i], TextStyles::caption(), NamedColor::SecondaryLabel, this), 1, i, Qt::AlignLeft);
+        metrics->addWidget(CardParts::text(t.values[i], value, NamedColor::Label, false, this), 0, i, Qt::AlignLeft);
+        metrics->addWidget(CardParts::text(t.labels[i], TextStyles::caption(), NamedColor::SecondaryLabel, false, this), 1, i, Qt::AlignLeft);
         metrics->setColumnStretch(i, 1);
     }
     column->addLayout(metrics);
     if (t.fillers)
-        column->addWidget(speakingLabel(*t.fillers, TextStyles::caption(), NamedColor::SecondaryLabel, this));
+        column->addWidget(CardParts::text(*t.fillers, TextStyles::caption(), NamedColor::SecondaryLabel, false, this));
     if (!stats.tips.isEmpty()) {
         auto *tips = new QVBoxLayout;
         tips->setSpacing(4);
@@ -60,7 +48,7 @@ SpeakingCard::SpeakingCard(const SpeakingStats &stats, QWidget *parent) : QWidge
             icon->setPixmap(Symbols::pixmap(QStringLiteral("arrow.up.right"), 11,
                                             NamedColors::color(NamedColor::Orange, palette()), devicePixelRatioF()));
             row->addWidget(icon, 0, Qt::AlignTop);
-            QLabel *l = speakingLabel(tip, TextStyles::callout(), NamedColor::Label, this);
+            QLabel *l = CardParts::text(tip, TextStyles::callout(), NamedColor::Label, false, this);
             l->setWordWrap(true);
             l->setObjectName(QStringLiteral("tip"));
             row->addWidget(l, 1);
@@ -68,7 +56,7 @@ SpeakingCard::SpeakingCard(const SpeakingStats &stats, QWidget *parent) : QWidge
         }
         column->addLayout(tips);
     }
-    column->addWidget(speakingLabel(footnote, TextStyles::caption(), NamedColor::TertiaryLabel, this));
+    column->addWidget(CardParts::text(footnote, TextStyles::caption(), NamedColor::TertiaryLabel, false, this));
 }
 
 QStringList SpeakingCard::texts() const {

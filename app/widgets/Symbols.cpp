@@ -2,6 +2,7 @@
 
 #include "widgets/CardSymbols.h"
 #include "widgets/HomeSymbols.h"
+#include "widgets/ScreenSymbols.h"
 #include "widgets/SettingsSymbols.h"
 
 #include <QHash>
@@ -69,6 +70,7 @@ const QHash<QString, QByteArray> &bundled() {
         all.insert(cardSymbols());
         all.insert(settingsSymbols());
         all.insert(homeSymbols());
+        all.insert(screenSymbols());
         return all;
     }();
     return svgs;

@@ -7,7 +7,9 @@
 #include "model/AppModel.h"
 #include "support/ModelDoubles.h"
 
+#include "base/JSON.h"
 #include "base/Settings.h"
+#include "records/Hint.h"
 #include "support/LoopbackServer.h"
 #include "support/MemoryCalendarStore.h"
 #include "support/ShellRig.h"
@@ -55,6 +57,17 @@ struct AfterCallRig {
             model->retire();
     }
     AfterCallRig(const AfterCallRig &) = delete;
+
+    // A hint for a term, its explanation made from the name.
+    static Hint term(const QString &name, qint64 unfamiliarity, double time = 0) {
+        Hint h;
+        h.id = JSON::newUUID();
+        h.term = name;
+        h.explanation = QStringLiteral("what ") + name + QStringLiteral(" means");
+        h.unfamiliarity = unfamiliarity;
+        h.time = time;
+        return h;
+    }
     AfterCallRig &operator=(const AfterCallRig &) = delete;
 
     AppModel &build() {

@@ -4,9 +4,11 @@
 #include "widgets/Fonts.h"
 #include "widgets/LinkOpener.h"
 #include "widgets/NamedColors.h"
+#include "widgets/ScreenSymbols.h"
 #include "widgets/Symbols.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
@@ -150,6 +152,41 @@ private Q_SLOTS:
         strip.resize(260, 60);
         strip.show();
         QVERIFY(!test::saveShot(&strip, QStringLiteral("symbols")).isEmpty());
+    }
+
+    // The screens' headers, menus and rows draw these without any icon theme
+    // (a bare desktop, a sandbox): each is bundled and draws something.
+    void screenSymbolsNeedNoIconTheme_data() {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"folder", "square.dashed", "arrow.right.square", "bubble.left.and.text.bubble.right",
+                                 "trash", "plus", "gearshape", "calendar", "clock", "tag", "chevron.right",
+                                 "arrow.up.right", "exclamationmark.triangle.fill", "video.fill", "server.rack", "lightbulb"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void screenSymbolsNeedNoIconTheme() {
+        QFETCH(QString, name);
+        QVERIFY(Symbols::isBundled(name));
+        const QImage image = Symbols::pixmap(name, 24, Qt::black).toImage();
+        int inked = 0, clear = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                (image.pixelColor(x, y).alpha() > 128 ? inked : clear)++;
+        QVERIFY2(inked > 10 && clear > 10, qPrintable(QStringLiteral("%1 inked, %2 clear").arg(inked).arg(clear)));
+    }
+
+    void screenSymbolsSheet() {
+        QWidget sheet;
+        auto *grid = new QGridLayout(&sheet);
+        int i = 0;
+        for (const QString &name : screenSymbols().keys()) {
+            auto *label = new QLabel(&sheet);
+            label->setPixmap(Symbols::pixmap(name, 28, NamedColors::color(NamedColor::Label)));
+            label->setToolTip(name);
+            grid->addWidget(label, i / 10, i % 10);
+            ++i;
+        }
+        sheet.show();
+        QVERIFY(!test::saveShot(&sheet, QStringLiteral("symbols-screens")).isEmpty());
     }
 };
 

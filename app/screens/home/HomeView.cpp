@@ -10,6 +10,7 @@
 #include "model/navigation/MainNavigation.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeHairline.h"
+#include "widgets/PageColumn.h"
 #include "widgets/SplitColumns.h"
 #include "widgets/TextStyles.h"
 
@@ -42,12 +43,6 @@ protected:
         QPainter(this).fillRect(rect(), HomeColors::color(HomeColor::Hairline, palette()));
     }
 };
-
-// The content column: as wide as the page up to 1240 points, centred.
-class CenteredColumn : public QWidget {
-public:
-    using QWidget::QWidget;
-};
 } // namespace
 
 HomeView::HomeView(AppModel &model, MainNavigation &nav, QWidget *parent)
@@ -56,24 +51,8 @@ HomeView::HomeView(AppModel &model, MainNavigation &nav, QWidget *parent)
     setWindowTitle(tr("Home"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
-
-    auto *page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(0, 0, 0, 0);
-    auto *content = new CenteredColumn(page);
-    content->setMaximumWidth(maxContentWidth);
-    centre->addStretch(1);
-    centre->addWidget(content, 1000);
-    centre->addStretch(1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 28, 32, 28);
-    column->setSpacing(24);
+    const auto [page, content, column] = PageColumn::in(m_scroll, maxContentWidth);
 
     // Header: greeting and date on the left, the strip on the right.
     auto *header = new QHBoxLayout;

@@ -83,14 +83,10 @@ private:
     QPointer<QWidget> m_content;
 };
 
-QLabel *cardIconLabel(const QString &symbol, QWidget *parent, QHBoxLayout *row, QLabel **text) {
+// The symbol is drawn by the card's recolour().
+QLabel *cardIconLabel(QWidget *parent, QHBoxLayout *row, QLabel **text) {
     auto *icon = new QLabel(parent);
-    icon->setPixmap(Symbols::pixmap(symbol, 12, NamedColors::color(NamedColor::SecondaryLabel, parent->palette()),
-                                    parent->devicePixelRatioF()));
     *text = MeetingParts::plain(QString(), TextStyles::caption(), parent);
-    QPalette p = (*text)->palette();
-    p.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, parent->palette()));
-    (*text)->setPalette(p);
     auto *pair = new QHBoxLayout;
     pair->setSpacing(3);
     pair->addWidget(icon);
@@ -156,25 +152,22 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
     auto *sRow = new QHBoxLayout(m_suggestion);
     sRow->setContentsMargins(0, 0, 0, 0);
     sRow->setSpacing(6);
-    auto *sparkle = new QLabel(m_suggestion);
-    sparkle->setPixmap(Symbols::pixmap(Format::sparkles, 12, NamedColors::color(NamedColor::Accent, palette()),
-                                       devicePixelRatioF()));
-    sRow->addWidget(sparkle);
+    m_sparkle = new QLabel(m_suggestion);
+    sRow->addWidget(m_sparkle);
     m_suggestionText = new QLabel(m_suggestion);
     m_suggestionText->setTextFormat(Qt::RichText);
     m_suggestionText->setFont(TextStyles::caption());
     sRow->addWidget(m_suggestionText, 1);
     sRow->addSpacing(4);
-    auto tool = [this](const QString &symbol) {
+    auto tool = [this] {
         auto *b = new QToolButton(m_suggestion);
         b->setAutoRaise(true);
-        b->setIcon(Symbols::icon(symbol, NamedColors::color(NamedColor::SecondaryLabel, palette())));
         b->setIconSize({12, 12});
         b->setFixedSize(22, 22);
         return b;
     };
-    m_accept = tool(QStringLiteral("checkmark"));
-    m_dismiss = tool(QStringLiteral("xmark"));
+    m_accept = tool();
+    m_dismiss = tool();
     m_dismiss->setToolTip(QStringLiteral("Not this space"));
     sRow->addWidget(m_accept);
     sRow->addWidget(m_dismiss);
@@ -200,18 +193,16 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
             MeetingParts::fillSpaceMenu(menu, *m_model, m_id, m->spaceID);
     });
     footer->addWidget(m_spaceButton);
-    cardIconLabel(QStringLiteral("lightbulb"), this, footer, &m_hints);
-    cardIconLabel(QStringLiteral("text.alignleft"), this, footer, &m_words);
+    m_footerSymbols.append({cardIconLabel(this, footer, &m_hints), QStringLiteral("lightbulb")});
+    m_footerSymbols.append({cardIconLabel(this, footer, &m_words), QStringLiteral("text.alignleft")});
     m_peopleBox = new QWidget(this);
     auto *peopleRow = new QHBoxLayout(m_peopleBox);
     peopleRow->setContentsMargins(0, 0, 0, 0);
-    cardIconLabel(QStringLiteral("person.2"), m_peopleBox, peopleRow, &m_people);
+    m_footerSymbols.append({cardIconLabel(m_peopleBox, peopleRow, &m_people), QStringLiteral("person.2")});
     footer->addWidget(m_peopleBox);
     footer->addStretch(1);
-    auto *chevron = new QLabel(this);
-    chevron->setPixmap(Symbols::pixmap(QStringLiteral("chevron.right"), 11,
-                                       NamedColors::color(NamedColor::TertiaryLabel, palette()), devicePixelRatioF()));
-    footer->addWidget(chevron);
+    m_chevron = new QLabel(this);
+    footer->addWidget(m_chevron);
     m_column->addLayout(footer);
 
     recolour();
@@ -275,8 +266,8 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
     m_spaceButton->setVisible(model || space);
     m_spaceButton->setEnabled(model != nullptr);
     m_spaceButton->setText(space ? MeetingParts::menuText(space->name) : QStringLiteral("No space"));
-    m_spaceButton->setIcon(Symbols::icon(space ? QStringLiteral("folder") : QStringLiteral("square.dashed"),
-                                         NamedColors::color(NamedColor::SecondaryLabel, palette())));
+    m_spaceSymbol = space ? QStringLiteral("folder") : QStringLiteral("square.dashed");
+    m_spaceButton->setIcon(Symbols::icon(m_spaceSymbol, NamedColors::color(NamedColor::SecondaryLabel, palette())));
     m_hints->setText(QString::number(meeting.hints.size()));
     m_words->setText(MeetingRules::wordsText(meeting.wordCount(), locale()));
     m_peopleBox->setVisible(!meeting.attendees.isEmpty());
@@ -297,6 +288,15 @@ void MeetingCard::recolour() {
         p.setColor(QPalette::WindowText, secondary);
         l->setPalette(p);
     }
+    const qreal ratio = devicePixelRatioF();
+    for (const auto &[label, symbol] : m_footerSymbols)
+        label->setPixmap(Symbols::pixmap(symbol, 12, secondary, ratio));
+    m_sparkle->setPixmap(Symbols::pixmap(Format::sparkles, 12, NamedColors::color(NamedColor::Accent, palette()), ratio));
+    m_chevron->setPixmap(
+        Symbols::pixmap(QStringLiteral("chevron.right"), 11, NamedColors::color(NamedColor::TertiaryLabel, palette()), ratio));
+    m_accept->setIcon(Symbols::icon(QStringLiteral("checkmark"), secondary));
+    m_dismiss->setIcon(Symbols::icon(QStringLiteral("xmark"), secondary));
+    m_spaceButton->setIcon(Symbols::icon(m_spaceSymbol, secondary));
 }
 
 void MeetingCard::reset() {

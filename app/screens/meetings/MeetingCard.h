@@ -101,6 +101,11 @@ private:
     QLabel *m_people;
     QWidget *m_peopleBox;
     QVBoxLayout *m_column;
+    // Symbols drawn in a colour of the palette, drawn again when it changes.
+    QList<std::pair<QLabel *, QString>> m_footerSymbols;
+    QLabel *m_sparkle;
+    QLabel *m_chevron;
+    QString m_spaceSymbol = QStringLiteral("square.dashed");
 };
 
 } // namespace doduvadiv::app

@@ -16,6 +16,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/HomeHairline.h"
+#include "widgets/PageColumn.h"
 #include "widgets/SplitColumns.h"
 #include "widgets/TextStyles.h"
 
@@ -203,23 +204,7 @@ QWidget *TeamView::buildPanel() {
 
 QWidget *TeamView::buildPage() {
     m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-
-    auto *page = new QWidget;
-    page->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget(page);
-    content->setMaximumWidth(teamMaxWidth);
-    centre->addStretch(1);
-    centre->addWidget(content, 1000);
-    centre->addStretch(1);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 28, 32, 28);
-    column->setSpacing(24);
+    const auto [page, content, column] = PageColumn::in(m_scroll, teamMaxWidth);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(16);

@@ -32,14 +32,6 @@ struct HomeRig : AfterCallRig {
         llm.setHandler([](const ReceivedRequest &) { return chatCompletionsReply(QStringLiteral("Bring the numbers.")); });
     }
 
-    static Hint term(const QString &name, qint64 unfamiliarity) {
-        Hint h;
-        h.id = JSON::newUUID();
-        h.term = name;
-        h.explanation = QStringLiteral("what ") + name + QStringLiteral(" means");
-        h.unfamiliarity = unfamiliarity;
-        return h;
-    }
     static MeetingRecord meeting(const QString &id, const QString &title, const QDateTime &start, qint64 minutes) {
         MeetingRecord m;
         m.id = id;

@@ -29,15 +29,6 @@ struct MeetingsRig : AfterCallRig {
         llm.setHandler([](const ReceivedRequest &) { return chatCompletionsReply(QStringLiteral("Hi all,\n\n**Decided:** hold prices.")); });
     }
 
-    static Hint term(const QString &name, qint64 unfamiliarity, double time = 0) {
-        Hint h;
-        h.id = JSON::newUUID();
-        h.term = name;
-        h.explanation = QStringLiteral("what ") + name + QStringLiteral(" means");
-        h.unfamiliarity = unfamiliarity;
-        h.time = time;
-        return h;
-    }
     static MeetingRecord meeting(const QString &id, const QString &title, int daysAgo, int minutes) {
         MeetingRecord m;
         m.id = id;
