@@ -45,6 +45,7 @@
 #include "corpus.h"
 #include "model/AppModel.h"
 #include "started.h"
+#include "timing.h"
 #include "model/meetings/MeetingList.h"
 #include "model/aftercall/TaskReminders.h"
 #include "model/aftercall/TranscriptCleanup.h"
@@ -64,6 +65,7 @@
 #include <vector>
 
 using namespace doduvadiv;
+using bench::threadCpuMs;
 
 namespace {
 
@@ -212,12 +214,6 @@ private:
     NotificationSchedule m_schedule;
     std::optional<std::chrono::milliseconds> m_wait;
 };
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // (b) The whole rebuild with 2,000 open tasks (the reminders still ahead
 // posted, after withdrawing those of the rebuild before): the main

@@ -19,6 +19,7 @@
 #include "corpus.h"
 #include "model/AppModel.h"
 #include "started.h"
+#include "timing.h"
 
 #include "agent/ChatContext.h"
 #include "base/AppPaths.h"
@@ -35,18 +36,13 @@
 #include <vector>
 
 using namespace doduvadiv;
+using bench::threadCpuMs;
 
 namespace {
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
-double threadCPUms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Answers every call at once: the whole reply as `pieces` growing texts,
 // giving the event loop a turn after each so every one is shown.
 class InstantRunner : public LLMRunner {
@@ -206,7 +202,7 @@ int main(int argc, char **argv) {
         const qsizetype n = chat.chat().back().text.size();
         if (n > shown) {
             shown = n;
-            cpuAt.push_back(threadCPUms());
+            cpuAt.push_back(threadCpuMs());
         }
     });
     model.askPipeline()->ask(QStringLiteral("Tell me everything about the canary rollout."));

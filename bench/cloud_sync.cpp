@@ -10,6 +10,7 @@
 //     reload after a commit is not part of this program (no app model here).
 // Also the state file's size. First runs are the headline; medians beside them.
 #include "corpus.h"
+#include "timing.h"
 
 #include "sync/CloudSync.h"
 #include "sync/SyncState.h"
@@ -29,17 +30,9 @@
 #include <vector>
 
 using namespace doduvadiv;
+using namespace doduvadiv::bench;
 
 namespace {
-
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
-
-double timed(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return ms(t);
-}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

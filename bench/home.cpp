@@ -11,6 +11,7 @@
 
 #include "corpus.h"
 #include "started.h"
+#include "timing.h"
 
 #include "../tests/support/MemoryCalendarStore.h"
 
@@ -42,46 +43,9 @@
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
+using namespace doduvadiv::bench;
 
 namespace {
-
-struct Figures {
-    double first, p50, p95, p99;
-};
-
-Figures figures(std::vector<double> ms) {
-    const double first = ms.front();
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](int pct) { return ms[std::min(ms.size() - 1, ms.size() * size_t(pct) / 100)]; };
-    return {first, ms[ms.size() / 2], at(95), at(99)};
-}
-
-double threadCPUms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double timed(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void print(const char *name, const Figures &f) {
-    std::printf("  %-44s first %8.2f  p50 %8.2f  p95 %8.2f  p99 %8.2f ms\n", name, f.first, f.p50, f.p95, f.p99);
-}
-
-void verdict(bool met, const char *goal) {
-    std::printf("  goal %s: %s\n\n", goal, met ? "met" : "NOT met");
-    std::fflush(stdout);
-}
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
 
 void spin(int ms) {
     QElapsedTimer t;
@@ -144,13 +108,13 @@ void statusChange(AppModel &model, MainNavigation &nav) {
         const int madeBefore = rows->made(), refreshedBefore = rows->refreshed();
         const QString id = view.data()->openTasks()->task(0).id;
         // The change saved, the page's turn, then the repaint of what it dirtied.
-        const double cpu0 = threadCPUms();
+        const double cpu0 = threadCpuMs();
         change.push_back(timed([&] {
             model.workspaceItems()->setStatus(WorkItem::Status::Done, id);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
         }));
-        cpu.push_back(threadCPUms() - cpu0);
+        cpu.push_back(threadCpuMs() - cpu0);
         made += rows->made() - madeBefore;
         refreshed += rows->refreshed() - refreshedBefore;
     }

@@ -18,6 +18,7 @@
 
 #include "corpus.h"
 #include "started.h"
+#include "timing.h"
 
 #include "model/AppModel.h"
 #include "model/meetings/MeetingWordIndex.h"
@@ -43,46 +44,9 @@
 #include <vector>
 
 using namespace doduvadiv;
+using namespace doduvadiv::bench;
 
 namespace {
-
-struct Figures {
-    double first, p50, p95;
-};
-
-Figures figures(std::vector<double> ms) {
-    const double first = ms.front();
-    std::sort(ms.begin(), ms.end());
-    return {first, ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)]};
-}
-
-// CPU time the calling thread has used, in ms.
-double threadCpuMs() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double timed(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void print(const char *name, const Figures &f) {
-    std::printf("  %-46s first %8.2f  p50 %8.2f  p95 %8.2f ms\n", name, f.first, f.p50, f.p95);
-}
-
-void verdict(bool met, const char *goal) {
-    std::printf("  goal %s: %s\n\n", goal, met ? "met" : "NOT met");
-    std::fflush(stdout);
-}
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
 
 // The start-up's work after the window (the transcript clean-up, the word
 // index of every meeting) done, then `ms` more of the event loop.

@@ -891,6 +891,7 @@ void AppModel::retire() {
 }
 
 void AppModel::saveBeforeQuit() {
+    m_followUps->waitForEdits();
     m_data->taskStore().waitForWrites();
     m_glossary->waitForWrites();
     m_insights->waitForWrites();
@@ -900,6 +901,8 @@ void AppModel::saveBeforeQuit() {
 }
 
 void AppModel::reloadFromDisk() {
+    // Typed text reaches the files before the list is read from them again.
+    m_followUps->waitForEdits();
     // The chat only when no answer is being written into it.
     m_data->reload(/*includingChat=*/!m_askChat->chatting());
     m_meetings->load();

@@ -7,6 +7,7 @@
 
 #include "base/Error.h"
 #include "base/JSON.h"
+#include "base/LatestWrite.h"
 #include "records/TermIndex.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -17,7 +18,20 @@
 
 namespace doduvadiv {
 
-FollowUps::FollowUps(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
+namespace {
+// Long enough to span the gap between keys, short enough that a quick switch
+// to another app finds the text on disk.
+constexpr int editPauseMs = 300;
+} // namespace
+
+FollowUps::FollowUps(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)), m_store(m_n.meetings->store()) {
+    m_editPause.setSingleShot(true);
+    m_editPause.setInterval(editPauseMs);
+    connect(&m_editPause, &QTimer::timeout, this, &FollowUps::writeEdits);
+}
+
+FollowUps::~FollowUps() { waitForEdits(); }
 
 FollowUpDraft::Style FollowUps::lastStyle() {
     const QVariant stored = Settings::value(styleKey);
@@ -73,6 +87,8 @@ QCoro::Task<void> FollowUps::draft(LLMRunnerPtr runner, QString prompt, QString 
         if (const MeetingRecord *meeting = find(meetingID)) {
             MeetingRecord updated = *meeting;
             updated.followUp = FollowUpDraft{style, text, m_n.clock->now()};
+            // The new draft replaces what was typed over the old one.
+            settleEdits(meetingID);
             m_n.meetings->upsert(updated);
         }
     m_drafting.remove(meetingID);
@@ -121,7 +137,41 @@ void FollowUps::editFollowUp(const QString &meetingID, const QString &text) {
         return;
     MeetingRecord updated = *meeting;
     updated.followUp->text = text;
-    m_n.meetings->upsert(updated);
+    m_n.meetings->showSaved({std::move(updated)});
+    m_editsDue.insert(meetingID, text);
+    m_editPause.start();
+}
+
+void FollowUps::writeEdits() {
+    for (auto due = m_editsDue.cbegin(); due != m_editsDue.cend(); ++due) {
+        std::unique_ptr<LatestWrite> &writes = m_editWrites[due.key()];
+        if (!writes)
+            writes = std::make_unique<LatestWrite>();
+        // Only the text changes in the file as it is then: a recap or a
+        // clean-up written meanwhile stays.
+        writes->post([store = m_store, id = due.key(), text = due.value()] {
+            store.update(id, [&text](MeetingRecord stored) -> std::optional<MeetingRecord> {
+                if (!stored.followUp || stored.followUp->text == text)
+                    return std::nullopt;
+                stored.followUp->text = text;
+                return stored;
+            });
+        });
+    }
+    m_editsDue.clear();
+}
+
+void FollowUps::settleEdits(const QString &meetingID) {
+    m_editsDue.remove(meetingID);
+    if (const auto writes = m_editWrites.find(meetingID); writes != m_editWrites.end())
+        writes->second->wait();
+}
+
+void FollowUps::waitForEdits() {
+    m_editPause.stop();
+    writeEdits();
+    for (auto &[id, writes] : m_editWrites)
+        writes->wait();
 }
 
 } // namespace doduvadiv

@@ -63,6 +63,8 @@ class TestFollowUps : public QObject {
         // Records written through the list since the rig was set up.
         int saves() const { return int(inserted->size() + replaced->size()); }
         const MeetingRecord *meeting() const { return app.model->meetings()->find(id); }
+        // The meeting as its file holds it.
+        MeetingRecord stored() const { return app.model->meetings()->store().all().at(0); }
         void change(const std::function<void(MeetingRecord &)> &edit) {
             MeetingRecord m = *meeting();
             edit(m);
@@ -204,8 +206,46 @@ private Q_SLOTS:
         QCOMPARE(rig.meeting()->followUp->text, QString());
         QCOMPARE(rig.meeting()->followUp->createdAt, at);
         QCOMPARE(rig.meeting()->followUp->style, FollowUpDraft::Style::Slack);
-        // Saved to the meeting's file.
-        QCOMPARE(rig.app.model->meetings()->store().all().at(0).followUp->text, QString());
+        rig.followUps->waitForEdits();
+        QCOMPARE(rig.stored().followUp->text, QString());
+    }
+
+    // Typing shows in the list at once and reaches the file once it pauses:
+    // the last text, written over whatever else the file got meanwhile.
+    void typedTextIsWrittenOncePaused() {
+        Rig rig;
+        const QDateTime at = QDateTime(QDate(2026, 3, 4), QTime(13, 0), Qt::UTC);
+        rig.change([&](MeetingRecord &m) { m.followUp = FollowUpDraft{FollowUpDraft::Style::Email, "Hi", at}; });
+        for (const char *typed : {"Hi a", "Hi al", "Hi all"})
+            rig.followUps->editFollowUp(id, typed);
+        QCOMPARE(rig.meeting()->followUp->text, QStringLiteral("Hi all"));
+        // No event loop has run: the pause has not come, the file is as it was.
+        QCOMPARE(rig.stored().followUp->text, QStringLiteral("Hi"));
+        // A recap written to the file meanwhile (a pass on another thread).
+        rig.app.model->meetings()->store().update(id, [](MeetingRecord m) -> std::optional<MeetingRecord> {
+            m.summary->summary = QStringLiteral("Annual billing moves to Q4.");
+            return m;
+        });
+        QTRY_COMPARE(rig.stored().followUp->text, QStringLiteral("Hi all"));
+        QCOMPARE(rig.stored().summary->summary, QStringLiteral("Annual billing moves to Q4."));
+    }
+
+    // A draft that lands replaces what was typed over the old one; a quit
+    // writes what was typed last.
+    void aNewDraftAndAQuitSettleTheTypedText() {
+        Rig rig;
+        const QDateTime at = QDateTime(QDate(2026, 3, 4), QTime(13, 0), Qt::UTC);
+        rig.change([&](MeetingRecord &m) { m.followUp = FollowUpDraft{FollowUpDraft::Style::Email, "Old draft", at}; });
+        rig.followUps->editFollowUp(id, "Old draft, typed over");
+        rig.model.enqueue(chatCompletionsReply("New draft."));
+        rig.draft();
+        rig.followUps->waitForEdits();
+        QCOMPARE(rig.meeting()->followUp->text, QStringLiteral("New draft."));
+        QCOMPARE(rig.stored().followUp->text, QStringLiteral("New draft."));
+
+        rig.followUps->editFollowUp(id, "New draft, signed");
+        rig.app.model->saveBeforeQuit();
+        QCOMPARE(rig.stored().followUp->text, QStringLiteral("New draft, signed"));
     }
 };
 
