@@ -271,7 +271,7 @@ void BriefingSheet::refresh() {
     const QDateTime now = m_model->now();
     m_title->setText(m_current.title);
     m_start->setText(tr("%1 \u00B7 starts %2")
-                         .arg(QLocale().toString(m_current.start.toLocalTime().time(), QLocale::ShortFormat),
+                         .arg(DateStyle::shortTime(m_current.start),
                               DateStyle::relativeNamed(m_current.start, now)));
     refreshChips();
     const bool points = m_current.talkingPoints.has_value();

@@ -65,6 +65,7 @@ public:
         m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         m_menuButton->setIcon(Symbols::icon(QStringLiteral("ellipsis"), NamedColors::color(NamedColor::SecondaryLabel, palette())));
         m_menuButton->setObjectName(QStringLiteral("termMenu"));
+        m_menuButton->setText(QStringLiteral("\u22EF"));
         m_menu = new QMenu(m_menuButton);
         m_menuButton->setMenu(m_menu);
         header->addWidget(m_menuButton, 0, Qt::AlignTop);
@@ -173,8 +174,13 @@ TeamGlossaryList::TeamGlossaryList(AppModel &model, const QString &search, QWidg
     col->addWidget(m_empty);
     m_cards = new RowStack(
         m_filter, KeyedRows<TeamTools::Term>::RecordRole, std::numeric_limits<int>::max(),
-        [this](int, QWidget *parent) -> QWidget * { return new TeamTermCard(this, parent); },
+        [this](int row, QWidget *parent) -> QWidget * {
+            auto *card = new TeamTermCard(this, parent);
+            card->show(m_filter->term(row));
+            return card;
+        },
         [this](QWidget *w, int row) { static_cast<TeamTermCard *>(w)->show(m_filter->term(row)); }, columnHost);
+    m_cards->layout()->setSpacing(12);
     col->addWidget(m_cards);
     col->addStretch(1);
     scroll->setWidget(page);

@@ -57,7 +57,7 @@ void OrgRows::row(const QString &label, QWidget *value) {
                               false, this);
     l->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_grid->addWidget(l, r, 0, Qt::AlignRight | Qt::AlignTop);
-    m_grid->addWidget(value, r, 1, Qt::AlignLeft | Qt::AlignTop);
+    m_grid->addWidget(value, r, 1);
 }
 
 QWidget *OrgRows::name(const OrgChart::Member &member, QWidget *parent) {

@@ -70,6 +70,7 @@ void PersonChip::open() {
                              true, card);
     names->addWidget(m_role);
     head->addLayout(names, 1);
+    head->setAlignment(names, Qt::AlignVCenter);
     col->addLayout(head);
     m_count = CardParts::text(QString(), TextStyles::caption(), NamedColors::color(NamedColor::SecondaryLabel, palette()),
                               true, card);

@@ -229,7 +229,7 @@ void PersonDetail::refresh() {
         auto *title = label(m.displayTitle(), TextStyles::body(), NamedColor::Label, row, false);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(title, 1);
-        auto *date = label(QLocale().toString(m.startedAt.toLocalTime().date(), QLocale::ShortFormat), TextStyles::body(),
+        auto *date = label(DateStyle::abbreviated(m.startedAt), TextStyles::body(),
                            NamedColor::SecondaryLabel, row, false);
         date->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(date);
@@ -242,6 +242,7 @@ void PersonDetail::refresh() {
     col->addLayout(meetings);
     col->addStretch(1);
     m_column->addWidget(m_body);
+    m_body->show(); // now, not a turn later: the page never shows empty
 }
 
 QWidget *PersonDetail::sourcesBox(QWidget *parent) {

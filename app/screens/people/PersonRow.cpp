@@ -42,7 +42,7 @@ PersonRow::PersonRow(AppModel &model, QWidget *parent) : QWidget(parent), m_mode
                                .arg(fill.green())
                                .arg(fill.blue())
                                .arg(fill.alphaF()));
-    row->addWidget(m_badge);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
 }
 
 void PersonRow::show(const Person &person, bool selected) {
