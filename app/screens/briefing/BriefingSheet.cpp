@@ -10,6 +10,7 @@
 #include "model/workspace/WorkspaceItems.h"
 #include "richtext/MarkdownView.h"
 #include "screens/glossary/GlossaryParts.h"
+#include "screens/meetings/MeetingParts.h"
 #include "screens/people/PersonChip.h"
 #include "widgets/CardParts.h"
 #include "widgets/FlowLayout.h"
@@ -23,8 +24,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -34,23 +33,6 @@
 namespace doduvadiv::app {
 
 namespace {
-// The ready check's ground: the accent at 8 %, 10-point corners.
-class AccentBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        QColor fill = NamedColors::color(NamedColor::Accent, palette());
-        fill.setAlphaF(0.08f);
-        p.fillPath(path, fill);
-    }
-};
-
 QLabel *busy(QWidget *parent) {
     return CardParts::text(QStringLiteral("\u25CC"), TextStyles::caption(),
                            NamedColors::color(NamedColor::SecondaryLabel, parent->palette()), false, parent);
@@ -146,7 +128,7 @@ BriefingSheet::BriefingSheet(AppModel &model, const MeetingBriefing &briefing, Q
     scroll->setWidget(m_body);
     column->addWidget(scroll, 1);
 
-    m_readyBox = new AccentBox(this);
+    m_readyBox = new MeetingParts::TintedBox(10, this);
     auto *ready = new QHBoxLayout(m_readyBox);
     ready->setContentsMargins(12, 12, 12, 12);
     ready->setSpacing(10);

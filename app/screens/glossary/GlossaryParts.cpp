@@ -34,6 +34,7 @@ void PlainSelectableText::setText(const QString &text) {
     if (text == m_text && !document()->isEmpty())
         return;
     m_text = text;
+    m_heights.clear();
     setPlainText(text);
     updateGeometry();
 }
@@ -41,12 +42,16 @@ void PlainSelectableText::setText(const QString &text) {
 int PlainSelectableText::heightForWidth(int width) const {
     if (width <= 0)
         return -1;
+    if (const auto cached = m_heights.constFind(width); cached != m_heights.constEnd())
+        return *cached;
     QTextDocument copy;
     copy.setDefaultFont(font());
     copy.setDocumentMargin(0);
     copy.setPlainText(m_text);
     copy.setTextWidth(width);
-    return std::max(int(std::ceil(copy.size().height())), fontMetrics().height());
+    const int height = std::max(int(std::ceil(copy.size().height())), fontMetrics().height());
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize PlainSelectableText::sizeHint() const {
@@ -78,6 +83,16 @@ void GlossaryCard::paintEvent(QPaintEvent *) {
         p.setPen(QPen(line, 1));
         p.drawPath(path);
     }
+}
+
+void TintedPanel::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    QColor fill = NamedColors::color(m_color, palette());
+    fill.setAlphaF(float(m_opacity));
+    p.fillPath(path, fill);
 }
 
 namespace GlossaryParts {

@@ -2,8 +2,10 @@
 
 #include "richtext/MenuTextView.h"
 #include "widgets/Chip.h"
+#include "widgets/NamedColors.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QString>
 
 class QLabel;
@@ -30,6 +32,7 @@ protected:
 
 private:
     QString m_text;
+    mutable QHash<int, int> m_heights; // by width, for the current text
 };
 
 // The glossary's card: 12-point rounded corners on the control background,
@@ -44,6 +47,22 @@ protected:
 
 private:
     bool m_bordered;
+};
+
+// A rounded panel filled with one named colour at a low opacity: the
+// person page's boxes, the org card, the briefing's ready check.
+class TintedPanel : public QWidget {
+    Q_OBJECT
+public:
+    TintedPanel(NamedColor color, qreal opacity, QWidget *parent = nullptr)
+        : QWidget(parent), m_color(color), m_opacity(opacity) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    NamedColor m_color;
+    qreal m_opacity;
 };
 
 namespace GlossaryParts {

@@ -12,14 +12,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace doduvadiv::app {
 
 OrgRows::OrgRows(const OrgChart &chart, const OrgChart::Member &member, AppModel &model, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_source(chart.source) {
+    : TintedPanel(NamedColor::Label, 0.04, parent), m_model(&model), m_source(chart.source) {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 14, 14, 14);
     m_grid = new QGridLayout;
@@ -87,14 +86,9 @@ bool OrgRows::openName(const QString &label) {
     return true;
 }
 
-void OrgRows::paintEvent(QPaintEvent *) {
+void OrgRows::paintEvent(QPaintEvent *event) {
+    TintedPanel::paintEvent(event);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    QColor fill = NamedColors::color(NamedColor::Label, palette());
-    fill.setAlphaF(0.04f);
-    p.fillPath(path, fill);
     p.setFont(TextStyles::caption2());
     p.setPen(NamedColors::color(NamedColor::TertiaryLabel, palette()));
     p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignRight | Qt::AlignBottom, m_source);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/glossary/GlossaryParts.h"
+
 #include "memory/OrgChart.h"
 
 #include <QHash>
@@ -17,7 +19,7 @@ namespace doduvadiv::app {
 // Where a person sits in the imported org chart: team, manager, direct
 // reports, the chart's source in the corner. A name that belongs to someone
 // the user met is a link that opens them in People. Main thread.
-class OrgRows : public QWidget {
+class OrgRows : public TintedPanel {
     Q_OBJECT
 public:
     OrgRows(const OrgChart &chart, const OrgChart::Member &member, AppModel &model, QWidget *parent = nullptr);

@@ -24,8 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 #include <algorithm>
@@ -34,23 +32,6 @@ namespace doduvadiv::app {
 
 namespace {
 constexpr int meetingRowLimit = 12;
-
-// The 4 % tinted box under the note and the org card.
-class TintedBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        QColor fill = NamedColors::color(NamedColor::Label, palette());
-        fill.setAlphaF(0.04f);
-        p.fillPath(path, fill);
-    }
-};
 
 QLabel *label(const QString &text, const QFont &font, NamedColor color, QWidget *parent, bool wrap = true) {
     return CardParts::text(text, font, NamedColors::color(color, parent->palette()), wrap, parent);
@@ -246,7 +227,7 @@ void PersonDetail::refresh() {
 }
 
 QWidget *PersonDetail::sourcesBox(QWidget *parent) {
-    auto *box = new TintedBox(parent);
+    auto *box = new TintedPanel(NamedColor::Label, 0.04, parent);
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(14, 14, 14, 14);
     col->setSpacing(8);
