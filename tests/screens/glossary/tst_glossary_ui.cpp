@@ -4,10 +4,12 @@
 #include "GlossaryPeopleScreens.h"
 #include "model/live/TermResearch.h"
 #include "screens/glossary/GlossaryRow.h"
+#include "widgets/CardParts.h"
 #include "widgets/LazyRows.h"
 #include "widgets/LinkOpener.h"
 #include "window/MainView.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -101,6 +103,43 @@ private Q_SLOTS:
         QCOMPARE(GlossaryRules::addedByLine(t), QString("Added by Ann Lee"));
         t.updatedBy = {QStringLiteral("bob@team.test"), QString()};
         QCOMPARE(GlossaryRules::addedByLine(t), QString("Added by Ann Lee \u00B7 edited by bob@team.test"));
+    }
+
+    // Research links leave only through LinkOpener, and only for the schemes it allows.
+    void researchLinks_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << "https://wiki.acme.test/arr" << true;
+        QTest::newRow("mailto") << "mailto:dana@acme.test" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("not a url") << "wiki page" << false;
+        QTest::newRow("none") << "" << false;
+    }
+    void researchLinks() {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        QList<QUrl> opened;
+        LinkOpener::setOpener([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        HintResearch::Link link{QStringLiteral("Wiki page"), url.isEmpty() ? std::nullopt : std::optional<QString>(url),
+                                QStringLiteral("Confluence")};
+        std::unique_ptr<QWidget> row(CardParts::researchLink(link));
+        auto *button = row->findChild<QToolButton *>("researchLink");
+        QCOMPARE(button != nullptr, opens);
+        if (button) {
+            button->click();
+            QCOMPARE(opened, QList<QUrl>({QUrl(url)}));
+        } else {
+            QVERIFY(row->findChild<QLabel *>());
+            QStringList texts;
+            for (QLabel *l : row->findChildren<QLabel *>())
+                texts << l->text();
+            QVERIFY(texts.contains("Wiki page \u00B7 Confluence"));
+        }
+        LinkOpener::setOpener({});
     }
 
     // ---- the page ----
