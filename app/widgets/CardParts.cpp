@@ -1,12 +1,17 @@
 #include "widgets/CardParts.h"
 
+#include "widgets/LinkOpener.h"
+#include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QHelpEvent>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 
 #include <cmath>
 
@@ -224,6 +229,31 @@ QWidget *bullet(const QString &line, const QColor &color, int dot, const QFont &
     auto *label = text(line, font, NamedColors::color(NamedColor::Label), true, row);
     layout->addWidget(new Dot(dot, color, QFontMetrics(font).height(), row), 0, Qt::AlignTop);
     layout->addWidget(label, 1);
+    return row;
+}
+
+QWidget *researchLink(const HintResearch::Link &link, QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    const QUrl url = link.url ? QUrl(*link.url, QUrl::StrictMode) : QUrl();
+    if (url.isValid() && !url.isRelative() && LinkOpener::isAllowed(url)) {
+        const QColor tint = NamedColors::color(NamedColor::Link, row->palette());
+        auto *b = button(QStringLiteral("arrow.up.right.square"), link.title, url.toString(), tint, row);
+        b->setFont(TextStyles::caption());
+        b->setObjectName(QStringLiteral("researchLink"));
+        QObject::connect(b, &QToolButton::clicked, row, [url] { LinkOpener::open(url); });
+        h->addWidget(b);
+    } else {
+        const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, row->palette());
+        h->addWidget(symbol(QStringLiteral("doc.text"), 11, secondary, row));
+        QString label = link.title;
+        if (link.source)
+            label += QStringLiteral(" · ") + *link.source;
+        h->addWidget(text(label, TextStyles::caption(), secondary, true, row), 1);
+    }
+    h->addStretch();
     return row;
 }
 

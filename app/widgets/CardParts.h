@@ -2,6 +2,8 @@
 
 #include "widgets/NamedColors.h"
 
+#include "records/HintResearch.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QToolButton>
@@ -57,6 +59,9 @@ QToolButton *button(const QString &symbol, const QString &title, const QString &
 // A bullet list row: a small dot in `color` and the text beside it, wrapping.
 QWidget *bullet(const QString &text, const QColor &color, int dot, const QFont &font, QWidget *parent = nullptr);
 QColor withAlpha(QColor color, qreal alpha);
+// A research link: a button that opens it when its address may open (LinkOpener),
+// else its title (and " · " and its source) as plain text.
+QWidget *researchLink(const HintResearch::Link &link, QWidget *parent = nullptr);
 // Shows or hides a child only when that changes it: showing a child that was never
 // hidden polishes it and lays it out at once, work its window's first show does anyway.
 void setShown(QWidget *widget, bool shown);

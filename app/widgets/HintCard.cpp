@@ -4,7 +4,6 @@
 #include "widgets/CardParts.h"
 #include "widgets/Chip.h"
 #include "widgets/FlowLayout.h"
-#include "widgets/LinkOpener.h"
 #include "widgets/RatingBadge.h"
 #include "widgets/RevealBox.h"
 #include "widgets/Symbols.h"
@@ -16,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QUrl>
 
 namespace doduvadiv::app {
 
@@ -24,32 +22,6 @@ using namespace CardParts;
 
 namespace {
 QColor color(NamedColor name, const QWidget *w) { return NamedColors::color(name, w->palette()); }
-
-// A research link: opens through LinkOpener only when its address may open.
-QWidget *linkRow(const HintResearch::Link &link, QWidget *parent) {
-    auto *row = new QWidget(parent);
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
-    const QUrl url = link.url ? QUrl(*link.url, QUrl::StrictMode) : QUrl();
-    if (url.isValid() && !url.isRelative() && LinkOpener::isAllowed(url)) {
-        const QColor tint = NamedColors::color(NamedColor::Link, row->palette());
-        auto *button = CardParts::button(QStringLiteral("arrow.up.right.square"), link.title, url.toString(), tint, row);
-        button->setFont(TextStyles::caption());
-        button->setObjectName(QStringLiteral("researchLink"));
-        QObject::connect(button, &QToolButton::clicked, row, [url] { LinkOpener::open(url); });
-        h->addWidget(button);
-    } else {
-        const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, row->palette());
-        h->addWidget(symbol(QStringLiteral("doc.text"), 11, secondary, row));
-        QString text = link.title;
-        if (link.source)
-            text += QStringLiteral(" · ") + *link.source;
-        h->addWidget(CardParts::text(text, TextStyles::caption(), secondary, true, row), 1);
-    }
-    h->addStretch();
-    return row;
-}
 } // namespace
 
 HintCard::HintCard(const Hint &hint, bool compact, Callbacks callbacks, QWidget *parent)
@@ -223,7 +195,7 @@ void HintCard::refreshResearch() {
             m_researchLayout->addWidget(people);
         }
         for (const HintResearch::Link &link : r.links)
-            m_researchLayout->addWidget(linkRow(link, m_research));
+            m_researchLayout->addWidget(CardParts::researchLink(link, m_research));
     } else if (m_researching) {
         auto *row = new QWidget(m_research);
         auto *h = new QHBoxLayout(row);

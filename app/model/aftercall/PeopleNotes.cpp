@@ -33,7 +33,9 @@ bool importable(const QString &path) {
 // Reads and parses one file; any thread.
 std::optional<OrgChart> readChart(const QString &path, const QString &source) {
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    // A chart is a list of names; anything this large is not one, and would be read whole.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > PeopleNotes::orgChartMaxBytes || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return OrgChart::parse(file.readAll(), source);
 }
@@ -179,6 +181,13 @@ QString PeopleNotes::orgChartPath() const { return m_n.folder + QStringLiteral("
 void PeopleNotes::loadOrgChart() {
     m_orgChart = OrgChartStore(orgChartPath()).load();
     Q_EMIT orgChartChanged();
+}
+
+void PeopleNotes::setPersonFocus(std::optional<QString> id) {
+    if (id == m_personFocus)
+        return;
+    m_personFocus = std::move(id);
+    Q_EMIT personFocusChanged();
 }
 
 QCoro::Task<std::optional<OrgChart>> PeopleNotes::importOrgChart(QString path, std::optional<QString> named) {

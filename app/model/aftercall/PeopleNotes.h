@@ -77,7 +77,13 @@ public:
     void askAbout(const Person &person);
     static QString askQuestion(const Person &person);
 
+    // The person the people screen is asked to show; the screen clears it
+    // once it has. Setting the value it holds tells no one.
+    const std::optional<QString> &personFocus() const { return m_personFocus; }
+    void setPersonFocus(std::optional<QString> id);
+
     // The org chart.
+    static constexpr qint64 orgChartMaxBytes = 20 * 1024 * 1024;
     const std::optional<OrgChart> &orgChart() const { return m_orgChart; }
     void loadOrgChart();
     // Reads and parses a "json" or "csv" file (off the main thread), keeps
@@ -88,6 +94,7 @@ public:
 
 Q_SIGNALS:
     void orgChartChanged();
+    void personFocusChanged();
     void lookingUpChanged();
     void lookupPreviewChanged();
     // The question goes to a fresh Ask chat: the current one is filed first.
@@ -101,6 +108,7 @@ private:
     mutable std::vector<Person> m_people;
     mutable bool m_peopleValid = false;
     std::optional<OrgChart> m_orgChart;
+    std::optional<QString> m_personFocus;
     QSet<QString> m_lookingUp;
     QHash<QString, QString> m_lookupPreview;
 };

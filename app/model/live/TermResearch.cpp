@@ -35,18 +35,18 @@ void TermResearch::setResearching(QSet<QString> ids) {
     assignObservable(this, m_researching, std::move(ids), &TermResearch::researchingChanged);
 }
 
-void TermResearch::research(const Hint &hint, const std::optional<QString> &meetingID) {
+void TermResearch::research(const Hint &hint, const std::optional<QString> &meetingID, bool again) {
     QPointer<TermResearch> self(this);
     const QString hintID = hint.id;
-    TaskHandle::start([self, hintID, meetingID](CancelToken) -> QCoro::Task<void> {
+    TaskHandle::start([self, hintID, meetingID, again](CancelToken) -> QCoro::Task<void> {
         if (!self)
             co_return;
-        auto work = self->researchNow(hintID, meetingID);
+        auto work = self->researchNow(hintID, meetingID, again);
         co_await std::move(work);
     });
 }
 
-QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QString> meetingID) {
+QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QString> meetingID, bool again) {
     LiveMeeting *live = m_n.live;
     // 1. The meeting: by id (live first, then stored), else the one the panel shows.
     std::optional<MeetingRecord> meeting;
@@ -68,7 +68,7 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     // 2–3.
     const auto found = std::find_if(meeting->hints.begin(), meeting->hints.end(),
                                     [&](const Hint &h) { return h.id == hintID; });
-    if (found == meeting->hints.end() || found->research || m_researching.contains(hintID))
+    if (found == meeting->hints.end() || (found->research && !again) || m_researching.contains(hintID))
         co_return;
     const Hint hint = *found;
     // 4.

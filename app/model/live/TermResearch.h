@@ -50,9 +50,10 @@ public:
     explicit TermResearch(Neighbours neighbours, QObject *parent = nullptr);
 
     // Starts researching the hint (of the given meeting, else of the meeting on the panel); returns at once.
-    void research(const Hint &hint, const std::optional<QString> &meetingID);
+    // `again` searches even when the hint holds research (a failed search must not stick); the new result replaces it.
+    void research(const Hint &hint, const std::optional<QString> &meetingID, bool again = false);
     // Researches one hint and stores the result; at once when there is nothing to do.
-    QCoro::Task<void> researchNow(QString hintID, std::optional<QString> meetingID);
+    QCoro::Task<void> researchNow(QString hintID, std::optional<QString> meetingID, bool again = false);
     // Queues a new hint of the live meeting when research ahead is on.
     void researchAhead(const QString &hintID, const QString &meetingID);
     // Writes a result into the live meeting, the last ended one and the stored one (saved).

@@ -7,6 +7,8 @@
 #include "widgets/Fonts.h"
 #include "widgets/TextStyles.h"
 
+#include "base/Error.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

@@ -1,0 +1,73 @@
+#include "model/glossary/GlossaryEntries.h"
+
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/workspace/WorkspaceItems.h"
+
+#include "records/TermIndex.h"
+
+namespace doduvadiv {
+
+GlossaryEntries::GlossaryEntries(Neighbours neighbours, std::optional<QString> space, QObject *parent)
+    : QObject(parent), m_n(neighbours), m_space(std::move(space)),
+      m_rows(new KeyedRows<TermEntry>([](const TermEntry &e) { return e.key; },
+                                      [](const TermEntry &e) { return e.term; }, this)) {
+    connect(m_n.meetings, &MeetingList::meetingsChanged, this, &GlossaryEntries::rebuild);
+    connect(m_n.data, &WorkspaceData::profileChanged, this, [this] {
+        ++m_profileRevision;
+        rebuild();
+    });
+    rebuild();
+}
+
+void GlossaryEntries::setSpace(std::optional<QString> space) {
+    m_space = std::move(space);
+    rebuild();
+}
+
+void GlossaryEntries::rebuild() {
+    const Key key{m_n.meetings->revision(), m_profileRevision, m_space};
+    if (m_built && *m_built == key)
+        return;
+    m_built = key;
+    ++m_builds;
+    m_rows->update(TermIndex::build(m_n.items->meetings(m_space), m_n.data->profile()));
+    Q_EMIT rebuilt();
+}
+
+GlossaryFilterModel::GlossaryFilterModel(GlossaryEntries *entries, QObject *parent)
+    : QSortFilterProxyModel(parent), m_entries(entries) {
+    setSourceModel(entries->rows());
+}
+
+void GlossaryFilterModel::setFilter(GlossaryFilter filter) {
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    invalidateFilter();
+}
+
+void GlossaryFilterModel::setSearch(const QString &search) {
+    if (search == m_search)
+        return;
+    m_search = search;
+    invalidateFilter();
+}
+
+const TermEntry &GlossaryFilterModel::entry(int row) const {
+    return m_entries->all()[size_t(mapToSource(index(row, 0)).row())];
+}
+
+std::vector<TermEntry> GlossaryFilterModel::shown() const {
+    std::vector<TermEntry> out;
+    for (int r = 0; r < rowCount(); ++r)
+        out.push_back(entry(r));
+    return out;
+}
+
+bool GlossaryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
+    const TermEntry &e = m_entries->all()[size_t(sourceRow)];
+    return GlossaryRules::keeps(e, m_filter) && GlossaryRules::matches(e, m_search);
+}
+
+} // namespace doduvadiv

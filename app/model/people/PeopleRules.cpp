@@ -1,0 +1,107 @@
+#include "model/people/PeopleRules.h"
+
+#include "base/Text.h"
+
+#include <QCoreApplication>
+
+namespace doduvadiv::PeopleRules {
+
+namespace {
+bool contains(const QString &text, const QString &search) { return text.contains(search, Qt::CaseInsensitive); }
+} // namespace
+
+bool matches(const Person &person, const QString &about, const QString &search) {
+    return search.isEmpty() || contains(person.name, search) || contains(person.email.value_or(QString()), search) ||
+           contains(about, search);
+}
+
+int detailRow(const std::vector<Person> &shown, const std::optional<QString> &selection) {
+    if (shown.empty())
+        return -1;
+    if (selection)
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].id == *selection)
+                return int(i);
+    return 0;
+}
+
+QString meetingsTogether(qsizetype count) {
+    return QString::number(count) + (count == 1 ? QStringLiteral(" meeting") : QStringLiteral(" meetings")) +
+           QStringLiteral(" together");
+}
+
+QString subtitle(const Person &person, const std::optional<PersonNote> &note, const std::optional<OrgChart> &chart) {
+    if (note)
+        if (const auto role = note->role())
+            return *role;
+    if (chart)
+        if (const auto member = chart->member(person.email, person.name); member && member->title)
+            return *member->title;
+    return meetingsTogether(person.meetingIDs.size());
+}
+
+std::optional<QString> roleLine(const std::optional<PersonNote> &note, const std::optional<OrgChart::Member> &member) {
+    if (note)
+        if (auto role = note->role())
+            return role;
+    if (member && member->title)
+        return member->title;
+    return std::nullopt;
+}
+
+QString teamText(const OrgChart::Member &member) {
+    QStringList parts;
+    for (const std::optional<QString> &part : {member.department, member.team})
+        if (part && !part->isEmpty())
+            parts << *part;
+    return parts.join(QStringLiteral(" \u203A "));
+}
+
+QString memberLabel(const OrgChart::Member &member) {
+    if (member.title)
+        return member.name + QStringLiteral(" \u00B7 ") + *member.title;
+    return member.name;
+}
+
+std::optional<Person> personFor(const OrgChart::Member &member, const std::vector<Person> &people) {
+    const QString name = Text::normalizedKey(member.name);
+    for (const Person &p : people) {
+        if (p.email && member.email && p.email->compare(*member.email, Qt::CaseInsensitive) == 0)
+            return p;
+        if (Text::normalizedKey(p.name) == name)
+            return p;
+    }
+    return std::nullopt;
+}
+
+QList<Piece> styled(const QString &item) {
+    QList<Piece> out;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype open = item.indexOf(QLatin1Char('['), at);
+        const qsizetype close = open < 0 ? -1 : item.indexOf(QLatin1Char(']'), open + 1);
+        if (close < 0)
+            break;
+        if (open > at)
+            out.append({item.mid(at, open - at), false});
+        out.append({item.mid(open, close - open + 1), true});
+        at = close + 1;
+    }
+    if (at < item.size())
+        out.append({item.mid(at), false});
+    return out;
+}
+
+QString countLine(const Person &person, const QString &lastMet) {
+    return meetingsTogether(person.meetingIDs.size()) + QStringLiteral(" \u00B7 last ") + lastMet;
+}
+
+QString owedLine(const Person &person) {
+    const qsizetype n = person.openTaskIDs.size();
+    if (n == 0)
+        return QString();
+    return QStringLiteral("You owe ") + person.firstName() + QLatin1Char(' ') + QString::number(n) +
+           (n == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
+}
+
+} // namespace doduvadiv::PeopleRules

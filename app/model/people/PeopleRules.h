@@ -1,0 +1,59 @@
+#pragma once
+
+#include "memory/OrgChart.h"
+#include "memory/Person.h"
+#include "memory/PersonNote.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace doduvadiv {
+
+// The people screens' rules, apart from any widget: the search, which person
+// the detail shows, row subtitles, the org card's texts and links, how a note
+// item splits into its text and its bracketed sources, and the avatar's size.
+// Pure; any thread.
+namespace PeopleRules {
+
+// Name, e-mail, then the note's about text, as typed and ignoring case.
+bool matches(const Person &person, const QString &about, const QString &search);
+// The person the detail shows: the selected one while shown, else the first; -1 for none.
+int detailRow(const std::vector<Person> &shown, const std::optional<QString> &selection);
+
+// "1 meeting together", "3 meetings together".
+QString meetingsTogether(qsizetype count);
+// The row's second line: the note's role, else the chart's title (even an
+// empty one), else the meetings together.
+QString subtitle(const Person &person, const std::optional<PersonNote> &note, const std::optional<OrgChart> &chart);
+// The note's role, else the chart member's title; none without either.
+std::optional<QString> roleLine(const std::optional<PersonNote> &note, const std::optional<OrgChart::Member> &member);
+
+// Department and team, the empty ones left out, joined by " › ".
+QString teamText(const OrgChart::Member &member);
+// The name, then " · " and the title when the member has one (even empty).
+QString memberLabel(const OrgChart::Member &member);
+// The person met whom a chart member names: same address (any case), else
+// the same name once trimmed of space and punctuation and lower-cased.
+std::optional<Person> personFor(const OrgChart::Member &member, const std::vector<Person> &people);
+
+// One note item in pieces: Markdown text and bracketed sources ("[...]",
+// brackets kept), paired from the left without nesting.
+struct Piece {
+    QString text;
+    bool source = false;
+    bool operator==(const Piece &) const = default;
+};
+QList<Piece> styled(const QString &item);
+
+// The initials' point size at an avatar's size.
+constexpr double avatarFontSize(double size) { return size * 0.38; }
+
+// The chip card's lines.
+QString countLine(const Person &person, const QString &lastMet);
+// Empty without open tasks.
+QString owedLine(const Person &person);
+
+} // namespace PeopleRules
+} // namespace doduvadiv

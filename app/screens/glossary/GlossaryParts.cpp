@@ -1,0 +1,172 @@
+#include "screens/glossary/GlossaryParts.h"
+
+#include "widgets/NamedColors.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace doduvadiv::app {
+
+PlainSelectableText::PlainSelectableText(const QFont &font, QWidget *parent) : MenuTextView(parent) {
+    setReadOnly(true);
+    setFont(font);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void PlainSelectableText::setText(const QString &text) {
+    if (text == m_text && !document()->isEmpty())
+        return;
+    m_text = text;
+    m_heights.clear();
+    setPlainText(text);
+    updateGeometry();
+}
+
+int PlainSelectableText::heightForWidth(int width) const {
+    if (width <= 0)
+        return -1;
+    if (const auto cached = m_heights.constFind(width); cached != m_heights.constEnd())
+        return *cached;
+    QTextDocument copy;
+    copy.setDefaultFont(font());
+    copy.setDocumentMargin(0);
+    copy.setPlainText(m_text);
+    copy.setTextWidth(width);
+    const int height = std::max(int(std::ceil(copy.size().height())), fontMetrics().height());
+    m_heights.insert(width, height);
+    return height;
+}
+
+QSize PlainSelectableText::sizeHint() const {
+    const int w = width() > 0 ? width() : 400;
+    return QSize(w, heightForWidth(w));
+}
+
+QSize PlainSelectableText::minimumSizeHint() const { return QSize(40, fontMetrics().height()); }
+
+void PlainSelectableText::resizeEvent(QResizeEvent *event) {
+    MenuTextView::resizeEvent(event);
+    const int h = heightForWidth(width());
+    if (h != height())
+        updateGeometry();
+}
+
+GlossaryCard::GlossaryCard(bool bordered, QWidget *parent) : QFrame(parent), m_bordered(bordered) {}
+
+void GlossaryCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    path.addRoundedRect(r, 12, 12);
+    p.fillPath(path, palette().color(QPalette::Base));
+    if (m_bordered) {
+        QColor line = NamedColors::color(NamedColor::Label, palette());
+        line.setAlphaF(0.06f);
+        p.setPen(QPen(line, 1));
+        p.drawPath(path);
+    }
+}
+
+void TintedPanel::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    QColor fill = NamedColors::color(m_color, palette());
+    fill.setAlphaF(float(m_opacity));
+    p.fillPath(path, fill);
+}
+
+namespace GlossaryParts {
+
+QPushButton *smallButton(const QString &title, const QString &symbol, QWidget *parent) {
+    auto *b = new QPushButton(title, parent);
+    b->setFont(TextStyles::callout());
+    if (!symbol.isEmpty())
+        b->setIcon(Symbols::icon(symbol, NamedColors::color(NamedColor::Label, parent->palette())));
+    return b;
+}
+
+EmptyState emptyState(const QString &symbol, QWidget *parent) {
+    auto *w = new QWidget(parent);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(20, 20, 20, 20);
+    col->setSpacing(8);
+    col->addStretch(1);
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, w->palette());
+    auto *icon = new QLabel(w);
+    icon->setPixmap(Symbols::pixmap(symbol, 40, secondary, w->devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    auto *title = new QLabel(w);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(TextStyles::title3(QFont::Bold));
+    title->setAlignment(Qt::AlignCenter);
+    title->setObjectName(QStringLiteral("emptyTitle"));
+    auto *text = new QLabel(w);
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(TextStyles::body());
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setObjectName(QStringLiteral("emptyDescription"));
+    QPalette p = text->palette();
+    p.setColor(QPalette::WindowText, secondary);
+    text->setPalette(p);
+    col->addWidget(icon);
+    col->addWidget(title);
+    col->addWidget(text);
+    col->addStretch(2);
+    return {w, title, text};
+}
+
+void recolour(QWidget *root, const QPalette &from, const QPalette &to) {
+    static const NamedColor names[] = {NamedColor::Label,  NamedColor::SecondaryLabel, NamedColor::TertiaryLabel,
+                                       NamedColor::Link,   NamedColor::Accent,         NamedColor::Orange,
+                                       NamedColor::Indigo, NamedColor::Green,          NamedColor::Red};
+    if (NamedColors::isDark(from) == NamedColors::isDark(to))
+        return;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        const QColor now = label->palette().color(QPalette::WindowText);
+        for (NamedColor name : names) {
+            if (NamedColors::color(name, from) != now)
+                continue;
+            QPalette p = label->palette();
+            p.setColor(QPalette::WindowText, NamedColors::color(name, to));
+            label->setPalette(p);
+            break;
+        }
+    }
+}
+
+} // namespace GlossaryParts
+
+} // namespace doduvadiv::app
+
+#include <QMouseEvent>
+
+namespace doduvadiv::app {
+
+void ChipButton::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    Chip::mouseReleaseEvent(event);
+}
+
+} // namespace doduvadiv::app

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "records/TermEntry.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+
+namespace doduvadiv {
+class AppModel;
+class MainNavigation;
+} // namespace doduvadiv
+
+namespace doduvadiv::app {
+
+class Chip;
+class GlossaryCard;
+class PlainSelectableText;
+class RatingBadge;
+
+// One glossary term as a card: the term, its status and the known toggle,
+// the explanation, where it came from and how often it was heard; opened, the
+// research from the user's sources (started on opening when there is none),
+// the meetings it came up in and the actions. Whether it is open is the
+// page's, by term, so a row scrolled away and back keeps it. Main thread.
+class GlossaryRow : public QWidget {
+    Q_OBJECT
+public:
+    GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
+
+    void show(const TermEntry &entry, bool expanded);
+    const TermEntry &entry() const { return m_entry; }
+    bool expanded() const { return m_expanded; }
+
+    // Flips the details; opening them starts research when the term has none and none runs.
+    void toggle();
+    void askAboutIt();
+    void searchAgain();
+    void setKnown(bool known);
+    // The card's context menu (the caller owns it).
+    QMenu *buildMenu(QWidget *parent);
+
+    QString statusText() const;
+    QString metaText() const;
+    QPushButton *knownButton() const { return m_known; }
+    QPushButton *moreButton() const { return m_more; }
+    // Present while open.
+    QPushButton *detailsKnownButton() const { return m_detailsKnown; }
+    QPushButton *searchAgainButton() const { return m_again; }
+    // The meeting chips' titles and the research block's texts while open.
+    QStringList meetingChips() const;
+    QString researchText() const;
+
+Q_SIGNALS:
+    void expandedChanged(const QString &key, bool expanded);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void buildDetails();
+
+    QPointer<AppModel> m_model;
+    MainNavigation &m_nav;
+    TermEntry m_entry;
+    bool m_expanded = false;
+    GlossaryCard *m_card;
+    QLabel *m_term;
+    QLabel *m_heard;
+    Chip *m_knownChip = nullptr;
+    RatingBadge *m_badge;
+    QPushButton *m_known;
+    PlainSelectableText *m_explanation;
+    QLabel *m_sourceIcon;
+    QLabel *m_source;
+    QLabel *m_seen;
+    QPushButton *m_more;
+    QWidget *m_details = nullptr;
+    QVBoxLayout *m_column;
+    QPushButton *m_detailsKnown = nullptr;
+    QPushButton *m_again = nullptr;
+    QStringList m_meetingChips;
+    QString m_researchText;
+};
+
+} // namespace doduvadiv::app

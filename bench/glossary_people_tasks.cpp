@@ -1,0 +1,209 @@
+// The glossary, people and briefing screens on a real app model over
+// bench/corpus.h's 1,500 meetings, re-hinted to 3,000 terms and re-peopled
+// to 2,000 attendees, offscreen, main thread, milliseconds:
+//  (1) A keystroke in the glossary search until the list has repainted,
+//      beside R = one TermIndex::build of the space in the same run.
+//      Goal: p99 < 16 ms and at most 0.2 R.
+//  (2) A keystroke in the people search until the list has repainted.
+//      Goal: p99 < 16 ms.
+//  (3) The briefing sheet with 12 attendee chips built, shown and drawn.
+//      Goal: p50 < 50 ms.
+// (A status change in the task list is the tasks screens' bench.)
+
+#include "corpus.h"
+#include "started.h"
+
+#include "model/AppModel.h"
+#include "model/aftercall/PeopleNotes.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
+#include "model/navigation/MainNavigation.h"
+#include "model/workspace/WorkspaceItems.h"
+#include "records/TermIndex.h"
+#include "screens/briefing/BriefingSheet.h"
+#include "screens/glossary/GlossaryView.h"
+#include "screens/people/PeopleView.h"
+
+#include "base/JSON.h"
+#include "base/Settings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace {
+
+constexpr int termCount = 3000;
+constexpr int peopleCount = 2000;
+
+struct Figures {
+    double first, p50, p95, p99;
+};
+
+Figures figures(std::vector<double> ms) {
+    const double first = ms.front();
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](int pct) { return ms[std::min(ms.size() - 1, ms.size() * size_t(pct) / 100)]; };
+    return {first, ms[ms.size() / 2], at(95), at(99)};
+}
+
+double timed(const std::function<void()> &work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void print(const char *name, const Figures &f) {
+    std::printf("  %-46s first %8.2f  p50 %8.2f  p95 %8.2f  p99 %8.2f ms\n", name, f.first, f.p50, f.p95, f.p99);
+}
+
+void verdict(bool met, const char *goal) {
+    std::printf("  goal %s: %s\n\n", goal, met ? "met" : "NOT met");
+    std::fflush(stdout);
+}
+
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+std::vector<double> keystrokes(QLineEdit *field, QWidget *view, const QString &text) {
+    std::vector<double> keys;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 1; i <= text.size(); ++i)
+            keys.push_back(timed([&] {
+                field->setText(text.left(i));
+                settle();
+                view->repaint();
+            }));
+        field->clear();
+        settle();
+    }
+    return keys;
+}
+
+void glossarySearch(AppModel &model, MainNavigation &nav) {
+    std::printf("(1) Glossary search keystrokes, %d terms\n", termCount);
+    Settings::setValue(QStringLiteral("glossaryFilter"), QStringLiteral("All"));
+    GlossaryView view(model, nav);
+    view.resize(1100, 900);
+    view.show();
+    settle();
+    view.grab();
+    std::vector<double> reference;
+    for (int r = 0; r < 8; ++r)
+        reference.push_back(timed([&] {
+            const auto entries = TermIndex::build(model.workspaceItems()->meetings(nav.space()), model.data()->profile());
+            Q_UNUSED(entries);
+        }));
+    const Figures k = figures(keystrokes(view.searchField(), &view, QStringLiteral("term 12")));
+    const Figures ref = figures(reference);
+    print("keystroke until repainted", k);
+    print("reference R: TermIndex::build of the space", ref);
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
+    verdict(k.p99 < 16 && k.p99 <= 0.2 * ref.p50, "p99 < 16 ms and <= 0.2 R");
+}
+
+void peopleSearch(AppModel &model, MainNavigation &nav) {
+    std::printf("(2) People search keystrokes, %zu people\n", model.people()->people().size());
+    PeopleView view(model, nav);
+    view.resize(1100, 900);
+    view.show();
+    settle();
+    view.grab();
+    const Figures k = figures(keystrokes(view.searchField(), &view, QStringLiteral("person 1")));
+    print("keystroke until repainted", k);
+    verdict(k.p99 < 16, "p99 < 16 ms");
+}
+
+void briefingSheet(AppModel &model) {
+    std::printf("(3) The briefing sheet with 12 attendee chips\n");
+    MeetingBriefing b;
+    b.id = QStringLiteral("bench-event");
+    b.title = QStringLiteral("Quarterly planning");
+    b.start = model.now().addSecs(3600);
+    b.createdAt = model.now();
+    b.text = QStringLiteral("## Summary\n\nWhat happened last time, and what is open.");
+    b.talkingPoints = QStringLiteral("- Lead with the numbers\n- Ask about the launch\n- Agree on owners");
+    for (int i = 0; i < 16; ++i)
+        b.attendees << QStringLiteral("Person %1 (p%1@example.com)").arg(i, 4, 10, QLatin1Char('0'));
+    std::vector<double> open;
+    for (int r = 0; r < 12; ++r)
+        open.push_back(timed([&] {
+            BriefingSheet sheet(model, b);
+            sheet.show();
+            settle();
+            sheet.grab();
+        }));
+    const Figures o = figures(open);
+    print("built, shown and drawn", o);
+    verdict(o.p50 < 50, "p50 < 50 ms");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    Settings::setValue(QStringLiteral("setupComplete"), true);
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    bench::writeCorpus(root + QStringLiteral("/meetings"));
+
+    AppServices services;
+    services.appLanguage = QStringLiteral("en");
+    AppModel model(DataFolder{root, std::nullopt}, std::move(services));
+    bench::waitForStart(model);
+
+    // Every term comes up in a few meetings; every person meets a few times.
+    std::vector<MeetingRecord> meetings = model.meetings()->meetings();
+    for (size_t i = 0; i < meetings.size(); ++i) {
+        MeetingRecord &m = meetings[i];
+        m.hints.clear();
+        for (int h = 0; h < 4; ++h) {
+            Hint hint;
+            hint.id = JSON::newUUID();
+            const int n = int((i * 4 + size_t(h)) % termCount);
+            hint.term = QStringLiteral("Term %1").arg(n, 4, 10, QLatin1Char('0'));
+            hint.explanation = QStringLiteral("What term %1 means for the launch and the pricing.").arg(n);
+            hint.unfamiliarity = 50 + n % 50;
+            m.hints.push_back(hint);
+        }
+        m.attendees.clear();
+        for (int a = 0; a < 4; ++a) {
+            const int n = int((i * 4 + size_t(a)) % peopleCount);
+            m.attendees << QStringLiteral("Person %1 (p%1@example.com)").arg(n, 4, 10, QLatin1Char('0'));
+        }
+    }
+    model.meetings()->setMeetings(std::move(meetings));
+    settle();
+    std::printf("model started; %zu meetings; load average %s\n\n", model.meetings()->meetings().size(),
+                qPrintable(loadAverage()));
+    std::fflush(stdout);
+
+    MainNavigation nav;
+    nav.setSpace(std::nullopt);
+    glossarySearch(model, nav);
+    peopleSearch(model, nav);
+    briefingSheet(model);
+    model.retire();
+    return 0;
+}

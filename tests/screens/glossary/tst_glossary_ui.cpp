@@ -1,0 +1,319 @@
+#include "support/TestMain.h"
+#include "screens/glossary/GlossaryRig.h"
+
+#include "GlossaryPeopleScreens.h"
+#include "model/live/TermResearch.h"
+#include "screens/glossary/GlossaryRow.h"
+#include "widgets/CardParts.h"
+#include "widgets/LazyRows.h"
+#include "widgets/LinkOpener.h"
+#include "window/MainView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace doduvadiv;
+using namespace doduvadiv::app;
+
+namespace tst_glossary_ui {
+
+using test::GlossaryRig;
+
+TermEntry entry(const QString &term, const QString &explanation, qint64 unfamiliarity, bool known = false) {
+    TermEntry e;
+    e.key = term.toLower();
+    e.term = term;
+    e.explanation = explanation;
+    e.unfamiliarity = unfamiliarity;
+    e.rating = Hint::ratingFor(unfamiliarity);
+    e.known = known;
+    return e;
+}
+
+QStringList terms(const std::vector<TermEntry> &entries) {
+    QStringList out;
+    for (const TermEntry &e : entries)
+        out << e.term;
+    return out;
+}
+
+QString researchReply(const QString &summary, const QString &url) {
+    return QStringLiteral(R"({"summary":"%1","details":["Owned by finance"],"links":[{"title":"Wiki page","url":"%2"},)"
+                          R"({"title":"Board deck","source":"Drive"}],"people":["Dana"]})")
+        .arg(summary, url);
+}
+
+class TestGlossary : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { registerGlossaryPeopleScreens(); }
+
+    // ---- rules ----
+
+    void entriesRule_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("to learn leaves known and probably known out") << "To learn" << "" << QStringList{"ARR", "NRR"};
+        QTest::newRow("all") << "All" << "" << QStringList{"ARR", "NRR", "churn", "Okta"};
+        QTest::newRow("known") << "Known" << "" << QStringList{"Okta"};
+        QTest::newRow("team without a team lists all") << "Team" << "" << QStringList{"ARR", "NRR", "churn", "Okta"};
+        QTest::newRow("unknown stored value reads as to learn") << "Everything" << "" << QStringList{"ARR", "NRR"};
+        QTest::newRow("capitals find small letters") << "All" << "CHURN" << QStringList{"churn"};
+        QTest::newRow("the explanation is searched") << "All" << "recurring" << QStringList{"ARR"};
+        QTest::newRow("a blank is a real search") << "All" << " " << QStringList{"ARR", "NRR", "churn", "Okta"};
+        QTest::newRow("untrimmed") << "All" << "ARR " << QStringList{};
+        QTest::newRow("filter before search") << "Known" << "ARR" << QStringList{};
+    }
+    void entriesRule() {
+        QFETCH(QString, filter);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        const std::vector<TermEntry> all{entry("ARR", "Annual recurring revenue", 95),
+                                         entry("NRR", "Net revenue retention", 70),
+                                         entry("churn", "Customers who leave", 30),
+                                         entry("Okta", "The sign in service", 90, true)};
+        QCOMPARE(terms(GlossaryRules::entries(all, GlossaryRules::fromRawValue(filter), search)), expected);
+    }
+
+    void teamEditorRules_data() {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("meaning");
+        QTest::addColumn<bool>("canSave");
+        QTest::newRow("both") << "NRR" << "Net revenue retention" << true;
+        QTest::newRow("term of spaces") << "   " << "Meaning" << false;
+        QTest::newRow("meaning of tabs") << "NRR" << "\t \t" << false;
+        QTest::newRow("meaning of line breaks is empty once trimmed") << "NRR" << "\n\n" << false;
+    }
+    void teamEditorRules() {
+        QFETCH(QString, term);
+        QFETCH(QString, meaning);
+        QFETCH(bool, canSave);
+        QCOMPARE(GlossaryRules::canSaveTeamTerm(term, meaning), canSave);
+    }
+
+    void addedByLine() {
+        TeamTools::Term t;
+        t.addedBy = {QStringLiteral("ann@team.test"), QStringLiteral("Ann Lee")};
+        t.updatedBy = t.addedBy;
+        QCOMPARE(GlossaryRules::addedByLine(t), QString("Added by Ann Lee"));
+        t.updatedBy = {QStringLiteral("bob@team.test"), QString()};
+        QCOMPARE(GlossaryRules::addedByLine(t), QString("Added by Ann Lee \u00B7 edited by bob@team.test"));
+    }
+
+    // Research links leave only through LinkOpener, and only for the schemes it allows.
+    void researchLinks_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << "https://wiki.acme.test/arr" << true;
+        QTest::newRow("mailto") << "mailto:dana@acme.test" << true;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("not a url") << "wiki page" << false;
+        QTest::newRow("none") << "" << false;
+    }
+    void researchLinks() {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        QList<QUrl> opened;
+        LinkOpener::setOpener([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        HintResearch::Link link{QStringLiteral("Wiki page"), url.isEmpty() ? std::nullopt : std::optional<QString>(url),
+                                QStringLiteral("Confluence")};
+        std::unique_ptr<QWidget> row(CardParts::researchLink(link));
+        auto *button = row->findChild<QToolButton *>("researchLink");
+        QCOMPARE(button != nullptr, opens);
+        if (button) {
+            button->click();
+            QCOMPARE(opened, QList<QUrl>({QUrl(url)}));
+        } else {
+            QVERIFY(row->findChild<QLabel *>());
+            QStringList texts;
+            for (QLabel *l : row->findChildren<QLabel *>())
+                texts << l->text();
+            QVERIFY(texts.contains("Wiki page \u00B7 Confluence"));
+        }
+        LinkOpener::setOpener({});
+    }
+
+    // ---- the page ----
+
+    void filtersSearchAndEmptyStates() {
+        GlossaryRig rig;
+        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("nonsense"));
+        rig.seeded();
+        auto v = rig.view();
+        QCOMPARE(v->filter(), GlossaryFilter::Learn);
+        QCOMPARE(v->segmentTitles(), QStringList({"To learn", "All", "Known"}));
+        QCOMPARE(v->filterMaximumWidth(), 420);
+        QCOMPARE(v->titleText(), QString("Glossary"));
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"ARR", "NRR", "Canary", "kubectl"}));
+        QTRY_VERIFY(v->list()->liveWidgets().size() == 4);
+        QCOMPARE(v->entries()->builds(), 1);
+        GlossaryRow *arr = v->rowFor(QStringLiteral("arr"));
+        QVERIFY(arr);
+        QCOMPARE(arr->statusText(), QString("Likely new"));
+        QCOMPARE(arr->metaText(), QString("Finance wiki | Seen 1\u00D7 \u00B7 yesterday"));
+        QCOMPARE(v->rowFor(QStringLiteral("canary"))->metaText(), QString("General knowledge | Seen 2\u00D7 \u00B7 2 days ago"));
+        test::saveShot(v.get(), "glossary-learn-light");
+        v->setPalette(test::darkPalette());
+        QApplication::processEvents();
+        test::saveShot(v.get(), "glossary-learn-dark");
+
+        QTest::keyClicks(v->searchField(), "CANARY");
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"Canary"}));
+        v->searchField()->clear();
+        QTest::keyClicks(v->searchField(), "recurring");
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"ARR"}));
+        v->searchField()->setText("zzz");
+        QCOMPARE(v->emptyTitle(), QString("No matches"));
+        QCOMPARE(v->emptyDescription(), QString());
+        QVERIFY(v->guideButton()->isEnabled());
+        QCOMPARE(v->entries()->builds(), 1); // typing filters; it never rebuilds the index
+
+        // Every term filtered out, no search: "No terms yet" with its description.
+        v->searchField()->clear();
+        v->setFilter(GlossaryFilter::Known);
+        QCOMPARE(Settings::string(GlossaryRules::filterKey), QString("Known"));
+        QCOMPARE(v->emptyTitle(), QString("No terms yet"));
+        QVERIFY(v->emptyDescription().startsWith("Terms explained during your meetings"));
+    }
+
+    void markingKnownMovesTheTerm() {
+        GlossaryRig rig;
+        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("To learn"));
+        rig.seeded();
+        auto v = rig.view();
+        QTRY_VERIFY(v->rowFor(QStringLiteral("arr")));
+        GlossaryRow *arr = v->rowFor(QStringLiteral("arr"));
+        QCOMPARE(arr->knownButton()->text(), QString("I know this"));
+        QTest::mouseClick(arr->knownButton(), Qt::LeftButton);
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"NRR", "Canary", "kubectl"}));
+        QVERIFY(rig.model->data()->profile().knows(QStringLiteral("ARR")));
+        QVERIFY(rig.model->data()->profile().knows(QStringLiteral("A R R"))); // the heard spelling too
+        v->list()->layoutNow();
+        QTest::mouseClick(v->rowFor(QStringLiteral("nrr"))->knownButton(), Qt::LeftButton);
+        v->setFilter(GlossaryFilter::Known);
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"ARR", "NRR"}));
+        v->list()->layoutNow();
+        GlossaryRow *nrr = v->rowFor(QStringLiteral("nrr"));
+        QVERIFY(nrr);
+        QCOMPARE(nrr->statusText(), QString("Known"));
+        QCOMPARE(nrr->knownButton()->text(), QString("Mark as new"));
+        std::unique_ptr<QMenu> menu(nrr->buildMenu(nullptr));
+        QCOMPARE(menu->actions().first()->text(), QString("Mark as new"));
+        for (QAction *a : menu->actions())
+            QVERIFY(a->text() != "Add to Team Glossary"); // no team
+        menu->actions().first()->trigger();
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"ARR"}));
+    }
+
+    void spaceFilterAndTitle() {
+        GlossaryRig rig;
+        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("All"));
+        rig.seeded();
+        auto v = rig.view();
+        rig.nav.setSpace(GlossaryRig::acme);
+        QCOMPARE(v->titleText(), QString("Glossary \u00B7 Acme"));
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"ARR", "NRR", "churn"}));
+        QVERIFY(v->guideButton()->isEnabled());
+        rig.nav.setSpace(GlossaryRig::empty);
+        QCOMPARE(v->titleText(), QString("Glossary \u00B7 Quiet"));
+        QVERIFY(!v->guideButton()->isEnabled());
+        QCOMPARE(v->emptyTitle(), QString("No terms yet"));
+        rig.nav.setSpace(std::nullopt);
+        QVERIFY(v->guideButton()->isEnabled());
+        // The guide of all spaces goes to the archive.
+        v->guideButton()->click();
+        QTRY_COMPARE(rig.model->data()->archive().size(), size_t(1));
+    }
+
+    void storedTeamFilterWithoutTeamListsEverything() {
+        GlossaryRig rig;
+        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("Team"));
+        rig.seeded();
+        auto v = rig.view();
+        QCOMPARE(v->filter(), GlossaryFilter::Team);
+        QCOMPARE(v->segmentTitles().size(), 3);
+        QVERIFY(!v->teamList());
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"ARR", "NRR", "churn", "Canary", "kubectl"}));
+    }
+
+    // Opening a card starts research once; a failed search is stored and
+    // "Search again" replaces it; links open only when their scheme may.
+    void researchFromTheCard() {
+        GlossaryRig rig;
+        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("To learn"));
+        int calls = 0;
+        rig.llm.setHandler([&](const test::ReceivedRequest &) {
+            ++calls;
+            if (calls == 1)
+                return test::ScriptedResponse::json(R"({"error":{"message":"overloaded"}})", 500);
+            return test::chatCompletionsReply(researchReply("Kubectl talks to the cluster.", "javascript:alert(1)"));
+        });
+        rig.seeded();
+        auto v = rig.view();
+        QTRY_VERIFY(v->rowFor(QStringLiteral("kubectl")));
+        GlossaryRow *row = v->rowFor(QStringLiteral("kubectl"));
+        QTest::mouseClick(row->moreButton(), Qt::LeftButton);
+        QVERIFY(row->expanded());
+        auto kubectl = [&] { return v->rowFor(QStringLiteral("kubectl")); };
+        QTRY_VERIFY(kubectl() && kubectl()->researchText().startsWith(TermResearch::failurePrefix));
+        QTRY_VERIFY(kubectl()->searchAgainButton());
+        row = kubectl();
+        QCOMPARE(calls, 1);
+        QCOMPARE(row->meetingChips(), QStringList({"Platform standup"}));
+        // Closing and opening again starts nothing: the failure is research.
+        row->toggle();
+        row->toggle();
+        QTest::qWait(50);
+        QCOMPARE(calls, 1);
+        row = v->rowFor(QStringLiteral("kubectl"));
+        row->searchAgainButton()->click();
+        QTRY_VERIFY(kubectl() && kubectl()->researchText().startsWith("Kubectl talks to the cluster."));
+        row = kubectl();
+        QCOMPARE(calls, 2);
+        QVERIFY(row->researchText().contains("Dana"));
+        // "javascript:" is no link: only the document label shows.
+        QVERIFY(row->findChildren<QToolButton *>("researchLink").isEmpty());
+        // The open card makes room for its details.
+        QTRY_VERIFY(kubectl()->height() > v->rowFor(QStringLiteral("arr"))->height() + 60);
+        test::saveShot(v.get(), "glossary-research-light");
+        v->setPalette(test::darkPalette());
+        QApplication::processEvents();
+        test::saveShot(v.get(), "glossary-research-dark");
+    }
+
+    void meetingChipsAtMostSix() {
+        GlossaryRig rig;
+        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("All"));
+        AppModel &m = rig.seeded();
+        QStringList titles;
+        for (int i = 0; i < 8; ++i) {
+            const QString id = QStringLiteral("44444444-0000-4000-8000-00000000000%1").arg(i);
+            m.meetings()->upsert(GlossaryRig::meeting(id, QStringLiteral("Sync %1").arg(i), GlossaryRig::now.addDays(-30 + i),
+                                                      {GlossaryRig::hint(QStringLiteral("OKR"), QStringLiteral("Goals"), 90)}));
+            titles << QStringLiteral("Sync %1").arg(i);
+        }
+        auto v = rig.view();
+        QTRY_VERIFY(v->rowFor(QStringLiteral("okr")));
+        GlossaryRow *row = v->rowFor(QStringLiteral("okr"));
+        QVERIFY(row->metaText().section(" | ", 1).startsWith("Seen 8\u00D7 \u00B7 "));
+        QTest::mouseClick(row->moreButton(), Qt::LeftButton);
+        QCOMPARE(row->meetingChips(), titles.mid(0, 6)); // the six oldest
+        QVERIFY(row->detailsKnownButton());
+        QCOMPARE(row->detailsKnownButton()->text(), QString("I know this"));
+    }
+};
+
+} // namespace tst_glossary_ui
+
+using tst_glossary_ui::TestGlossary;
+DODUVADIV_TEST_MAIN(TestGlossary)
+#include "tst_glossary_ui.moc"
