@@ -431,6 +431,7 @@ void ChatView::refreshRecents() {
             auto *row = new RecentRow(*this, std::nullopt, QStringLiteral("sparkle"), q, QString(),
                                       [this, q] { send(q); }, m_recentsBox);
             m_recentsLayout->addWidget(row);
+            row->show();
             m_recentRows << row;
         }
         return;
@@ -442,6 +443,7 @@ void ChatView::refreshRecents() {
         auto *row = new RecentRow(*this, r.id, r.symbol, r.title, age(r.date, now), [this, r] { openRecent(r); },
                                   m_recentsBox);
         m_recentsLayout->addWidget(row);
+        row->show();
         m_recentRows << row;
     }
 }
@@ -596,6 +598,19 @@ void ChatView::dropEvent(QDropEvent *event) {
 void ChatView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     m_dropHighlight->setGeometry(rect());
+}
+
+void ChatView::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // Texts coloured from the palette take the new appearance.
+    if (event->type() == QEvent::PaletteChange && m_recentsTitle) {
+        refreshRecents();
+        QPalette pal = m_disclaimer->palette();
+        pal.setColor(QPalette::WindowText, NamedColors::color(NamedColor::TertiaryLabel, palette()));
+        m_disclaimer->setPalette(pal);
+        m_shownFace.reset();
+        refreshFace();
+    }
 }
 
 void ChatView::showEvent(QShowEvent *event) {

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,6 +31,9 @@ namespace doduvadiv::app {
 
 namespace {
 constexpr int maxScopeMeetings = 20;
+// The accent glow around the card, painted in its margin: a blur effect would
+// draw the whole card again off screen on every change of a chip.
+constexpr int glow = 6;
 
 // White arrow on the accent colour when it can send, a muted arrow on a faint circle otherwise.
 class RoundSend : public QToolButton {
@@ -61,7 +63,7 @@ ComposerCard::ComposerCard(ChatView &view, bool expanded, QWidget *parent)
       m_send(new RoundSend(this)) {
     AppModel &model = view.model();
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, expanded ? 14 : 8, expanded ? 12 : 8, expanded ? 14 : 8);
+    column->setContentsMargins(16 + glow, (expanded ? 14 : 8) + glow, (expanded ? 12 : 8) + glow, (expanded ? 14 : 8) + glow);
     column->setSpacing(10);
     new FlowLayout(m_chipBox, 6);
     column->addWidget(m_chipBox);
@@ -120,12 +122,6 @@ ComposerCard::ComposerCard(ChatView &view, bool expanded, QWidget *parent)
         row->addWidget(m_send);
     }
     column->addLayout(row);
-
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(24);
-    shadow->setOffset(0, 0);
-    shadow->setColor(AskLook::withAlpha(NamedColors::color(NamedColor::Accent, palette()), 0.16f));
-    setGraphicsEffect(shadow);
 
     AskChat *chat = model.askChat();
     connect(chat, &AskChat::chatDraftChanged, this, &ComposerCard::refresh);
@@ -279,19 +275,23 @@ void ComposerCard::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal radius = m_expanded ? 16 : 22;
+    const QRectF card = QRectF(rect()).adjusted(glow + 0.5, glow + 0.5, -glow - 0.5, -glow - 0.5);
+    const QColor accent = NamedColors::color(NamedColor::Accent, palette());
+    p.setBrush(Qt::NoBrush);
+    for (int i = glow; i >= 1; --i) {
+        p.setPen(QPen(AskLook::withAlpha(accent, 0.16f * float(glow + 1 - i) / float(glow + 1) / 2), 1.5));
+        p.drawRoundedRect(card.adjusted(-i, -i, i, i), radius + i, radius + i);
+    }
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    path.addRoundedRect(card, radius, radius);
     p.fillPath(path, palette().color(QPalette::Base));
     p.setPen(QPen(AskLook::withAlpha(NamedColors::color(NamedColor::Accent, palette()), 0.45f), 1));
     p.drawPath(path);
 }
 
 void ComposerCard::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::PaletteChange) {
-        if (auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(graphicsEffect()))
-            shadow->setColor(AskLook::withAlpha(NamedColors::color(NamedColor::Accent, palette()), 0.16f));
+    if (event->type() == QEvent::PaletteChange)
         refresh();
-    }
     QWidget::changeEvent(event);
 }
 
