@@ -4,6 +4,7 @@
 #include "SettingsScreen.h"
 #include "TeamScreens.h"
 #include "GlossaryPeopleScreens.h"
+#include "AskScreens.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
@@ -174,6 +175,7 @@ void AppDelegate::start() {
                              });
     registerTeamScreens();
     registerGlossaryPeopleScreens();
+    registerAskScreens();
     MainView::registerSignInSplash(
         [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());

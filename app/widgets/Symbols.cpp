@@ -1,5 +1,6 @@
 #include "widgets/Symbols.h"
 
+#include "widgets/AskSymbols.h"
 #include "widgets/CardSymbols.h"
 #include "widgets/HomeSymbols.h"
 #include "widgets/ScreenSymbols.h"
@@ -71,6 +72,7 @@ const QHash<QString, QByteArray> &bundled() {
         all.insert(settingsSymbols());
         all.insert(homeSymbols());
         all.insert(screenSymbols());
+        all.insert(askSymbols());
         return all;
     }();
     return svgs;

@@ -51,7 +51,11 @@ AskChat::AskChat(Neighbours neighbours, QObject *parent)
     : QObject(parent), m_n(std::move(neighbours)),
       m_pastChatStore(JSONListStore<SavedChat>::onFile(m_n.folder + QLatin1Char('/') + SavedChat::fileName)),
       m_feedbackStore(m_n.folder + QLatin1Char('/') + AnswerFeedbackStore::fileName) {
-    connect(m_n.data, &WorkspaceData::chatChanged, this, &AskChat::chatChanged);
+    connect(m_n.data, &WorkspaceData::chatChanged, this, [this] {
+        Q_EMIT chatChanged();
+        if (!m_rowChange)
+            Q_EMIT chatReset();
+    });
 }
 
 // ---- the conversation ------------------------------------------------------
@@ -87,9 +91,15 @@ bool AskChat::editLine(const QString &id, const std::function<void(ChatLine &)> 
     const auto at = std::find_if(lines.begin(), lines.end(), [&](const ChatLine &l) { return l.id == id; });
     if (at == lines.end())
         return false;
+    const int row = int(at - lines.begin());
     std::vector<ChatLine> edited = lines;
-    change(edited[size_t(at - lines.begin())]);
+    change(edited[size_t(row)]);
+    if (edited[size_t(row)] == lines[size_t(row)])
+        return true;
+    m_rowChange = true;
     setChat(std::move(edited));
+    m_rowChange = false;
+    Q_EMIT chatLineChanged(row);
     return true;
 }
 
@@ -100,7 +110,11 @@ void AskChat::setChatText(const QString &text, const QString &id) {
 void AskChat::appendLine(ChatLine line) {
     std::vector<ChatLine> lines = chat();
     lines.push_back(std::move(line));
+    const int row = int(lines.size()) - 1;
+    m_rowChange = true;
     setChat(std::move(lines));
+    m_rowChange = false;
+    Q_EMIT chatLineAppended(row);
 }
 
 void AskChat::endReply() {

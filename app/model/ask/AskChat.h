@@ -130,6 +130,11 @@ public:
 
 Q_SIGNALS:
     void chatChanged();
+    // Row by row, after chatChanged: a line added at the end, the line at
+    // `row` edited in place, or the whole conversation replaced.
+    void chatLineAppended(int row);
+    void chatLineChanged(int row);
+    void chatReset();
     void chatScopeChanged();
     void chatTaskIDChanged();
     void chattingChanged();
@@ -147,6 +152,7 @@ private:
     std::optional<QString> questionBefore(const QString &id, bool needLine) const;
 
     Neighbours m_n;
+    bool m_rowChange = false; // an append or edit is telling its rows itself
     std::optional<QString> m_scope;
     std::optional<QString> m_taskID;
     bool m_chatting = false;

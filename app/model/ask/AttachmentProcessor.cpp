@@ -8,6 +8,7 @@
 #include "base/JSON.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "net/LLMError.h"
 #include "net/ProcessRunner.h"
 
 #include <QCoro/QCoroFuture>
@@ -145,7 +146,7 @@ std::optional<ChatAttachment> importImage(const QImage &image, const QString &fo
 }
 
 namespace {
-// The file's name with its last extension replaced ("a.mp4" → "a.audio.wav").
+// The file's name with its last extension replaced ("a.mp4" → "a.audio.m4a").
 QString beside(const QString &path, const QString &extension) {
     const QFileInfo info(path);
     const QString name = info.fileName();
@@ -218,21 +219,26 @@ QCoro::Task<QString> recognizeText(QString path, ProcessRunner runner) {
 }
 
 QCoro::Task<QString> extractAudio(QString path, ProcessRunner runner) {
-    const QString out = beside(path, QStringLiteral("audio.wav"));
+    const QString out = beside(path, QStringLiteral("audio.m4a"));
     QFile::remove(out);
     try {
+        // The first audio stream alone, as AAC: a video without one fails the map.
         auto running = runner.run(BackgroundImport::program(QStringLiteral("ffmpeg")),
                                   {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                   QStringLiteral("-i"), path, QStringLiteral("-vn"), QStringLiteral("-ac"),
-                                   QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("16000"),
-                                   QStringLiteral("-y"), out},
+                                   QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                   QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                   QStringLiteral("-f"), QStringLiteral("mp4"), QStringLiteral("-y"), out},
                                   {}, toolTimeout);
         co_await std::move(running);
-    } catch (const Error &) {
+    } catch (const LLMError &e) {
         QFile::remove(out);
-        throw Error(noAudioTrack);
+        const QString said = e.payload().trimmed();
+        if (e.kind() == LLMError::Kind::Failed && said.contains(QLatin1String("matches no streams")))
+            throw Error(noAudioTrack);
+        // Anything else fails with ffmpeg's own words.
+        throw Error(e.kind() == LLMError::Kind::Failed && !said.isEmpty() ? said : e.description());
     }
-    if (QFileInfo(out).size() <= 44) // a bare WAV header: no sound at all
+    if (QFileInfo(out).size() <= 0)
         throw Error(noAudioTrack);
     co_return out;
 }

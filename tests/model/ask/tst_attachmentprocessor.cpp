@@ -191,7 +191,7 @@ private Q_SLOTS:
         checkHeard(a);
         if (format == QLatin1String("mp4")) {
             QVERIFY(a.path.endsWith(QStringLiteral("-clip.mp4"))); // still the video
-            QVERIFY(QFile::exists(a.path.chopped(4) + QStringLiteral(".audio.wav")));
+            QVERIFY(QFile::exists(a.path.chopped(4) + QStringLiteral(".audio.m4a")));
         }
     }
 
@@ -202,6 +202,23 @@ private Q_SLOTS:
         const ChatAttachment video = processed(silent, speech);
         QCOMPARE(video.status, Status::Failed);
         QCOMPARE(video.error.value_or(QString()), AttachmentProcessor::noAudioTrack);
+        QVERIFY(!QFile::exists(video.path.chopped(4) + QStringLiteral(".audio.m4a")));
+        // A cut-off video fails with ffmpeg's own words, not as one without sound.
+        const QString whole = env.tempDir() + QStringLiteral("/whole.mp4");
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x64:d=1", "-f", "lavfi", "-i", "sine=d=1", "-shortest",
+                        "-c:v", "mpeg4", "-c:a", "aac", whole}));
+        QFile wholeFile(whole);
+        QVERIFY(wholeFile.open(QIODevice::ReadOnly));
+        const QString cut = env.tempDir() + QStringLiteral("/cut.mp4");
+        QFile cutFile(cut);
+        QVERIFY(cutFile.open(QIODevice::WriteOnly));
+        cutFile.write(wholeFile.read(600));
+        cutFile.close();
+        const ChatAttachment truncated = processed(cut, speech);
+        QCOMPARE(truncated.status, Status::Failed);
+        const QString said = truncated.error.value_or(QString());
+        QVERIFY2(said != AttachmentProcessor::noAudioTrack && said.contains(QStringLiteral("Invalid data")),
+                 qPrintable(said));
         const QString junk = env.tempDir() + QStringLiteral("/memo.mp3");
         QFile f(junk);
         QVERIFY(f.open(QIODevice::WriteOnly));
