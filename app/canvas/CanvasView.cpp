@@ -1,0 +1,93 @@
+#include "canvas/CanvasView.h"
+
+#include "canvas/CanvasEngine.h"
+#include "canvas/CanvasModule.h"
+#include "model/workspace/ArchiveRules.h"
+#include "widgets/LinkOpener.h"
+
+#include "base/EventLog.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace doduvadiv::app {
+
+CanvasView::CanvasView(std::shared_ptr<EventLog> log, QWidget *parent) : QWidget(parent), m_log(std::move(log)) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+}
+
+CanvasView::~CanvasView() = default;
+
+QWidget *CanvasView::surface() const { return m_surface ? m_surface->widget() : nullptr; }
+
+bool CanvasView::ensureSurface() {
+    if (m_surface)
+        return true;
+    if (m_failure)
+        return false;
+    CanvasEngine *engine = CanvasModule::engine(&m_problem);
+    if (engine) {
+        QPointer<CanvasView> self(this);
+        CanvasEngine::Hooks hooks{
+            .openLink = [self](const QUrl &url) { if (self) self->followLink(url); },
+            .saved = [self](const QString &page) { if (self) self->receive(page); },
+            .log = m_log,
+        };
+        m_surface = engine->createView(this, std::move(hooks));
+    }
+    if (m_surface) {
+        layout()->addWidget(m_surface->widget());
+        return true;
+    }
+    m_failure = new QLabel(QStringLiteral("This canvas can't be shown: ") + m_problem, this);
+    m_failure->setTextFormat(Qt::PlainText);
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
+    layout()->addWidget(m_failure);
+    if (m_log)
+        m_log->write(QStringLiteral("error: canvas view: ") + m_problem);
+    return false;
+}
+
+void CanvasView::setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta,
+                           OpenMeeting onOpen, Save onSave) {
+    m_onOpen = std::move(onOpen);
+    m_onSave = std::move(onSave);
+    if (m_loaded == itemID)
+        return;
+    m_loaded = itemID;
+    if (!ensureSurface())
+        return;
+    ++m_loads;
+    m_surface->showCanvas(html, meta);
+}
+
+void CanvasView::forget() { m_loaded.reset(); }
+
+void CanvasView::followLink(const QUrl &url) {
+    const ArchiveRules::CanvasLink link = ArchiveRules::canvasLink(url);
+    switch (link.kind) {
+    case ArchiveRules::CanvasLink::Kind::Meeting:
+        if (m_onOpen)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [open = m_onOpen, id = link.meetingID] { open(id); },
+                Qt::QueuedConnection);
+        break;
+    case ArchiveRules::CanvasLink::Kind::Web: LinkOpener::open(url); break;
+    case ArchiveRules::CanvasLink::Kind::Nothing: break;
+    }
+}
+
+void CanvasView::receive(const QString &page) {
+    if (!m_loaded || !m_onSave || !ArchiveRules::acceptsPost(page))
+        return;
+    // The page that posted is the one loaded now (the page drops posts of
+    // earlier ones); the save may run after another artifact is shown.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [save = m_onSave, id = *m_loaded, page] { save(id, page); },
+        Qt::QueuedConnection);
+}
+
+} // namespace doduvadiv::app
