@@ -16,9 +16,21 @@ namespace doduvadiv::app {
 CanvasView::CanvasView(std::shared_ptr<EventLog> log, QWidget *parent) : QWidget(parent), m_log(std::move(log)) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(saveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &CanvasView::flush);
 }
 
-CanvasView::~CanvasView() = default;
+// What the page posted last is stored, also when the view goes first: after
+// the screen around it is gone, since storing changes what that screen shows.
+CanvasView::~CanvasView() {
+    if (!m_onSave)
+        return;
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [save = m_onSave, id = it.key(), page = it.value()] { save(id, page); },
+            Qt::QueuedConnection);
+}
 
 QWidget *CanvasView::surface() const { return m_surface ? m_surface->widget() : nullptr; }
 
@@ -85,9 +97,18 @@ void CanvasView::receive(const QString &page) {
         return;
     // The page that posted is the one loaded now (the page drops posts of
     // earlier ones); the save may run after another artifact is shown.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [save = m_onSave, id = *m_loaded, page] { save(id, page); },
-        Qt::QueuedConnection);
+    m_pending.insert(*m_loaded, page);
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start();
+}
+
+void CanvasView::flush() {
+    m_saveTimer.stop();
+    if (!m_onSave)
+        return;
+    const QHash<QString, QString> pending = std::exchange(m_pending, {});
+    for (auto it = pending.begin(); it != pending.end(); ++it)
+        m_onSave(it.key(), it.value());
 }
 
 } // namespace doduvadiv::app

@@ -3,8 +3,10 @@
 #include "agent/Canvas.h"
 
 #include <QList>
+#include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -26,10 +28,14 @@ class CanvasSurface;
 // the user ticked a box keeps its live state. What the page posts is handed
 // on for the artifact whose page it was; meeting links open the meeting, web
 // links the browser, nothing else leaves. Both hand-offs run later, never
-// inside the web view's own call. Main thread.
+// inside the web view's own call; posts that come quickly one after another
+// (a tick a second) are stored once, the last one. Main thread.
 class CanvasView : public QWidget {
     Q_OBJECT
 public:
+    // Posts arriving within this long of each other are stored once.
+    static constexpr int saveDelayMs = 250;
+
     using OpenMeeting = std::function<void(const QString &meetingID)>;
     using Save = std::function<void(const QString &artifactID, const QString &page)>;
 
@@ -51,6 +57,8 @@ public:
     // The page's requests, as the web view hands them over.
     void followLink(const QUrl &url);
     void receive(const QString &page);
+    // Stores what is waiting now.
+    void flush();
 
 private:
     bool ensureSurface();
@@ -63,6 +71,9 @@ private:
     int m_loads = 0;
     OpenMeeting m_onOpen;
     Save m_onSave;
+    // The last page posted for each artifact, still to be stored.
+    QHash<QString, QString> m_pending;
+    QTimer m_saveTimer;
 };
 
 } // namespace doduvadiv::app

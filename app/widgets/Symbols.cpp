@@ -1,5 +1,6 @@
 #include "widgets/Symbols.h"
 
+#include "widgets/ArchiveSymbols.h"
 #include "widgets/CardSymbols.h"
 #include "widgets/HomeSymbols.h"
 #include "widgets/SettingsSymbols.h"
@@ -69,6 +70,7 @@ const QHash<QString, QByteArray> &bundled() {
         all.insert(cardSymbols());
         all.insert(settingsSymbols());
         all.insert(homeSymbols());
+        all.insert(archiveSymbols());
         return all;
     }();
     return svgs;

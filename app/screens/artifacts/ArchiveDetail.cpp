@@ -85,6 +85,7 @@ QToolButton *toolButton(const QString &label, const QString &symbol, const QStri
     auto *b = new QToolButton(parent);
     b->setText(label);
     b->setToolTip(tip);
+    b->setProperty("symbol", symbol);
     b->setIcon(Symbols::icon(symbol, parent->palette().color(QPalette::ButtonText)));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
@@ -120,9 +121,9 @@ ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *pare
             [this] { exportAs(QStringLiteral("html")); });
     connect(m_exportMenu->addAction(QStringLiteral("Open in browser to print or present")), &QAction::triggered, this,
             [this] { openInBrowser(); });
-    m_export->setMenu(m_exportMenu);
-    m_export->setPopupMode(QToolButton::InstantPopup);
-    m_export->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    // A menu of its own rather than the button's, which draws an indicator.
+    connect(m_export, &QToolButton::clicked, this,
+            [this] { m_exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height()))); });
     m_rename = toolButton(QStringLiteral("Rename"), QStringLiteral("pencil"), QStringLiteral("Rename"), this);
     m_delete = toolButton(QStringLiteral("Delete"), QStringLiteral("trash"), QStringLiteral("Delete"), this);
     for (QToolButton *b : {m_copy, m_export, m_rename, m_delete})
@@ -187,6 +188,7 @@ ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *pare
     centre->addWidget(columnWidget, 1);
     centre->addStretch(0);
     m_scroll->setWidget(page);
+    page->setAutoFillBackground(false); // the pane's own colour shows through
     OverlayScrollers::apply(m_scroll);
     m_stack->addWidget(m_scroll);
     connect(m_sourceButton, &QPushButton::clicked, this, &ArchiveDetail::openSource);
@@ -461,10 +463,17 @@ void ArchiveDetail::paintEvent(QPaintEvent *) {
 
 void ArchiveDetail::changeEvent(QEvent *event) {
     if (event->type() == QEvent::PaletteChange) {
-        for (QWidget *w : m_slides)
-            static_cast<SlideCard *>(w)->recolour();
-        if (m_hasItem && !showsCanvas())
+        for (QToolButton *b : {m_copy, m_export, m_rename, m_delete})
+            b->setIcon(Symbols::icon(b->property("symbol").toString(), palette().color(QPalette::ButtonText)));
+        // The text views took their colours when they were built.
+        qDeleteAll(m_slides);
+        m_slides.clear();
+        delete m_body;
+        m_body = nullptr;
+        if (m_hasItem && !showsCanvas()) {
             fillMeta();
+            fillBody();
+        }
     }
     QWidget::changeEvent(event);
 }

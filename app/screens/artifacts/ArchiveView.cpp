@@ -155,6 +155,7 @@ ArchiveView::ArchiveView(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_list->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_list->installEventFilter(this);
     m_list->setModel(m_rows);
+    m_list->widget()->setAutoFillBackground(false); // the column's colour shows through
     OverlayScrollers::apply(m_list);
     m_listStack->addWidget(m_list);
     m_emptyList = placeholder(QStringLiteral("doc.on.doc"), QStringLiteral("No artifacts yet"),

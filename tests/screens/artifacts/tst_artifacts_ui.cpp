@@ -15,6 +15,7 @@
 #include "screens/artifacts/ArtifactRow.h"
 #include "screens/artifacts/NewDocumentSheet.h"
 #include "widgets/LazyRows.h"
+#include "widgets/LinkOpener.h"
 
 #include "base/AppPaths.h"
 
@@ -56,6 +57,13 @@ QAction *entry(QMenu *menu, const QString &text) {
         if (a->text() == text)
             return a;
     return nullptr;
+}
+
+QString storedPage(ArtifactsRig &rig, const QString &id) {
+    for (const ArchiveItem &a : rig.model->data()->archiveStore().load())
+        if (a.id == id)
+            return a.html.value_or(QString());
+    return QStringLiteral("(gone)");
 }
 
 QString read(const QString &path) {
@@ -222,6 +230,55 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->detail()->sourcePending());
         QCOMPARE(view->detail()->sourceID(), ArtifactsRig::acmeMeeting);
         QCOMPARE(view->detail()->metaTexts().value(2), QString::fromUtf8("Source: Acme billing sync ↗"));
+    }
+
+    // The canvas's hand-offs, without a web engine: what the page would post
+    // and the links it would follow.
+    void aPostIsStoredForThePageThatSentIt() {
+        ArtifactsRig rig;
+        rig.seeded();
+        const QString a = QStringLiteral("CA5A0000-0000-4000-8000-00000000000A");
+        const QString b = QStringLiteral("CA5B0000-0000-4000-8000-00000000000B");
+        ArchiveItem first = ArtifactsRig::artifact(a, "A", ArchiveItem::Kind::Canvas, "A", 0);
+        first.html = QStringLiteral("<!doctype html>\n<p>a</p>");
+        ArchiveItem second = ArtifactsRig::artifact(b, "B", ArchiveItem::Kind::Canvas, "B", 1);
+        second.html = QStringLiteral("<!doctype html>\n<p>b</p>");
+        rig.model->workspaceItems()->saveArchive({first, second});
+        auto view = shown(rig);
+        CanvasView *canvas = view->detail()->canvas();
+        QVERIFY(view->detail()->showsCanvas());
+        QCOMPARE(canvas->loaded(), a);
+        // Posted by A's page; B is shown before the save runs.
+        canvas->receive(QStringLiteral("<!doctype html>\n<p>a ticked</p>"));
+        view->setSelection(b);
+        QCOMPARE(canvas->loaded(), b);
+        QTRY_VERIFY(storedPage(rig, a).contains("a ticked"));
+        QCOMPARE(storedPage(rig, b), *second.html);
+        // The same artifact again does not load again; another one does.
+        const int loads = canvas->loads();
+        view->detail()->setItem(rig.model->data()->archive()[1]);
+        QCOMPARE(canvas->loads(), loads);
+
+        // Too long: dropped; the next small one arrives after it.
+        canvas->receive(QStringLiteral("<!doctype html>") + QString(2'000'000 - 15, 'x'));
+        canvas->receive(QStringLiteral("<!doctype html>\n<p>b small</p>"));
+        QTRY_VERIFY(storedPage(rig, b).contains("b small"));
+        QVERIFY(!storedPage(rig, b).contains("xxxx"));
+
+        // Links: a meeting opens later, never inside the page's call; web links go out; mail does not.
+        QList<QUrl> opened;
+        LinkOpener::setOpener([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        canvas->followLink(QUrl("mailto:ada@example.test"));
+        canvas->followLink(QUrl("doduvadiv://meetings/" + ArtifactsRig::standup));
+        canvas->followLink(QUrl("https://example.test/a"));
+        canvas->followLink(QUrl("doduvadiv://meeting/" + ArtifactsRig::standup.toLower()));
+        QVERIFY(rig.nav.path().isEmpty());
+        QTRY_COMPARE(rig.nav.path(), QStringList{ArtifactsRig::standup});
+        QCOMPARE(opened, QList<QUrl>{QUrl("https://example.test/a")});
+        LinkOpener::setOpener({});
     }
 
     void copyRenameAndDelete() {
