@@ -34,6 +34,7 @@ public:
         std::function<void(const QUrl &)> openLink; // a link the user clicked
         std::function<void(const QString &)> saved; // a page the save script posted, cleaned
         std::shared_ptr<EventLog> log;              // where dropped posts are told
+        std::function<void()> loaded;               // a page finished loading
     };
     virtual ~CanvasEngine() = default;
     virtual CanvasSurface *createView(QWidget *parent, Hooks hooks) = 0;

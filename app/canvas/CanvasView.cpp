@@ -46,6 +46,7 @@ bool CanvasView::ensureSurface() {
             .openLink = [self](const QUrl &url) { if (self) self->followLink(url); },
             .saved = [self](const QString &page) { if (self) self->receive(page); },
             .log = m_log,
+            .loaded = [self] { if (self) self->repaintSurface(); },
         };
         m_surface = engine->createView(this, std::move(hooks));
     }
@@ -77,6 +78,17 @@ void CanvasView::setCanvas(const QString &itemID, const QString &html, const QLi
 }
 
 void CanvasView::forget() { m_loaded.reset(); }
+
+void CanvasView::repaintSurface() {
+    // A web view added to a window already on screen has the window made
+    // again for it, and draws nothing until it is resized: once, now.
+    QWidget *w = surface();
+    if (!w || !w->isVisible())
+        return;
+    const QSize size = w->size();
+    w->resize(size.width(), size.height() + 1);
+    w->resize(size);
+}
 
 void CanvasView::followLink(const QUrl &url) {
     const ArchiveRules::CanvasLink link = ArchiveRules::canvasLink(url);

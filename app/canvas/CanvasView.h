@@ -62,6 +62,7 @@ public:
 
 private:
     bool ensureSurface();
+    void repaintSurface();
 
     std::shared_ptr<EventLog> m_log;
     CanvasSurface *m_surface = nullptr;

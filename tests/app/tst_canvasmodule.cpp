@@ -42,7 +42,7 @@ private Q_SLOTS:
         QStringList saved;
         CanvasSurface *view = engine->createView(&window, {.openLink = {}, .saved = [&](const QString &page) {
                                                             saved.append(page);
-                                                        }, .log = {}});
+                                                        }, .log = {}, .loaded = {}});
         QVERIFY(view && view->widget()->parent() == &window);
         view->widget()->resize(800, 600);
         window.show();

@@ -18,6 +18,8 @@ public:
         m_page->setLinkOpener(std::move(hooks.openLink));
         if (hooks.saved)
             QObject::connect(m_page, &CanvasPage::saved, this, std::move(hooks.saved));
+        if (hooks.loaded)
+            QObject::connect(m_page, &QWebEnginePage::loadFinished, this, [loaded = std::move(hooks.loaded)] { loaded(); });
         // The page's clear parts show the pane behind it.
         m_page->setBackgroundColor(Qt::transparent);
         setPage(m_page);
