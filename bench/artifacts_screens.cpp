@@ -67,13 +67,14 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
-// A 2 MB checklist page that names one meeting somewhere in the middle.
+// A checklist page of nearly 2 MB (posts stop at 1,999,999 characters) that
+// names one meeting somewhere in the middle.
 QString bigCanvas(int index, const QString &meetingTitle) {
     QString rows;
     const QString row = QStringLiteral("<li><label><input type=\"checkbox\"> Follow up on the pricing numbers "
                                        "with the launch team, item %1</label></li>\n");
     int i = 0;
-    while (rows.size() < 1'000'000)
+    while (rows.size() < 985'000)
         rows += row.arg(i++);
     return QStringLiteral("<!doctype html>\n<html><head><title>Board %1</title></head><body><h1>Board %1</h1><ul>")
                .arg(index) +
@@ -141,9 +142,14 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
     view.resize(1280, 860);
     view.show();
     const ArchiveItem canvas = model.data()->archive().front();
-    view.setSelection(canvas.id);
-    settle();
     CanvasView *page = view.detail()->canvas();
+    // Its source meeting is sought on the pool first (once per text and meetings).
+    const double search = timed([&] {
+        view.setSelection(canvas.id);
+        while (view.detail()->sourcePending() || page->loaded() != canvas.id)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    });
+    std::printf("  first showing, source sought on the pool: %.2f ms\n", search);
     // The longest gap between two turns of the event loop while the saves come and go.
     double longest = 0;
     QElapsedTimer gap;
@@ -176,6 +182,12 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
     const auto stored = model.data()->archiveStore().load();
     const bool lastKept = !stored.empty() && stored.front().id == canvas.id && stored.front().html &&
                           stored.front().html->contains(QStringLiteral("item 29 done<"));
+    const auto shown = model.data()->archive();
+    std::printf("  posts %d; in memory: %s; archive.json: %zu artifacts, first %s\n", sent,
+                !shown.empty() && shown.front().html && shown.front().html->contains(QStringLiteral("item 29 done<"))
+                    ? "last state"
+                    : "not the last state",
+                stored.size(), stored.empty() ? "-" : qPrintable(stored.front().title));
     std::printf("  longest main-thread stall %.2f ms; archive.json holds the last state: %s\n", longest,
                 lastKept ? "yes" : "NO");
     verdict(longest < 16 && lastKept, "stall < 16 ms, file = last state");

@@ -5,12 +5,12 @@
 #include "records/ArchiveItem.h"
 #include "records/MeetingRecord.h"
 
+#include <QDialog>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;

@@ -239,8 +239,15 @@ ArtifactRow *ArchiveView::row(const QString &id) const {
 void ArchiveView::setSelection(const std::optional<QString> &id) {
     if (id == m_selection)
         return;
-    m_selection = id;
-    m_list->refresh();
+    const std::optional<QString> previous = std::exchange(m_selection, id);
+    // Only the two rows whose look changes are shown again.
+    for (QWidget *w : m_list->liveWidgets()) {
+        auto *row = static_cast<ArtifactRow *>(w);
+        if (row->artifactID() != previous && row->artifactID() != id)
+            continue;
+        if (const int r = m_rows->rowOf(row->artifactID()); r >= 0)
+            row->show(m_rows->item(r), m_selection == row->artifactID());
+    }
     if (id)
         if (const int r = m_rows->rowOf(*id); r >= 0)
             m_list->scrollToRow(r);
