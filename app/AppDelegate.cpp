@@ -5,6 +5,7 @@
 #include "TeamScreens.h"
 #include "GlossaryPeopleScreens.h"
 #include "AskScreens.h"
+#include "ArtifactsScreens.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
@@ -176,6 +177,7 @@ void AppDelegate::start() {
     registerTeamScreens();
     registerGlossaryPeopleScreens();
     registerAskScreens();
+    registerArtifactsScreens();
     MainView::registerSignInSplash(
         [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());

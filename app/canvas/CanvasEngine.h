@@ -19,9 +19,9 @@ namespace doduvadiv::app {
 
 // A canvas on screen: a stored page shown in a widget, as `CanvasPage` shows
 // it. The widget is the view itself, owned by its Qt parent. Main thread.
-class CanvasView {
+class CanvasSurface {
 public:
-    virtual ~CanvasView() = default;
+    virtual ~CanvasSurface() = default;
     virtual QWidget *widget() = 0;
     virtual void showCanvas(const QString &stored, const QList<Canvas::MetaPart> &meta) = 0;
 };
@@ -34,9 +34,10 @@ public:
         std::function<void(const QUrl &)> openLink; // a link the user clicked
         std::function<void(const QString &)> saved; // a page the save script posted, cleaned
         std::shared_ptr<EventLog> log;              // where dropped posts are told
+        std::function<void()> loaded;               // a page finished loading
     };
     virtual ~CanvasEngine() = default;
-    virtual CanvasView *createView(QWidget *parent, Hooks hooks) = 0;
+    virtual CanvasSurface *createView(QWidget *parent, Hooks hooks) = 0;
 };
 
 } // namespace doduvadiv::app

@@ -1,5 +1,6 @@
 #include "widgets/Symbols.h"
 
+#include "widgets/ArchiveSymbols.h"
 #include "widgets/AskSymbols.h"
 #include "widgets/CardSymbols.h"
 #include "widgets/HomeSymbols.h"
@@ -73,6 +74,7 @@ const QHash<QString, QByteArray> &bundled() {
         all.insert(homeSymbols());
         all.insert(screenSymbols());
         all.insert(askSymbols());
+        all.insert(archiveSymbols());
         return all;
     }();
     return svgs;

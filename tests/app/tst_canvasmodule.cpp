@@ -40,9 +40,9 @@ private Q_SLOTS:
         QWidget window;
         window.resize(800, 600);
         QStringList saved;
-        CanvasView *view = engine->createView(&window, {.openLink = {}, .saved = [&](const QString &page) {
+        CanvasSurface *view = engine->createView(&window, {.openLink = {}, .saved = [&](const QString &page) {
                                                             saved.append(page);
-                                                        }, .log = {}});
+                                                        }, .log = {}, .loaded = {}});
         QVERIFY(view && view->widget()->parent() == &window);
         view->widget()->resize(800, 600);
         window.show();

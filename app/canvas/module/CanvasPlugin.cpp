@@ -12,12 +12,16 @@ namespace doduvadiv::app {
 
 namespace {
 
-class WebCanvasView : public QWebEngineView, public CanvasView {
+class WebCanvasView : public QWebEngineView, public CanvasSurface {
 public:
     WebCanvasView(QWidget *parent, CanvasEngine::Hooks hooks) : QWebEngineView(parent), m_page(new CanvasPage(this)) {
         m_page->setLinkOpener(std::move(hooks.openLink));
         if (hooks.saved)
             QObject::connect(m_page, &CanvasPage::saved, this, std::move(hooks.saved));
+        if (hooks.loaded)
+            QObject::connect(m_page, &QWebEnginePage::loadFinished, this, [loaded = std::move(hooks.loaded)] { loaded(); });
+        // The page's clear parts show the pane behind it.
+        m_page->setBackgroundColor(Qt::transparent);
         setPage(m_page);
     }
     QWidget *widget() override { return this; }
@@ -37,7 +41,7 @@ class CanvasPlugin : public QObject, public CanvasEngine {
     Q_INTERFACES(doduvadiv::app::CanvasEngine)
 
 public:
-    CanvasView *createView(QWidget *parent, Hooks hooks) override {
+    CanvasSurface *createView(QWidget *parent, Hooks hooks) override {
         if (!m_prepared) {
             m_prepared = true;
             CanvasPage::registerScheme();

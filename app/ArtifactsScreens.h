@@ -1,0 +1,9 @@
+#pragma once
+
+namespace doduvadiv::app {
+
+// Puts the Artifacts page into the main window's "archive" section.
+// Called once at start-up, before any main window is built.
+void registerArtifactsScreens();
+
+} // namespace doduvadiv::app

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "agent/Canvas.h"
+#include "model/navigation/MainNavigation.h"
+#include "records/ArchiveItem.h"
+#include "records/MeetingRecord.h"
+
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace doduvadiv {
+class AppModel;
+}
+
+namespace doduvadiv::app {
+
+class CanvasView;
+class MarkdownView;
+
+// The right-hand pane of the Artifacts screen: one artifact with its title,
+// a meta row (created, source meeting, space) and its body (the document,
+// slide cards, or the live canvas page), and its actions: copy, export,
+// rename, delete. Everything it changes goes through the app model. The
+// source meeting is looked up once per artifact text and meetings revision,
+// on the thread pool for long texts. Main thread.
+class ArchiveDetail : public QWidget {
+    Q_OBJECT
+public:
+    // Texts longer than this are searched for meeting titles off the main thread.
+    static constexpr qsizetype backgroundSearchChars = 64 * 1024;
+
+    ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
+    ~ArchiveDetail() override;
+
+    // Shows the artifact (a fresh copy after the archive changed keeps a canvas's live page).
+    void setItem(const ArchiveItem &item);
+    const ArchiveItem &item() const { return m_item; }
+
+    // What the pane shows, for tests.
+    bool showsCanvas() const;
+    QString titleText() const;
+    // The meta row's visible pieces, in order ("·" separators included).
+    QStringList metaTexts() const;
+    QPushButton *sourceButton() const { return m_sourceButton; }
+    MarkdownView *body() const { return m_body; }
+    QStringList slideTexts() const;
+    CanvasView *canvas() const { return m_canvas; }
+    // The source meeting, once known.
+    std::optional<QString> sourceID() const;
+    bool sourcePending() const { return m_pending; }
+    QList<Canvas::MetaPart> canvasMeta() const;
+    QToolButton *copyButton() const { return m_copy; }
+    QToolButton *exportButton() const { return m_export; }
+    QMenu *exportMenu() const { return m_exportMenu; }
+    QToolButton *renameButton() const { return m_rename; }
+    QToolButton *deleteButton() const { return m_delete; }
+    QString problemText() const;
+    // The rename prompt while open.
+    QDialog *renamePrompt() const { return m_renamePrompt; }
+    QLineEdit *renameField() const { return m_renameField; }
+
+    void copyMarkdown();
+    void exportAs(const QString &extension);
+    void openInBrowser();
+    void rename();
+    void deleteItem();
+    void openSource();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct SourceKey {
+        QString id;
+        size_t text = 0;
+        quint64 revision = 0;
+        bool operator==(const SourceKey &) const = default;
+    };
+    SourceKey keyFor(const ArchiveItem &item) const;
+    void findSource();
+    void redraw();
+    void fillMeta();
+    void fillBody();
+    void showProblem(const std::optional<QString> &problem);
+    const MeetingRecord *source() const;
+    std::optional<QString> spaceName() const;
+
+    QPointer<AppModel> m_model;
+    MainNavigation &m_nav;
+    ArchiveItem m_item;
+    bool m_hasItem = false;
+
+    // The source meeting found for the key.
+    SourceKey m_sourceKey;
+    std::optional<QString> m_source;
+    bool m_pending = false;
+    QFutureWatcher<std::optional<QString>> *m_search;
+
+    QLabel *m_problem;
+    QToolButton *m_copy;
+    QToolButton *m_export;
+    QMenu *m_exportMenu;
+    QToolButton *m_rename;
+    QToolButton *m_delete;
+    QStackedWidget *m_stack;
+    QScrollArea *m_scroll;
+    QLabel *m_title;
+    QWidget *m_meta;
+    QLabel *m_created;
+    QLabel *m_sourceDot;
+    QPushButton *m_sourceButton;
+    QLabel *m_spaceDot;
+    QLabel *m_space;
+    QWidget *m_bodyHolder;
+    QVBoxLayout *m_bodyLayout;
+    MarkdownView *m_body = nullptr;
+    QList<QWidget *> m_slides;
+    CanvasView *m_canvas;
+    QPointer<QDialog> m_renamePrompt;
+    QLineEdit *m_renameField = nullptr;
+};
+
+} // namespace doduvadiv::app
