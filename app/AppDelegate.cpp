@@ -3,6 +3,7 @@
 #include "screens/sources/SourcesView.h"
 #include "SettingsScreen.h"
 #include "TeamScreens.h"
+#include "TaskScreens.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
@@ -172,6 +173,7 @@ void AppDelegate::start() {
                                  return new AccountsView(model, parent);
                              });
     registerTeamScreens();
+    registerTaskScreens();
     MainView::registerSignInSplash(
         [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());

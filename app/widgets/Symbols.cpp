@@ -3,6 +3,7 @@
 #include "widgets/CardSymbols.h"
 #include "widgets/HomeSymbols.h"
 #include "widgets/SettingsSymbols.h"
+#include "widgets/TaskSymbols.h"
 
 #include <QHash>
 #include <QPainter>
@@ -69,6 +70,7 @@ const QHash<QString, QByteArray> &bundled() {
         all.insert(cardSymbols());
         all.insert(settingsSymbols());
         all.insert(homeSymbols());
+        all.insert(taskSymbols());
         return all;
     }();
     return svgs;

@@ -35,6 +35,10 @@ MainView::MeetingPageFactory &meetingPage() {
     static MainView::MeetingPageFactory factory;
     return factory;
 }
+MainView::ScreenFactory &spaceSwitcher() {
+    static MainView::ScreenFactory factory;
+    return factory;
+}
 
 // Fills itself with the home palette's recessed colour, resolved when painted.
 class Recessed : public QWidget {
@@ -77,6 +81,8 @@ void MainView::registerMeetingPage(MeetingPageFactory factory) { meetingPage() =
 
 void MainView::registerSignInSplash(OverlayFactory factory) { splashFactory() = std::move(factory); }
 
+void MainView::registerSpaceSwitcher(ScreenFactory factory) { spaceSwitcher() = std::move(factory); }
+
 bool MainView::showsSignInSplash(bool showingSignInSplash, bool signedIn, bool setupComplete) {
     return showingSignInSplash && !signedIn && setupComplete;
 }
@@ -108,6 +114,11 @@ MainView::MainView(AppModel *model, MainNavigation *nav, QWidget *parent) : QWid
     spaceSlot->setObjectName(QStringLiteral("spaceSwitcherSlot"));
     spaceSlot->setContentsMargins(10, 4, 10, 0);
     side->addWidget(spaceSlot);
+    if (spaceSwitcher() && model && nav) {
+        auto *slotLayout = new QVBoxLayout(spaceSlot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        slotLayout->addWidget(spaceSwitcher()(*model, *nav, spaceSlot));
+    }
 
     auto *scroll = new QScrollArea(m_sidebar);
     scroll->setFrameShape(QFrame::NoFrame);
