@@ -4,6 +4,7 @@
 #include "window/SidebarRow.h"
 
 #include "model/AppModel.h"
+#include "richtext/TextActionSheets.h"
 
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
@@ -188,6 +189,8 @@ MainView::MainView(AppModel *model, MainNavigation *nav, QWidget *parent) : QWid
     }
     updateRows();
     rebuildDetail();
+    // Fix and translate requests raised in the main window open their sheets here.
+    new TextActionSheets(this, TextActions::Origin::Main);
     if (m_model) {
         for (auto changed : {&AppSettings::showingSignInSplashChanged, &AppSettings::setupCompleteChanged})
             connect(m_model->settings(), changed, this, &MainView::updateSplash);
