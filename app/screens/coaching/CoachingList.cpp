@@ -9,7 +9,6 @@
 #include "model/meetings/MeetingList.h"
 #include "model/review/Coaching.h"
 #include "model/settings/ProviderSettings.h"
-#include "richtext/RichSelectableText.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/SpeakingCard.h"
 #include "widgets/Symbols.h"
@@ -142,21 +141,6 @@ void CoachingList::rebuild() {
     column->addStretch(1);
 }
 
-QStringList CoachingList::texts() const {
-    QStringList out;
-    if (!m_body)
-        return out;
-    for (QWidget *w : m_body->findChildren<QWidget *>()) {
-        if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty() && l->isVisibleTo(m_body))
-            out << l->text();
-        else if (auto *p = qobject_cast<Pill *>(w))
-            out << p->text();
-        else if (auto *b = qobject_cast<QPushButton *>(w))
-            out << b->text();
-        else if (auto *t = qobject_cast<RichSelectableText *>(w))
-            out << t->toPlainText();
-    }
-    return out;
-}
+QStringList CoachingList::texts() const { return m_body ? coachingTexts(m_body) : QStringList(); }
 
 } // namespace doduvadiv::app

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -132,18 +133,22 @@ ReviewCard::ReviewCard(const AnswerReview &review, QWidget *parent) : QWidget(pa
     }
 }
 
-QStringList ReviewCard::texts() const {
+QStringList coachingTexts(const QWidget *root) {
     QStringList out;
-    for (QWidget *w : findChildren<QWidget *>()) {
-        if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty())
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty() && l->isVisibleTo(root))
             out << l->text();
         else if (auto *p = qobject_cast<Pill *>(w))
             out << p->text();
+        else if (auto *b = qobject_cast<QPushButton *>(w))
+            out << b->text();
         else if (auto *t = qobject_cast<RichSelectableText *>(w))
             out << t->toPlainText();
     }
     return out;
 }
+
+QStringList ReviewCard::texts() const { return coachingTexts(this); }
 
 void ReviewCard::paintEvent(QPaintEvent *) {
     QPainter p(this);

@@ -54,6 +54,8 @@ private:
 
 // A symbol beside a wrapping line of text in the callout font.
 QWidget *symbolLine(const QString &symbol, const QString &text, QWidget *parent);
+// The texts shown under `root`, in creation order: labels, pills, buttons and selectable text.
+QStringList coachingTexts(const QWidget *root);
 // A wrapping plain-text label; `secondary` dims it.
 QLabel *coachingText(const QString &text, const QFont &font, bool secondary, QWidget *parent);
 

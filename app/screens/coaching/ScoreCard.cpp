@@ -78,16 +78,7 @@ ScoreCard::ScoreCard(const AnswerScore &score, QWidget *parent) : QWidget(parent
     row->addLayout(column, 1);
 }
 
-QStringList ScoreCard::texts() const {
-    QStringList out;
-    for (QWidget *w : findChildren<QWidget *>()) {
-        if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty())
-            out << l->text();
-        else if (auto *p = qobject_cast<Pill *>(w))
-            out << p->text();
-    }
-    return out;
-}
+QStringList ScoreCard::texts() const { return coachingTexts(this); }
 
 void ScoreCard::paintEvent(QPaintEvent *) {
     QPainter p(this);

@@ -165,9 +165,10 @@ TasksView::TasksView(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyText = new ToneLabel(QString(), TextStyles::body(), NamedColor::SecondaryLabel, m_empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setMaximumWidth(440);
     empty->addWidget(m_emptyIcon);
     empty->addWidget(m_emptyTitle);
-    empty->addWidget(m_emptyText);
+    empty->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     empty->addStretch(1);
     m_stack->addWidget(m_empty);
     column->addLayout(m_stack, 1);
