@@ -203,7 +203,6 @@ private Q_SLOTS:
     void eachWindowShowsItsOwnRequests() {
         test::TestEnv env;
         Access access;
-        access.suggestGate.start(0);
         QWidget main, panel;
         main.resize(600, 400);
         panel.resize(300, 300);
@@ -238,6 +237,9 @@ private Q_SLOTS:
         mainSheets.translateSheet()->doneButton()->click();
         QVERIFY(!TextActions::shared().translation());
         QTRY_VERIFY(!mainSheets.translateSheet());
+        // The closed sheets' suggestions still come back, to no one.
+        access.suggestGate.start(0);
+        QTRY_VERIFY(!access.suggestGate.isActive());
     }
 
     void selectableTextMeasures() {

@@ -108,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(view.sectionHeader(0), "High priority");
         QCOMPARE(view.sectionHeader(1), "Everything else");
         QCOMPARE(view.sectionHeader(2), "");
-        QCOMPARE(view.list()->liveWidgets().size(), 3);
+        QTRY_COMPARE(view.list()->liveWidgets().size(), 3);
         shoot(view, "tasks-page");
 
         // Spaces around the words are trimmed, the flag makes it high priority.
