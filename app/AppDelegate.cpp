@@ -6,6 +6,7 @@
 #include "GlossaryPeopleScreens.h"
 #include "AskScreens.h"
 #include "ArtifactsScreens.h"
+#include "TaskScreens.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
@@ -26,6 +27,9 @@
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/aftercall/NotificationRouting.h"
+#include "model/ask/AskChat.h"
+#include "model/ask/AskPipeline.h"
+#include "model/meetings/Corrections.h"
 #include "model/settings/AppLanguage.h"
 #include "richtext/TextActions.h"
 
@@ -97,6 +101,17 @@ QCoro::Task<QString> translateWith(QPointer<AppModel> model, QString text, QStri
     co_return co_await model->translator()->translation(std::move(text), std::move(language));
 }
 
+QCoro::Task<std::optional<TextActions::Suggestion>> suggestWith(QPointer<AppModel> model, QString heard,
+                                                                QString sentence, QString meetingTitle) {
+    if (!model)
+        co_return std::nullopt;
+    const auto found =
+        co_await model->corrections()->suggestCorrection(std::move(heard), std::move(sentence), std::move(meetingTitle));
+    if (!found)
+        co_return std::nullopt;
+    co_return TextActions::Suggestion{found->correct, found->alternatives, found->why};
+}
+
 // What the text views reach of the model, held weakly like the model itself.
 TextActions::ModelAccess textAccess(AppModel *model) {
     QPointer<AppModel> weak(model);
@@ -105,6 +120,22 @@ TextActions::ModelAccess textAccess(AppModel *model) {
         .providerName = [weak] {
             const std::optional<AIProvider> provider = weak ? weak->providers()->provider() : std::nullopt;
             return provider ? provider->displayName() : QString();
+        },
+        .suggestCorrection = [weak](QString heard, QString sentence, QString meetingTitle) {
+            return suggestWith(weak, std::move(heard), std::move(sentence), std::move(meetingTitle));
+        },
+        .applyCorrection =
+            [weak](QString heard, QString correct, std::optional<QString> meetingID, bool remember) {
+                if (weak)
+                    weak->corrections()->applyCorrection(heard, correct, meetingID, remember);
+            },
+        .ask = [weak](QString question, std::optional<QString> meetingID) {
+            if (!weak)
+                return;
+            weak->askChat()->startFreshChat(meetingID);
+            weak->mainWindow().show(std::nullopt);
+            Q_EMIT weak->askChat()->askWanted();
+            weak->askPipeline()->ask(question);
         },
     };
 }
@@ -178,6 +209,7 @@ void AppDelegate::start() {
     registerGlossaryPeopleScreens();
     registerAskScreens();
     registerArtifactsScreens();
+    registerTaskScreens();
     MainView::registerSignInSplash(
         [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());

@@ -2,6 +2,8 @@
 
 #include "panel/DesktopHints.h"
 
+#include "richtext/TextActionSheets.h"
+
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 
@@ -29,6 +31,8 @@ PanelWindow::PanelWindow(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::Windo
     m_close->setFocusPolicy(Qt::NoFocus);
     m_close->setGeometry(10, 8, 18, 18);
     connect(m_close, &QToolButton::clicked, this, &QWidget::hide);
+    // Fix and translate requests raised in the panel open their sheets here.
+    new TextActionSheets(this, TextActions::Origin::Panel);
 }
 
 void PanelWindow::setContent(QWidget *content) {

@@ -75,6 +75,9 @@ QMenu *MenuTextView::buildMenu(const QPoint &position) {
         const QString label = menuLabel(selected);
         if (source.correctable)
             menu->addAction(tr("Fix \u201C") + label + tr("\u201D\u2026"), this, &MenuTextView::fixSelection);
+        if (isReadOnly())
+            menu->addAction(tr("Ask Doduvadiv about \u201C") + label + tr("\u201D"), this,
+                            &MenuTextView::askAboutSelection);
     }
     if (!source.messageActions.isEmpty()) {
         menu->addSeparator();
@@ -121,6 +124,18 @@ void MenuTextView::fixSelection() {
                                                   .meetingID = source.meetingID,
                                                   .meetingTitle = source.meetingTitle,
                                                   .origin = source.origin});
+}
+
+void MenuTextView::askAboutSelection() {
+    const TextActions &actions = TextActions::shared();
+    if (!actions.model() || !actions.access().ask)
+        return;
+    const QString selected = selection();
+    const std::optional<QString> meeting =
+        source.meetingID ? std::optional(source.meetingID->toString(QUuid::WithoutBraces).toUpper()) : std::nullopt;
+    const QString question = meeting ? tr("What is \u201C%1\u201D in this meeting and why does it matter?").arg(selected)
+                                     : tr("What is \u201C%1\u201D and why does it matter?").arg(selected);
+    actions.access().ask(question, meeting);
 }
 
 void MenuTextView::translateSelection(const QString &language) {

@@ -58,6 +58,7 @@ protected:
 
 private:
     void fixSelection();
+    void askAboutSelection();
     void translateSelection(const QString &language);
 
     Qt::KeyboardModifiers m_keyModifiers = Qt::NoModifier;

@@ -1,10 +1,23 @@
 #include "richtext/TextActions.h"
 
+#include "base/Error.h"
 #include "model/AppSettings.h"
 
 #include <QLocale>
 
 namespace doduvadiv::app {
+
+QCoro::Task<TextActions::TranslationOutcome> TextActions::settledTranslation(QString text, QString language) {
+    const TextActions &actions = shared();
+    if (!actions.model() || !actions.access().translation)
+        co_return TranslationOutcome{std::nullopt, tr("Doduvadiv isn't ready yet.")};
+    try {
+        QString translation = co_await actions.access().translation(std::move(text), std::move(language));
+        co_return TranslationOutcome{std::move(translation), {}};
+    } catch (const std::exception &e) {
+        co_return TranslationOutcome{std::nullopt, describe(e)};
+    }
+}
 
 const QStringList &TextActions::languages() {
     static const QStringList list{

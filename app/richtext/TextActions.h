@@ -54,13 +54,36 @@ public:
     const std::optional<Translation> &translation() const { return m_translation; }
     void setTranslation(std::optional<Translation> translation);
 
+    // The AI's guess at what misheard words were.
+    struct Suggestion {
+        QString correct;
+        QStringList alternatives;
+        QString why;
+        bool operator==(const Suggestion &other) const = default;
+    };
+
     // What the text views use of the app model, which this library cannot see.
     struct ModelAccess {
         // Throws an Error whose description is the text to show.
         std::function<QCoro::Task<QString>(QString text, QString language)> translation;
         // The connected AI's name, empty when none is chosen.
         std::function<QString()> providerName;
+        // None when no AI answers or its reply holds no suggestion; never throws.
+        std::function<QCoro::Task<std::optional<Suggestion>>(QString heard, QString sentence, QString meetingTitle)>
+            suggestCorrection;
+        // Fixes the meeting (none: the live one) and remembers the pair when asked.
+        std::function<void(QString heard, QString correct, std::optional<QString> meetingID, bool remember)>
+            applyCorrection;
+        // A fresh Ask chat about the meeting (or none), asked the question in the main window.
+        std::function<void(QString question, std::optional<QString> meetingID)> ask;
     };
+
+    // A translation through the model, or the text of its failure.
+    struct TranslationOutcome {
+        std::optional<QString> translation;
+        QString error;
+    };
+    static QCoro::Task<TranslationOutcome> settledTranslation(QString text, QString language);
 
     // The app model, held weakly: none once that model is gone.
     QObject *model() const { return m_model.data(); }

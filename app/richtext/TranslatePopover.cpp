@@ -6,7 +6,6 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 
-#include "base/Error.h"
 #include "model/AppSettings.h"
 
 #include <QApplication>
@@ -38,20 +37,6 @@ constexpr int resultMaxHeight = 220;
 enum Page { ConsentPage, WorkingPage, ErrorPage, ResultPage };
 
 QPointer<TranslatePopover> s_current;
-
-struct Outcome {
-    std::optional<QString> translation;
-    QString error;
-};
-
-QCoro::Task<Outcome> settle(QCoro::Task<QString> task) {
-    try {
-        QString translation = co_await std::move(task);
-        co_return Outcome{std::move(translation), {}};
-    } catch (const std::exception &e) {
-        co_return Outcome{std::nullopt, describe(e)};
-    }
-}
 
 // The text cut to at most `lines` lines of `width` in `font`, ending in "…" when cut.
 QString firstLines(const QString &text, const QFont &font, int width, int lines) {
@@ -253,7 +238,7 @@ void TranslatePopoverView::run() {
     const quint64 generation = ++m_generation;
     refresh();
     // Runs are not cancelled: only the newest one applies, whether it succeeds or fails.
-    QCoro::connect(settle(actions.access().translation(m_text, language)), this, [this, generation](Outcome outcome) {
+    QCoro::connect(TextActions::settledTranslation(m_text, language), this, [this, generation](TextActions::TranslationOutcome outcome) {
         if (generation != m_generation)
             return;
         if (outcome.translation) {

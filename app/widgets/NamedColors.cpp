@@ -31,6 +31,8 @@ QColor NamedColors::color(NamedColor name, const QPalette &palette) {
     case NamedColor::Mint: return dark ? QColor(99, 230, 226) : QColor(0, 199, 190);
     case NamedColor::Cyan: return dark ? QColor(100, 210, 255) : QColor(50, 173, 230);
     case NamedColor::Brown: return dark ? QColor(172, 142, 104) : QColor(162, 132, 94);
+    case NamedColor::Yellow: return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
+    case NamedColor::Gray: return dark ? QColor(152, 152, 157) : QColor(142, 142, 147);
     }
     return ink;
 }

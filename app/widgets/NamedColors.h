@@ -9,7 +9,8 @@ namespace doduvadiv::app {
 // the palette's window colour. Resolve them when painting, not once.
 // Main thread.
 enum class NamedColor { Label, SecondaryLabel, TertiaryLabel, QuaternaryLabel, Link, Accent, Orange, Indigo, Blue, Green, Red,
-                        Purple, Pink, Teal, Mint, Cyan, Brown };
+                        Purple, Pink, Teal, Mint, Cyan, Brown,
+                        Yellow, Gray };
 
 class NamedColors {
 public:

@@ -6,6 +6,7 @@
 #include "widgets/HomeSymbols.h"
 #include "widgets/ScreenSymbols.h"
 #include "widgets/SettingsSymbols.h"
+#include "widgets/TaskSymbols.h"
 
 #include <QHash>
 #include <QPainter>
@@ -75,6 +76,7 @@ const QHash<QString, QByteArray> &bundled() {
         all.insert(screenSymbols());
         all.insert(askSymbols());
         all.insert(archiveSymbols());
+        all.insert(taskSymbols());
         return all;
     }();
     return svgs;

@@ -4,6 +4,7 @@
 #include "window/SidebarRow.h"
 
 #include "model/AppModel.h"
+#include "richtext/TextActionSheets.h"
 
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
@@ -33,6 +34,10 @@ MainView::OverlayFactory &splashFactory() {
 constexpr int splashFadeMs = 350;
 MainView::MeetingPageFactory &meetingPage() {
     static MainView::MeetingPageFactory factory;
+    return factory;
+}
+MainView::ScreenFactory &spaceSwitcher() {
+    static MainView::ScreenFactory factory;
     return factory;
 }
 
@@ -77,6 +82,8 @@ void MainView::registerMeetingPage(MeetingPageFactory factory) { meetingPage() =
 
 void MainView::registerSignInSplash(OverlayFactory factory) { splashFactory() = std::move(factory); }
 
+void MainView::registerSpaceSwitcher(ScreenFactory factory) { spaceSwitcher() = std::move(factory); }
+
 bool MainView::showsSignInSplash(bool showingSignInSplash, bool signedIn, bool setupComplete) {
     return showingSignInSplash && !signedIn && setupComplete;
 }
@@ -108,6 +115,11 @@ MainView::MainView(AppModel *model, MainNavigation *nav, QWidget *parent) : QWid
     spaceSlot->setObjectName(QStringLiteral("spaceSwitcherSlot"));
     spaceSlot->setContentsMargins(10, 4, 10, 0);
     side->addWidget(spaceSlot);
+    if (spaceSwitcher() && model && nav) {
+        auto *slotLayout = new QVBoxLayout(spaceSlot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        slotLayout->addWidget(spaceSwitcher()(*model, *nav, spaceSlot));
+    }
 
     auto *scroll = new QScrollArea(m_sidebar);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -177,6 +189,8 @@ MainView::MainView(AppModel *model, MainNavigation *nav, QWidget *parent) : QWid
     }
     updateRows();
     rebuildDetail();
+    // Fix and translate requests raised in the main window open their sheets here.
+    new TextActionSheets(this, TextActions::Origin::Main);
     if (m_model) {
         for (auto changed : {&AppSettings::showingSignInSplashChanged, &AppSettings::setupCompleteChanged})
             connect(m_model->settings(), changed, this, &MainView::updateSplash);

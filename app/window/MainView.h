@@ -43,6 +43,8 @@ public:
     static void registerScreen(Section section, ScreenFactory factory);
     static void registerSignInSplash(OverlayFactory factory);
     static void registerMeetingPage(MeetingPageFactory factory);
+    // Builds the control that fills the sidebar's space-switcher slot.
+    static void registerSpaceSwitcher(ScreenFactory factory);
     // The sign-in splash covers the window only while offered, not signed in, and set up.
     static bool showsSignInSplash(bool showingSignInSplash, bool signedIn, bool setupComplete);
 

@@ -56,9 +56,11 @@ private Q_SLOTS:
         QMenu *menu = view.buildMenu(pointOf(view, 3));
         QCOMPARE(view.textCursor().selectedText(), QStringLiteral("Kubernetes"));
         const QStringList items = titles(menu);
-        QCOMPARE(items.mid(0, 5), (QStringList{QStringLiteral("Copy"), QStringLiteral("---"), QStringLiteral("Translate"),
-                                              QStringLiteral("Fix \u201CKubernetes\u201D\u2026"), QStringLiteral("---")}));
-        QCOMPARE(items[5], QStringLiteral("Copy as message"));
+        QCOMPARE(items.mid(0, 6), (QStringList{QStringLiteral("Copy"), QStringLiteral("---"), QStringLiteral("Translate"),
+                                              QStringLiteral("Fix \u201CKubernetes\u201D\u2026"),
+                                              QStringLiteral("Ask Doduvadiv about \u201CKubernetes\u201D"),
+                                              QStringLiteral("---")}));
+        QCOMPARE(items[6], QStringLiteral("Copy as message"));
         QVERIFY(!items.contains(QStringLiteral("Cut")));
         QVERIFY(!items.contains(QStringLiteral("Paste")));
         QCOMPARE(items.count(QStringLiteral("&Copy")) + items.count(QStringLiteral("Copy")), 1);
@@ -90,7 +92,7 @@ private Q_SLOTS:
         const QUuid firstID = TextActions::shared().fix()->id;
         menu->actions()[3]->trigger();
         QVERIFY(TextActions::shared().fix()->id != firstID);
-        menu->actions()[5]->trigger();
+        menu->actions()[6]->trigger();
         QCOMPARE(ran, 1);
         menu->close();
 
@@ -100,6 +102,42 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Kubernetes"));
         QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasHtml());
         TextActions::shared().setFix(std::nullopt);
+    }
+
+    void askAboutTheSelection() {
+        test::TestEnv env;
+        QObject model;
+        QList<QPair<QString, std::optional<QString>>> asked;
+        TextActions::ModelAccess access;
+        access.ask = [&](QString question, std::optional<QString> meeting) { asked.append({question, meeting}); };
+        TextActions::shared().setModel(&model, access);
+        MenuTextView view;
+        view.setReadOnly(true);
+        view.setPlainText(QStringLiteral("The canary release went out"));
+        view.resize(400, 80);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QUuid meeting = QUuid::fromString(QStringLiteral("6434e2fc-19c4-4a27-a98e-9e7686da0648"));
+        view.source.meetingID = meeting;
+        QMenu *menu = view.buildMenu(pointOf(view, 5));
+        QAction *ask = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("Ask Doduvadiv about \u201Ccanary\u201D"))
+                ask = a;
+        QVERIFY(ask);
+        ask->trigger();
+        view.source.meetingID.reset();
+        view.buildMenu(pointOf(view, 5))->actions()[3]->trigger();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].first, QStringLiteral("What is \u201Ccanary\u201D in this meeting and why does it matter?"));
+        QCOMPARE(asked[0].second, std::optional<QString>(QStringLiteral("6434E2FC-19C4-4A27-A98E-9E7686DA0648")));
+        QCOMPARE(asked[1].first, QStringLiteral("What is \u201Ccanary\u201D and why does it matter?"));
+        QCOMPARE(asked[1].second, std::nullopt);
+        // An editable view never offers it.
+        view.setReadOnly(false);
+        view.selectAll();
+        QVERIFY(!titles(view.buildMenu(pointOf(view, 5))).join(QLatin1Char('|')).contains(QStringLiteral("Ask")));
+        TextActions::shared().setModel(nullptr);
     }
 
     void beyondTheEndSelectsNothing() {

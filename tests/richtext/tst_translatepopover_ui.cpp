@@ -44,6 +44,9 @@ struct Translator {
                 return answer(std::move(text), std::move(language), delayMs.value(language, 5), &answered);
             },
             .providerName = [] { return QStringLiteral("OpenAI"); },
+            .suggestCorrection = {},
+            .applyCorrection = {},
+            .ask = {},
         });
     }
     ~Translator() { TextActions::shared().setModel(nullptr); }

@@ -11,37 +11,6 @@
 
 namespace doduvadiv {
 
-OpenTaskFilter::OpenTaskFilter(TaskListModel *tasks, QObject *parent)
-    : QSortFilterProxyModel(parent), m_tasks(tasks) {
-    setSourceModel(tasks);
-    setDynamicSortFilter(true);
-    sort(0);
-}
-
-void OpenTaskFilter::setScope(const std::optional<QString> &scope) {
-    if (scope == m_scope)
-        return;
-    m_scope = scope;
-    invalidateFilter();
-}
-
-const WorkItem &OpenTaskFilter::task(int row) const { return m_tasks->task(mapToSource(index(row, 0)).row()); }
-
-bool OpenTaskFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
-    const WorkItem &t = m_tasks->task(sourceRow);
-    return !t.done && (!m_scope || t.spaceID == m_scope);
-}
-
-bool OpenTaskFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const {
-    const WorkItem &a = m_tasks->task(left.row());
-    const WorkItem &b = m_tasks->task(right.row());
-    if (WorkItem::comesBefore(a, b))
-        return true;
-    if (WorkItem::comesBefore(b, a))
-        return false;
-    return left.row() < right.row(); // the stored order among equals
-}
-
 HomeData::HomeData(AppModel &model, MainNavigation &nav, QObject *parent)
     : QObject(parent), m_model(&model), m_nav(&nav), m_scope(nav.space()),
       m_taskList(new TaskListModel(model.data(), this)), m_openTasks(new OpenTaskFilter(m_taskList, this)),

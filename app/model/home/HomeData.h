@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/home/HomeRules.h"
+#include "model/tasks/TaskFilter.h"
 #include "model/team/KeyedRows.h"
 
 #include "calendar/UpcomingMeeting.h"
@@ -26,20 +27,11 @@ class TaskListModel;
 
 // The open tasks of the selected space in display order, over the workspace's
 // task list: a task that changes status enters or leaves by its own row.
-class OpenTaskFilter : public QSortFilterProxyModel {
+class OpenTaskFilter : public TaskFilter {
     Q_OBJECT
 public:
-    explicit OpenTaskFilter(TaskListModel *tasks, QObject *parent = nullptr);
-    void setScope(const std::optional<QString> &scope);
-    const WorkItem &task(int row) const;
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
-
-private:
-    TaskListModel *m_tasks;
-    std::optional<QString> m_scope;
+    explicit OpenTaskFilter(TaskListModel *tasks, QObject *parent = nullptr)
+        : TaskFilter(tasks, TaskRules::Filter::Open, parent) {}
 };
 
 // What the home page shows, derived from the app model for the space the

@@ -61,6 +61,13 @@ void WorkspaceItems::deleteTask(const QString &id) {
     storeTasks();
 }
 
+void WorkspaceItems::addTask(const WorkItem &task) {
+    std::vector<WorkItem> items = m_n.data->workItems();
+    items.push_back(task);
+    m_n.data->setWorkItems(std::move(items));
+    storeTasks();
+}
+
 // ---- spaces -----------------------------------------------------------------
 
 std::optional<Space> WorkspaceItems::space(const std::optional<QString> &id) const {
@@ -82,6 +89,13 @@ std::vector<MeetingRecord> WorkspaceItems::meetings(const std::optional<QString>
         if (m.spaceID == space)
             out.push_back(m);
     return out;
+}
+
+void WorkspaceItems::addSpace(const Space &space) {
+    std::vector<Space> spaces = m_n.data->spaces();
+    spaces.push_back(space);
+    m_n.data->setSpaces(std::move(spaces));
+    m_n.data->spaceStore().save(m_n.data->spaces());
 }
 
 void WorkspaceItems::updateSpace(const Space &space) {

@@ -67,6 +67,8 @@ public:
     void updateTask(const WorkItem &task);
     void setStatus(WorkItem::Status status, const QString &id);
     void deleteTask(const QString &id);
+    // Appends a task to the stored list.
+    void addTask(const WorkItem &task);
 
     // ---- spaces ----
     // The space with that id, or none.
@@ -75,6 +77,8 @@ public:
     MeetingSnapshotPtr visibleMeetings() const;
     // The meetings of a space, or all of them without one.
     std::vector<MeetingRecord> meetings(const std::optional<QString> &space) const;
+    // Appends a new space to the list and saves it.
+    void addSpace(const Space &space);
     // Replaces the space with the same id; an unknown one is not added.
     void updateSpace(const Space &space);
     // Removes the space; its meetings, tasks and artifacts stay, in no space.

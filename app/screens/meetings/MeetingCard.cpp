@@ -6,6 +6,7 @@
 #include "records/SampleMeeting.h"
 #include "screens/home/ClampedText.h"
 #include "screens/meetings/MeetingParts.h"
+#include "screens/spaces/SpacePicker.h"
 #include "widgets/Chip.h"
 #include "widgets/FlowLayout.h"
 #include "widgets/NamedColors.h"
@@ -176,22 +177,7 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(12);
-    m_spaceButton = new QToolButton(this);
-    m_spaceButton->setAutoRaise(true);
-    m_spaceButton->setPopupMode(QToolButton::InstantPopup);
-    m_spaceButton->setFont(TextStyles::caption());
-    m_spaceButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_spaceButton->setIconSize({11, 11});
-    m_spaceButton->setMenu(new QMenu(m_spaceButton));
-    connect(m_spaceButton->menu(), &QMenu::aboutToShow, this, [this] {
-        QMenu *menu = m_spaceButton->menu();
-        menu->clear();
-        if (!m_model)
-            return;
-        const MeetingRecord *m = m_model->meetings()->find(m_id);
-        if (m)
-            MeetingParts::fillSpaceMenu(menu, *m_model, m_id, m->spaceID);
-    });
+    m_spaceButton = new SpacePicker(nullptr, QString(), std::nullopt, this);
     footer->addWidget(m_spaceButton);
     m_footerSymbols.append({cardIconLabel(this, footer, &m_hints), QStringLiteral("lightbulb")});
     m_footerSymbols.append({cardIconLabel(this, footer, &m_words), QStringLiteral("text.alignleft")});
@@ -265,9 +251,7 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
     }
     m_spaceButton->setVisible(model || space);
     m_spaceButton->setEnabled(model != nullptr);
-    m_spaceButton->setText(space ? MeetingParts::menuText(space->name) : QStringLiteral("No space"));
-    m_spaceSymbol = space ? QStringLiteral("folder") : QStringLiteral("square.dashed");
-    m_spaceButton->setIcon(Symbols::icon(m_spaceSymbol, NamedColors::color(NamedColor::SecondaryLabel, palette())));
+    m_spaceButton->setMeeting(model, meeting.id, space);
     m_hints->setText(QString::number(meeting.hints.size()));
     m_words->setText(MeetingRules::wordsText(meeting.wordCount(), locale()));
     m_peopleBox->setVisible(!meeting.attendees.isEmpty());
@@ -296,7 +280,6 @@ void MeetingCard::recolour() {
         Symbols::pixmap(QStringLiteral("chevron.right"), 11, NamedColors::color(NamedColor::TertiaryLabel, palette()), ratio));
     m_accept->setIcon(Symbols::icon(QStringLiteral("checkmark"), secondary));
     m_dismiss->setIcon(Symbols::icon(QStringLiteral("xmark"), secondary));
-    m_spaceButton->setIcon(Symbols::icon(m_spaceSymbol, secondary));
 }
 
 void MeetingCard::reset() {

@@ -19,6 +19,7 @@ class AppModel;
 namespace doduvadiv::app {
 
 class ClampedText;
+class SpacePicker;
 class SpringAnimation;
 
 // One stored meeting in the meetings grid: its application, title, start and
@@ -95,7 +96,7 @@ private:
     QLabel *m_suggestionText;
     QToolButton *m_accept;
     QToolButton *m_dismiss;
-    QToolButton *m_spaceButton;
+    SpacePicker *m_spaceButton;
     QLabel *m_hints;
     QLabel *m_words;
     QLabel *m_people;
@@ -105,7 +106,6 @@ private:
     QList<std::pair<QLabel *, QString>> m_footerSymbols;
     QLabel *m_sparkle;
     QLabel *m_chevron;
-    QString m_spaceSymbol = QStringLiteral("square.dashed");
 };
 
 } // namespace doduvadiv::app

@@ -1,11 +1,11 @@
 #include "screens/meetings/MeetingDetailView.h"
 
 #include "base/Settings.h"
-#include "learning/SpeakingStats.h"
 #include "model/AppModel.h"
 #include "model/meetings/Format.h"
 #include "records/SampleMeeting.h"
 #include "richtext/MenuTextView.h"
+#include "screens/coaching/CoachingList.h"
 #include "screens/meetings/MeetingHeader.h"
 #include "screens/meetings/MeetingParts.h"
 #include "widgets/AnswerComparison.h"
@@ -16,7 +16,6 @@
 #include "widgets/HintMenu.h"
 #include "widgets/LazyRows.h"
 #include "widgets/NamedColors.h"
-#include "widgets/SpeakingCard.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -621,22 +620,8 @@ void MeetingDetailView::buildRecap(const MeetingRecord &m) {
 }
 
 void MeetingDetailView::buildCoaching(const MeetingRecord &m) {
-    if (const auto stats = SpeakingStats::measure(m))
-        m_tabTopLayout->addWidget(new SpeakingCard(*stats, m_tabTop));
-    if (m.reviews)
-        for (const AnswerReview &r : *m.reviews) {
-            auto *box = new QWidget(m_tabTop);
-            auto *col = new QVBoxLayout(box);
-            col->setContentsMargins(0, 0, 0, 0);
-            col->setSpacing(4);
-            QLabel *q = MeetingParts::plain(r.question, TextStyles::headline(), box);
-            q->setWordWrap(true);
-            col->addWidget(q);
-            QLabel *a = MeetingParts::plain(r.betterAnswer, TextStyles::body(), box);
-            a->setWordWrap(true);
-            col->addWidget(a);
-            m_tabTopLayout->addWidget(box);
-        }
+    if (m_model)
+        m_tabTopLayout->addWidget(new CoachingList(*m_model, m, m_tabTop));
 }
 
 QStringList MeetingDetailView::tabTexts() const {

@@ -7,6 +7,7 @@
 #include "model/workspace/LocalWorkspaces.h"
 #include "records/SampleMeeting.h"
 #include "screens/meetings/MeetingParts.h"
+#include "screens/spaces/SpacePicker.h"
 #include "widgets/Chip.h"
 #include "widgets/FlowLayout.h"
 #include "widgets/Fonts.h"
@@ -125,23 +126,14 @@ void MeetingHeader::setMeeting(const MeetingRecord &meeting) {
     chip(Format::duration(MeetingRules::length(meeting, m_model->now())), QStringLiteral("clock"));
     if (!sample)
         chip(meeting.app, Format::appSymbol(meeting.app));
-    m_space = new QToolButton(facts);
-    m_space->show();
-    m_space->setAutoRaise(true);
-    m_space->setPopupMode(QToolButton::InstantPopup);
-    m_space->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_space->setFont(TextStyles::caption());
-    m_space->setIconSize({11, 11});
     const auto space = m_model->workspaceItems()->space(meeting.spaceID);
-    m_space->setText(space ? MeetingParts::menuText(space->name) : QStringLiteral("No space"));
-    m_space->setIcon(Symbols::icon(space ? QStringLiteral("folder") : QStringLiteral("square.dashed"), secondary));
-    auto *menu = new QMenu(m_space);
-    m_space->setMenu(menu);
+    m_space = new SpacePicker(m_model, meeting.id, space, facts);
+    m_space->show();
+    // The picker fills its spaces first; the other workspaces follow.
+    QMenu *menu = m_space->menu();
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        menu->clear();
         if (!m_model || !m_meeting)
             return;
-        MeetingParts::fillSpaceMenu(menu, *m_model, m_meeting->id, m_meeting->spaceID);
         if (SampleMeeting::isSample(*m_meeting))
             return;
         const QString active = LocalWorkspaces::active().id;

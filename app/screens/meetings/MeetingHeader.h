@@ -17,6 +17,8 @@ class AppModel;
 
 namespace doduvadiv::app {
 
+class SpacePicker;
+
 // The top of a meeting's page: the workspace suggestion, the title with "Ask
 // about this meeting", the facts (start, length, application, space, end
 // reason), the people and the topics. Rebuilt from the meeting on every
@@ -38,7 +40,7 @@ public:
     QPushButton *keepHereButton() const { return m_keepHere; }
     QPushButton *moveButton() const { return m_move; }
     QPushButton *askButton() const { return m_ask; }
-    QToolButton *spaceButton() const { return m_space; }
+    SpacePicker *spaceButton() const { return m_space; }
     // The space menu as it would open now.
     QMenu *spaceMenu() const;
     QString errorText() const;
@@ -55,7 +57,7 @@ private:
     QPushButton *m_keepHere = nullptr;
     QPushButton *m_move = nullptr;
     QPushButton *m_ask = nullptr;
-    QToolButton *m_space = nullptr;
+    SpacePicker *m_space = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_error;
     QString m_errorText;

@@ -74,26 +74,4 @@ QWidget *label(const QString &symbol, const QString &text, std::optional<QColor>
     return w;
 }
 
-void fillSpaceMenu(QMenu *menu, AppModel &model, const QString &meetingID, const std::optional<QString> &current) {
-    QPointer<AppModel> m(&model);
-    QAction *none = menu->addAction(QStringLiteral("No space"));
-    none->setCheckable(true);
-    none->setChecked(!current);
-    QObject::connect(none, &QAction::triggered, menu, [m, meetingID] {
-        if (m)
-            m->workspaceItems()->move(meetingID, std::nullopt);
-    });
-    if (!model.data()->spaces().empty())
-        menu->addSeparator();
-    for (const Space &s : model.data()->spaces()) {
-        QAction *a = menu->addAction(menuText(s.name));
-        a->setCheckable(true);
-        a->setChecked(current == s.id);
-        QObject::connect(a, &QAction::triggered, menu, [m, meetingID, id = s.id] {
-            if (m)
-                m->workspaceItems()->move(meetingID, id);
-        });
-    }
-}
-
 } // namespace doduvadiv::app::MeetingParts

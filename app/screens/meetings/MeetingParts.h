@@ -38,8 +38,6 @@ private:
 QString menuText(QString text);
 // A plain-text label: data never reads as markup.
 QLabel *plain(const QString &text, const QFont &font, QWidget *parent = nullptr);
-// The move-to-space entries: "No space" and every space, the current one checked.
-void fillSpaceMenu(QMenu *menu, AppModel &model, const QString &meetingID, const std::optional<QString> &current);
 
 } // namespace MeetingParts
 

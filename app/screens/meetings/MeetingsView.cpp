@@ -4,6 +4,7 @@
 #include "model/meetings/MeetingRules.h"
 #include "screens/meetings/MeetingCard.h"
 #include "screens/meetings/MeetingParts.h"
+#include "screens/spaces/SpacePicker.h"
 #include "model/meetings/Format.h"
 #include "widgets/LazyRows.h"
 #include "widgets/NamedColors.h"
@@ -190,8 +191,7 @@ QMenu *MeetingsView::menuFor(const QString &meetingID) {
         m_menu->deleteLater();
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QMenu *spaces = menu->addMenu(QStringLiteral("Move to Space"));
-    MeetingParts::fillSpaceMenu(spaces, *m_model, meetingID, m_model->meetings()->find(meetingID)->spaceID);
+    menu->addMenu(new MoveToSpaceMenu(*m_model, meetingID, m_model->meetings()->find(meetingID)->spaceID, menu));
     QPointer<AppModel> model = m_model;
     connect(menu->addAction(QStringLiteral("Regenerate recap")), &QAction::triggered, this, [model, meetingID] {
         if (model)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "richtext/MenuTextView.h"
+
+#include <QColor>
+#include <QFont>
+
+namespace doduvadiv::app {
+
+// A plain string as selectable, read-only text with the shared context menu,
+// sized to its text at the width it is given (480 points without one). An
+// update that changes only the source keeps the text and the selection.
+// Main thread.
+class SelectableText : public MenuTextView {
+    Q_OBJECT
+public:
+    static constexpr int defaultWidth = 480;
+
+    explicit SelectableText(QWidget *parent = nullptr);
+
+    // Sets the source; sets text, font and colour again unless all three are unchanged.
+    void update(const QString &text, const QFont &font, const QColor &color, const TextSource &textSource);
+    QString text() const { return toPlainText(); }
+    QColor color() const { return m_color; }
+
+    // The height at `width` (default width for none); absent for a width that
+    // is not positive or not finite.
+    std::optional<int> heightFor(std::optional<qreal> width) const;
+    // The larger of the used height raised to a whole point and 0.9 of the font's bounding height.
+    static int fittedHeight(qreal used, qreal fontHeight);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QColor m_color;
+};
+
+} // namespace doduvadiv::app
