@@ -44,7 +44,7 @@ QLabel *label(const QString &text, const QFont &font, HomeColor color, QWidget *
 }
 
 // Spaces and tabs only, as the "Ask" button tests the question.
-bool blank(const QString &text) {
+bool spacesAndTabsOnly(const QString &text) {
     return std::all_of(text.begin(), text.end(),
                        [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
 }
@@ -333,7 +333,7 @@ QWidget *AccountDetail::prepare() {
     m_ask->setObjectName(QStringLiteral("ask"));
     m_ask->setEnabled(false);
     connect(m_question, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_ask->setEnabled(!blank(text)); });
+            [this](const QString &text) { m_ask->setEnabled(!spacesAndTabsOnly(text)); });
     connect(m_ask, &QPushButton::clicked, this, &AccountDetail::send);
     row->addWidget(m_ask);
     v->addLayout(row);
