@@ -1,5 +1,7 @@
 #include "ArtifactsScreens.h"
 
+#include "canvas/CanvasView.h"
+#include "screens/artifacts/ArchiveDetail.h"
 #include "screens/artifacts/ArchiveView.h"
 #include "window/MainView.h"
 
@@ -12,6 +14,10 @@ void registerArtifactsScreens() {
                              [](AppModel &model, MainNavigation &nav, QWidget *parent) -> QWidget * {
                                  return new ArchiveView(model, nav, parent);
                              });
+    // Canvas pages run in the web engine, which the screens reach only through this.
+    ArchiveDetail::registerCanvasPane([](AppModel &model, QWidget *parent) -> CanvasPane * {
+        return new CanvasView(model.sharedLog(), parent);
+    });
 }
 
 } // namespace doduvadiv::app

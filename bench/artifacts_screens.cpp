@@ -11,6 +11,7 @@
 #include "corpus.h"
 #include "started.h"
 
+#include "ArtifactsScreens.h"
 #include "canvas/CanvasView.h"
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"
@@ -142,7 +143,7 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
     view.resize(1280, 860);
     view.show();
     const ArchiveItem canvas = model.data()->archive().front();
-    CanvasView *page = view.detail()->canvas();
+    auto *page = static_cast<CanvasView *>(view.detail()->canvas());
     // Its source meeting is sought on the pool first (once per text and meetings).
     const double search = timed([&] {
         view.setSelection(canvas.id);
@@ -198,6 +199,7 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    registerArtifactsScreens();
     QTemporaryDir dir;
     const QString root = dir.path();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agent/Canvas.h"
+#include "widgets/CanvasPane.h"
 
 #include <QList>
 #include <QHash>
@@ -30,23 +31,20 @@ class CanvasSurface;
 // links the browser, nothing else leaves. Both hand-offs run later, never
 // inside the web view's own call; posts that come quickly one after another
 // (a tick a second) are stored once, the last one. Main thread.
-class CanvasView : public QWidget {
+class CanvasView : public QWidget, public CanvasPane {
     Q_OBJECT
 public:
     // Posts arriving within this long of each other are stored once.
     static constexpr int saveDelayMs = 250;
 
-    using OpenMeeting = std::function<void(const QString &meetingID)>;
-    using Save = std::function<void(const QString &artifactID, const QString &page)>;
 
     explicit CanvasView(std::shared_ptr<EventLog> log, QWidget *parent = nullptr);
     ~CanvasView() override;
 
-    // Shows the artifact's page unless it is the one loaded already.
+    QWidget *paneWidget() override { return this; }
     void setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta,
-                   OpenMeeting onOpen, Save onSave);
-    // Forgets the loaded page: the next setCanvas loads even the same artifact.
-    void forget();
+                   OpenMeeting onOpen, Save onSave) override;
+    void forget() override;
 
     const std::optional<QString> &loaded() const { return m_loaded; }
     int loads() const { return m_loads; }

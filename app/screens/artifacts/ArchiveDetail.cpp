@@ -1,10 +1,10 @@
 #include "screens/artifacts/ArchiveDetail.h"
 
-#include "canvas/CanvasView.h"
 #include "model/AppModel.h"
 #include "model/workspace/ArchiveRules.h"
 #include "richtext/MarkdownView.h"
 #include "screens/artifacts/ArchiveExport.h"
+#include "widgets/CanvasPane.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/HomeSurface.h"
@@ -92,7 +92,23 @@ QToolButton *toolButton(const QString &label, const QString &symbol, const QStri
     return b;
 }
 
+// No web engine: the page area stays empty.
+class NoCanvas : public QWidget, public CanvasPane {
+public:
+    using QWidget::QWidget;
+    QWidget *paneWidget() override { return this; }
+    void setCanvas(const QString &, const QString &, const QList<Canvas::MetaPart> &, OpenMeeting, Save) override {}
+    void forget() override {}
+};
+
+ArchiveDetail::CanvasFactory &canvasFactory() {
+    static ArchiveDetail::CanvasFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void ArchiveDetail::registerCanvasPane(CanvasFactory factory) { canvasFactory() = std::move(factory); }
 
 ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *parent)
     : QWidget(parent), m_model(&model), m_nav(nav), m_search(new QFutureWatcher<std::optional<QString>>(this)) {
@@ -193,8 +209,11 @@ ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *pare
     m_stack->addWidget(m_scroll);
     connect(m_sourceButton, &QPushButton::clicked, this, &ArchiveDetail::openSource);
 
-    m_canvas = new CanvasView(model.sharedLog(), m_stack);
-    m_stack->addWidget(m_canvas);
+    m_canvas = canvasFactory() ? canvasFactory()(model, m_stack) : nullptr;
+    if (!m_canvas)
+        m_canvas = new NoCanvas(m_stack);
+    m_canvasWidget = m_canvas->paneWidget();
+    m_stack->addWidget(m_canvasWidget);
 
     connect(m_search, &QFutureWatcherBase::finished, this, [this] {
         const SourceKey wanted = keyFor(m_item);
@@ -277,13 +296,13 @@ QList<Canvas::MetaPart> ArchiveDetail::canvasMeta() const {
     return ArchiveRules::canvasMeta(ArchiveRules::created(m_item.createdAt), source(), spaceName());
 }
 
-bool ArchiveDetail::showsCanvas() const { return m_stack->currentWidget() == m_canvas; }
+bool ArchiveDetail::showsCanvas() const { return m_stack->currentWidget() == m_canvasWidget; }
 
 void ArchiveDetail::redraw() {
     if (!m_hasItem || !m_model)
         return;
     if (m_item.kind == ArchiveItem::Kind::Canvas && m_item.html) {
-        m_stack->setCurrentWidget(m_canvas);
+        m_stack->setCurrentWidget(m_canvasWidget);
         // The page shows the source in its header: wait for a long search.
         if (m_pending)
             return;

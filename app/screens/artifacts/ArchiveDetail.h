@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -26,7 +27,7 @@ class AppModel;
 
 namespace doduvadiv::app {
 
-class CanvasView;
+class CanvasPane;
 class MarkdownView;
 
 // The right-hand pane of the Artifacts screen: one artifact with its title,
@@ -40,6 +41,11 @@ class ArchiveDetail : public QWidget {
 public:
     // Texts longer than this are searched for meeting titles off the main thread.
     static constexpr qsizetype backgroundSearchChars = 64 * 1024;
+
+    // Builds the live page of canvases; the program registers the web one at
+    // start-up (without one, a canvas's page shows nothing).
+    using CanvasFactory = std::function<CanvasPane *(AppModel &model, QWidget *parent)>;
+    static void registerCanvasPane(CanvasFactory factory);
 
     ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
     ~ArchiveDetail() override;
@@ -56,7 +62,7 @@ public:
     QPushButton *sourceButton() const { return m_sourceButton; }
     MarkdownView *body() const { return m_body; }
     QStringList slideTexts() const;
-    CanvasView *canvas() const { return m_canvas; }
+    CanvasPane *canvas() const { return m_canvas; }
     // The source meeting, once known.
     std::optional<QString> sourceID() const;
     bool sourcePending() const { return m_pending; }
@@ -128,7 +134,8 @@ private:
     QVBoxLayout *m_bodyLayout;
     MarkdownView *m_body = nullptr;
     QList<QWidget *> m_slides;
-    CanvasView *m_canvas;
+    CanvasPane *m_canvas;
+    QWidget *m_canvasWidget;
     QPointer<QDialog> m_renamePrompt;
     QLineEdit *m_renameField = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "support/TestMain.h"
 #include "ArtifactsRig.h"
 
+#include "ArtifactsScreens.h"
 #include "canvas/CanvasView.h"
 #include "model/workspace/ArchiveListModel.h"
 #include "richtext/MarkdownView.h"
@@ -83,6 +84,7 @@ private Q_SLOTS:
         qputenv("TZ", "UTC");
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        registerArtifactsScreens();
     }
     void cleanup() {
         ArchiveExport::setChooser({});
@@ -245,7 +247,7 @@ private Q_SLOTS:
         second.html = QStringLiteral("<!doctype html>\n<p>b</p>");
         rig.model->workspaceItems()->saveArchive({first, second});
         auto view = shown(rig);
-        CanvasView *canvas = view->detail()->canvas();
+        auto *canvas = static_cast<CanvasView *>(view->detail()->canvas());
         QVERIFY(view->detail()->showsCanvas());
         QCOMPARE(canvas->loaded(), a);
         // Posted by A's page; B is shown before the save runs.

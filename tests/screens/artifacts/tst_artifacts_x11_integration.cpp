@@ -8,6 +8,7 @@
 #include "ArtifactsRig.h"
 
 #include "canvas/CanvasModule.h"
+#include "ArtifactsScreens.h"
 #include "canvas/CanvasView.h"
 #include "screens/artifacts/ArchiveDetail.h"
 #include "screens/artifacts/ArchiveView.h"
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void initTestCase() {
         if (!g_display || g_display->display().isEmpty())
             QSKIP("no X display");
+        registerArtifactsScreens();
     }
 
     void canvasesSaveOpenAndStayShut() {
@@ -106,7 +108,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view, waitMs));
         ArchiveDetail *detail = view.detail();
-        CanvasView *canvas = detail->canvas();
+        auto *canvas = static_cast<CanvasView *>(detail->canvas());
         QCOMPARE(view.selection(), canvasA);
         QVERIFY(detail->showsCanvas());
         QVERIFY2(canvas->surface(), qPrintable(canvas->problem()));

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "agent/Canvas.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace doduvadiv::app {
+
+// A canvas artifact's live page as the screens hold it: the program puts in
+// the web one (canvas/CanvasView), so no screen reaches the web engine.
+// Main thread.
+class CanvasPane {
+public:
+    using OpenMeeting = std::function<void(const QString &meetingID)>;
+    using Save = std::function<void(const QString &artifactID, const QString &page)>;
+
+    virtual ~CanvasPane() = default;
+    virtual QWidget *paneWidget() = 0;
+    // Shows the artifact's page unless it is the one loaded already.
+    virtual void setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta,
+                           OpenMeeting onOpen, Save onSave) = 0;
+    // Forgets the loaded page: the next setCanvas loads even the same artifact.
+    virtual void forget() = 0;
+};
+
+} // namespace doduvadiv::app
