@@ -1,9 +1,8 @@
 #include "window/SidebarRow.h"
 
-#include "window/SidebarColors.h"
-
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
+#include "widgets/SidebarColors.h"
 #include "widgets/Symbols.h"
 
 #include <QPainter>

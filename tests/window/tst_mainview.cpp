@@ -1,7 +1,7 @@
 #include "support/TestMain.h"
 #include "window/LiveStatus.h"
 #include "window/MainView.h"
-#include "window/SidebarColors.h"
+#include "widgets/SidebarColors.h"
 #include "window/SidebarRow.h"
 
 #include "support/ShellRig.h"

@@ -11,9 +11,9 @@
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/NamedColors.h"
+#include "widgets/SidebarColors.h"
 #include "widgets/SpaceTag.h"
 #include "widgets/Symbols.h"
-#include "window/SidebarColors.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>

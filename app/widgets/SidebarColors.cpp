@@ -1,4 +1,4 @@
-#include "window/SidebarColors.h"
+#include "widgets/SidebarColors.h"
 
 #include "widgets/CardParts.h"
 #include "widgets/NamedColors.h"
