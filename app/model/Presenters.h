@@ -28,6 +28,8 @@ public:
     virtual void show(const std::optional<QString> &meetingID) = 0;
     // Shows the main window on the prep section, no meeting opened.
     virtual void showPrep() { show(std::nullopt); }
+    // Shows the main window on the People section, no meeting opened.
+    virtual void showPeople() { show(std::nullopt); }
     // Switches the window to the artifacts section (the artifact shown is
     // the model's archive focus); the window is not brought forward.
     virtual void showArchive() {}

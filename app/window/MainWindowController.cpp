@@ -46,6 +46,11 @@ void MainWindowController::showPrep() {
     show(std::nullopt);
 }
 
+void MainWindowController::showPeople() {
+    m_navigation->setSection(MainNavigation::Section::People);
+    show(std::nullopt);
+}
+
 void MainWindowController::adopt(MainWindowController &other, AppModel *model) {
     if (!other.m_window)
         return;

@@ -30,6 +30,8 @@ public:
     void show(const std::optional<QString> &meetingID) override;
     // The prep section, then the window.
     void showPrep() override;
+    // The People section, then the window.
+    void showPeople() override;
     // Takes the other controller's window and shows `model` in it with this
     // controller's navigation. Nothing when the other never made its window.
     void adopt(MainWindowController &other, AppModel *model);

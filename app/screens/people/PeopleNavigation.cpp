@@ -2,15 +2,13 @@
 
 #include "model/AppModel.h"
 #include "model/aftercall/PeopleNotes.h"
-#include "window/MainWindowController.h"
 
 namespace doduvadiv::app {
 
 void openPerson(AppModel &model, const QString &personID) {
-    if (auto *window = dynamic_cast<MainWindowController *>(&model.mainWindow()))
-        window->navigation().setSection(MainNavigation::Section::People);
+    // The request first: a People page made by the switch reads it when built.
     model.people()->setPersonFocus(personID);
-    model.mainWindow().show(std::nullopt);
+    model.mainWindow().showPeople();
 }
 
 } // namespace doduvadiv::app

@@ -188,13 +188,15 @@ void PeopleView::refresh() {
     if (m_detail && m_detail->person().id == person.id) {
         m_detail->setPerson(person);
     } else {
+        // In the scroll area first, so the page is built in this page's palette.
         auto *holder = new QWidget;
         auto *pad = new QVBoxLayout(holder);
         pad->setContentsMargins(24, 24, 24, 24);
+        m_detailScroll->setWidget(holder); // the old page goes with its holder
         m_detail = new PersonDetail(*m_model, m_nav, person, holder);
         pad->addWidget(m_detail);
         pad->addStretch(1);
-        m_detailScroll->setWidget(holder); // the old page goes with its holder
+        m_detail->show();
     }
     m_detailStack->setCurrentWidget(m_detailScroll);
 }
