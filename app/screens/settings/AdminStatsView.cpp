@@ -7,7 +7,6 @@
 #include "widgets/Fonts.h"
 #include "widgets/TextStyles.h"
 
-#include "base/Error.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
