@@ -304,6 +304,8 @@ QCoro::Task<std::optional<QString>> TeamGuides::deleteGuide(TeamTools::Guide gui
         co_return AccountClient::message(error);
     }
     if (self) {
+        // A load already under way read the guide before it was deleted.
+        ++m_loads;
         std::vector<TeamTools::Guide> guides = m_guides;
         std::erase_if(guides, [&](const TeamTools::Guide &g) { return g.id == guide.id; });
         setGuides(std::move(guides));

@@ -143,7 +143,9 @@ private Q_SLOTS:
         const std::optional<QString> address = std::get<std::optional<QString>>(linked);
         QVERIFY(address && !address->isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), *address);
-        QVERIFY(model->guides()->teamGuides().front().linkOpen());
+        // A load the team page or inbox started meanwhile can stand in for the
+        // one the link change asked for; the list shows the newest.
+        QTRY_VERIFY(model->guides()->teamGuides().front().linkOpen());
         QGuiApplication::clipboard()->setText("kept");
         auto off = doduvadiv::waitFor(model->guides()->setGuideLink(guide, false, 0));
         QCOMPARE(std::get<std::optional<QString>>(off), std::optional<QString>());
