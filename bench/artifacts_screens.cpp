@@ -10,6 +10,7 @@
 
 #include "corpus.h"
 #include "started.h"
+#include "timing.h"
 
 #include "ArtifactsScreens.h"
 #include "canvas/CanvasView.h"
@@ -35,33 +36,9 @@
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
+using namespace doduvadiv::bench;
 
 namespace {
-
-struct Figures {
-    double p50, p95, max;
-};
-
-Figures figures(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 95 / 100)], ms.back()};
-}
-
-double timed(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void print(const char *name, const Figures &f) {
-    std::printf("  %-44s p50 %8.2f  p95 %8.2f  max %8.2f ms\n", name, f.p50, f.p95, f.max);
-}
-
-void verdict(bool met, const char *goal) {
-    std::printf("  goal %s: %s\n\n", goal, met ? "met" : "NOT met");
-    std::fflush(stdout);
-}
 
 void settle() {
     for (int i = 0; i < 3; ++i)

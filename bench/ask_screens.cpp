@@ -10,6 +10,7 @@
 //      event loop while they were read. Goal: < 16 ms.
 
 #include "started.h"
+#include "timing.h"
 
 #include "model/AppModel.h"
 #include "model/ask/ChatLineModel.h"
@@ -41,47 +42,9 @@
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
+using namespace doduvadiv::bench;
 
 namespace {
-
-struct Figures {
-    double first, p50, p95, p99;
-};
-
-Figures figures(std::vector<double> ms) {
-    const double first = ms.front();
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](int pct) { return ms[std::min(ms.size() - 1, ms.size() * size_t(pct) / 100)]; };
-    return {first, ms[ms.size() / 2], at(95), at(99)};
-}
-
-double timed(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void print(const char *name, const Figures &f) {
-    std::printf("  %-46s first %8.2f  p50 %8.2f  p95 %8.2f  p99 %8.2f ms\n", name, f.first, f.p50, f.p95, f.p99);
-}
-
-void verdict(bool met, const char *goal) {
-    std::printf("  goal %s: %s\n\n", goal, met ? "met" : "NOT met");
-    std::fflush(stdout);
-}
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
-
-// The calling thread's CPU time in milliseconds.
-double threadCPU() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 void settle() {
     for (int i = 0; i < 3; ++i)
@@ -267,7 +230,7 @@ void attachments(AppModel &model, MainNavigation &nav, const QString &folder) {
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double at = double(clock.nsecsElapsed()) / 1e6;
-        const double cpu = threadCPU();
+        const double cpu = threadCpuMs();
         longest = std::max(longest, at - last);
         longestCPU = std::max(longestCPU, cpu - lastCPU);
         last = at;
@@ -276,7 +239,7 @@ void attachments(AppModel &model, MainNavigation &nav, const QString &folder) {
     clock.start();
     const double import = timed([&] { view.addFiles(files); });
     last = double(clock.nsecsElapsed()) / 1e6;
-    lastCPU = threadCPU();
+    lastCPU = threadCpuMs();
     tick.start();
     QElapsedTimer waited;
     waited.start();

@@ -7,6 +7,7 @@
 //  (a) The page built, shown and drawn. Goal: < 250 ms.
 
 #include "started.h"
+#include "timing.h"
 
 #include "model/AppModel.h"
 #include "model/meetings/TaskListModel.h"
@@ -32,40 +33,9 @@
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
+using namespace doduvadiv::bench;
 
 namespace {
-
-struct Figures {
-    double first, p50, p95, p99;
-};
-
-Figures figures(std::vector<double> ms) {
-    const double first = ms.front();
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](int pct) { return ms[std::min(ms.size() - 1, ms.size() * size_t(pct) / 100)]; };
-    return {first, ms[ms.size() / 2], at(95), at(99)};
-}
-
-double timed(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void print(const char *name, const Figures &f) {
-    std::printf("  %-46s first %8.2f  p50 %8.2f  p95 %8.2f  p99 %8.2f ms\n", name, f.first, f.p50, f.p95, f.p99);
-}
-
-void verdict(bool met, const char *goal) {
-    std::printf("  goal %s: %s\n\n", goal, met ? "met" : "NOT met");
-    std::fflush(stdout);
-}
-
-QString loadAverage() {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
-}
 
 void settle() {
     for (int i = 0; i < 3; ++i)

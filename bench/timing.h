@@ -18,14 +18,14 @@ namespace doduvadiv::bench {
 
 // The first run is kept apart: it is the one a user meets.
 struct Figures {
-    double first, p50, p95, p99;
+    double first, p50, p95, p99, max;
 };
 
 inline Figures figures(std::vector<double> ms) {
     const double first = ms.front();
     std::sort(ms.begin(), ms.end());
     auto at = [&](int pct) { return ms[std::min(ms.size() - 1, ms.size() * size_t(pct) / 100)]; };
-    return {first, ms[ms.size() / 2], at(95), at(99)};
+    return {first, ms[ms.size() / 2], at(95), at(99), ms.back()};
 }
 
 // CPU time the calling thread has used, in ms.
