@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace doduvadiv::HTTPCalls {
 
@@ -261,16 +262,24 @@ QUrl formURL(const QString &text) {
     return url;
 }
 
+namespace {
+thread_local QNetworkAccessManager *threadManager = nullptr;
+
+// Runs on the main thread while the application still stands: as its child the
+// manager went with the application's last children, when a reply its network
+// thread still delivered found no application to deliver it through.
+void dropMainManager() { delete std::exchange(threadManager, nullptr); }
+} // namespace
+
 QNetworkAccessManager &network() {
-    static thread_local QNetworkAccessManager *manager = nullptr;
-    if (!manager) {
-        manager = new QNetworkAccessManager;
+    if (!threadManager) {
+        threadManager = new QNetworkAccessManager;
         if (QCoreApplication *app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread())
-            manager->setParent(app);
+            qAddPostRoutine(dropMainManager);
         else
-            QObject::connect(QThread::currentThread(), &QThread::finished, manager, &QObject::deleteLater);
+            QObject::connect(QThread::currentThread(), &QThread::finished, threadManager, &QObject::deleteLater);
     }
-    return *manager;
+    return *threadManager;
 }
 
 QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, double timeout, CancelToken cancel) {
