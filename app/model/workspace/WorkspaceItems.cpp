@@ -183,7 +183,9 @@ void WorkspaceItems::move(const QString &meetingID, const std::optional<QString>
 
 // ---- artifacts --------------------------------------------------------------
 
-void WorkspaceItems::storeArchive() { m_n.data->archiveStore().save(m_n.data->archive()); }
+// Written off the main thread: a canvas posting its page many times a second
+// holds megabytes, and the editor must not wait on encoding and the disk.
+void WorkspaceItems::storeArchive() { m_n.data->archiveStore().saveLater(m_n.data->archive()); }
 
 ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::Kind kind, const QString &request,
                                           const QStringList &meetingIDs, const std::optional<QString> &space) {

@@ -199,8 +199,8 @@ private Q_SLOTS:
         // 2. The deck, in the archive through deckID.
         QTRY_VERIFY_WITH_TIMEOUT(rig.stored()[0].deckID.has_value(), 30000);
         const QString deckID = *rig.stored()[0].deckID;
-        const std::vector<ArchiveItem> archive =
-            JSONListStore<ArchiveItem>::onFile(rig.env.path("archive.json")).load();
+        // Through the model's own store: it waits for the write it handed to its pool.
+        const std::vector<ArchiveItem> archive = rig.model->data()->archiveStore().load();
         const auto found = std::find_if(archive.begin(), archive.end(), [&](const ArchiveItem &a) { return a.id == deckID; });
         QVERIFY(found != archive.end());
         QCOMPARE(found->kind, ArchiveItem::Kind::Presentation);
