@@ -6,6 +6,7 @@
 #include "widgets/LinkOpener.h"
 #include "widgets/NamedColors.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +52,21 @@ void MarkdownView::setSource(const TextSource &source) {
     for (qsizetype i = 0; i < m_widgets.size(); ++i) {
         if (m_segments[i].kind == Segment::Kind::Text)
             static_cast<RichSelectableText *>(m_widgets[i])->source = source;
+    }
+}
+
+void MarkdownView::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    // Tables and quotes bake their tints in; text views rebuild themselves.
+    for (qsizetype i = 0; i < m_segments.size(); ++i) {
+        if (m_segments[i].kind == Segment::Kind::Text)
+            continue;
+        QWidget *widget = makeOther(m_segments[i].block());
+        delete m_widgets[i];
+        m_widgets[i] = widget;
+        m_layout->insertWidget(int(i), widget);
     }
 }
 

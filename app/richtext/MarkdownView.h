@@ -38,6 +38,9 @@ public:
     const QList<Segment> &currentSegments() const { return m_segments; }
     const QList<QWidget *> &segmentWidgets() const { return m_widgets; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh(bool rebuildAll);
     QWidget *makeOther(const Block &block);

@@ -1,6 +1,7 @@
 #include "richtext/RichSelectableText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -22,7 +23,6 @@ RichSelectableText::RichSelectableText(QWidget *parent) : MenuTextView(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("background: transparent"));
     document()->setDocumentMargin(0);
     setLineWrapMode(QTextEdit::WidgetWidth);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -33,12 +33,23 @@ RichSelectableText::RichSelectableText(QWidget *parent) : MenuTextView(parent) {
 void RichSelectableText::setContent(const RichText::Content &content) {
     if (m_hasContent && content == m_content)
         return;
-    const QTextCursor old = textCursor();
-    const int start = old.selectionStart(), end = old.selectionEnd();
     m_content = content;
     m_hasContent = true;
+    rebuild();
+}
+
+void RichSelectableText::changeEvent(QEvent *event) {
+    MenuTextView::changeEvent(event);
+    // The document carries its colours; a switch to dark builds it anew.
+    if (event->type() == QEvent::PaletteChange && m_hasContent)
+        rebuild();
+}
+
+void RichSelectableText::rebuild() {
+    const QTextCursor old = textCursor();
+    const int start = old.selectionStart(), end = old.selectionEnd();
     ++m_rebuilds;
-    RichText::build(*document(), content);
+    RichText::build(*document(), m_content, palette());
     m_heights.clear();
     if (end > start && document()->characterCount() - 1 >= end) {
         QTextCursor restored(document());

@@ -30,8 +30,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void rebuild();
+
     RichText::Content m_content;
     bool m_hasContent = false;
     int m_rebuilds = 0;

@@ -5,6 +5,7 @@
 #include "markup/MessageMarkup.h"
 #include "widgets/Fonts.h"
 
+#include <QGuiApplication>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,10 +32,10 @@ QTextCharFormat charFormat(const QFont &font, const QColor &color) {
 
 qreal markerColumn(const QString &marker) { return marker.size() <= 2 ? 18 : 26; }
 
-void buildBlocks(QTextCursor &cursor, const RichText::Content &content) {
+void buildBlocks(QTextCursor &cursor, const RichText::Content &content, const QPalette &palette) {
     const qreal s = content.scale;
-    const QColor color = NamedColors::color(content.color);
-    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel);
+    const QColor color = NamedColors::color(content.color, palette);
+    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette);
     const QFont body = Fonts::system(14 * s);
     for (qsizetype i = 0; i < content.blocks.size(); ++i) {
         const Block &block = content.blocks[i];
@@ -58,14 +59,14 @@ void buildBlocks(QTextCursor &cursor, const RichText::Content &content) {
             format.setTopMargin(i == 0 ? 0 : 6 * s);
             format.setBottomMargin(4 * s);
             cursor.setBlockFormat(format);
-            RichText::insertInline(cursor, block.text, Fonts::system(size * s, QFont::DemiBold), color);
+            RichText::insertInline(cursor, block.text, Fonts::system(size * s, QFont::DemiBold), color, palette);
             break;
         }
         case Kind::Label:
             format.setTopMargin(i == 0 ? 0 : 4 * s);
             format.setBottomMargin(4 * s);
             cursor.setBlockFormat(format);
-            RichText::insertInline(cursor, block.text, Fonts::system(13.5 * s, QFont::DemiBold), secondary);
+            RichText::insertInline(cursor, block.text, Fonts::system(13.5 * s, QFont::DemiBold), secondary, palette);
             break;
         case Kind::Bullet:
         case Kind::Task: {
@@ -76,20 +77,20 @@ void buildBlocks(QTextCursor &cursor, const RichText::Content &content) {
             cursor.setBlockFormat(format);
             cursor.insertText(marker + u'\t', charFormat(body, secondary));
             RichText::insertInline(cursor, block.text, body,
-                                   block.kind == Kind::Task && block.done ? secondary : color);
+                                   block.kind == Kind::Task && block.done ? secondary : color, palette);
             break;
         }
         case Kind::Numbered:
             listIndents(0, block.number);
             cursor.setBlockFormat(format);
             cursor.insertText(block.number + u'\t', charFormat(body, secondary));
-            RichText::insertInline(cursor, block.text, body, color);
+            RichText::insertInline(cursor, block.text, body, color, palette);
             break;
         case Kind::Paragraph: {
             cursor.setBlockFormat(format);
             QString text = block.text;
             text.replace(u'\n', QChar::LineSeparator);
-            RichText::insertInline(cursor, text, body, color);
+            RichText::insertInline(cursor, text, body, color, palette);
             break;
         }
         case Kind::Table: case Kind::Code: case Kind::Quote: case Kind::Rule:
@@ -98,11 +99,11 @@ void buildBlocks(QTextCursor &cursor, const RichText::Content &content) {
     }
 }
 
-void buildMessage(QTextCursor &cursor, const RichText::Content &content) {
+void buildMessage(QTextCursor &cursor, const RichText::Content &content, const QPalette &palette) {
     QTextBlockFormat paragraph;
     paragraph.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(paragraph);
-    const QColor label = NamedColors::color(NamedColor::Label);
+    const QColor label = NamedColors::color(NamedColor::Label, palette);
     for (const TextRun &run : MessageMarkup::parse(content.text)) {
         QFont font = run.code ? Fonts::monospaced(content.size - 1) : Fonts::system(content.size);
         if (run.bold || run.italic) {
@@ -116,7 +117,7 @@ void buildMessage(QTextCursor &cursor, const RichText::Content &content) {
         if (!run.link.isEmpty()) {
             format.setAnchor(true);
             format.setAnchorHref(run.link);
-            format.setForeground(NamedColors::color(NamedColor::Link));
+            format.setForeground(NamedColors::color(NamedColor::Link, palette));
         }
         // Line breaks stay inside the one paragraph of the message.
         QString text = run.text;
@@ -125,11 +126,11 @@ void buildMessage(QTextCursor &cursor, const RichText::Content &content) {
     }
 }
 
-void buildCode(QTextCursor &cursor, const RichText::Content &content) {
+void buildCode(QTextCursor &cursor, const RichText::Content &content, const QPalette &palette) {
     QTextBlockFormat paragraph;
     paragraph.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(paragraph);
-    QTextCharFormat format = charFormat(Fonts::monospaced(12.5 * content.scale), NamedColors::color(NamedColor::Label));
+    QTextCharFormat format = charFormat(Fonts::monospaced(12.5 * content.scale), NamedColors::color(NamedColor::Label, palette));
     format.setFontFixedPitch(true);
     QString text = content.text;
     text.replace(u'\n', QChar::LineSeparator);
@@ -163,13 +164,17 @@ RichText::Content RichText::attributed(const QList<Markdown::Block> &blocks, qre
 }
 
 void RichText::build(QTextDocument &document, const Content &content) {
+    build(document, content, QGuiApplication::palette());
+}
+
+void RichText::build(QTextDocument &document, const Content &content, const QPalette &palette) {
     document.clear();
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
     switch (content.kind) {
-    case Content::Kind::Blocks: buildBlocks(cursor, content); break;
-    case Content::Kind::Message: buildMessage(cursor, content); break;
-    case Content::Kind::Code: buildCode(cursor, content); break;
+    case Content::Kind::Blocks: buildBlocks(cursor, content, palette); break;
+    case Content::Kind::Message: buildMessage(cursor, content, palette); break;
+    case Content::Kind::Code: buildCode(cursor, content, palette); break;
     }
 }
 
@@ -180,6 +185,11 @@ std::unique_ptr<QTextDocument> RichText::document(const Content &content) {
 }
 
 void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const QFont &font, const QColor &color) {
+    insertInline(cursor, markdown, font, color, QGuiApplication::palette());
+}
+
+void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const QFont &font, const QColor &color,
+                            const QPalette &palette) {
     const qreal size = Fonts::size(font);
     for (const TextRun &run : InlineMarkdown::runs(markdown)) {
         QFont runFont = font;
@@ -190,7 +200,7 @@ void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const 
         QTextCharFormat format;
         if (run.code) {
             runFont = Fonts::monospaced(size * 0.92);
-            format.setBackground(atAlpha(NamedColors::color(NamedColor::QuaternaryLabel), 0.25));
+            format.setBackground(atAlpha(NamedColors::color(NamedColor::QuaternaryLabel, palette), 0.25));
             format.setFontFixedPitch(true);
         }
         format.setFont(runFont);
@@ -199,7 +209,7 @@ void RichText::insertInline(QTextCursor &cursor, const QString &markdown, const 
         if (!run.link.isEmpty()) {
             format.setAnchor(true);
             format.setAnchorHref(run.link);
-            format.setForeground(NamedColors::color(NamedColor::Link));
+            format.setForeground(NamedColors::color(NamedColor::Link, palette));
         }
         cursor.insertText(run.text, format);
     }

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPalette>
 #include <QString>
 
 #include <memory>
@@ -37,11 +38,16 @@ public:
     // Text blocks (heading, label, lists, paragraphs) with their spacing and indents;
     // other kinds add an empty line.
     static Content attributed(const QList<Markdown::Block> &blocks, qreal scale, NamedColor color);
+    // Coloured for `palette` (a view's own, so a view switched to dark is
+    // rebuilt dark), or for the application's.
     static std::unique_ptr<QTextDocument> document(const Content &content);
     static void build(QTextDocument &document, const Content &content);
+    static void build(QTextDocument &document, const Content &content, const QPalette &palette);
 
-    // Inline Markdown at the cursor in `font` and `color`.
+    // Inline Markdown at the cursor in `font` and `color`; code and links take their colours from `palette`.
     static void insertInline(QTextCursor &cursor, const QString &markdown, const QFont &font, const QColor &color);
+    static void insertInline(QTextCursor &cursor, const QString &markdown, const QFont &font, const QColor &color,
+                             const QPalette &palette);
 
     // Inline Markdown as escaped HTML for a label (table cells): bold, italic, code, strike, links.
     static QString inlineHTML(const QString &markdown);

@@ -4,9 +4,13 @@
 #include "richtext/RichSelectableText.h"
 #include "support/UiShots.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using namespace doduvadiv;
@@ -84,6 +88,33 @@ private Q_SLOTS:
 
         view->setMarkdown(QString());
         QVERIFY(view->segmentWidgets().isEmpty());
+    }
+
+    // A built view follows the desktop to dark: the text's own colours and
+    // the code card's tint come from the new palette.
+    void followsAPaletteSwitch() {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new MarkdownView(&window);
+        layout->addWidget(view);
+        view->setMarkdown(reply);
+        window.resize(520, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto ink = [&] {
+            auto *text = qobject_cast<RichSelectableText *>(view->segmentWidgets()[0]);
+            QTextCursor cursor(text->document());
+            cursor.movePosition(QTextCursor::NextCharacter);
+            return cursor.charFormat().foreground().color();
+        };
+        QVERIFY(ink().lightness() < 128);
+        const QPalette light = QApplication::palette();
+        QApplication::setPalette(test::darkPalette());
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        QTRY_VERIFY(ink().lightness() > 128);
+        QVERIFY(NamedColors::isDark(view->segmentWidgets()[2]->palette()));
+        QTRY_VERIFY(view->segmentWidgets()[2]->isVisible());
+        QVERIFY(!test::saveShot(&window, QStringLiteral("markdownview-dark")).isEmpty());
     }
 
     void streamingKeepsEarlierSegments() {
