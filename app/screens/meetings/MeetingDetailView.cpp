@@ -317,7 +317,19 @@ MeetingDetailView::MeetingDetailView(AppModel &model, MainNavigation &nav, QStri
         auto *rows = static_cast<const MeetingRowsModel *>(i.model());
         if (rows->mode() != MeetingRowsModel::Mode::Transcript || !rows->meeting())
             return 0;
-        return LineRowWidget::heightFor(rows->line(i.row()).text, width, m_speakerColumn);
+        // Layout passes come many times while the page settles and on every filter
+        // keystroke; a line's height is measured once per width and column.
+        if (width != m_lineHeightWidth || m_speakerColumn != m_lineHeightSpeaker) {
+            m_lineHeights.clear();
+            m_lineHeightWidth = width;
+            m_lineHeightSpeaker = m_speakerColumn;
+        }
+        const QString &text = rows->line(i.row()).text;
+        if (const auto known = m_lineHeights.constFind(text); known != m_lineHeights.cend())
+            return *known;
+        const int h = LineRowWidget::heightFor(text, width, m_speakerColumn);
+        m_lineHeights.insert(text, h);
+        return h;
     };
     m_rows = new LazyRows(std::move(delegate), m_stack);
     m_rows->setIdRole(MeetingRowsModel::IdRole);

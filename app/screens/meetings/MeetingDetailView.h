@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <QPointer>
+#include <QHash>
 #include <QWidget>
 
 class QButtonGroup;
@@ -95,6 +96,10 @@ private:
     QSet<QString> m_researching;
     bool m_markedSample = false;
     bool m_speakerColumn = false;
+    // Transcript line heights by text, at one width and speaker column.
+    QHash<QString, int> m_lineHeights;
+    int m_lineHeightWidth = -1;
+    bool m_lineHeightSpeaker = false;
 };
 
 } // namespace doduvadiv::app
