@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -82,6 +83,26 @@ struct InstalledRun {
         return app.waitForFinished(20000) && app.exitCode() == 0;
     }
 
+    // Every diagnostics body read by the collector's own message classes
+    // (tests/peers/otlp-verify.mjs): valid, and whole after a protobuf round trip.
+    void checkLogBodies() const {
+        QTemporaryDir bodies;
+        QStringList files;
+        for (const test::ReceivedRequest &r : analytics.requests()) {
+            if (r.path != "/i/v1/logs")
+                continue;
+            QFile f(bodies.filePath(QString::number(files.size()) + ".json"));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(r.body) == r.body.size());
+            files << f.fileName();
+        }
+        QVERIFY(!files.isEmpty());
+        QProcess node;
+        node.setProcessChannelMode(QProcess::MergedChannels);
+        node.start("node", QStringList{test::peersDirectory() + "/otlp-verify.mjs"} + files);
+        QVERIFY(node.waitForFinished(60000));
+        QVERIFY2(node.exitStatus() == QProcess::NormalExit && node.exitCode() == 0, node.readAll().constData());
+    }
+
     QList<test::ReceivedRequest> all() const { return analytics.requests() + stats.requests(); }
     QStringList paths(const test::ThreadedServer &server) const {
         QStringList list;
@@ -132,6 +153,7 @@ private Q_SLOTS:
         }
         QVERIFY(launched);
         QVERIFY(quit);
+        run.checkLogBodies();
         const QByteArray bytes = run.everything();
         QVERIFY(!bytes.contains(InstalledRun::markerKey));
         QVERIFY(!bytes.contains(InstalledRun::markerName));
