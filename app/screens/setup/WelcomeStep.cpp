@@ -1,7 +1,13 @@
 #include "screens/setup/WelcomeStep.h"
 
+#include "model/AppModel.h"
+#include "screens/settings/CountMeToggle.h"
+#include "screens/settings/ShareUsageToggle.h"
 #include "screens/setup/SetupParts.h"
 #include "screens/setup/StepHeader.h"
+#include "telemetry/Analytics.h"
+#include "telemetry/TelemetrySink.h"
+#include "telemetry/UsageCount.h"
 #include "widgets/TextStyles.h"
 
 #include <QApplication>
@@ -30,7 +36,6 @@ const QList<QPair<QString, QString>> &WelcomeStep::lines() {
 }
 
 WelcomeStep::WelcomeStep(AppModel &model, QWidget *parent) : QWidget(parent) {
-    Q_UNUSED(model); // what it will show of the model (the sync card) comes with folder sync
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
@@ -45,6 +50,15 @@ WelcomeStep::WelcomeStep(AppModel &model, QWidget *parent) : QWidget(parent) {
     for (const auto &[symbol, text] : lines())
         list->addWidget(SetupParts::symbolLabel(symbol, text, TextStyles::body(), this));
     column->addLayout(list);
+    // Both consents are asked up front; a program built without telemetry has neither.
+    TelemetrySink *telemetry = model.services().telemetry.get();
+    auto *consents = new QVBoxLayout;
+    consents->setSpacing(8);
+    if (UsageCount *usage = telemetry ? telemetry->usageCount() : nullptr)
+        consents->addWidget(new CountMeToggle(*usage, this));
+    if (Analytics *analytics = telemetry ? telemetry->analytics() : nullptr)
+        consents->addWidget(new ShareUsageToggle(*analytics, this));
+    column->addLayout(consents);
     column->addStretch(1);
 }
 

@@ -3,6 +3,8 @@
 #include "screens/settings/AdminStatsView.h"
 #include "screens/settings/CountMeToggle.h"
 #include "screens/settings/ShareUsageToggle.h"
+#include "screens/setup/WelcomeStep.h"
+#include "support/UiShots.h"
 #include "screens/settings/UpdateButton.h"
 #include "widgets/UpdateCheckDialog.h"
 
@@ -124,6 +126,12 @@ private Q_SLOTS:
         QVERIFY(plain.findChild<app::UpdateButton *>());
         QVERIFY(!plain.findChild<QPushButton *>("checkForUpdates")); // not the installed copy
         QVERIFY(!plain.findChild<app::AdminStatsView *>());
+        // The setup's first step asks for both consents too.
+        app::WelcomeStep welcome(model);
+        QVERIFY(welcome.findChild<app::ShareUsageToggle *>());
+        QVERIFY(welcome.findChild<app::CountMeToggle *>());
+        welcome.resize(600, 640);
+        QVERIFY(!test::saveShot(&welcome, QStringLiteral("setup-welcome-consents")).isEmpty());
         app::AboutTab admin(model, nullptr, true);
         QVERIFY(admin.findChild<app::AdminStatsView *>());
         QVERIFY(admin.section("Admin"));
