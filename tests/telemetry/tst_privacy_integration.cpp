@@ -1,12 +1,16 @@
 #include "support/TestMain.h"
 
 #include "TelemetryRig.h"
+#include "platform/SpokenSamples.h"
+#include "records/MeetingStore.h"
+#include "support/PulseTools.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +53,14 @@ struct InstalledRun {
         return true;
     }
 
+    // A call the program notices and transcribes, answered by the command-line back end (a fake).
+    void configureForCalls() {
+        QSettings settings(env.configHome() + "/Doduvadiv/Doduvadiv.conf", QSettings::IniFormat);
+        settings.setValue("autoDetect", true);
+        settings.setValue("aiProvider", "claudeCode");
+        settings.setValue("claudeCodeReady", true);
+    }
+
     void configure(bool consent) {
         QSettings settings(env.configHome() + "/Doduvadiv/Doduvadiv.conf", QSettings::IniFormat);
         settings.setValue("setupComplete", true);
@@ -61,12 +73,18 @@ struct InstalledRun {
         settings.setValue("profileName", QString::fromLatin1(markerName));
     }
 
+    bool logged(const char *text) const {
+        QFile f(env.path("events.log"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
+    }
+
     // Starts the installed program, waits for `ready`, then ends it with SIGTERM.
     bool run(const std::function<bool()> &ready) {
         QProcess app;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("CLAUDE_CLI", test::fakeProgram("claude"));
         app.setProcessEnvironment(environment);
         app.start(prefix() + "/bin/doduvadiv", {});
         if (!app.waitForStarted(10000)) {
@@ -161,6 +179,64 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains(QSysInfo::machineHostName().toUtf8()) || QSysInfo::machineHostName().size() < 4);
         for (const test::ReceivedRequest &r : run.stats.requests())
             QVERIFY(!r.body.contains("phc_project_token") && r.header("authorization").isEmpty());
+    }
+
+    // A call with consent on: the meeting and session events leave, but no word
+    // that was said, no marker and no secret does.
+    void consentOnDuringACall() {
+        DODUVADIV_REQUIRE_AUDIO("parecord", "paplay", "espeak-ng");
+        InstalledRun run;
+        QVERIFY2(run.install(), qPrintable(run.problem));
+        run.configure(true);
+        run.configureForCalls();
+        QVERIFY(run.env.keychain().set(QString::fromLatin1(InstalledRun::markerKey), "anthropic-api-key"));
+        const QString said = test::speak(run.env.tempDir(), "said.wav",
+                                         "Quillfeather ordered marmalade crates for the lighthouse keepers.", 130);
+        QVERIFY(!said.isEmpty());
+        QProcess call;
+        bool heard = false;
+        const bool ran = run.run([&] {
+            if (call.state() == QProcess::NotRunning) {
+                // A meeting application starts recording; the running program notices the call.
+                call.start("parecord",
+                           {"--client-name=ZOOM VoiceEngine", "--file-format=wav", run.env.tempDir() + "/call.wav"});
+                return false;
+            }
+            if (!run.logged("capture started for "))
+                return false;
+            if (!heard) {
+                QProcess speaker;
+                speaker.start("paplay", {"--device=speakers", said});
+                speaker.waitForFinished(60000);
+                heard = true;
+            }
+            return run.logged("heard: ");
+        });
+        test::stopProcess(call);
+        QVERIFY2(ran, qPrintable(run.problem));
+
+        QByteArray logs;
+        for (const test::ReceivedRequest &r : run.analytics.requests())
+            logs += r.body;
+        // The log batch holding them may go at quit.
+        QVERIFY(logs.contains("\"meeting_started\""));
+        QVERIFY(logs.contains("session started"));
+        QVERIFY(logs.contains("\"app quit\""));
+        run.checkLogBodies();
+
+        const std::vector<MeetingRecord> stored = MeetingStore(run.env.path("meetings")).all();
+        QCOMPARE(stored.size(), size_t(1));
+        QStringList words;
+        for (const MeetingRecord::Line &line : stored.front().transcript)
+            for (const QString &word : line.text.split(QRegularExpression("\\W+"), Qt::SkipEmptyParts))
+                if (word.size() >= 4)
+                    words << word.toLower();
+        QVERIFY2(!words.isEmpty(), "nothing was heard");
+        const QByteArray bytes = run.everything().toLower();
+        for (const QString &word : std::as_const(words))
+            QVERIFY2(!bytes.contains(word.toUtf8()), qPrintable(word));
+        QVERIFY(!bytes.contains(InstalledRun::markerKey.toLower()));
+        QVERIFY(!bytes.contains(InstalledRun::markerName.toLower()));
     }
 
     // Consent off: nothing to the analytics or diagnostics endpoints from start to quit;
