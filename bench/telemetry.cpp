@@ -125,8 +125,10 @@ int main(int argc, char **argv) {
         time(base);
         const double bare = time(base);
         const double wrapped = time(logged);
-        std::printf("(c) run(): %.2f us bare, %.2f us timed: %.3fx + %.2f us (goal <= 1.05x + 20 us)\n", bare / 1000,
-                    wrapped / 1000, wrapped / bare, (wrapped - bare * 1.05) / 1000);
+        // The goal allows 1.05 times the bare call plus 20 us.
+        const double over = (wrapped - bare * 1.05) / 1000;
+        std::printf("(c) run(): %.2f us bare, %.2f us timed: 1.05x bare + %.2f us (goal <= 1.05x + 20 us): %s\n",
+                    bare / 1000, wrapped / 1000, over, over <= 20 ? "met" : "NOT met");
     }
 
     // (d) Quit with a collector that takes the POST and never answers.

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <array>
 
 namespace doduvadiv {
 
@@ -134,6 +135,15 @@ void RemoteLog::log(Level level, const QString &message, QVariantMap attributes)
 }
 
 void RemoteLog::forward(const QString &line) {
+    // Most lines ("heard: …") start with a letter no row starts with: one look decides.
+    static const std::array<bool, 128> firsts = [] {
+        std::array<bool, 128> seen{};
+        for (const Forwarded &row : forwarded())
+            seen[size_t(row.prefix.front().unicode()) % 128] = true;
+        return seen;
+    }();
+    if (line.isEmpty() || !firsts[size_t(line.front().unicode()) % 128])
+        return;
     for (const Forwarded &row : forwarded())
         if (line.startsWith(row.prefix)) {
             log(row.level, row.prefix, {{QStringLiteral("source"), QStringLiteral("events.log")}});
