@@ -3,6 +3,7 @@
 #include "TelemetryRig.h"
 #include "platform/SpokenSamples.h"
 #include "records/MeetingStore.h"
+#include "records/ProfileStore.h"
 #include "support/PulseTools.h"
 #include "support/TestEnv.h"
 
@@ -33,6 +34,7 @@ struct InstalledRun {
 
     static inline const QByteArray markerKey = "sk-ant-MARKERKEY-7731";
     static inline const QByteArray markerName = "Quillfeather";
+    static inline const QByteArray markerEmail = "quill.marker@example.org";
 
     QString prefix() const { return home.filePath(".local"); }
 
@@ -70,7 +72,9 @@ struct InstalledRun {
         settings.setValue("aiProvider", "openaiCompatible");
         settings.setValue("compatibleBaseURL", "http://127.0.0.1:9/v1");
         settings.setValue("model.fast.openaiCompatible", "scripted");
-        settings.setValue("profileName", QString::fromLatin1(markerName));
+        ProfileStore(env.path("profile.json"))
+            .save(UserProfile(QString::fromLatin1(markerName), QStringLiteral("Harbour pilot"), {},
+                              QSet<QString>{QString::fromLatin1(markerEmail)}));
     }
 
     bool logged(const char *text) const {
@@ -175,6 +179,7 @@ private Q_SLOTS:
         const QByteArray bytes = run.everything();
         QVERIFY(!bytes.contains(InstalledRun::markerKey));
         QVERIFY(!bytes.contains(InstalledRun::markerName));
+        QVERIFY(!bytes.contains(InstalledRun::markerEmail));
         QVERIFY(!bytes.contains(run.home.path().toUtf8()));
         QVERIFY(!bytes.contains(QSysInfo::machineHostName().toUtf8()) || QSysInfo::machineHostName().size() < 4);
         for (const test::ReceivedRequest &r : run.stats.requests())
@@ -237,6 +242,7 @@ private Q_SLOTS:
             QVERIFY2(!bytes.contains(word.toUtf8()), qPrintable(word));
         QVERIFY(!bytes.contains(InstalledRun::markerKey.toLower()));
         QVERIFY(!bytes.contains(InstalledRun::markerName.toLower()));
+        QVERIFY(!bytes.contains(InstalledRun::markerEmail));
     }
 
     // Consent off: nothing to the analytics or diagnostics endpoints from start to quit;
