@@ -110,10 +110,16 @@ ComposerCard::ComposerCard(ChatView &view, bool expanded, QWidget *parent)
         column->addWidget(m_field);
         m_badge = new QLabel(this);
         m_badge->setFont(TextStyles::caption());
+        m_badgeIcon = new QLabel(this);
         row->addWidget(m_attach);
         row->addWidget(m_scope);
         row->addStretch(1);
-        row->addWidget(m_badge);
+        // The symbol sits tight against its text: one badge, not two controls.
+        auto *badge = new QHBoxLayout;
+        badge->setSpacing(3);
+        badge->addWidget(m_badgeIcon);
+        badge->addWidget(m_badge);
+        row->addLayout(badge);
         row->addWidget(m_send);
     } else {
         row->addWidget(m_field, 1);
@@ -202,9 +208,15 @@ void ComposerCard::refresh() {
     if (m_badge) {
         const bool mirn = model.memory()->memorySource() == MemorySource::Mirn;
         const QColor tertiary = NamedColors::color(NamedColor::TertiaryLabel, pal);
-        m_badge->setText(QStringLiteral("<span style=\"color:%1\">%2</span>")
-                             .arg(tertiary.name(), AskRules::memoryBadgeText(mirn).toHtmlEscaped()));
-        m_badge->setTextFormat(Qt::RichText);
+        // A colour with alpha: through the palette (a rich-text colour name would drop it).
+        m_badge->setTextFormat(Qt::PlainText);
+        m_badge->setText(AskRules::memoryBadgeText(mirn));
+        QPalette badgePal = m_badge->palette();
+        badgePal.setColor(QPalette::WindowText, tertiary);
+        m_badge->setPalette(badgePal);
+        const int size = qRound(Fonts::size(m_badge->font()) * 1.15);
+        m_badgeIcon->setPixmap(Symbols::pixmap(QStringLiteral("brain"), size, tertiary, devicePixelRatioF()));
+        m_badgeIcon->setToolTip(AskRules::memoryBadgeTooltip(mirn));
         m_badge->setToolTip(AskRules::memoryBadgeTooltip(mirn));
         m_badge->setAccessibleName(AskRules::memoryBadgeText(mirn));
     }

@@ -58,6 +58,7 @@ private:
     QToolButton *m_attach;
     QToolButton *m_scope;
     QLabel *m_badge = nullptr;
+    QLabel *m_badgeIcon = nullptr;
     QToolButton *m_send;
 };
 
