@@ -14,6 +14,7 @@
 #include "screens/people/NoteSections.h"
 #include "screens/people/OrgRows.h"
 #include "screens/people/PersonAvatar.h"
+#include "screens/tasks/TaskRow.h"
 #include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
@@ -179,15 +180,8 @@ void PersonDetail::refresh() {
         box->setSpacing(6);
         box->addWidget(label(tr("You owe %1").arg(m_person.firstName()), TextStyles::headline(), NamedColor::Label, m_body));
         for (const WorkItem &t : WorkItem::ordered(owed)) {
-            QString line = t.title;
-            if (t.due && !t.due->isEmpty())
-                line += QStringLiteral(" \u00B7 ") + *t.due;
-            auto *row = new QHBoxLayout;
-            row->setSpacing(8);
-            row->addWidget(CardParts::symbol(QStringLiteral("circle"), 12,
-                                             NamedColors::color(NamedColor::SecondaryLabel, palette()), m_body));
-            row->addWidget(label(line, TextStyles::body(), NamedColor::Label, m_body), 1);
-            box->addLayout(row);
+            // The tasks page's own row: status, due date, meeting and actions work here too.
+            box->addWidget(new TaskRow(*m_model, m_nav, t, true, m_body));
             m_owed << t.title;
         }
         col->addLayout(box);

@@ -10,6 +10,7 @@
 #include "screens/people/PersonAvatar.h"
 #include "screens/people/PersonChip.h"
 #include "screens/people/PersonDetail.h"
+#include "screens/tasks/TaskRow.h"
 #include "screens/people/PersonRow.h"
 #include "widgets/Fonts.h"
 #include "widgets/LazyRows.h"
@@ -162,6 +163,10 @@ private Q_SLOTS:
         QCOMPARE(v->detail()->meetingRows(), QStringList({"Pricing review", "Platform standup"}));
         QCOMPARE(v->detail()->lastTimeText(), QString("Pricing review \u00B7 yesterday\nPrices hold for Q1."));
         QCOMPARE(v->detail()->owedTasks(), QStringList({"Send Dana the price sheet", "Ask Dana about legal"}));
+        // Owed tasks are the tasks page's rows: ticking one here changes the task.
+        const QList<TaskRow *> owedRows = v->detail()->findChildren<TaskRow *>();
+        QCOMPARE(owedRows.size(), 2);
+        QCOMPARE(owedRows[0]->titleLabel()->text(), QString("Send Dana the price sheet"));
         QVERIFY(v->detail()->sourcesText().startsWith("Look Dana up to see their role"));
         test::saveShot(v.get(), "people-light");
         v->setPalette(test::darkPalette());
