@@ -6,6 +6,13 @@
 #include "model/AppModel.h"
 #include "model/ask/AskChat.h"
 #include "model/navigation/MainNavigation.h"
+#include "screens/settings/SettingsForm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace doduvadiv::app {
 
@@ -62,6 +69,28 @@ void MainWindowController::adopt(MainWindowController &other, AppModel *model) {
 }
 
 void MainWindowController::showArchive() { m_navigation->setSection(MainNavigation::Section::Archive); }
+
+void MainWindowController::showSection(MainNavigation::Section section) { m_navigation->setSection(section); }
+
+void MainWindowController::showCalendarSettings() {
+    AppSettings::setSettingsTab(QStringLiteral("meetings"));
+    m_navigation->setSection(MainNavigation::Section::Settings);
+    if (!m_window)
+        return;
+    // Once the new page is laid out, its calendars section goes to the top.
+    QTimer::singleShot(0, m_window, [window = m_window] {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (FormSection *section : window->findChildren<FormSection *>()) {
+            if (section->header()->text() != QStringLiteral("Calendars"))
+                continue;
+            for (QWidget *w = section->parentWidget(); w; w = w->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                    scroll->verticalScrollBar()->setValue(section->mapTo(scroll->widget(), QPoint(0, 0)).y());
+                    return;
+                }
+        }
+    });
+}
 
 std::optional<QString> MainWindowController::selectedSpace() const { return m_navigation->space(); }
 
