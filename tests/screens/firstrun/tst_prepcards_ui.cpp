@@ -12,6 +12,7 @@
 #include "support/UiShots.h"
 #include "screens/setup/SetupParts.h"
 #include "widgets/BusyIndicator.h"
+#include "widgets/NamedColors.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -137,12 +138,14 @@ private Q_SLOTS:
         QCOMPARE(second->tone(), PrepReadiness::Tone::Green);
         QVERIFY(second->ring());
         QCOMPARE(second->ring()->score(), 70);
+        QCOMPARE(second->ring()->arcColor(), NamedColors::color(NamedColor::Green, second->palette()));
         QCOMPARE(second->actions(), (QStringList{QStringLiteral("Talking points"), QStringLiteral("Check again")}));
 
         // Found through its briefing's id.
         MeetingPrepCard *third = cards.card(planning);
         QVERIFY(third->ring());
         QCOMPARE(third->ring()->score(), 33);
+        QCOMPARE(third->ring()->arcColor(), NamedColors::color(NamedColor::Orange, third->palette()));
         QCOMPARE(third->tone(), PrepReadiness::Tone::Orange);
         QCOMPARE(third->readiness(), QStringLiteral("Not ready yet: 1 of 3 right. Reread the briefing and check again."));
         QCOMPARE(third->actions(), (QStringList{QStringLiteral("Briefing"), QStringLiteral("Check again")}));
@@ -159,9 +162,15 @@ private Q_SLOTS:
         QTest::mouseClick(second->button(QStringLiteral("Talking points")), Qt::LeftButton);
         QCOMPARE(model.briefings()->showingBriefing(), std::optional(pricing));
 
-        // "Brief me": the spinner while it is written, then the briefing's controls.
+        // "Brief me": once written, the briefing's controls.
         QTest::mouseClick(first->button(QStringLiteral("Brief me")), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(cards.card(design)->button(QStringLiteral("Briefing")), 30000);
+        // Written, a prep quiz is asked for at once; the reply holds no questions.
+        QTRY_VERIFY_WITH_TIMEOUT(model.briefings()->briefing(design).has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.practice()->writingPrepQuiz().isEmpty() &&
+                                     model.briefings()->writingBriefing().isEmpty(),
+                                 30000);
+        QTRY_COMPARE(cards.card(design)->actions(),
+                     (QStringList{QStringLiteral("Briefing"), QStringLiteral("Write prep quiz")}));
         QCOMPARE(cards.card(design)->readiness(), QStringLiteral("Read the briefing, then check you're ready."));
         QVERIFY(cards.card(design)->button(QStringLiteral("Write prep quiz"))->isEnabled());
     }
