@@ -6,7 +6,6 @@
 #include "model/AppModel.h"
 #include "model/ask/AskChat.h"
 #include "model/navigation/MainNavigation.h"
-#include "screens/settings/SettingsForm.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -80,9 +79,11 @@ void MainWindowController::showCalendarSettings() {
     // Once the new page is laid out, its calendars section goes to the top.
     QTimer::singleShot(0, m_window, [window = m_window] {
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (FormSection *section : window->findChildren<FormSection *>()) {
-            if (section->header()->text() != QStringLiteral("Calendars"))
+        // The section is found by its header's text: the window knows no screen.
+        for (QLabel *header : window->findChildren<QLabel *>()) {
+            if (header->text() != QStringLiteral("Calendars") || !header->parentWidget())
                 continue;
+            QWidget *section = header->parentWidget();
             for (QWidget *w = section->parentWidget(); w; w = w->parentWidget())
                 if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
                     scroll->verticalScrollBar()->setValue(section->mapTo(scroll->widget(), QPoint(0, 0)).y());
