@@ -10,7 +10,6 @@
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "llm/ClaudeCLI.h"
-#include "records/SampleMeeting.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -555,6 +554,22 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                            .log = m_log},
                                  this);
     connect(m_account, &AccountSession::refreshed, m_inbox, [this] { QCoro::connect(afterRefresh(), m_inbox, [] {}); });
+    m_firstRun = new FirstRun(FirstRun::Neighbours{.settings = m_settings,
+                                                   .meetings = m_meetings,
+                                                   .calendarService = m_services.calendar,
+                                                   .calendar = m_calendar,
+                                                   .live = m_live,
+                                                   .chat = m_askChat,
+                                                   .ask = m_askPipeline,
+                                                   .people = m_people,
+                                                   .servers = m_servers,
+                                                   .team = m_teams,
+                                                   .mainWindow = m_services.mainWindow.get(),
+                                                   .clock = m_clock,
+                                                   .demo = m_services.demo},
+                              this);
+    connect(m_teams, &TeamState::teamsChanged, m_firstRun, &FirstRun::progressChanged);
+    connect(m_account, &AccountSession::signedOut, m_firstRun, &FirstRun::progressChanged);
     // The end of every meeting refreshes the account.
     connect(m_live, &LiveMeeting::currentChanged, m_account, [this, wasLive = false]() mutable {
         const bool live = m_live->current().has_value();
@@ -749,7 +764,7 @@ void AppModel::takeStoredMeetings() {
         else
             m_meetings->load();
         // 6.
-        seedSampleMeeting();
+        m_firstRun->seedSampleMeeting();
         // 8. Briefs without a date take their meeting's start (not written back).
         m_index->setBriefs(
             CatchUp::datedBriefs(m_index->briefStore().load(), m_data->workItems(), m_meetings->meetings()));
@@ -916,19 +931,6 @@ void AppModel::reloadFromDisk() {
     m_recipes->loadMyRecipes();
     loadReadOnceFiles();
     scheduleReminders();
-}
-
-void AppModel::seedSampleMeeting() {
-    if (m_services.demo)
-        return;
-    const QString key = QStringLiteral("sampleMeetingSeeded");
-    if (AppSettings::flagOf(Settings::value(key)).value_or(false))
-        return;
-    Settings::setValue(key, true);
-    // A user who already has meetings never gets the sample.
-    if (!m_meetings->meetings().empty())
-        return;
-    m_meetings->upsert(SampleMeeting::record(sampleTitle, now()));
 }
 
 void AppModel::finishSetup() {

@@ -38,6 +38,7 @@
 #include "model/vocabulary/Vocabulary.h"
 #include "model/live/TermResearch.h"
 #include "model/practice/PrepPractice.h"
+#include "model/firstrun/FirstRun.h"
 #include "model/recipes/RecipeActions.h"
 #include "model/review/Coaching.h"
 #include "model/review/DailyReviewRun.h"
@@ -83,7 +84,6 @@ public:
     static inline const QString waitingStatus = QStringLiteral("Waiting for a meeting");
     static inline const QString callEndedReason = QStringLiteral("Call ended");
     static inline const QString quitReason = QStringLiteral("Doduvadiv quit");
-    static inline const QString sampleTitle = QStringLiteral("Sample: Platform standup");
 
     // Builds the model on a workspace's folder and runs the start-up sequence.
     AppModel(DataFolder folder, AppServices services, QObject *parent = nullptr);
@@ -185,8 +185,6 @@ public:
     // when `context` is gone by then).
     void whenStarted(QObject *context, std::function<void()> work);
 
-    // The sample meeting, once per install, for a user without meetings.
-    void seedSampleMeeting();
     // First-run setup is done: scan for servers and start detection.
     void finishSetup();
 
@@ -230,6 +228,8 @@ public:
     BrowserSignIn *browserSignIn() const { return m_signIn; }
     // The user's own and the team's recipes.
     RecipeActions *recipes() const { return m_recipes; }
+    // The getting-started checklist and the sample meeting.
+    FirstRun *firstRun() const { return m_firstRun; }
     // Team rules that run on this computer, once allowed here.
     MemberRuleRuns *memberRules() const { return m_memberRules; }
 
@@ -330,6 +330,7 @@ private:
     TeamGuides *m_guides = nullptr;
     TeamInbox *m_inbox = nullptr;
     RecipeActions *m_recipes = nullptr;
+    FirstRun *m_firstRun = nullptr;
     BrowserSignIn *m_signIn = nullptr;
     MemberRuleRuns *m_memberRules = nullptr;
     bool m_retired = false;

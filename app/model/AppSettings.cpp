@@ -421,9 +421,30 @@ void AppSettings::markFirstRun(const QString &step) {
     if (firstRunDone(step))
         return;
     Settings::setValue(QStringLiteral("firstRun.") + step, true);
+    bumpFirstRunRevision();
+}
+
+void AppSettings::bumpFirstRunRevision() {
     ++m_firstRunRevision;
     Q_EMIT firstRunRevisionChanged();
 }
+
+bool AppSettings::gettingStartedHidden() const {
+    return flagOf(Settings::value(QStringLiteral("gettingStartedHidden"))).value_or(false);
+}
+
+void AppSettings::setGettingStartedHidden(bool v) {
+    if (v == gettingStartedHidden())
+        return;
+    Settings::setValue(QStringLiteral("gettingStartedHidden"), v);
+    Q_EMIT gettingStartedHiddenChanged();
+}
+
+bool AppSettings::sampleMeetingSeeded() const {
+    return flagOf(Settings::value(QStringLiteral("sampleMeetingSeeded"))).value_or(false);
+}
+
+void AppSettings::setSampleMeetingSeeded() { Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true); }
 
 void AppSettings::bumpWorkspaceRevision() {
     ++m_workspaceRevision;

@@ -156,6 +156,15 @@ public:
     bool firstRunDone(const QString &step) const;
     void markFirstRun(const QString &step);
     qint64 firstRunRevision() const { return m_firstRunRevision; }
+    // Makes observers of the getting-started progress read it again (what it
+    // reads is not all observable: the calendar's access, for one).
+    void bumpFirstRunRevision();
+    // The getting-started checklist hidden on every page ("gettingStartedHidden").
+    bool gettingStartedHidden() const;
+    void setGettingStartedHidden(bool v);
+    // The one-time decision about the sample meeting was taken ("sampleMeetingSeeded").
+    bool sampleMeetingSeeded() const;
+    void setSampleMeetingSeeded();
 
     // Workspace names changed (renamed, named after the account).
     void bumpWorkspaceRevision();
@@ -235,6 +244,7 @@ Q_SIGNALS:
     void showingSignInSplashChanged();
     void agentRevisionChanged();
     void firstRunRevisionChanged();
+    void gettingStartedHiddenChanged();
     void workspaceRevisionChanged();
     void dismissedSpaceSuggestionsChanged();
     // After every assignment of a mirrored setting (changed or not), once its

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/navigation/MainNavigation.h"
+
 #include <QString>
 #include <optional>
 
@@ -33,6 +35,11 @@ public:
     // Switches the window to the artifacts section (the artifact shown is
     // the model's archive focus); the window is not brought forward.
     virtual void showArchive() {}
+    // Switches the window to a section, no meeting opened; the window is not
+    // brought forward (the user is in it).
+    virtual void showSection(MainNavigation::Section section) { (void)section; }
+    // Profile & Settings on the Meetings tab, at its calendars.
+    virtual void showCalendarSettings() {}
     // The space the window filters every page by; none for all spaces.
     virtual std::optional<QString> selectedSpace() const { return std::nullopt; }
 };

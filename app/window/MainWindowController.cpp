@@ -7,6 +7,12 @@
 #include "model/ask/AskChat.h"
 #include "model/navigation/MainNavigation.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
 namespace doduvadiv::app {
 
 MainWindowController::MainWindowController() : m_navigation(std::make_unique<MainNavigation>()) {}
@@ -62,6 +68,30 @@ void MainWindowController::adopt(MainWindowController &other, AppModel *model) {
 }
 
 void MainWindowController::showArchive() { m_navigation->setSection(MainNavigation::Section::Archive); }
+
+void MainWindowController::showSection(MainNavigation::Section section) { m_navigation->setSection(section); }
+
+void MainWindowController::showCalendarSettings() {
+    AppSettings::setSettingsTab(QStringLiteral("meetings"));
+    m_navigation->setSection(MainNavigation::Section::Settings);
+    if (!m_window)
+        return;
+    // Once the new page is laid out, its calendars section goes to the top.
+    QTimer::singleShot(0, m_window, [window = m_window] {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The section is found by its header's text: the window knows no screen.
+        for (QLabel *header : window->findChildren<QLabel *>()) {
+            if (header->text() != QStringLiteral("Calendars") || !header->parentWidget())
+                continue;
+            QWidget *section = header->parentWidget();
+            for (QWidget *w = section->parentWidget(); w; w = w->parentWidget())
+                if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+                    scroll->verticalScrollBar()->setValue(section->mapTo(scroll->widget(), QPoint(0, 0)).y());
+                    return;
+                }
+        }
+    });
+}
 
 std::optional<QString> MainWindowController::selectedSpace() const { return m_navigation->space(); }
 

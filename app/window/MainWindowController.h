@@ -37,6 +37,9 @@ public:
     void adopt(MainWindowController &other, AppModel *model);
     // The navigation's artifacts section and selected space.
     void showArchive() override;
+    void showSection(MainNavigation::Section section) override;
+    // "settingsTab" = "meetings", Settings, scrolled to the calendars.
+    void showCalendarSettings() override;
     std::optional<QString> selectedSpace() const override;
 
 private:

@@ -17,6 +17,10 @@ inline constexpr Step allSteps[] = {Step::Sample, Step::Calendar, Step::Record, 
 QString rawValue(Step step);
 // Exact, case-sensitive; absent for any other text.
 std::optional<Step> stepFrom(const QString &raw);
+// The checklist row's texts: its title, what it brings, its button's word.
+QString title(Step step);
+QString detail(Step step);
+QString action(Step step);
 
 struct Progress {
     bool openedSample = false;

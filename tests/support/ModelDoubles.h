@@ -18,6 +18,10 @@ struct WindowRecorder : PanelPresenter, MainWindowPresenter, SetupWindowPresente
     void close() override { calls << QStringLiteral("setup.close"); }
     std::optional<QString> space; // the window's selected space
     void showArchive() override { calls << QStringLiteral("main.archive"); }
+    void showSection(MainNavigation::Section section) override {
+        calls << QStringLiteral("main.section ") + MainNavigation::rawValue(section);
+    }
+    void showCalendarSettings() override { calls << QStringLiteral("main.calendarSettings"); }
     std::optional<QString> selectedSpace() const override { return space; }
 };
 

@@ -1,3 +1,4 @@
+#include "screens/firstrun/GettingStartedCard.h"
 #include "screens/home/HomeView.h"
 
 #include "screens/briefing/BriefingSheet.h"
@@ -82,6 +83,11 @@ HomeView::HomeView(AppModel &model, MainNavigation &nav, QWidget *parent)
 
     m_ask = new HomeAskBox(model, nav, content);
     column->addWidget(m_ask);
+    // The getting-started checklist, short, while no space is selected.
+    m_checklist = new GettingStartedCard(model, nav, true, content);
+    m_checklist->setPresent(!nav.space());
+    connect(&nav, &MainNavigation::spaceChanged, m_checklist, [card = m_checklist, n = &nav] { card->setPresent(!n->space()); });
+    column->addWidget(m_checklist);
 
     auto *split = new QWidget(content);
     m_columns = new SplitColumns(SplitColumns::Geometry{.ratio = 0.62, .spacing = 32, .minWidth = 760, .stackedSpacing = 28},

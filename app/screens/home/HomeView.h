@@ -15,6 +15,7 @@ class MainNavigation;
 namespace doduvadiv::app {
 
 class ClampedText;
+class GettingStartedCard;
 class CoachingSection;
 class DeadlinesSection;
 class HomeAskBox;
@@ -44,6 +45,7 @@ public:
     QStringList stripTexts() const;
     QStringList stripTooltips() const;
     HomeAskBox *askBox() const { return m_ask; }
+    GettingStartedCard *checklist() const { return m_checklist; }
     SplitColumns *columns() const { return m_columns; }
     QScrollArea *scrollArea() const { return m_scroll; }
     UpNextSection *upNext() const { return m_upNext; }
@@ -74,6 +76,7 @@ private:
     ClampedText *m_date;
     QList<ClampedText *> m_strip;
     HomeAskBox *m_ask;
+    GettingStartedCard *m_checklist;
     SplitColumns *m_columns;
     UpNextSection *m_upNext;
     DeadlinesSection *m_deadlines;

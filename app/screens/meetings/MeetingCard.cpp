@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/meetings/Format.h"
 #include "model/meetings/MeetingRules.h"
+#include "screens/firstrun/SampleTag.h"
 #include "records/SampleMeeting.h"
 #include "screens/home/ClampedText.h"
 #include "screens/meetings/MeetingParts.h"
@@ -120,7 +121,7 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
     m_title->setMinimumWidth(40);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     titleRow->addWidget(m_title, 1);
-    m_sample = MeetingParts::plain(QStringLiteral("Sample"), TextStyles::caption2(QFont::DemiBold), this);
+    m_sample = new SampleTag(this);
     titleRow->addWidget(m_sample);
     titleBlock->addLayout(titleRow);
     m_date = MeetingParts::plain(QString(), TextStyles::caption(), this);

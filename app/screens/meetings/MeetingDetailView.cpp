@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "model/meetings/Format.h"
 #include "records/SampleMeeting.h"
+#include "screens/firstrun/SampleMeetingBanner.h"
 #include "richtext/MenuTextView.h"
 #include "screens/coaching/CoachingList.h"
 #include "screens/meetings/MeetingHeader.h"
@@ -340,6 +341,9 @@ MeetingDetailView::MeetingDetailView(AppModel &model, MainNavigation &nav, QStri
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
+    m_sampleBanner = new SampleMeetingBanner(model, nav, m_column);
+    m_sampleBanner->hide();
+    column->addWidget(m_sampleBanner);
     m_header = new MeetingHeader(model, m_column);
     column->addWidget(m_header);
     m_tabBar = new QWidget(m_column);
@@ -456,6 +460,7 @@ void MeetingDetailView::reread() {
         m_markedSample = true;
         m_model->settings()->markFirstRun(QStringLiteral("sample"));
     }
+    m_sampleBanner->setVisible(SampleMeeting::isSample(*m));
     m_header->setMeeting(*m);
     m_offered = MeetingRules::tabs(*m);
     buildTabBar();

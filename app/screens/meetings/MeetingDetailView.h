@@ -28,6 +28,7 @@ namespace doduvadiv::app {
 class FollowUpCard;
 class LazyRows;
 class MeetingHeader;
+class SampleMeetingBanner;
 
 // One stored meeting in the main window: its header, a tab bar and the
 // chosen tab (hints, answers, recap, coaching, transcript), or "Meeting not
@@ -52,6 +53,7 @@ public:
     void selectTab(Tab tab);
 
     MeetingHeader *header() const { return m_header; }
+    SampleMeetingBanner *sampleBanner() const { return m_sampleBanner; }
     LazyRows *rows() const { return m_rows; }
     MeetingRowsModel *hintRows() const { return m_hintRows; }
     MeetingRowsModel *lineRows() const { return m_lineRows; }
@@ -80,6 +82,7 @@ private:
     QStackedWidget *m_stack;
     LazyRows *m_rows;
     QWidget *m_column;
+    SampleMeetingBanner *m_sampleBanner;
     MeetingHeader *m_header;
     QWidget *m_tabBar;
     QButtonGroup *m_tabGroup;

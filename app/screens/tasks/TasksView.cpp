@@ -3,6 +3,7 @@
 #include "screens/meetings/MeetingParts.h"
 #include "screens/setup/SetupParts.h"
 #include "screens/tasks/TaskRow.h"
+#include "screens/firstrun/GettingStartedCard.h"
 
 #include "model/AppModel.h"
 #include "model/meetings/TaskListModel.h"
@@ -140,6 +141,12 @@ TasksView::TasksView(AppModel &model, MainNavigation &nav, QWidget *parent)
     filters->addStretch(1);
     column->addLayout(filters);
 
+    m_checklist = new GettingStartedCard(model, nav, false, this);
+    auto *checklistRow = new QHBoxLayout;
+    checklistRow->setContentsMargins(20, 6, 20, 6);
+    checklistRow->addWidget(m_checklist);
+    column->addLayout(checklistRow);
+
     m_stack = new QStackedLayout;
     LazyRows::Delegate delegate;
     AppModel *m = &model;
@@ -209,8 +216,9 @@ void TasksView::add() {
 }
 
 bool TasksView::showsChecklist() const {
-    // Without the getting-started card on this page, it never shows here.
-    return false;
+    return m_model && m_nav &&
+           TaskRules::showsChecklist(filter(), m_nav->space(), m_model->settings()->gettingStartedHidden(),
+                                     m_model->firstRun()->gettingStarted());
 }
 
 QString TasksView::emptyTitle() const { return TaskRules::emptyTitle(filter()); }
@@ -228,6 +236,8 @@ void TasksView::changeEvent(QEvent *event) {
 }
 
 void TasksView::refresh() {
+    // Hidden and complete are the card's own rules.
+    m_checklist->setPresent(filter() == Filter::Open && m_nav && !m_nav->space());
     m_title->setText(title());
     m_add->setEnabled(TaskRules::canAdd(m_field->text()));
     m_flag->setIcon(Symbols::icon(m_flag->isChecked() ? QStringLiteral("flag.fill") : QStringLiteral("flag"),

@@ -21,6 +21,7 @@ class TaskListModel;
 
 namespace doduvadiv::app {
 
+class GettingStartedCard;
 class LazyRows;
 
 // The Tasks page: the tasks of the selected space that the status filter
@@ -41,8 +42,9 @@ public:
     TaskFilter *tasks() const { return m_tasks; }
     // Trims the typed text and adds it as a task; clears the field and the flag either way.
     void add();
-    // The getting-started card is due (the checklist is not part of this page yet).
+    // The getting-started card is due: open tasks of every space, not hidden, not complete.
     bool showsChecklist() const;
+    GettingStartedCard *checklist() const { return m_checklist; }
     QString emptyTitle() const;
     QString title() const;
 
@@ -73,6 +75,7 @@ private:
     QButtonGroup *m_segments = nullptr;
     QStackedLayout *m_stack = nullptr;
     LazyRows *m_list = nullptr;
+    GettingStartedCard *m_checklist = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyIcon = nullptr;
     QLabel *m_emptyTitle = nullptr;
