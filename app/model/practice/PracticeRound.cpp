@@ -39,6 +39,10 @@ std::vector<TermEntry> PracticeRound::learning() const {
     return out;
 }
 
+qsizetype PracticeRound::learningCount() const {
+    return std::count_if(m_entries.begin(), m_entries.end(), [](const TermEntry &e) { return !e.known; });
+}
+
 Quiz::Mode PracticeRound::mode() const { return Quiz::modeFrom(m_n.settings->quizMode()).value_or(Quiz::Mode::Mixed); }
 
 void PracticeRound::setMode(Quiz::Mode mode) { m_n.settings->setQuizMode(Quiz::rawValue(mode)); }

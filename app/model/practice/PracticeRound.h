@@ -82,6 +82,7 @@ public:
     const std::vector<TermEntry> &entries() const { return m_entries; }
     void setEntries(std::vector<TermEntry> entries);
     std::vector<TermEntry> learning() const;
+    qsizetype learningCount() const;
 
     Quiz::Mode mode() const;
     void setMode(Quiz::Mode mode);

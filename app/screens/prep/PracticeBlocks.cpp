@@ -153,7 +153,7 @@ QPushButton *NewRoundBlock::modeButton(Quiz::Mode mode) const {
 
 void NewRoundBlock::refresh() {
     const Quiz::Mode mode = m_round.mode();
-    m_intro->setText(PracticeTexts::intro(qsizetype(m_round.learning().size())));
+    m_intro->setText(PracticeTexts::intro(m_round.learningCount()));
     if (QAbstractButton *b = m_modes->button(int(mode)))
         b->setChecked(true);
     m_caption->setText(PracticeTexts::modeCaption(mode));
@@ -194,6 +194,12 @@ OverviewBlock::OverviewBlock(QWidget *parent) : QWidget(parent) {
 }
 
 void OverviewBlock::setReport(const Quiz::Report &report) {
+    // A change that leaves the figures as they were redraws nothing.
+    if (m_report && m_report->overall == report.overall && m_report->rounds == report.rounds &&
+        m_report->answers == report.answers && m_report->trend == report.trend && m_report->choice == report.choice &&
+        m_report->explain == report.explain && m_report->explainMatch == report.explainMatch)
+        return;
+    m_report = report;
     m_ring->setScore(int(report.overall));
     const QString trend = PracticeTexts::trend(report.trend);
     m_trend->setVisible(!trend.isEmpty());

@@ -75,6 +75,7 @@ private:
     PrepLabel *m_trend;
     QLabel *m_answers;
     QWidget *m_figures;
+    std::optional<Quiz::Report> m_report;
 };
 
 // The weak terms with "Practice these".

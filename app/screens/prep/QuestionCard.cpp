@@ -331,7 +331,9 @@ void QuestionCard::refresh() {
     for (int i = 0; i < m_options.size(); ++i) {
         auto *option = static_cast<OptionButton *>(m_options[i]);
         option->fill = PracticeRound::fill(i, r.picked(), m_question.correct);
-        option->setEnabled(!r.picked());
+        // Picked: the options stay drawn as they are (disabled would grey the verdict out) but take no more clicks.
+        option->setAttribute(Qt::WA_TransparentForMouseEvents, r.picked().has_value());
+        option->setCursor(r.picked() ? Qt::ArrowCursor : Qt::PointingHandCursor);
         QString mark;
         NamedColor tone = NamedColor::Green;
         if (option->fill == PracticeRound::Fill::Right)

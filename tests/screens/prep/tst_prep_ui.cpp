@@ -165,8 +165,8 @@ private Q_SLOTS:
         QCOMPARE(v->round()->picked(), std::optional<int>(wrong));
         QCOMPARE(card->optionFill(right).green() > card->optionFill(right).red(), true);
         QCOMPARE(qRound(card->optionFill(wrong).alphaF() * 100), 10);
-        for (QAbstractButton *option : card->options())
-            QVERIFY(!option->isEnabled());
+        QTest::mouseClick(card->options()[right], Qt::LeftButton);
+        QCOMPARE(v->round()->results().size(), size_t(1));
         QVERIFY(card->afterTexts().contains("Not quite"));
         shot(v.get(), "prep-choice-answered");
         // Return moves on; the next card is a new one.
