@@ -83,6 +83,18 @@ QString historyButton(bool showingAll, qsizetype count) {
 
 namespace {
 
+// The labels' texts of each row of a box.
+QList<QStringList> rowTexts(QWidget *rows) {
+    QList<QStringList> out;
+    for (QWidget *row : rows->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QStringList texts;
+        for (QLabel *l : row->findChildren<QLabel *>())
+            texts << l->text();
+        out << texts;
+    }
+    return out;
+}
+
 // Empties a box of rows, spacers included.
 QWidget *clearedRows(QWidget *rows) {
     while (QLayoutItem *item = rows->layout()->takeAt(0)) {
@@ -290,14 +302,7 @@ void WeakTermsBlock::setWeak(const std::vector<Quiz::WeakTerm> &weak) {
 }
 
 QList<QStringList> WeakTermsBlock::rows() const {
-    QList<QStringList> out;
-    for (QWidget *row : m_rows->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        QStringList texts;
-        for (QLabel *l : row->findChildren<QLabel *>())
-            texts << l->text();
-        out << texts;
-    }
-    return out;
+    return rowTexts(m_rows);
 }
 
 QList<PrepLabel *> WeakTermsBlock::rates() const {
@@ -364,14 +369,7 @@ void HistoryBlock::refresh() {
 }
 
 QList<QStringList> HistoryBlock::rows() const {
-    QList<QStringList> out;
-    for (QWidget *row : m_rows->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        QStringList texts;
-        for (QLabel *l : row->findChildren<QLabel *>())
-            texts << l->text();
-        out << texts;
-    }
-    return out;
+    return rowTexts(m_rows);
 }
 
 // ---- progress -----------------------------------------------------------------------------
