@@ -7,6 +7,7 @@
 #include "AskScreens.h"
 #include "ArtifactsScreens.h"
 #include "TaskScreens.h"
+#include "PrepScreens.h"
 
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
@@ -210,6 +211,7 @@ void AppDelegate::start() {
     registerAskScreens();
     registerArtifactsScreens();
     registerTaskScreens();
+    registerPrepScreens();
     MainView::registerSignInSplash(
         [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());

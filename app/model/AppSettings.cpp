@@ -45,6 +45,8 @@ const std::vector<AppSettings::Row> &AppSettings::table() {
          &S::meetingLanguageChanged},
         {QStringLiteral("sourcesTab"), QStringLiteral("sourcesTab"), K::Text, QStringLiteral("connected"), false,
          &S::sourcesTabChanged},
+        {QStringLiteral("quizMode"), QStringLiteral("quizMode"), K::Text, QStringLiteral("mixed"), false,
+         &S::quizModeChanged},
         {QStringLiteral("calendarKinds"), QStringLiteral("calendarKinds"), K::FlagMap, QVariantMap(), false,
          &S::calendarKindsChanged},
         {QStringLiteral("researchTermsAhead"), QStringLiteral("researchTermsAhead"), K::Flag, true, false,

@@ -99,6 +99,8 @@ public:
     bool aiFollowsAppLanguage() const { return flag(QStringLiteral("aiFollowsAppLanguage")); }
     QString meetingLanguage() const { return m_values.value(QStringLiteral("meetingLanguage")).toString(); }
     QString sourcesTab() const { return m_values.value(QStringLiteral("sourcesTab")).toString(); }
+    // The Prep page's practice mode as its raw value ("mixed", "choice", "explain").
+    QString quizMode() const { return m_values.value(QStringLiteral("quizMode")).toString(); }
     QHash<QString, bool> calendarKinds() const { return flagMap(QStringLiteral("calendarKinds")); }
     bool researchTermsAhead() const { return flag(QStringLiteral("researchTermsAhead")); }
     bool shareMeetingCounts() const { return flag(QStringLiteral("shareMeetingCounts")); }
@@ -125,6 +127,7 @@ public:
     void setMeetingLanguage(const QString &v) { assign(QStringLiteral("meetingLanguage"), v); }
     // The MCP servers screen's tab by its raw value; any text is kept, the screen reads what it knows.
     void setSourcesTab(const QString &v) { assign(QStringLiteral("sourcesTab"), v); }
+    void setQuizMode(const QString &v) { assign(QStringLiteral("quizMode"), v); }
     void setCalendarKinds(const QHash<QString, bool> &v) { assign(QStringLiteral("calendarKinds"), toMap(v)); }
     void setResearchTermsAhead(bool v) { assign(QStringLiteral("researchTermsAhead"), v); }
     void setShareMeetingCounts(bool v) { assign(QStringLiteral("shareMeetingCounts"), v); }
@@ -234,6 +237,7 @@ Q_SIGNALS:
     void aiFollowsAppLanguageChanged();
     void meetingLanguageChanged();
     void sourcesTabChanged();
+    void quizModeChanged();
     void calendarKindsChanged();
     void researchTermsAheadChanged();
     void shareMeetingCountsChanged();

@@ -12,6 +12,8 @@ const QHash<QString, QByteArray> &screenSymbols() {
          R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M4.5 11a7.5 7.5 0 0 1 13-4.5M19.5 13a7.5 7.5 0 0 1-13 4.5"/><path d="M18 3v4h-4M6 21v-4h4"/></svg>)"},
         {QStringLiteral("arrow.up.right"),
          R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M7 17L17 7M9 7h8v8"/></svg>)"},
+        {QStringLiteral("arrow.down.right"),
+         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M7 7l10 10M17 9v8H9"/></svg>)"},
         {QStringLiteral("bubble.left.and.text.bubble.right"),
          R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#000" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M3 4h11v8H8l-3.5 3V12H3z"/><path d="M17 8h4v9h-1.5v3L16 17h-6v-2"/><path d="M6 7h5M6 9.5h3" stroke-width="1.6"/></svg>)"},
         {QStringLiteral("checkmark.square"),

@@ -18,7 +18,14 @@
 
 namespace doduvadiv {
 
-PrepPractice::PrepPractice(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
+PrepPractice::PrepPractice(Neighbours neighbours, QObject *parent)
+    : QObject(parent), m_n(std::move(neighbours)),
+      m_rounds(new KeyedRows<Quiz::Round>([](const Quiz::Round &r) { return r.id; },
+                                          [](const Quiz::Round &r) { return r.title.value_or(QString()); }, this)) {
+    // Newest first; an appended round becomes one inserted row at the top.
+    connect(this, &PrepPractice::quizHistoryChanged, this,
+            [this] { m_rounds->update(std::vector<Quiz::Round>(m_history.rbegin(), m_history.rend())); });
+}
 
 QString PrepPractice::quizPath() const { return m_n.folder + QStringLiteral("/quiz.json"); }
 QString PrepPractice::historyPath() const { return m_n.folder + QStringLiteral("/quiz-history.json"); }
@@ -127,6 +134,12 @@ std::optional<Quiz::Round> PrepPractice::lastPrep(const QString &eventID) const 
 void PrepPractice::checkReady(const QString &eventID) {
     assignObservable(this, m_pendingPrep, std::optional<QString>(eventID), &PrepPractice::pendingPrepChanged);
     m_n.mainWindow->showPrep();
+}
+
+std::optional<QString> PrepPractice::takePendingPrep() {
+    std::optional<QString> taken = m_pendingPrep;
+    assignObservable(this, m_pendingPrep, std::optional<QString>(), &PrepPractice::pendingPrepChanged);
+    return taken;
 }
 
 // ---- the study guide ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "base/EventLog.h"
 #include "briefing/MeetingBriefing.h"
 #include "learning/StudyGuide.h"
+#include "model/team/KeyedRows.h"
 #include "quiz/Quiz.h"
 #include "records/TermEntry.h"
 
@@ -78,6 +79,10 @@ public:
     bool writingStudyGuide() const { return m_writingStudyGuide; }
     const QSet<QString> &writingPrepQuiz() const { return m_writingPrepQuiz; }
     const std::optional<QString> &pendingPrep() const { return m_pendingPrep; }
+    // Hands the pending readiness request over once: it is none afterwards.
+    std::optional<QString> takePendingPrep();
+    // The rounds of the history, newest first, as the history list reads them.
+    KeyedRows<Quiz::Round> *rounds() const { return m_rounds; }
 
     QString quizPath() const;
     QString historyPath() const;
@@ -104,6 +109,7 @@ private:
     bool m_writingStudyGuide = false;
     QSet<QString> m_writingPrepQuiz;
     std::optional<QString> m_pendingPrep;
+    KeyedRows<Quiz::Round> *m_rounds;
 };
 
 } // namespace doduvadiv
