@@ -99,6 +99,9 @@ public:
     bool aiFollowsAppLanguage() const { return flag(QStringLiteral("aiFollowsAppLanguage")); }
     QString meetingLanguage() const { return m_values.value(QStringLiteral("meetingLanguage")).toString(); }
     QString sourcesTab() const { return m_values.value(QStringLiteral("sourcesTab")).toString(); }
+    // The recipes page's tab and category as raw values; the page reads what it knows.
+    QString recipesTab() const { return m_values.value(QStringLiteral("recipesTab")).toString(); }
+    QString recipesCategory() const { return m_values.value(QStringLiteral("recipesCategory")).toString(); }
     QHash<QString, bool> calendarKinds() const { return flagMap(QStringLiteral("calendarKinds")); }
     bool researchTermsAhead() const { return flag(QStringLiteral("researchTermsAhead")); }
     bool shareMeetingCounts() const { return flag(QStringLiteral("shareMeetingCounts")); }
@@ -125,6 +128,8 @@ public:
     void setMeetingLanguage(const QString &v) { assign(QStringLiteral("meetingLanguage"), v); }
     // The MCP servers screen's tab by its raw value; any text is kept, the screen reads what it knows.
     void setSourcesTab(const QString &v) { assign(QStringLiteral("sourcesTab"), v); }
+    void setRecipesTab(const QString &v) { assign(QStringLiteral("recipesTab"), v); }
+    void setRecipesCategory(const QString &v) { assign(QStringLiteral("recipesCategory"), v); }
     void setCalendarKinds(const QHash<QString, bool> &v) { assign(QStringLiteral("calendarKinds"), toMap(v)); }
     void setResearchTermsAhead(bool v) { assign(QStringLiteral("researchTermsAhead"), v); }
     void setShareMeetingCounts(bool v) { assign(QStringLiteral("shareMeetingCounts"), v); }
@@ -225,6 +230,8 @@ Q_SIGNALS:
     void aiFollowsAppLanguageChanged();
     void meetingLanguageChanged();
     void sourcesTabChanged();
+    void recipesTabChanged();
+    void recipesCategoryChanged();
     void calendarKindsChanged();
     void researchTermsAheadChanged();
     void shareMeetingCountsChanged();

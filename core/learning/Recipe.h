@@ -30,6 +30,10 @@ struct Recipe {
     // everything; otherwise the name, description or prompt must contain it,
     // case aside.
     bool matches(const QString &search) const;
+    // What every screen shows as the name and description: the translatable
+    // texts of a built-in recipe known by id, the stored ones otherwise.
+    QString title() const;
+    QString blurb() const;
 
     // Strict: every key but "author" required, known category and origin;
     // throws DecodeError.
@@ -40,6 +44,8 @@ struct Recipe {
 
 QString rawValue(Recipe::Category category);
 std::optional<Recipe::Category> categoryFrom(const QString &raw);
+// "Across your week", "Customers", …: read anew each time, in the current language.
+QString title(Recipe::Category category);
 QString rawValue(Recipe::Origin origin);
 std::optional<Recipe::Origin> originFrom(const QString &raw);
 inline constexpr Recipe::Category allCategories[] = {Recipe::Category::Week,    Recipe::Category::Customers,
