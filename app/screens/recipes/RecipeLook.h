@@ -1,0 +1,33 @@
+#pragma once
+
+#include "widgets/Symbols.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QWidget>
+
+namespace doduvadiv::app::RecipeLook {
+
+// The red of a failure under the controls.
+inline QColor problem() { return QColor(0xD7, 0x37, 0x2F); }
+
+// A recipe's picture; a name we have no picture for (a later version's, a
+// teammate's) shows the picture of a new recipe.
+inline QPixmap symbol(const QString &name, int size, const QColor &tint, qreal dpr) {
+    const QPixmap known = Symbols::pixmap(name, size, tint, dpr);
+    return known.isNull() ? Symbols::pixmap(QStringLiteral("sparkles"), size, tint, dpr) : known;
+}
+
+inline QColor faded(QColor c, qreal alpha) {
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+inline void setTextColor(QWidget *w, const QColor &color) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    w->setPalette(pal);
+}
+
+} // namespace doduvadiv::app::RecipeLook
