@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace doduvadiv;
@@ -104,26 +105,34 @@ void keystrokes(AppModel &model) {
     view.grab();
     std::printf("  shown: %d own and team cards, %d built in\n", view.ownGrid()->count(), view.libraryGrid()->count());
     QLineEdit *search = view.searchField();
-    std::vector<double> typing, deleting;
+    std::vector<double> typing, deleting, cpu;
+    // The main thread's own CPU beside the wall clock: on a loaded machine the
+    // raster engine's waits for its helper threads show in the second only.
+    std::vector<double> filtering;
+    auto keystroke = [&](const std::function<void()> &edit) {
+        const double before = threadCpuMs();
+        const double ms = timed([&] {
+            filtering.push_back(timed(edit));
+            settle();
+            view.scrollArea()->viewport()->repaint();
+        });
+        cpu.push_back(threadCpuMs() - before);
+        return ms;
+    };
     const QStringList words = {QStringLiteral("pricing"), QStringLiteral("team"), QStringLiteral("week"),
                                QStringLiteral("digest 4"), QStringLiteral("zz")};
     for (int round = 0; round < 6; ++round)
         for (const QString &word : words) {
             for (const QChar c : word)
-                typing.push_back(timed([&] {
-                    search->insert(QString(c));
-                    settle();
-                    view.scrollArea()->viewport()->repaint();
-                }));
+                typing.push_back(keystroke([&] { search->insert(QString(c)); }));
             for (qsizetype i = 0; i < word.size(); ++i)
-                deleting.push_back(timed([&] {
-                    search->backspace();
-                    settle();
-                    view.scrollArea()->viewport()->repaint();
-                }));
+                deleting.push_back(keystroke([&] { search->backspace(); }));
         }
     print("typing a letter", figures(typing));
     print("deleting a letter", figures(deleting));
+    print("main-thread CPU per keystroke", figures(cpu));
+    print("of which the filters", figures(filtering));
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
     std::vector<double> all = typing;
     all.insert(all.end(), deleting.begin(), deleting.end());
     verdict(figures(all).p99 < 16, "p99 < 16 ms");

@@ -124,15 +124,12 @@ QString Recipe::request(const std::optional<QString> &company) const {
     return prompt + QStringLiteral("\n\nFocus on my meetings with ") + *company + QLatin1Char('.');
 }
 
-bool Recipe::matches(const QString &search) const {
-    const QString text = Text::trimmedBlanks(search);
-    if (text.isEmpty())
-        return true;
-    for (const QString *field : {&name, &description, &prompt})
-        if (field->contains(text, Qt::CaseInsensitive))
-            return true;
-    return false;
+QString Recipe::searchText() const {
+    // Fields apart, so a search never matches across the end of one.
+    return (name + QChar(0x1) + description + QChar(0x1) + prompt).toCaseFolded();
 }
+
+QString Recipe::query(const QString &search) { return Text::trimmedBlanks(search).toCaseFolded(); }
 
 QString Recipe::title() const {
     if (origin == Origin::BuiltIn)

@@ -29,7 +29,14 @@ struct Recipe {
     // Blank search text (tabs and space separators trimmed) matches
     // everything; otherwise the name, description or prompt must contain it,
     // case aside.
-    bool matches(const QString &search) const;
+    bool matches(const QString &search) const { return matchesQuery(searchText(), query(search)); }
+    // The same test in two halves, for searching many recipes with one text:
+    // the recipe's texts folded once, the search text trimmed and folded once.
+    QString searchText() const;
+    static QString query(const QString &search);
+    static bool matchesQuery(const QString &searchText, const QString &query) {
+        return query.isEmpty() || searchText.contains(query);
+    }
     // What every screen shows as the name and description: the translatable
     // texts of a built-in recipe known by id, the stored ones otherwise.
     QString title() const;

@@ -46,30 +46,33 @@ void RecipeFilterModel::setSearch(const QString &search) {
     if (search == m_search)
         return;
     m_search = search;
+    const QString query = Recipe::query(search);
+    if (query == m_query)
+        return;
+    m_query = query;
     invalidateFilter();
 }
 
 bool RecipeFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
-    return accepts(RecipeListModel::recipeAt(sourceModel()->index(sourceRow, 0, sourceParent)));
+    const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
+    return inGrid(Recipe::Origin(row.data(RecipeListModel::OriginRole).toInt()),
+                  Recipe::Category(row.data(RecipeListModel::CategoryRole).toInt())) &&
+           Recipe::matchesQuery(row.data(RecipeListModel::SearchTextRole).toString(), m_query);
 }
 
-bool RecipeFilterModel::accepts(const Recipe &recipe) const {
-    const bool builtIn = recipe.origin == Recipe::Origin::BuiltIn;
-    bool inGrid = false;
+bool RecipeFilterModel::inGrid(Recipe::Origin origin, Recipe::Category category) const {
+    const bool builtIn = origin == Recipe::Origin::BuiltIn;
     switch (m_tab) {
     case Tab::Discover:
         // The own-and-team grid only while no category narrows the library.
-        inGrid = m_section == Section::Library ? builtIn && (!m_category || recipe.category == *m_category)
-                                               : !builtIn && !m_category;
-        break;
+        return m_section == Section::Library ? builtIn && (!m_category || category == *m_category)
+                                             : !builtIn && !m_category;
     case Tab::Mine:
-        inGrid = m_section == Section::Own && recipe.origin == Recipe::Origin::Mine;
-        break;
+        return m_section == Section::Own && origin == Recipe::Origin::Mine;
     case Tab::Team:
-        inGrid = m_section == Section::Own && recipe.origin == Recipe::Origin::Team;
         break;
     }
-    return inGrid && recipe.matches(m_search);
+    return m_section == Section::Own && origin == Recipe::Origin::Team;
 }
 
 } // namespace doduvadiv

@@ -41,12 +41,13 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
-    bool accepts(const Recipe &recipe) const;
+    bool inGrid(Recipe::Origin origin, Recipe::Category category) const;
 
     Section m_section;
     Tab m_tab = Tab::Discover;
     std::optional<Recipe::Category> m_category;
     QString m_search;
+    QString m_query; // Recipe::query of the search
 };
 
 } // namespace doduvadiv

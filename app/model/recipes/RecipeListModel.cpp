@@ -3,12 +3,13 @@
 namespace doduvadiv {
 
 RecipeListModel::RecipeListModel(RecipeActions *actions, RecipeActions::List which, QObject *parent)
-    : QAbstractListModel(parent), m_actions(actions), m_which(which), m_rows(actions->list(which)) {
+    : QAbstractListModel(parent), m_actions(actions), m_which(which) {
+    setRows(actions->list(which));
     connect(actions, &RecipeActions::listReset, this, [this](RecipeActions::List list) {
         if (list != m_which || !m_actions)
             return;
         beginResetModel();
-        m_rows = m_actions->list(m_which);
+        setRows(m_actions->list(m_which));
         endResetModel();
     });
     connect(actions, &RecipeActions::rowRemoved, this, [this](RecipeActions::List list, int row) {
@@ -16,19 +17,31 @@ RecipeListModel::RecipeListModel(RecipeActions *actions, RecipeActions::List whi
             return;
         beginRemoveRows({}, row, row);
         m_rows.erase(m_rows.begin() + row);
+        m_search.erase(m_search.begin() + row);
         endRemoveRows();
     });
     connect(actions, &RecipeActions::rowInserted, this, [this](RecipeActions::List list, int row) {
         if (list != m_which || !m_actions || row < 0 || row > int(m_rows.size()))
             return;
         beginInsertRows({}, row, row);
-        m_rows.insert(m_rows.begin() + row, m_actions->list(m_which)[size_t(row)]);
+        const Recipe &added = m_actions->list(m_which)[size_t(row)];
+        m_rows.insert(m_rows.begin() + row, added);
+        m_search.insert(m_search.begin() + row, added.searchText());
         endInsertRows();
     });
 }
 
-RecipeListModel::RecipeListModel(std::vector<Recipe> fixed, QObject *parent)
-    : QAbstractListModel(parent), m_rows(std::move(fixed)) {}
+RecipeListModel::RecipeListModel(std::vector<Recipe> fixed, QObject *parent) : QAbstractListModel(parent) {
+    setRows(std::move(fixed));
+}
+
+void RecipeListModel::setRows(std::vector<Recipe> rows) {
+    m_rows = std::move(rows);
+    m_search.clear();
+    m_search.reserve(m_rows.size());
+    for (const Recipe &r : m_rows)
+        m_search.push_back(r.searchText());
+}
 
 int RecipeListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
@@ -49,6 +62,8 @@ QVariant RecipeListModel::data(const QModelIndex &index, int role) const {
         return int(r.origin);
     case CategoryRole:
         return int(r.category);
+    case SearchTextRole:
+        return m_search[size_t(index.row())];
     default:
         return {};
     }
@@ -60,7 +75,8 @@ QHash<int, QByteArray> RecipeListModel::roleNames() const {
             {RecipeRole, "recipe"},
             {IdRole, "id"},
             {OriginRole, "origin"},
-            {CategoryRole, "category"}};
+            {CategoryRole, "category"},
+            {SearchTextRole, "searchText"}};
 }
 
 } // namespace doduvadiv

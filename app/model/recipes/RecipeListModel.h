@@ -17,7 +17,7 @@ class RecipeListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Role { RecipeRole = Qt::UserRole + 1, IdRole, OriginRole, CategoryRole };
+    enum Role { RecipeRole = Qt::UserRole + 1, IdRole, OriginRole, CategoryRole, SearchTextRole };
 
     RecipeListModel(RecipeActions *actions, RecipeActions::List which, QObject *parent = nullptr);
     explicit RecipeListModel(std::vector<Recipe> fixed, QObject *parent = nullptr);
@@ -33,7 +33,10 @@ public:
 private:
     QPointer<RecipeActions> m_actions;
     RecipeActions::List m_which = RecipeActions::List::Mine;
+    void setRows(std::vector<Recipe> rows);
+
     std::vector<Recipe> m_rows;
+    std::vector<QString> m_search; // Recipe::searchText of each row
 };
 
 } // namespace doduvadiv

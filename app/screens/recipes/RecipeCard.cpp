@@ -81,9 +81,13 @@ QString RecipeCard::byline(const Recipe &recipe, bool showsCategory) {
 }
 
 int RecipeCard::height() {
-    const int text = QFontMetrics(titleFont()).lineSpacing() + 5 + 2 * QFontMetrics(blurbFont()).lineSpacing() + 5 +
-                     4 + std::max(QFontMetrics(bylineFont()).lineSpacing(), QFontMetrics(hintFont()).lineSpacing());
-    return 2 * padding + std::max(tile, text);
+    // The same fonts for the life of the program: worked out once.
+    static const int card = [] {
+        const int text = QFontMetrics(titleFont()).lineSpacing() + 5 + 2 * QFontMetrics(blurbFont()).lineSpacing() + 5 +
+                         4 + std::max(QFontMetrics(bylineFont()).lineSpacing(), QFontMetrics(hintFont()).lineSpacing());
+        return 2 * padding + std::max(tile, text);
+    }();
+    return card;
 }
 
 QRect RecipeCard::viewButtonRect(const QRect &card) {

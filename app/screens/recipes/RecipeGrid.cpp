@@ -90,8 +90,47 @@ void RecipeGrid::paintEvent(QPaintEvent *event) {
     const bool showsCategory = m_rows->showsCategory();
     for (int row = first; row <= last; ++row) {
         const Recipe r = recipe(row);
-        RecipeCard::paint(p, cardRect(row), r, showsCategory, m_hovered == r.id, palette(), devicePixelRatioF());
+        const QRect card = cardRect(row);
+        if (m_hovered == r.id)
+            RecipeCard::paint(p, card, r, showsCategory, true, palette(), devicePixelRatioF());
+        else
+            p.drawPixmap(card.topLeft(), picture(r, card.size(), showsCategory));
     }
+}
+
+const QPixmap &RecipeGrid::picture(const Recipe &recipe, const QSize &size, bool showsCategory) {
+    // Everything the card shows is in the key: an edited recipe keeps its id.
+    const QString key = QStringList{recipe.id,
+                                    recipe.name,
+                                    recipe.description,
+                                    recipe.symbol,
+                                    recipe.author.value_or(QString()),
+                                    QString::number(int(recipe.origin)),
+                                    QString::number(int(recipe.category)),
+                                    QString::number(size.width()),
+                                    QString::number(size.height()),
+                                    QString::number(showsCategory),
+                                    QString::number(devicePixelRatioF())}
+                            .join(QChar(0x1));
+    if (const QPixmap *kept = m_pictures.object(key))
+        return *kept;
+    const qreal dpr = devicePixelRatioF();
+    auto *drawn = new QPixmap(size * dpr);
+    drawn->setDevicePixelRatio(dpr);
+    drawn->fill(Qt::transparent);
+    {
+        QPainter p(drawn);
+        RecipeCard::paint(p, QRect(QPoint(0, 0), size), recipe, showsCategory, false, palette(), dpr);
+    }
+    m_pictures.insert(key, drawn);
+    return *m_pictures.object(key);
+}
+
+void RecipeGrid::changeEvent(QEvent *event) {
+    // Pictures drawn in other colours are of no use.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_pictures.clear();
+    QWidget::changeEvent(event);
 }
 
 void RecipeGrid::setHovered(const std::optional<QString> &id) {

@@ -192,11 +192,12 @@ RecipesView::RecipesView(AppModel &model, QWidget *parent) : QWidget(parent), m_
             menu->popup(at);
         });
     }
-    for (RecipeFilterModel *f : {m_own, m_builtIn}) {
-        connect(f, &QAbstractItemModel::rowsInserted, this, &RecipesView::refresh);
-        connect(f, &QAbstractItemModel::rowsRemoved, this, &RecipesView::refresh);
-        connect(f, &QAbstractItemModel::modelReset, this, &RecipesView::refresh);
-        connect(f, &QAbstractItemModel::layoutChanged, this, &RecipesView::refresh);
+    // A change of a list shows once, after the grids' filters took it; a
+    // search or tab refreshes once itself, not per range the filters report.
+    for (RecipeListModel *list : {m_mine, m_team}) {
+        connect(list, &QAbstractItemModel::rowsInserted, this, &RecipesView::refresh);
+        connect(list, &QAbstractItemModel::rowsRemoved, this, &RecipesView::refresh);
+        connect(list, &QAbstractItemModel::modelReset, this, &RecipesView::refresh);
     }
     connect(model.teams(), &TeamState::teamsChanged, this, &RecipesView::followTeam);
     connect(model.account(), &AccountSession::accountRevisionChanged, this, &RecipesView::followTeam);
@@ -304,6 +305,7 @@ void RecipesView::setSearch(const QString &text) {
         m_search->setText(text); // comes back here through textChanged
     for (RecipeFilterModel *f : {m_own, m_builtIn})
         f->setSearch(text);
+    refresh();
 }
 
 void RecipesView::refreshSegments() {
