@@ -88,15 +88,7 @@ RecipeEditor::RecipeEditor(AppModel &model, Recipe recipe, QWidget *parent)
         column->addWidget(editorCaption(tr("Teammates get the prompt only. It runs on each person's own meetings."), this));
     }
 
-    m_problem = new QLabel(this);
-    m_problem->setObjectName(QStringLiteral("problem"));
-    m_problem->setTextFormat(Qt::PlainText);
-    m_problem->setWordWrap(true);
-    m_problem->setFont(TextStyles::callout());
-    QPalette red = m_problem->palette();
-    red.setColor(QPalette::WindowText, RecipeLook::problem());
-    m_problem->setPalette(red);
-    m_problem->hide();
+    m_problem = RecipeLook::problemLabel(this);
     column->addWidget(m_problem);
 
     auto *buttons = new QHBoxLayout;

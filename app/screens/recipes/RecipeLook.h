@@ -1,8 +1,10 @@
 #pragma once
 
 #include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -28,6 +30,18 @@ inline void setTextColor(QWidget *w, const QColor &color) {
     pal.setColor(QPalette::WindowText, color);
     pal.setColor(QPalette::Text, color);
     w->setPalette(pal);
+}
+
+// The red line under the controls that says what failed; hidden while nothing did.
+inline QLabel *problemLabel(QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("problem"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(TextStyles::callout());
+    setTextColor(label, problem());
+    label->hide();
+    return label;
 }
 
 } // namespace doduvadiv::app::RecipeLook

@@ -67,8 +67,12 @@ public:
         viewport()->setAutoFillBackground(false);
     }
     void fit(int width) {
-        document()->setTextWidth(width);
-        setFixedHeight(std::clamp(int(document()->size().height()) + 2, 90, 240));
+        // Measured by the font: the document has no layout before it is shown.
+        const QFontMetrics fm(font());
+        const int textHeight =
+            fm.boundingRect(QRect(0, 0, width - 28 - 4, 100000), Qt::TextWordWrap, toPlainText()).height();
+        const int lines = std::max(1, textHeight / std::max(1, fm.lineSpacing()));
+        setFixedHeight(std::clamp(textHeight + 3 * lines + 28 + 4, 90, 240));
     }
 
 protected:

@@ -142,13 +142,7 @@ RecipesView::RecipesView(AppModel &model, QWidget *parent) : QWidget(parent), m_
     const PageColumn page = PageColumn::in(m_scroll, 1480);
     page.column->addWidget(buildHeader());
     page.column->addWidget(buildTabRow());
-    m_problemLabel = new QLabel(page.content);
-    m_problemLabel->setObjectName(QStringLiteral("problem"));
-    m_problemLabel->setTextFormat(Qt::PlainText);
-    m_problemLabel->setWordWrap(true);
-    m_problemLabel->setFont(TextStyles::callout());
-    RecipeLook::setTextColor(m_problemLabel, RecipeLook::problem());
-    m_problemLabel->hide();
+    m_problemLabel = RecipeLook::problemLabel(page.content);
     page.column->addWidget(m_problemLabel);
 
     auto *ownBlock = new QWidget(page.content);

@@ -289,8 +289,19 @@ private Q_SLOTS:
         for (QPushButton *b : sheet->findChildren<QPushButton *>())
             shownButtons << b->text();
         QCOMPARE(shownButtons, buttons);
-        QVERIFY(sheet->promptBox()->height() >= 90);
+        QCOMPARE(sheet->promptBox()->height(), 90);
         sheet->reject();
+        QTRY_VERIFY(!view->openPreview());
+    }
+
+    // A long prompt scrolls inside its box, which stops at 240.
+    void longPromptScrolls() {
+        auto view = shown();
+        Recipe r = own("long", "Long one", QString("Tell me everything about the launch. ").repeated(3000));
+        view->preview(r);
+        QTRY_VERIFY(view->openPreview());
+        QCOMPARE(view->openPreview()->promptBox()->height(), 240);
+        view->openPreview()->reject();
         QTRY_VERIFY(!view->openPreview());
     }
 
@@ -418,6 +429,22 @@ private Q_SLOTS:
         view->openPreview()->reject();
         view.reset();
         QApplication::setPalette(before);
+    }
+
+    // A refused delete shows the server's text in red; the next success takes it away.
+    void shareAndDeleteProblems() {
+        auto view = shown();
+        const Recipe team = model->recipes()->teamRecipes().front();
+        rig->server.script("POST", "workspaces/" + rig->alpha + "/recipes/t1/delete",
+                           test::FakeAccountServer::refusal(403, "Only the owner can delete this"));
+        view->remove(team);
+        QTRY_VERIFY_WITH_TIMEOUT(view->problemLabel()->isVisible(), 20000);
+        QCOMPARE(view->problemLabel()->text(), "Only the owner can delete this");
+        QCOMPARE(view->ownGrid()->count(), 2);
+        test::saveShot(view.get(), "recipes-delete-refused");
+        view->share(model->recipes()->myRecipes().front());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->problemLabel()->isVisible(), 20000);
+        QTRY_COMPARE(view->ownGrid()->count(), 3);
     }
 
     // Signed out: no Team segment; a stored Team tab selects nothing and shows the team's empty state.
