@@ -56,6 +56,19 @@ Company company(const QString &domain, int meetings) {
     return c;
 }
 
+// Recipe actions of their own over the model's neighbours: the model's
+// background team loads never touch them.
+std::unique_ptr<RecipeActions> actionsOf(AppModel &model, const Rig &rig, const QString &folder) {
+    return std::make_unique<RecipeActions>(RecipeActions::Neighbours{.account = model.account(),
+                                                                     .teams = model.teams(),
+                                                                     .settings = model.settings(),
+                                                                     .chat = model.askChat(),
+                                                                     .pipeline = model.askPipeline(),
+                                                                     .accounts = model.accounts(),
+                                                                     .mainWindow = rig.recorder.get(),
+                                                                     .folder = folder});
+}
+
 class TestRecipeLists : public QObject {
     Q_OBJECT
 
@@ -176,8 +189,10 @@ private Q_SLOTS:
         test::FakeTeamRecipes recipes(rig.server);
         recipes.recipes(rig.alpha) = {served("t1", "apple"), served("t2", "cherry")};
         auto model = rig.build();
-        RecipeActions *actions = model->recipes();
-        QTRY_COMPARE_WITH_TIMEOUT(actions->teamRecipes().size(), size_t(2), 20000);
+        const auto own = actionsOf(*model, rig, rig.env.path(""));
+        RecipeActions *actions = own.get();
+        doduvadiv::waitFor(actions->loadTeamRecipes());
+        QCOMPARE(actions->teamRecipes().size(), size_t(2));
         RecipeListModel rows(actions, RecipeActions::List::Team);
         QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
@@ -274,18 +289,11 @@ private Q_SLOTS:
         QCOMPARE(rows.index(0, 0).data().toString(), "First, edited");
 
         rig.env.writeFile("blocker", "a file where the folder would be");
-        RecipeActions blocked(RecipeActions::Neighbours{.account = model->account(),
-                                                        .teams = model->teams(),
-                                                        .settings = model->settings(),
-                                                        .chat = model->askChat(),
-                                                        .pipeline = model->askPipeline(),
-                                                        .accounts = model->accounts(),
-                                                        .mainWindow = rig.recorder.get(),
-                                                        .folder = rig.env.path("blocker")});
-        const std::optional<QString> failed = blocked.saveRecipe(recipe("c", "Third"));
+        const auto blocked = actionsOf(*model, rig, rig.env.path("blocker"));
+        const std::optional<QString> failed = blocked->saveRecipe(recipe("c", "Third"));
         QVERIFY(failed);
         QVERIFY2(failed->startsWith("Couldn't save the recipe: ") && failed->size() > 27, qPrintable(*failed));
-        QVERIFY(blocked.myRecipes().empty());
+        QVERIFY(blocked->myRecipes().empty());
     }
 
     // Which grid shows what, by tab, category and search.
