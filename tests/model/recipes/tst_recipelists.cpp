@@ -189,6 +189,8 @@ private Q_SLOTS:
         test::FakeTeamRecipes recipes(rig.server);
         recipes.recipes(rig.alpha) = {served("t1", "apple"), served("t2", "cherry")};
         auto model = rig.build();
+        // The team is known once the model's own first load is in.
+        QTRY_COMPARE_WITH_TIMEOUT(model->recipes()->teamRecipes().size(), size_t(2), 20000);
         const auto own = actionsOf(*model, rig, rig.env.path(""));
         RecipeActions *actions = own.get();
         doduvadiv::waitFor(actions->loadTeamRecipes());
