@@ -3,6 +3,7 @@
 #include "screens/sources/SourcesView.h"
 #include "SettingsScreen.h"
 #include "TeamScreens.h"
+#include "RecipeScreens.h"
 #include "GlossaryPeopleScreens.h"
 #include "AskScreens.h"
 #include "ArtifactsScreens.h"
@@ -207,6 +208,7 @@ void AppDelegate::start() {
                                  return new AccountsView(model, parent);
                              });
     registerTeamScreens();
+    registerRecipeScreens();
     registerGlossaryPeopleScreens();
     registerAskScreens();
     registerArtifactsScreens();

@@ -11,6 +11,7 @@
 //     1,500-meeting corpus: < 10 ms each, from the call to its end.
 // The first run of each is the headline; p50/p99 of the rest are printed beside it.
 #include "corpus.h"
+#include "memory_secrets.h"
 #include "started.h"
 #include "support/FakeAccountServer.h"
 
@@ -47,26 +48,6 @@
 using namespace doduvadiv;
 
 namespace {
-
-// The keyring in memory: the bench measures the team code, not the Secret Service.
-class MemorySecrets : public SecretStore {
-public:
-    std::optional<QByteArray> read(const QString &service, const QString &account, QString *) override {
-        const auto it = m_items.find(service + u'\n' + account);
-        return it == m_items.end() ? std::nullopt : std::optional<QByteArray>(*it);
-    }
-    bool remove(const QString &service, const QString &account, QString *) override {
-        m_items.remove(service + u'\n' + account);
-        return true;
-    }
-    bool write(const QString &service, const QString &account, const QByteArray &value, const QString &, QString *) override {
-        m_items.insert(service + u'\n' + account, value);
-        return true;
-    }
-
-private:
-    QHash<QString, QByteArray> m_items;
-};
 
 const QString me = QStringLiteral("me@team.test");
 
@@ -196,7 +177,7 @@ int main(int argc, char **argv) {
     const QString base = served[0], token = served[1], alpha = served[2];
     ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, base);
 
-    Keychain::setBackend(std::make_shared<MemorySecrets>());
+    Keychain::setBackend(std::make_shared<bench::MemorySecrets>());
     Keychain(std::nullopt).set(token, AccountSession::tokenAccount());
     Settings::setValue(AccountSession::accountKey, QStringLiteral(R"({"email":"me@team.test","name":"Me"})"));
     Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);

@@ -522,9 +522,16 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                      .clock = m_clock,
                                                      .demo = m_services.demo},
                               this);
-    m_recipes = new RecipeActions(
-        RecipeActions::Neighbours{.account = m_account, .teams = m_teams, .folder = m_folder, .demo = m_services.demo},
-        this);
+    m_recipes = new RecipeActions(RecipeActions::Neighbours{.account = m_account,
+                                                            .teams = m_teams,
+                                                            .settings = m_settings,
+                                                            .chat = m_askChat,
+                                                            .pipeline = m_askPipeline,
+                                                            .accounts = m_accounts,
+                                                            .mainWindow = m_services.mainWindow.get(),
+                                                            .folder = m_folder,
+                                                            .demo = m_services.demo},
+                                  this);
     m_inbox = new TeamInbox(TeamInbox::Neighbours{.account = m_account,
                                                   .teams = m_teams,
                                                   .glossary = m_glossary,

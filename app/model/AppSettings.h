@@ -101,6 +101,9 @@ public:
     QString sourcesTab() const { return m_values.value(QStringLiteral("sourcesTab")).toString(); }
     // The Prep page's practice mode as its raw value ("mixed", "choice", "explain").
     QString quizMode() const { return m_values.value(QStringLiteral("quizMode")).toString(); }
+    // The recipes page's tab and category as raw values; the page reads what it knows.
+    QString recipesTab() const { return m_values.value(QStringLiteral("recipesTab")).toString(); }
+    QString recipesCategory() const { return m_values.value(QStringLiteral("recipesCategory")).toString(); }
     QHash<QString, bool> calendarKinds() const { return flagMap(QStringLiteral("calendarKinds")); }
     bool researchTermsAhead() const { return flag(QStringLiteral("researchTermsAhead")); }
     bool shareMeetingCounts() const { return flag(QStringLiteral("shareMeetingCounts")); }
@@ -128,6 +131,8 @@ public:
     // The MCP servers screen's tab by its raw value; any text is kept, the screen reads what it knows.
     void setSourcesTab(const QString &v) { assign(QStringLiteral("sourcesTab"), v); }
     void setQuizMode(const QString &v) { assign(QStringLiteral("quizMode"), v); }
+    void setRecipesTab(const QString &v) { assign(QStringLiteral("recipesTab"), v); }
+    void setRecipesCategory(const QString &v) { assign(QStringLiteral("recipesCategory"), v); }
     void setCalendarKinds(const QHash<QString, bool> &v) { assign(QStringLiteral("calendarKinds"), toMap(v)); }
     void setResearchTermsAhead(bool v) { assign(QStringLiteral("researchTermsAhead"), v); }
     void setShareMeetingCounts(bool v) { assign(QStringLiteral("shareMeetingCounts"), v); }
@@ -238,6 +243,8 @@ Q_SIGNALS:
     void meetingLanguageChanged();
     void sourcesTabChanged();
     void quizModeChanged();
+    void recipesTabChanged();
+    void recipesCategoryChanged();
     void calendarKindsChanged();
     void researchTermsAheadChanged();
     void shareMeetingCountsChanged();

@@ -4,6 +4,7 @@
 #include "widgets/AskSymbols.h"
 #include "widgets/CardSymbols.h"
 #include "widgets/HomeSymbols.h"
+#include "widgets/RecipeSymbols.h"
 #include "widgets/ScreenSymbols.h"
 #include "widgets/SettingsSymbols.h"
 #include "widgets/TaskSymbols.h"
@@ -73,6 +74,7 @@ const QHash<QString, QByteArray> &bundled() {
         all.insert(cardSymbols());
         all.insert(settingsSymbols());
         all.insert(homeSymbols());
+        all.insert(recipeSymbols());
         all.insert(screenSymbols());
         all.insert(askSymbols());
         all.insert(archiveSymbols());

@@ -4,10 +4,53 @@
 #include "base/Text.h"
 #include "records/RecordJSON.h"
 
+#include <QCoreApplication>
+#include <QHash>
+
 namespace doduvadiv {
 
 namespace {
 const QString recipeCompanyPlaceholder = QStringLiteral("{company}");
+
+struct BuiltInText {
+    QString title;
+    QString blurb;
+};
+
+// Made once, in the language of that moment; only read afterwards.
+const QHash<QString, BuiltInText> &builtInText() {
+    static const QHash<QString, BuiltInText> table = [] {
+        auto tr = [](const char *text) { return QCoreApplication::translate("Recipe", text); };
+        return QHash<QString, BuiltInText>{
+            {QStringLiteral("recap-week"),
+             {tr("Recap my week"), tr("The week's meetings in a few bullets: decisions, open questions and what's next.")}},
+            {QStringLiteral("open-todos"),
+             {tr("List recent todos"), tr("Everything you said you'd do in recent meetings, still open.")}},
+            {QStringLiteral("suggest-topics"),
+             {tr("Suggest topics for my next 1:1"),
+              tr("What to raise next time, from what came up and what's still open.")}},
+            {QStringLiteral("coach-me"), {tr("Coach me"), tr("Honest feedback on how you ran your recent meetings.")}},
+            {QStringLiteral("revenue-review"),
+             {tr("Weekly revenue review"),
+              tr("Deal and account risks, plus expansion opportunities, from customer calls.")}},
+            {QStringLiteral("pipeline-prep"),
+             {tr("Pipeline prep"), tr("Key deal updates, risks and progress for a pipeline review.")}},
+            {QStringLiteral("product-feedback"),
+             {tr("Gather product feedback"),
+              tr("Feature requests, complaints and praise from customer calls, grouped by theme.")}},
+            {QStringLiteral("customer-health"),
+             {tr("Customer health check"),
+              tr("How things stand with a customer: sentiment, open issues and what they're waiting on.")}},
+            {QStringLiteral("call-prep"),
+             {tr("Prep for my next customer call"),
+              tr("History, open items and good questions before you talk to them again.")}},
+            {QStringLiteral("write-prd"), {tr("Write a PRD"), tr("A product requirements doc from what was discussed.")}},
+            {QStringLiteral("weekly-update"),
+             {tr("Write my weekly update"), tr("A status update for your manager or team, from this week's meetings.")}},
+        };
+    }();
+    return table;
+}
 } // namespace
 
 QString rawValue(Recipe::Category category) {
@@ -33,6 +76,24 @@ std::optional<Recipe::Category> categoryFrom(const QString &raw) {
         if (rawValue(c) == raw)
             return c;
     return std::nullopt;
+}
+
+QString title(Recipe::Category category) {
+    switch (category) {
+    case Recipe::Category::Week:
+        return QCoreApplication::translate("Recipe", "Across your week");
+    case Recipe::Category::Customers:
+        return QCoreApplication::translate("Recipe", "Customers");
+    case Recipe::Category::Sales:
+        return QCoreApplication::translate("Recipe", "Sales");
+    case Recipe::Category::Product:
+        return QCoreApplication::translate("Recipe", "Product");
+    case Recipe::Category::Coaching:
+        return QCoreApplication::translate("Recipe", "Coaching");
+    case Recipe::Category::Writing:
+        break;
+    }
+    return QCoreApplication::translate("Recipe", "Writing");
 }
 
 QString rawValue(Recipe::Origin origin) {
@@ -63,14 +124,25 @@ QString Recipe::request(const std::optional<QString> &company) const {
     return prompt + QStringLiteral("\n\nFocus on my meetings with ") + *company + QLatin1Char('.');
 }
 
-bool Recipe::matches(const QString &search) const {
-    const QString text = Text::trimmedBlanks(search);
-    if (text.isEmpty())
-        return true;
-    for (const QString *field : {&name, &description, &prompt})
-        if (field->contains(text, Qt::CaseInsensitive))
-            return true;
-    return false;
+QString Recipe::searchText() const {
+    // Fields apart, so a search never matches across the end of one.
+    return (name + QChar(0x1) + description + QChar(0x1) + prompt).toCaseFolded();
+}
+
+QString Recipe::query(const QString &search) { return Text::trimmedBlanks(search).toCaseFolded(); }
+
+QString Recipe::title() const {
+    if (origin == Origin::BuiltIn)
+        if (const auto found = builtInText().constFind(id); found != builtInText().constEnd())
+            return found->title;
+    return name;
+}
+
+QString Recipe::blurb() const {
+    if (origin == Origin::BuiltIn)
+        if (const auto found = builtInText().constFind(id); found != builtInText().constEnd())
+            return found->blurb;
+    return description;
 }
 
 Recipe Recipe::fromJson(const QJsonObject &object) {

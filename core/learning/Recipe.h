@@ -29,7 +29,18 @@ struct Recipe {
     // Blank search text (tabs and space separators trimmed) matches
     // everything; otherwise the name, description or prompt must contain it,
     // case aside.
-    bool matches(const QString &search) const;
+    bool matches(const QString &search) const { return matchesQuery(searchText(), query(search)); }
+    // The same test in two halves, for searching many recipes with one text:
+    // the recipe's texts folded once, the search text trimmed and folded once.
+    QString searchText() const;
+    static QString query(const QString &search);
+    static bool matchesQuery(const QString &searchText, const QString &query) {
+        return query.isEmpty() || searchText.contains(query);
+    }
+    // What every screen shows as the name and description: the translatable
+    // texts of a built-in recipe known by id, the stored ones otherwise.
+    QString title() const;
+    QString blurb() const;
 
     // Strict: every key but "author" required, known category and origin;
     // throws DecodeError.
@@ -40,6 +51,8 @@ struct Recipe {
 
 QString rawValue(Recipe::Category category);
 std::optional<Recipe::Category> categoryFrom(const QString &raw);
+// "Across your week", "Customers", …: read anew each time, in the current language.
+QString title(Recipe::Category category);
 QString rawValue(Recipe::Origin origin);
 std::optional<Recipe::Origin> originFrom(const QString &raw);
 inline constexpr Recipe::Category allCategories[] = {Recipe::Category::Week,    Recipe::Category::Customers,

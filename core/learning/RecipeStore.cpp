@@ -21,7 +21,7 @@ std::vector<Recipe> RecipeStore::read(bool *unreadable) const {
 
 std::vector<Recipe> RecipeStore::all() const { return read(nullptr); }
 
-bool RecipeStore::save(Recipe recipe) const {
+bool RecipeStore::save(Recipe recipe, QString *failure) const {
     recipe.origin = Recipe::Origin::Mine;
     recipe.canDelete = true;
     bool unreadable = false;
@@ -31,7 +31,7 @@ bool RecipeStore::save(Recipe recipe) const {
         *same = std::move(recipe);
     else
         recipes.push_back(std::move(recipe));
-    return write(recipes, unreadable);
+    return write(recipes, unreadable, failure);
 }
 
 bool RecipeStore::remove(const QString &id) const {
@@ -41,10 +41,11 @@ bool RecipeStore::remove(const QString &id) const {
     return write(recipes, unreadable);
 }
 
-bool RecipeStore::write(const std::vector<Recipe> &recipes, bool unreadable) const {
+bool RecipeStore::write(const std::vector<Recipe> &recipes, bool unreadable, QString *failure) const {
     if (recipes.empty())
         return StoreFile::remove(path, unreadable);
-    return StoreFile::write(path, unreadable, QJsonDocument(JSON::toValue(recipes).toArray()), JSON::Format::Compact);
+    return StoreFile::write(path, unreadable, QJsonDocument(JSON::toValue(recipes).toArray()), JSON::Format::Compact,
+                            failure);
 }
 
 } // namespace doduvadiv

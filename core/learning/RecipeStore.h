@@ -19,15 +19,16 @@ struct RecipeStore {
 
     std::vector<Recipe> all() const;
     // Adds the recipe as the user's own, or replaces the stored one with its
-    // id in place. False (logged) when nothing was written.
-    bool save(Recipe recipe) const;
+    // id in place. False (logged, the reason in `failure` when given) when
+    // nothing was written.
+    bool save(Recipe recipe, QString *failure = nullptr) const;
     // Removes every recipe with that id, rewriting the rest.
     bool remove(const QString &id) const;
 
 private:
     std::vector<Recipe> read(bool *unreadable) const;
     // Writes the whole list; an empty list removes the file.
-    bool write(const std::vector<Recipe> &recipes, bool unreadable) const;
+    bool write(const std::vector<Recipe> &recipes, bool unreadable, QString *failure = nullptr) const;
 };
 
 } // namespace doduvadiv

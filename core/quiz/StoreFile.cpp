@@ -59,17 +59,24 @@ void markReadable(const QString &path, bool readable) {
         files.stamps.remove(path);
 }
 
-bool write(const QString &path, bool unreadable, const QJsonDocument &document, JSON::Format format) {
+bool write(const QString &path, bool unreadable, const QJsonDocument &document, JSON::Format format,
+           QString *failure) {
     return write(path, unreadable,
-                 document.toJson(format == JSON::Format::Pretty ? QJsonDocument::Indented : QJsonDocument::Compact));
+                 document.toJson(format == JSON::Format::Pretty ? QJsonDocument::Indented : QJsonDocument::Compact),
+                 failure);
 }
 
-bool write(const QString &path, bool unreadable, const QByteArray &bytes) {
-    if (!JSON::beforeSave(path, unreadable))
+bool write(const QString &path, bool unreadable, const QByteArray &bytes, QString *failure) {
+    if (!JSON::beforeSave(path, unreadable)) {
+        if (failure)
+            *failure = QStringLiteral("the unreadable file could not be kept aside");
         return false;
-    if (const std::optional<QString> failure = JSON::writeBytes(path, bytes)) {
+    }
+    if (const std::optional<QString> reason = JSON::writeBytes(path, bytes)) {
         markReadable(path, false);
-        logSaveFailure(path, *failure);
+        logSaveFailure(path, *reason);
+        if (failure)
+            *failure = *reason;
         return false;
     }
     markReadable(path, true);

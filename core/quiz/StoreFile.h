@@ -54,9 +54,10 @@ template <typename Decode> bool isUnreadable(const QString &path, Decode decode)
 
 // Writes the document atomically after keeping an unreadable file aside.
 // False, with "error: couldn't save <name>: <reason>" in the event log, when
-// nothing was written.
-bool write(const QString &path, bool unreadable, const QJsonDocument &document, JSON::Format format);
-bool write(const QString &path, bool unreadable, const QByteArray &bytes);
+// nothing was written; the reason also goes to `failure` when given.
+bool write(const QString &path, bool unreadable, const QJsonDocument &document, JSON::Format format,
+           QString *failure = nullptr);
+bool write(const QString &path, bool unreadable, const QByteArray &bytes, QString *failure = nullptr);
 // Removes the file (a store with nothing to keep has no file), keeping an
 // unreadable one aside instead. A missing file is fine.
 bool remove(const QString &path, bool unreadable);

@@ -45,17 +45,20 @@ std::optional<AccountActions::Request> AccountActions::customerQuestion(const QS
     const QString q = text.trimmed();
     if (q.isEmpty())
         return std::nullopt;
+    return Request{
+        .prompt = q + QStringLiteral("\n\n") + scope(company), .display = q, .contextIDs = contextIDs(company, all)};
+}
+
+QStringList AccountActions::contextIDs(const Company *company, const std::vector<Company> &all) {
+    if (company)
+        return company->meetingIDs.mid(0, contextLimit);
     QStringList ids;
-    if (company) {
-        ids = company->meetingIDs.mid(0, contextLimit);
-    } else {
-        for (const Company &c : all) {
-            ids += c.meetingIDs.mid(0, contextLimit - ids.size());
-            if (ids.size() >= contextLimit)
-                break;
-        }
+    for (const Company &c : all) {
+        ids += c.meetingIDs.mid(0, contextLimit - ids.size());
+        if (ids.size() >= contextLimit)
+            break;
     }
-    return Request{.prompt = q + QStringLiteral("\n\n") + scope(company), .display = q, .contextIDs = ids};
+    return ids;
 }
 
 void AccountActions::askCustomers(const QString &text, const std::optional<Company> &company) {

@@ -62,6 +62,9 @@ class AccountActions : public QObject {
     // the meetings of a question across accounts.
     static std::optional<Request> customerQuestion(const QString &text, const Company *company,
                                                    const std::vector<Company> &all);
+    // The meetings a question hands over: the company's, or every company's
+    // one after another; at most the first `contextLimit`.
+    static QStringList contextIDs(const Company *company, const std::vector<Company> &all);
     // The sentence that closes the prompt: what the answer draws on.
     static QString scope(const Company *company);
 

@@ -1,6 +1,10 @@
 #include "model/recipes/RecipeActions.h"
 
+#include "model/AppSettings.h"
 #include "model/Observable.h"
+#include "model/Presenters.h"
+#include "model/ask/AskChat.h"
+#include "model/ask/AskPipeline.h"
 #include "model/team/AccountSession.h"
 #include "model/team/TeamState.h"
 
@@ -15,14 +19,34 @@
 
 namespace doduvadiv {
 
+namespace {
+// Recipes that read the customer calls run over every company's meetings.
+bool acrossCustomers(const Recipe &recipe) {
+    return recipe.category == Recipe::Category::Customers || recipe.category == Recipe::Category::Sales ||
+           recipe.category == Recipe::Category::Product;
+}
+} // namespace
+
 RecipeActions::RecipeActions(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 QString RecipeActions::storePath() const { return QDir(m_n.folder).filePath(QStringLiteral("recipes.json")); }
 
-void RecipeActions::loadMyRecipes() { assignObservable(this, m_mine, RecipeStore(storePath()).all(), &RecipeActions::myRecipesChanged); }
+void RecipeActions::loadMyRecipes() {
+    if (assignObservable(this, m_mine, RecipeStore(storePath()).all(), &RecipeActions::myRecipesChanged))
+        Q_EMIT listReset(List::Mine);
+}
 
 void RecipeActions::setTeam(std::vector<Recipe> recipes) {
-    assignObservable(this, m_team, std::move(recipes), &RecipeActions::teamRecipesChanged);
+    if (assignObservable(this, m_team, std::move(recipes), &RecipeActions::teamRecipesChanged))
+        Q_EMIT listReset(List::Team);
+}
+
+void RecipeActions::removeTeam(const QString &id) {
+    for (int row = int(m_team.size()) - 1; row >= 0; --row)
+        if (m_team[size_t(row)].id == id) {
+            m_team.erase(m_team.begin() + row);
+            Q_EMIT rowRemoved(List::Team, row);
+        }
 }
 
 QCoro::Task<std::optional<QString>> RecipeActions::deleteRecipe(Recipe recipe) {
@@ -47,9 +71,11 @@ QCoro::Task<std::optional<QString>> RecipeActions::deleteRecipe(Recipe recipe) {
     }
     if (!self)
         co_return std::nullopt;
-    std::vector<Recipe> kept = m_team;
-    std::erase_if(kept, [&](const Recipe &r) { return r.id == recipe.id; });
-    setTeam(std::move(kept));
+    ++m_teamEdits;
+    const size_t before = m_team.size();
+    removeTeam(recipe.id);
+    if (m_team.size() != before)
+        Q_EMIT teamRecipesChanged();
     co_return std::nullopt;
 }
 
@@ -69,14 +95,30 @@ QCoro::Task<std::optional<QString>> RecipeActions::shareRecipe(Recipe recipe) {
     }
     if (!self)
         co_return std::nullopt;
-    std::vector<Recipe> list = m_team;
-    std::erase_if(list, [&](const Recipe &r) { return r.id == shared.id; });
-    list.push_back(std::move(shared));
+    ++m_teamEdits;
+    removeTeam(shared.id);
+    const std::vector<Recipe> kept = m_team;
+    std::vector<Recipe> sorted = kept;
+    sorted.push_back(shared);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(list.begin(), list.end(),
+    std::stable_sort(sorted.begin(), sorted.end(),
                      [&](const Recipe &a, const Recipe &b) { return collator.compare(a.name, b.name) < 0; });
-    setTeam(std::move(list));
+    const auto at = std::find_if(sorted.begin(), sorted.end(), [&](const Recipe &r) { return r.id == shared.id; });
+    const int row = int(at - sorted.begin());
+    std::vector<Recipe> others = sorted;
+    others.erase(others.begin() + row);
+    if (others == kept) {
+        // Only the new entry moves in: one row, the others stay put.
+        m_team.insert(m_team.begin() + row, std::move(shared));
+        Q_EMIT rowInserted(List::Team, row);
+        Q_EMIT teamRecipesChanged();
+    } else {
+        // A list loaded in the server's order is sorted now as a whole.
+        m_team = std::move(sorted);
+        Q_EMIT teamRecipesChanged();
+        Q_EMIT listReset(List::Team);
+    }
     co_return std::nullopt;
 }
 
@@ -89,16 +131,63 @@ QCoro::Task<void> RecipeActions::loadTeamRecipes() {
         co_return;
     }
     QPointer<RecipeActions> self(this);
+    const quint64 load = ++m_teamLoads;
+    const quint64 edits = m_teamEdits;
     std::vector<Recipe> loaded;
     try {
         loaded = co_await Recipes::team(*team, m_n.account->token());
     } catch (const std::exception &) {
         co_return;
     }
-    // A sign-out or a team switch meanwhile: this answer is not the team's now.
-    if (!self || !m_n.account->signedIn() || m_n.teams->activeTeamID() != team)
+    // A sign-out or a team switch meanwhile: this answer is not the team's now;
+    // a newer load or a share or delete since knows better.
+    if (!self || !m_n.account->signedIn() || m_n.teams->activeTeamID() != team || load != m_teamLoads ||
+        edits != m_teamEdits)
         co_return;
     setTeam(std::move(loaded));
+}
+
+std::optional<QString> RecipeActions::saveRecipe(const Recipe &recipe) {
+    QString failure;
+    const bool saved = RecipeStore(storePath()).save(recipe, &failure);
+    loadMyRecipes();
+    if (saved)
+        return std::nullopt;
+    return tr("Couldn't save the recipe: %1").arg(failure);
+}
+
+QCoro::Task<std::optional<QString>> RecipeActions::saveFromEditor(Recipe recipe, bool share) {
+    const bool team = recipe.origin == Recipe::Origin::Team;
+    if (team || share) {
+        QPointer<RecipeActions> self(this);
+        const std::optional<QString> problem = co_await shareRecipe(recipe);
+        if (problem || team || !self)
+            co_return problem;
+    }
+    co_return saveRecipe(recipe);
+}
+
+AccountActions::Request RecipeActions::runRequest(const Recipe &recipe, const Company *company,
+                                                  const std::vector<Company> &all) {
+    static const std::vector<Company> none;
+    const std::optional<QString> name = company ? std::optional<QString>(company->name()) : std::nullopt;
+    return AccountActions::Request{
+        .prompt = recipe.request(name),
+        .display = name ? recipe.title() + QStringLiteral(" · ") + *name : recipe.title(),
+        .contextIDs = AccountActions::contextIDs(company, company || acrossCustomers(recipe) ? all : none),
+    };
+}
+
+void RecipeActions::runRecipe(const Recipe &recipe, const std::optional<Company> &company) {
+    m_n.settings->markFirstRun(QStringLiteral("recipe"));
+    m_n.chat->startFreshChat();
+    Q_EMIT m_n.chat->askWanted();
+    m_n.mainWindow->show(std::nullopt);
+    static const std::vector<Company> none;
+    const bool needsAll = !company && acrossCustomers(recipe);
+    const AccountActions::Request request =
+        runRequest(recipe, company ? &*company : nullptr, needsAll ? m_n.accounts->customerCompanies() : none);
+    m_n.pipeline->ask(request.prompt, request.display, false, request.contextIDs, false, std::nullopt);
 }
 
 } // namespace doduvadiv

@@ -1,4 +1,5 @@
 #include "screens/ask/ChatView.h"
+#include "screens/recipes/RecipeChips.h"
 
 #include "model/AppModel.h"
 #include "screens/ask/AskLook.h"
@@ -261,6 +262,7 @@ QWidget *ChatView::buildStartPage() {
     col->addWidget(m_greeting);
     m_bigComposer = new ComposerCard(*this, true, column);
     col->addWidget(m_bigComposer);
+    col->addWidget(RecipeChips::forAskStart(*m_model, *m_nav, column));
 
     m_recentsBox = new QWidget(column);
     m_recentsLayout = new QVBoxLayout(m_recentsBox);
