@@ -121,6 +121,30 @@ void large(AppModel &model) {
     const QString text = guide(1024 * 1024);
     std::printf("(c) One keystroke in a %.0f KB guide until the preview has repainted\n", double(text.size()) / 1024);
     std::vector<double> opened;
+    std::vector<double> alone;
+    alone.push_back(timed([&] {
+        QScrollArea area;
+        auto *view = new MarkdownView;
+        view->setSoftBreaks(false);
+        view->setMarkdown(text);
+        area.setWidget(view);
+        area.setWidgetResizable(true);
+        area.resize(360, 500);
+        area.show();
+        settle();
+        area.grab();
+    }));
+    print("preview alone", figures(alone));
+    std::vector<double> plain;
+    plain.push_back(timed([&] {
+        QPlainTextEdit edit;
+        edit.setPlainText(text);
+        edit.resize(360, 500);
+        edit.show();
+        settle();
+        edit.grab();
+    }));
+    print("text alone", figures(plain));
     opened.push_back(timed([&] { Editor e(model, text); }));
     Editor e(model, text);
     std::vector<double> ms;
