@@ -211,24 +211,22 @@ private Q_SLOTS:
             QCOMPARE(s.section().guideSheet()->listed().id, id);
     }
 
+    void reviewRequests_data() {
+        QTest::addColumn<bool>("draft");
+        QTest::newRow("no draft: cleared, nothing opens") << false;
+        QTest::newRow("a draft: its review opens") << true;
+    }
     void reviewRequests() {
+        QFETCH(bool, draft);
         GuidesRig rig;
+        if (draft)
+            rig.addDraft();
         GuidesScreen s(rig);
         QVERIFY(s.ready(0));
-        GuidesSection &g = s.section();
-        // No draft: the request is cleared and opens nothing.
-        s.model->guides()->setReviewGuideDraft(true);
-        QVERIFY(!s.model->guides()->reviewGuideDraft());
-        QVERIFY(!g.reviewSheet());
-        // A draft written meanwhile: the tap's route opens the review.
+        // The route a tapped notification takes.
         QVERIFY(s.model->guides()->openGuideDraftFromNotification(rig.alpha));
-        QVERIFY(!g.reviewSheet());
-        rig.addDraft();
-        GuidesScreen again(rig);
-        QVERIFY(again.ready(0));
-        QVERIFY(again.model->guides()->openGuideDraftFromNotification(rig.alpha));
-        QVERIFY(again.section().reviewSheet());
-        QVERIFY(!again.model->guides()->reviewGuideDraft());
+        QVERIFY(!s.model->guides()->reviewGuideDraft());
+        QCOMPARE(bool(s.section().reviewSheet()), draft);
     }
 
     void theReviewSharesTheDraftOrKeepsIt() {

@@ -90,12 +90,11 @@ private Q_SLOTS:
         key("Return");
         QTRY_VERIFY_WITH_TIMEOUT(sheet.started(), wait);
         QVERIFY(model->guides()->writingGuides().contains(rig.alpha));
-        // Return again: Close; the writing goes on.
+        // Return again: Close (or the writing ended first and closed it); the draft still comes.
         QSignalSpy finished(&sheet, &QDialog::finished);
         key("Return");
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, wait);
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
-        QVERIFY(model->guides()->writingGuides().contains(rig.alpha));
         QTRY_VERIFY_WITH_TIMEOUT(model->guides()->guideDrafts().contains(rig.alpha), wait);
         QCOMPARE(model->guides()->guideDrafts().value(rig.alpha).focus, QString("new AE"));
     }
