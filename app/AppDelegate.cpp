@@ -288,7 +288,10 @@ void AppDelegate::reopen() {
 }
 
 void AppDelegate::notificationClicked(const QVariantMap &userInfo) {
-    AppModel *model = m_host ? m_host->model() : nullptr;
+    routeNotification(m_host ? m_host->model() : nullptr, userInfo);
+}
+
+void AppDelegate::routeNotification(AppModel *model, const QVariantMap &userInfo) {
     MainWindowController *window = mainWindowOf(model);
     if (!model || !window)
         return;

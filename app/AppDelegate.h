@@ -49,6 +49,9 @@ public:
     // With no window visible: the main window, or setup while it is not done.
     void reopen();
     void notificationClicked(const QVariantMap &userInfo);
+    // Where a clicked notification leads in the model's main window: a
+    // section, and the recap, guide or draft review it names.
+    static void routeNotification(AppModel *model, const QVariantMap &userInfo);
     // Saves a live meeting (when there is a model) and says goodbye (always);
     // runs once, before the process ends.
     void applicationWillTerminate();

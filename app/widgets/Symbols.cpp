@@ -3,6 +3,7 @@
 #include "widgets/ArchiveSymbols.h"
 #include "widgets/AskSymbols.h"
 #include "widgets/CardSymbols.h"
+#include "widgets/GuideSymbols.h"
 #include "widgets/HomeSymbols.h"
 #include "widgets/RecipeSymbols.h"
 #include "widgets/ScreenSymbols.h"
@@ -79,6 +80,7 @@ const QHash<QString, QByteArray> &bundled() {
         all.insert(askSymbols());
         all.insert(archiveSymbols());
         all.insert(taskSymbols());
+        all.insert(guideSymbols());
         return all;
     }();
     return svgs;

@@ -211,7 +211,7 @@ QCoro::Task<void> TeamGuides::loadGuides() {
         co_return;
     const std::optional<QString> team = m_n.teams->activeTeamID();
     if (!m_n.account->signedIn() || !team) {
-        ++m_loads;
+        m_applied = ++m_loads;
         setGuides({});
         co_return;
     }
@@ -224,8 +224,11 @@ QCoro::Task<void> TeamGuides::loadGuides() {
     } catch (const std::exception &) {
         co_return;
     }
-    if (!self || m_n.account->generation() != generation || m_loads != load)
+    // A load answering after a newer one was shown is stale; one overtaken by
+    // a newer load still in flight shows its list (a caller waits for it).
+    if (!self || m_n.account->generation() != generation || load <= m_applied)
         co_return;
+    m_applied = load;
     setGuides(guides);
     const QVariant stored = Settings::value(knownKey);
     const std::optional<QStringList> known =
@@ -305,7 +308,7 @@ QCoro::Task<std::optional<QString>> TeamGuides::deleteGuide(TeamTools::Guide gui
     }
     if (self) {
         // A load already under way read the guide before it was deleted.
-        ++m_loads;
+        m_applied = ++m_loads;
         std::vector<TeamTools::Guide> guides = m_guides;
         std::erase_if(guides, [&](const TeamTools::Guide &g) { return g.id == guide.id; });
         setGuides(std::move(guides));

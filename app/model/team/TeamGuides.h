@@ -117,6 +117,7 @@ private:
     std::optional<QString> m_openGuide;
     KeyedRows<TeamTools::Guide> *m_rows;
     quint64 m_loads = 0;
+    quint64 m_applied = 0; // the newest load whose list is shown
 };
 
 } // namespace doduvadiv

@@ -1,5 +1,6 @@
 #include "screens/team/TeamView.h"
 
+#include "screens/guides/GuidesSection.h"
 #include "screens/home/ClampedText.h"
 #include "screens/home/HomeLook.h"
 #include "screens/team/TeamParts.h"
@@ -243,11 +244,9 @@ QWidget *TeamView::buildPage() {
     m_meetings = new MeetingsTogetherSection(model, *this, left);
     leftColumn->addWidget(m_needsYou);
     addTeamDivider(leftColumn, left);
-    // The onboarding guides' place: empty until their section comes.
-    auto *guides = new QWidget(left);
-    guides->setObjectName(QStringLiteral("guidesSlot"));
-    guides->hide();
-    leftColumn->addWidget(guides);
+    m_guides = new GuidesSection(model, left);
+    leftColumn->addWidget(m_guides);
+    addTeamDivider(leftColumn, left);
     leftColumn->addWidget(m_sharedNotes);
     addTeamDivider(leftColumn, left);
     leftColumn->addWidget(m_meetings);

@@ -29,6 +29,7 @@ class AutomationsSection;
 class ClampedText;
 class FacePile;
 class GlossarySection;
+class GuidesSection;
 class MeetingsTogetherSection;
 class NeedsYouSection;
 class OrgSection;
@@ -85,6 +86,7 @@ public:
     PeopleSection *peopleSection() const { return m_people; }
     OrgSection *orgSection() const { return m_org; }
     GlossarySection *glossarySection() const { return m_glossary; }
+    GuidesSection *guidesSection() const { return m_guides; }
     AutomationsSection *automationsSection() const { return m_automations; }
 
     // The team's shared recaps and rules, after the active workspace is open
@@ -138,6 +140,7 @@ private:
     PeopleSection *m_people;
     OrgSection *m_org;
     GlossarySection *m_glossary;
+    GuidesSection *m_guides;
     AutomationsSection *m_automations;
     QStringList m_path;
     QPointer<QWidget> m_pushed;
