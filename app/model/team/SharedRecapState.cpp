@@ -12,7 +12,7 @@ namespace doduvadiv {
 
 namespace {
 
-QString failureText() { return AccountClient::message(std::current_exception()); }
+QString accountFailureText() { return AccountClient::message(std::current_exception()); }
 
 } // namespace
 
@@ -96,7 +96,7 @@ QCoro::Task<void> SharedRecapState::load(CancelToken cancel) {
         auto getting = Shares::get(m_id, token);
         shared = co_await std::move(getting);
     } catch (...) {
-        failure = failureText();
+        failure = accountFailureText();
     }
     if (superseded())
         co_return;
@@ -110,7 +110,7 @@ QCoro::Task<void> SharedRecapState::load(CancelToken cancel) {
         auto reading = Discussion::thread(m_id, token);
         thread = co_await std::move(reading);
     } catch (...) {
-        failure = failureText();
+        failure = accountFailureText();
     }
     if (superseded())
         co_return;
@@ -135,7 +135,7 @@ void SharedRecapState::change(Operation operation) {
             auto reading = Discussion::thread(self->m_id, token);
             thread = co_await std::move(reading);
         } catch (...) {
-            failure = failureText();
+            failure = accountFailureText();
         }
         if (failure) {
             self->setProblem(failure);
@@ -192,7 +192,7 @@ void SharedRecapState::send(const QString &body) {
             auto sending = Discussion::comment(self->m_id, body, mentions, token);
             comment = co_await std::move(sending);
         } catch (...) {
-            failure = failureText();
+            failure = accountFailureText();
         }
         if (failure) {
             self->setProblem(failure);
@@ -223,7 +223,7 @@ void SharedRecapState::saveEdit(const QString &commentID, const QString &body) {
             auto editing = Discussion::edit(self->m_id, commentID, body, mentions, token);
             comment = co_await std::move(editing);
         } catch (...) {
-            failure = failureText();
+            failure = accountFailureText();
         }
         if (failure) {
             self->setProblem(failure);
@@ -252,7 +252,7 @@ void SharedRecapState::deleteComment(const QString &commentID) {
             auto deleting = Discussion::deleteComment(self->m_id, commentID, token);
             co_await std::move(deleting);
         } catch (...) {
-            failure = failureText();
+            failure = accountFailureText();
         }
         if (failure) {
             self->setProblem(failure);

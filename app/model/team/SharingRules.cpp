@@ -41,12 +41,12 @@ std::vector<Teams::Person> mentionable(const std::vector<Teams::Person> &people,
 
 namespace {
 
-bool isLineBreak(QChar c) {
+bool isMentionBreak(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
            c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85);
 }
 
-constexpr qsizetype queryLimit = 30;
+constexpr qsizetype mentionQueryLimit = 30;
 
 } // namespace
 
@@ -60,12 +60,12 @@ std::optional<QString> mentionQuery(const QString &draft) {
     // Line breaks and spaces end the scan early, so a long draft costs little.
     qsizetype spaces = 0;
     for (QChar c : query) {
-        if (isLineBreak(c))
+        if (isMentionBreak(c))
             return std::nullopt;
         if (c == u' ' && ++spaces > 1)
             return std::nullopt;
     }
-    if (query.size() > queryLimit && Text::characterCount(query.toString()) > queryLimit)
+    if (query.size() > mentionQueryLimit && Text::characterCount(query.toString()) > mentionQueryLimit)
         return std::nullopt;
     return query.toString().toLower();
 }
@@ -84,7 +84,7 @@ std::vector<Teams::Person> suggestions(const std::vector<Teams::Person> &people,
 
 namespace {
 
-QString addressPiece(const QString &email) {
+QString firstAddressPiece(const QString &email) {
     for (const QString &piece : email.split(u'@'))
         if (!piece.isEmpty())
             return piece;
@@ -93,7 +93,7 @@ QString addressPiece(const QString &email) {
 
 } // namespace
 
-QString handle(const Teams::Person &person) { return person.name.isEmpty() ? addressPiece(person.email) : person.name; }
+QString handle(const Teams::Person &person) { return person.name.isEmpty() ? firstAddressPiece(person.email) : person.name; }
 
 std::optional<QString> insertMention(const QString &draft, const Teams::Person &person) {
     const qsizetype at = draft.lastIndexOf(u'@');
@@ -108,7 +108,7 @@ std::vector<std::pair<qsizetype, qsizetype>> mentionRanges(const QString &body, 
     for (const Teams::Person &p : people) {
         if (!mentions.contains(p.email))
             continue;
-        for (const QString &candidate : {p.name, addressPiece(p.email)}) {
+        for (const QString &candidate : {p.name, firstAddressPiece(p.email)}) {
             if (candidate.isEmpty())
                 continue;
             const QString needle = u'@' + candidate;
