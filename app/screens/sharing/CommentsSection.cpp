@@ -49,11 +49,15 @@ bool isCommitKey(const QKeyEvent *event) {
 
 GrowingField::GrowingField(QWidget *parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        // A scroll bar only once the field has stopped growing.
+        const bool full = document()->documentLayout()->documentSize().height() > 8;
+        setVerticalScrollBarPolicy(full ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        updateGeometry();
+    });
 }
 
 int GrowingField::lines() const {
@@ -63,8 +67,7 @@ int GrowingField::lines() const {
 
 QSize GrowingField::sizeHint() const {
     const int line = fontMetrics().lineSpacing();
-    const QMargins m = contentsMargins();
-    const int frame = int(document()->documentMargin() * 2) + m.top() + m.bottom();
+    const int frame = int(document()->documentMargin() * 2) + frameWidth() * 2;
     return QSize(200, lines() * line + frame);
 }
 

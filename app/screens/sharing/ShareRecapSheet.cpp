@@ -35,6 +35,7 @@ QLabel *sheetLabel(const QString &text, const QFont &font, bool secondary, QWidg
     label->setWordWrap(true);
     label->setFont(font);
     if (secondary) {
+        label->setObjectName(QStringLiteral("secondary"));
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, parent->palette()));
         label->setPalette(pal);
@@ -305,7 +306,19 @@ void ShareRecapSheet::refresh() {
     m_main->setVisible(shown == Content::Form);
     m_main->setText(share ? tr("Update") : tr("Share"));
     m_main->setEnabled(SharingRules::canSave(s.working, s.workspace, s.linkOn));
-    adjustSize();
+    // Wrapped lines decide the height at the sheet's one width.
+    layout()->activate();
+    setFixedHeight(layout()->totalHeightForWidth(sheetWidth));
+}
+
+void ShareRecapSheet::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        for (QLabel *label : findChildren<QLabel *>(QStringLiteral("secondary"))) {
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, palette()));
+            label->setPalette(pal);
+        }
 }
 
 void ShareRecapSheet::openingLoad() {

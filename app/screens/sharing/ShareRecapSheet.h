@@ -83,6 +83,9 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *mainButton() const { return m_main; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void build();
     void refresh();

@@ -109,7 +109,7 @@ SharedRecapView::SharedRecapView(AppModel &model, QString id, QWidget *parent)
     m_recapBox = new QWidget(m_page);
     m_recapBox->setMaximumWidth(recapPageWidth);
     m_recap = recapColumn(m_recapBox, 16);
-    pc->addWidget(m_recapBox, 0, Qt::AlignLeft);
+    pc->addWidget(m_recapBox);
     auto *divider = new QFrame(m_page);
     divider->setFrameShape(QFrame::HLine);
     divider->setMaximumWidth(recapPageWidth);
