@@ -137,6 +137,7 @@ CommentsSection::CommentsSection(std::shared_ptr<SharedRecapState> state, QWidge
     sr->setContentsMargins(0, 0, 0, 0);
     sr->setSpacing(6);
     sr->addStretch(1);
+    m_suggestionRow->hide();
     composer->addWidget(m_suggestionRow);
     auto *input = new QHBoxLayout;
     input->setSpacing(8);
@@ -280,6 +281,7 @@ void CommentsSection::refreshSuggestions() {
         b->setAccessibleName(p.displayName());
         connect(b, &QPushButton::clicked, this, [this, p] { insert(p); });
         row->insertWidget(at++, b);
+        b->show();
     }
     m_suggestionRow->setVisible(!m_offered.empty());
 }

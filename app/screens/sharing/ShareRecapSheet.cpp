@@ -306,8 +306,13 @@ void ShareRecapSheet::refresh() {
     m_main->setVisible(shown == Content::Form);
     m_main->setText(share ? tr("Update") : tr("Share"));
     m_main->setEnabled(SharingRules::canSave(s.working, s.workspace, s.linkOn));
-    // Wrapped lines decide the height at the sheet's one width.
-    layout()->activate();
+    // Wrapped lines decide the height at the sheet's one width; the layouts'
+    // cached heights are from before the texts changed.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->updateGeometry();
+    for (QLayout *l : findChildren<QLayout *>())
+        l->invalidate();
+    layout()->invalidate();
     setFixedHeight(layout()->totalHeightForWidth(sheetWidth));
 }
 

@@ -43,6 +43,8 @@ QLabel *recapText(const QString &text, const QFont &font, QWidget *parent) {
     label->setWordWrap(true);
     label->setFont(font);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Leading edge of the page, whatever the text's own direction.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
     return label;
 }
 
