@@ -65,8 +65,8 @@ int main(int argc, char **argv) {
     section.field()->moveCursor(QTextCursor::End);
     section.field()->setFocus();
     QApplication::processEvents();
-    std::printf("500 people, draft of %lld characters; %zu suggestions; load average %s\n\n",
-                qlonglong(section.draft().size()), section.suggestionButtons().size(), qPrintable(loadAverage()));
+    std::printf("500 people, draft of %lld characters; %lld suggestions; load average %s\n\n",
+                qlonglong(section.draft().size()), qlonglong(section.suggestionButtons().size()), qPrintable(loadAverage()));
 
     const Figures mention = keystrokes(section, QStringLiteral("son 1"), 40);
     print("(c) keystroke inside a mention", mention);

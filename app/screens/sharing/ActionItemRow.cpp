@@ -1,5 +1,7 @@
 #include "screens/sharing/ActionItemRow.h"
 
+#include "screens/sharing/SharingInk.h"
+
 #include "model/team/SharingRules.h"
 #include "widgets/NamedColors.h"
 #include "widgets/TextStyles.h"
@@ -81,10 +83,7 @@ void ActionItemRow::refresh() {
     QFont font = m_text->font();
     font.setStrikeOut(isDone);
     m_text->setFont(font);
-    QPalette pal = m_text->palette();
-    pal.setColor(QPalette::WindowText,
-                 NamedColors::color(isDone ? NamedColor::SecondaryLabel : NamedColor::Label, palette()));
-    m_text->setPalette(pal);
+    SharingInk::set(m_text, isDone ? NamedColor::SecondaryLabel : NamedColor::Label, palette());
 
     const std::optional<Discussion::Thread> &thread = m_state->thread();
     m_menuButton->setVisible(thread.has_value());

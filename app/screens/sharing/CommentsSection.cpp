@@ -1,6 +1,7 @@
 #include "screens/sharing/CommentsSection.h"
 
 #include "screens/home/RowStack.h"
+#include "screens/sharing/SharingInk.h"
 
 #include "model/team/SharingRules.h"
 #include "base/DateStyle.h"
@@ -32,9 +33,7 @@ QLabel *commentLabel(const QString &text, const QFont &font, NamedColor color, Q
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, NamedColors::color(color, parent->palette()));
-    label->setPalette(pal);
+    SharingInk::set(label, color, parent->palette());
     return label;
 }
 
@@ -92,7 +91,6 @@ CommentBody::CommentBody(QWidget *parent) : QTextEdit(parent) {
     setAcceptRichText(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("background: transparent"));
     document()->setDocumentMargin(0);
     // The layout follows the viewport's width; the height follows the layout.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -240,9 +238,6 @@ CommentRow *CommentsSection::row(const QString &commentID) const {
     return nullptr;
 }
 
-QList<QPushButton *> CommentsSection::suggestionButtons() const {
-    return m_suggestionRow->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
-}
 
 void CommentsSection::refreshRows() {
     for (QWidget *w : m_rows->widgets()) {
@@ -263,27 +258,48 @@ void CommentsSection::refreshSuggestions() {
     if (offered == m_offered)
         return;
     m_offered = std::move(offered);
-    qDeleteAll(suggestionButtons());
+    // Six buttons made once and refilled: a keystroke makes no widgets.
     auto *row = static_cast<QHBoxLayout *>(m_suggestionRow->layout());
-    int at = 0;
-    for (const Teams::Person &p : m_offered) {
+    while (m_suggestionButtons.size() < m_offered.size()) {
+        const int index = int(m_suggestionButtons.size());
         auto *b = new QPushButton(m_suggestionRow);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         auto *h = new QHBoxLayout(b);
         h->setContentsMargins(6, 2, 8, 2);
         h->setSpacing(4);
-        auto *avatar = new Initials(p.displayName(), b);
+        auto *avatar = new Initials(QString(), b);
         avatar->setFixedSize(19, 19);
         h->addWidget(avatar);
-        h->addWidget(commentLabel(p.displayName(), TextStyles::callout(), NamedColor::Label, b));
-        b->setMinimumSize(h->sizeHint());
-        b->setAccessibleName(p.displayName());
-        connect(b, &QPushButton::clicked, this, [this, p] { insert(p); });
-        row->insertWidget(at++, b);
+        h->addWidget(commentLabel(QString(), TextStyles::callout(), NamedColor::Label, b));
+        connect(b, &QPushButton::clicked, this, [this, index] {
+            if (size_t(index) < m_offered.size())
+                insert(m_offered[size_t(index)]);
+        });
+        row->insertWidget(index, b);
+        m_suggestionButtons.push_back(b);
+    }
+    for (size_t i = 0; i < m_suggestionButtons.size(); ++i) {
+        QPushButton *b = m_suggestionButtons[i];
+        if (i >= m_offered.size()) {
+            b->hide();
+            continue;
+        }
+        const QString name = m_offered[i].displayName();
+        b->findChild<Initials *>()->setText(name);
+        b->findChild<QLabel *>()->setText(name);
+        b->setAccessibleName(name);
+        b->setMinimumSize(b->layout()->sizeHint());
         b->show();
     }
     m_suggestionRow->setVisible(!m_offered.empty());
+}
+
+QList<QPushButton *> CommentsSection::suggestionButtons() const {
+    QList<QPushButton *> out;
+    for (size_t i = 0; i < m_offered.size() && i < m_suggestionButtons.size(); ++i)
+        out << m_suggestionButtons[i];
+    return out;
 }
 
 // ---- CommentRow ----
@@ -346,7 +362,7 @@ CommentRow::CommentRow(CommentsSection &section, Discussion::Comment comment, QW
             [this] { m_save->setEnabled(!Text::trimmed(m_editField->toPlainText()).isEmpty()); });
 }
 
-void CommentRow::setComment(const Discussion::Comment &comment, bool editing) {
+void CommentRow::setComment(const Discussion::Comment &comment, bool editing, bool repaint) {
     const bool bodyChanged = comment.body != m_comment.body || comment.mentions != m_comment.mentions;
     const bool opening = editing && !m_editing;
     m_comment = comment;
@@ -368,7 +384,7 @@ void CommentRow::setComment(const Discussion::Comment &comment, bool editing) {
         connect(del, &QAction::triggered, this, [this] { m_section.remove(m_comment); });
     }
     m_menuButton->setVisible(comment.mine || comment.canDelete);
-    if (bodyChanged || m_body->document()->isEmpty())
+    if (bodyChanged || repaint || m_body->document()->isEmpty())
         m_section.highlighted(comment, *m_body->document());
     m_body->setVisible(!editing);
     m_editor->setVisible(editing);

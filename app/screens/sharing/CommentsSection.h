@@ -97,6 +97,7 @@ private:
     GrowingField *m_field;
     QPushButton *m_send;
     std::vector<Teams::Person> m_offered;
+    std::vector<QPushButton *> m_suggestionButtons;
 };
 
 // One comment: avatar, author, time, "edited", its menu, and its body or
@@ -105,7 +106,8 @@ class CommentRow : public QWidget {
     Q_OBJECT
 public:
     CommentRow(CommentsSection &section, Discussion::Comment comment, QWidget *parent = nullptr);
-    void setComment(const Discussion::Comment &comment, bool editing);
+    // `repaint`: the mentions are coloured again (a new palette).
+    void setComment(const Discussion::Comment &comment, bool editing, bool repaint = false);
     const Discussion::Comment &comment() const { return m_comment; }
 
     QString authorText() const;

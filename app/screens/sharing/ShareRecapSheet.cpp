@@ -1,5 +1,6 @@
 #include "screens/sharing/ShareRecapSheet.h"
 
+#include "screens/sharing/SharingInk.h"
 #include "screens/signin/AccountSignIn.h"
 
 #include "model/AppModel.h"
@@ -34,12 +35,8 @@ QLabel *sheetLabel(const QString &text, const QFont &font, bool secondary, QWidg
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
-    if (secondary) {
-        label->setObjectName(QStringLiteral("secondary"));
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, parent->palette()));
-        label->setPalette(pal);
-    }
+    if (secondary)
+        SharingInk::set(label, NamedColor::SecondaryLabel, parent->palette());
     return label;
 }
 
@@ -319,11 +316,7 @@ void ShareRecapSheet::refresh() {
 void ShareRecapSheet::changeEvent(QEvent *event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        for (QLabel *label : findChildren<QLabel *>(QStringLiteral("secondary"))) {
-            QPalette pal = label->palette();
-            pal.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, palette()));
-            label->setPalette(pal);
-        }
+        SharingInk::follow(this);
 }
 
 void ShareRecapSheet::openingLoad() {

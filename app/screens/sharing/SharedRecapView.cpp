@@ -3,6 +3,7 @@
 #include "screens/home/RowStack.h"
 #include "screens/sharing/ActionItemRow.h"
 #include "screens/sharing/CommentsSection.h"
+#include "screens/sharing/SharingInk.h"
 
 #include "model/AppModel.h"
 #include "model/meetings/Format.h"
@@ -284,7 +285,7 @@ void SharedRecapView::buildRecap() {
             line->setReadOnly(true);
             line->setFrameShape(QFrame::NoFrame);
             line->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            line->setStyleSheet(QStringLiteral("background: transparent"));
+            line->viewport()->setAutoFillBackground(false);
             line->document()->setDocumentMargin(0);
             QTextCursor cursor(line->document());
             QTextCharFormat bold;
@@ -382,6 +383,18 @@ std::optional<QString> SharedRecapView::problemShown() const {
 
 ActionItemRow *SharedRecapView::itemRow(int index) const {
     return m_items ? static_cast<ActionItemRow *>(m_items->widget(index)) : nullptr;
+}
+
+void SharedRecapView::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    // Chips and symbols keep the colour they were drawn in: the recap's parts are drawn again.
+    buildRecap();
+    SharingInk::follow(this);
+    for (QWidget *w : m_comments->rows()->widgets())
+        static_cast<CommentRow *>(w)->setComment(static_cast<CommentRow *>(w)->comment(), m_comments->editing() ==
+                                                 static_cast<CommentRow *>(w)->comment().id, true);
 }
 
 void SharedRecapView::paintEvent(QPaintEvent *) {

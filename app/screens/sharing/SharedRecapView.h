@@ -65,6 +65,7 @@ public:
     static QWidget *list(const QString &title, const QStringList &items, const QString &symbol, QWidget *parent);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
