@@ -1,5 +1,6 @@
 #include "TeamScreens.h"
 
+#include "screens/sharing/SharedRecapView.h"
 #include "screens/team/InviteTeamSheet.h"
 #include "screens/team/TeamView.h"
 #include "window/MainView.h"
@@ -14,6 +15,9 @@ void registerTeamScreens() {
                              });
     TeamView::registerInviteSheet([](AppModel &model, MainNavigation &nav, QWidget *parent) -> QDialog * {
         return new InviteTeamSheet(model, nav, parent);
+    });
+    TeamView::registerSharedRecapPage([](AppModel &model, const QString &shareID, QWidget *parent) -> QWidget * {
+        return new SharedRecapView(model, shareID, parent);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "model/workspace/LocalWorkspaces.h"
 #include "records/SampleMeeting.h"
 #include "screens/meetings/MeetingParts.h"
+#include "screens/sharing/ShareRecapSheet.h"
 #include "screens/spaces/SpacePicker.h"
 #include "widgets/Chip.h"
 #include "widgets/FlowLayout.h"
@@ -46,7 +47,7 @@ void MeetingHeader::clear() {
         delete item;
     }
     m_suggestion = nullptr;
-    m_keepHere = m_move = m_ask = nullptr;
+    m_keepHere = m_move = m_ask = m_share = nullptr;
     m_space = nullptr;
     m_title = nullptr;
     m_facts.clear();
@@ -110,6 +111,12 @@ void MeetingHeader::setMeeting(const MeetingRecord &meeting) {
     connect(m_ask, &QPushButton::clicked, this, [this, id = meeting.id] {
         if (m_model)
             m_model->askChat()->askAbout(id);
+    });
+    m_share = new QPushButton(QStringLiteral("Share\u2026"), titleRow);
+    tr->addWidget(m_share, 0, Qt::AlignTop);
+    connect(m_share, &QPushButton::clicked, this, [this, meeting] {
+        if (m_model)
+            ShareRecapSheet::present(*m_model, meeting, this);
     });
     m_column->addWidget(titleRow);
 

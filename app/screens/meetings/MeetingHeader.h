@@ -40,6 +40,7 @@ public:
     QPushButton *keepHereButton() const { return m_keepHere; }
     QPushButton *moveButton() const { return m_move; }
     QPushButton *askButton() const { return m_ask; }
+    QPushButton *shareButton() const { return m_share; }
     SpacePicker *spaceButton() const { return m_space; }
     // The space menu as it would open now.
     QMenu *spaceMenu() const;
@@ -57,6 +58,7 @@ private:
     QPushButton *m_keepHere = nullptr;
     QPushButton *m_move = nullptr;
     QPushButton *m_ask = nullptr;
+    QPushButton *m_share = nullptr;
     SpacePicker *m_space = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_error;

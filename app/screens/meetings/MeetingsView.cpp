@@ -4,6 +4,7 @@
 #include "model/meetings/MeetingRules.h"
 #include "screens/meetings/MeetingCard.h"
 #include "screens/meetings/MeetingParts.h"
+#include "screens/sharing/ShareRecapSheet.h"
 #include "screens/spaces/SpacePicker.h"
 #include "model/meetings/Format.h"
 #include "widgets/LazyRows.h"
@@ -196,6 +197,10 @@ QMenu *MeetingsView::menuFor(const QString &meetingID) {
     connect(menu->addAction(QStringLiteral("Regenerate recap")), &QAction::triggered, this, [model, meetingID] {
         if (model)
             model->recap()->summarize(meetingID);
+    });
+    connect(menu->addAction(QStringLiteral("Share\u2026")), &QAction::triggered, this, [this, meetingID] {
+        if (const MeetingRecord *record = m_model ? m_model->meetings()->find(meetingID) : nullptr)
+            ShareRecapSheet::present(*m_model, *record, this);
     });
     QAction *del = menu->addAction(QStringLiteral("Delete"));
     del->setIcon(Symbols::icon(QStringLiteral("trash"), NamedColors::color(NamedColor::Red, palette())));
