@@ -10,6 +10,7 @@
 #include "widgets/TeamProblemRow.h"
 #include "widgets/TextStyles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -85,7 +86,24 @@ void InviteTeamSheet::refresh() {
     const std::optional<QString> &problem = m_model->teams()->teamProblem();
     m_problem->setProblem(problem.value_or(QString()));
     m_problem->setVisible(manage && problem.has_value());
-    setFixedSize(540, idealHeight());
+    fit();
+}
+
+void InviteTeamSheet::fit() {
+    // The rule's height at most: a sheet taller than what it shows is an empty band above its buttons.
+    QLayout *l = layout();
+    const int content = l->hasHeightForWidth() ? l->totalHeightForWidth(540) : l->totalSizeHint().height();
+    const QSize size(540, std::min(idealHeight(), content));
+    if (size != this->size() || minimumSize() != size)
+        setFixedSize(size);
+}
+
+bool InviteTeamSheet::event(QEvent *event) {
+    const bool done = QDialog::event(event);
+    // Rows come and go as the team's record reloads.
+    if (event->type() == QEvent::LayoutRequest)
+        fit();
+    return done;
 }
 
 } // namespace doduvadiv::app

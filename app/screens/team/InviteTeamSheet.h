@@ -19,8 +19,8 @@ class TeamProblemRow;
 
 // The Team page's sheet for inviting people to the open team: the invite
 // rows for owners and admins, the team's last failure, "More Team
-// Settings…" and "Done" (Escape). 540 points wide, as tall as its entries
-// need up to 520. Opening it forgets an earlier failure. Main thread.
+// Settings…" and "Done" (Escape). 540 points wide, as tall as what it
+// shows needs, within the height its entries are given (at most 520). Opening it forgets an earlier failure. Main thread.
 class InviteTeamSheet : public QDialog {
     Q_OBJECT
 public:
@@ -33,8 +33,12 @@ public:
     // The height the rules give for what the sheet shows now.
     int idealHeight() const;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void refresh();
+    void fit();
 
     QPointer<AppModel> m_model;
     QPointer<MainNavigation> m_nav;

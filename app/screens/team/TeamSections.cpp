@@ -537,12 +537,7 @@ PeopleSection::PeopleSection(AppModel &model, MainNavigation &nav, TeamView &vie
     c->addWidget(m_showAll, 0, Qt::AlignLeft);
     c->addWidget(m_invite, 0, Qt::AlignLeft);
     c->addWidget(m_pending);
-    // Until the org chart sheet comes, "Show all" opens the list itself up.
-    connect(m_showAll, &QPushButton::clicked, this, [this] {
-        m_expanded = true;
-        makeRows(INT_MAX);
-        refresh();
-    });
+    connect(m_showAll, &QPushButton::clicked, this, [this] { m_view.showOrgChart(); });
     connect(m_invite, &QPushButton::clicked, this, [this] { m_view.showInvite(); });
     connect(model.teams(), &TeamState::openTeamChanged, this, &PeopleSection::refresh);
     connect(model.teams(), &TeamState::teamsChanged, this, &PeopleSection::refresh);
@@ -607,6 +602,7 @@ OrgSection::OrgSection(AppModel &model, MainNavigation &nav, TeamView &view, QWi
     imp->addWidget(go, 0, Qt::AlignLeft);
     c->addWidget(m_import);
     connect(model.people(), &PeopleNotes::orgChartChanged, this, &OrgSection::refresh);
+    connect(model.teams(), &TeamState::openTeamChanged, this, &OrgSection::refresh);
     refresh();
 }
 
@@ -621,6 +617,11 @@ void OrgSection::refresh() {
         delete item;
     }
     m_texts.clear();
+    const std::optional<Teams::Workspace> team = m_view.team();
+    if (chart || (team && !team->members.empty()))
+        m_header->setAction(tr("Open"), [this] { m_view.showOrgChart(); });
+    else
+        m_header->setAction(std::nullopt);
     const bool bars = chart && !chart->members.empty();
     m_import->setVisible(!bars);
     if (!bars)

@@ -3,6 +3,8 @@
 #include "screens/guides/GuidesSection.h"
 #include "screens/home/ClampedText.h"
 #include "screens/home/HomeLook.h"
+#include "screens/team/OrgChartSheet.h"
+#include "screens/team/TeamAnalyticsView.h"
 #include "screens/team/TeamParts.h"
 #include "screens/team/TeamSections.h"
 
@@ -115,6 +117,12 @@ QCoro::Task<void> markAssignedDone(QPointer<AppModel> model, Discussion::Assigne
         co_await model->inbox()->loadInbox();
 }
 
+void presentTeamSheet(QDialog *sheet) {
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+}
+
 QPushButton *teamHeaderButton(const QString &text, const QString &help, QWidget *parent) {
     auto *b = new QPushButton(text, parent);
     b->setToolTip(help);
@@ -165,10 +173,11 @@ TeamView::TeamView(AppModel &model, MainNavigation &nav, QWidget *parent)
 }
 
 TeamView::~TeamView() {
-    if (m_sheet) {
-        m_sheet->disconnect(this);
-        delete m_sheet;
-    }
+    for (QDialog *sheet : {m_sheet.data(), m_orgSheet.data(), m_analyticsSheet.data()})
+        if (sheet) {
+            sheet->disconnect(this);
+            delete sheet;
+        }
 }
 
 QWidget *TeamView::buildPanel() {
@@ -227,6 +236,7 @@ QWidget *TeamView::buildPage() {
                                tr("How the team uses Doduvadiv: meetings, shared recaps and who's active"), content);
     m_invite = teamHeaderButton(tr("Invite…"), tr("Invite people to this team by email"), content);
     connect(m_invite, &QPushButton::clicked, this, &TeamView::showInvite);
+    connect(m_analytics, &QPushButton::clicked, this, &TeamView::showAnalytics);
     header->addWidget(m_analytics, 0, Qt::AlignVCenter);
     header->addWidget(m_invite, 0, Qt::AlignVCenter);
     column->addLayout(header);
@@ -331,8 +341,7 @@ void TeamView::updateHeader() {
             names << m.displayName();
     m_faces->setNames(names);
     const bool manage = t && Teams::canManage(t->role);
-    // The analytics sheet is not built yet: no button that does nothing.
-    m_analytics->setVisible(false);
+    m_analytics->setVisible(manage);
     m_invite->setVisible(manage && bool(teamInviteSheetFactory()));
     setWindowTitle(m_model->teams()->activeTeamID() ? name : tr("Team"));
 }
@@ -398,6 +407,21 @@ void TeamView::showInvite() {
     connect(m_sheet, &QDialog::finished, m_sheet, &QObject::deleteLater);
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->open();
+}
+
+void TeamView::showOrgChart() {
+    if (!m_model || m_orgSheet)
+        return;
+    const std::optional<Teams::Workspace> t = team();
+    m_orgSheet = new OrgChartSheet(*m_model, t ? t->members : std::vector<Teams::Member>{}, this);
+    presentTeamSheet(m_orgSheet);
+}
+
+void TeamView::showAnalytics() {
+    if (!m_model || m_analyticsSheet)
+        return;
+    m_analyticsSheet = new TeamAnalyticsView(*m_model, this);
+    presentTeamSheet(m_analyticsSheet);
 }
 
 void TeamView::setPath(const QStringList &path) {

@@ -100,6 +100,11 @@ public:
     void openGlossary();
     void showInvite();
     QDialog *inviteSheet() const { return m_sheet; }
+    // The org chart with the team's members; the team's analytics.
+    void showOrgChart();
+    void showAnalytics();
+    QDialog *orgChartSheet() const { return m_orgSheet; }
+    QDialog *analyticsSheet() const { return m_analyticsSheet; }
 
     static inline const QString glossaryFilterKey = QStringLiteral("glossaryFilter");
 
@@ -145,6 +150,8 @@ private:
     QStringList m_path;
     QPointer<QWidget> m_pushed;
     QPointer<QDialog> m_sheet;
+    QPointer<QDialog> m_orgSheet;
+    QPointer<QDialog> m_analyticsSheet;
     // The active team the last load was for (none: no team); unset before the first.
     std::optional<std::optional<QString>> m_loadedFor;
     bool m_signedIn = false;

@@ -2,7 +2,9 @@
 
 #include "screens/signin/AccountSignIn.h"
 #include "screens/teamsettings/InvitePeopleRows.h"
+#include "screens/teamsettings/SSOSettings.h"
 #include "screens/teamsettings/TeamChanges.h"
+#include "screens/teamsettings/WorkflowSettings.h"
 #include "screens/teamsettings/WorkspaceDetail.h"
 
 #include "model/AppModel.h"
@@ -129,6 +131,7 @@ TeamSettings::TeamSettings(AppModel &model, QWidget *parent)
     m_domain = slot();
     m_teams = slot();
     m_openTeam = slot();
+    m_teamTools = slot();
     m_optIn = slot();
     m_notifications = slot();
     m_problem = slot();
@@ -152,6 +155,7 @@ TeamSettings::TeamSettings(AppModel &model, QWidget *parent)
     connect(model.teams(), &TeamState::openTeamChanged, this, [this] {
         rebuildTeams();
         rebuildOpenTeam();
+        rebuildTeamTools();
     });
     connect(model.teams(), &TeamState::teamWorkingChanged, this, &TeamSettings::updateCreate);
     connect(model.teams(), &TeamState::teamProblemChanged, this, &TeamSettings::rebuildProblem);
@@ -232,6 +236,7 @@ void TeamSettings::rebuildAll() {
     rebuildDomain();
     rebuildTeams();
     rebuildOpenTeam();
+    rebuildTeamTools();
     rebuildOptIn();
     rebuildNotifications();
     rebuildProblem();
@@ -398,6 +403,29 @@ void TeamSettings::rebuildOpenTeam() {
     m_detail = new WorkspaceDetail(*m_model, *open, m_openTeam);
     m_openTeam->layout()->addWidget(m_detail);
     m_openTeam->show();
+}
+
+WorkflowSettings *TeamSettings::workflow() const { return m_workflow; }
+SSOSettings *TeamSettings::sso() const { return m_sso; }
+
+void TeamSettings::rebuildTeamTools() {
+    const std::optional<Teams::Workspace> &open = m_model->teams()->openTeam();
+    const std::optional<QString> id = m_model->account()->signedIn() && open && Teams::canManage(open->role)
+                                          ? std::optional<QString>(open->id)
+                                          : std::nullopt;
+    // Built anew only for another team, so what is typed survives the team's own updates.
+    if (id == m_toolsFor && (m_workflow || !id))
+        return;
+    m_toolsFor = id;
+    clear(m_teamTools);
+    if (!id)
+        return;
+    m_workflow = new WorkflowSettings(*m_model, *id, m_teamTools);
+    m_sso = new SSOSettings(*m_model, *id, m_teamTools);
+    m_teamTools->layout()->setSpacing(22);
+    m_teamTools->layout()->addWidget(m_workflow);
+    m_teamTools->layout()->addWidget(m_sso);
+    m_teamTools->show();
 }
 
 void TeamSettings::rebuildOptIn() {

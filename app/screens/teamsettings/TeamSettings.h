@@ -14,7 +14,9 @@ class AppModel;
 
 namespace doduvadiv::app {
 
+class SSOSettings;
 class TeamProblemRow;
+class WorkflowSettings;
 class WorkspaceDetail;
 
 // The Team tab of the settings: signed out, the account sign-in; signed in,
@@ -32,6 +34,9 @@ public:
     FormSection *section(const QString &header) const;
     // The open team in full, while one is open.
     WorkspaceDetail *detail() const;
+    // The open team's automations and single sign-on, for its owners and admins.
+    WorkflowSettings *workflow() const;
+    SSOSettings *sso() const;
     QLineEdit *newNameField() const { return m_newName; }
     QPushButton *createButton() const { return m_create; }
     // Each listed team's row: name and caption.
@@ -58,6 +63,7 @@ private:
     void rebuildDomain();
     void rebuildTeams();
     void rebuildOpenTeam();
+    void rebuildTeamTools();
     void rebuildOptIn();
     void rebuildNotifications();
     void rebuildProblem();
@@ -72,6 +78,10 @@ private:
     QWidget *m_teamRows = nullptr;
     QWidget *m_openTeam;
     QPointer<WorkspaceDetail> m_detail;
+    QWidget *m_teamTools;
+    std::optional<QString> m_toolsFor; // the team they were built for
+    QPointer<WorkflowSettings> m_workflow;
+    QPointer<SSOSettings> m_sso;
     QWidget *m_optIn;
     QWidget *m_notifications;
     QWidget *m_problem;

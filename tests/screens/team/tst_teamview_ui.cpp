@@ -115,7 +115,7 @@ private Q_SLOTS:
                                   wait);
         QCOMPARE(v.facePile()->faceTexts(), QStringList({"ZM", "AL", "<", "D"}));
         QVERIFY(v.inviteButton()->isVisibleTo(&v));
-        QVERIFY(v.analyticsButton()->isHidden()); // its sheet is not built yet
+        QVERIFY(v.analyticsButton()->isVisibleTo(&v));
 
         // People: the user first, names in code-point order, the address for a nameless member.
         PeopleSection *people = v.peopleSection();
@@ -190,9 +190,13 @@ private Q_SLOTS:
         auto *sheet = qobject_cast<InviteTeamSheet *>(v.inviteSheet());
         QVERIFY(sheet);
         QVERIFY(!s.model->teams()->teamProblem()); // the sheet starts clean
-        QCOMPARE(sheet->size(), QSize(540, 242)); // one pending invite
         InvitePeopleRows *rows = sheet->rows();
         QVERIFY(rows);
+        // One pending invite: at most the rule's height, no band left empty above the buttons.
+        QCOMPARE(sheet->width(), 540);
+        QVERIFY(sheet->height() <= TeamPageRules::inviteHeight(1, false));
+        QVERIFY(sheet->height() >= sheet->layout()->totalMinimumSize().height());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->moreButton()->geometry().top() - rows->geometry().bottom() < 40, wait);
         QVERIFY(!rows->inviteButton()->isEnabled());
         QTest::keyClicks(rows->emailField(), "x.test");
         QTest::keyClick(rows->emailField(), Qt::Key_Return);
@@ -219,7 +223,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sheet->problemRow()->isVisibleTo(sheet), wait);
         QCOMPARE(sheet->problemRow()->problem(), QString("Only <i>admins</i> may invite"));
         QCOMPARE(rows->emailField()->text(), QString("c@x.test"));
-        QCOMPARE(sheet->height(), std::min(before + 56, 520));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->height() > before, wait);
+        QVERIFY(sheet->height() <= 520);
         QVERIFY(!test::saveShot(sheet, "team-invite-sheet-problem").isEmpty());
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!v.inviteSheet(), wait);
