@@ -1,17 +1,17 @@
 #pragma once
 
+#include "screens/guides/GuideEditor.h"
 #include "team/TeamTools.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
-#include "screens/guides/GuideEditor.h"
+#include <QMessageBox>
 
 #include <QPointer>
 #include <optional>
 
 class QLabel;
 class QMenu;
-class QMessageBox;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;

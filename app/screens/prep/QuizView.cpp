@@ -7,10 +7,12 @@
 #include "model/practice/PracticeRound.h"
 #include "model/practice/PrepPractice.h"
 #include "screens/briefing/BriefingSheet.h"
+#include "screens/prep/MeetingPrepCards.h"
 #include "screens/prep/PracticeBlocks.h"
 #include "screens/prep/PrepParts.h"
 #include "screens/prep/QuestionCard.h"
 #include "screens/prep/RoundSummary.h"
+#include "screens/prep/StudyGuidePanel.h"
 #include "widgets/PageColumn.h"
 
 #include "learning/Prep.h"
@@ -135,6 +137,15 @@ QuizView::QuizView(AppModel &model, GlossaryEntries *entries, MainNavigation &na
     m_column->addStretch(1);
     m_scroll->setWidget(page.page);
 
+    // The meetings of the next two days, and the guide to what keeps going wrong.
+    auto *cards = new MeetingPrepCards(model, this);
+    placeMeetingCards(cards);
+    connect(cards, &MeetingPrepCards::beginPrep, m_round, &PracticeRound::beginPrep);
+    auto *guide = new StudyGuidePanel(model, m_entries->all(), this);
+    placeStudyGuide(guide);
+    connect(guide, &StudyGuidePanel::practiceFocus, m_round, [this](const QSet<QString> &keys) { m_round->begin(keys); });
+    connect(m_entries, &GlossaryEntries::rebuilt, guide, [this, guide] { guide->setEntries(m_entries->all()); });
+
     connect(m_round, &PracticeRound::changed, this, &QuizView::follow);
     connect(m_round, &PracticeRound::questionChanged, this, &QuizView::followQuestion);
     connect(m_round, &PracticeRound::focusAnswer, this, [this] {
@@ -170,10 +181,7 @@ void QuizView::placeStudyGuide(QWidget *panel) {
     refreshStart();
 }
 
-bool QuizView::guideWanted() const {
-    PrepPractice *practice = m_model->practice();
-    return practice->studyGuide().has_value() || !Prep::struggles(practice->quizHistory(), 1).isEmpty();
-}
+bool QuizView::guideWanted() const { return StudyGuidePanel::wanted(*m_model); }
 
 void QuizView::refreshStart() {
     if (!m_model || !m_start->isVisibleTo(this))

@@ -83,6 +83,11 @@ StudyGuidePanel::StudyGuidePanel(AppModel &model, std::vector<TermEntry> entries
     refresh();
 }
 
+void StudyGuidePanel::setEntries(std::vector<TermEntry> entries) {
+    m_entries = std::move(entries);
+    refresh();
+}
+
 bool StudyGuidePanel::wanted(const AppModel &model) {
     return model.practice()->studyGuide() || !Prep::struggles(model.practice()->quizHistory(), 1).isEmpty();
 }

@@ -35,6 +35,9 @@ public:
     // `entries`: the glossary terms the page practises (those of the selected space).
     StudyGuidePanel(AppModel &model, std::vector<TermEntry> entries, QWidget *parent = nullptr);
 
+    // The page's terms changed (another space was chosen).
+    void setEntries(std::vector<TermEntry> entries);
+
     // Whether the page shows the panel: a guide exists, or something was got wrong.
     static bool wanted(const AppModel &model);
     // The guide's focus keys that are terms of `entries`.

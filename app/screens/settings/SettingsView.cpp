@@ -124,9 +124,9 @@ private:
 };
 
 // A one-pixel line in the separator colour, resolved when painted.
-class Divider : public QWidget {
+class TabDivider : public QWidget {
 public:
-    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+    explicit TabDivider(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -197,7 +197,7 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { setTab(SettingsTab(id)); });
     column->addWidget(bar);
 
-    auto *line = new Divider(this);
+    auto *line = new TabDivider(this);
     line->setObjectName(QStringLiteral("tabDivider"));
     column->addWidget(line);
 
