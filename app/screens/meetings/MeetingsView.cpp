@@ -192,15 +192,15 @@ QMenu *MeetingsView::menuFor(const QString &meetingID) {
         m_menu->deleteLater();
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(QStringLiteral("Share\u2026")), &QAction::triggered, this, [this, meetingID] {
+        if (const MeetingRecord *record = m_model ? m_model->meetings()->find(meetingID) : nullptr)
+            ShareRecapSheet::present(*m_model, *record, this);
+    });
     menu->addMenu(new MoveToSpaceMenu(*m_model, meetingID, m_model->meetings()->find(meetingID)->spaceID, menu));
     QPointer<AppModel> model = m_model;
     connect(menu->addAction(QStringLiteral("Regenerate recap")), &QAction::triggered, this, [model, meetingID] {
         if (model)
             model->recap()->summarize(meetingID);
-    });
-    connect(menu->addAction(QStringLiteral("Share\u2026")), &QAction::triggered, this, [this, meetingID] {
-        if (const MeetingRecord *record = m_model ? m_model->meetings()->find(meetingID) : nullptr)
-            ShareRecapSheet::present(*m_model, *record, this);
     });
     QAction *del = menu->addAction(QStringLiteral("Delete"));
     del->setIcon(Symbols::icon(QStringLiteral("trash"), NamedColors::color(NamedColor::Red, palette())));

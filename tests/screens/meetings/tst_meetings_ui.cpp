@@ -174,7 +174,7 @@ private Q_SLOTS:
         QStringList top;
         for (QAction *a : menu->actions())
             top << a->text();
-        QCOMPARE(top, QStringList({"Move to space", "Regenerate recap", "Delete"}));
+        QCOMPARE(top, QStringList({"Share\u2026", "Move to space", "Regenerate recap", "Delete"}));
         entry(menu, "Acme")->trigger();
         QCOMPARE(rig.model->meetings()->find(MeetingsRig::plain)->spaceID, std::optional<QString>(MeetingsRig::space));
 

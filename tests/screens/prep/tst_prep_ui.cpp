@@ -12,6 +12,7 @@
 #include "screens/prep/QuestionCard.h"
 #include "screens/prep/RoundSummary.h"
 #include "screens/prep/ScoreRing.h"
+#include "screens/prep/StudyGuidePanel.h"
 #include "widgets/NamedColors.h"
 
 #include <QAbstractButton>
@@ -111,9 +112,9 @@ private Q_SLOTS:
         QVERIFY(std::any_of(weak.begin(), weak.end(), [](const QStringList &row) {
             return row == QStringList({"0%", "Runbook", "Missed last time: the steps"});
         }));
-        // Something got wrong: the study guide's place is allowed (it shows once a panel is put there).
-        auto *guide = new QLabel("guide");
-        v->placeStudyGuide(guide);
+        // Something got wrong: the study guide's place shows its panel, and follows it.
+        auto *guide = v->studyGuidePlace()->findChild<StudyGuidePanel *>();
+        QVERIFY(guide);
         QVERIFY(v->studyGuidePlace()->isVisibleTo(v.get()));
         guide->hide();
         QVERIFY(!v->studyGuidePlace()->isVisibleTo(v.get()));
