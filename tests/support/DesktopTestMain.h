@@ -1,9 +1,11 @@
 #pragma once
 
+#include "TestEnv.h"
 #include "XvfbDisplay.h"
 
 #include <QApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 
@@ -53,3 +55,13 @@ inline void clickOn(QWidget *widget) {
 }
 
 } // namespace doduvadiv::test
+
+// Skips a test (fails it under scripts/with-services, which promised a
+// desktop) when the private display did not start or xdotool is missing.
+#define DODUVADIV_REQUIRE_DESKTOP(server)                                                                              \
+    do {                                                                                                             \
+        if ((server)->display().isEmpty())                                                                           \
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable((server)->problem()));                              \
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())                                     \
+            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", "xdotool is not installed");                                   \
+    } while (false)

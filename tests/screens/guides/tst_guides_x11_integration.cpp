@@ -67,10 +67,7 @@ private Q_SLOTS:
     void initTestCase() { registerTeamScreens(); }
 
     void init() {
-        if (g_display->display().isEmpty())
-            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(g_display->problem()));
-        if (QStandardPaths::findExecutable("xdotool").isEmpty())
-            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", "xdotool is not installed");
+        DODUVADIV_REQUIRE_DESKTOP(g_display);
     }
 
     void writerReturnWritesThenCloses() {
