@@ -9,6 +9,7 @@
 // connected tool and the report) to a real program: it stores the session in
 // the Secret Service and the account in the settings those of the program
 // read, prints the server's address and runs until killed.
+#include "memory_secrets.h"
 #include "started.h"
 #include "support/FakeAccountServer.h"
 #include "timing.h"
@@ -41,25 +42,6 @@ using namespace doduvadiv::app;
 using namespace doduvadiv::bench;
 
 namespace {
-
-class MemorySecrets : public SecretStore {
-public:
-    std::optional<QByteArray> read(const QString &service, const QString &account, QString *) override {
-        const auto it = m_items.find(service + u'\n' + account);
-        return it == m_items.end() ? std::nullopt : std::optional<QByteArray>(*it);
-    }
-    bool remove(const QString &service, const QString &account, QString *) override {
-        m_items.remove(service + u'\n' + account);
-        return true;
-    }
-    bool write(const QString &service, const QString &account, const QByteArray &value, const QString &, QString *) override {
-        m_items.insert(service + u'\n' + account, value);
-        return true;
-    }
-
-private:
-    QHash<QString, QByteArray> m_items;
-};
 
 void settle() {
     for (int i = 0; i < 3; ++i)

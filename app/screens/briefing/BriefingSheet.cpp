@@ -319,4 +319,31 @@ void BriefingSheet::changeEvent(QEvent *event) {
     QDialog::changeEvent(event);
 }
 
+void BriefingSheet::follow(AppModel &model, QPointer<QDialog> &sheet, QWidget *host, bool here) {
+    Briefings *briefings = model.briefings();
+    const std::optional<QString> &id = briefings->showingBriefing();
+    if (!id || !here) {
+        if (sheet)
+            sheet->close();
+        return;
+    }
+    if (sheet)
+        return;
+    // An identifier without a briefing shows an empty sheet the user closes.
+    if (const auto briefing = briefings->briefing(*id))
+        sheet = new BriefingSheet(model, *briefing, host->window());
+    else
+        sheet = new QDialog(host->window());
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<AppModel> owner = &model;
+    // `sheet` is the host's member and the host is the connection's context.
+    connect(sheet, &QDialog::finished, host, [owner, &sheet] {
+        sheet = nullptr; // it goes; the next identifier opens a new one
+        if (owner && owner->briefings()->showingBriefing())
+            owner->briefings()->setShowingBriefing(std::nullopt);
+    });
+    sheet->open();
+}
+
 } // namespace doduvadiv::app

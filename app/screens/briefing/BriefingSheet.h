@@ -33,6 +33,11 @@ class BriefingSheet : public QDialog {
 public:
     BriefingSheet(AppModel &model, const MeetingBriefing &briefing, QWidget *parent = nullptr);
 
+    // Keeps a page's `sheet` in step with the briefing the model asks to show:
+    // opens it window-modal over `host` while `here` and one is asked for,
+    // closes it otherwise; closing it clears the request.
+    static void follow(AppModel &model, QPointer<QDialog> &sheet, QWidget *host, bool here);
+
     const MeetingBriefing &current() const { return m_current; }
     bool showSummary() const { return m_showSummary; }
     void setShowSummary(bool summary);

@@ -248,28 +248,7 @@ void QuizView::showEvent(QShowEvent *event) {
 void QuizView::followBriefing() {
     if (!m_model || !m_shown)
         return;
-    Briefings *briefings = m_model->briefings();
-    const std::optional<QString> &id = briefings->showingBriefing();
-    if (!id || m_nav.shownSection() != MainNavigation::Section::Prep) {
-        if (m_sheet)
-            m_sheet->close();
-        return;
-    }
-    if (m_sheet)
-        return;
-    // An identifier without a briefing shows an empty sheet the user closes.
-    if (const auto briefing = briefings->briefing(*id))
-        m_sheet = new BriefingSheet(*m_model, *briefing, window());
-    else
-        m_sheet = new QDialog(window());
-    m_sheet->setWindowModality(Qt::WindowModal);
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_sheet, &QDialog::finished, this, [this] {
-        m_sheet = nullptr;
-        if (m_model && m_model->briefings()->showingBriefing())
-            m_model->briefings()->setShowingBriefing(std::nullopt);
-    });
-    m_sheet->open();
+    BriefingSheet::follow(*m_model, m_sheet, this, m_nav.shownSection() == MainNavigation::Section::Prep);
 }
 
 } // namespace doduvadiv::app
