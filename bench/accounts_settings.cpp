@@ -23,6 +23,7 @@
 // share animating less its share still; both are printed, with the main
 // thread's. Goal: the animation < 3 % of a core, 0 frames while hidden.
 #include "corpus.h"
+#include "keys.h"
 
 #include "screens/accounts/AccountCard.h"
 #include "screens/accounts/AccountsView.h"
@@ -89,12 +90,7 @@ void pause(int ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void type(QWidget *field, Qt::Key key, const QString &text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &release);
-}
+void type(QWidget *field, Qt::Key key, const QString &text) { bench::keystroke(field, key, text); }
 
 // Counts the cards painted, to show each measured step reached the screen.
 struct PaintCount : QObject {

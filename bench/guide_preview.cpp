@@ -7,6 +7,7 @@
 
 #include "started.h"
 #include "timing.h"
+#include "keys.h"
 
 #include "model/AppModel.h"
 #include "richtext/MarkdownView.h"
@@ -50,12 +51,7 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
-void type(QPlainTextEdit *field, QChar c) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(field, &press);
-    QCoreApplication::sendEvent(field, &release);
-}
+void type(QPlainTextEdit *field, QChar c) { keystroke(field, Qt::Key_A, QString(c)); }
 
 // Runs the event loop until the preview holds the editor's text, then paints it.
 void untilPreviewed(GuideEditor &editor) {

@@ -12,6 +12,7 @@
 #include "corpus.h"
 #include "started.h"
 #include "timing.h"
+#include "keys.h"
 
 #include "../tests/support/MemoryCalendarStore.h"
 
@@ -168,10 +169,7 @@ void typing(AppModel &model, MainNavigation &nav) {
     const QString text = QStringLiteral("What did we decide about pricing for the launch? ");
     for (QChar c : text.left(50)) {
         keys.push_back(timed([&] {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(field, &press);
-            QApplication::sendEvent(field, &release);
+            keystroke(field, 0, QString(c));
             QCoreApplication::processEvents();
         }));
     }

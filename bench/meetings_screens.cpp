@@ -16,6 +16,7 @@
 #include "corpus.h"
 #include "started.h"
 #include "timing.h"
+#include "keys.h"
 
 #include "model/AppModel.h"
 #include "model/meetings/MeetingRules.h"
@@ -203,10 +204,7 @@ void followUpKeys(AppModel &model) {
     std::vector<double> keys;
     for (QChar c : QStringLiteral(" Talk soon, and thanks for the numbers.")) {
         keys.push_back(timed([&] {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(editor, &press);
-            QApplication::sendEvent(editor, &release);
+            keystroke(editor, 0, QString(c));
             QCoreApplication::processEvents();
         }));
     }

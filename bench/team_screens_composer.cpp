@@ -7,6 +7,7 @@
 //      typing plain text after it, and a backspace. Goal: p99 < 2 ms.
 
 #include "timing.h"
+#include "keys.h"
 
 #include "model/team/SharedRecapState.h"
 #include "screens/sharing/CommentsSection.h"
@@ -24,12 +25,7 @@ using namespace doduvadiv::bench;
 
 namespace {
 
-void press(QWidget *to, int key, const QString &text) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &up);
-}
+void press(QWidget *to, int key, const QString &text) { keystroke(to, key, text); }
 
 Figures keystrokes(CommentsSection &section, const QString &typed, int rounds) {
     std::vector<double> ms;
