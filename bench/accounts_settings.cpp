@@ -274,7 +274,6 @@ void splashPart(AppModel &model) {
             timer->stop();
     idle(3000); // what the last minute's work left running ends
     ReduceMotion::setOverride(false);
-    SplashCanvas::setAnimated(true); // the program draws it still; this is the moving one's cost
     MainView::registerSignInSplash(
         [](AppModel &m, QWidget *parent) -> QWidget * { return new SignInSplash(m, parent); });
     model.settings()->setSetupComplete(true);

@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
+#include <QImage>
+#include <QPaintEvent>
 
 namespace doduvadiv::app {
 
@@ -37,16 +39,34 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+    void paintEvent(QPaintEvent *event) override {
         QColor fill = palette().color(QPalette::Window);
         fill = NamedColors::isDark(palette()) ? fill.lighter(112) : fill.lighter(104);
         fill.setAlphaF(0.96);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), splashCardRadius, splashCardRadius);
+        const qreal ratio = devicePixelRatioF();
+        // The lines behind move many times a second: the shape is drawn once and copied.
+        if (m_picture.size() != size() * ratio || m_fill != fill || !qFuzzyCompare(m_picture.devicePixelRatio(), ratio)) {
+            m_fill = fill;
+            m_picture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_picture.setDevicePixelRatio(ratio);
+            m_picture.fill(Qt::transparent);
+            QPainter p(&m_picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            p.drawRoundedRect(QRectF(rect()), splashCardRadius, splashCardRadius);
+        }
+        QPainter painter(this);
+        // One rectangle at a time: a copy within a plain rectangle is the raster engine's fast path.
+        for (const QRect &r : event->region()) {
+            painter.setClipRect(r);
+            painter.drawImage(QPointF(0, 0), m_picture);
+        }
     }
+
+private:
+    QImage m_picture;
+    QColor m_fill;
 };
 
 // The application's icon with a soft indigo glow under it.

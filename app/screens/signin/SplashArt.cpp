@@ -5,6 +5,8 @@
 #include <QPainter>
 
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace doduvadiv::app {
@@ -111,29 +113,138 @@ void splashStrokeAll(QPainter &painter, const std::vector<SplashArt::Stroke> &st
 }
 } // namespace
 
-void SplashArt::paintSplashWaves(QPainter &painter, QSizeF size, double t, qreal opacity) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    std::vector<Stroke> waves = splashWaves(size, t);
-    for (Stroke &s : waves)
-        s.color.setAlphaF(s.color.alphaF() * opacity);
-    splashStrokeAll(painter, waves);
+void SplashArt::drawGraphLine(QImage &image, QPointF at, const Stroke &stroke) {
+    const qreal ratio = image.devicePixelRatio();
+    const int width = image.width(), height = image.height();
+    const QPolygonF &points = stroke.points;
+    if (points.size() < 2 || width == 0 || height == 0)
+        return;
+    const double alpha = stroke.color.alphaF();
+    const double red = stroke.color.red(), green = stroke.color.green(), blue = stroke.color.blue();
+    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    // Each pixel column is crossed by the line at its centre: the pixels it
+    // covers there are those the stroke's vertical extent (its width over the
+    // cosine of its slope) overlaps, each by the part it overlaps.
+    qsizetype segment = 0;
+    for (int column = 0; column < width; ++column) {
+        const double x = (column + 0.5) / ratio + at.x();
+        while (segment + 2 < points.size() && points[segment + 1].x() < x)
+            ++segment;
+        const QPointF a = points[segment], b = points[segment + 1];
+        if (x < a.x() || x > b.x() || b.x() <= a.x())
+            continue;
+        const double slope = (b.y() - a.y()) / (b.x() - a.x());
+        const double y = ((a.y() + slope * (x - a.x())) - at.y()) * ratio;
+        const double half = stroke.width / 2 * std::sqrt(1 + slope * slope) * ratio;
+        const int top = std::max(0, int(std::floor(y - half))), bottom = std::min(height - 1, int(std::floor(y + half)));
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(0));
+        const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+        for (int row = top; row <= bottom; ++row) {
+            const double cover = std::min<double>(row + 1, y + half) - std::max<double>(row, y - half);
+            if (cover <= 0)
+                continue;
+            const double a1 = std::min(1.0, cover) * alpha, keep = 1 - a1;
+            QRgb &pixel = line[row * stride + column];
+            const double destAlpha = premultiplied ? qAlpha(pixel) : 255;
+            pixel = qRgba(int(qRed(pixel) * keep + red * a1 + 0.5), int(qGreen(pixel) * keep + green * a1 + 0.5),
+                          int(qBlue(pixel) * keep + blue * a1 + 0.5), int(destAlpha * keep + 255 * a1 + 0.5));
+        }
+    }
 }
 
-void SplashArt::paintTurningEdge(QPainter &painter, const QRectF &rect, qreal cornerRadius, double t) {
-    constexpr qreal width = 1.5;
-    // Qt's conical angles grow counter-clockwise; the rim turns clockwise on screen.
-    QConicalGradient gradient(rect.center(), -turningAngle(t));
+void SplashArt::drawSplashWaves(QImage &image, QPointF at, QSizeF size, double t, qreal opacity) {
+    for (Stroke &s : splashWaves(size, t)) {
+        s.color.setAlphaF(s.color.alphaF() * opacity);
+        drawGraphLine(image, at, s);
+    }
+}
+
+QGradientStops SplashArt::turningStops() {
     // Stops run counter-clockwise in Qt: listed backwards, they read clockwise.
-    gradient.setColorAt(0.0, color(Tint::Indigo));
-    gradient.setColorAt(0.25, QColor(Qt::transparent));
-    gradient.setColorAt(0.5, color(Tint::Purple, 0.4));
-    gradient.setColorAt(0.75, color(Tint::Teal));
-    gradient.setColorAt(1.0, color(Tint::Indigo));
+    return {{0.0, color(Tint::Indigo)},
+            {0.25, QColor(Qt::transparent)},
+            {0.5, color(Tint::Purple, 0.4)},
+            {0.75, color(Tint::Teal)},
+            {1.0, color(Tint::Indigo)}};
+}
+
+namespace {
+constexpr qreal turningWidth = 1.5;
+
+void strokeTurningEdge(QPainter &painter, const QRectF &rect, qreal cornerRadius, const QBrush &brush) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QBrush(gradient), width));
-    const QRectF inside = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-    painter.drawRoundedRect(inside, cornerRadius - width / 2, cornerRadius - width / 2);
+    painter.setPen(QPen(brush, turningWidth));
+    const QRectF inside = rect.adjusted(turningWidth / 2, turningWidth / 2, -turningWidth / 2, -turningWidth / 2);
+    painter.drawRoundedRect(inside, cornerRadius - turningWidth / 2, cornerRadius - turningWidth / 2);
+}
+} // namespace
+
+void SplashArt::paintTurningEdge(QPainter &painter, const QRectF &rect, qreal cornerRadius, double t) {
+    // Qt's conical angles grow counter-clockwise; the rim turns clockwise on screen.
+    QConicalGradient gradient(rect.center(), -turningAngle(t));
+    gradient.setStops(turningStops());
+    strokeTurningEdge(painter, rect, cornerRadius, QBrush(gradient));
+}
+
+TurningEdgeShape::TurningEdgeShape(QSizeF size, qreal ratio, qreal cornerRadius) : m_size(size) {
+    m_clear = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_clear.setDevicePixelRatio(ratio);
+    m_clear.fill(Qt::transparent);
+    QImage mask = m_clear;
+    {
+        QPainter painter(&mask);
+        strokeTurningEdge(painter, QRectF(QPointF(0, 0), size), cornerRadius, Qt::white);
+    }
+    const QPointF centre(size.width() / 2, size.height() / 2);
+    const qsizetype stride = mask.bytesPerLine() / qsizetype(sizeof(QRgb));
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width(); ++x) {
+            if (const int cover = qAlpha(line[x])) {
+                // Where a conical gradient samples it: the pixel's centre, counter-clockwise from +x.
+                const double dx = (x + 0.5) / ratio - centre.x(), dy = (y + 0.5) / ratio - centre.y();
+                double degrees = std::atan2(-dy, dx) * 180.0 / splashPi;
+                if (degrees < 0)
+                    degrees += 360;
+                m_dots.push_back({y * stride + x, float(cover / 255.0), float(degrees)});
+            }
+        }
+    }
+}
+
+QImage TurningEdgeShape::frame(double t) const {
+    // The gradient's colours around the circle, premultiplied, a quarter degree apart.
+    constexpr int steps = 1440;
+    const QGradientStops stops = SplashArt::turningStops();
+    std::array<std::array<float, 4>, steps + 1> table{};
+    for (int i = 0; i <= steps; ++i) {
+        const double at = double(i) / steps;
+        qsizetype k = 1;
+        while (k + 1 < stops.size() && stops[k].first < at)
+            ++k;
+        const QColor &c0 = stops[k - 1].second, &c1 = stops[k].second;
+        const double span = stops[k].first - stops[k - 1].first;
+        const double f = span > 0 ? std::clamp((at - stops[k - 1].first) / span, 0.0, 1.0) : 0.0;
+        const double a0 = c0.alphaF(), a1 = c1.alphaF();
+        table[size_t(i)] = {float((c0.redF() * a0 * (1 - f) + c1.redF() * a1 * f) * 255),
+                            float((c0.greenF() * a0 * (1 - f) + c1.greenF() * a1 * f) * 255),
+                            float((c0.blueF() * a0 * (1 - f) + c1.blueF() * a1 * f) * 255),
+                            float((a0 * (1 - f) + a1 * f) * 255)};
+    }
+    const double start = -SplashArt::turningAngle(t);
+    QImage picture = m_clear.copy();
+    picture.setDevicePixelRatio(m_clear.devicePixelRatio());
+    auto *pixels = reinterpret_cast<QRgb *>(picture.bits());
+    for (const Dot &dot : m_dots) {
+        double position = std::fmod(dot.angle - start, 360.0) / 360.0;
+        if (position < 0)
+            position += 1;
+        const auto &c = table[size_t(std::lround(position * steps))];
+        pixels[dot.offset] = qRgba(int(c[0] * dot.cover + 0.5f), int(c[1] * dot.cover + 0.5f),
+                                   int(c[2] * dot.cover + 0.5f), int(c[3] * dot.cover + 0.5f));
+    }
+    return picture;
 }
 
 void SplashArt::paintSoundWave(QPainter &painter, QSizeF size, double t) {

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QBrush>
+#include <QImage>
 #include <QPolygonF>
 #include <QSizeF>
 #include <vector>
@@ -38,13 +40,42 @@ double turningAngle(double t);
 // The panel's three lines at time t.
 std::vector<Stroke> soundWaves(QSizeF size, double t);
 
-// The lines at `opacity` of their own.
-void paintSplashWaves(QPainter &painter, QSizeF size, double t, qreal opacity = 1.0);
+// A line through points of growing x (the graph of a function), blended
+// straight into an RGB32 or premultiplied ARGB32 image whose top left shows
+// the point `at`: far cheaper than the painter's stroke, which runs many
+// times a second here.
+void drawGraphLine(QImage &image, QPointF at, const Stroke &stroke);
+// The lines of a W × H frame at `opacity` of their own, into an image of part of it.
+void drawSplashWaves(QImage &image, QPointF at, QSizeF size, double t, qreal opacity = 1.0);
+// The rim's gradient around its centre (Qt's conical order).
+QGradientStops turningStops();
 // A rounded rectangle stroked inside `rect` with the turning gradient.
 void paintTurningEdge(QPainter &painter, const QRectF &rect, qreal cornerRadius, double t);
 // The panel: its tinted fill, then its waves.
 void paintSoundWave(QPainter &painter, QSizeF size, double t);
 
 } // namespace SplashArt
+
+// The turning rim of one size, measured once (which pixels it covers, and
+// how far round the centre each lies), so that each frame only colours them:
+// the same picture as `paintTurningEdge`, at a small part of its cost.
+class TurningEdgeShape {
+public:
+    TurningEdgeShape(QSizeF size, qreal ratio, qreal cornerRadius);
+    // The rim at t on a clear picture of the view's size.
+    QImage frame(double t) const;
+    QSizeF size() const { return m_size; }
+    qreal ratio() const { return m_clear.devicePixelRatio(); }
+
+private:
+    struct Dot {
+        qsizetype offset; // in pixels from the first
+        float cover;      // 0–1
+        float angle;      // degrees counter-clockwise from +x
+    };
+    std::vector<Dot> m_dots;
+    QImage m_clear;
+    QSizeF m_size;
+};
 
 } // namespace doduvadiv::app

@@ -5,8 +5,12 @@
 
 #include "base/Clock.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <cmath>
 #include <memory>
@@ -17,13 +21,9 @@ namespace doduvadiv::app {
 
 namespace {
 quint64 s_splashFrames = 0;
-// The moving splash costs about a core on this toolkit: drawn still until it is cheaper.
-bool s_animated = false;
 }
 
-void SplashCanvas::setAnimated(bool on) { s_animated = on; }
-
-bool SplashCanvas::animated() { return s_animated && !ReduceMotion::isOn(); }
+bool SplashCanvas::animated() { return !ReduceMotion::isOn(); }
 
 SplashCanvas::SplashCanvas(int framesPerSecond, Painter paint, QWidget *parent)
     : QWidget(parent), m_framesPerSecond(framesPerSecond), m_paint(std::move(paint)), m_timer(new QTimer(this)) {
@@ -45,17 +45,80 @@ double SplashCanvas::now() const {
 void SplashCanvas::invalidate() {
     if (m_forget)
         m_forget();
+    ++m_generation;
+    m_picture = QImage();
+    m_pictureTime = -1;
     update();
+}
+
+QImage SplashCanvas::framePicture(double t) {
+    if (!m_make)
+        return {};
+    // A neighbour's frame repaints this one too: a picture a frame or two old
+    // is what is on screen anyway; a jump in time (or no timeline) draws anew.
+    const bool recent = running() && t >= m_pictureTime && t - m_pictureTime <= 2.0 / m_framesPerSecond;
+    if (m_picture.isNull() || (!m_delivering && m_pictureTime != t && !recent)) {
+        m_picture = m_make(t)();
+        m_pictureTime = t;
+    }
+    return m_picture;
+}
+
+void SplashCanvas::startFrame(double t) {
+    m_working = true;
+    FrameWork work = m_make(t);
+    QPointer<SplashCanvas> self(this);
+    QThreadPool::globalInstance()->start([self, work = std::move(work), t, generation = m_generation] {
+        QImage picture = work();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, picture = std::move(picture), t, generation]() mutable {
+                if (self)
+                    self->frameMade(std::move(picture), t, generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SplashCanvas::frameMade(QImage picture, double t, quint64 generation) {
+    m_working = false;
+    if (generation != m_generation || !isVisible())
+        return;
+    m_picture = std::move(picture);
+    m_pictureTime = t;
+    m_delivering = true;
+    if (m_region)
+        update(m_region());
+    else
+        update();
+}
+
+void SplashCanvas::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    ++m_generation;
+    m_picture = QImage();
+    m_pictureTime = -1;
 }
 
 bool SplashCanvas::running() const { return m_timer->isActive(); }
 
 quint64 SplashCanvas::framesDrawn() { return s_splashFrames; }
 
-void SplashCanvas::paintEvent(QPaintEvent *) {
+void SplashCanvas::paintEvent(QPaintEvent *event) {
     ++s_splashFrames;
     QPainter painter(this);
-    m_paint(painter, QSizeF(size()), now());
+    const double t = m_delivering ? m_pictureTime : now();
+    if (!m_make) {
+        m_paint(painter, QSizeF(size()), t);
+    } else {
+        // One rectangle at a time: pictures drawn within a plain rectangle take
+        // the raster engine's direct copy instead of a threaded fill.
+        for (const QRect &rect : event->region()) {
+            painter.setClipRect(rect);
+            m_paint(painter, QSizeF(size()), t);
+        }
+    }
+    m_delivering = false;
 }
 
 void SplashCanvas::showEvent(QShowEvent *event) {
@@ -71,22 +134,26 @@ void SplashCanvas::hideEvent(QHideEvent *event) {
 
 void SplashCanvas::tick() {
     // A minimised window draws nothing.
-    if (isVisible() && !window()->isMinimized()) {
-        if (m_region)
-            update(m_region());
-        else
-            update();
+    if (!isVisible() || window()->isMinimized())
+        return;
+    if (m_make) {
+        const double t = now();
+        if (!m_working && t != m_pictureTime)
+            startFrame(t);
+        return;
     }
+    if (m_region)
+        update(m_region());
+    else
+        update();
 }
 
 namespace {
 // What the background keeps between frames.
 struct WavesCache {
     QSize size;
-    QImage still;   // the backdrop alone, the whole view
-    QImage band;    // the backdrop and this frame's lines, over the band they reach
+    QImage still; // the backdrop alone, the whole view
     QRect bandRect;
-    double time = -1;
 };
 } // namespace
 
@@ -96,36 +163,39 @@ SplashCanvas *makeSplashWaves(QWidget *parent, std::function<void(QPainter &, QS
             painter.fillRect(QRect(QPoint(), size), parent->palette().color(QPalette::Window));
         };
     auto cache = std::make_shared<WavesCache>();
-    auto *view = new SplashCanvas(
-        24,
-        [cache, backdrop = std::move(backdrop)](QPainter &painter, QSizeF sizeF, double t) {
-            const QSize size = sizeF.toSize();
-            const qreal ratio = painter.device()->devicePixelRatioF();
-            if (cache->size != size || cache->still.isNull() ||
-                !qFuzzyCompare(cache->still.devicePixelRatio(), ratio)) {
-                cache->size = size;
-                cache->still = QImage(size * ratio, QImage::Format_RGB32);
-                cache->still.setDevicePixelRatio(ratio);
-                cache->still.fill(Qt::transparent);
-                QPainter p(&cache->still);
-                backdrop(p, size);
-                cache->bandRect = SplashArt::splashWavesBand(sizeF).toAlignedRect().intersected(QRect(QPoint(), size));
-                cache->time = -1;
-            }
-            if (cache->time != t) {
-                cache->time = t;
-                const QRect pixels(cache->bandRect.topLeft() * ratio, cache->bandRect.size() * ratio);
-                cache->band = cache->still.copy(pixels);
-                cache->band.setDevicePixelRatio(ratio);
-                QPainter p(&cache->band);
-                p.translate(-cache->bandRect.topLeft());
-                SplashArt::paintSplashWaves(p, sizeF, t, 0.9); // shown at 0.9
-            }
-            // Only what the repaint needs: outside the band the backdrop, in it this frame.
+    auto *view = new SplashCanvas(24, {}, parent);
+    // The backdrop alone, drawn on the main thread once per size (it reads widgets).
+    auto still = [cache, view, backdrop = std::move(backdrop)] {
+        const QSize size = view->size();
+        const qreal ratio = view->devicePixelRatioF();
+        if (cache->size != size || cache->still.isNull() || !qFuzzyCompare(cache->still.devicePixelRatio(), ratio)) {
+            cache->size = size;
+            cache->still = QImage(size * ratio, QImage::Format_RGB32);
+            cache->still.setDevicePixelRatio(ratio);
+            cache->still.fill(Qt::transparent);
+            QPainter p(&cache->still);
+            backdrop(p, size);
+            cache->bandRect = SplashArt::splashWavesBand(QSizeF(size)).toAlignedRect().intersected(QRect(QPoint(), size));
+        }
+    };
+    // A frame: the backdrop and the lines over the band they reach.
+    view->setFrameMaker([cache, view, still](double t) -> SplashCanvas::FrameWork {
+        still();
+        return [backdrop = cache->still, band = cache->bandRect, size = QSizeF(view->size()), t] {
+            const qreal ratio = backdrop.devicePixelRatio();
+            QImage picture = backdrop.copy(QRect(band.topLeft() * ratio, band.size() * ratio));
+            picture.setDevicePixelRatio(ratio);
+            SplashArt::drawSplashWaves(picture, band.topLeft(), size, t, 0.9); // shown at 0.9
+            return picture;
+        };
+    });
+    view->setPainter([cache, view, still](QPainter &painter, QSizeF, double t) {
+        still();
+        // Outside the band the backdrop, in it the frame.
+        if (!cache->bandRect.contains(painter.clipBoundingRect().toAlignedRect()))
             painter.drawImage(QPointF(0, 0), cache->still);
-            painter.drawImage(cache->bandRect.topLeft(), cache->band);
-        },
-        parent);
+        painter.drawImage(cache->bandRect.topLeft(), view->framePicture(t));
+    });
     view->setObjectName(QStringLiteral("splashWaves"));
     view->setAttribute(Qt::WA_OpaquePaintEvent);
     view->setInvalidate([cache] { cache->size = QSize(); });
@@ -138,13 +208,18 @@ SplashCanvas *makeSoundWave(QWidget *parent) {
     return view;
 }
 
-TurningEdge::TurningEdge(qreal cornerRadius, QWidget *card)
-    : SplashCanvas(
-          30,
-          [cornerRadius](QPainter &painter, QSizeF size, double t) {
-              SplashArt::paintTurningEdge(painter, QRectF(QPointF(0, 0), size), cornerRadius, t);
-          },
-          card) {
+TurningEdge::TurningEdge(qreal cornerRadius, QWidget *card) : SplashCanvas(30, {}, card) {
+    auto shape = std::make_shared<std::shared_ptr<const TurningEdgeShape>>();
+    setFrameMaker([this, cornerRadius, shape](double t) -> FrameWork {
+        const QSizeF size(this->size());
+        const qreal ratio = devicePixelRatioF();
+        const std::shared_ptr<const TurningEdgeShape> &now = *shape;
+        // Measured again (on the main thread) only when the card's size or the screen changes.
+        if (!now || now->size() != size || now->ratio() != ratio)
+            *shape = std::make_shared<const TurningEdgeShape>(size, ratio, cornerRadius);
+        return [edge = *shape, t] { return edge->frame(t); };
+    });
+    setPainter([this](QPainter &painter, QSizeF, double t) { painter.drawImage(QPointF(0, 0), framePicture(t)); });
     setObjectName(QStringLiteral("turningEdge"));
     // Only the band along the edges holds the rim (its corners stay within 9 of them).
     setFrameRegion([this] { return QRegion(rect()) - QRegion(rect().adjusted(9, 9, -9, -9)); });

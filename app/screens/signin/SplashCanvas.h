@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -19,6 +21,18 @@ public:
     using Painter = std::function<void(QPainter &, QSizeF, double t)>;
 
     SplashCanvas(int framesPerSecond, Painter paint, QWidget *parent = nullptr);
+    void setPainter(Painter paint) { m_paint = std::move(paint); }
+
+    // Frames drawn off the main thread. `make(t)`, called on the main thread,
+    // returns the work that draws the frame at t into a picture. Each tick hands
+    // the next frame's work to the shared pool (one at a time) and repaints the
+    // frame region when its picture is in; any other repaint draws the picture
+    // it needs at once. Drawn on a pool thread, the raster engine does not spread
+    // each fill over more threads, which cost far more than the drawing itself.
+    using FrameWork = std::function<QImage()>;
+    void setFrameMaker(std::function<FrameWork(double t)> make) { m_make = std::move(make); }
+    // The picture of the frame at t, for the painter of a canvas with a frame maker.
+    QImage framePicture(double t);
 
     // What each frame redraws (the whole view unless set): what lies under
     // an opaque neighbour, or between a rim's edges, need not be drawn again.
@@ -34,24 +48,31 @@ public:
     bool running() const;
     // Frames drawn by every canvas of the process, for the benchmark.
     static quint64 framesDrawn();
-    // Whether canvases move at all (off: the t = 0 picture, as with reduce
-    // motion). Off by default; tests and the benchmark turn it on.
-    static void setAnimated(bool on);
+    // Whether canvases move (not with reduce motion: the t = 0 picture).
     static bool animated();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void tick();
+    void startFrame(double t);
+    void frameMade(QImage picture, double t, quint64 generation);
 
     int m_framesPerSecond;
     Painter m_paint;
     std::function<QRegion()> m_region;
     std::function<void()> m_forget;
     QTimer *m_timer;
+    std::function<FrameWork(double t)> m_make;
+    QImage m_picture;
+    double m_pictureTime = -1;
+    quint64 m_generation = 0; // a picture made for an older size or backdrop is dropped
+    bool m_working = false;
+    bool m_delivering = false; // this repaint shows the pool's picture
 };
 
 // The full-window background lines (24 frames a second) over a still

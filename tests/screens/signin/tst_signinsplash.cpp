@@ -276,7 +276,6 @@ private Q_SLOTS:
     void splashFrames() {
         SignInRig rig;
         app::ReduceMotion::setOverride(false);
-        app::SplashCanvas::setAnimated(true);
         auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
         Clock::setShared(clock);
         {
@@ -287,7 +286,6 @@ private Q_SLOTS:
             }
         }
         Clock::setShared(std::make_shared<Clock>());
-        app::SplashCanvas::setAnimated(false);
         app::ReduceMotion::setOverride(true);
     }
 

@@ -109,12 +109,98 @@ private Q_SLOTS:
         }
     }
 
+    // The frames' own drawing matches the painter's: the rim coloured from its
+    // measured pixels, the lines blended column by column.
+    void rimMatchesThePainter_data() {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<double>("t");
+        QTest::newRow("start") << QSizeF(420, 560) << qreal(1) << 0.0;
+        QTest::newRow("a quarter turn") << QSizeF(420, 560) << qreal(1) << 3.0;
+        QTest::newRow("late, sharp screen") << QSizeF(300, 200) << qreal(2) << 7777.7;
+    }
+    void rimMatchesThePainter() {
+        QFETCH(QSizeF, size);
+        QFETCH(qreal, ratio);
+        QFETCH(double, t);
+        QImage painted((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(ratio);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            SplashArt::paintTurningEdge(painter, QRectF(QPointF(0, 0), size), 26, t);
+        }
+        const QImage drawn = TurningEdgeShape(size, ratio, 26).frame(t);
+        QCOMPARE(drawn.size(), painted.size());
+        int worst = 0;
+        qint64 ink = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = painted.pixel(x, y);
+                ink += qAlpha(b);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        QVERIFY(ink > 0);
+        QVERIFY2(worst <= 6, qPrintable(QString::number(worst)));
+    }
+
+    void linesMatchThePainter_data() {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<double>("t");
+        QTest::newRow("window") << QSizeF(1100, 760) << qreal(1) << 0.0;
+        QTest::newRow("moving, sharp screen") << QSizeF(500, 300) << qreal(2) << 4321.5;
+    }
+    void linesMatchThePainter() {
+        QFETCH(QSizeF, size);
+        QFETCH(qreal, ratio);
+        QFETCH(double, t);
+        const QRect band = SplashArt::splashWavesBand(size).toAlignedRect();
+        auto blank = [&] {
+            QImage image(band.size() * ratio, QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            return image;
+        };
+        // Line by line, in black to see it well: per column as much ink, in the same place.
+        for (SplashArt::Stroke s : SplashArt::splashWaves(size, t)) {
+            s.color = Qt::black;
+            QImage painted = blank(), drawn = blank();
+            {
+                QPainter painter(&painted);
+                painter.translate(-band.topLeft());
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(s.color, s.width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+                painter.drawPolyline(s.points);
+            }
+            SplashArt::drawGraphLine(drawn, band.topLeft(), s);
+            double inkPainted = 0, inkDrawn = 0, worstShift = 0;
+            for (int x = 2; x < drawn.width() - 2; ++x) {
+                double a = 0, b = 0, ya = 0, yb = 0;
+                for (int y = 0; y < drawn.height(); ++y) {
+                    const double pa = 255 - qGray(painted.pixel(x, y)), pb = 255 - qGray(drawn.pixel(x, y));
+                    a += pa;
+                    b += pb;
+                    ya += pa * y;
+                    yb += pb * y;
+                }
+                inkPainted += a;
+                inkDrawn += b;
+                if (a > 0 && b > 0)
+                    worstShift = std::max(worstShift, std::abs(ya / a - yb / b));
+            }
+            QVERIFY(inkPainted > 0);
+            QVERIFY2(std::abs(inkDrawn / inkPainted - 1) < 0.1, qPrintable(QString::number(inkDrawn / inkPainted)));
+            QVERIFY2(worstShift < 0.5 * ratio, qPrintable(QString::number(worstShift)));
+        }
+    }
+
     // Frames follow the shared clock; two canvases show one phase; hidden ones draw nothing.
     void canvasTimeline() {
         auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::UTC));
         Clock::setShared(clock);
         ReduceMotion::setOverride(false);
-        SplashCanvas::setAnimated(true);
         QWidget host;
         host.resize(400, 300);
         SplashCanvas *a = makeSplashWaves(&host);
@@ -127,8 +213,12 @@ private Q_SLOTS:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QVERIFY(a->running() && b->running());
-        const quint64 before = SplashCanvas::framesDrawn();
-        QTRY_VERIFY(SplashCanvas::framesDrawn() > before + 4);
+        // Each new moment of the clock is drawn.
+        for (int i = 0; i < 5; ++i) {
+            const quint64 before = SplashCanvas::framesDrawn();
+            clock->advance(0.1);
+            QTRY_VERIFY(SplashCanvas::framesDrawn() > before);
+        }
         // Frames of one moment are the same picture.
         const QImage one = a->grab().toImage(), two = a->grab().toImage();
         QCOMPARE(one, two);
@@ -152,8 +242,6 @@ private Q_SLOTS:
         QVERIFY(!a->running());
         QCOMPARE(a->now(), 0.0);
         ReduceMotion::setOverride(std::nullopt);
-        SplashCanvas::setAnimated(false);
-        QVERIFY(!SplashCanvas::animated()); // the program's default: still
         Clock::setShared(std::make_shared<Clock>());
     }
 };
