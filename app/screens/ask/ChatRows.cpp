@@ -28,6 +28,31 @@
 namespace doduvadiv::app {
 
 namespace {
+
+// A note's symbol in the secondary text colour, drawn again when the palette changes.
+class NoteSymbol : public QLabel {
+public:
+    NoteSymbol(QString symbol, int size, QWidget *parent) : QLabel(parent), m_symbol(std::move(symbol)), m_size(size) {
+        setFixedSize(size, size);
+        draw();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            draw();
+    }
+
+private:
+    void draw() {
+        setPixmap(Symbols::pixmap(m_symbol, m_size, NamedColors::color(NamedColor::SecondaryLabel, palette()),
+                                  devicePixelRatioF()));
+    }
+    QString m_symbol;
+    int m_size;
+};
+
 constexpr int bubblePadX = 14;
 constexpr int bubblePadY = 9;
 constexpr int chipSpacing = 6;
@@ -194,11 +219,20 @@ AnswerBubble::AnswerBubble(ChatRowContext context, QWidget *parent)
         }
     });
 
-    for (QLabel *l : {m_task, m_remembered}) {
+    for (auto [l, symbol] : {std::pair{m_task, QStringLiteral("checklist")}, {m_remembered, QStringLiteral("brain")}}) {
         l->setFont(TextStyles::caption());
         l->setTextFormat(Qt::PlainText);
         setColor(l, NamedColor::SecondaryLabel);
-        column->addWidget(l);
+        // The note's symbol before it, in the same colour; the row shows and hides with the note.
+        auto *row = new QWidget(this);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        line->addWidget(new NoteSymbol(symbol, QFontMetrics(l->font()).height() - 3, row));
+        l->setParent(row);
+        line->addWidget(l, 1);
+        row->setVisible(false);
+        column->addWidget(row);
     }
     column->addWidget(m_actions);
     column->addStretch(0);
@@ -274,11 +308,11 @@ void AnswerBubble::bind(const ChatLine &line) {
     }
 
     // Task and memory notes.
-    m_task->setVisible(line.taskUpdated.has_value());
+    m_task->parentWidget()->setVisible(line.taskUpdated.has_value());
     if (line.taskUpdated)
         m_task->setText(AskRules::taskUpdatedLabel(*line.taskUpdated));
     const QStringList facts = line.remembered.value_or(QStringList());
-    m_remembered->setVisible(!facts.isEmpty());
+    m_remembered->parentWidget()->setVisible(!facts.isEmpty());
     m_remembered->setText(AskRules::rememberedLabel(facts.size()));
     m_remembered->setToolTip(AskRules::rememberedTooltip(facts));
 

@@ -326,6 +326,7 @@ private Q_SLOTS:
         QCOMPARE(bubble->rememberedLabel()->text(), QStringLiteral("Saved 3 things to memory"));
         QCOMPARE(bubble->rememberedLabel()->toolTip().split('\n').size(), 3);
         QCOMPARE(bubble->taskLabel()->text(), QStringLiteral("Task updated: Book the venue"));
+        QVERIFY(bubble->rememberedLabel()->isVisible() && bubble->taskLabel()->isVisible());
         QCOMPARE(bubble->connectButtons().size(), 1);
         QCOMPARE(bubble->connectButtons().first()->text(), QStringLiteral("Connect Linear"));
         test::saveShot(&v, "ask-answer");
