@@ -73,7 +73,9 @@ QStringList PocketsphinxRecognizer::defaultSearchOptions() {
             QStringLiteral("-lponlybeam"),   QStringLiteral("7e-29"),
             QStringLiteral("-fwdflatbeam"),  QStringLiteral("1e-64"),
             QStringLiteral("-fwdflatwbeam"), QStringLiteral("7e-29"),
-            QStringLiteral("-maxhmmpf"),     QStringLiteral("30000"),
+            // 10,000 active models a frame: the same words heard as at 30,000 on read
+            // speech and on the spoken term set, for about a fifth less work.
+            QStringLiteral("-maxhmmpf"),     QStringLiteral("10000"),
             QStringLiteral("-maxwpf"),       QStringLiteral("-1"),
             QStringLiteral("-pl_window"),    QStringLiteral("5"),
             QStringLiteral("-ds"),           QStringLiteral("1"),
