@@ -117,12 +117,12 @@ MeetingRecord salesCall(const QDateTime &now) {
 
 PersonNote personNote(const QString &personID, const QString &name, const QDateTime &now) {
     const QString about =
-        QStringLiteral("Role: Staff engineer, Payments platform [Slack profile]\n"
+        QStringLiteral("Role: Staff engineer, Payments platform [Slack profile] "
                        "Works on: the ") +
         migrationProject + QStringLiteral(" settlement migration [Jira PLAT-412], the dual-write window before the "
                                           "cutover [Notion · ") +
         migrationProject + QStringLiteral(" migration plan], and ") + checkoutFlag +
-        QStringLiteral(" rollouts [Confluence · Release process]\n"
+        QStringLiteral(" rollouts [Confluence · Release process]. "
                        "With you: He agreed to write the rollback plan finance asked for [Slack · #finance-eng]. You "
                        "both own the reconciliation drift fix on the old ledger schema [Jira PLAT-412]. He reviews "
                        "your cutover checklist [Notion].");

@@ -1,6 +1,6 @@
 #include "demo/DemoTime.h"
 
-#include <QTimeZone>
+#include <algorithm>
 
 namespace doduvadiv {
 
@@ -26,34 +26,35 @@ QDateTime DemoTime::at(const QDate &date, const QTime &wall) {
 }
 
 std::optional<QDateTime> DemoTime::find(const QDate &date, const QTime &wall) {
-    // Qt moves a wall time inside a gap forward by the gap's length and picks
-    // either occurrence of a repeated one; the demo wants the gap's end and the
-    // first occurrence.
-    const QDateTime qt(date, wall, Qt::LocalTime);
-    if (!qt.isValid())
+    if (!date.isValid() || !wall.isValid())
         return std::nullopt;
-    const qint64 x = qt.toMSecsSinceEpoch();
-    if (qt.date() == date && qt.time() == wall) {
-        // A repeated hour: the earlier instant that shows the same wall time.
-        const int shift = QDateTime::fromMSecsSinceEpoch(x - searchSpan, Qt::LocalTime).offsetFromUtc() - qt.offsetFromUtc();
-        if (shift > 0 && showsWall(x - shift * 1000LL, date, wall))
-            return QDateTime::fromMSecsSinceEpoch(x - shift * 1000LL, Qt::LocalTime);
-        return qt;
-    }
-    // Inside a gap: the first instant whose wall time is at or after the one
-    // asked for, searched back from Qt's answer.
-    qint64 lo = x - searchSpan, hi = x;
+    // The wall time read as UTC; the instant it names is that minus the
+    // zone's offset, which may differ on the two sides of a jump.
+    const qint64 asUTC = QDateTime(date, wall, Qt::UTC).toMSecsSinceEpoch();
+    const auto offsetAt = [](qint64 msecs) {
+        return qint64(QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc()) * 1000;
+    };
+    const qint64 before = asUTC - offsetAt(asUTC - searchSpan);
+    const qint64 after = asUTC - offsetAt(asUTC + searchSpan);
+    // A repeated hour: the earlier of the instants that show the wall time.
+    for (qint64 x : {std::min(before, after), std::max(before, after)})
+        if (showsWall(x, date, wall))
+            return QDateTime::fromMSecsSinceEpoch(x, Qt::LocalTime);
+    // Inside a gap (Qt 6.4 gives no valid time there; later versions shift by
+    // the gap): the first instant whose wall time is at or after the one asked
+    // for, which is where the gap ends.
+    qint64 lo = std::min(before, after) - 3600 * 1000LL, hi = std::max(before, after) + 3600 * 1000LL;
     if (wallAtOrAfter(lo, date, wall) || !wallAtOrAfter(hi, date, wall))
         return std::nullopt;
     while (hi - lo > 1) {
         const qint64 mid = lo + (hi - lo) / 2;
         (wallAtOrAfter(mid, date, wall) ? hi : lo) = mid;
     }
-    const QDateTime after = QDateTime::fromMSecsSinceEpoch(hi, Qt::LocalTime);
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch(hi, Qt::LocalTime);
     // A day the zone skipped altogether has no such time.
-    if (after.date() != date)
+    if (end.date() != date)
         return std::nullopt;
-    return after;
+    return end;
 }
 
 QDateTime DemoTime::onDay(const QDateTime &now, int days, const QTime &wall) {
