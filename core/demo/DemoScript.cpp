@@ -40,9 +40,7 @@ std::vector<UpcomingMeeting> upcoming(const QDateTime &now) {
     return {cutover, vendor, standup};
 }
 
-namespace {
-
-Hint scriptHint(QString term, QString explanation, qint64 unfamiliarity, QString source) {
+Hint internalHint(QString term, QString explanation, qint64 unfamiliarity, QString source) {
     Hint h;
     h.id = JSON::newUUID();
     h.term = std::move(term);
@@ -54,6 +52,8 @@ Hint scriptHint(QString term, QString explanation, qint64 unfamiliarity, QString
     h.time = 0;
     return h;
 }
+
+namespace {
 
 std::vector<Step> buildScript() {
     const QString planSource = QStringLiteral("Notion · ") + migrationProject + QStringLiteral(" migration plan");
@@ -78,7 +78,7 @@ std::vector<Step> buildScript() {
                                          QStringLiteral(" webhook retries are done. Next up is the ") +
                                          migrationProject + QStringLiteral(" migration.")},
         Pause{1.4},
-        scriptHint(migrationProject,
+        internalHint(migrationProject,
                    QStringLiteral("The internal settlement service. It still runs on the old ledger schema, so moving "
                                   "it needs a dual-write window before the cutover."),
                    88, planSource),
@@ -86,7 +86,7 @@ std::vector<Step> buildScript() {
         Say{rollbackOwner.first, QStringLiteral("The DPA with ") + analyticsVendor +
                                      QStringLiteral(" is back from legal with two redlines.")},
         Pause{1.4},
-        scriptHint(analyticsVendor + QStringLiteral(" DPA"),
+        internalHint(analyticsVendor + QStringLiteral(" DPA"),
                    QStringLiteral("Data Processing Agreement with ") + analyticsVendor +
                        QStringLiteral(", the analytics vendor. Legal asked for a 30-day retention cap and an EU-only "
                                       "subprocessor list."),
@@ -95,7 +95,7 @@ std::vector<Step> buildScript() {
         Say{rollbackOwner.first, QStringLiteral("I'll gate the quote service fix behind the ") + checkoutFlag +
                                      QStringLiteral(" flag, five percent first.")},
         Pause{1.4},
-        scriptHint(checkoutFlag,
+        internalHint(checkoutFlag,
                    QStringLiteral("The team's feature-flag service. Rollouts start at 5% and widen after a day "
                                   "without errors."),
                    76, QStringLiteral("Confluence · Release process")),
@@ -103,7 +103,7 @@ std::vector<Step> buildScript() {
         Say{dashboardEngineer.first, QStringLiteral("The ") + dashboardProject +
                                          QStringLiteral(" dashboard is ready, but the SCIM sync drops the cost center.")},
         Pause{1.4},
-        scriptHint(dashboardProject,
+        internalHint(dashboardProject,
                    QStringLiteral("The ops dashboard built on the data warehouse; it replaced the nightly CSV export."),
                    84, QStringLiteral("Jira · OPS-88")),
         Pause{3.4},

@@ -12,18 +12,6 @@ namespace {
 
 const QString callEnded = QStringLiteral("Call ended");
 
-Hint weekHint(QString term, QString explanation, qint64 unfamiliarity, QString source) {
-    Hint h;
-    h.id = JSON::newUUID();
-    h.term = std::move(term);
-    h.explanation = std::move(explanation);
-    h.unfamiliarity = unfamiliarity;
-    h.reason = QStringLiteral("Internal name");
-    h.source = std::move(source);
-    h.status = Hint::Status::Workspace;
-    return h;
-}
-
 MeetingSummary summaryOf(QString text, QStringList keyPoints, QStringList actionItems, QStringList topics) {
     MeetingSummary s;
     s.summary = std::move(text);
@@ -128,7 +116,7 @@ std::vector<WeekMeeting> weekMeetings(const QDateTime &now, const std::vector<St
     MeetingRecord planning = meeting(
         now, 1, QTime(14, 0), QTime(14, 52), QStringLiteral("Q4 planning"), QStringLiteral("Google Meet"),
         {standupHost.full(), planningAttendee.full(), rollbackOwner.full()}, {},
-        {weekHint(QStringLiteral("North Star"), QStringLiteral("This year's company goal: 40% of payments settled same day."),
+        {internalHint(QStringLiteral("North Star"), QStringLiteral("This year's company goal: 40% of payments settled same day."),
                   70, QStringLiteral("Notion · 2026 strategy"))},
         summaryOf(QStringLiteral("We agreed three Q4 bets: same-day settlement, the ") + dashboardProject +
                       QStringLiteral(" rollout and SOC 2 evidence automation. Hiring two engineers is approved."),
@@ -136,7 +124,7 @@ std::vector<WeekMeeting> weekMeetings(const QDateTime &now, const std::vector<St
     MeetingRecord design = meeting(
         now, 2, QTime(11, 0), QTime(11, 38), QStringLiteral("Design review: checkout"), QStringLiteral("Zoom"),
         {designReviewer.full(), migrationEngineer.full()}, {},
-        {weekHint(oneTapCheckout,
+        {internalHint(oneTapCheckout,
                   QStringLiteral("One-tap checkout for returning customers, rolled out behind the ") + checkoutFlag +
                       QStringLiteral(" flag."),
                   72, QStringLiteral("Figma · Checkout v3"))},
