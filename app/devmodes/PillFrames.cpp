@@ -90,8 +90,8 @@ void render(const QString &dir, double seconds, double fps) {
             pending.front().waitForFinished();
             pending.pop_front();
         }
-        pending.push_back(QtConcurrent::run(write, std::move(frame),
-                                            folder.filePath(QString::asprintf("%05lld.png", static_cast<long long>(i)))));
+        pending.push_back(QtConcurrent::run(
+            write, std::move(frame), folder.filePath(QString::asprintf("%05lld.png", static_cast<long long>(i)))));
     }
     for (QFuture<void> &f : pending)
         f.waitForFinished();

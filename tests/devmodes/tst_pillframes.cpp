@@ -1,5 +1,5 @@
-#include "support/TestMain.h"
 #include "devmodes/PillFrames.h"
+#include "support/TestMain.h"
 
 #include "base/AppPaths.h"
 
@@ -22,7 +22,7 @@ QStringList pngs(const QString &dir) {
 class TestPillFrames : public QObject {
     Q_OBJECT
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void frameCount_data() {
         QTest::addColumn<double>("seconds");
         QTest::addColumn<double>("fps");
