@@ -11,7 +11,6 @@
 #include "widgets/NamedColors.h"
 
 #include "base/AppPaths.h"
-#include "base/Error.h"
 #include "base/Text.h"
 #include "markup/MessageMarkup.h"
 
@@ -54,7 +53,6 @@ State &state() {
 
 constexpr int checkDelayMs = 1500;
 const QString reportName = QStringLiteral("ui-check.txt");
-const QString translationText = QStringLiteral("Hola equipo, el sandbox ya est\u00e1 listo");
 
 // A rounded plate behind one child, padded 10 on every side.
 class Plate : public QWidget {
@@ -172,20 +170,15 @@ void writeReport(const QString &out) {
 QCoro::Task<void> translationCheck(QString out) {
     QElapsedTimer clock;
     clock.start();
-    const TextActions &actions = TextActions::shared();
-    if (!actions.model() || !actions.access().translation) {
+    if (!TextActions::shared().model()) {
         state().log << QStringLiteral("translation: no model");
     } else {
-        try {
-            const QString translated =
-                co_await actions.access().translation(translationText, QStringLiteral("English"));
-            state().log << QStringLiteral("translation (") + QString::asprintf("%.1f", double(clock.elapsed()) / 1000) +
-                               QStringLiteral("s): ") + translated;
-        } catch (const Error &e) {
-            state().log << QStringLiteral("translation error: ") + e.description();
-        } catch (const std::exception &e) {
-            state().log << QStringLiteral("translation error: ") + QString::fromUtf8(e.what());
-        }
+        const TextActions::TranslationOutcome outcome =
+            co_await TextActions::settledTranslation(UICheck::Harness::startText, QStringLiteral("English"));
+        state().log << (outcome.translation ? QStringLiteral("translation (") +
+                                                  QString::asprintf("%.1f", double(clock.elapsed()) / 1000) +
+                                                  QStringLiteral("s): ") + *outcome.translation
+                                            : QStringLiteral("translation error: ") + outcome.error);
     }
     // Into the check's own folder, whatever follows it on the command line.
     writeReport(out);
