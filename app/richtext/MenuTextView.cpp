@@ -54,12 +54,15 @@ QMenu *MenuTextView::buildMenu(const QPoint &position) {
     system->setParent(menu, system->windowFlags());
     if (!isReadOnly()) {
         QAction *cut = menu->addAction(tr("Cut"), QKeySequence(QKeySequence::Cut), this, &QTextEdit::cut);
+        cut->setObjectName(QStringLiteral("edit-cut"));
         cut->setEnabled(textCursor().hasSelection());
     }
     QAction *copyAction = menu->addAction(tr("Copy"), QKeySequence(QKeySequence::Copy), this, &QTextEdit::copy);
+    copyAction->setObjectName(QStringLiteral("edit-copy"));
     copyAction->setEnabled(textCursor().hasSelection());
     if (!isReadOnly()) {
         QAction *paste = menu->addAction(tr("Paste"), QKeySequence(QKeySequence::Paste), this, &QTextEdit::paste);
+        paste->setObjectName(QStringLiteral("edit-paste"));
         paste->setEnabled(canPaste());
     }
     const QString selected = selection();
@@ -69,15 +72,18 @@ QMenu *MenuTextView::buildMenu(const QPoint &position) {
         const QString ticked = TranslateDefaults::language();
         for (const QString &language : TextActions::languages()) {
             QAction *item = translate->addAction(language, this, [this, language] { translateSelection(language); });
+            item->setObjectName(QStringLiteral("translate:"));
             item->setCheckable(true);
             item->setChecked(language == ticked);
         }
         const QString label = menuLabel(selected);
         if (source.correctable)
-            menu->addAction(tr("Fix \u201C") + label + tr("\u201D\u2026"), this, &MenuTextView::fixSelection);
+            menu->addAction(tr("Fix \u201C") + label + tr("\u201D\u2026"), this, &MenuTextView::fixSelection)
+                ->setObjectName(QStringLiteral("fixSelection:"));
         if (isReadOnly())
             menu->addAction(tr("Ask Doduvadiv about \u201C") + label + tr("\u201D"), this,
-                            &MenuTextView::askAboutSelection);
+                            &MenuTextView::askAboutSelection)
+                ->setObjectName(QStringLiteral("askAboutSelection:"));
     }
     if (!source.messageActions.isEmpty()) {
         menu->addSeparator();
@@ -86,7 +92,7 @@ QMenu *MenuTextView::buildMenu(const QPoint &position) {
             menu->addAction(action.title, this, [run] {
                 if (run)
                     run();
-            });
+            })->setObjectName(QStringLiteral("runMessageAction:"));
         }
     }
     QList<QAction *> kept;

@@ -367,19 +367,24 @@ TranslatePopover::TranslatePopover(MenuTextView *view, int start, int end, const
     layout->addWidget(m_content);
 }
 
-void TranslatePopover::replaceSelection(const QString &translation) {
-    MenuTextView *view = m_view.data();
+bool TranslatePopover::replaceIfUnchanged(MenuTextView *view, int start, int end, const QString &expected,
+                                          const QString &replacement) {
     // The text may have changed since the popover opened: then nothing is overwritten.
-    if (view && !view->isReadOnly() && view->document()->characterCount() - 1 >= m_end &&
-        textIn(view->document(), m_start, m_end) == m_selected) {
-        QTextCursor cursor(view->document());
-        cursor.setPosition(m_start);
-        cursor.setPosition(m_end, QTextCursor::KeepAnchor);
-        cursor.insertText(translation);
-        cursor.setPosition(m_start);
-        cursor.setPosition(m_start + int(translation.size()), QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
-    }
+    if (!view || view->isReadOnly() || start < 0 || end < start || view->document()->characterCount() - 1 < end ||
+        textIn(view->document(), start, end) != expected)
+        return false;
+    QTextCursor cursor(view->document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(replacement);
+    cursor.setPosition(start);
+    cursor.setPosition(start + int(replacement.size()), QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    return true;
+}
+
+void TranslatePopover::replaceSelection(const QString &translation) {
+    replaceIfUnchanged(m_view.data(), m_start, m_end, m_selected, translation);
     close();
 }
 

@@ -83,6 +83,11 @@ public:
     // Opens for the document range [start, end) of the view; nothing for an empty range.
     static void show(MenuTextView *view, int start, int end, const QString &language);
     static TranslatePopover *current();
+    // Puts `replacement` over [start, end) only while the view is editable and
+    // that range still holds `expected`, then selects it; false when refused.
+    // Ranges count UTF-16 units.
+    static bool replaceIfUnchanged(MenuTextView *view, int start, int end, const QString &expected,
+                                   const QString &replacement);
 
     TranslatePopoverView *content() const { return m_content; }
     // Where the popover points, in the view's viewport coordinates.
