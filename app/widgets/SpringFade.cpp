@@ -40,6 +40,16 @@ void SpringFade::change(const std::function<void()> &apply) {
     Q_EMIT started();
 }
 
+void SpringFade::arrive(int state, bool sameSubject, const std::function<void()> &apply) {
+    const bool eased = sameSubject && m_expected == state;
+    if (eased || !sameSubject)
+        m_expected.reset();
+    if (eased)
+        change(apply);
+    else
+        apply();
+}
+
 bool SpringFade::isRunning() const { return m_spring->state() == QAbstractAnimation::Running; }
 
 double SpringFade::opacity() const { return std::clamp(1 - m_progress, 0.0, 1.0); }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace doduvadiv::app {
 
@@ -19,6 +20,13 @@ public:
 
     // Runs `apply` (which restyles the target) under the fade.
     void change(const std::function<void()> &apply);
+    // A change the user asked for that comes back later (from a model): the
+    // next arrival of `state` (a value of the caller's own) is eased.
+    void expect(int state) { m_expected = state; }
+    void forget() { m_expected.reset(); }
+    // Runs `apply` for a change to `state`, eased when it is the one expected;
+    // the widget turning to another subject forgets it.
+    void arrive(int state, bool sameSubject, const std::function<void()> &apply);
     bool isRunning() const;
     // How much of the old look still shows: 1 as a change starts, 0 at rest.
     double opacity() const;
@@ -36,6 +44,7 @@ private:
     SpringAnimation *m_spring;
     QPixmap m_before;
     double m_progress = 1;
+    std::optional<int> m_expected;
 };
 
 } // namespace doduvadiv::app

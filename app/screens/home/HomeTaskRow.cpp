@@ -60,7 +60,7 @@ HomeTaskRow::HomeTaskRow(AppModel &model, MainNavigation &nav, const WorkItem &t
         action->setData(int(status));
         connect(action, &QAction::triggered, this, [this, status] {
             // The row changes when the model's new copy of the task comes back.
-            m_springTo = status;
+            m_fade->expect(int(status));
             if (m_model)
                 m_model->workspaceItems()->setStatus(status, m_task.id);
         });
@@ -103,17 +103,10 @@ HomeTaskRow::HomeTaskRow(AppModel &model, MainNavigation &nav, const WorkItem &t
 }
 
 void HomeTaskRow::setTask(const WorkItem &task) {
-    const bool eased = m_springTo && task.id == m_task.id && task.status() == *m_springTo;
-    if (eased || task.id != m_task.id)
-        m_springTo.reset();
-    auto apply = [this, &task] {
+    m_fade->arrive(int(task.status()), task.id == m_task.id, [this, &task] {
         m_task = task;
         refresh();
-    };
-    if (eased)
-        m_fade->change(apply);
-    else
-        apply();
+    });
 }
 
 QString HomeTaskRow::titleText() const { return m_title->text(); }

@@ -65,8 +65,6 @@ private:
     HoverButton *m_start;
     QMenu *m_context = nullptr;
     SpringFade *m_fade;
-    // The status asked for with the spring, until the model's copy carries it.
-    std::optional<WorkItem::Status> m_springTo;
 };
 
 } // namespace doduvadiv::app

@@ -147,22 +147,18 @@ TaskRow::TaskRow(AppModel &model, MainNavigation &nav, const WorkItem &task, boo
 }
 
 void TaskRow::setTask(const WorkItem &task) {
-    const bool eased = m_springTo && task.id == m_task.id && task.status() == *m_springTo;
-    if (eased || task.id != m_task.id)
-        m_springTo.reset();
-    auto apply = [this, &task] {
+    m_fade->arrive(int(task.status()), task.id == m_task.id, [this, &task] {
         m_task = task;
         refresh();
-    };
-    if (eased)
-        m_fade->change(apply);
-    else
-        apply();
+    });
 }
 
 void TaskRow::setStatus(WorkItem::Status status, bool eased) {
     // The row changes when the model's new copy of the task comes back.
-    m_springTo = eased ? std::optional(status) : std::nullopt;
+    if (eased)
+        m_fade->expect(int(status));
+    else
+        m_fade->forget();
     if (m_model)
         m_model->workspaceItems()->setStatus(status, m_task.id);
 }

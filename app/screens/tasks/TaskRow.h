@@ -80,8 +80,6 @@ private:
     QMenu *m_menu = nullptr;
     QPointer<TaskEditor> m_editor;
     SpringFade *m_fade = nullptr;
-    // The status asked for with the spring, until the model's copy carries it.
-    std::optional<WorkItem::Status> m_springTo;
 };
 
 } // namespace doduvadiv::app
