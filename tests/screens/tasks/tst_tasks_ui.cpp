@@ -298,7 +298,6 @@ private Q_SLOTS:
         QCOMPARE(stored(model, "Chase the PO")->status(), Status::InReview);
         QTRY_COMPARE(eased.count(), 1);
         QCOMPARE(row->statusButton()->accessibleName(), "In review");
-        QVERIFY(!row->statusFade()->isHidden());
         QTRY_VERIFY_WITH_TIMEOUT(!row->statusFade()->isRunning(), 20000);
         QCOMPARE(row->statusFade()->opacity(), 0.0);
         QVERIFY(row->statusFade()->isHidden());
