@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <cmath>
+#include <limits>
 
 namespace doduvadiv::app {
 
@@ -16,8 +17,14 @@ SelectableText::SelectableText(QWidget *parent) : MenuTextView(parent) {
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The text lets the layout widen it; a scroll area sizes it by its height for the width.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_heights.clear(); });
 }
+
+SelectableText::SelectableText(const QFont &font, QWidget *parent) : SelectableText(parent) { setFont(font); }
 
 void SelectableText::update(const QString &text, const QFont &font, const QColor &color, const TextSource &textSource) {
     source = textSource;
@@ -26,11 +33,17 @@ void SelectableText::update(const QString &text, const QFont &font, const QColor
     setPlainText(text);
     setFont(font);
     m_color = color;
-    QPalette p = palette();
-    p.setColor(QPalette::Text, color);
-    setPalette(p);
+    if (color.isValid()) {
+        QPalette p = palette();
+        p.setColor(QPalette::Text, color);
+        setPalette(p);
+    } else {
+        setPalette(QPalette()); // inherit again
+    }
     updateGeometry();
 }
+
+void SelectableText::setText(const QString &text) { update(text, font(), m_color, source); }
 
 int SelectableText::fittedHeight(qreal used, qreal fontHeight) {
     return std::max(int(std::ceil(used)), int(std::ceil(0.9 * fontHeight)));
@@ -40,6 +53,10 @@ std::optional<int> SelectableText::heightFor(std::optional<qreal> width) const {
     const qreal w = width.value_or(defaultWidth);
     if (!(w > 0) || !std::isfinite(w))
         return std::nullopt;
+    const bool whole = w == std::floor(w) && w <= std::numeric_limits<int>::max();
+    if (whole)
+        if (const auto cached = m_heights.constFind(int(w)); cached != m_heights.constEnd())
+            return *cached;
     // An empty text uses no height; the font's line keeps it from collapsing.
     qreal used = 0;
     if (!document()->isEmpty()) {
@@ -48,7 +65,10 @@ std::optional<int> SelectableText::heightFor(std::optional<qreal> width) const {
         copy->setTextWidth(w);
         used = copy->documentLayout()->documentSize().height();
     }
-    return fittedHeight(used, QFontMetricsF(font()).height());
+    const int height = fittedHeight(used, QFontMetricsF(font()).height());
+    if (whole)
+        m_heights.insert(int(w), height);
+    return height;
 }
 
 int SelectableText::heightForWidth(int width) const { return heightFor(qreal(width)).value_or(-1); }
@@ -58,11 +78,19 @@ QSize SelectableText::sizeHint() const {
     return {w, heightFor(qreal(w)).value_or(0)};
 }
 
-QSize SelectableText::minimumSizeHint() const { return {0, heightFor(qreal(std::max(1, width()))).value_or(0)}; }
+// One line: layouts that know heights for widths ask heightForWidth for the rest.
+QSize SelectableText::minimumSizeHint() const { return {40, fittedHeight(0, QFontMetricsF(font()).height())}; }
+
+void SelectableText::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        m_heights.clear();
+    MenuTextView::changeEvent(event);
+}
 
 void SelectableText::resizeEvent(QResizeEvent *event) {
     MenuTextView::resizeEvent(event);
-    updateGeometry();
+    if (heightForWidth(width()) != height())
+        updateGeometry();
 }
 
 } // namespace doduvadiv::app

@@ -3,16 +3,11 @@
 #include "richtext/FixWordSheet.h"
 #include "richtext/TranslateSheet.h"
 
+#include <utility>
+
 namespace doduvadiv::app {
 
 namespace {
-// A sheet of the window: modal to it alone, so the other window stays usable.
-void present(QDialog *sheet) {
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->open();
-}
-
 template <typename Sheet>
 void dismiss(QPointer<Sheet> &sheet) {
     if (!sheet)
@@ -33,6 +28,26 @@ TextActionSheets::TextActionSheets(QWidget *window, TextActions::Origin origin)
     showTranslation();
 }
 
+// A sheet of the window: modal to it alone, so the other window stays usable.
+void TextActionSheets::present(QDialog *sheet) {
+    if (!m_fix != !m_translate) // the first sheet open: the window's own focus
+        m_focus = m_window->focusWidget();
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+}
+
+// The window may not be active when the sheet goes (the panel seldom is):
+// typing goes on where it was, in this window, never in another one.
+void TextActionSheets::returnFocus() {
+    if (m_fix || m_translate || !m_window || !m_window->isVisible())
+        return;
+    QPointer<QWidget> focus = std::exchange(m_focus, nullptr);
+    m_window->activateWindow();
+    if (focus && focus->window() == m_window && focus->isVisible())
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
 FixWordSheet *TextActionSheets::fixSheet() const { return m_fix; }
 TranslateSheet *TextActionSheets::translateSheet() const { return m_translate; }
 
@@ -44,7 +59,8 @@ void TextActionSheets::showFix() {
     if (!mine || m_fix || !m_window)
         return;
     m_fix = new FixWordSheet(*fix, m_window);
-    connect(m_fix, &QDialog::finished, this, [id = fix->id] {
+    connect(m_fix, &QDialog::finished, this, [this, id = fix->id] {
+        QMetaObject::invokeMethod(this, &TextActionSheets::returnFocus, Qt::QueuedConnection);
         TextActions &actions = TextActions::shared();
         if (actions.fix() && actions.fix()->id == id)
             actions.setFix(std::nullopt);
@@ -60,7 +76,8 @@ void TextActionSheets::showTranslation() {
     if (!mine || m_translate || !m_window)
         return;
     m_translate = new TranslateSheet(*request, m_window);
-    connect(m_translate, &QDialog::finished, this, [id = request->id] {
+    connect(m_translate, &QDialog::finished, this, [this, id = request->id] {
+        QMetaObject::invokeMethod(this, &TextActionSheets::returnFocus, Qt::QueuedConnection);
         TextActions &actions = TextActions::shared();
         if (actions.translation() && actions.translation()->id == id)
             actions.setTranslation(std::nullopt);

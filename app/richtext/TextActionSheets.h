@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QDialog;
+
 namespace doduvadiv::app {
 
 class FixWordSheet;
@@ -13,8 +15,8 @@ class TranslateSheet;
 // Shows the pending fix and translation requests raised in one window as
 // sheets on that window: each window (the main window, the in-call panel)
 // has one, with its own origin, and ignores the other's requests. A new
-// request replaces the open sheet; closing a sheet clears its request.
-// Main thread.
+// request replaces the open sheet; closing a sheet clears its request and
+// gives the keyboard back to the window's field that had it. Main thread.
 class TextActionSheets : public QObject {
     Q_OBJECT
 public:
@@ -26,11 +28,15 @@ public:
 private:
     void showFix();
     void showTranslation();
+    void present(QDialog *sheet);
+    void returnFocus();
 
     QPointer<QWidget> m_window;
     TextActions::Origin m_origin;
     QPointer<FixWordSheet> m_fix;
     QPointer<TranslateSheet> m_translate;
+    // The window's focus widget when a sheet opened.
+    QPointer<QWidget> m_focus;
 };
 
 } // namespace doduvadiv::app

@@ -269,6 +269,29 @@ private Q_SLOTS:
         text.update(long_, font, Qt::red, correctable);
         QVERIFY(!text.textCursor().hasSelection());
         QCOMPARE(text.color(), QColor(Qt::red));
+
+        // Without a colour of its own the text takes the palette's, light or dark;
+        // a new text or font is measured anew.
+        QWidget parent;
+        SelectableText plain(font, &parent);
+        plain.setText(QStringLiteral("short"));
+        const int one = *plain.heightFor(100.0);
+        plain.setText(long_);
+        QVERIFY(*plain.heightFor(100.0) > one);
+        QFont bigger = font;
+        bigger.setPointSizeF(font.pointSizeF() * 2);
+        const int before = *plain.heightFor(100.0);
+        plain.setFont(bigger);
+        QVERIFY(*plain.heightFor(100.0) > before);
+        QVERIFY(!plain.color().isValid());
+        QPalette dark = parent.palette();
+        dark.setColor(QPalette::Text, Qt::white);
+        parent.setPalette(dark);
+        QCOMPARE(plain.palette().color(QPalette::Text), QColor(Qt::white));
+        plain.update(long_, font, Qt::red, TextSource{});
+        QCOMPARE(plain.palette().color(QPalette::Text), QColor(Qt::red));
+        plain.update(long_, font, QColor(), TextSource{});
+        QCOMPARE(plain.palette().color(QPalette::Text), QColor(Qt::white));
     }
 };
 

@@ -20,6 +20,7 @@ QCoro::Task<void> TeamInsightsState::loadTeamReport(int weeks) {
     // Demo mode keeps the report it was given.
     if (m_n.demo)
         co_return;
+    const quint64 load = ++m_loads;
     const std::optional<QString> team = m_n.team->activeTeamID();
     if (!m_n.account->signedIn() || !team) {
         assignObservable(this, m_report, std::optional<TeamInsights::Report>(), &TeamInsightsState::teamReportChanged);
@@ -27,15 +28,17 @@ QCoro::Task<void> TeamInsightsState::loadTeamReport(int weeks) {
     }
     QPointer<TeamInsightsState> self(this);
     const quint64 generation = m_n.account->generation();
+    // A sign-out or a newer load (another period) meanwhile: this reply is stale.
+    const auto stale = [&] { return !self || m_n.account->generation() != generation || m_loads != load; };
     try {
         TeamInsights::Report report = co_await TeamInsights::report(*team, weeks, m_n.account->token());
-        if (!self || m_n.account->generation() != generation)
+        if (stale())
             co_return;
         assignObservable(this, m_report, std::optional<TeamInsights::Report>(std::move(report)),
                          &TeamInsightsState::teamReportChanged);
         assignObservable(this, m_problem, std::optional<QString>(), &TeamInsightsState::teamReportProblemChanged);
     } catch (const std::exception &error) {
-        if (!self || m_n.account->generation() != generation)
+        if (stale())
             co_return;
         assignObservable(this, m_problem, std::optional<QString>(AccountClient::message(error)),
                          &TeamInsightsState::teamReportProblemChanged);

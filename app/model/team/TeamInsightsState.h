@@ -66,6 +66,7 @@ private:
     Neighbours m_n;
     std::optional<TeamInsights::Report> m_report;
     std::optional<QString> m_problem;
+    quint64 m_loads = 0;
     LatestWrite m_stamps;
 };
 

@@ -4,69 +4,13 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace doduvadiv::app {
-
-PlainSelectableText::PlainSelectableText(const QFont &font, QWidget *parent) : MenuTextView(parent) {
-    setReadOnly(true);
-    setFont(font);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    document()->setDocumentMargin(0);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void PlainSelectableText::setText(const QString &text) {
-    if (text == m_text && !document()->isEmpty())
-        return;
-    m_text = text;
-    m_heights.clear();
-    setPlainText(text);
-    updateGeometry();
-}
-
-int PlainSelectableText::heightForWidth(int width) const {
-    if (width <= 0)
-        return -1;
-    if (const auto cached = m_heights.constFind(width); cached != m_heights.constEnd())
-        return *cached;
-    QTextDocument copy;
-    copy.setDefaultFont(font());
-    copy.setDocumentMargin(0);
-    copy.setPlainText(m_text);
-    copy.setTextWidth(width);
-    const int height = std::max(int(std::ceil(copy.size().height())), fontMetrics().height());
-    m_heights.insert(width, height);
-    return height;
-}
-
-QSize PlainSelectableText::sizeHint() const {
-    const int w = width() > 0 ? width() : 400;
-    return QSize(w, heightForWidth(w));
-}
-
-QSize PlainSelectableText::minimumSizeHint() const { return QSize(40, fontMetrics().height()); }
-
-void PlainSelectableText::resizeEvent(QResizeEvent *event) {
-    MenuTextView::resizeEvent(event);
-    const int h = heightForWidth(width());
-    if (h != height())
-        updateGeometry();
-}
 
 GlossaryCard::GlossaryCard(bool bordered, QWidget *parent) : QFrame(parent), m_bordered(bordered) {}
 

@@ -1,39 +1,15 @@
 #pragma once
 
-#include "richtext/MenuTextView.h"
 #include "widgets/Chip.h"
 #include "widgets/NamedColors.h"
 
 #include <QFrame>
-#include <QHash>
 #include <QString>
 
 class QLabel;
 class QPushButton;
 
 namespace doduvadiv::app {
-
-// Plain text that can be selected and carries the shared text menu, as tall
-// as its text at the width it is given. Markup in it shows as written.
-class PlainSelectableText : public MenuTextView {
-    Q_OBJECT
-public:
-    explicit PlainSelectableText(const QFont &font, QWidget *parent = nullptr);
-    void setText(const QString &text);
-    QString text() const { return m_text; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QString m_text;
-    mutable QHash<int, int> m_heights; // by width, for the current text
-};
 
 // The glossary's card: 12-point rounded corners on the control background,
 // a hairline of the text colour at 6 % inside its edge.

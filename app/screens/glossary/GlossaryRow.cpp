@@ -8,6 +8,7 @@
 #include "model/navigation/MainNavigation.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamState.h"
+#include "richtext/SelectableText.h"
 #include "screens/glossary/GlossaryParts.h"
 #include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
@@ -66,7 +67,7 @@ GlossaryRow::GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent)
     header->addWidget(m_known, 0, Qt::AlignVCenter);
     m_column->addLayout(header);
 
-    m_explanation = new PlainSelectableText(Fonts::system(13.5), m_card);
+    m_explanation = new SelectableText(Fonts::system(13.5), m_card);
     m_column->addWidget(m_explanation);
 
     auto *meta = new QHBoxLayout;
@@ -191,7 +192,7 @@ void GlossaryRow::buildDetails() {
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
     if (m_entry.research) {
         const HintResearch &r = *m_entry.research;
-        auto *summary = new PlainSelectableText(Fonts::system(13.5), m_details);
+        auto *summary = new SelectableText(Fonts::system(13.5), m_details);
         summary->setText(r.summary);
         col->addWidget(summary);
         QStringList texts{r.summary};

@@ -19,7 +19,7 @@ namespace doduvadiv::app {
 
 class Chip;
 class GlossaryCard;
-class PlainSelectableText;
+class SelectableText;
 class RatingBadge;
 
 // One glossary term as a card: the term, its status and the known toggle,
@@ -74,7 +74,7 @@ private:
     Chip *m_knownChip = nullptr;
     RatingBadge *m_badge;
     QPushButton *m_known;
-    PlainSelectableText *m_explanation;
+    SelectableText *m_explanation;
     QLabel *m_sourceIcon;
     QLabel *m_source;
     QLabel *m_seen;

@@ -4,6 +4,7 @@
 #include "model/glossary/GlossaryRules.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamState.h"
+#include "richtext/SelectableText.h"
 #include "screens/glossary/GlossaryParts.h"
 #include "screens/home/RowStack.h"
 #include "widgets/CardParts.h"
@@ -70,7 +71,7 @@ public:
         m_menuButton->setMenu(m_menu);
         header->addWidget(m_menuButton, 0, Qt::AlignTop);
         col->addLayout(header);
-        m_meaning = new PlainSelectableText(TextStyles::body(), this);
+        m_meaning = new SelectableText(TextStyles::body(), this);
         col->addWidget(m_meaning);
         m_by = CardParts::text(QString(), TextStyles::caption(), NamedColors::color(NamedColor::SecondaryLabel, palette()),
                                true, this);
@@ -98,7 +99,7 @@ private:
     QLabel *m_term;
     QToolButton *m_menuButton;
     QMenu *m_menu;
-    PlainSelectableText *m_meaning;
+    SelectableText *m_meaning;
     QLabel *m_by;
 };
 

@@ -6,6 +6,7 @@
 #include "model/home/HomeRules.h"
 #include "model/navigation/MainNavigation.h"
 #include "widgets/HoverButton.h"
+#include "widgets/SpringFade.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -58,6 +59,8 @@ HomeTaskRow::HomeTaskRow(AppModel &model, MainNavigation &nav, const WorkItem &t
         QAction *action = m_statusMenu->addAction(WorkItem::label(status));
         action->setData(int(status));
         connect(action, &QAction::triggered, this, [this, status] {
+            // The row changes when the model's new copy of the task comes back.
+            m_fade->expect(int(status));
             if (m_model)
                 m_model->workspaceItems()->setStatus(status, m_task.id);
         });
@@ -92,14 +95,18 @@ HomeTaskRow::HomeTaskRow(AppModel &model, MainNavigation &nav, const WorkItem &t
     connect(m_start, &HoverButton::clicked, this, &HomeTaskRow::startWork);
     row->addWidget(m_start, 0, Qt::AlignTop);
 
+    m_fade = new SpringFade(this, Spring{.response = 0.5, .damping = 0.85});
+
     connect(model.askChat(), &AskChat::chattingChanged, this, &HomeTaskRow::refreshStart);
     connect(&nav, &MainNavigation::spaceChanged, this, &HomeTaskRow::refresh);
     refresh();
 }
 
 void HomeTaskRow::setTask(const WorkItem &task) {
-    m_task = task;
-    refresh();
+    m_fade->arrive(int(task.status()), task.id == m_task.id, [this, &task] {
+        m_task = task;
+        refresh();
+    });
 }
 
 QString HomeTaskRow::titleText() const { return m_title->text(); }

@@ -18,6 +18,7 @@ namespace doduvadiv::app {
 
 class ClampedText;
 class HoverButton;
+class SpringFade;
 
 // One open task on Home: its status as a menu button, its title and a
 // caption of facts (overdue first, in orange), a Start button shown while the
@@ -33,6 +34,8 @@ public:
 
     static QString symbol(WorkItem::Status status);
     QToolButton *statusButton() const { return m_status; }
+    // Eases the row into a status chosen in the status menu.
+    SpringFade *statusFade() const { return m_fade; }
     HoverButton *startButton() const { return m_start; }
     QString titleText() const;
     std::optional<QString> overdueText() const;
@@ -61,6 +64,7 @@ private:
     ClampedText *m_meta;
     HoverButton *m_start;
     QMenu *m_context = nullptr;
+    SpringFade *m_fade;
 };
 
 } // namespace doduvadiv::app

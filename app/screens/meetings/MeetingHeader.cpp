@@ -7,6 +7,7 @@
 #include "model/workspace/LocalWorkspaces.h"
 #include "records/SampleMeeting.h"
 #include "screens/meetings/MeetingParts.h"
+#include "screens/people/PersonChip.h"
 #include "screens/sharing/ShareRecapSheet.h"
 #include "screens/spaces/SpacePicker.h"
 #include "widgets/Chip.h"
@@ -167,8 +168,8 @@ void MeetingHeader::setMeeting(const MeetingRecord &meeting) {
         m_people = new QWidget(this);
         auto *flow = new FlowLayout(m_people, 6);
         for (const QString &p : people) {
-            auto *c = new Chip(QString(p).replace(QLatin1Char('\n'), QLatin1Char(' ')).left(200),
-                               NamedColors::color(NamedColor::Label, palette()), QStringLiteral("person.crop.circle"), m_people);
+            auto *c = new PersonChip(*m_model, p, m_people);
+            c->setObjectName(p);
             c->show();
             flow->addWidget(c);
         }
@@ -217,10 +218,13 @@ QStringList MeetingHeader::factTexts() const {
 
 QStringList MeetingHeader::peopleTexts() const {
     QStringList out;
-    if (m_people)
-        for (Chip *c : m_people->findChildren<Chip *>())
-            out << c->text();
+    for (PersonChip *c : personChips())
+        out << c->displayName();
     return out;
+}
+
+QList<PersonChip *> MeetingHeader::personChips() const {
+    return m_people ? m_people->findChildren<PersonChip *>() : QList<PersonChip *>();
 }
 
 QStringList MeetingHeader::topicTexts() const {

@@ -17,6 +17,7 @@ class AppModel;
 
 namespace doduvadiv::app {
 
+class PersonChip;
 class SpacePicker;
 
 // The top of a meeting's page: the workspace suggestion, the title with "Ask
@@ -35,6 +36,7 @@ public:
     QString titleText() const;
     QStringList factTexts() const;
     QStringList peopleTexts() const;
+    QList<PersonChip *> personChips() const;
     QStringList topicTexts() const;
     QWidget *suggestionRow() const { return m_suggestion; }
     QPushButton *keepHereButton() const { return m_keepHere; }

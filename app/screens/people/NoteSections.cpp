@@ -2,6 +2,7 @@
 
 #include "model/people/PeopleRules.h"
 #include "richtext/RichText.h"
+#include "richtext/SelectableText.h"
 #include "screens/glossary/GlossaryParts.h"
 #include "widgets/CardParts.h"
 #include "widgets/NamedColors.h"
@@ -18,7 +19,7 @@
 namespace doduvadiv::app {
 
 MenuTextView *NoteSections::styled(const QString &item, QWidget *parent) {
-    auto *view = new PlainSelectableText(TextStyles::callout(), parent);
+    auto *view = new SelectableText(TextStyles::callout(), parent);
     view->setText(item); // what a copy of the whole gives
     QTextDocument *doc = view->document();
     doc->clear();

@@ -13,6 +13,7 @@
 #include "widgets/TextStyles.h"
 
 #include "base/DateStyle.h"
+#include "base/Text.h"
 #include "memory/PeopleIndex.h"
 
 #include <QHBoxLayout>
@@ -24,7 +25,8 @@ namespace doduvadiv::app {
 
 PersonChip::PersonChip(AppModel &model, const QString &attendee, QWidget *parent)
     : QWidget(parent), m_model(&model), m_attendee(attendee) {
-    m_name = PeopleIndex::parse(attendee).name;
+    // A capsule holds one short line, whatever the attendee text carries.
+    m_name = Text::prefix(PeopleIndex::parse(attendee).name.replace(QLatin1Char('\n'), QLatin1Char(' ')), 200);
     m_person = PeopleIndex::find(attendee, model.people()->people());
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

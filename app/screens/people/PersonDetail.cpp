@@ -10,6 +10,7 @@
 #include "model/people/PeopleRules.h"
 #include "model/settings/ProviderSettings.h"
 #include "richtext/MarkdownView.h"
+#include "richtext/SelectableText.h"
 #include "screens/glossary/GlossaryParts.h"
 #include "screens/people/NoteSections.h"
 #include "screens/people/OrgRows.h"
@@ -163,7 +164,7 @@ void PersonDetail::refresh() {
         m_lastTime = last.displayTitle() + QStringLiteral(" \u00B7 ") + DateStyle::relativeNamed(last.startedAt, now);
         box->addWidget(label(m_lastTime, TextStyles::callout(), NamedColor::SecondaryLabel, m_body));
         if (last.summary && !last.summary->summary.isEmpty()) {
-            auto *summary = new PlainSelectableText(TextStyles::body(), m_body);
+            auto *summary = new SelectableText(TextStyles::body(), m_body);
             summary->setText(last.summary->summary);
             box->addWidget(summary);
             m_lastTime += QLatin1Char('\n') + last.summary->summary;

@@ -16,6 +16,7 @@
 #include "widgets/Chip.h"
 #include "widgets/NamedColors.h"
 #include "widgets/SpaceTag.h"
+#include "widgets/SpringFade.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -100,7 +101,7 @@ TaskRow::TaskRow(AppModel &model, MainNavigation &nav, const WorkItem &task, boo
     for (WorkItem::Status status : allStatuses) {
         QAction *action = m_statusMenu->addAction(WorkItem::label(status));
         action->setData(int(status));
-        connect(action, &QAction::triggered, this, [this, status] { setStatus(status); });
+        connect(action, &QAction::triggered, this, [this, status] { setStatus(status, true); });
     }
     m_status->setMenu(m_statusMenu);
     row->addWidget(m_status, 0, Qt::AlignTop);
@@ -127,7 +128,7 @@ TaskRow::TaskRow(AppModel &model, MainNavigation &nav, const WorkItem &task, boo
     m_reopen = new QPushButton(tr("Reopen"), this);
     m_reopen->setFont(TextStyles::caption());
     m_reopen->setToolTip(tr("Move it back to In progress to rework it"));
-    connect(m_reopen, &QPushButton::clicked, this, [this] { setStatus(WorkItem::Status::InProgress); });
+    connect(m_reopen, &QPushButton::clicked, this, [this] { setStatus(WorkItem::Status::InProgress, true); });
     row->addWidget(m_reopen, 0, Qt::AlignTop);
 
     m_work = new QToolButton(this);
@@ -137,6 +138,8 @@ TaskRow::TaskRow(AppModel &model, MainNavigation &nav, const WorkItem &task, boo
     connect(m_work, &QToolButton::clicked, this, &TaskRow::startWork);
     row->addWidget(m_work, 0, Qt::AlignTop);
 
+    m_fade = new SpringFade(this, Spring{.response = 0.5, .damping = 0.85});
+
     connect(model.askChat(), &AskChat::chattingChanged, this, &TaskRow::refreshWork);
     connect(&nav, &MainNavigation::spaceChanged, this, &TaskRow::refresh);
     connect(model.data(), &WorkspaceData::spacesChanged, this, &TaskRow::refresh);
@@ -144,11 +147,18 @@ TaskRow::TaskRow(AppModel &model, MainNavigation &nav, const WorkItem &task, boo
 }
 
 void TaskRow::setTask(const WorkItem &task) {
-    m_task = task;
-    refresh();
+    m_fade->arrive(int(task.status()), task.id == m_task.id, [this, &task] {
+        m_task = task;
+        refresh();
+    });
 }
 
-void TaskRow::setStatus(WorkItem::Status status) {
+void TaskRow::setStatus(WorkItem::Status status, bool eased) {
+    // The row changes when the model's new copy of the task comes back.
+    if (eased)
+        m_fade->expect(int(status));
+    else
+        m_fade->forget();
     if (m_model)
         m_model->workspaceItems()->setStatus(status, m_task.id);
 }
@@ -283,7 +293,7 @@ QMenu *TaskRow::contextMenu() {
     QMenu *statuses = m_menu->addMenu(tr("Status"));
     const WorkItem::Status current = m_task.status();
     for (WorkItem::Status status : allStatuses)
-        statuses->addAction(WorkItem::label(status), this, [this, status] { setStatus(status); })
+        statuses->addAction(WorkItem::label(status), this, [this, status] { setStatus(status, false); })
             ->setEnabled(status != current);
     const bool high = m_task.priority == WorkItem::Priority::High;
     m_menu->addAction(high ? tr("Normal priority") : tr("High priority"), this, [this, high] {

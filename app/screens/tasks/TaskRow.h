@@ -19,6 +19,7 @@ class MainNavigation;
 namespace doduvadiv::app {
 
 class ClampedText;
+class SpringFade;
 class TaskEditor;
 
 // One task as a row: its status menu, title, context, a line of chips
@@ -39,6 +40,8 @@ public:
 
     QToolButton *statusButton() const { return m_status; }
     QMenu *statusMenu() const { return m_statusMenu; }
+    // Eases the row into a status chosen in the status menu or by "Reopen".
+    SpringFade *statusFade() const { return m_fade; }
     QLabel *titleLabel() const { return m_title; }
     QPushButton *reopenButton() const { return m_reopen; }
     QToolButton *workButton() const { return m_work; }
@@ -59,7 +62,7 @@ private:
     void refresh();
     void refreshWork();
     void rebuildChips();
-    void setStatus(WorkItem::Status status);
+    void setStatus(WorkItem::Status status, bool eased);
     void startWork();
 
     QPointer<AppModel> m_model;
@@ -76,6 +79,7 @@ private:
     QToolButton *m_work = nullptr;
     QMenu *m_menu = nullptr;
     QPointer<TaskEditor> m_editor;
+    SpringFade *m_fade = nullptr;
 };
 
 } // namespace doduvadiv::app

@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "model/team/TeamRig.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 using namespace doduvadiv;
@@ -128,6 +129,39 @@ private Q_SLOTS:
         rig.account->signOut(false);
         doduvadiv::waitFor(rig.insights->loadTeamReport(12));
         QVERIFY(!rig.insights->teamReport());
+    }
+
+    // The sheet asks for 8 weeks, then the user picks 4 before the first reply
+    // is back: the late answer for 8 weeks, good or bad, changes nothing.
+    void aLateReplyForAnOldPeriodIsDropped_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("report") << false;
+        QTest::newRow("refusal") << true;
+    }
+    void aLateReplyForAnOldPeriodIsDropped() {
+        QFETCH(bool, refused);
+        Rig rig;
+        TeamInsights::Report old;
+        old.weeks = 8;
+        const QByteArray body = QJsonDocument(old.toJson()).toJson(QJsonDocument::Compact);
+        test::ScriptedResponse late =
+            refused ? test::FakeAccountServer::refusal(500, "Try later") : test::ScriptedResponse::json(body);
+        late.chunks = {{1500, late.body}};
+        late.body.clear();
+        rig.server.addRoute([late](const test::AccountRequest &r) -> std::optional<test::ScriptedResponse> {
+            if (r.segments.value(2) == "analytics" && r.query.queryItemValue("weeks") == "8")
+                return late;
+            return std::nullopt;
+        });
+
+        bool firstDone = false;
+        QCoro::connect(rig.insights->loadTeamReport(8), rig.insights.get(), [&] { firstDone = true; });
+        doduvadiv::waitFor(rig.insights->loadTeamReport(4));
+        QCOMPARE(rig.insights->teamReport()->weeks, 4);
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone, 30000);
+        QCOMPARE(rig.insights->teamReport()->weeks, 4);
+        QCOMPARE(rig.insights->teamReportProblem(), std::optional<QString>());
+        QCOMPARE(rig.requestsTo("workspaces/ws-1/analytics"), 2);
     }
 };
 

@@ -23,10 +23,12 @@
 #include "widgets/LinkOpener.h"
 #include "widgets/ScoreBadge.h"
 #include "widgets/SplitColumns.h"
+#include "widgets/SpringFade.h"
 
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace doduvadiv;
@@ -264,8 +266,21 @@ class TestHomeView : public QObject {
         QMenu *menu = rows[2]->statusButton()->menu();
         QVERIFY(!menuItem(menu, "To do")->isEnabled()); // the current status
         QVERIFY(menuItem(menu, "In progress")->isEnabled());
+        // The row eases into the new status on the spring and ends showing only it.
+        QSignalSpy eased(rows[2]->statusFade(), &SpringFade::started);
         menuItem(menu, "In progress")->trigger();
         QTRY_COMPARE(rig.model->workspaceItems()->tasks(std::nullopt)[1].stage, WorkItem::Status::InProgress);
+        QTRY_COMPARE(eased.count(), 1);
+        QCOMPARE(rows[2]->statusButton()->accessibleName(), "In progress");
+        QTRY_VERIFY_WITH_TIMEOUT(!rows[2]->statusFade()->isRunning(), 20000);
+        QCOMPARE(rows[2]->statusFade()->opacity(), 0.0);
+        QVERIFY(rows[2]->statusFade()->isHidden());
+        // A change made elsewhere is not eased.
+        WorkItem review = rows[1]->task();
+        QVERIFY(review.status() != WorkItem::Status::InReview);
+        rig.model->workspaceItems()->setStatus(WorkItem::Status::InReview, review.id);
+        QTRY_COMPARE(rows[1]->statusButton()->accessibleName(), "In review");
+        QVERIFY(!rows[1]->statusFade()->isRunning());
         QCOMPARE(stack->made(), made);
         menuItem(rows[2]->statusButton()->menu(), "Done")->trigger();
         QTRY_COMPARE(stack->count(), 2);

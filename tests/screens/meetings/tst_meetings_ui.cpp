@@ -9,11 +9,13 @@
 #include "screens/meetings/MeetingDetailView.h"
 #include "screens/meetings/MeetingHeader.h"
 #include "screens/meetings/MeetingsView.h"
+#include "screens/people/PersonChip.h"
 
 #include "base/Settings.h"
 #include "model/workspace/LocalWorkspaces.h"
 #include "model/workspace/WorkspacePlacement.h"
 #include "richtext/FormattedMessageEditor.h"
+#include "widgets/Chip.h"
 #include "widgets/FollowUpCard.h"
 #include "widgets/LazyRows.h"
 #include "widgets/SpeakingCard.h"
@@ -243,6 +245,18 @@ private Q_SLOTS:
         QCOMPARE(view.header()->titleText(), "Platform standup");
         QCOMPARE(view.header()->factTexts(), QStringList({"Dec 13, 2026, 12:00 PM", "1 h 5 min", "zoom", "No space", "Call ended"}));
         QCOMPARE(view.header()->peopleTexts(), QStringList({"Bob Smith <bob@example.com>"}));
+        // Bob is met in this meeting: his chip opens the card about him, Escape closes it.
+        PersonChip *bob = view.header()->personChips().value(0);
+        QVERIFY(bob && bob->person());
+        auto *bobButton = bob->findChild<Chip *>();
+        QVERIFY(bobButton);
+        QCOMPARE(bobButton->toolTip(), "Who is Bob?");
+        QTest::mouseClick(bobButton, Qt::LeftButton);
+        QVERIFY(bob->showing());
+        QVERIFY(bob->cardTexts().contains("1 meeting together \u00B7 last yesterday"));
+        test::saveShot(bob->card(), "meeting-person-card");
+        QTest::keyClick(bob->card(), Qt::Key_Escape);
+        QTRY_VERIFY(!bob->showing());
         QCOMPARE(view.header()->topicTexts(), QStringList({"Rollout"}));
         QVERIFY(!view.header()->suggestionRow());
         // You spoke only once: no coaching tab.

@@ -19,12 +19,14 @@
 #include "support/MenuTexts.h"
 #include "widgets/LazyRows.h"
 #include "widgets/SpaceTag.h"
+#include "widgets/SpringFade.h"
 
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace doduvadiv;
@@ -274,6 +276,54 @@ private Q_SLOTS:
         // Deleting again changes nothing.
         model.workspaceItems()->deleteTask(id);
         QCOMPARE(model.data()->workItems().size(), size_t(1));
+    }
+
+    void aStatusChosenInTheRowEasesIn() {
+        MeetingsRig rig;
+        AppModel &model = rig.seeded();
+        model.data()->setWorkItems({task("Shipped", Status::Done), task("Chase the PO", Status::Todo)});
+        TasksView view(model, rig.nav);
+        view.resize(820, 620);
+        view.show();
+        MeetingsRig::settle(view);
+        TaskRow *row = nullptr;
+        QTRY_VERIFY(row = [&]() -> TaskRow * {
+            for (TaskRow *r : view.list()->findChildren<TaskRow *>())
+                if (r->isVisible() && r->task().title == "Chase the PO")
+                    return r;
+            return nullptr;
+        }());
+        QSignalSpy eased(row->statusFade(), &SpringFade::started);
+        menuAction(row->statusMenu(), "In review")->trigger();
+        QCOMPARE(stored(model, "Chase the PO")->status(), Status::InReview);
+        QTRY_COMPARE(eased.count(), 1);
+        QCOMPARE(row->statusButton()->accessibleName(), "In review");
+        QTRY_VERIFY_WITH_TIMEOUT(!row->statusFade()->isRunning(), 20000);
+        QCOMPARE(row->statusFade()->opacity(), 0.0);
+        QVERIFY(row->statusFade()->isHidden());
+
+        // The context menu's status changes at once.
+        menuAction(menuAction(row->contextMenu(), "Status")->menu(), "To do")->trigger();
+        QTRY_COMPARE(row->statusButton()->accessibleName(), "To do");
+        QCOMPARE(eased.count(), 1);
+
+        // "Reopen" eases in too, once the list hands the row the new copy.
+        TaskRow done(model, rig.nav, *stored(model, "Shipped"), true);
+        done.resize(700, 80);
+        done.show();
+        MeetingsRig::settle(done);
+        QSignalSpy reopened(done.statusFade(), &SpringFade::started);
+        QTest::mouseClick(done.reopenButton(), Qt::LeftButton);
+        done.setTask(*stored(model, "Shipped"));
+        QCOMPARE(reopened.count(), 1);
+        QVERIFY(done.reopenButton()->isHidden());
+        // Off screen a change simply happens.
+        TaskRow hidden(model, rig.nav, *stored(model, "Shipped"), true);
+        QSignalSpy unseen(hidden.statusFade(), &SpringFade::started);
+        menuAction(hidden.statusMenu(), "Done")->trigger();
+        hidden.setTask(*stored(model, "Shipped"));
+        QCOMPARE(unseen.count(), 0);
+        QVERIFY(!hidden.reopenButton()->isHidden());
     }
 
     void theEditorSavesItsCopyOnly() {
