@@ -5,6 +5,7 @@
 #include "records/MeetingStore.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
+#include "WrittenFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -78,13 +79,7 @@ struct ReplayRun {
             app.waitForFinished(10000);
         }
     }
-    QString write(const QString &name, const QByteArray &bytes) const {
-        const QString path = env.tempDir() + QLatin1Char('/') + name;
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) const { return writtenFile(env.tempDir(), name, bytes); }
     bool start(const QStringList &arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");

@@ -3,6 +3,7 @@
 // values leave out.
 #include "support/TestMain.h"
 #include "support/AppModelRig.h"
+#include "WrittenFile.h"
 #include "support/RefusingWrites.h"
 
 #include "model/devmodes/LaunchArgumentHandler.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace doduvadiv;
+using doduvadiv::test::writtenFile;
 
 namespace tst_launcharguments {
 
@@ -38,13 +40,7 @@ struct ArgsRig : test::AppModelRig {
     }
     // What the arguments asked of the main window (start-up itself asks nothing of it before setup).
     QStringList windowCalls() const { return recorder->calls.filter(QRegularExpression(QStringLiteral("^main\\."))); }
-    QString write(const QString &name, const QByteArray &bytes) const {
-        const QString path = env.tempDir() + QLatin1Char('/') + name;
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) const { return writtenFile(env.tempDir(), name, bytes); }
     void storeMeeting(const QString &id, QStringList attendees = {}) const {
         MeetingRecord m;
         m.id = id;

@@ -2,6 +2,7 @@
 // playback asks for, what the replayed meeting becomes, and the failures.
 #include "support/TestMain.h"
 #include "support/AppModelRig.h"
+#include "WrittenFile.h"
 
 #include "model/devmodes/Replays.h"
 #include "records/MeetingStore.h"
@@ -11,6 +12,7 @@
 #include <QTest>
 
 using namespace doduvadiv;
+using doduvadiv::test::writtenFile;
 using std::chrono::milliseconds;
 
 namespace tst_replays {
@@ -41,13 +43,7 @@ struct ReplayRig : test::AppModelRig {
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(s));
         QVERIFY(test::started(*model));
     }
-    QString write(const QString &name, const QByteArray &text) const {
-        const QString path = env.tempDir() + QLatin1Char('/') + name;
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(text);
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) const { return writtenFile(env.tempDir(), name, bytes); }
     std::vector<MeetingRecord> stored() const { return MeetingStore(env.path(QStringLiteral("meetings"))).all(); }
     bool ended() const { return !model->live()->isActive(); }
 };
