@@ -74,6 +74,9 @@ int Launcher::runApp(int argc, char **argv, void (*beforeApplication)()) {
     parser.addOption(QCommandLineOption(QStringLiteral("demo"), QStringLiteral("demo mode")));
     parser.addOption(QCommandLineOption(QStringLiteral("demo-scene"), QStringLiteral("demo scene"), QStringLiteral("name")));
     parser.addOption(QCommandLineOption(QStringLiteral("tab"), QStringLiteral("meeting tab to open on"), QStringLiteral("name")));
+    // "-what" is one word, not the short options w, h, a and t: a developer
+    // flag's value ("--ask -what…") never reads as "-h".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.parse(arguments);
     QStringList links;
     for (const QString &argument : arguments.mid(1))

@@ -575,6 +575,15 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                    .clock = m_clock,
                                                    .demo = m_services.demo},
                               this);
+    m_replays = new Replays(Replays::Neighbours{.live = m_live,
+                                                .providers = m_providers,
+                                                .settings = m_settings,
+                                                .speech = m_services.speech,
+                                                .telemetry = m_services.telemetry,
+                                                .panel = m_services.panel,
+                                                .log = m_log,
+                                                .timing = timing()},
+                            this);
     connect(m_teams, &TeamState::teamsChanged, m_firstRun, &FirstRun::progressChanged);
     connect(m_account, &AccountSession::signedOut, m_firstRun, &FirstRun::progressChanged);
     // The end of every meeting refreshes the account.
@@ -993,25 +1002,49 @@ void AppModel::scheduleReminders() {
 }
 
 void AppModel::handleLaunchArguments() {
-    // Developer and test launch arguments; "--index-now" runs the context index at once.
-    const QStringList &arguments = m_services.launchArguments;
-    if (arguments.contains(QStringLiteral("--index-now")))
-        m_index->runIndex(true);
-    // "--follow-up <meeting id>" drafts that meeting's follow-up in the last style.
-    const qsizetype followUp = arguments.indexOf(QStringLiteral("--follow-up"));
-    if (followUp >= 0 && followUp + 1 < arguments.size())
-        m_followUps->draftFollowUp(arguments.at(followUp + 1).toUpper());
-    if (arguments.contains(QStringLiteral("--glossary-guide")))
-        m_followUps->makeGlossaryGuide(std::nullopt); // the main window's space filter is all meetings at launch
-    // "--tab <name>": the tab a meeting's page opens on; without it, none is remembered.
-    const qsizetype tab = arguments.indexOf(QStringLiteral("--tab"));
-    if (tab >= 0 && tab + 1 < arguments.size())
-        Settings::setValue(QStringLiteral("openTab"), arguments.at(tab + 1));
-    else
-        Settings::remove(QStringLiteral("openTab"));
-    // "--benchmark <cases> <out> [--setups a,b]" runs and then ends the process.
-    if (const std::optional<MemoryBenchmark::Switch> bench = MemoryBenchmark::parse(m_services.launchArguments))
-        m_benchmark->runBenchmark(bench->cases, bench->out, bench->only);
+    const LaunchHooks &hooks = m_services.launchHooks;
+    auto bound = [this](const std::function<void(AppModel &)> &hook) -> std::function<void()> {
+        if (!hook)
+            return {};
+        return [this, hook] { hook(*this); };
+    };
+    std::function<void(const QString &)> uiCheck;
+    if (hooks.uiCheck)
+        uiCheck = [this, hook = hooks.uiCheck](const QString &folder) { hook(*this, folder); };
+    delete m_launchArguments;
+    m_launchArguments = new LaunchArgumentHandler(
+        LaunchArgumentHandler::Neighbours{
+            .arguments = m_services.launchArguments,
+            .demo = m_services.demo,
+            .replays = m_replays,
+            .live = m_live,
+            .meetingContext = m_meetingContext,
+            .index = m_index,
+            .benchmark = m_benchmark,
+            .followUps = m_followUps,
+            .briefings = m_briefings,
+            .calendar = m_calendar,
+            .meetings = m_meetings,
+            .people = m_people,
+            .chat = m_askChat,
+            .ask = m_askPipeline,
+            .askSources = m_askSources,
+            .items = m_workspaceItems,
+            .coaching = m_coaching,
+            .liveQuestions = m_liveQuestions,
+            .detector = m_detector,
+            .mainWindow = m_services.mainWindow,
+            .setupWindow = m_services.setupWindow,
+            .keychain = m_keychain,
+            .log = m_log,
+            .clock = m_clock,
+            .retired = [this] { return m_retired; },
+            .showDemo = bound(hooks.demo),
+            .uiCheck = std::move(uiCheck),
+            .calendarSettings = bound(hooks.calendarSettings),
+        },
+        this);
+    m_launchArguments->run();
 }
 
 } // namespace doduvadiv

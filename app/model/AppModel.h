@@ -4,6 +4,8 @@
 #include "model/agent/AgentSetup.h"
 #include "model/ask/AnswerControls.h"
 #include "model/calendar/AppModelCalendar.h"
+#include "model/devmodes/LaunchArgumentHandler.h"
+#include "model/devmodes/Replays.h"
 #include "model/AppServices.h"
 #include "model/AppSettings.h"
 #include "model/ask/AskChat.h"
@@ -230,6 +232,8 @@ public:
     RecipeActions *recipes() const { return m_recipes; }
     // The getting-started checklist and the sample meeting.
     FirstRun *firstRun() const { return m_firstRun; }
+    // Transcript and audio replays and the sample meeting's playback.
+    Replays *replays() const { return m_replays; }
     // Team rules that run on this computer, once allowed here.
     MemberRuleRuns *memberRules() const { return m_memberRules; }
 
@@ -333,6 +337,8 @@ private:
     FirstRun *m_firstRun = nullptr;
     BrowserSignIn *m_signIn = nullptr;
     MemberRuleRuns *m_memberRules = nullptr;
+    Replays *m_replays = nullptr;
+    LaunchArgumentHandler *m_launchArguments = nullptr;
     bool m_retired = false;
     bool m_started = false;
     bool m_windowStepDone = false;

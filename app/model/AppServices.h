@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/devmodes/LaunchHooks.h"
 #include "model/live/CaptureFactory.h"
 #include "model/ModelTiming.h"
 #include "model/Presenters.h"
@@ -50,6 +51,8 @@ struct AppServices {
     QStringList launchArguments;
     bool demo = false;
     std::optional<QString> demoScene;
+    // What launch arguments start above the model.
+    LaunchHooks launchHooks;
 
     // Tests only: replaces what the model's base runner would build for a
     // purpose (the logging and language wrappers still apply).

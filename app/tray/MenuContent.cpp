@@ -1,6 +1,7 @@
 #include "tray/MenuContent.h"
 
 #include "model/AppModel.h"
+#include "model/devmodes/Replays.h"
 #include "model/AppSettings.h"
 #include "model/settings/AppVersion.h"
 #include "model/settings/Feedback.h"
@@ -10,6 +11,7 @@
 
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMenu>
 
 namespace doduvadiv::app {
@@ -21,8 +23,18 @@ QAction *item(QMenu *menu, const QString &text) { return menu->addAction(shown(t
 void plain(QMenu *menu, const QString &text) { item(menu, text)->setEnabled(false); }
 } // namespace
 
-void MenuContent::fill(QMenu *menu, AppModel *model) {
+std::optional<QString> MenuContent::pickWithDialog(FileKind kind) {
+    const QString filter = kind == FileKind::PlainText
+                               ? QObject::tr("Plain text (*.txt *.text)")
+                               : QObject::tr("Audio (*.wav *.mp3 *.m4a *.flac *.ogg *.oga *.opus *.aif *.aiff)");
+    const QString file = QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
+    return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+}
+
+void MenuContent::fill(QMenu *menu, AppModel *model, Picker pick) {
     menu->clear();
+    // clear() leaves submenus to their parent: the last filling's "Test" goes with it.
+    qDeleteAll(menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
     if (!model)
         return;
     QPointer<AppModel> guarded(model);
@@ -39,6 +51,9 @@ void MenuContent::fill(QMenu *menu, AppModel *model) {
         AppSettings::setPanelMinimized(false);
         model->panel().show();
     });
+    if (model->replays()->canPlaySample())
+        QObject::connect(item(menu, QStringLiteral("Try a Sample Meeting")), &QAction::triggered, model,
+                         [model] { model->replays()->playSample(); });
     QObject::connect(item(menu, QStringLiteral("Meetings & settings…")), &QAction::triggered, model,
                      [model] { model->mainWindow().show(std::nullopt); });
     QAction *autoDetect = item(menu, QStringLiteral("Start automatically in meetings"));
@@ -49,6 +64,24 @@ void MenuContent::fill(QMenu *menu, AppModel *model) {
     answerMode->setCheckable(true);
     answerMode->setChecked(model->settings()->answerMode());
     QObject::connect(answerMode, &QAction::toggled, model, [model](bool on) { model->settings()->setAnswerMode(on); });
+    menu->addSeparator();
+    // The app comes forward first, so the dialog opens in front of what the user was doing.
+    // The dialog runs its own loop: the model may be gone when it closes.
+    auto choose = [guarded, pick](FileKind kind) -> std::optional<QString> {
+        guarded->services().activate();
+        const std::optional<QString> file = pick ? pick(kind) : pickWithDialog(kind);
+        return guarded ? file : std::nullopt;
+    };
+    QMenu *test = menu->addMenu(shown(QStringLiteral("Test")));
+    QObject::connect(item(test, QStringLiteral("Replay a transcript…")), &QAction::triggered, model, [guarded, choose] {
+        if (const std::optional<QString> file = choose(FileKind::PlainText))
+            guarded->replays()->replay(*file, Replays::defaultSpeed, false);
+    });
+    QObject::connect(item(test, QStringLiteral("Transcribe an audio file…")), &QAction::triggered, model,
+                     [guarded, choose] {
+                         if (const std::optional<QString> file = choose(FileKind::Audio))
+                             guarded->replays()->replay(*file);
+                     });
     menu->addSeparator();
     plain(menu, AppVersion::label(model->services().demo));
     // Only the installed copy looks for updates.
@@ -62,7 +95,7 @@ void MenuContent::fill(QMenu *menu, AppModel *model) {
     // close, and the main window only hides, which can cancel the quit.
     QObject::connect(item(menu, QStringLiteral("Quit Doduvadiv")), &QAction::triggered, model,
                      [] { QCoreApplication::exit(0); });
-    for (QAction *action : menu->actions())
+    for (QAction *action : menu->actions() + test->actions())
         action->setShortcut({});
 }
 

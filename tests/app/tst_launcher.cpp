@@ -74,6 +74,10 @@ private Q_SLOTS:
         QTest::newRow("other scheme") << QStringList{"https://example.com", "--index-now"};
         QTest::newRow("switch with a value") << QStringList{"--index-now", "--follow-up", "1B4E28BA-2FA1-11D2-883F-0016D3CCA427"};
         QTest::newRow("scene name missing") << QStringList{"--index-now", "--demo-scene"};
+        QTest::newRow("developer flags with values")
+            << QStringList{"--section", "ask", "--speed", "8", "--tab", "recap", "--start-task", "x", "--index-now"};
+        // One word after one hyphen is no bundle of short options: "-hello" holds no "-h".
+        QTest::newRow("value beginning with a hyphen") << QStringList{"--look-up", "-hello", "--index-now"};
     }
     void otherArgumentsStartTheApplication() {
         QFETCH(QStringList, arguments);

@@ -87,8 +87,10 @@ private Q_SLOTS:
         MenuRig rig;
         QCOMPARE(menuTexts(&rig.menu), (QStringList{AppModel::waitingStatus, "--", "Start listening now", "Show hints panel",
                                                 "Meetings & settings…", "Start automatically in meetings",
-                                                "Answer mode", "--", AppVersion::label(), "Send Feedback…",
+                                                "Answer mode", "--", "Test", "--", AppVersion::label(), "Send Feedback…",
                                                 "Quit Doduvadiv"}));
+        // Without a model back end there is no sample to try.
+        QVERIFY(!menuAction(&rig.menu, "Try a Sample Meeting"));
         QVERIFY(!rig.menu.actions()[0]->isEnabled());
         // Shown as written, not as a mnemonic.
         QCOMPARE(rig.menu.actions()[4]->text(), QStringLiteral("Meetings && settings…"));
@@ -124,6 +126,67 @@ private Q_SLOTS:
         QCOMPARE(rig.opened[0].path(), MenuContent::supportAddress);
         const QString subject = QUrlQuery(rig.opened[0]).queryItemValue("subject", QUrl::FullyDecoded);
         QCOMPARE(subject, QStringLiteral("Doduvadiv feedback (%1, %2)").arg(AppVersion::shortVersion(), QSysInfo::prettyProductName()));
+    }
+
+    // The sample is offered while it can play; the "Test" items bring the app
+    // forward, then replay what was picked, and a cancelled pick starts nothing.
+    void sampleAndTestItems() {
+        test::TestEnv env;
+        test::configureProvider();
+        auto recorder = std::make_shared<test::WindowRecorder>();
+        AppServices services = test::recordedServices(recorder);
+        int activated = 0;
+        services.activate = [&activated] { ++activated; };
+        AppModel model(AppPaths::dataFolder(std::nullopt), std::move(services));
+        QVERIFY(test::started(model));
+        QList<MenuContent::FileKind> asked;
+        std::optional<QString> picked;
+        const MenuContent::Picker pick = [&](MenuContent::FileKind kind) {
+            asked << kind;
+            return picked;
+        };
+        QMenu menu;
+        MenuContent::fill(&menu, &model, pick);
+        QCOMPARE(menuTexts(&menu).mid(3, 3), (QStringList{"Show hints panel", "Try a Sample Meeting", "Meetings & settings…"}));
+        QMenu *test = menuAction(&menu, "Test")->menu();
+        QVERIFY(test);
+        QCOMPARE(menuTexts(test), (QStringList{"Replay a transcript…", "Transcribe an audio file…"}));
+        menu.popup(QPoint(0, 0));
+        test->popup(QPoint(menu.width(), 0));
+        test::saveShot(test, QStringLiteral("traymenu-test"));
+        test->hide();
+        menu.hide();
+
+        menuAction(test, "Replay a transcript…")->trigger();
+        menuAction(test, "Transcribe an audio file…")->trigger();
+        QCOMPARE(asked, (QList<MenuContent::FileKind>{MenuContent::FileKind::PlainText, MenuContent::FileKind::Audio}));
+        QCOMPARE(activated, 2);
+        QVERIFY(!model.live()->isActive());
+
+        QTemporaryDir files;
+        picked = files.path() + "/standup.txt";
+        QFile transcript(*picked);
+        QVERIFY(transcript.open(QIODevice::WriteOnly));
+        transcript.write("[00:00] Hello.\n[10:00] Later.\n");
+        transcript.close();
+        menuAction(test, "Replay a transcript…")->trigger();
+        QCOMPARE(model.live()->current()->app, QStringLiteral("replay"));
+        QCOMPARE(model.live()->status(), QStringLiteral("Replaying standup.txt at 4x"));
+        QVERIFY(model.live()->saveSession());
+        QVERIFY(!model.live()->playingSample());
+        // No sample while a meeting is under way.
+        MenuContent::fill(&menu, &model, pick);
+        QVERIFY(!menuAction(&menu, "Try a Sample Meeting"));
+        picked = files.path() + "/call.wav";
+        menuAction(menuAction(&menu, "Test")->menu(), "Transcribe an audio file…")->trigger();
+        QCOMPARE(model.live()->status(), QStringLiteral("Transcribing call.wav…"));
+        model.live()->stop(QStringLiteral("Stopped manually"), false, true);
+
+        MenuContent::fill(&menu, &model, pick);
+        menuAction(&menu, "Try a Sample Meeting")->trigger();
+        QVERIFY(model.live()->playingSample());
+        QCOMPARE(model.live()->status(), QStringLiteral("Playing a sample meeting (not saved)"));
+        model.live()->stop(QStringLiteral("Stopped manually"), false, true);
     }
 
     void liveMeetingChangesIconAndMenu() {

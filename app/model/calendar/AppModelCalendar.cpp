@@ -180,6 +180,11 @@ QCoro::Task<std::optional<AppModelCalendar::Lookup>> AppModelCalendar::googleCal
 
 // ---- publishing -------------------------------------------------------------
 
+void AppModelCalendar::addUpcoming(const UpcomingMeeting &event) {
+    m_upcoming.push_back(event);
+    Q_EMIT upcomingChanged();
+}
+
 void AppModelCalendar::showCalendarEvents(const QDateTime &until) {
     std::vector<UpcomingMeeting> events = calendarEvents(until);
     std::vector<UpcomingMeeting> next = UpcomingMeeting::upNext(events, now(), m_n.zone);

@@ -109,6 +109,8 @@ public:
 
     void refreshUpcoming(bool force);
     void showCalendarEvents(const QDateTime &until);
+    // Adds a meeting at the end of the upcoming list (a test event of a launch argument).
+    void addUpcoming(const UpcomingMeeting &event);
     std::vector<UpcomingMeeting> calendarEvents(const QDateTime &until) const;
     bool googleReadDoubtful(const std::optional<std::vector<UpcomingMeeting>> &mac) const;
     void reloadCalendarEvents();

@@ -611,6 +611,23 @@ void LiveMeeting::handle(const LiveTranscriber::Update &update) {
         m_engine->ingest(TranscriptSegment{text, time});
 }
 
+void LiveMeeting::replayLine(const TranscriptSegment &segment) {
+    setCaption(segment.text);
+    setLastSpeechAt(now());
+    if (m_current) {
+        m_current->transcript.push_back(MeetingRecord::Line{segment.time, segment.text, {}, {}});
+        Q_EMIT rowInserted(Rows::Lines, int(m_current->transcript.size()) - 1);
+        keepInProgressCopy();
+    }
+    if (m_engine)
+        m_engine->ingest(segment);
+}
+
+LiveTranscriber::UpdateHandler LiveMeeting::useFileTranscriber(std::shared_ptr<LiveTranscriber> transcriber) {
+    m_transcriber = std::move(transcriber);
+    return relay(false);
+}
+
 void LiveMeeting::handleMic(const LiveTranscriber::Update &update) {
     if (!m_current || !update.isFinal())
         return;

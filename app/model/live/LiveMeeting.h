@@ -155,6 +155,12 @@ public:
     void startMirnContext(MirnBridge bridge, UserProfile profile) override;
     // A task that belongs to the meeting under way: cancelled when it stops.
     void addTask(TaskHandle task) { m_tasks.push_back(std::move(task)); }
+    // A line of a replayed transcript: the caption, a transcript line at the
+    // segment's time with no speaker, and the hint engine's input.
+    void replayLine(const TranscriptSegment &segment);
+    // Makes a file's transcriber the meeting's; its updates reach handle() on
+    // this thread for as long as it stays the meeting's.
+    LiveTranscriber::UpdateHandler useFileTranscriber(std::shared_ptr<LiveTranscriber> transcriber);
 
     // Ending.
     void stop(const QString &reason, bool interrupted, bool recap);

@@ -1,0 +1,114 @@
+#pragma once
+
+// The real program run with replay arguments on a private data root, its
+// language model an OpenAI-compatible service on loopback.
+#include "records/MeetingStore.h"
+#include "support/LoopbackServer.h"
+#include "support/TestEnv.h"
+#include "WrittenFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+
+namespace doduvadiv::test {
+
+// Spots "rollback flag" in any new transcript and writes a fixed recap.
+struct ReplayModel {
+    LoopbackServer server;
+    int spotted = 0;
+    int recaps = 0;
+
+    static inline const QByteArray spot =
+        R"([{"term":"rollback flag","unfamiliarity":90,"reason":"team jargon","explanation":"A switch that sends checkout traffic back to the old ledger.","source":"general"}])";
+    static inline const QByteArray recap =
+        R"({"title":"Ledger standup","summary":"The team reviewed the ledger migration and the rollback flag.","keyPoints":["Migration at ninety percent"],"actionItems":["Bo: review the retry change"]})";
+
+    ReplayModel() {
+        server.setHandler([this](const ReceivedRequest &r) {
+            if (r.path.endsWith("/models"))
+                return ScriptedResponse::json(R"({"data":[{"id":"scripted"}]})");
+            const QJsonObject body = bodyOf(r);
+            const QByteArray prompt = QJsonDocument(body.value("messages").toArray()).toJson();
+            QByteArray reply = "[]";
+            if (prompt.contains("NEW TRANSCRIPT")) {
+                ++spotted;
+                reply = spot;
+            } else if (prompt.contains("3-4 sentence overview")) {
+                ++recaps;
+                reply = recap;
+            }
+            const QString content = QString::fromUtf8(reply);
+            if (body.value("stream").toBool()) {
+                const QJsonObject event{{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", content}}}}}}};
+                return ScriptedResponse::events(
+                    {"data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n\n", "data: [DONE]\n\n"});
+            }
+            const QJsonObject message{{"role", "assistant"}, {"content", content}};
+            return ScriptedResponse::json(
+                QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message}}}}}).toJson());
+        });
+    }
+    QString base() const { return server.url(QStringLiteral("/v1")).toString(); }
+};
+
+struct ReplayRun {
+    TestEnv env;
+    ReplayModel model;
+    QProcess app;
+
+    ReplayRun() {
+        QSettings settings(env.configHome() + "/Doduvadiv/Doduvadiv.conf", QSettings::IniFormat);
+        settings.setValue("setupComplete", true);
+        settings.setValue("sampleMeetingSeeded", true);
+        settings.setValue("autoDetect", false);
+        settings.setValue("aiProvider", "openaiCompatible");
+        settings.setValue("compatibleBaseURL", model.base());
+        for (const char *tier : {"fast", "smart", "workspace"})
+            settings.setValue(QStringLiteral("model.%1.openaiCompatible").arg(tier), "scripted");
+    }
+    ~ReplayRun() {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(10000);
+        }
+    }
+    QString write(const QString &name, const QByteArray &bytes) const { return writtenFile(env.tempDir(), name, bytes); }
+    bool start(const QStringList &arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(appProgram(), arguments);
+        return app.waitForStarted(10000);
+    }
+    QByteArray log() const {
+        QFile f(env.path("events.log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool logged(const QByteArray &text) const { return log().contains(text); }
+    // Waits for the line, or the program's end.
+    bool waitFor(const QByteArray &text, int ms = 90000) {
+        return QTest::qWaitFor([&] { return logged(text) || app.state() == QProcess::NotRunning; }, ms) && logged(text);
+    }
+    // Ends the program as a logout would.
+    bool quit() {
+        ::kill(pid_t(app.processId()), SIGTERM);
+        return app.waitForFinished(20000) && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
+    }
+    std::vector<MeetingRecord> stored() const { return MeetingStore(env.path("meetings")).all(); }
+    static QString text(const MeetingRecord &m) {
+        QStringList lines;
+        for (const MeetingRecord::Line &l : m.transcript)
+            lines << l.text;
+        return lines.join(QLatin1Char(' '));
+    }
+};
+
+} // namespace doduvadiv::test
