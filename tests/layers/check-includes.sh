@@ -27,7 +27,8 @@ declare -A allowed=(
   [mcpserver]="base records"
   [markup]="base"
   [telemetry]="base records net llm audio"
-  [demo]="base"
+  # Demo records of every area: the top of core.
+  [demo]="base records net mcp llm audio hints memory calendar mcpserver markup telemetry briefing quiz learning agent team sync"
   [briefing]="base records memory calendar quiz"
   [quiz]="base records"
   [learning]="base records memory llm quiz briefing"
