@@ -4,12 +4,16 @@
 #include "devmodes/DemoRig.h"
 #include "support/TestMain.h"
 
+#include "model/navigation/MainNavigation.h"
+#include "model/team/TeamPageModels.h"
 #include "model/workspace/LocalWorkspaces.h"
+#include "screens/team/TeamView.h"
 
 #include "demo/DemoCast.h"
 #include "demo/DemoServerRecords.h"
 #include "demo/DemoTeam.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QTimer>
 #include <QSignalSpy>
@@ -188,6 +192,20 @@ private Q_SLOTS:
             QCOMPARE(model->guides()->openGuide(), std::nullopt);
     }
 
+    // The Team page lists the demo's shared recaps and rules without a server.
+    void teamPage() {
+        test::DemoRig rig;
+        auto model = rig.buildDemo(QStringLiteral("team"));
+        model->seedDemoTeam();
+        MainNavigation nav;
+        app::TeamView view(*model, nav);
+        QCoro::waitFor(view.load());
+        QCOMPARE(view.state()->recaps()->rowCount(), 6);
+        QVERIFY(view.state()->rulesRecord());
+        QCOMPARE(view.state()->rulesRecord()->rules.size(), size_t(2));
+        QVERIFY(!view.state()->loading());
+    }
+
     void welcomeSceneChangesNothing() {
         test::DemoRig rig;
         auto model = rig.buildDemo(QStringLiteral("welcome"));
@@ -249,5 +267,5 @@ private Q_SLOTS:
 
 using tst_demoseed::TestDemoSeed;
 
-DODUVADIV_TEST_GUILESS_MAIN(TestDemoSeed)
+DODUVADIV_TEST_MAIN(TestDemoSeed)
 #include "tst_demoseed.moc"
