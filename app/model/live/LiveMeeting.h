@@ -161,6 +161,15 @@ public:
     // Makes a file's transcriber the meeting's; its updates reach handle() on
     // this thread for as long as it stays the meeting's.
     LiveTranscriber::UpdateHandler useFileTranscriber(std::shared_ptr<LiveTranscriber> transcriber);
+    // A scripted meeting (the demo): made current without capture, engine,
+    // event-log line or telemetry, and filled by the script's steps.
+    void beginScripted(MeetingRecord record);
+    // The caption, and a line of it timed from the meeting's start.
+    void playLine(const QString &text);
+    // Newest first, like the engine's.
+    void playHint(const Hint &hint);
+    // Only into a meeting whose answers list exists.
+    void playAnswer(const SuggestedAnswer &answer);
 
     // Ending.
     void stop(const QString &reason, bool interrupted, bool recap);
