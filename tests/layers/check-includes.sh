@@ -60,6 +60,7 @@ declare -A appAllowed=(
   [panel]="model widgets richtext"
   [window]="model widgets richtext"
   [tray]="model widgets richtext"
+  [devmodes]="model widgets richtext screens panel window tray canvas"
   [resources]=""
 )
 
