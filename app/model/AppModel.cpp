@@ -643,6 +643,38 @@ void AppModel::writeDemoPresets() {
     Settings::setValue(QStringLiteral("signInSplashSkipped"), m_services.demoScene != QStringLiteral("welcome"));
 }
 
+DemoSeed AppModel::demoSeed() {
+    return DemoSeed(DemoSeed::Neighbours{
+        .data = m_data,
+        .meetings = m_meetings,
+        .items = m_workspaceItems,
+        .reviews = m_dailyReview,
+        .calendar = m_calendar,
+        .briefings = m_briefings,
+        .practice = m_practice,
+        .chat = m_askChat,
+        .scheduleReminders = [this] { scheduleReminders(); },
+        .settings = m_settings,
+        .teams = m_teams,
+        .inbox = m_inbox,
+        .glossary = m_glossary,
+        .guides = m_guides,
+        .people = m_people,
+        .scene = m_services.demoScene,
+        .clock = m_clock,
+    });
+}
+
+DemoPlayback AppModel::demoPlayback() const {
+    return DemoPlayback(DemoPlayback::Neighbours{
+        .live = m_live, .chat = m_askChat, .panel = m_services.panel, .clock = m_clock, .pace = timing().pace});
+}
+
+void AppModel::seedDemo() { demoSeed().seed(); }
+void AppModel::seedDemoTeam() { demoSeed().seedTeam(); }
+void AppModel::playDemoMeeting() { demoPlayback().playMeeting(Demo::script(), Demo::standupAttendees()); }
+void AppModel::playDemoAsk(const QString &question, const QString &answer) { demoPlayback().playAsk(question, answer); }
+
 void AppModel::startUp() {
     // 4. The profile and the workspace's lists (spaces, tasks, corrections,
     // archive, the Ask chat, the background notes).

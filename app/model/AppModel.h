@@ -57,6 +57,8 @@
 #include "model/meetings/Corrections.h"
 #include "model/meetings/Deadlines.h"
 #include "model/meetings/MeetingUpkeep.h"
+#include "model/devmodes/DemoPlayback.h"
+#include "model/devmodes/DemoSeed.h"
 
 #include "audio/MeetingDetector.h"
 #include "base/EventLog.h"
@@ -188,6 +190,12 @@ public:
     // First-run setup is done: scan for servers and start detection.
     void finishSetup();
 
+    // Demo mode: the made-up week and team, and the scripted meeting and Ask answer.
+    void seedDemo();
+    void seedDemoTeam();
+    void playDemoMeeting();
+    void playDemoAsk(const QString &question, const QString &answer);
+
     // The calendar refresh, the saved connector read and the user's addresses.
     AppModelCalendar *calendar() const { return m_calendar; }
 
@@ -252,6 +260,8 @@ private:
     void takeStoredMeetingsWhenReady();
     void takeStoredMeetings();
     void writeDemoPresets();
+    DemoSeed demoSeed();
+    DemoPlayback demoPlayback() const;
     void backfillTasks();
     void startDetectionIfAllowed();
     QTimer *repeating(std::chrono::milliseconds interval, std::function<void()> tick);

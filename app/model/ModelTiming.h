@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/Async.h"
+
 #include <chrono>
+#include <functional>
 
 namespace doduvadiv {
 
@@ -34,6 +37,10 @@ struct ModelTiming {
     ms syncFirstRun{2'000};
     ms keyringWait{5'000};             // the first keyring answer at start; then "unavailable" until it comes
     LiveTiming live;
+    // Every paced wait of a replay or scripted playback goes through here, so
+    // tests can record the waits asked for and skip them.
+    std::function<QCoro::Task<void>(std::chrono::milliseconds, CancelToken)> pace =
+        [](std::chrono::milliseconds wait, CancelToken token) { return sleepFor(wait, token); };
 };
 
 } // namespace doduvadiv

@@ -67,6 +67,11 @@ void Briefings::publish(std::vector<MeetingBriefing> briefings) {
 
 void Briefings::setBriefings(std::vector<MeetingBriefing> briefings) { publish(std::move(briefings)); }
 
+void Briefings::showBriefings(std::vector<MeetingBriefing> briefings) {
+    m_briefings = std::move(briefings);
+    Q_EMIT briefingsChanged();
+}
+
 void Briefings::load() {
     std::vector<MeetingBriefing> loaded = m_store.load();
     const QDateTime since = now().addDays(-keepDays);

@@ -100,6 +100,8 @@ public:
     const std::vector<MeetingBriefing> &briefings() const { return m_briefings; }
     // Replaces the list (as the screens and tests do) and saves it.
     void setBriefings(std::vector<MeetingBriefing> briefings);
+    // Replaces the list in memory only.
+    void showBriefings(std::vector<MeetingBriefing> briefings);
     // The briefings of meetings that started in the last week.
     void load();
 

@@ -183,6 +183,11 @@ void PeopleNotes::loadOrgChart() {
     Q_EMIT orgChartChanged();
 }
 
+void PeopleNotes::showOrgChart(std::optional<OrgChart> chart) {
+    m_orgChart = std::move(chart);
+    Q_EMIT orgChartChanged();
+}
+
 void PeopleNotes::setPersonFocus(std::optional<QString> id) {
     if (id == m_personFocus)
         return;

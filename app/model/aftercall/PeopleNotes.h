@@ -86,6 +86,8 @@ public:
     static constexpr qint64 orgChartMaxBytes = 20 * 1024 * 1024;
     const std::optional<OrgChart> &orgChart() const { return m_orgChart; }
     void loadOrgChart();
+    // Puts a chart in place in memory only (the demo's).
+    void showOrgChart(std::optional<OrgChart> chart);
     // Reads and parses a "json" or "csv" file (off the main thread), keeps
     // and saves it; absent when the file is not an org chart.
     QCoro::Task<std::optional<OrgChart>> importOrgChart(QString path, std::optional<QString> named = std::nullopt);

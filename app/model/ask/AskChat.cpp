@@ -215,6 +215,11 @@ void AskChat::removeDraftAttachment(const QString &id) {
 
 // ---- filed conversations -----------------------------------------------------
 
+void AskChat::setPastChats(std::vector<SavedChat> chats) {
+    assignObservable(this, m_pastChats, std::move(chats), &AskChat::pastChatsChanged);
+    m_pastChatStore.save(m_pastChats);
+}
+
 void AskChat::loadPastChats() {
     assignObservable(this, m_pastChats, m_pastChatStore.load(), &AskChat::pastChatsChanged);
 }

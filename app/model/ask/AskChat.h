@@ -102,6 +102,8 @@ public:
     // ---- filed conversations ----
     const std::vector<SavedChat> &pastChats() const { return m_pastChats; }
     void loadPastChats();
+    // Replaces the filed conversations and saves them.
+    void setPastChats(std::vector<SavedChat> chats);
     // Files the current conversation (when it has a user line); keeps it current.
     void keepCurrentChat();
     // Files the current conversation and starts an empty one about `scope`.

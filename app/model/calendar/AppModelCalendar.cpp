@@ -60,6 +60,10 @@ void AppModelCalendar::publish(std::vector<UpcomingMeeting> next, std::vector<Up
     setNote(std::nullopt);
 }
 
+void AppModelCalendar::showUpcoming(std::vector<UpcomingMeeting> meetings) {
+    publish(std::move(meetings), {}, sourceCalendar);
+}
+
 // ---- refresh ----------------------------------------------------------------
 
 void AppModelCalendar::refreshUpcoming(bool force) {

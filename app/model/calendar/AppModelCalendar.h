@@ -108,6 +108,8 @@ public:
     const TaskHandle &refreshTask() const { return m_refresh; }
 
     void refreshUpcoming(bool force);
+    // Puts meetings in place of the calendar's (the demo, which never refreshes).
+    void showUpcoming(std::vector<UpcomingMeeting> meetings);
     void showCalendarEvents(const QDateTime &until);
     std::vector<UpcomingMeeting> calendarEvents(const QDateTime &until) const;
     bool googleReadDoubtful(const std::optional<std::vector<UpcomingMeeting>> &mac) const;

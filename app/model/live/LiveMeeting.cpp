@@ -587,6 +587,38 @@ QCoro::Task<void> LiveMeeting::startMic() {
     co_await std::move(stopping);
 }
 
+// ---- a scripted meeting
+
+void LiveMeeting::beginScripted(MeetingRecord record) {
+    setCurrent(std::move(record));
+    setIsLive(false);
+    setCaption(QString());
+}
+
+void LiveMeeting::playLine(const QString &text) {
+    setCaption(text);
+    if (!m_current)
+        return;
+    m_current->transcript.push_back(MeetingRecord::Line{secondsBetween(m_current->startedAt, now()), text, {}, {}});
+    Q_EMIT rowInserted(Rows::Lines, int(m_current->transcript.size()) - 1);
+}
+
+void LiveMeeting::playHint(const Hint &hint) {
+    if (!m_current)
+        return;
+    m_current->hints.insert(m_current->hints.begin(), hint);
+    Q_EMIT rowInserted(Rows::Hints, 0);
+    Q_EMIT currentChanged();
+}
+
+void LiveMeeting::playAnswer(const SuggestedAnswer &answer) {
+    if (!m_current || !m_current->answers)
+        return;
+    m_current->answers->insert(m_current->answers->begin(), answer);
+    Q_EMIT rowInserted(Rows::Answers, 0);
+    Q_EMIT currentChanged();
+}
+
 // ---- during the meeting
 
 void LiveMeeting::handle(const LiveTranscriber::Update &update) {

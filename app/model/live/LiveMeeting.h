@@ -155,6 +155,15 @@ public:
     void startMirnContext(MirnBridge bridge, UserProfile profile) override;
     // A task that belongs to the meeting under way: cancelled when it stops.
     void addTask(TaskHandle task) { m_tasks.push_back(std::move(task)); }
+    // A scripted meeting (the demo): made current without capture, engine,
+    // event-log line or telemetry, and filled by the script's steps.
+    void beginScripted(MeetingRecord record);
+    // The caption, and a line of it timed from the meeting's start.
+    void playLine(const QString &text);
+    // Newest first, like the engine's.
+    void playHint(const Hint &hint);
+    // Only into a meeting whose answers list exists.
+    void playAnswer(const SuggestedAnswer &answer);
 
     // Ending.
     void stop(const QString &reason, bool interrupted, bool recap);

@@ -37,6 +37,16 @@ void PrepPractice::load() {
     assignObservable(this, m_studyGuide, StudyGuide::load(guidePath()), &PrepPractice::studyGuideChanged);
 }
 
+void PrepPractice::showHistory(std::vector<Quiz::Round> rounds) {
+    assignObservable(this, m_history, std::move(rounds), &PrepPractice::quizHistoryChanged);
+}
+void PrepPractice::showProgress(Quiz::ProgressMap progress) {
+    assignObservable(this, m_progress, std::move(progress), &PrepPractice::quizProgressChanged);
+}
+void PrepPractice::showStudyGuide(std::optional<StudyGuide> guide) {
+    assignObservable(this, m_studyGuide, std::move(guide), &PrepPractice::studyGuideChanged);
+}
+
 void PrepPractice::setWritingPrepQuiz(const QString &id, bool on) {
     if (m_writingPrepQuiz.contains(id) == on)
         return;

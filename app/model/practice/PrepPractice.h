@@ -73,6 +73,11 @@ public:
     // Grades an own-words answer; by the model when one is set up, else locally. Never fails.
     QCoro::Task<Quiz::Grade> gradeAnswer(Quiz::Question question, QString answer) const;
 
+    // Replace the history, the progress and the guide in memory only (their files keep what they hold).
+    void showHistory(std::vector<Quiz::Round> rounds);
+    void showProgress(Quiz::ProgressMap progress);
+    void showStudyGuide(std::optional<StudyGuide> guide);
+
     const Quiz::ProgressMap &quizProgress() const { return m_progress; }
     const std::vector<Quiz::Round> &quizHistory() const { return m_history; }
     const std::optional<StudyGuide> &studyGuide() const { return m_studyGuide; }

@@ -38,6 +38,13 @@ void DailyReviewRun::load() {
     Q_EMIT dailyReviewsChanged();
 }
 
+void DailyReviewRun::showReviews(std::vector<DailyReview> reviews) {
+    if (reviews == m_reviews)
+        return;
+    m_reviews = std::move(reviews);
+    Q_EMIT dailyReviewsChanged();
+}
+
 void DailyReviewRun::setReviewingDay(bool on) {
     assignObservable(this, m_reviewingDay, on, &DailyReviewRun::reviewingDayChanged);
 }

@@ -98,6 +98,8 @@ public:
     void applyMerges(const std::vector<DailyReview::Merge> &merges);
 
     const std::vector<DailyReview> &dailyReviews() const { return m_reviews; }
+    // Replaces the reviews in memory only (the file keeps what it holds).
+    void showReviews(std::vector<DailyReview> reviews);
     bool reviewingDay() const { return m_reviewingDay; }
     const std::optional<QDateTime> &lastReviewAttempt() const { return m_lastAttempt; }
     bool reviewNothingNew() const { return m_nothingNew; }

@@ -30,6 +30,12 @@ void TeamGlossary::setMap(TeamGlossaryStore::Map map) {
 
 void TeamGlossary::clear() { setMap({}); }
 
+void TeamGlossary::setTerms(const QString &team, std::vector<TeamTools::Term> terms) {
+    TeamGlossaryStore::Map map = m_map;
+    map.insert(team, std::move(terms));
+    setMap(std::move(map));
+}
+
 QCoro::Task<void> TeamGlossary::loadTeamGlossary() {
     if (m_n.demo || !m_n.account->signedIn())
         co_return;

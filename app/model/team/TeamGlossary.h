@@ -62,6 +62,10 @@ public:
 Q_SIGNALS:
     void teamGlossaryChanged();
 
+public:
+    // Replaces one team's terms (stored like a load's); the other teams keep theirs.
+    void setTerms(const QString &team, std::vector<TeamTools::Term> terms);
+
 private:
     void setMap(TeamGlossaryStore::Map map);
 

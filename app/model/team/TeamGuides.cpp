@@ -74,6 +74,13 @@ void TeamGuides::setGuides(std::vector<TeamTools::Guide> guides) {
     m_rows->update(m_guides);
 }
 
+void TeamGuides::showWriting(const QString &team) {
+    if (m_writing.contains(team))
+        return;
+    m_writing.insert(team);
+    Q_EMIT writingGuidesChanged();
+}
+
 // ---- drafting ------------------------------------------------------------------
 
 QCoro::Task<OnboardingGuide::Material> TeamGuides::guideMaterial(QString focus) {

@@ -102,9 +102,14 @@ Q_SIGNALS:
     void teamGuidesChanged();
     void openGuideChanged();
 
+public:
+    // What the loads set; the demo sets them straight.
+    void setGuides(std::vector<TeamTools::Guide> guides);
+    // The team's guide shows as being written (the demo's writing scene).
+    void showWriting(const QString &team);
+
 private:
     GuideDraftStore store() const;
-    void setGuides(std::vector<TeamTools::Guide> guides);
     void setProblem(std::optional<QString> problem);
     QCoro::Task<void> write(QString team, QString teamName, QString focus, bool searchSources);
 

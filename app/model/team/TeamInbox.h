@@ -88,9 +88,12 @@ Q_SIGNALS:
     void assignedChanged();
     void openSharedRecapChanged();
 
-private:
+public:
+    // What the loads set; the demo sets them straight.
     void setInbox(std::optional<Discussion::Inbox> inbox);
     void setAssigned(std::vector<Discussion::Assigned> assigned);
+
+private:
 
     Neighbours m_n;
     std::optional<Discussion::Inbox> m_inbox;

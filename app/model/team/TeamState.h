@@ -68,8 +68,11 @@ Q_SIGNALS:
     void teamProblemChanged();
     void teamWorkingChanged();
 
-private:
+public:
+    // What the loads set; the demo sets it straight.
     void setTeams(std::optional<Teams::Overview> teams);
+
+private:
     void setWorking(bool working);
 
     Neighbours m_n;
