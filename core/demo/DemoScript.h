@@ -25,6 +25,10 @@ struct Pause {
 // One step of the scripted meeting: say, hint, answer or pause, in that order.
 using Step = std::variant<Say, Hint, SuggestedAnswer, Pause>;
 
+// A hint on one of the team's own names, as every demo hint is: reason
+// "Internal name", from the workspace, at time 0, with a new id.
+Hint internalHint(QString term, QString explanation, qint64 unfamiliarity, QString source);
+
 // The three calendar meetings of the demo's up-next list, from the next
 // half hour on (DemoTime::nextHalfHour of now).
 std::vector<UpcomingMeeting> upcoming(const QDateTime &now);

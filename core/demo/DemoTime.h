@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <optional>
 
 namespace doduvadiv {
 
@@ -13,6 +14,8 @@ struct DemoTime {
     // gap becomes the first instant after the gap; a repeated one its first
     // occurrence; a day with no such time at all gives the start of that day.
     static QDateTime at(const QDate &date, const QTime &wall);
+    // The same, but none for a day that has no such time at all.
+    static std::optional<QDateTime> find(const QDate &date, const QTime &wall);
     // `wall` on the local calendar day `days` from now's day (negative: back);
     // days are counted on the calendar, so a 23- or 25-hour day moves nothing.
     static QDateTime onDay(const QDateTime &now, int days, const QTime &wall);
