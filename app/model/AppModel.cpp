@@ -337,7 +337,10 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                                .items = m_workspaceItems,
                                                                .data = m_data,
                                                                .chat = m_askChat,
-                                                               .pipeline = m_askPipeline},
+                                                               .pipeline = m_askPipeline,
+                                                               .demo = m_services.demo,
+                                                               .demoScene = m_services.demoScene,
+                                                               .clock = m_clock},
                                     this);
     m_liveQuestions = new LiveQuestions(
         LiveQuestions::Neighbours{
@@ -672,7 +675,7 @@ DemoPlayback AppModel::demoPlayback() const {
 
 void AppModel::seedDemo() { demoSeed().seed(); }
 void AppModel::seedDemoTeam() { demoSeed().seedTeam(); }
-void AppModel::playDemoMeeting() { demoPlayback().playMeeting(Demo::script(), Demo::standupAttendees()); }
+void AppModel::playDemoMeeting() { demoPlayback().playMeeting(Demo::script()); }
 void AppModel::playDemoAsk(const QString &question, const QString &answer) { demoPlayback().playAsk(question, answer); }
 
 void AppModel::startUp() {

@@ -6,6 +6,8 @@
 #include "model/meetings/WorkspaceData.h"
 #include "model/workspace/WorkspaceItems.h"
 
+#include "demo/DemoServerRecords.h"
+
 #include <algorithm>
 
 namespace doduvadiv {
@@ -24,6 +26,13 @@ void AccountActions::invalidate() {
 const std::vector<CustomerCalls::Company> &AccountActions::customerCompanies() const {
     if (m_fresh)
         return m_companies;
+    if (m_n.demo) {
+        const bool firstRun = m_n.demoScene && m_n.demoScene->startsWith(QStringLiteral("first-run"));
+        m_companies = firstRun ? std::vector<Company>{}
+                               : Demo::customerCompanies(m_n.meetings->meetings(), m_n.clock->now());
+        m_fresh = true;
+        return m_companies;
+    }
     QStringList own;
     if (const auto &emails = m_n.data->profile().emails)
         own = QStringList(emails->cbegin(), emails->cend());

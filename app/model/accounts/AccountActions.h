@@ -1,10 +1,12 @@
 #pragma once
 
 #include "memory/CustomerCalls.h"
+#include "base/Clock.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,10 @@ class AccountActions : public QObject {
         WorkspaceData *data;
         AskChat *chat;
         AskPipeline *pipeline;
+        // Demo mode lists made-up companies (none in the first-run scenes).
+        bool demo = false;
+        std::optional<QString> demoScene;
+        std::shared_ptr<Clock> clock;
     };
 
     // What a question hands to the Ask entry.

@@ -6,6 +6,7 @@
 
 #include "base/JSON.h"
 #include "base/TaskHandle.h"
+#include "demo/DemoCast.h"
 
 #include <cmath>
 
@@ -84,7 +85,7 @@ QCoro::Task<void> playAnswer(QPointer<AskChat> chat, DemoPlayback::Pace pace, QS
 
 QStringList DemoPlayback::pieces(const QString &answer) { return answer.split(QLatin1Char(' ')); }
 
-void DemoPlayback::playMeeting(std::vector<Demo::Step> script, const QStringList &attendees) {
+void DemoPlayback::playMeeting(std::vector<Demo::Step> script) {
     if (!m_n.live)
         return;
     MeetingRecord meeting;
@@ -92,7 +93,8 @@ void DemoPlayback::playMeeting(std::vector<Demo::Step> script, const QStringList
     meeting.title = QStringLiteral("Platform standup");
     meeting.app = QStringLiteral("Zoom");
     meeting.startedAt = m_n.clock->now();
-    meeting.attendees = attendees;
+    meeting.attendees = {DemoCast::standupHost.full(), DemoCast::migrationEngineer.full(),
+                         DemoCast::rollbackOwner.full(), DemoCast::dashboardEngineer.full()};
     meeting.answers.emplace();
     m_n.live->beginScripted(std::move(meeting));
     m_n.live->setSaveSession(false);

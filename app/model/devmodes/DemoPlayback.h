@@ -46,7 +46,7 @@ public:
 
     // Makes a fresh, unsaved meeting current, shows the panel and plays the
     // script into it after the lead-in; returns at once.
-    void playMeeting(std::vector<Demo::Step> script, const QStringList &attendees);
+    void playMeeting(std::vector<Demo::Step> script);
     // Shows the question alone in the chat and lets the answer grow word by
     // word after the lead-in; returns at once.
     void playAsk(const QString &question, const QString &answer);

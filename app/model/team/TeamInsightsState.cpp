@@ -6,6 +6,7 @@
 #include "model/team/AccountSession.h"
 
 #include "base/Settings.h"
+#include "demo/DemoTeam.h"
 
 #include <QPointer>
 
@@ -17,9 +18,12 @@ TeamInsightsState::TeamInsightsState(Neighbours neighbours, QObject *parent)
     : QObject(parent), m_n(std::move(neighbours)) {}
 
 QCoro::Task<void> TeamInsightsState::loadTeamReport(int weeks) {
-    // Demo mode keeps the report it was given.
-    if (m_n.demo)
+    // Demo mode shows its made-up report and asks no server.
+    if (m_n.demo) {
+        assignObservable(this, m_report, std::optional<TeamInsights::Report>(Demo::teamReport(m_n.clock->now())),
+                         &TeamInsightsState::teamReportChanged);
         co_return;
+    }
     const std::optional<QString> team = m_n.team->activeTeamID();
     if (!m_n.account->signedIn() || !team) {
         assignObservable(this, m_report, std::optional<TeamInsights::Report>(), &TeamInsightsState::teamReportChanged);

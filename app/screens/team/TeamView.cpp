@@ -14,6 +14,7 @@
 #include "model/team/TeamPageModels.h"
 
 #include "base/Settings.h"
+#include "demo/DemoServerRecords.h"
 #include "team/AccountClient.h"
 #include "widgets/FacePile.h"
 #include "widgets/Fonts.h"
@@ -66,9 +67,9 @@ QCoro::Task<void> loadTeamPage(std::shared_ptr<TeamPageState> state, QPointer<Ap
     if (!model)
         co_return;
     if (model->services().demo) {
-        // No sample recaps or rules exist for the demo: the sections show their empty states.
-        state->setRecaps({});
-        state->setRules(std::nullopt);
+        // The demo's made-up recaps and rules; no server is asked.
+        state->setRecaps(Demo::recaps(model->now()));
+        state->setRules(Demo::rules(model->now()));
         co_return;
     }
     const std::optional<QString> id = model->teams()->activeTeamID();
