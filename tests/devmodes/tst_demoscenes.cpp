@@ -79,7 +79,7 @@ struct SceneRig {
         DemoScenes::show(*model);
         return true;
     }
-    Section section() const { return main->navigation().section(); }
+    std::optional<Section> section() const { return main->navigation().section(); }
     QStringList path() const { return main->navigation().path(); }
     QWidget *screen() const { return main->window() ? main->window()->view()->detail() : nullptr; }
     template <class T> T *shown() const { return qobject_cast<T *>(screen()); }
@@ -157,14 +157,19 @@ private Q_SLOTS:
         QVERIFY(rig.start());
         QVERIFY(rig.main->window() && rig.main->window()->isVisible());
         if (!section.isEmpty())
-            QTRY_COMPARE(MainNavigation::rawValue(rig.section()), section);
+            QTRY_COMPARE(rig.section() ? MainNavigation::rawValue(*rig.section()) : QString(), section);
         check(scene, rig);
         if (QTest::currentTestFailed())
             return;
-        QWidget *shot = scene == QLatin1String("panel") ? rig.panel->panelWindow()
-                        : scene == QLatin1String("setup-sources") ? rig.setup->window()
-                                                                  : static_cast<QWidget *>(rig.main->window());
-        QTest::qWait(50); // one turn for the page's first layout
+        QWidget *shot = rig.main->window();
+        if (scene == QLatin1String("panel"))
+            shot = rig.panel->panelWindow();
+        else if (scene == QLatin1String("setup-sources"))
+            shot = rig.setup->window();
+        else if (auto *team = rig.shown<TeamView>(); team && (team->analyticsSheet() || team->inviteSheet()))
+            shot = team->analyticsSheet() ? team->analyticsSheet() : team->inviteSheet();
+        // Time for the page's first layout, and for the sign-in splash to fade in.
+        QTest::qWait(scene == QLatin1String("welcome") ? 800 : 50);
         test::saveShot(shot, QStringLiteral("demo-scene-") + (scene.isEmpty() ? QStringLiteral("none") : scene));
     }
 
@@ -185,7 +190,9 @@ private:
             QCOMPARE(m.data()->taskStore().load().size(), size_t(0));
             QVERIFY(QFileInfo::exists(m.file(QStringLiteral("tasks.json"))));
             QVERIFY(!m.people()->orgChart());
-            QVERIFY(!Settings::contains(QStringLiteral("firstRun.sample")));
+            // Opening the sample marks its step again.
+            if (scene != QLatin1String("first-run-sample"))
+                QVERIFY(!Settings::contains(QStringLiteral("firstRun.sample")));
             QVERIFY(!m.settings()->gettingStartedHidden());
             if (scene == QLatin1String("first-run-sample")) {
                 QCOMPARE(rig.path(), QStringList{SampleMeeting::id});
@@ -239,7 +246,8 @@ private:
             }
         } else if (scene == QLatin1String("artifacts")) {
             QCOMPARE(m.data()->archive().size(), size_t(1));
-            QCOMPARE(m.workspaceItems()->archiveFocus(), std::optional<QString>(m.data()->archive().front().id));
+            // The artifacts page took the focus and shows the canvas.
+            QTRY_VERIFY(showsText(rig.screen(), m.data()->archive().front().title));
             QCOMPARE(m.data()->archive().front().meetingIDs, QStringList{*meetingTitled(standup)});
         } else if (scene == QLatin1String("team") || scene == QLatin1String("guide") || scene == QLatin1String("guide-writing") ||
                    scene == QLatin1String("analytics") || scene == QLatin1String("invite")) {
@@ -353,5 +361,6 @@ private Q_SLOTS:
 
 } // namespace tst_demoscenes
 
-DODUVADIV_TEST_ENTRY(tst_demoscenes::TestDemoScenes)
+using tst_demoscenes::TestDemoScenes;
+DODUVADIV_TEST_MAIN(TestDemoScenes)
 #include "tst_demoscenes.moc"

@@ -47,5 +47,6 @@ private Q_SLOTS:
 
 } // namespace tst_renderpill
 
-DODUVADIV_TEST_ENTRY(tst_renderpill::TestRenderPill)
+using tst_renderpill::TestRenderPill;
+DODUVADIV_TEST_MAIN(TestRenderPill)
 #include "tst_renderpill.moc"
