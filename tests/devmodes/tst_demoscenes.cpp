@@ -156,6 +156,8 @@ private Q_SLOTS:
         SceneRig rig(scene.isEmpty() ? std::nullopt : std::optional<QString>(scene));
         QVERIFY(rig.start());
         QVERIFY(rig.main->window() && rig.main->window()->isVisible());
+        // Recordings show no build note.
+        QVERIFY(!showsText(rig.main->window(), QStringLiteral("development build")));
         if (!section.isEmpty())
             QTRY_COMPARE(rig.section() ? MainNavigation::rawValue(*rig.section()) : QString(), section);
         check(scene, rig);
@@ -168,6 +170,8 @@ private Q_SLOTS:
             shot = rig.setup->window();
         else if (auto *team = rig.shown<TeamView>(); team && (team->analyticsSheet() || team->inviteSheet()))
             shot = team->analyticsSheet() ? team->analyticsSheet() : team->inviteSheet();
+        else if (auto *sheet = team ? team->findChild<GuideSheet *>() : nullptr)
+            shot = sheet;
         // Time for the page's first layout, and for the sign-in splash to fade in.
         QTest::qWait(scene == QLatin1String("welcome") ? 800 : 50);
         test::saveShot(shot, QStringLiteral("demo-scene-") + (scene.isEmpty() ? QStringLiteral("none") : scene));
