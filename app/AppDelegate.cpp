@@ -10,6 +10,7 @@
 #include "TaskScreens.h"
 #include "PrepScreens.h"
 
+#include "devmodes/DemoScenes.h"
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
 #include "screens/accounts/AccountsView.h"
@@ -173,15 +174,7 @@ private:
 };
 } // namespace
 
-void AppDelegate::start() {
-    // The stored meetings are read while the window is built (the model's
-    // store takes the read).
-    MeetingStore::readAhead(AppPaths::dataFolder(AppPaths::savedWorkspace()).path + QStringLiteral("/meetings"));
-    // Every window's icon: the one built in at once, then the installed
-    // theme's once a window is drawn (searching the themes cost the first
-    // window a fifteenth of its time; the two are the same picture).
-    QApplication::setWindowIcon(builtInIcon());
-    new FirstPaint([] { QApplication::setWindowIcon(applicationIcon()); });
+void AppDelegate::registerScreens() {
     // Setup's profile step shows the panel's answer-mode switch.
     ProfileStep::registerAnswerModeToggle([](AppModel &model, QWidget *parent) -> QWidget * {
         return new AnswerModeToggle(&model, parent);
@@ -216,6 +209,18 @@ void AppDelegate::start() {
     registerPrepScreens();
     MainView::registerSignInSplash(
         [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
+}
+
+void AppDelegate::start() {
+    // The stored meetings are read while the window is built (the model's
+    // store takes the read).
+    MeetingStore::readAhead(AppPaths::dataFolder(AppPaths::savedWorkspace()).path + QStringLiteral("/meetings"));
+    // Every window's icon: the one built in at once, then the installed
+    // theme's once a window is drawn (searching the themes cost the first
+    // window a fifteenth of its time; the two are the same picture).
+    QApplication::setWindowIcon(builtInIcon());
+    new FirstPaint([] { QApplication::setWindowIcon(applicationIcon()); });
+    registerScreens();
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
@@ -233,6 +238,12 @@ void AppDelegate::start() {
         mainWindow->setModel(model);
         setupWindow->setModel(model);
         TextActions::shared().setModel(model, textAccess(model));
+        // A demo run seeds the workspace and puts its scene in place once the stored meetings are in.
+        if (model->services().demo)
+            model->whenStarted(model, [model] {
+                model->seedDemo();
+                DemoScenes::show(*model);
+            });
         return model;
     };
     auto adopt = [](AppModel &from, AppModel &to) {

@@ -37,6 +37,8 @@ public:
                                        std::shared_ptr<SetupWindowController> setupWindow,
                                        std::shared_ptr<Notifier> notifier);
 
+    // Every screen of the main and setup windows, once per process.
+    static void registerScreens();
     // Builds the host (and its first model), the tray and notifications.
     void start();
     AppHost *host() const { return m_host; }

@@ -61,7 +61,7 @@ LiveStatus::LiveStatus(AppModel *model, MainNavigation *nav, QWidget *parent) : 
     row->addWidget(m_button);
     column->addLayout(row);
 
-    m_version = new QLabel(AppVersion::label(), this);
+    m_version = new QLabel(AppVersion::label(m_model && m_model->services().demo), this);
     m_version->setFont(Fonts::system(10));
     paintVersionLine();
     m_version->setToolTip(AppVersion::isInstalledCopy() ? QString() : AppVersion::programDirectory());

@@ -36,6 +36,12 @@ void RecipeActions::loadMyRecipes() {
         Q_EMIT listReset(List::Mine);
 }
 
+void RecipeActions::showRecipes(std::vector<Recipe> mine, std::vector<Recipe> team) {
+    if (assignObservable(this, m_mine, std::move(mine), &RecipeActions::myRecipesChanged))
+        Q_EMIT listReset(List::Mine);
+    setTeam(std::move(team));
+}
+
 void RecipeActions::setTeam(std::vector<Recipe> recipes) {
     if (assignObservable(this, m_team, std::move(recipes), &RecipeActions::teamRecipesChanged))
         Q_EMIT listReset(List::Team);

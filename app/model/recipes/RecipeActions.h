@@ -52,6 +52,8 @@ public:
 
     // Reads "recipes.json" again.
     void loadMyRecipes();
+    // Both lists as given, in memory only (the demo's).
+    void showRecipes(std::vector<Recipe> mine, std::vector<Recipe> team);
     QCoro::Task<std::optional<QString>> deleteRecipe(Recipe recipe);
     QCoro::Task<std::optional<QString>> shareRecipe(Recipe recipe);
     // The active team's recipes in the server's order; emptied without an

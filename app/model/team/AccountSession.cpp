@@ -58,8 +58,9 @@ void AccountSession::writeAccount(const std::optional<AccountClient::Account> &a
 }
 
 bool AccountSession::signedIn() const {
+    // The demo's team is made up: no account is stored for it.
     if (m_n.demo)
-        return m_n.demoScene != QStringLiteral("welcome") && account().has_value();
+        return m_n.demoScene != QStringLiteral("welcome");
     return m_hasToken && account().has_value();
 }
 

@@ -96,4 +96,8 @@ QCoro::Task<void> BrowserSignIn::loadProviders() {
     assignObservable(this, m_providers, std::move(providers), &BrowserSignIn::signInProvidersChanged);
 }
 
+void BrowserSignIn::showProviders(QSet<TeamTools::Provider> providers) {
+    assignObservable(this, m_providers, std::move(providers), &BrowserSignIn::signInProvidersChanged);
+}
+
 } // namespace doduvadiv

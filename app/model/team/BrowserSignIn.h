@@ -54,6 +54,8 @@ public:
     static QCoro::Task<TeamTools::SSOCheck> checkSSO(QString email);
     // The providers the server offers, once per model.
     QCoro::Task<void> loadProviders();
+    // The offered providers as given, without asking the server (the demo's).
+    void showProviders(QSet<TeamTools::Provider> providers);
 
     static QString notStartedHere();
 

@@ -156,6 +156,11 @@ AccountsView::AccountsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     buildList();
     buildPopover();
     connect(m_companies, &CompanyListModel::refreshed, this, &AccountsView::refreshFaces);
+    if (model.services().demo) {
+        const QString scene = model.services().demoScene.value_or(QString());
+        m_demoCompanyPending = scene == QLatin1String("account") || scene == QLatin1String("first-run-account");
+        connect(m_companies, &CompanyListModel::refreshed, this, &AccountsView::openDemoCompany);
+    }
     connect(m_shown, &QAbstractItemModel::rowsInserted, this, &AccountsView::refreshFaces);
     connect(m_shown, &QAbstractItemModel::rowsRemoved, this, &AccountsView::refreshFaces);
     refreshFaces();
@@ -433,6 +438,15 @@ void AccountsView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     // Counts follow the clock: a company may have cooled off since.
     refreshTiles();
+    openDemoCompany();
+}
+
+void AccountsView::openDemoCompany() {
+    // On appearing; a list still empty then gets its first company when it fills.
+    if (!m_demoCompanyPending || !isVisible() || m_shown->rowCount() == 0)
+        return;
+    m_demoCompanyPending = false;
+    openCompany(m_shown->company(0));
 }
 
 } // namespace doduvadiv::app

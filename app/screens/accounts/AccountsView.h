@@ -112,6 +112,8 @@ class AccountsView : public QWidget {
     void refreshTiles();
     void updateSendButton();
     void saveSort();
+    // The demo scenes "account" and "first-run-account" open the first company, once.
+    void openDemoCompany();
 
     AppModel &m_model;
     CompanyListModel *m_companies;
@@ -119,6 +121,7 @@ class AccountsView : public QWidget {
     std::optional<Company> m_open;
     bool m_asking = false;
     bool m_sortUnsaved = false;
+    bool m_demoCompanyPending = false;
 
     QStackedWidget *m_faces = nullptr;
     QScrollArea *m_scroll = nullptr;

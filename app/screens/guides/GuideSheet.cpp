@@ -11,6 +11,8 @@
 #include "model/team/TeamState.h"
 
 #include "base/DateStyle.h"
+#include "demo/DemoCast.h"
+#include "demo/DemoServerRecords.h"
 #include "richtext/MarkdownView.h"
 #include "team/AccountClient.h"
 #include "widgets/BusyIndicator.h"
@@ -194,8 +196,13 @@ QCoro::Task<void> GuideSheet::load() {
     if (!m_model)
         co_return;
     if (m_model->services().demo) {
-        // Made-up data: whichever guide was opened reads as the sample.
+        // Made-up data, never fetched: the demo's guide of that id with the sample text.
         TeamTools::Guide sample = m_listed;
+        for (const TeamTools::Guide &guide : Demo::guides(m_model->now()))
+            if (guide.id == m_listed.id) {
+                sample = guide;
+                break;
+            }
         sample.body = demoText();
         m_guide = sample;
         refresh();
@@ -386,19 +393,23 @@ void GuideSheet::refresh() {
 }
 
 QString GuideSheet::demoText() {
-    return tr("# Welcome to Northwind Labs\n\n"
-              "We build scheduling tools for clinics. This guide covers your first two weeks.\n\n"
+    using namespace DemoCast;
+    return tr("# Welcome to %1\n\n"
+              "We build the payments platform behind %2 and 40 other merchants. This guide covers your first two "
+              "weeks.\n\n"
               "## Who's who\n\n"
-              "- **Maya Ortiz**, Head of Product: owns the roadmap and the Thursday review\n"
-              "- **Sam Whitfield**, Engineering Lead: your first stop for anything technical\n"
-              "- **Priya Nair**, Customer Success: knows every clinic by name\n\n"
+              "- **%3**, Head of Platform: owns the roadmap and the Thursday review\n"
+              "- **%4**, Product Manager: your first stop for anything on the platform\n"
+              "- **%5**, Staff Engineer: knows the ledger inside out\n\n"
               "## Words you'll hear\n\n"
-              "- **Slot board**: the clinic's weekly calendar view\n"
-              "- **No-show rate**: the share of booked visits nobody came to\n\n"
+              "- **%6**: the new double-entry ledger\n"
+              "- **Dual-write**: writing to both ledgers until the cutover\n\n"
               "## Your first week\n\n"
-              "1. Sit in on two customer calls\n"
+              "1. Sit in on the platform standup\n"
               "2. Read the last three shared recaps\n"
-              "3. Ask Sam for a walkthrough of the slot board\n");
+              "3. Ask %7 for a walkthrough of the reconciliation report\n")
+        .arg(company, largestCustomer().name, rollbackOwner.full(), standupHost.full(), migrationEngineer.full(),
+             migrationProject, migrationEngineer.first);
 }
 
 } // namespace doduvadiv::app

@@ -15,6 +15,7 @@
 #include "screens/prep/StudyGuidePanel.h"
 #include "widgets/PageColumn.h"
 
+#include "base/Settings.h"
 #include "learning/Prep.h"
 
 #include <QDialog>
@@ -243,6 +244,22 @@ void QuizView::showEvent(QShowEvent *event) {
     m_shown = true;
     refreshStart();
     followBriefing();
+    startDemoRound();
+}
+
+void QuizView::startDemoRound() {
+    // Set by hand for recordings: a round on appearing, with "answer" its first question answered too.
+    const std::optional<QString> quizDemo = m_model->services().demo ? Settings::optionalString(quizDemoKey) : std::nullopt;
+    if (!quizDemo)
+        return;
+    m_round->begin();
+    const Quiz::Question *first = m_round->question();
+    if (*quizDemo != QLatin1String("answer") || !first)
+        return;
+    if (first->kind == Quiz::Kind::Choice)
+        m_round->choose(int(first->correct));
+    else
+        m_round->giveUp(); // an own-words answer would need a model to grade it
 }
 
 void QuizView::followBriefing() {

@@ -33,6 +33,10 @@ class WeakTermsBlock;
 class QuizView : public QWidget {
     Q_OBJECT
 public:
+    // In demo mode, any value starts a practice round when the page first
+    // shows; "answer" also answers its first question.
+    static inline const QString quizDemoKey = QStringLiteral("quizDemo");
+
     // Takes over `entries`, the cached glossary index of the selected space.
     QuizView(AppModel &model, GlossaryEntries *entries, MainNavigation &nav, QWidget *parent = nullptr);
     ~QuizView() override;
@@ -72,6 +76,7 @@ private:
     void follow();
     void followQuestion();
     void followBriefing();
+    void startDemoRound();
     bool guideWanted() const;
 
     QPointer<AppModel> m_model;

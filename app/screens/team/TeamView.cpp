@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace doduvadiv::app {
@@ -241,6 +242,7 @@ QWidget *TeamView::buildPage() {
     header->addWidget(m_analytics, 0, Qt::AlignVCenter);
     header->addWidget(m_invite, 0, Qt::AlignVCenter);
     column->addLayout(header);
+    m_scroll->installEventFilter(this);
 
     auto *split = new QWidget(content);
     auto *columns = new SplitColumns(
@@ -461,6 +463,19 @@ void TeamView::showPushed() {
         m_faces_stack->addWidget(holder);
     }
     updateFace();
+}
+
+bool TeamView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_scroll && event->type() == QEvent::Show && !m_headerShown) {
+        m_headerShown = true;
+        const QString scene = m_model && m_model->services().demo ? m_model->services().demoScene.value_or(QString())
+                                                                   : QString();
+        if (scene == QLatin1String("analytics"))
+            QTimer::singleShot(demoSheetDelay, this, &TeamView::showAnalytics);
+        else if (scene == QLatin1String("invite"))
+            QTimer::singleShot(demoSheetDelay, this, &TeamView::showInvite);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TeamView::paintEvent(QPaintEvent *) {

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,12 +108,16 @@ public:
     QDialog *analyticsSheet() const { return m_analyticsSheet; }
 
     static inline const QString glossaryFilterKey = QStringLiteral("glossaryFilter");
+    // In the demo scenes "analytics" and "invite", that sheet opens this long
+    // after the page's header first shows.
+    static constexpr std::chrono::milliseconds demoSheetDelay{1500};
 
 Q_SIGNALS:
     void pathChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildPage();
@@ -155,6 +160,7 @@ private:
     // The active team the last load was for (none: no team); unset before the first.
     std::optional<std::optional<QString>> m_loadedFor;
     bool m_signedIn = false;
+    bool m_headerShown = false;
 };
 
 } // namespace doduvadiv::app
