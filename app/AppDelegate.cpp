@@ -11,6 +11,7 @@
 #include "PrepScreens.h"
 
 #include "devmodes/DemoScenes.h"
+#include "devmodes/UICheck.h"
 #include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
 #include "screens/accounts/AccountsView.h"
@@ -92,6 +93,14 @@ AppServices AppDelegate::desktopServices(std::shared_ptr<MainWindowController> m
     services.launchArguments = QCoreApplication::arguments();
     services.demo = Demo::isOn(services.launchArguments);
     services.demoScene = Demo::scene(services.launchArguments);
+    // What the developer arguments start above the model: demo mode seeds the
+    // workspace and puts its scene in place; the self-check opens its windows.
+    services.launchHooks.demo = [](AppModel &model) {
+        model.seedDemo();
+        DemoScenes::show(model);
+    };
+    services.launchHooks.uiCheck = [](AppModel &, const QString &folder) { UICheck::run(folder); };
+    services.launchHooks.calendarSettings = [](AppModel &model) { UICheck::showCalendarSettings(model); };
     services.appLanguage = AppLanguage::current();
     return services;
 }
@@ -238,12 +247,6 @@ void AppDelegate::start() {
         mainWindow->setModel(model);
         setupWindow->setModel(model);
         TextActions::shared().setModel(model, textAccess(model));
-        // A demo run seeds the workspace and puts its scene in place once the stored meetings are in.
-        if (model->services().demo)
-            model->whenStarted(model, [model] {
-                model->seedDemo();
-                DemoScenes::show(*model);
-            });
         return model;
     };
     auto adopt = [](AppModel &from, AppModel &to) {

@@ -1,6 +1,7 @@
 #include "screens/setup/SetupView.h"
 
 #include "model/AppModel.h"
+#include "model/devmodes/Replays.h"
 #include "screens/setup/AIStep.h"
 #include "screens/setup/MemoryStep.h"
 #include "screens/setup/PermissionsStep.h"
@@ -127,7 +128,7 @@ SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *par
     : QWidget(parent), m_model(&model), m_onDone(std::move(onDone)), m_step(stepFrom(Settings::value(stepKey))),
       m_progress(new StepProgress(stepCount, this)), m_scroll(new FittingScrollArea(this)),
       m_back(new QPushButton(QStringLiteral("Back"), this)), m_hint(SetupParts::caption(QString(), this)),
-      m_forward(new QPushButton(this)) {
+      m_forward(new QPushButton(this)), m_trySample(new QPushButton(QStringLiteral("Finish & Try a Sample"), this)) {
     setObjectName(QStringLiteral("setupView"));
     setFixedSize(viewSize);
     auto *column = new QVBoxLayout(this);
@@ -159,10 +160,12 @@ SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *par
     footer->addWidget(m_back);
     footer->addStretch(1);
     footer->addWidget(m_hint);
+    footer->addWidget(m_trySample);
     footer->addWidget(m_forward);
     column->addLayout(footer);
 
     connect(m_back, &QPushButton::clicked, this, &SetupView::goBack);
+    connect(m_trySample, &QPushButton::clicked, this, &SetupView::finishAndTrySample);
     connect(m_forward, &QPushButton::clicked, this, [this] {
         if (m_step == Step::Permissions)
             finish();
@@ -232,6 +235,7 @@ void SetupView::updateFooter() {
         hint = memoryHint;
     m_hint->setText(hint);
     m_hint->setVisible(!hint.isEmpty());
+    m_trySample->setVisible(m_step == Step::Permissions && configured);
     if (m_step == Step::Permissions) {
         m_forward->setText(QStringLiteral("Finish"));
         m_forward->setEnabled(true);
@@ -260,6 +264,13 @@ void SetupView::finish() {
     m_model->finishSetup();
     if (m_onDone)
         m_onDone();
+}
+
+void SetupView::finishAndTrySample() {
+    QPointer<AppModel> model = m_model;
+    finish(); // may close and delete this view
+    if (model)
+        model->replays()->playSample();
 }
 
 void SetupView::keyPressEvent(QKeyEvent *event) {

@@ -80,6 +80,8 @@ public:
     QPushButton *backButton() const { return m_back; }
     // "Get started", "Continue" or "Finish": the step's default action.
     QPushButton *forwardButton() const { return m_forward; }
+    // "Finish & Try a Sample": on the last step while an AI is set up.
+    QPushButton *trySampleButton() const { return m_trySample; }
     // The footer's hint; hidden on the steps without one.
     QLabel *footerHint() const;
 
@@ -87,6 +89,8 @@ public:
     void goForward();
     void goBack();
     void finish();
+    // Finishes, then plays the sample meeting.
+    void finishAndTrySample();
 
 Q_SIGNALS:
     void stepChanged();
@@ -108,6 +112,7 @@ private:
     QPushButton *m_back;
     ToneLabel *m_hint;
     QPushButton *m_forward;
+    QPushButton *m_trySample;
 };
 
 } // namespace doduvadiv::app

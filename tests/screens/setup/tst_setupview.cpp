@@ -138,6 +138,26 @@ private Q_SLOTS:
         QVERIFY(!Settings::contains(SetupView::stepKey));
     }
 
+    // "Finish & Try a Sample" shows only with an AI set up; it finishes, then the sample plays unsaved.
+    void finishAndTryASample() {
+        test::SetupRig rig;
+        Settings::setValue(SetupView::stepKey, 5);
+        auto model = rig.build();
+        int done = 0;
+        SetupView view(*model, [&] { ++done; });
+        view.show();
+        QVERIFY(!view.trySampleButton()->isVisible());
+        test::SetupRig::configure(*model);
+        QVERIFY(view.trySampleButton()->isVisible());
+        QVERIFY(model->replays()->canPlaySample());
+        QTest::mouseClick(view.trySampleButton(), Qt::LeftButton);
+        QCOMPARE(done, 1);
+        QVERIFY(model->settings()->setupComplete());
+        QCOMPARE(model->live()->status(), QStringLiteral("Playing a sample meeting (not saved)"));
+        QVERIFY(!model->live()->saveSession());
+        model->live()->stop(QStringLiteral("test over"), false, false);
+    }
+
     // Without a back end, the AI step chooses the maker's server and holds
     // Continue back; a back end configured meanwhile enables it by itself.
     // A back end already chosen is left alone.
