@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
@@ -223,9 +224,11 @@ private Q_SLOTS:
         // The owner deletes, after saying so.
         QCoro::waitFor(s.model->teams()->openWorkspace(rig.alpha));
         QTRY_VERIFY_WITH_TIMEOUT(tab.detail() && tab.detail()->space().id == rig.alpha, wait);
+        // A reload still under way holds the button back (and may build the detail again).
+        QTRY_VERIFY_WITH_TIMEOUT(!s.model->teams()->teamWorking() && tab.detail()->leaveOrDelete()->isEnabled(), wait);
         QTest::mouseClick(tab.detail()->leaveOrDelete(), Qt::LeftButton);
-        auto *ask = tab.detail()->findChild<QMessageBox *>("deleteTeam");
-        QVERIFY(ask);
+        QPointer<QMessageBox> ask;
+        QTRY_VERIFY_WITH_TIMEOUT(ask = tab.findChild<QMessageBox *>("deleteTeam"), wait);
         QCOMPARE(ask->text(), QString("Delete Alpha 2?"));
         QCOMPARE(rig.requestsTo("workspaces/" + rig.alpha + "/delete"), 0);
         for (QAbstractButton *b : ask->buttons())
