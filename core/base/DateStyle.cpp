@@ -56,13 +56,15 @@ QString longDate(const QDateTime &date) {
     return QLocale().toString(date.toLocalTime().date(), longPatternWithoutWeekday());
 }
 
-QString shortTime(const QDateTime &date) {
+QString shortTime(const QTime &time) {
     // Hour and minute: some locales (C, the default of a bare session, among them) carry seconds in the short form.
     static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
     const QLocale locale;
     const QString format = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
-    return locale.toString(date.toLocalTime().time(), format);
+    return locale.toString(time, format);
 }
+
+QString shortTime(const QDateTime &date) { return shortTime(date.toLocalTime().time()); }
 
 QString abbreviatedWithTime(const QDateTime &date) {
     return abbreviated(date) + QStringLiteral(", ") + shortTime(date);

@@ -21,6 +21,8 @@ QString abbreviated(const QDateTime &date);
 QString longDate(const QDateTime &date);
 // The locale's short time ("9:30 AM").
 QString shortTime(const QDateTime &date);
+// The same for a wall time already in the zone it is shown in.
+QString shortTime(const QTime &time);
 // Abbreviated date and short time ("Mar 4, 2026, 9:30 AM").
 QString abbreviatedWithTime(const QDateTime &date);
 

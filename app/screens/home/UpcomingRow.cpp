@@ -135,7 +135,7 @@ void UpcomingRow::refresh() {
         return;
     const QDateTime now = m_model->now();
     const DueDate::Calendar calendar{.timeZone = m_model->calendar()->zone(), .locale = QLocale()};
-    m_time->setText(QLocale().toString(m_event.start.toTimeZone(calendar.timeZone).time(), QLocale::ShortFormat));
+    m_time->setText(DateStyle::shortTime(m_event.start.toTimeZone(calendar.timeZone).time()));
     m_day->setText(HomeRules::upcomingDayLabel(m_event, now, calendar));
     m_day->setInk(HomeLook::ink(HomeRules::inProgress(m_event, now) ? HomeRules::Band::Green : HomeRules::Band::Muted));
     m_title->setText(m_event.title);

@@ -71,6 +71,8 @@ QWidget *label(const QString &symbol, const QString &text, std::optional<QColor>
     t->setPalette(p);
     row->addWidget(icon);
     row->addWidget(t);
+    // Given more room than it needs (a column's width), the pair stays at the left.
+    row->addStretch(1);
     return w;
 }
 
