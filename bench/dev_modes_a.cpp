@@ -5,6 +5,7 @@
 // main thread's cost per segment (from the end of its wait to the start of
 // the next) beside handle() of one final call update in the same run (goal:
 // at most 1.2x).
+#include "instant_runner.h"
 #include "model/AppModel.h"
 #include "started.h"
 #include "model/devmodes/Replays.h"
@@ -26,13 +27,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-class InstantRunner : public LLMRunner {
-public:
-    using LLMRunner::run;
-    QCoro::Task<QString> run(QString, LLMMode, CancelToken = CancelToken()) const override {
-        co_return QStringLiteral("[]");
-    }
-};
+using bench::InstantRunner;
 
 constexpr int segments = 600;
 constexpr double gapSeconds = 1.6;

@@ -31,6 +31,7 @@
 // disk sync), "tasksBackfilled" rewritten (5-47 ms), and with a crash copy
 // the recovery's save copying all 1,500 meetings because the word index held
 // the list just handed to it (226-943 ms).
+#include "instant_runner.h"
 #include "corpus.h"
 #include "model/AppModel.h"
 #include "started.h"
@@ -55,13 +56,7 @@ using namespace doduvadiv;
 
 namespace {
 
-class InstantRunner : public LLMRunner {
-public:
-    using LLMRunner::run;
-    QCoro::Task<QString> run(QString, LLMMode, CancelToken = CancelToken()) const override {
-        co_return QStringLiteral("[]");
-    }
-};
+using bench::InstantRunner;
 
 QString sentence(int n) {
     static const QStringList words = {"we",      "should", "move",   "the",     "release", "to",     "friday",

@@ -31,6 +31,7 @@
 // thread pool, and the wake-ups cost more than the drawing; the resting wave is
 // now one picture slid sideways), waterline 1.1-1.6 %, edge 1.7-2.0 %, ticker
 // 1.6-1.7 %, halo 1.0-1.3 %, surface 1.4-1.6 %.
+#include "instant_runner.h"
 #include "panel/CardStack.h"
 #include "panel/HintPanelController.h"
 #include "panel/HintPanelView.h"
@@ -60,13 +61,7 @@ using namespace doduvadiv;
 using namespace doduvadiv::app;
 
 namespace {
-class InstantRunner : public LLMRunner {
-public:
-    using LLMRunner::run;
-    QCoro::Task<QString> run(QString, LLMMode, CancelToken = CancelToken()) const override {
-        co_return QStringLiteral("[]");
-    }
-};
+using bench::InstantRunner;
 
 Hint hint(int n) {
     Hint h;
