@@ -35,6 +35,23 @@ template <typename F> QPolygonF splashSampled(double width, double step, F y) {
     return points;
 }
 
+// sin(start + k·step) for k = 0, 1, 2, …: a unit vector turned by one step
+// each time instead of a sine per sample (the lines run many times a second).
+class SineWalk {
+public:
+    SineWalk(double start, double step)
+        : m_sin(std::sin(start)), m_cos(std::cos(start)), m_stepSin(std::sin(step)), m_stepCos(std::cos(step)) {}
+    double value() const { return m_sin; }
+    void next() {
+        const double s = m_sin * m_stepCos + m_cos * m_stepSin;
+        m_cos = m_cos * m_stepCos - m_sin * m_stepSin;
+        m_sin = s;
+    }
+
+private:
+    double m_sin, m_cos, m_stepSin, m_stepCos;
+};
+
 } // namespace
 
 QColor SplashArt::color(Tint tint, qreal opacity) {
@@ -66,15 +83,20 @@ std::vector<SplashArt::Stroke> SplashArt::splashWaves(QSizeF size, double t) {
     if (w <= 0)
         return out;
     static constexpr Tint tints[] = {Tint::Indigo, Tint::Teal, Tint::Purple, Tint::Indigo, Tint::Teal};
+    constexpr double step = 3;
+    const double thetaStep = splashPi * step / w;
     for (int i = 0; i < 5; ++i) {
         const double amplitude = 0.16 - 0.02 * i, speed = 0.25 + 0.07 * i, density = 2.2 + 0.6 * i;
-        out.push_back({splashSampled(w, 3,
-                               [&](double x) {
-                                   const double theta = splashPi * x / w;
-                                   return h * (0.5 + amplitude * std::sin(theta) *
-                                                         std::sin(t * speed + density * theta + i));
-                               }),
-                       color(tints[i], 0.22 - 0.03 * i), 1.4});
+        // y = h·(0.5 + amplitude·sin θ·sin(t·speed + density·θ + i)), θ = π·x/W.
+        SineWalk envelope(0, thetaStep), wave(t * speed + i, density * thetaStep);
+        QPolygonF points;
+        points.reserve(qsizetype(w / step) + 2);
+        for (double x = 0; x <= w + 1e-9; x += step) {
+            points.append(QPointF(x, h * (0.5 + amplitude * envelope.value() * wave.value())));
+            envelope.next();
+            wave.next();
+        }
+        out.push_back({std::move(points), color(tints[i], 0.22 - 0.03 * i), 1.4});
     }
     return out;
 }
@@ -113,7 +135,7 @@ void splashStrokeAll(QPainter &painter, const std::vector<SplashArt::Stroke> &st
 }
 } // namespace
 
-void SplashArt::drawGraphLine(QImage &image, QPointF at, const Stroke &stroke) {
+void SplashArt::drawGraphLine(QImage &image, QPointF at, const Stroke &stroke, std::vector<Touched> *touched) {
     const qreal ratio = image.devicePixelRatio();
     const int width = image.width(), height = image.height();
     const QPolygonF &points = stroke.points;
@@ -122,29 +144,37 @@ void SplashArt::drawGraphLine(QImage &image, QPointF at, const Stroke &stroke) {
     const double alpha = stroke.color.alphaF();
     const double red = stroke.color.red(), green = stroke.color.green(), blue = stroke.color.blue();
     const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    auto *pixels = reinterpret_cast<QRgb *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
     // Each pixel column is crossed by the line at its centre: the pixels it
     // covers there are those the stroke's vertical extent (its width over the
     // cosine of its slope) overlaps, each by the part it overlaps.
-    qsizetype segment = 0;
+    qsizetype segment = -1, next = 0;
+    double slope = 0, half = 0;
+    QPointF a, b;
     for (int column = 0; column < width; ++column) {
         const double x = (column + 0.5) / ratio + at.x();
-        while (segment + 2 < points.size() && points[segment + 1].x() < x)
-            ++segment;
-        const QPointF a = points[segment], b = points[segment + 1];
+        while (next + 2 < points.size() && points[next + 1].x() < x)
+            ++next;
+        if (next != segment) { // a segment's slope and reach, once for its columns
+            segment = next;
+            a = points[segment];
+            b = points[segment + 1];
+            slope = b.x() > a.x() ? (b.y() - a.y()) / (b.x() - a.x()) : 0;
+            half = stroke.width / 2 * std::sqrt(1 + slope * slope) * ratio;
+        }
         if (x < a.x() || x > b.x() || b.x() <= a.x())
             continue;
-        const double slope = (b.y() - a.y()) / (b.x() - a.x());
         const double y = ((a.y() + slope * (x - a.x())) - at.y()) * ratio;
-        const double half = stroke.width / 2 * std::sqrt(1 + slope * slope) * ratio;
         const int top = std::max(0, int(std::floor(y - half))), bottom = std::min(height - 1, int(std::floor(y + half)));
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(0));
-        const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+        if (touched && top <= bottom)
+            touched->push_back({column, top, bottom});
         for (int row = top; row <= bottom; ++row) {
             const double cover = std::min<double>(row + 1, y + half) - std::max<double>(row, y - half);
             if (cover <= 0)
                 continue;
             const double a1 = std::min(1.0, cover) * alpha, keep = 1 - a1;
-            QRgb &pixel = line[row * stride + column];
+            QRgb &pixel = pixels[row * stride + column];
             const double destAlpha = premultiplied ? qAlpha(pixel) : 255;
             pixel = qRgba(int(qRed(pixel) * keep + red * a1 + 0.5), int(qGreen(pixel) * keep + green * a1 + 0.5),
                           int(qBlue(pixel) * keep + blue * a1 + 0.5), int(destAlpha * keep + 255 * a1 + 0.5));
@@ -152,10 +182,11 @@ void SplashArt::drawGraphLine(QImage &image, QPointF at, const Stroke &stroke) {
     }
 }
 
-void SplashArt::drawSplashWaves(QImage &image, QPointF at, QSizeF size, double t, qreal opacity) {
+void SplashArt::drawSplashWaves(QImage &image, QPointF at, QSizeF size, double t, qreal opacity,
+                                std::vector<Touched> *touched) {
     for (Stroke &s : splashWaves(size, t)) {
         s.color.setAlphaF(s.color.alphaF() * opacity);
-        drawGraphLine(image, at, s);
+        drawGraphLine(image, at, s, touched);
     }
 }
 
@@ -214,10 +245,20 @@ TurningEdgeShape::TurningEdgeShape(QSizeF size, qreal ratio, qreal cornerRadius)
 }
 
 QImage TurningEdgeShape::frame(double t) const {
-    // The gradient's colours around the circle, premultiplied, a quarter degree apart.
-    constexpr int steps = 1440;
+    QImage picture;
+    drawFrame(picture, t);
+    return picture;
+}
+
+namespace {
+// The rim gradient's colours around the circle, premultiplied, a quarter degree apart.
+constexpr int turningSteps = 1440;
+using TurningTable = std::array<std::array<float, 4>, turningSteps + 1>;
+
+TurningTable makeTurningTable() {
+    constexpr int steps = turningSteps;
     const QGradientStops stops = SplashArt::turningStops();
-    std::array<std::array<float, 4>, steps + 1> table{};
+    TurningTable table{};
     for (int i = 0; i <= steps; ++i) {
         const double at = double(i) / steps;
         qsizetype k = 1;
@@ -232,9 +273,18 @@ QImage TurningEdgeShape::frame(double t) const {
                             float((c0.blueF() * a0 * (1 - f) + c1.blueF() * a1 * f) * 255),
                             float((a0 * (1 - f) + a1 * f) * 255)};
     }
+    return table;
+}
+} // namespace
+
+void TurningEdgeShape::drawFrame(QImage &picture, double t) const {
+    static const TurningTable table = makeTurningTable();
+    constexpr int steps = turningSteps;
+    if (picture.size() != m_clear.size() || picture.format() != m_clear.format()) {
+        picture = m_clear.copy();
+        picture.setDevicePixelRatio(m_clear.devicePixelRatio());
+    }
     const double start = -SplashArt::turningAngle(t);
-    QImage picture = m_clear.copy();
-    picture.setDevicePixelRatio(m_clear.devicePixelRatio());
     auto *pixels = reinterpret_cast<QRgb *>(picture.bits());
     for (const Dot &dot : m_dots) {
         double position = std::fmod(dot.angle - start, 360.0) / 360.0;
@@ -244,7 +294,6 @@ QImage TurningEdgeShape::frame(double t) const {
         pixels[dot.offset] = qRgba(int(c[0] * dot.cover + 0.5f), int(c[1] * dot.cover + 0.5f),
                                    int(c[2] * dot.cover + 0.5f), int(c[3] * dot.cover + 0.5f));
     }
-    return picture;
 }
 
 void SplashArt::paintSoundWave(QPainter &painter, QSizeF size, double t) {

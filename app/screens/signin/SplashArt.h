@@ -44,9 +44,15 @@ std::vector<Stroke> soundWaves(QSizeF size, double t);
 // straight into an RGB32 or premultiplied ARGB32 image whose top left shows
 // the point `at`: far cheaper than the painter's stroke, which runs many
 // times a second here.
-void drawGraphLine(QImage &image, QPointF at, const Stroke &stroke);
+// The pixels a line wrote in one column, rows top to bottom inclusive, so
+// that the next frame can put back what lay there.
+struct Touched {
+    int column, top, bottom;
+};
+void drawGraphLine(QImage &image, QPointF at, const Stroke &stroke, std::vector<Touched> *touched = nullptr);
 // The lines of a W × H frame at `opacity` of their own, into an image of part of it.
-void drawSplashWaves(QImage &image, QPointF at, QSizeF size, double t, qreal opacity = 1.0);
+void drawSplashWaves(QImage &image, QPointF at, QSizeF size, double t, qreal opacity = 1.0,
+                     std::vector<Touched> *touched = nullptr);
 // The rim's gradient around its centre (Qt's conical order).
 QGradientStops turningStops();
 // A rounded rectangle stroked inside `rect` with the turning gradient.
@@ -64,6 +70,9 @@ public:
     TurningEdgeShape(QSizeF size, qreal ratio, qreal cornerRadius);
     // The rim at t on a clear picture of the view's size.
     QImage frame(double t) const;
+    // The rim at t into a picture an earlier `frame` or `drawFrame` of this
+    // shape made: only the rim's own pixels change.
+    void drawFrame(QImage &picture, double t) const;
     QSizeF size() const { return m_size; }
     qreal ratio() const { return m_clear.devicePixelRatio(); }
 

@@ -12,8 +12,12 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <QPainter>
 #include <QTimer>
 
@@ -23,18 +27,112 @@ namespace {
 quint64 s_splashFrames = 0;
 }
 
+// The one timeline of every shown, moving canvas: a timer at the fastest
+// canvas's rate while any is shown.
+struct SplashTimeline {
+    static SplashTimeline &get() {
+        static SplashTimeline timeline;
+        return timeline;
+    }
+    void add(SplashCanvas *canvas) {
+        if (std::find(canvases.begin(), canvases.end(), canvas) == canvases.end())
+            canvases.push_back(canvas);
+        restart();
+    }
+    void remove(SplashCanvas *canvas) {
+        canvases.erase(std::remove(canvases.begin(), canvases.end(), canvas), canvases.end());
+        restart();
+    }
+    bool has(const SplashCanvas *canvas) const {
+        return std::find(canvases.begin(), canvases.end(), canvas) != canvases.end();
+    }
+
+private:
+    void restart() {
+        if (canvases.empty()) {
+            if (timer)
+                timer->stop();
+            return;
+        }
+        if (!timer) {
+            timer = new QTimer(qApp); // goes with the application
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, [this] { tick(); });
+        }
+        int fastest = 1;
+        for (const SplashCanvas *canvas : canvases)
+            fastest = std::max(fastest, canvas->m_framesPerSecond);
+        // At least one tick in every frame's slot (a frame a tick or two late is
+        // never skipped): round the interval down.
+        const int interval = 1000 / fastest;
+        if (timer->interval() != interval || !timer->isActive())
+            timer->start(interval);
+    }
+
+    struct Due {
+        QPointer<SplashCanvas> canvas;
+        SplashCanvas::FrameWork work;
+        double t;
+        quint64 generation;
+    };
+    // The frames of one tick, drawn together on the pool.
+    struct Batch {
+        std::vector<Due> due;
+        std::vector<QImage> pictures;
+        std::atomic<bool> done{false};
+    };
+
+    // Each tick shows the frames the last one started, if they are in, then
+    // starts the frames whose moment has come: the one wake-up of the tick
+    // does both, and the pool never has to wake the main thread.
+    void tick() {
+        if (m_batch && m_batch->done.load(std::memory_order_acquire)) {
+            const std::shared_ptr<Batch> batch = std::move(m_batch);
+            for (size_t i = 0; i < batch->due.size(); ++i)
+                if (batch->due[i].canvas)
+                    batch->due[i].canvas->frameMade(std::move(batch->pictures[i]), batch->due[i].t,
+                                                    batch->due[i].generation);
+        }
+        if (m_batch)
+            return; // still drawing: one tick's frames at a time
+        std::vector<Due> due;
+        for (SplashCanvas *canvas : canvases) {
+            // A minimised window draws nothing.
+            if (!canvas->isVisible() || canvas->window()->isMinimized())
+                continue;
+            const double t = canvas->now();
+            if (SplashCanvas::FrameWork work = canvas->frameDue(t))
+                due.push_back({canvas, std::move(work), t, canvas->m_generation});
+        }
+        if (due.empty())
+            return;
+        auto batch = std::make_shared<Batch>();
+        batch->due = std::move(due);
+        m_batch = batch;
+        QThreadPool::globalInstance()->start([batch] {
+            batch->pictures.reserve(batch->due.size());
+            for (Due &d : batch->due)
+                batch->pictures.push_back(d.work());
+            batch->done.store(true, std::memory_order_release);
+        });
+    }
+
+    std::shared_ptr<Batch> m_batch; // started by a tick, shown by a later one
+    std::vector<SplashCanvas *> canvases;
+    QPointer<QTimer> timer;
+};
+
 bool SplashCanvas::animated() { return !ReduceMotion::isOn(); }
 
 SplashCanvas::SplashCanvas(int framesPerSecond, Painter paint, QWidget *parent)
-    : QWidget(parent), m_framesPerSecond(framesPerSecond), m_paint(std::move(paint)), m_timer(new QTimer(this)) {
+    : QWidget(parent), m_framesPerSecond(framesPerSecond), m_paint(std::move(paint)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QString());
-    m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setInterval(1000 / framesPerSecond + (1000 % framesPerSecond ? 1 : 0));
-    connect(m_timer, &QTimer::timeout, this, &SplashCanvas::tick);
 }
+
+SplashCanvas::~SplashCanvas() { SplashTimeline::get().remove(this); }
 
 double SplashCanvas::now() const {
     if (!animated())
@@ -64,20 +162,18 @@ QImage SplashCanvas::framePicture(double t) {
     return m_picture;
 }
 
-void SplashCanvas::startFrame(double t) {
+SplashCanvas::FrameWork SplashCanvas::frameDue(double t) {
+    if (!m_make) {
+        if (t != m_tickTime) {
+            m_tickTime = t;
+            repaintFrame();
+        }
+        return {};
+    }
+    if (m_working || t == m_pictureTime)
+        return {};
     m_working = true;
-    FrameWork work = m_make(t);
-    QPointer<SplashCanvas> self(this);
-    QThreadPool::globalInstance()->start([self, work = std::move(work), t, generation = m_generation] {
-        QImage picture = work();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, picture = std::move(picture), t, generation]() mutable {
-                if (self)
-                    self->frameMade(std::move(picture), t, generation);
-            },
-            Qt::QueuedConnection);
-    });
+    return m_make(t);
 }
 
 void SplashCanvas::frameMade(QImage picture, double t, quint64 generation) {
@@ -87,6 +183,10 @@ void SplashCanvas::frameMade(QImage picture, double t, quint64 generation) {
     m_picture = std::move(picture);
     m_pictureTime = t;
     m_delivering = true;
+    repaintFrame();
+}
+
+void SplashCanvas::repaintFrame() {
     if (m_region)
         update(m_region());
     else
@@ -100,7 +200,7 @@ void SplashCanvas::resizeEvent(QResizeEvent *event) {
     m_pictureTime = -1;
 }
 
-bool SplashCanvas::running() const { return m_timer->isActive(); }
+bool SplashCanvas::running() const { return SplashTimeline::get().has(this); }
 
 quint64 SplashCanvas::framesDrawn() { return s_splashFrames; }
 
@@ -124,37 +224,84 @@ void SplashCanvas::paintEvent(QPaintEvent *event) {
 void SplashCanvas::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (animated())
-        m_timer->start();
+        SplashTimeline::get().add(this);
 }
 
 void SplashCanvas::hideEvent(QHideEvent *event) {
-    m_timer->stop();
+    SplashTimeline::get().remove(this);
     QWidget::hideEvent(event);
 }
 
-void SplashCanvas::tick() {
-    // A minimised window draws nothing.
-    if (!isVisible() || window()->isMinimized())
-        return;
-    if (m_make) {
-        const double t = now();
-        if (!m_working && t != m_pictureTime)
-            startFrame(t);
-        return;
-    }
-    if (m_region)
-        update(m_region());
-    else
-        update();
-}
-
 namespace {
-// What the background keeps between frames.
-struct WavesCache {
-    QSize size;
+// Pictures a canvas's frames are drawn into and kept, so that a frame only
+// redraws what moved since that picture's last one. Each is written by one
+// frame at a time; the view shares the one on screen, and writing a shared
+// picture would copy it first, so two take turns (a third only while a frame
+// is drawn on the main thread beside one on the pool).
+template <typename Picture> class KeptPictures {
+public:
+    std::shared_ptr<Picture> take() {
+        std::lock_guard lock(m_lock);
+        // The newest is likely on screen: take the oldest, once there are two.
+        if (m_free.size() < 2)
+            return std::make_shared<Picture>();
+        auto picture = std::move(m_free.front());
+        m_free.pop_front();
+        return picture;
+    }
+    void give(std::shared_ptr<Picture> picture) {
+        std::lock_guard lock(m_lock);
+        m_free.push_back(std::move(picture));
+        while (m_free.size() > 2)
+            m_free.pop_front();
+    }
+
+private:
+    std::mutex m_lock;
+    std::deque<std::shared_ptr<Picture>> m_free;
+};
+
+// A frame of the background lines over the band, and where its lines lie.
+struct WavesPicture {
+    QImage image;
+    std::vector<SplashArt::Touched> touched;
+};
+
+// What the background keeps for one size.
+struct WavesStill {
     QImage still; // the backdrop alone, the whole view
     QRect bandRect;
+    QImage band;  // the backdrop under the band
+    KeptPictures<WavesPicture> pictures;
 };
+
+struct WavesCache {
+    QSize size;
+    std::shared_ptr<WavesStill> now;
+};
+
+// The frame at t into a kept picture: the backdrop put back where the last
+// frame's lines lay, then the lines.
+QImage drawWavesFrame(WavesStill &still, QSizeF size, double t) {
+    std::shared_ptr<WavesPicture> picture = still.pictures.take();
+    QImage &image = picture->image;
+    if (image.isNull()) {
+        image = still.band.copy();
+        image.setDevicePixelRatio(still.band.devicePixelRatio());
+    } else {
+        auto *pixels = reinterpret_cast<QRgb *>(image.bits());
+        const auto *backdrop = reinterpret_cast<const QRgb *>(still.band.constBits());
+        const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+        for (const SplashArt::Touched &span : picture->touched)
+            for (int row = span.top; row <= span.bottom; ++row)
+                pixels[row * stride + span.column] = backdrop[row * stride + span.column];
+    }
+    picture->touched.clear();
+    SplashArt::drawSplashWaves(image, still.bandRect.topLeft(), size, t, 0.9, &picture->touched); // shown at 0.9
+    QImage shown = image;
+    still.pictures.give(std::move(picture));
+    return shown;
+}
 } // namespace
 
 SplashCanvas *makeSplashWaves(QWidget *parent, std::function<void(QPainter &, QSize)> backdrop) {
@@ -165,36 +312,38 @@ SplashCanvas *makeSplashWaves(QWidget *parent, std::function<void(QPainter &, QS
     auto cache = std::make_shared<WavesCache>();
     auto *view = new SplashCanvas(24, {}, parent);
     // The backdrop alone, drawn on the main thread once per size (it reads widgets).
-    auto still = [cache, view, backdrop = std::move(backdrop)] {
+    auto still = [cache, view, backdrop = std::move(backdrop)]() -> WavesStill & {
         const QSize size = view->size();
         const qreal ratio = view->devicePixelRatioF();
-        if (cache->size != size || cache->still.isNull() || !qFuzzyCompare(cache->still.devicePixelRatio(), ratio)) {
+        if (cache->size != size || !cache->now || !qFuzzyCompare(cache->now->still.devicePixelRatio(), ratio)) {
             cache->size = size;
-            cache->still = QImage(size * ratio, QImage::Format_RGB32);
-            cache->still.setDevicePixelRatio(ratio);
-            cache->still.fill(Qt::transparent);
-            QPainter p(&cache->still);
-            backdrop(p, size);
-            cache->bandRect = SplashArt::splashWavesBand(QSizeF(size)).toAlignedRect().intersected(QRect(QPoint(), size));
+            auto now = std::make_shared<WavesStill>();
+            now->still = QImage(size * ratio, QImage::Format_RGB32);
+            now->still.setDevicePixelRatio(ratio);
+            now->still.fill(Qt::transparent);
+            {
+                QPainter p(&now->still);
+                backdrop(p, size);
+            }
+            now->bandRect = SplashArt::splashWavesBand(QSizeF(size)).toAlignedRect().intersected(QRect(QPoint(), size));
+            const QRect band = now->bandRect;
+            now->band = now->still.copy(QRect(band.topLeft() * ratio, band.size() * ratio));
+            now->band.setDevicePixelRatio(ratio);
+            cache->now = std::move(now);
         }
+        return *cache->now;
     };
     // A frame: the backdrop and the lines over the band they reach.
     view->setFrameMaker([cache, view, still](double t) -> SplashCanvas::FrameWork {
         still();
-        return [backdrop = cache->still, band = cache->bandRect, size = QSizeF(view->size()), t] {
-            const qreal ratio = backdrop.devicePixelRatio();
-            QImage picture = backdrop.copy(QRect(band.topLeft() * ratio, band.size() * ratio));
-            picture.setDevicePixelRatio(ratio);
-            SplashArt::drawSplashWaves(picture, band.topLeft(), size, t, 0.9); // shown at 0.9
-            return picture;
-        };
+        return [now = cache->now, size = QSizeF(view->size()), t] { return drawWavesFrame(*now, size, t); };
     });
     view->setPainter([cache, view, still](QPainter &painter, QSizeF, double t) {
-        still();
+        const WavesStill &now = still();
         // Outside the band the backdrop, in it the frame.
-        if (!cache->bandRect.contains(painter.clipBoundingRect().toAlignedRect()))
-            painter.drawImage(QPointF(0, 0), cache->still);
-        painter.drawImage(cache->bandRect.topLeft(), view->framePicture(t));
+        if (!now.bandRect.contains(painter.clipBoundingRect().toAlignedRect()))
+            painter.drawImage(QPointF(0, 0), now.still);
+        painter.drawImage(now.bandRect.topLeft(), view->framePicture(t));
     });
     view->setObjectName(QStringLiteral("splashWaves"));
     view->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -208,16 +357,31 @@ SplashCanvas *makeSoundWave(QWidget *parent) {
     return view;
 }
 
+namespace {
+// The rim of one size and the pictures its frames are drawn into.
+struct EdgeFrames {
+    TurningEdgeShape shape;
+    KeptPictures<QImage> pictures;
+    EdgeFrames(QSizeF size, qreal ratio, qreal cornerRadius) : shape(size, ratio, cornerRadius) {}
+};
+} // namespace
+
 TurningEdge::TurningEdge(qreal cornerRadius, QWidget *card) : SplashCanvas(30, {}, card) {
-    auto shape = std::make_shared<std::shared_ptr<const TurningEdgeShape>>();
-    setFrameMaker([this, cornerRadius, shape](double t) -> FrameWork {
+    auto frames = std::make_shared<std::shared_ptr<EdgeFrames>>();
+    setFrameMaker([this, cornerRadius, frames](double t) -> FrameWork {
         const QSizeF size(this->size());
         const qreal ratio = devicePixelRatioF();
-        const std::shared_ptr<const TurningEdgeShape> &now = *shape;
+        const std::shared_ptr<EdgeFrames> &now = *frames;
         // Measured again (on the main thread) only when the card's size or the screen changes.
-        if (!now || now->size() != size || now->ratio() != ratio)
-            *shape = std::make_shared<const TurningEdgeShape>(size, ratio, cornerRadius);
-        return [edge = *shape, t] { return edge->frame(t); };
+        if (!now || now->shape.size() != size || now->shape.ratio() != ratio)
+            *frames = std::make_shared<EdgeFrames>(size, ratio, cornerRadius);
+        return [edge = *frames, t] {
+            std::shared_ptr<QImage> picture = edge->pictures.take();
+            edge->shape.drawFrame(*picture, t); // only the rim's pixels change
+            QImage shown = *picture;
+            edge->pictures.give(std::move(picture));
+            return shown;
+        };
     });
     setPainter([this](QPainter &painter, QSizeF, double t) { painter.drawImage(QPointF(0, 0), framePicture(t)); });
     setObjectName(QStringLiteral("turningEdge"));

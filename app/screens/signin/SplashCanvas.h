@@ -6,21 +6,24 @@
 #include <functional>
 #include <optional>
 
-class QTimer;
-
 namespace doduvadiv::app {
+
+struct SplashTimeline;
 
 // A decorative view redrawn on a timeline: each frame is `paint` of the
 // view's size at the shared clock's time (seconds since 2001). The timeline
 // runs only while the view is shown, at most `framesPerSecond` times a
 // second, and not at all with reduce motion (a still picture at t = 0).
-// Hidden from accessibility and from the mouse. Main thread.
+// Every shown canvas follows one timeline: the frames of one tick are drawn
+// and shown together, so a window repaints once per tick. Hidden from
+// accessibility and from the mouse. Main thread.
 class SplashCanvas : public QWidget {
     Q_OBJECT
 public:
     using Painter = std::function<void(QPainter &, QSizeF, double t)>;
 
     SplashCanvas(int framesPerSecond, Painter paint, QWidget *parent = nullptr);
+    ~SplashCanvas() override;
     void setPainter(Painter paint) { m_paint = std::move(paint); }
 
     // Frames drawn off the main thread. `make(t)`, called on the main thread,
@@ -58,15 +61,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void tick();
-    void startFrame(double t);
+    friend struct SplashTimeline;
+    // What the timeline's tick at the canvas's `now()` asks of it: work for the
+    // pool, or (without a frame maker) a repaint it makes at once.
+    FrameWork frameDue(double t);
     void frameMade(QImage picture, double t, quint64 generation);
+    void repaintFrame();
 
     int m_framesPerSecond;
     Painter m_paint;
     std::function<QRegion()> m_region;
     std::function<void()> m_forget;
-    QTimer *m_timer;
+    double m_tickTime = -1; // the moment the last tick showed (canvases without a frame maker)
     std::function<FrameWork(double t)> m_make;
     QImage m_picture;
     double m_pictureTime = -1;
