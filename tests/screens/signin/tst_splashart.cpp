@@ -196,6 +196,42 @@ private Q_SLOTS:
         }
     }
 
+    // A rim drawn again into the picture of an earlier moment is the rim of the new one.
+    void rimRedrawnInPlace() {
+        const TurningEdgeShape shape(QSizeF(320, 240), 1, 26);
+        QImage kept;
+        for (double t : {0.0, 4.2, 9.9})
+            shape.drawFrame(kept, t);
+        QCOMPARE(kept, shape.frame(9.9));
+    }
+
+    // The background's frames are drawn into kept pictures that put back the
+    // backdrop where the last lines lay: after many frames the picture is the
+    // one a fresh canvas draws at the same moment, no trace of older lines.
+    void keptFramesLeaveNoTrace() {
+        auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::UTC));
+        Clock::setShared(clock);
+        ReduceMotion::setOverride(false);
+        QWidget host;
+        host.resize(400, 300);
+        SplashCanvas *moving = makeSplashWaves(&host);
+        moving->setGeometry(0, 0, 400, 300);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        for (int i = 0; i < 6; ++i) {
+            const quint64 before = SplashCanvas::framesDrawn();
+            clock->advance(0.7);
+            QTRY_VERIFY(SplashCanvas::framesDrawn() > before);
+        }
+        QWidget other;
+        other.resize(400, 300);
+        SplashCanvas *fresh = makeSplashWaves(&other);
+        fresh->setGeometry(0, 0, 400, 300);
+        QTRY_COMPARE(moving->grab().toImage(), fresh->grab().toImage());
+        ReduceMotion::setOverride(std::nullopt);
+        Clock::setShared(std::make_shared<Clock>());
+    }
+
     // Frames follow the shared clock; two canvases show one phase; hidden ones draw nothing.
     void canvasTimeline() {
         auto clock = std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::UTC));
