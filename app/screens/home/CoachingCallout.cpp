@@ -130,6 +130,10 @@ void CoachingCallout::refresh() {
         m_badge->setScore(m_meeting.answerScore->score);
     m_scoringBox->setVisible(!scored && m_model && m_model->coaching()->coaching().contains(m_meeting.id));
     m_title->setText(QFontMetrics(m_title->font()).elidedText(m_meeting.displayTitle(), Qt::ElideRight, 480));
+    // A style sheet keeps the colour it was polished with: name it, again on a palette change.
+    m_title->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; background: transparent; color: %1; }")
+            .arg(HomeColors::color(HomeColor::Text, palette()).name()));
     m_title->setToolTip(m_meeting.displayTitle().left(500));
     if (scored) {
         m_rating->setText(HomeRules::ratingLabel(m_meeting.answerScore->score));

@@ -11,6 +11,7 @@
 #include "widgets/TextStyles.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -43,9 +44,8 @@ DeadlineRow::DeadlineRow(AppModel &model, MainNavigation &nav, const Deadline::I
     whatRow->setSpacing(6);
     auto *customer = new QLabel(open);
     customer->setToolTip(tr("Customer"));
-    customer->setPixmap(Symbols::pixmap(QStringLiteral("building.2"), 11, HomeColors::color(HomeColor::Muted, palette()),
-                                        devicePixelRatioF()));
     m_customer = customer;
+    refreshCustomerMark();
     m_what = HomeLook::text(TextStyles::callout(QFont::Medium), 1);
     whatRow->addWidget(customer);
     whatRow->addWidget(m_what, 1);
@@ -94,6 +94,18 @@ void DeadlineRow::refresh() {
         detail << *m_item.deadline.who;
     detail << m_item.meetingTitle;
     m_detail->setText(detail.join(QStringLiteral(" \u00B7 ")));
+}
+
+void DeadlineRow::refreshCustomerMark() {
+    static_cast<QLabel *>(m_customer)
+        ->setPixmap(Symbols::pixmap(QStringLiteral("building.2"), 11, HomeColors::color(HomeColor::Muted, palette()),
+                                    devicePixelRatioF()));
+}
+
+void DeadlineRow::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange)
+        refreshCustomerMark(); // the mark is drawn in the palette's colour
+    HoverRow::changeEvent(event);
 }
 
 } // namespace doduvadiv::app

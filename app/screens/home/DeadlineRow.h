@@ -37,8 +37,12 @@ public:
     QWidget *openArea() const { return m_open; }
     HoverButton *hideButton() const { return m_hide; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh();
+    void refreshCustomerMark();
 
     QPointer<AppModel> m_model;
     QPointer<MainNavigation> m_nav;

@@ -69,7 +69,11 @@ HomeAskBox::HomeAskBox(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_composer->setMaxLines(5);
     m_composer->setFrameShape(QFrame::NoFrame);
     m_composer->viewport()->setAutoFillBackground(false);
-    m_composer->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The box paints the surface: the field sets only its base, so the rest of
+    // its colours follow the page's palette (a style sheet would freeze them).
+    QPalette clear;
+    clear.setBrush(QPalette::Base, Qt::transparent);
+    m_composer->setPalette(clear);
     m_composer->installEventFilter(this);
     connect(m_composer, &ComposerField::textEdited, this, [this](const QString &text) {
         m_input = text;

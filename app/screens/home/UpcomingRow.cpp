@@ -9,6 +9,8 @@
 #include "widgets/GhostButtonStyle.h"
 #include "widgets/LinkOpener.h"
 #include "widgets/Symbols.h"
+
+#include <QEvent>
 #include "widgets/TextStyles.h"
 
 #include "base/DateStyle.h"
@@ -142,11 +144,21 @@ void UpcomingRow::refresh() {
     const bool joinable = joinAddress(m_event).has_value();
     m_join->setVisible(joinable);
     if (joinable)
-        m_join->setIcon(Symbols::icon(QStringLiteral("video"), HomeColors::color(HomeColor::Muted, palette())));
+        refreshJoinIcon();
     const AppModelCalendar::Related related = m_model->calendar()->related(m_event);
     m_detail->setText(HomeRules::upcomingDetail(m_event.attendees, int(related.meetings.size()), int(related.tasks.size())));
     m_detail->setVisible(!m_detail->text().isEmpty());
     refreshActions();
+}
+
+void UpcomingRow::refreshJoinIcon() {
+    m_join->setIcon(Symbols::icon(QStringLiteral("video"), HomeColors::color(HomeColor::Muted, palette())));
+}
+
+void UpcomingRow::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange)
+        refreshJoinIcon(); // the mark is drawn in the palette's colour
+    QWidget::changeEvent(event);
 }
 
 void UpcomingRow::refreshActions() {

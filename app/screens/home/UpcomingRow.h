@@ -40,9 +40,13 @@ public:
     QPushButton *prepButton() const { return m_prep; }
     bool writingShown() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void refresh();
     void refreshActions();
+    void refreshJoinIcon();
 
     QPointer<AppModel> m_model;
     QPointer<MainNavigation> m_nav;

@@ -18,6 +18,7 @@
 
 #include "hints/HintEvent.h"
 #include "richtext/ComposerField.h"
+#include "widgets/HomeColors.h"
 #include "widgets/HomeSectionHeader.h"
 #include "widgets/HoverButton.h"
 #include "widgets/LinkOpener.h"
@@ -163,6 +164,11 @@ class TestHomeView : public QObject {
         view->setPalette(test::darkPalette());
         QApplication::processEvents();
         test::saveShot(view.get(), "home-dark");
+        // A switch at run time reaches what style sheets and drawn marks hold.
+        QCOMPARE(view->askBox()->composer()->palette().color(QPalette::PlaceholderText),
+                 test::darkPalette().color(QPalette::PlaceholderText));
+        QPushButton *coachingTitle = view->coachingSection()->callout()->titleButton();
+        QVERIFY(coachingTitle->styleSheet().contains(HomeColors::color(HomeColor::Text, test::darkPalette()).name()));
     }
 
     void aSpaceFiltersThePage() {
