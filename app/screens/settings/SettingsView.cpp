@@ -15,6 +15,7 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
+#include <QCoro/QCoroFuture>
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFrame>
@@ -24,6 +25,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace doduvadiv::app {
 
@@ -207,6 +209,7 @@ SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), 
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll, 1);
     rebuildForm();
+    QCoro::connect(readAdmin(), this, [] {});
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -269,10 +272,21 @@ QCoro::Task<void> SettingsView::refreshNotifications() {
         self->setNotificationsAllowed(allowed);
 }
 
-bool SettingsView::adminAllowed() const {
-    if (!m_model || m_model->services().demo)
-        return false;
-    return showsAdmin(false, m_model->keychain().get(adminItem).has_value());
+QCoro::Task<void> SettingsView::readAdmin() {
+    if (!m_model || m_model->services().demo) {
+        m_admin = false;
+        co_return;
+    }
+    // A keyring call is a round trip to its service: never on the way to the first paint.
+    QPointer<SettingsView> self(this);
+    const Keychain keychain = m_model->keychain();
+    QFuture<bool> reading = QtConcurrent::run([keychain] { return keychain.get(adminItem).has_value(); });
+    const bool present = co_await reading;
+    if (!self)
+        co_return;
+    self->m_admin = showsAdmin(false, present);
+    if (*self->m_admin && self->m_tab == SettingsTab::About)
+        self->rebuildForm();
 }
 
 void SettingsView::showEvent(QShowEvent *event) {

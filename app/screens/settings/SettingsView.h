@@ -82,8 +82,9 @@ public:
     void setNotificationsAllowed(std::optional<bool> allowed);
     // Asks the model again and stores the answer.
     QCoro::Task<void> refreshNotifications();
-    // Whether the About tab's "Admin" section shows, reading the keyring once.
-    bool adminAllowed() const;
+    // Whether the About tab's "Admin" section shows: false until the keyring,
+    // read once off the main thread, has answered (the open tab then follows).
+    bool adminAllowed() const { return m_admin.value_or(false); }
 
 Q_SIGNALS:
     void tabChanged();
@@ -96,10 +97,12 @@ private:
     // The one place a tab's form is made.
     QWidget *makeTabBody(SettingsTab tab);
     void rebuildForm();
+    QCoro::Task<void> readAdmin();
 
     QPointer<AppModel> m_model;
     SettingsTab m_tab = SettingsTab::General;
     std::optional<bool> m_notificationsAllowed;
+    std::optional<bool> m_admin;
     QButtonGroup *m_tabs = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_form;

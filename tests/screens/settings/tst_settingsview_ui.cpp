@@ -265,7 +265,12 @@ private Q_SLOTS:
         QVERIFY(test::started(model));
         if (item)
             QVERIFY(rig.env.keychain().set(QStringLiteral("anything"), SettingsView::adminItem));
-        QCOMPARE(SettingsView(model).adminAllowed(), shown);
+        // Read off the main thread: the About tab open meanwhile is rebuilt with the section.
+        AppSettings::setSettingsTab(SettingsTabs::rawValue(SettingsTab::About));
+        SettingsView view(model);
+        QTRY_COMPARE(view.adminAllowed(), shown);
+        QCOMPARE(view.tab(), SettingsTab::About);
+        Settings::remove(AppSettings::settingsTabKey);
     }
 };
 
