@@ -167,7 +167,7 @@ void firstRender() {
     std::printf("(d) A %.0f KB guide (%lld tables) rendered the first time\n", double(text.size()) / 1024,
                 static_cast<long long>(text.count(QStringLiteral("|---|---|"))));
     std::vector<double> cpu, stall, wall, page, end;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 2; ++run) {
         QScrollArea area;
         auto *view = new MarkdownView;
         view->setSoftBreaks(false);
@@ -202,13 +202,6 @@ void firstRender() {
             settle();
             area.viewport()->repaint();
         }));
-        if (run == 0) {
-            int built = 0;
-            for (qsizetype i = 0; i < view->segmentWidgets().size(); ++i)
-                built += view->isBuilt(i);
-            std::printf("  built %d of %lld segments after the first screen and the paging\n", built,
-                        static_cast<long long>(view->segmentWidgets().size()));
-        }
     }
     print("to drawn, wall", figures(wall));
     print("to drawn, main-thread CPU", figures(cpu));

@@ -6,114 +6,15 @@
 #include "widgets/LinkOpener.h"
 #include "widgets/NamedColors.h"
 
-#include <QAbstractScrollArea>
-#include <QCoreApplication>
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
-#include <QScrollBar>
 #include <QVBoxLayout>
-
-#include <cmath>
-#include <functional>
 
 namespace doduvadiv::app {
 
 using Kind = Markdown::Block::Kind;
-
-namespace {
-
-// About the height a segment takes at `width`, from the length of its texts:
-// close enough that building it as it scrolls into view moves little.
-int estimatedHeight(const Markdown::Segment &segment, qreal scale, int width) {
-    static QHash<qreal, std::pair<qreal, qreal>> metrics; // scale → body character width, line height
-    auto it = metrics.find(scale);
-    if (it == metrics.end()) {
-        const QFontMetricsF body(Fonts::system(14 * scale));
-        it = metrics.insert(scale, {body.averageCharWidth(), body.lineSpacing() + 2 * scale});
-    }
-    const auto [charWidth, lineHeight] = *it;
-    const qreal room = std::max<qreal>(40, width);
-    auto lines = [&](const QString &text, qreal size, qreal indent) {
-        const qreal f = size / 14;
-        const qreal perLine = std::max<qreal>(1, (room - indent) / (charWidth * f));
-        return std::max<qreal>(1, std::ceil(text.size() / perLine)) * lineHeight * f;
-    };
-    qreal height = 0;
-    if (segment.kind == Markdown::Segment::Kind::Text) {
-        for (const Markdown::Block &block : segment.blocks) {
-            switch (block.kind) {
-            case Kind::Heading: {
-                const qreal size = block.level == 1 ? 22 : block.level == 2 ? 17 : 15;
-                height += lines(block.text, size, 0) + 10 * scale;
-                break;
-            }
-            case Kind::Bullet:
-            case Kind::Task:
-            case Kind::Numbered: height += lines(block.text, 14, (18 + 18 * block.level) * scale) + 4 * scale; break;
-            default: height += lines(block.text, 14, 0) + 8 * scale;
-            }
-        }
-        return std::max(16, int(std::ceil(height)));
-    }
-    const Markdown::Block &block = segment.block();
-    switch (block.kind) {
-    case Kind::Table: {
-        qsizetype columns = 1;
-        for (const QStringList &row : block.rows)
-            columns = std::max(columns, row.size());
-        const qreal cell = std::max<qreal>(40, (room - 20 - 14 * (columns - 1)) / columns);
-        for (const QStringList &row : block.rows) {
-            qreal tallest = 0;
-            for (const QString &text : row)
-                tallest = std::max(tallest, lines(text, 13, room - cell));
-            height += tallest + 6;
-        }
-        return int(std::ceil(height + 20 + 1));
-    }
-    case Kind::Code: return int(std::ceil(block.text.count(QLatin1Char('\n')) + 1) * lineHeight + 60 * scale);
-    case Kind::Quote: return int(std::ceil(lines(block.text, 14, 13)));
-    default: return 3;
-    }
-}
-
-// Holds a segment's place until it comes into view; asks its view to build
-// it when it is first painted.
-class PendingSegment : public QWidget {
-public:
-    PendingSegment(const Markdown::Segment &segment, qreal scale, std::function<void()> inView, QWidget *parent)
-        : QWidget(parent), m_segment(segment), m_scale(scale), m_inView(std::move(inView)) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    void setSegment(const Markdown::Segment &segment) {
-        m_segment = segment;
-        m_heights.clear();
-        updateGeometry();
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        if (const auto it = m_heights.constFind(width); it != m_heights.cend())
-            return *it;
-        return *m_heights.insert(width, estimatedHeight(m_segment, m_scale, width));
-    }
-    QSize sizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 480)}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override { m_inView(); }
-
-private:
-    Markdown::Segment m_segment;
-    qreal m_scale;
-    std::function<void()> m_inView;
-    mutable QHash<int, int> m_heights;
-};
-
-} // namespace
 
 MarkdownView::MarkdownView(QWidget *parent) : QWidget(parent) {
     m_layout = new QVBoxLayout(this);
@@ -148,14 +49,10 @@ void MarkdownView::setSoftBreaks(bool softBreaks) {
 
 void MarkdownView::setSource(const TextSource &source) {
     m_source = source;
-    for (QWidget *widget : std::as_const(m_widgets)) {
-        if (auto *text = qobject_cast<RichSelectableText *>(widget))
-            text->source = source;
+    for (qsizetype i = 0; i < m_widgets.size(); ++i) {
+        if (m_segments[i].kind == Segment::Kind::Text)
+            static_cast<RichSelectableText *>(m_widgets[i])->source = source;
     }
-}
-
-bool MarkdownView::isBuilt(qsizetype segment) const {
-    return segment >= 0 && segment < m_widgets.size() && !dynamic_cast<PendingSegment *>(m_widgets[segment]);
 }
 
 void MarkdownView::changeEvent(QEvent *event) {
@@ -164,96 +61,12 @@ void MarkdownView::changeEvent(QEvent *event) {
         return;
     // Tables and quotes bake their tints in; text views rebuild themselves.
     for (qsizetype i = 0; i < m_segments.size(); ++i) {
-        if (m_segments[i].kind == Segment::Kind::Text || !isBuilt(i))
+        if (m_segments[i].kind == Segment::Kind::Text)
             continue;
-        place(i, makeOther(m_segments[i].block()));
-    }
-}
-
-void MarkdownView::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (m_pending > 0)
-        followScrolling();
-}
-
-QWidget *MarkdownView::make(const Segment &segment) {
-    if (segment.kind != Segment::Kind::Text)
-        return makeOther(segment.block());
-    auto *text = new RichSelectableText(this);
-    text->source = m_source;
-    text->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::Label));
-    return text;
-}
-
-// Puts `widget` in the place of segment `index`, the one there before gone.
-void MarkdownView::place(qsizetype index, QWidget *widget) {
-    if (index < m_widgets.size()) {
-        if (!isBuilt(index))
-            --m_pending;
-        delete m_widgets[index];
-        m_widgets[index] = widget;
-    } else {
-        m_widgets.append(widget);
-    }
-    if (dynamic_cast<PendingSegment *>(widget))
-        ++m_pending;
-    m_layout->insertWidget(int(index), widget);
-}
-
-QRect MarkdownView::seenArea() const {
-    if (!isVisible())
-        return {};
-    QRect seen = rect();
-    QPoint offset;
-    for (const QWidget *w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
-        offset += w->pos();
-        seen = seen.intersected(w->parentWidget()->rect().translated(-offset));
-    }
-    return seen;
-}
-
-void MarkdownView::buildInViewSoon() {
-    if (m_buildQueued)
-        return;
-    m_buildQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_buildQueued = false;
-            buildInView();
-        },
-        Qt::QueuedConnection);
-}
-
-void MarkdownView::buildInView() {
-    if (m_pending == 0 || m_building)
-        return;
-    const QRect seen = seenArea();
-    if (seen.isEmpty())
-        return;
-    m_building = true;
-    // A screen below as well: scrolling on finds them built.
-    const QRect wanted = seen.adjusted(0, 0, 0, seen.height());
-    for (qsizetype i = 0; i < m_widgets.size(); ++i) {
-        const QRect at = m_widgets[i]->geometry();
-        if (at.top() > wanted.bottom())
-            break;
-        if (isBuilt(i) || !at.intersects(wanted))
-            continue;
-        QWidget *widget = make(m_segments[i]);
-        place(i, widget);
-    }
-    m_building = false;
-}
-
-void MarkdownView::followScrolling() {
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
-            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownView::buildInView,
-                    Qt::UniqueConnection);
-            connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownView::buildInView,
-                    Qt::UniqueConnection);
-        }
+        QWidget *widget = makeOther(m_segments[i].block());
+        delete m_widgets[i];
+        m_widgets[i] = widget;
+        m_layout->insertWidget(int(i), widget);
     }
 }
 
@@ -265,36 +78,33 @@ void MarkdownView::refresh(bool rebuildAll) {
         const bool existing = i < m_segments.size();
         if (existing && !rebuildAll && m_segments[i] == segment)
             continue;
-        if (existing && !isBuilt(i)) {
-            if (rebuildAll)
-                place(i, new PendingSegment(segment, m_scale, [this] { buildInViewSoon(); }, this));
-            else
-                static_cast<PendingSegment *>(m_widgets[i])->setSegment(segment);
-            continue;
-        }
-        auto *text = existing ? qobject_cast<RichSelectableText *>(m_widgets[i]) : nullptr;
-        if (text && segment.kind == Segment::Kind::Text) {
+        if (existing && segment.kind == Segment::Kind::Text && m_segments[i].kind == Segment::Kind::Text) {
             // The growing text of a streamed reply: same view, new content.
-            text->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::Label));
+            static_cast<RichSelectableText *>(m_widgets[i])
+                ->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::Label));
             continue;
         }
-        // A segment that was in view is built again at once; one further on when it comes into view.
-        if (i < builtAtOnce || (existing && isBuilt(i)))
-            place(i, make(segment));
-        else
-            place(i, new PendingSegment(segment, m_scale, [this] { buildInViewSoon(); }, this));
+        QWidget *widget = nullptr;
+        if (segment.kind == Segment::Kind::Text) {
+            auto *text = new RichSelectableText(this);
+            text->source = m_source;
+            text->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::Label));
+            widget = text;
+        } else {
+            widget = makeOther(segment.block());
+        }
+        if (existing) {
+            delete m_widgets[i];
+            m_widgets[i] = widget;
+        } else {
+            m_widgets.append(widget);
+        }
+        m_layout->insertWidget(int(i), widget);
     }
-    while (m_widgets.size() > next.size()) {
-        if (!isBuilt(m_widgets.size() - 1))
-            --m_pending;
+    while (m_widgets.size() > next.size())
         delete m_widgets.takeLast();
-    }
     m_segments = next;
     updateGeometry();
-    if (m_pending > 0) {
-        followScrolling();
-        buildInViewSoon();
-    }
 }
 
 QWidget *MarkdownView::makeOther(const Block &block) {

@@ -13,10 +13,7 @@ namespace doduvadiv::app {
 // Light Markdown shown as formatted blocks: text runs as one selectable rich
 // text, tables, code cards, quotes and rules as views of their own. One child
 // per segment; an update rebuilds only the segments that changed, so a streamed
-// reply does not lay out its earlier parts again. A long document builds its
-// first segments at once and the others as they come into view (a light
-// stand-in of about their height holds their place until then), so a guide of
-// thousands of tables opens in the time of its first screen. Main thread.
+// reply does not lay out its earlier parts again. Main thread.
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
@@ -38,27 +35,14 @@ public:
     void setSoftBreaks(bool softBreaks);
     void setSource(const TextSource &source);
 
-    // Segments past this many are built once they come into view.
-    static constexpr qsizetype builtAtOnce = 40;
-
     const QList<Segment> &currentSegments() const { return m_segments; }
-    // The views of the segments; a segment not built yet has a stand-in without children.
     const QList<QWidget *> &segmentWidgets() const { return m_widgets; }
-    bool isBuilt(qsizetype segment) const;
 
 protected:
     void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh(bool rebuildAll);
-    QWidget *make(const Segment &segment);
-    void place(qsizetype index, QWidget *widget);
-    // Builds the stand-ins in view or within a screen below it.
-    void buildInView();
-    void buildInViewSoon();
-    QRect seenArea() const;
-    void followScrolling();
     QWidget *makeOther(const Block &block);
     QWidget *makeTable(const Block &block);
     QWidget *makeQuote(const Block &block);
@@ -70,9 +54,6 @@ private:
     QList<Segment> m_segments;
     QList<QWidget *> m_widgets;
     QVBoxLayout *m_layout = nullptr;
-    qsizetype m_pending = 0;
-    bool m_buildQueued = false;
-    bool m_building = false;
 };
 
 } // namespace doduvadiv::app

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScopeGuard>
-#include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
@@ -139,54 +138,6 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(view.segmentWidgets().size(), 7);
-    }
-
-    // A long document builds its first segments and the rest as they scroll
-    // into view: tables far down still show their cells.
-    void longDocumentBuildsWhatComesIntoView() {
-        QString text;
-        const int sections = 120;
-        for (int i = 0; i < sections; ++i)
-            text += QStringLiteral("## Section %1\n\nSome words about section %1 that wrap over a line or two in a "
-                                   "narrow pane.\n\n| Word | Meaning |\n|---|---|\n| Term %1 | Meaning of %1 |\n\n")
-                        .arg(i);
-        QScrollArea area;
-        auto *view = new MarkdownView;
-        view->setMarkdown(text);
-        area.setWidget(view);
-        area.setWidgetResizable(true);
-        area.resize(420, 500);
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
-        QCOMPARE(view->segmentWidgets().size(), 2 * sections);
-        QVERIFY(view->isBuilt(0));
-        QVERIFY(view->isBuilt(MarkdownView::builtAtOnce - 1));
-        const qsizetype last = 2 * sections - 1;
-        QVERIFY(!view->isBuilt(last));
-        QVERIFY(view->segmentWidgets()[last]->findChildren<QLabel *>().isEmpty());
-
-        auto cells = [&](qsizetype segment) {
-            QStringList out;
-            for (const QLabel *cell : view->segmentWidgets()[segment]->findChildren<QLabel *>())
-                out << cell->text();
-            return out;
-        };
-        QScrollBar *bar = area.verticalScrollBar();
-        QTRY_VERIFY_WITH_TIMEOUT((area.ensureWidgetVisible(view->segmentWidgets()[last]), view->isBuilt(last)), 20000);
-        QCOMPARE(cells(last), (QStringList{"Word", "Meaning", QString("Term %1").arg(sections - 1),
-                                          QString("Meaning of %1").arg(sections - 1)}));
-        QVERIFY(!test::saveShot(&area, QStringLiteral("markdownview-long-end")).isEmpty());
-
-        // An edit of a segment not built yet shows once it comes into view.
-        const qsizetype middle = 2 * 60 + 1;
-        QVERIFY(!view->isBuilt(middle));
-        view->setMarkdown(QString(text).replace(QStringLiteral("| Term 60 |"), QStringLiteral("| Term sixty |")));
-        QVERIFY(!view->isBuilt(middle));
-        QTRY_VERIFY_WITH_TIMEOUT((area.ensureWidgetVisible(view->segmentWidgets()[middle]), view->isBuilt(middle)),
-                                 20000);
-        QCOMPARE(cells(middle), (QStringList{"Word", "Meaning", "Term sixty", "Meaning of 60"}));
-        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(0), bar->value() == 0), 20000);
-        QCOMPARE(cells(1), (QStringList{"Word", "Meaning", "Term 0", "Meaning of 0"}));
     }
 };
 
