@@ -4,6 +4,10 @@
 //  (b) Twenty keystrokes queued at once (a fast typist on a busy machine):
 //      how many renders they cost, and that the last one is in the preview.
 //  (c) One keystroke in a 1 MB guide to the repainted preview: printed, no goal.
+//  (d) A 1 MB guide (2,000 tables) rendered the first time in the preview:
+//      main-thread CPU and the longest single stall until it is drawn, then
+//      paging through it and a jump to its end. Aim: well under a second of
+//      main-thread time, no stall over ~100 ms.
 
 #include "started.h"
 #include "timing.h"
@@ -18,10 +22,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace doduvadiv;
@@ -155,6 +162,56 @@ void large(AppModel &model) {
     std::fflush(stdout);
 }
 
+void firstRender() {
+    const QString text = guide(1024 * 1024);
+    std::printf("(d) A %.0f KB guide (%lld tables) rendered the first time\n", double(text.size()) / 1024,
+                static_cast<long long>(text.count(QStringLiteral("|---|---|"))));
+    std::vector<double> cpu, stall, wall, page, end;
+    for (int run = 0; run < 2; ++run) {
+        QScrollArea area;
+        auto *view = new MarkdownView;
+        view->setSoftBreaks(false);
+        area.setWidget(view);
+        area.setWidgetResizable(true);
+        area.resize(360, 500);
+        double longest = 0;
+        // Each step is one uninterrupted stretch of the main thread.
+        auto step = [&](const std::function<void()> &work) { longest = std::max(longest, timed(work)); };
+        const double before = threadCpuMs();
+        wall.push_back(timed([&] {
+            step([&] { view->setMarkdown(text); });
+            step([&] { area.show(); });
+            for (int i = 0; i < 5; ++i)
+                step([] { QCoreApplication::processEvents(); });
+            step([&] { area.grab(); });
+        }));
+        cpu.push_back(threadCpuMs() - before);
+        stall.push_back(longest);
+        // Page down twenty times from the middle, then to the end: each to a drawn screen.
+        QScrollBar *bar = area.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        settle();
+        for (int i = 0; i < 20; ++i)
+            page.push_back(timed([&] {
+                bar->setValue(bar->value() + bar->pageStep());
+                settle();
+                area.viewport()->repaint();
+            }));
+        end.push_back(timed([&] {
+            bar->setValue(bar->maximum());
+            settle();
+            area.viewport()->repaint();
+        }));
+    }
+    print("to drawn, wall", figures(wall));
+    print("to drawn, main-thread CPU", figures(cpu));
+    print("longest single stall", figures(stall));
+    print("a page down, drawn", figures(page));
+    print("a jump to the end, drawn", figures(end));
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
+    verdict(figures(cpu).first < 500 && figures(stall).first < 100, "first render < 500 ms CPU, no stall > 100 ms");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -171,6 +228,7 @@ int main(int argc, char **argv) {
     bench::waitForStart(model);
     std::printf("model started; load average %s\n\n", qPrintable(loadAverage()));
     std::fflush(stdout);
+    firstRender();
     keystrokes(model);
     burst(model);
     large(model);
