@@ -325,9 +325,11 @@ void LazyRows::placeVisible() {
     for (; line < m_lineTops.size() && m_lineTops[line] <= to; ++line)
         for (int c = 0; c < m_columns; ++c) {
             const int row = int(line) * m_columns + c;
+            if (row >= count)
+                continue;
             bool byRow = false;
-            if (row < count)
-                wanted.insert(idOf(row, &byRow), Wanted{row, byRow});
+            const QString id = idOf(row, &byRow);
+            wanted.insert(id, Wanted{row, byRow});
         }
     for (const QString &id : m_live.keys()) {
         const auto it = wanted.constFind(id);
