@@ -42,9 +42,11 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                       << connect(model, &QAbstractItemModel::rowsRemoved, this, later)
                       << connect(model, &QAbstractItemModel::rowsMoved, this, later)
                       << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
-                             // Ids may now name other rows' contents.
+                             // Rows only moved: a row keyed by its own id shows the same contents
+                             // (a changed one gets dataChanged); a row number may now name another.
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
-                                 it->widget->setProperty("lazyDirty", true);
+                                 if (it->byRow)
+                                     it->widget->setProperty("lazyDirty", true);
                              scheduleLayout();
                          })
                       << connect(model, &QAbstractItemModel::modelReset, this, [this] {
@@ -181,10 +183,12 @@ void LazyRows::scheduleLayout() {
         Qt::QueuedConnection);
 }
 
-QString LazyRows::idOf(int row) const {
+QString LazyRows::idOf(int row, bool *byRow) const {
+    const QVariant v = m_model ? m_model->index(row, 0).data(m_idRole) : QVariant();
+    if (byRow)
+        *byRow = !v.isValid();
     if (!m_model)
         return {};
-    const QVariant v = m_model->index(row, 0).data(m_idRole);
     return v.isValid() ? v.toString() : QString::number(row);
 }
 
@@ -313,20 +317,27 @@ void LazyRows::placeVisible() {
     while (line < m_lineTops.size() && m_lineTops[line] + m_lineHeights[line] < from)
         ++line;
     const int count = m_model->rowCount();
-    QHash<QString, int> wanted; // id → row
+    struct Wanted {
+        int row;
+        bool byRow;
+    };
+    QHash<QString, Wanted> wanted; // by id
     for (; line < m_lineTops.size() && m_lineTops[line] <= to; ++line)
         for (int c = 0; c < m_columns; ++c) {
             const int row = int(line) * m_columns + c;
-            if (row < count)
-                wanted.insert(idOf(row), row);
+            if (row >= count)
+                continue;
+            bool byRow = false;
+            const QString id = idOf(row, &byRow);
+            wanted.insert(id, Wanted{row, byRow});
         }
     for (const QString &id : m_live.keys()) {
         const auto it = wanted.constFind(id);
-        if (it == wanted.constEnd() || m_live.value(id).kind != kindOf(*it))
+        if (it == wanted.constEnd() || m_live.value(id).kind != kindOf(it->row))
             release(id);
     }
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
-        const int row = it.value();
+        const int row = it->row;
         auto live = m_live.find(it.key());
         if (live == m_live.end()) {
             const int kind = kindOf(row);
@@ -334,7 +345,7 @@ void LazyRows::placeVisible() {
             w->setProperty("lazyId", it.key());
             m_delegate.bind(w, m_model->index(row, 0));
             w->setProperty("lazyDirty", false);
-            live = m_live.insert(it.key(), Live{w, kind});
+            live = m_live.insert(it.key(), Live{w, kind, it->byRow});
         } else if (live->widget->property("lazyDirty").toBool()) {
             m_delegate.bind(live->widget, m_model->index(row, 0));
             live->widget->setProperty("lazyDirty", false);

@@ -81,12 +81,13 @@ private:
     struct Live {
         QWidget *widget = nullptr;
         int kind = 0;
+        bool byRow = false; // no id role: the id is the row number
     };
     void scheduleLayout();
     void relayout();
     void placeVisible();
     int heightOf(int row, int width);
-    QString idOf(int row) const;
+    QString idOf(int row, bool *byRow = nullptr) const;
     int kindOf(int row) const;
     QWidget *take(int kind);
     void release(const QString &id);

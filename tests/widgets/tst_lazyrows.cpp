@@ -1,6 +1,6 @@
 // LazyRows: only rows near the viewport have widgets, widgets are reused as
 // rows scroll, a row keeps its widget across inserts and changes of other
-// rows, and the grid's column count follows the width.
+// rows or a re-sort, and the grid's column count follows the width.
 #include "support/TestMain.h"
 
 #include "widgets/LazyRows.h"
@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace doduvadiv::app;
@@ -98,6 +100,57 @@ private Q_SLOTS:
         model.clear();
         QTRY_COMPARE(view.liveWidgets().size(), 0);
         QTRY_COMPARE(view.widget()->height(), 0);
+    }
+
+    // A sort proxy moves a changed row with layoutChanged and dataChanged: rows
+    // keyed by id keep their widgets and contents, only the changed one is bound
+    // again; rows known only by number are bound anew, as their number may now
+    // name another row.
+    void aResortRebindsOnlyWhatChanged_data() {
+        QTest::addColumn<bool>("keyed");
+        QTest::newRow("keyed by id") << true;
+        QTest::newRow("keyed by row number") << false;
+    }
+    void aResortRebindsOnlyWhatChanged() {
+        QFETCH(bool, keyed);
+        QStandardItemModel model;
+        for (int i = 0; i < 10; ++i) {
+            auto *it = new QStandardItem(QStringLiteral("row %1").arg(i));
+            if (keyed)
+                it->setData(QString::number(i), IdRole);
+            model.appendRow(it);
+        }
+        QSortFilterProxyModel sorted;
+        sorted.setSourceModel(&model);
+        sorted.setDynamicSortFilter(true);
+        sorted.sort(0);
+        int binds = 0;
+        LazyRows view(labels(&binds));
+        view.setRowSpacing(0);
+        view.setModel(&sorted);
+        view.resize(300, 400);
+        view.show();
+        view.layoutNow();
+        QWidget *seven = view.widgetForRow(7);
+        QWidget *three = view.widgetForRow(3);
+        const int before = binds;
+
+        QSignalSpy layouts(&sorted, &QAbstractItemModel::layoutChanged);
+        model.item(3)->setText("row 8b"); // sorts after "row 8"
+        QCOMPARE(layouts.size(), 1);
+        view.layoutNow();
+        auto text = [&](int row) { return static_cast<QLabel *>(view.widgetForRow(row))->text(); };
+        const QStringList expected{"row 0", "row 1", "row 2", "row 4", "row 5",
+                                   "row 6", "row 7", "row 8", "row 8b", "row 9"};
+        for (int r = 0; r < expected.size(); ++r) {
+            QCOMPARE(text(r), expected[r]);
+            QCOMPARE(view.widgetForRow(r)->geometry().top(), r * 20);
+        }
+        if (keyed) {
+            QCOMPARE(binds, before + 1);
+            QCOMPARE(view.widgetForRow(6), seven); // moved up one, same widget
+            QCOMPARE(view.widgetForRow(8), three);
+        }
     }
 
     void measuredRowsFollowTheirContent() {

@@ -24,6 +24,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     // The meeting of a row the model holds.
     const MeetingRecord &meeting(int row) const { return m_list->meetings()[size_t(row)]; }
+    const MeetingList *list() const { return m_list; }
 
 private:
     void reset();

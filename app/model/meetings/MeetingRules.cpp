@@ -23,15 +23,26 @@ QString text(const char *key, const QString &fallback) {
 namespace MeetingRules {
 
 bool matches(const MeetingRecord &meeting, const QString &search) {
-    if (search.isEmpty())
-        return true;
-    const QString q = search.toLower();
-    if (meeting.displayTitle().toLower().contains(q))
-        return true;
+    return search.isEmpty() || matchesKey(searchKey(meeting), search.toLower());
+}
+
+SearchKey searchKey(const MeetingRecord &meeting) {
+    SearchKey key;
+    key.title = meeting.displayTitle().toLower();
     for (const Hint &h : meeting.hints)
-        if (h.term.toLower().contains(q))
+        key.terms << h.term.toLower();
+    if (meeting.summary)
+        key.summary = meeting.summary->summary.toLower();
+    return key;
+}
+
+bool matchesKey(const SearchKey &key, const QString &loweredSearch) {
+    if (loweredSearch.isEmpty() || key.title.contains(loweredSearch))
+        return true;
+    for (const QString &term : key.terms)
+        if (term.contains(loweredSearch))
             return true;
-    return meeting.summary && meeting.summary->summary.toLower().contains(q);
+    return key.summary.contains(loweredSearch);
 }
 
 std::vector<MeetingRecord> filtered(const std::vector<MeetingRecord> &meetings, const QString &search) {

@@ -29,6 +29,16 @@ namespace MeetingRules {
 // the recap text contains the lower-cased search. Empty keeps every meeting;
 // blanks are searched like any other text.
 bool matches(const MeetingRecord &meeting, const QString &search);
+// The lower-cased texts a search looks in, folded once per meeting so a
+// keystroke only compares.
+struct SearchKey {
+    QString title;
+    QStringList terms;
+    QString summary;
+};
+SearchKey searchKey(const MeetingRecord &meeting);
+// `matches` over a folded meeting, with the search already lower-cased.
+bool matchesKey(const SearchKey &key, const QString &loweredSearch);
 // The in-space meetings a search keeps, in their order.
 std::vector<MeetingRecord> filtered(const std::vector<MeetingRecord> &meetings, const QString &search);
 // The listed meetings without a space for which `suggests` finds a space.

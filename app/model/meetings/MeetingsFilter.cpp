@@ -1,7 +1,5 @@
 #include "model/meetings/MeetingsFilter.h"
 
-#include "model/meetings/MeetingRules.h"
-
 namespace doduvadiv {
 
 MeetingsFilter::MeetingsFilter(MeetingListModel *source, QObject *parent)
@@ -21,6 +19,7 @@ void MeetingsFilter::setSearch(const QString &search) {
     if (search == m_search)
         return;
     m_search = search;
+    m_loweredSearch = search.toLower();
     invalidateFilter();
 }
 
@@ -35,7 +34,15 @@ int MeetingsFilter::inSpaceCount() const {
 
 bool MeetingsFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
     const MeetingRecord &m = m_source->meeting(sourceRow);
-    return inSpace(m) && MeetingRules::matches(m, m_search);
+    return inSpace(m) && (m_search.isEmpty() || MeetingRules::matchesKey(searchKey(m), m_loweredSearch));
+}
+
+const MeetingRules::SearchKey &MeetingsFilter::searchKey(const MeetingRecord &meeting) const {
+    const MeetingList *list = m_source->list();
+    auto it = m_folded.find(meeting.id);
+    if (it == m_folded.end() || !list || list->changedSince(meeting.id, it->revision))
+        it = m_folded.insert(meeting.id, Folded{list ? list->revision() : 0, MeetingRules::searchKey(meeting)});
+    return it->key;
 }
 
 } // namespace doduvadiv

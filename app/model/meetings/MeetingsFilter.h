@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model/meetings/MeetingListModel.h"
+#include "model/meetings/MeetingRules.h"
+
+#include <QHash>
 
 #include <QSortFilterProxyModel>
 #include <optional>
@@ -27,9 +30,18 @@ protected:
 private:
     bool inSpace(const MeetingRecord &meeting) const { return !m_space || meeting.spaceID == m_space; }
 
+    const MeetingRules::SearchKey &searchKey(const MeetingRecord &meeting) const;
+
     MeetingListModel *m_source;
     std::optional<QString> m_space;
     QString m_search;
+    QString m_loweredSearch;
+    // Each meeting's folded texts, kept until the list changes that meeting.
+    struct Folded {
+        quint64 revision = 0;
+        MeetingRules::SearchKey key;
+    };
+    mutable QHash<QString, Folded> m_folded;
 };
 
 } // namespace doduvadiv

@@ -232,7 +232,9 @@ void TaskRow::rebuildChips() {
     if (!m_task.done && m_task.priority == WorkItem::Priority::High)
         add(new Chip(tr("High"), NamedColors::color(NamedColor::Orange, pal), QStringLiteral("flag.fill"), m_chips),
             QStringLiteral("priorityChip"));
-    if (const auto due = TaskRules::dueChip(m_task, now, DueDate::Calendar::current())) {
+    // Reading the system time zone is slow: only a task with a due text needs the calendar.
+    if (const auto due = !m_task.done && m_task.due ? TaskRules::dueChip(m_task, now, DueDate::Calendar::current())
+                                                    : std::nullopt) {
         auto *chip = new Chip(due->label, NamedColors::color(due->overdue ? NamedColor::Red : NamedColor::Orange, pal),
                               due->overdue ? QStringLiteral("exclamationmark.circle") : QStringLiteral("calendar"),
                               m_chips);
