@@ -1,6 +1,7 @@
 // The Team page on a real app model, offscreen, main thread, ms:
 // (a) From choosing the section to the page's first paint: a new TeamView
-//     built, shown and drawn (as the main window builds one each time), for
+//     built into a standing window, shown and drawn (as the main window
+//     builds one each time), its main-thread CPU printed beside it, for
 //     a team of 300 members with 200 notices, 200 shared recaps and 2,000
 //     terms, a 1,500-member org chart and 1,500 people the memory knows;
 //     beside R = the page's pure derivations alone on the same data (pulse,
@@ -45,6 +46,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -269,26 +271,32 @@ int main(int argc, char **argv) {
 
     MainNavigation nav;
     nav.setSpace(std::nullopt);
+    // The main window stands in: the page is built into it (its backing store
+    // made once, as the window's is), shown, and the window repainted.
+    QWidget window;
+    auto *slot = new QVBoxLayout(&window);
+    slot->setContentsMargins(0, 0, 0, 0);
+    window.resize(1280, 900);
+    window.show();
+    settle();
+    window.repaint();
     // Builds, shows and draws a page as the main window does; then waits for its own load.
-    std::vector<double> paint, full;
+    std::vector<double> paint, paintCpu, full;
     auto onePage = [&](bool keep) -> std::unique_ptr<TeamView> {
         QElapsedTimer t;
+        const double cpu = threadCpuMs();
         t.start();
-        auto view = std::make_unique<TeamView>(model, nav);
-        const double tBuilt = double(t.nsecsElapsed()) / 1e6;
-        view->resize(1280, 900);
+        auto view = std::make_unique<TeamView>(model, nav, &window);
+        slot->addWidget(view.get());
         view->show();
-        const double tShown = double(t.nsecsElapsed()) / 1e6;
         settle();
-        const double tSettled = double(t.nsecsElapsed()) / 1e6;
-        view->grab();
-        if (qEnvironmentVariableIsSet("PHASES"))
-            std::printf("built %.1f shown %.1f settled %.1f grabbed %.1f\n", tBuilt, tShown, tSettled, double(t.nsecsElapsed()) / 1e6);
+        window.repaint();
         const double first = double(t.nsecsElapsed()) / 1e6;
+        const double firstCpu = threadCpuMs() - cpu;
         const bool in = waitUntil(
             [&] { return !view->state()->loading() && view->state()->recaps()->rowCount() == recapCount; }, 60000);
         settle();
-        view->grab();
+        window.repaint();
         const double all = double(t.nsecsElapsed()) / 1e6;
         if (!in)
             std::fprintf(stderr, "the page's recaps did not arrive\n");
@@ -296,6 +304,7 @@ int main(int argc, char **argv) {
         waitUntil([] { return false; }, 300);
         if (keep) {
             paint.push_back(first);
+            paintCpu.push_back(firstCpu);
             full.push_back(all);
         }
         return view;
@@ -311,6 +320,7 @@ int main(int argc, char **argv) {
     std::printf("(a) The Team page, %d members, %d notices, %d recaps, %d terms, %d-member chart, %d people\n",
                 memberCount, noticeCount, recapCount, termCount, chartCount, peopleCount);
     print("section choice to first paint", p);
+    print("  its main-thread CPU", figures(paintCpu));
     print("until its recaps and rules are in and drawn", a);
     print("R: the page's pure derivations", ref);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
