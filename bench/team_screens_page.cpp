@@ -15,6 +15,7 @@
 // program (`--serve`), so its work is not counted on the model's thread.
 #include "corpus.h"
 #include "memory_secrets.h"
+#include "served.h"
 #include "started.h"
 #include "support/FakeAccountServer.h"
 #include "timing.h"
@@ -31,7 +32,6 @@
 #include "model/team/TeamPageModels.h"
 #include "model/team/TeamPageRules.h"
 #include "model/team/TeamState.h"
-#include "net/ServiceAddresses.h"
 #include "records/Keychain.h"
 #include "records/SecretStore.h"
 #include "screens/team/TeamParts.h"
@@ -203,18 +203,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
 
     QProcess serverProcess;
-    serverProcess.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
-    if (!serverProcess.waitForReadyRead(30000)) {
-        std::fprintf(stderr, "the account server did not start\n");
+    const QStringList served = bench::serveInChild(serverProcess, 3);
+    if (served.isEmpty())
         return 1;
-    }
-    const QStringList served = QString::fromUtf8(serverProcess.readLine()).trimmed().split(u' ');
-    if (served.size() != 3) {
-        std::fprintf(stderr, "the account server said: %s\n", qPrintable(served.join(u' ')));
-        return 1;
-    }
-    const QString base = served[0], token = served[1];
-    ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, base);
+    const QString token = served[1];
     const auto stopServer = [&] {
         serverProcess.kill();
         serverProcess.waitForFinished(5000);
