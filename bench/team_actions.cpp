@@ -12,6 +12,7 @@
 // The first run of each is the headline; p50/p99 of the rest are printed beside it.
 #include "corpus.h"
 #include "memory_secrets.h"
+#include "served.h"
 #include "started.h"
 #include "support/FakeAccountServer.h"
 
@@ -24,7 +25,6 @@
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamInbox.h"
 #include "model/team/TeamInsightsState.h"
-#include "net/ServiceAddresses.h"
 #include "records/Keychain.h"
 #include "records/SecretStore.h"
 
@@ -164,18 +164,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
 
     QProcess serverProcess;
-    serverProcess.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
-    if (!serverProcess.waitForReadyRead(30000)) {
-        std::fprintf(stderr, "the account server did not start\n");
+    const QStringList served = bench::serveInChild(serverProcess, 3);
+    if (served.isEmpty())
         return 1;
-    }
-    const QStringList served = QString::fromUtf8(serverProcess.readLine()).trimmed().split(u' ');
-    if (served.size() != 3) {
-        std::fprintf(stderr, "the account server said: %s\n", qPrintable(served.join(u' ')));
-        return 1;
-    }
     const QString base = served[0], token = served[1], alpha = served[2];
-    ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, base);
 
     Keychain::setBackend(std::make_shared<bench::MemorySecrets>());
     Keychain(std::nullopt).set(token, AccountSession::tokenAccount());

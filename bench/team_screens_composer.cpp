@@ -27,13 +27,21 @@ namespace {
 
 void press(QWidget *to, int key, const QString &text) { keystroke(to, key, text); }
 
-Figures keystrokes(CommentsSection &section, const QString &typed, int rounds) {
+// Wall-clock ms per keystroke; `cpu` gets the main thread's own CPU ms of
+// each (on a loaded machine the wall figure also holds the time the thread
+// waited for a core).
+Figures keystrokes(CommentsSection &section, const QString &typed, int rounds, std::vector<double> &cpu) {
     std::vector<double> ms;
+    const auto one = [&](int key, const QString &text) {
+        const double c0 = threadCpuMs();
+        ms.push_back(timed([&] { press(section.field(), key, text); }));
+        cpu.push_back(threadCpuMs() - c0);
+    };
     for (int r = 0; r < rounds; ++r) {
         for (const QChar c : typed)
-            ms.push_back(timed([&] { press(section.field(), c.unicode(), QString(c)); }));
+            one(c.unicode(), QString(c));
         for (qsizetype i = 0; i < typed.size(); ++i)
-            ms.push_back(timed([&] { press(section.field(), Qt::Key_Backspace, QString()); }));
+            one(Qt::Key_Backspace, QString());
     }
     return figures(ms);
 }
@@ -64,12 +72,16 @@ int main(int argc, char **argv) {
     std::printf("500 people, draft of %lld characters; %lld suggestions; load average %s\n\n",
                 qlonglong(section.draft().size()), qlonglong(section.suggestionButtons().size()), qPrintable(loadAverage()));
 
-    const Figures mention = keystrokes(section, QStringLiteral("son 1"), 40);
+    std::vector<double> mentionCpu, plainCpu;
+    const Figures mention = keystrokes(section, QStringLiteral("son 1"), 40, mentionCpu);
     print("(c) keystroke inside a mention", mention);
+    print("    its main-thread CPU", figures(mentionCpu));
     section.setDraft(draft);
     section.field()->moveCursor(QTextCursor::End);
-    const Figures plain = keystrokes(section, QStringLiteral(" and more"), 40);
+    const Figures plain = keystrokes(section, QStringLiteral(" and more"), 40, plainCpu);
     print("(c) keystroke in plain text", plain);
+    print("    its main-thread CPU", figures(plainCpu));
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
     const double worst = std::max(mention.p99, plain.p99);
     verdict(worst < 2.0, "p99 < 2 ms");
     return 0;

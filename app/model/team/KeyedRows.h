@@ -11,9 +11,11 @@ namespace doduvadiv {
 
 // A list of records with an identity, as the screens' list views read it.
 // The owner hands every new list to `update`, which turns the difference into
-// row signals keyed by identity: removed rows, inserted rows and changed rows
-// each get their own; a list equal to the current one emits nothing, so a
-// periodic reload that brings nothing new repaints nothing. Rows that moved
+// row signals keyed by identity: each run of neighbouring removed or inserted
+// rows gets one signal (a first load of hundreds is one insert, not hundreds
+// that each set every listener to work), each changed row its own; a list
+// equal to the current one emits nothing, so a periodic reload that brings
+// nothing new repaints nothing. Rows that moved
 // reset the list. The model keeps its own copy, so views never see a row out
 // of step with the signals. Main thread.
 template <typename T>
@@ -38,12 +40,18 @@ public:
             reset(next); // identities repeat: no row can be told apart
             return;
         }
-        for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-            if (nextKeys.contains(m_key(m_rows[size_t(i)])))
+        for (int last = int(m_rows.size()) - 1; last >= 0;) {
+            if (nextKeys.contains(m_key(m_rows[size_t(last)]))) {
+                --last;
                 continue;
-            beginRemoveRows(QModelIndex(), i, i);
-            m_rows.erase(m_rows.begin() + i);
+            }
+            int first = last;
+            while (first > 0 && !nextKeys.contains(m_key(m_rows[size_t(first - 1)])))
+                --first;
+            beginRemoveRows(QModelIndex(), first, last);
+            m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
             endRemoveRows();
+            last = first - 1;
         }
         // What stays must keep its order; else the list starts over.
         size_t at = 0;
@@ -54,16 +62,29 @@ public:
             reset(next);
             return;
         }
-        for (size_t i = 0; i < next.size(); ++i) {
-            if (i >= m_rows.size() || m_key(m_rows[i]) != m_key(next[i])) {
-                beginInsertRows(QModelIndex(), int(i), int(i));
-                m_rows.insert(m_rows.begin() + qsizetype(i), next[i]);
-                endInsertRows();
-            } else if (!(m_rows[i] == next[i])) {
-                m_rows[i] = next[i];
-                const QModelIndex index = this->index(int(i));
-                Q_EMIT dataChanged(index, index);
+        for (size_t i = 0; i < next.size();) {
+            if (i < m_rows.size() && m_key(m_rows[i]) == m_key(next[i])) {
+                if (!(m_rows[i] == next[i])) {
+                    m_rows[i] = next[i];
+                    const QModelIndex index = this->index(int(i));
+                    Q_EMIT dataChanged(index, index);
+                }
+                ++i;
+                continue;
             }
+            // New rows up to the next one that stays (kept rows come in order).
+            size_t end = i + 1;
+            if (i < m_rows.size()) {
+                const QString stays = m_key(m_rows[i]);
+                while (end < next.size() && m_key(next[end]) != stays)
+                    ++end;
+            } else {
+                end = next.size();
+            }
+            beginInsertRows(QModelIndex(), int(i), int(end - 1));
+            m_rows.insert(m_rows.begin() + qsizetype(i), next.begin() + qsizetype(i), next.begin() + qsizetype(end));
+            endInsertRows();
+            i = end;
         }
     }
 

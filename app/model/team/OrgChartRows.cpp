@@ -108,19 +108,34 @@ OrgSearchFilter::OrgSearchFilter(OrgMemberRows *members, QObject *parent)
     : QSortFilterProxyModel(parent), m_members(members) {
     setSourceModel(members);
     setDynamicSortFilter(false);
+    // Another chart: what the last search found no longer applies.
+    connect(members, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_found.clear(); });
 }
 
 void OrgSearchFilter::setSearch(const QString &text) {
     if (text == m_search)
         return;
+    const QString lowered = text.toLower();
+    const IndexedOrgChart *chart = m_members->chart();
+    const size_t n = chart ? size_t(chart->index.size()) : 0;
+    // Whatever holds the longer text holds the shorter one.
+    const bool narrows = !m_lowered.isEmpty() && lowered.contains(m_lowered) && m_found.size() == n;
+    std::vector<char> found(lowered.isEmpty() ? 0 : n, 0);
+    for (size_t i = 0; i < found.size(); ++i)
+        found[i] = (!narrows || m_found[i]) && chart->index.matches(qsizetype(i), lowered);
     m_search = text;
-    m_lowered = text.toLower();
-    invalidateFilter();
+    m_lowered = lowered;
+    m_found = std::move(found);
+    invalidate();
 }
 
 bool OrgSearchFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
     const IndexedOrgChart *chart = m_members->chart();
-    return chart && !m_search.isEmpty() && chart->index.matches(sourceRow, m_lowered);
+    if (!chart || m_search.isEmpty())
+        return false;
+    if (m_found.size() == size_t(chart->index.size()))
+        return m_found[size_t(sourceRow)] != 0;
+    return chart->index.matches(sourceRow, m_lowered);
 }
 
 } // namespace doduvadiv

@@ -67,7 +67,10 @@ private:
 };
 
 // The members a search finds, over OrgMemberRows: name, title, department or
-// team holding the text in any case; the text used as typed.
+// team holding the text in any case; the text used as typed. A keystroke
+// that lengthens the text tests only the members the last one found, and
+// the rows start over in one layout change (a filter diff removes each run
+// of rows apart, each removal costing a pass over all rows).
 class OrgSearchFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -82,6 +85,9 @@ private:
     OrgMemberRows *m_members;
     QString m_search;
     QString m_lowered;
+    // Per chart member, whether the search finds it; empty until a search
+    // runs on the present chart.
+    std::vector<char> m_found;
 };
 
 } // namespace doduvadiv

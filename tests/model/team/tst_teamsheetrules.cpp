@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "model/team/OrgChartRows.h"
 #include "model/team/TeamSheetRules.h"
 
 #include <QRandomGenerator>
@@ -159,6 +160,35 @@ private Q_SLOTS:
                               person("<b>Cal</b>")},
                              "HR", QDateTime());
         QCOMPARE(namesOf(chart, OrgIndex(chart).search(text)), found);
+    }
+
+    void searchFilterFollowsTyping() {
+        // Lengthening, shortening and replacing the text, then another chart under the same text:
+        // the rows are always what a fresh search finds.
+        auto chart = std::make_shared<const IndexedOrgChart>(random(400, 7));
+        OrgMemberRows members;
+        members.setChart(chart);
+        OrgSearchFilter filter(&members);
+        const auto shown = [&] {
+            std::vector<qsizetype> out;
+            for (int r = 0; r < filter.rowCount(); ++r)
+                out.push_back(filter.index(r, 0).data(OrgRowRole::Member).toLongLong());
+            return out;
+        };
+        for (const char *text : {"a", "An", "ann", "an", "n", "bo", "bo.", "", "o"}) {
+            filter.setSearch(text);
+            const std::vector<qsizetype> expected = QString(text).isEmpty() ? std::vector<qsizetype>{}
+                                                                             : chart->index.search(text);
+            QCOMPARE(shown(), expected);
+        }
+        chart = std::make_shared<const IndexedOrgChart>(random(250, 8));
+        members.setChart(chart);
+        filter.invalidate();
+        QCOMPARE(shown(), chart->index.search("o"));
+        filter.setSearch("ow");
+        QCOMPARE(shown(), chart->index.search("ow"));
+        filter.setSearch("bo");
+        QCOMPARE(shown(), chart->index.search("bo"));
     }
 
     void linesAndPeople() {

@@ -61,6 +61,9 @@ struct Rig : test::TeamModelRig {
 std::unique_ptr<AppModel> openModel(const Rig &rig) {
     std::unique_ptr<AppModel> model = rig.build();
     QCoro::waitFor(model->teams()->openWorkspace(rig.alpha));
+    // The sheets ask for the active team, which needs the start-up's list of teams.
+    if (!QTest::qWaitFor([&] { return model->teams()->activeTeamID() == rig.alpha; }, wait))
+        qFatal("the teams did not load");
     MeetingRecord m;
     m.id = "11111111-0000-4000-8000-000000000001";
     m.title = "Pricing review";
