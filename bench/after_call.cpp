@@ -42,6 +42,16 @@
 // Through the app model's own wiring (load ~17): (a) cold p50 1,831 ms against
 // 1,820 ms for the 5 related(to:) searches alone (ratio 1.01, met), warm p99
 // 8.4 ms (met); (b) p50 2.3 ms (met); (c) 13.6 s against 693 ms (not met).
+//
+// After the clean-up judged stored lines on their UTF-8 in place (no decode
+// to UTF-16), screened hand-offs in one pass and kept a mic line's distinct
+// words without sorting them (load 24-36 on 8 cores shared by eight builders,
+// (c) only, the two builds alternating): before 1.73-2.08 s against 457-740 ms
+// for all(), ratio 2.82-3.78; after 2.14-2.93 s against 0.94-1.33 s, ratio
+// 1.89-2.29 (not met). Processor time of all threads, after: 2.09 s against
+// 0.60 s for all(), ratio 3.51 (about 4.5 before, from a profile): what is
+// left is cutting and matching the words (about a third), the hand-off
+// screen (about a tenth), and the 150 rewrites' encodes and synced writes.
 #include "corpus.h"
 #include "model/AppModel.h"
 #include "started.h"
@@ -68,6 +78,12 @@ using namespace doduvadiv;
 using bench::threadCpuMs;
 
 namespace {
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -307,11 +323,15 @@ void cleanup(bool asStored) {
                 store.save(all[i]);
         }
     }
-    std::vector<double> loads;
+    // Beside the wall times, the processor time of every thread: on a loaded
+    // machine the wall ratio swings with what else runs.
+    std::vector<double> loads, loadCpus;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = processCpuMs();
         const std::vector<MeetingRecord> all = MeetingStore(folder).all();
+        loadCpus.push_back(processCpuMs() - cpu);
         loads.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     MeetingList list(folder);
@@ -352,6 +372,7 @@ void cleanup(bool asStored) {
     });
     QElapsedTimer total;
     total.start();
+    const double cpuBefore = processCpuMs();
     since.start();
     cleanup.cleanSavedTranscripts();
     longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
@@ -359,13 +380,16 @@ void cleanup(bool asStored) {
     beat.start();
     loop.exec();
     const double took = double(total.nsecsElapsed()) / 1e6;
+    const double tookCpu = processCpuMs() - cpuBefore;
     beat.stop();
-    const double load = percentile(loads, 0.5);
+    const double load = percentile(loads, 0.5), loadCpu = percentile(loadCpus, 0.5);
     std::printf("(c) cleanSavedTranscripts, 1,500 meetings with 150 echoing, %s: %.1f ms (%d saved); "
                 "MeetingStore::all(): %.1f ms; ratio %.2f (goal: <= 1.5); longest main-thread stall %.1f ms "
                 "(goal: < 50 ms; idle, 3 s: %.1f ms); %d list notification(s)\n",
                 asStored ? "the others as the app stores them" : "every meeting changed (the corpus's unsupported guesses)",
                 took, saved, load, took / load, longest, idleLongest, notices);
+    std::printf("    processor time, all threads: %.1f ms against %.1f ms for all(), ratio %.2f (load %s)\n", tookCpu,
+                loadCpu, tookCpu / loadCpu, qPrintable(bench::loadAverage()));
 }
 
 } // namespace

@@ -27,6 +27,11 @@
 // block instead of a copy (load 16-36, three first starts): peak 1.22x-1.25x
 // held (goal 1.5x: met), held 188 MB = 1.05x the JSON on the first start,
 // 0.80x on later ones (met); window 0.01x-0.03x the store load (met).
+// This session (--hold, one first and one later start each, load 20-25):
+// before the clean-up's changes peak 234 MB against 197 MB held (1.19x),
+// after 234 MB against 195 MB (1.20x): met; held 1.08x the JSON on the first
+// start, 0.79x on the later one; window 64-89 ms against 2.6-3.6 s of store
+// load.
 
 #include "corpus.h"
 #include "model/AppModel.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 #include <span>
+#include <type_traits>
 
 namespace doduvadiv::EchoFilter {
 
@@ -28,12 +29,22 @@ public:
     };
 
     // The words of `text` in order, repeats included.
-    Span add(QStringView text) {
+    Span add(QAnyStringView text) {
         const quint32 first = quint32(m_words.size());
-        if (addASCII(text))
+        const bool ascii = text.visit([this](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QStringView>)
+                return addASCII(view.utf16(), view.size());
+            else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+                return false;
+            else
+                return addASCII(reinterpret_cast<const uchar *>(view.data()), view.size());
+        });
+        if (ascii)
             return Span{first, quint32(m_words.size()) - first};
+        // Beyond ASCII (rare): as UTF-16, lower-cased through Qt.
+        const QString decoded = text.toString();
         const qsizetype base = qsizetype(m_text.size());
-        appendLowered(text);
+        appendLowered(decoded);
         const QStringView lower(m_text.data() + base, qsizetype(m_text.size()) - base);
         qsizetype start = -1;
         // Surrogate pairs are walked as one character so letters beyond the BMP count.
@@ -58,16 +69,33 @@ public:
         return Span{first, quint32(m_words.size()) - first};
     }
 
-    // The words of `text`, each once, ordered by hash.
-    Span addDistinct(QStringView text) {
+    // The words of `text`, each once (the first of repeats kept, in order).
+    Span addDistinct(QAnyStringView text) {
         const Span s = add(text);
-        const auto begin = m_words.begin() + s.first;
-        std::sort(begin, m_words.end(), [this](const Word &a, const Word &b) {
-            return a.hash != b.hash ? a.hash < b.hash : view(a) < view(b);
-        });
-        m_words.erase(std::unique(begin, m_words.end(), [this](const Word &a, const Word &b) { return same(a, b); }),
-                      m_words.end());
-        return Span{s.first, quint32(m_words.size()) - s.first};
+        if (s.count < 2)
+            return s;
+        size_t size = 16;
+        while (size < size_t(s.count) * 2)
+            size *= 2;
+        const size_t mask = size - 1;
+        m_seen.assign(size, -1);
+        quint32 kept = s.first;
+        for (quint32 i = s.first; i < s.first + s.count; ++i) {
+            const Word w = m_words[i];
+            size_t at = size_t(w.hash) & mask;
+            bool repeat = false;
+            for (; m_seen[at] >= 0; at = (at + 1) & mask)
+                if (same(m_words[size_t(m_seen[at])], w)) {
+                    repeat = true;
+                    break;
+                }
+            if (repeat)
+                continue;
+            m_seen[at] = int(kept);
+            m_words[kept++] = w;
+        }
+        m_words.resize(kept);
+        return Span{s.first, kept - s.first};
     }
 
     std::span<const Word> words(Span s) const { return {m_words.data() + s.first, s.count}; }
@@ -122,18 +150,17 @@ private:
         m_words.push_back(Word{h, quint32(start), quint32(size)});
     }
 
-    // Most lines are ASCII: lowered, cut and hashed in one pass. False (and
-    // nothing added) at the first unit beyond ASCII.
-    bool addASCII(QStringView text) {
+    // Most lines are ASCII: lowered, cut and hashed in one pass, from UTF-16
+    // or UTF-8 alike. False (and nothing added) at the first unit beyond ASCII.
+    template <typename Unit> bool addASCII(const Unit *in, qsizetype length) {
         const size_t base = m_text.size();
         const size_t words = m_words.size();
-        m_text.resize(base + size_t(text.size()));
+        m_text.resize(base + size_t(length));
         char16_t *out = m_text.data() + base;
-        const char16_t *in = text.utf16();
         qsizetype start = -1;
         quint64 h = kBasis;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            char16_t c = in[i];
+        for (qsizetype i = 0; i < length; ++i) {
+            char16_t c = char16_t(in[i]);
             if (c >= 0x80) {
                 m_text.resize(base);
                 m_words.resize(words);
@@ -154,12 +181,13 @@ private:
             }
         }
         if (start >= 0)
-            m_words.push_back(Word{h, quint32(base + size_t(start)), quint32(text.size() - start)});
+            m_words.push_back(Word{h, quint32(base + size_t(start)), quint32(length - start)});
         return true;
     }
 
     std::vector<char16_t> m_text; // grows by doubling: a transcript's lines go end to end
     std::vector<Word> m_words;
+    std::vector<int> m_seen; // addDistinct's table
 };
 
 // The call lines of a transcript (not "You"), ordered by time, each cut into
@@ -279,7 +307,7 @@ Scratch &scratch() {
 }
 } // namespace
 
-qsizetype wordCount(QStringView text) {
+qsizetype wordCount(QAnyStringView text) {
     LineWords &mine = scratch().mine;
     return qsizetype(mine.addDistinct(text).count);
 }

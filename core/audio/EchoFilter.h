@@ -2,6 +2,7 @@
 
 #include "records/MeetingRecord.h"
 
+#include <QAnyStringView>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -16,11 +17,12 @@ namespace EchoFilter {
 
 constexpr double window = 20.0;
 
-// A transcript line read in place, its text wherever it is kept: the
-// clean-up judges stored transcripts without making Line objects.
+// A transcript line read in place, its text wherever it is kept (UTF-16,
+// or the UTF-8 of a stored transcript): the clean-up judges stored
+// transcripts without making Line objects or decoding their texts.
 struct LineView {
     double time = 0;
-    QStringView text;
+    QAnyStringView text;
     bool you = false;
 };
 std::vector<LineView> viewsOf(const std::vector<MeetingRecord::Line> &lines);
@@ -30,7 +32,7 @@ std::vector<LineView> viewsOf(const std::vector<MeetingRecord::Line> &lines);
 // are judged, which the echo thresholds were set on.
 QSet<QString> words(const QString &text);
 // How many `words` the text has, without making them.
-qsizetype wordCount(QStringView text);
+qsizetype wordCount(QAnyStringView text);
 
 // Whether microphone text spoken at `time` repeats call lines near it; lines
 // spoken by "You" in `call` are ignored. Text without words counts as echo.

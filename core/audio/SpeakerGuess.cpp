@@ -7,8 +7,8 @@
 #include <QSet>
 
 #include <algorithm>
-#include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace doduvadiv::SpeakerGuess {
 
@@ -52,28 +52,63 @@ const QRegularExpression &unnamed() {
 
 namespace {
 // Whether an ASCII text holds none of the phrases every hand-off pattern
-// needs (any case): such a text is no hand-off, and most lines are such.
-// The patterns match case-insensitively over Unicode, where "s" matches "ſ"
-// and "k" the Kelvin sign: texts beyond ASCII always go to them.
-bool plainlyNoHandoff(QStringView text) {
-    thread_local std::string lower;
-    lower.resize(size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+// needs, each at a word's start (after a space, an apostrophe or at \b), in
+// any case: such a text is no hand-off, and most lines are such. One pass,
+// on UTF-16 or UTF-8 alike. The patterns match case-insensitively over
+// Unicode, where "s" matches "ſ" and "k" the Kelvin sign: texts beyond ASCII
+// always go to them.
+template <typename Unit> bool plainlyNoHandoff(const Unit *text, qsizetype length) {
+    const auto lower = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    const auto at = [&](qsizetype i, std::string_view phrase) {
+        if (length - i < qsizetype(phrase.size()))
+            return false;
+        for (size_t k = 1; k < phrase.size(); ++k)
+            if (lower(unsigned(text[i + qsizetype(k)])) != unsigned(uchar(phrase[k])))
+                return false;
+        return true;
+    };
+    bool inWord = false;
+    for (qsizetype i = 0; i < length; ++i) {
+        const unsigned c = lower(unsigned(text[i]));
         if (c >= 0x80)
             return false;
-        lower[size_t(i)] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+        // \w of ASCII text: letters, digits and the underscore.
+        const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (word && !inWord) {
+            // "you're up" holds "re up", "you are up" "are up".
+            bool found = false;
+            switch (c) {
+            case 'a': found = at(i, "away") || at(i, "ahead") || at(i, "are up"); break;
+            case 'r': found = at(i, "re up"); break;
+            case 'n': found = at(i, "next up"); break;
+            case 'y': found = at(i, "you can"); break;
+            case 'w': found = at(i, "want to"); break;
+            case 'o': found = at(i, "over to"); break;
+            case 'p': found = at(i, "pass"); break;
+            case 'h': found = at(i, "hand"); break;
+            case 'l': found = at(i, "let"); break;
+            default: break;
+            }
+            if (found)
+                return false;
+        }
+        inWord = word;
     }
-    // "you're up" and "you are up" end in "re up".
-    static constexpr std::string_view needed[] = {"away", "re up", "next up", "ahead", "you can",
-                                                  "want to", "over to", "pass", "hand", "let"};
-    return std::none_of(std::begin(needed), std::end(needed),
-                        [](std::string_view phrase) { return lower.find(phrase) != std::string::npos; });
+    return true;
 }
-} // namespace
 
-namespace {
-Handoff handoffOf(QStringView view) {
+bool plainlyNoHandoff(QAnyStringView text) {
+    return text.visit([](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+            return plainlyNoHandoff(view.utf16(), view.size());
+        else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+            return false;
+        else
+            return plainlyNoHandoff(reinterpret_cast<const uchar *>(view.data()), view.size());
+    });
+}
+
+Handoff handoffOf(QAnyStringView view) {
     if (plainlyNoHandoff(view))
         return {};
     const QString text = view.toString();

@@ -1,9 +1,11 @@
 #include "EdsCalendarStore.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <libecal/libecal.h>
@@ -128,6 +130,22 @@ struct EdsCalendarStore::Impl {
     std::chrono::milliseconds connectLimit{10'000};
     static constexpr int retryFactor = 6; // a skipped source is asked again after six limits
 
+    // The first read of a newly connected calendar, made on the thread pool
+    // (its owner's address and a month of events) so the start-up's reads
+    // do not wait on the service on the main thread. events() answers from
+    // it for a few seconds, while nothing about that calendar has been
+    // announced since; later reads ask the service, which is how a calendar
+    // whose service went away reads as empty.
+    struct ReadAhead {
+        QDateTime from, to;
+        std::vector<CalendarStore::Event> events;
+        QElapsedTimer landed;
+    };
+    static constexpr qint64 readAheadKeptMs = 3'000;
+    std::map<QString, ReadAhead> readAhead;
+    std::map<QString, quint64> readsStarted; // by source UID; a change makes a read under way stale
+    int readsUnderWay = 0;
+
     ~Impl() {
         for (auto &[uid, cancellable] : connecting) {
             g_cancellable_cancel(cancellable);
@@ -156,8 +174,20 @@ struct EdsCalendarStore::Impl {
         }
     }
 
+    // What was read ahead no longer stands once a change is announced.
+    void forget(const QString &uid) {
+        readAhead.erase(uid);
+        ++readsStarted[uid];
+    }
+    void forgetAll() {
+        readAhead.clear();
+        for (auto &[uid, started] : readsStarted)
+            ++started;
+    }
+
     static void onChanged(gpointer data) {
         auto *d = static_cast<Impl *>(data);
+        d->forgetAll();
         d->q->m_pendingAll = true;
         d->q->m_changeTimer.start();
     }
@@ -169,6 +199,7 @@ struct EdsCalendarStore::Impl {
             onChanged(data);
             return;
         }
+        d->forget(it->first);
         d->q->m_pendingCalendars.insert(it->first);
         d->q->m_changeTimer.start();
     }
@@ -201,6 +232,7 @@ struct EdsCalendarStore::Impl {
             return nullptr;
         auto it = clients.find(uid);
         if (it != clients.end() && dead.count(uid)) {
+            forget(uid);
             release(it->second);
             clients.erase(it);
             it = clients.end();
@@ -277,9 +309,66 @@ struct EdsCalendarStore::Impl {
         else
             d->adoptClient(request->uid, E_CAL_CLIENT(connected));
         d->settle(it, !connected);
-        // The calendar list (its owner's address) and its events can be read now.
-        if (connected)
-            onChanged(d);
+        // The calendar list (its owner's address) and its events can be read
+        // now; what others read ahead still stands.
+        if (connected) {
+            d->q->m_pendingAll = true;
+            d->q->m_changeTimer.start();
+            d->startReadAhead(request->uid);
+        }
+    }
+
+    // The calendar's owner and a month of its events, read on the pool; the
+    // result is kept on the main thread unless a change came meanwhile.
+    void startReadAhead(const QString &uid) {
+        const auto it = clients.find(uid);
+        if (it == clients.end() || !it->second.client)
+            return;
+        auto *client = E_CAL_CLIENT(g_object_ref(it->second.client));
+        const quint64 started = ++readsStarted[uid];
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime from = now.addDays(-1), to = now.addDays(31);
+        ++readsUnderWay;
+        QThreadPool::globalInstance()->start([store = QPointer<EdsCalendarStore>(q), uid, client, started, from, to] {
+            gchar *email = nullptr;
+            ErrorBox propErr;
+            const bool hasEmail = e_client_get_backend_property_sync(
+                E_CLIENT(client), E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &email, nullptr, &propErr.error);
+            const std::optional<QString> address = hasEmail ? std::optional<QString>(text(email)) : std::nullopt;
+            g_free(email);
+            auto events = std::make_shared<std::vector<CalendarStore::Event>>();
+            Collect collect{events.get(), uid};
+            e_cal_client_generate_instances_sync(client, time_t(from.toSecsSinceEpoch()), time_t(to.toSecsSinceEpoch()),
+                                                 nullptr, onInstance, &collect);
+            // Back on the main thread, where the client is let go as well.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [store, uid, client, started, from, to, address, events] {
+                    Impl *d = store ? store->d.get() : nullptr;
+                    if (d)
+                        d->landReadAhead(uid, client, started, address, ReadAhead{from, to, std::move(*events), {}});
+                    g_object_unref(client);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void landReadAhead(const QString &uid, ECalClient *client, quint64 started, const std::optional<QString> &address,
+                       ReadAhead read) {
+        --readsUnderWay;
+        const auto it = clients.find(uid);
+        if (it != clients.end() && it->second.client == client && readsStarted[uid] == started && !dead.count(uid)) {
+            read.landed.start();
+            readAhead[uid] = std::move(read);
+            if (address && *address != it->second.email) {
+                // The calendar list shows its owner's address now.
+                it->second.email = *address;
+                q->m_pendingAll = true;
+                q->m_changeTimer.start();
+            }
+        }
+        if (readsUnderWay == 0)
+            Q_EMIT q->readsAheadLanded();
     }
 
     void adoptClient(const QString &uid, ECalClient *connected) {
@@ -288,12 +377,7 @@ struct EdsCalendarStore::Impl {
         // Times without a zone are the user's local times, in reads and in expanding repeats.
         e_cal_client_set_default_timezone(c.client, systemZone());
         g_signal_connect(c.client, "backend-died", G_CALLBACK(onBackendDied), this);
-        gchar *email = nullptr;
-        ErrorBox propErr;
-        if (e_client_get_backend_property_sync(E_CLIENT(connected), E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &email,
-                                               nullptr, &propErr.error))
-            c.email = text(email);
-        g_free(email);
+        // Its owner's address comes with the read ahead.
         auto &slot = clients[uid] = c;
         if (watching)
             startView(slot);
@@ -389,6 +473,14 @@ QCoro::Task<bool> EdsCalendarStore::requestAccess() {
         if (!self)
             co_return false;
     }
+    // The first reads are made on the pool: waited for (within the limit), so
+    // the first showing of the calendar finds them.
+    if (d->readsUnderWay > 0) {
+        auto landed = qCoro(this, &EdsCalendarStore::readsAheadLanded, d->connectLimit);
+        co_await std::move(landed);
+        if (!self)
+            co_return false;
+    }
     co_return true;
 }
 
@@ -436,6 +528,16 @@ CalendarStore::Occurrences EdsCalendarStore::events(const QDateTime &from, const
             out.complete = false;
         if (!client)
             continue;
+        if (const auto ahead = d->readAhead.find(uid);
+            ahead != d->readAhead.end() && ahead->second.landed.elapsed() < Impl::readAheadKeptMs &&
+            ahead->second.from <= from && to <= ahead->second.to) {
+            // The instances the service gives for this range: those meeting
+            // it, the range's end not included.
+            for (const Event &e : ahead->second.events)
+                if (e.start < to && (e.end > from || (e.end == e.start && e.start >= from)))
+                    out.events.push_back(e);
+            continue;
+        }
         Collect collect{&out.events, uid};
         e_cal_client_generate_instances_sync(client->client, time_t(from.toSecsSinceEpoch()),
                                              time_t(to.toSecsSinceEpoch()), nullptr, onInstance, &collect);

@@ -14,7 +14,8 @@ namespace doduvadiv {
 // from one view per calendar and the registry's signals, through Qt's GLib
 // event dispatcher, coalesced into one notice. Calendars connect off the
 // main thread within a time limit; one that does not answer is skipped (and
-// logged) and tried again later. Main thread.
+// logged) and tried again later; a connected calendar's first read is made
+// on the thread pool. Main thread.
 class EdsCalendarStore : public QObject, public CalendarStore {
     Q_OBJECT
 
@@ -41,6 +42,8 @@ Q_SIGNALS:
     void accessAnswered();
     // Every calendar that was connecting has connected, failed or been given up on.
     void connectionsSettled();
+    // Every first read of a connected calendar made on the pool has come back.
+    void readsAheadLanded();
 
 private:
     struct Impl;

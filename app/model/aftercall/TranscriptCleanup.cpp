@@ -13,7 +13,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
-#include <QStringDecoder>
 #include <QtConcurrent>
 
 #include <utility>
@@ -30,28 +29,18 @@ struct Plan {
     bool changes = false;
 };
 
-// A compact transcript's texts are decoded into one buffer of this thread's,
-// end to end, rather than into a string per line.
+// A compact transcript's lines are judged on their UTF-8 texts in place.
 Plan planOf(const MeetingRecord &record, const QStringList &knownNames) {
     const MeetingRecord::Transcript &transcript = record.transcript;
     std::vector<EchoFilter::LineView> views;
     std::vector<const QString *> oldGuesses;
     views.reserve(transcript.size());
     oldGuesses.reserve(transcript.size());
-    thread_local std::vector<QChar> text;
-    std::size_t units = 0;
-    if (transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) { units += p.text.size(); })) {
-        // A UTF-8 byte never makes more than one UTF-16 unit.
-        text.resize(units + 2);
-        QChar *at = text.data();
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
-            QChar *end = utf8.appendToBuffer(at, QByteArrayView(p.text.data(), qsizetype(p.text.size())));
-            views.push_back(EchoFilter::LineView{p.time, QStringView(at, end), p.isYou()});
+    if (!transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
+            views.push_back(EchoFilter::LineView{p.time, QUtf8StringView(p.text.data(), qsizetype(p.text.size())),
+                                                 p.isYou()});
             oldGuesses.push_back(p.guess);
-            at = end;
-        });
-    } else {
+        })) {
         for (const MeetingRecord::Line &line : transcript.lines()) {
             views.push_back(EchoFilter::LineView{line.time, line.text, line.isYou()});
             oldGuesses.push_back(line.guess ? &*line.guess : nullptr);
@@ -78,9 +67,6 @@ Plan planOf(const MeetingRecord &record, const QStringList &knownNames) {
         plan.changes = plan.changes || bool(old) != guessed[k].has_value() || (old && *old != *guessed[k]);
         plan.guesses[k] = std::move(guessed[k]);
     }
-    constexpr std::size_t kKeptUnits = std::size_t(1) << 20;
-    if (text.capacity() > kKeptUnits)
-        text = {};
     return plan;
 }
 

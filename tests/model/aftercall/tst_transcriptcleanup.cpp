@@ -2,17 +2,25 @@
 #include "model/meetings/MeetingList.h"
 #include "model/aftercall/TranscriptCleanup.h"
 
+#include "audio/SpeakerGuess.h"
 #include "base/Settings.h"
+#include "records/MeetingStore.h"
 #include "support/TestEnv.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QUuid>
+
+#include <cmath>
+#include <random>
 
 using namespace doduvadiv;
 
@@ -42,6 +50,159 @@ std::vector<Line> echoing() {
             you(14, "I can chase finance for those churn numbers myself"),
             call(18, "Dana, go ahead with the migration plan"),
             call(21, "Sure, the migration starts with the smallest accounts")};
+}
+
+// The clean-up's rules written out plainly, word sets and pairwise scans, to
+// hold the fast path to: which mic lines go, and who each call line is guessed to be.
+namespace plain {
+QSet<QString> words(const QString &text) {
+    QSet<QString> out;
+    QString word;
+    for (const char32_t cp : text.toLower().toUcs4()) {
+        if (QChar::isLetterOrNumber(cp)) {
+            word += QString::fromUcs4(&cp, 1);
+        } else if (!word.isEmpty()) {
+            out.insert(word);
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        out.insert(word);
+    return out;
+}
+
+bool echoes(const QSet<QString> &said, double time, const std::vector<Line> &lines) {
+    if (said.isEmpty())
+        return true;
+    QSet<QString> heard;
+    for (const Line &l : lines) {
+        if (l.isYou())
+            continue;
+        const double apart = std::abs(l.time - time);
+        const QSet<QString> theirs = words(l.text);
+        if (said.size() < 3) {
+            if (apart <= 10 && theirs.contains(said))
+                return true;
+        } else if (apart <= 20) {
+            heard.unite(theirs);
+        }
+    }
+    return said.size() >= 3 && double(QSet<QString>(said).intersect(heard).size()) / double(said.size()) >= 0.6;
+}
+
+SpeakerGuess::Handoff handoff(const QString &text) {
+    static const auto named = [](QString p) {
+        p.replace("(\\p{Lu}", "(\\p{L}");
+        return QRegularExpression(p, QRegularExpression::CaseInsensitiveOption |
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    };
+    static const QRegularExpression first = named(SpeakerGuess::nameFirstPattern),
+                                    last = named(SpeakerGuess::nameLastPattern),
+                                    unnamed(SpeakerGuess::unnamedPattern, QRegularExpression::UseUnicodePropertiesOption);
+    for (const QRegularExpression *re : {&first, &last}) {
+        for (auto it = re->globalMatch(text); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!name.isEmpty() && name.at(0).isUpper() && !SpeakerGuess::stopWords.contains(name))
+                return {SpeakerGuess::Handoff::Kind::Named, name};
+        }
+    }
+    if (unnamed.match(text).hasMatch())
+        return {SpeakerGuess::Handoff::Kind::Unnamed, {}};
+    return {};
+}
+
+std::vector<Line> cleaned(const std::vector<Line> &lines, const QStringList &names) {
+    std::vector<bool> gone(lines.size(), false);
+    qsizetype mine = 0, echoed = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].isYou()) {
+            ++mine;
+            gone[i] = echoes(words(lines[i].text), lines[i].time, lines);
+            echoed += gone[i];
+        }
+    const bool mostly = mine >= 8 && double(echoed) / double(mine) >= 0.7;
+    std::vector<Line> out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!gone[i] && !(mostly && lines[i].isYou() && words(lines[i].text).size() < 6))
+            out.push_back(lines[i]);
+    QHash<QString, QString> first;
+    QHash<QString, QSet<QString>> full;
+    for (const QString &name : names) {
+        const QStringList pieces = name.split(' ', Qt::SkipEmptyParts);
+        if (pieces.isEmpty() || pieces.first().size() < 2)
+            continue;
+        first.insert(pieces.first().toLower(), pieces.first());
+        if (pieces.size() > 1)
+            full[pieces.first().toLower()].insert(pieces.join(' ').toLower());
+    }
+    for (auto it = full.cbegin(); it != full.cend(); ++it)
+        if (it.value().size() > 1)
+            first.remove(it.key());
+    std::optional<QString> pending;
+    for (Line &l : out) {
+        if (l.isYou())
+            continue;
+        const SpeakerGuess::Handoff h = handoff(l.text);
+        l.guess.reset();
+        if (h.kind == SpeakerGuess::Handoff::Kind::Named)
+            pending = first.contains(h.name.toLower()) ? std::optional<QString>(first.value(h.name.toLower()))
+                                                       : std::nullopt;
+        else if (h.kind == SpeakerGuess::Handoff::Kind::Unnamed)
+            pending.reset();
+        else if (pending && words(l.text).size() > 4)
+            l.guess = pending;
+    }
+    return out;
+}
+} // namespace plain
+
+// Made-up meetings that reach every rule: echoes whole, partial and
+// reordered, short and wordless mic lines, hand-offs to known, unknown,
+// shared and lower-case names, text beyond ASCII, lines out of time order,
+// and meetings where most mic lines echo.
+MeetingRecord madeUp(int seed) {
+    std::mt19937 rng(std::uint32_t(seed) * 2654435761u);
+    const auto pick = [&](const QStringList &from) { return from.at(int(rng() % std::uint32_t(from.size()))); };
+    const auto chance = [&](int percent) { return int(rng() % 100) < percent; };
+    const QStringList vocabulary = {"the", "pricing", "review", "Q3", "numbers", "migration", "we", "need", "to",
+                                    "finance", "churn", "café", "Ärger", "naïve", "ΣΟΦΙΑ", "𝐀𝐁", "２０２６", "x",
+                                    "go", "ahead", "over", "hand", "let's", "next", "up", "away", "Ⅻ", "ſo"};
+    const QStringList handoffs = {"Dana, go ahead with the plan", "over to Omar", "let's hear from Priya",
+                                  "Over to you", "you're up next", "So, go ahead", "dana, take it away",
+                                  "Next up is Zoë", "handing it over to Sam now", "ANA, you can start",
+                                  "Take it away, please", "passing it to Lee"};
+    const auto sentence = [&] {
+        QStringList words;
+        const int n = 1 + int(rng() % 14);
+        for (int i = 0; i < n; ++i)
+            words << pick(vocabulary);
+        return words.join(chance(20) ? ", " : " ") + (chance(30) ? "?" : ".");
+    };
+    const int echoRate = seed % 4 == 0 ? 85 : 35;
+    std::vector<Line> lines;
+    double t = 0;
+    for (int i = 0; i < 60; ++i) {
+        t += double(rng() % 80) / 10.0;
+        const double at = chance(5) ? t - 30 : t; // now and then out of order
+        if (!chance(30)) {
+            lines.push_back(call(at, chance(15) ? pick(handoffs) : sentence()));
+            if (chance(20))
+                lines.back().guess = pick({"Dana", "Omar"});
+            continue;
+        }
+        QString text = sentence();
+        if (!lines.empty() && chance(echoRate)) {
+            QStringList heard = lines[lines.size() - 1 - rng() % std::min<size_t>(4, lines.size())].text.split(' ');
+            std::shuffle(heard.begin(), heard.end(), rng);
+            heard = heard.mid(0, 1 + qsizetype(rng() % quint32(heard.size())));
+            text = heard.join(' ');
+        } else if (chance(10)) {
+            text = pick({"…", "!", "ok", "Mm-hm", "so"});
+        }
+        lines.push_back(you(at + double(rng() % 30) / 10.0, text));
+    }
+    return meeting(QString("Made up %1").arg(seed), std::move(lines),
+                   {"Dana Whitfield <dana@example.com>", "Zoë Brandt (zoe@example.com)"});
 }
 } // namespace
 
@@ -109,6 +270,42 @@ private Q_SLOTS:
         const auto cleaned = TranscriptCleanup::clean(m, {});
         QCOMPARE(cleaned.removed, 0);
         QCOMPARE(cleaned.record.transcript.back().guess, std::optional<QString>("Priya"));
+    }
+
+    // Compact (as read from a file) and plain transcripts alike clean to
+    // what the rules give, line for line.
+    void cleanedAsTheRulesSay() {
+        const QStringList known = {"Omar Haddad", "Priya Raman", "Sam Ode", "Sam Ito", "Ana Lima", "Lee"};
+        int removed = 0, guessed = 0;
+        for (int seed = 0; seed < 120; ++seed) {
+            const MeetingRecord m = madeUp(seed);
+            const std::optional<MeetingRecord> compact = MeetingStore::decode(MeetingStore::encode(m));
+            QVERIFY(compact && compact->transcript.isCompact());
+            for (const MeetingRecord &from : {m, *compact}) {
+                // Each on its own lines: a stored time is held to a sane range.
+                const std::vector<Line> expected =
+                    plain::cleaned(from.transcript.lines(), TranscriptCleanup::attendeeNames(from) + known);
+                const TranscriptCleanup::Cleaned got = TranscriptCleanup::clean(from, known);
+                if (!(got.record.transcript == expected)) {
+                    const std::vector<Line> &lines = got.record.transcript.lines();
+                    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+                        if (i >= lines.size() || i >= expected.size() || !(lines[i] == expected[i]))
+                            QFAIL(qPrintable(QString("meeting %1 (%2), line %3: \"%4\" guessed %5, expected \"%6\" guessed %7")
+                                                 .arg(seed).arg(from.transcript.isCompact() ? "compact" : "plain").arg(i)
+                                                 .arg(i < lines.size() ? lines[i].text : "-",
+                                                      i < lines.size() ? lines[i].guess.value_or("-") : "-",
+                                                      i < expected.size() ? expected[i].text : "-",
+                                                      i < expected.size() ? expected[i].guess.value_or("-") : "-")));
+                }
+                QCOMPARE(got.removed, qsizetype(from.transcript.size() - expected.size()));
+                removed += int(from.transcript.size() - expected.size());
+                for (const Line &l : expected)
+                    guessed += l.guess.has_value() && !l.isYou();
+            }
+        }
+        // The made-up meetings reach the rules at all.
+        QVERIFY(removed > 500);
+        QVERIFY(guessed > 100);
     }
 
     void emptyTranscriptComesBackUnchanged() {
