@@ -162,7 +162,7 @@ class TestPocketsphinx : public QObject {
             }
             return 1.0 - double(errors) / words;
         };
-        const double product = wordsRightWith({}); // the product passes no options
+        const double product = wordsRightWith({}); // the product's own settings
         const double defaults = wordsRightWith(PocketsphinxRecognizer::defaultSearchOptions());
         QVERIFY2(product >= defaults,
                  qPrintable(QStringLiteral("word accuracy %1, pocketsphinx's defaults %2").arg(product).arg(defaults)));
