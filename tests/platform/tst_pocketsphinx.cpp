@@ -314,9 +314,9 @@ class TestPocketsphinx : public QObject {
         QVERIFY2(heard.endsWith('?'), qPrintable(heard));
     }
 
-    // A new list of words the biased model already knows replaces the terms'
-    // model in place: the next utterance hears the new terms, and terms
-    // dropped from the list get no help any more.
+    // A new list of words the search already knows replaces the terms' model
+    // in place: the next utterance hears the new terms, and terms dropped
+    // from the list, or the whole list, get no help any more.
     void changedTermsShapeTheNextUtterance() {
         if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty())
             QSKIP("Festival is not installed (scripts/install-deps installs it)");
@@ -348,6 +348,10 @@ class TestPocketsphinx : public QObject {
         QVERIFY(r.isBiased());
         const QString dropped = hear();
         QVERIFY2(!dropped.contains("grafana", Qt::CaseInsensitive), qPrintable(dropped));
+        r.setContextualStrings({}); // the general model alone: a word of no term gets no help
+        QVERIFY(!r.isBiased());
+        const QString cleared = hear();
+        QVERIFY2(!cleared.contains("grafana", Qt::CaseInsensitive), qPrintable(cleared));
         r.setContextualStrings({"rollback plan", "Grafana"});
         const QString back = hear();
         QVERIFY2(back.contains("Grafana"), qPrintable(back));
