@@ -13,7 +13,8 @@
 // PocketsphinxRecognizer::termModelWeight was chosen); --search="-maxwpf 20"
 // adds a row of other search settings on the read speech and on the spoken
 // set; --spoken-only runs the spoken set alone; --misses lists what was heard
-// where a term or a question was missed; --rebuild-only times the rebuild alone.
+// where a term or a question was missed; --rebuild-only times the rebuild alone;
+// --read-only measures the read speech alone.
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
 #include "PulseAudioProcessList.h"
@@ -21,6 +22,7 @@
 #include "SampleRateConverter.h"
 #include "audio/LiveTranscriber.h"
 #include "base/Async.h"
+#include "timing.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -567,10 +569,11 @@ void benchSpokenTerms(const QList<double> &weights, const QList<QStringList> &ca
     for (const QStringList &c : candidates)
         print(qPrintable(QStringLiteral("with the pack, %1").arg(c.join(QLatin1Char(' ')))),
               measureTerms(clips, streams, kPack, PocketsphinxRecognizer::termModelWeight, c));
-    std::printf("transcribe: goals: recall >= 90 %% (%s), false terms <= 5 %% (%s), questions marked >= 90 %% (%s)\n",
+    std::printf("transcribe: goals: recall >= 90 %% (%s), false terms <= 5 %% (%s), questions marked >= 90 %% (%s); "
+                "load %s\n",
                 with.recalled >= 0.9 * with.termClips ? "met" : "NOT MET",
                 with.falseTerms <= 0.05 * with.plainClips ? "met" : "NOT MET",
-                with.questionsMarked >= 0.9 * with.questions ? "met" : "NOT MET");
+                with.questionsMarked >= 0.9 * with.questions ? "met" : "NOT MET", qPrintable(bench::loadAverage()));
 }
 
 // Rebuilding the language model for a 100-term vocabulary: the first time
@@ -588,21 +591,29 @@ void benchRebuild() {
         for (const QString &b : seconds)
             if (terms.size() < 100)
                 terms.append(a + QLatin1Char(' ') + b);
-    QElapsedTimer t;
-    t.start();
-    recognizer->setContextualStrings(terms);
-    const double first = t.nsecsElapsed() / 1e6;
+    // Wall time (what the audio waits) and the recognising thread's CPU time
+    // (what the machine's load does not inflate).
+    struct Cost {
+        double wall = 0, cpu = 0;
+    };
+    const auto timed = [&](const QStringList &list) {
+        QElapsedTimer t;
+        const double cpu0 = threadCpuSeconds();
+        t.start();
+        recognizer->setContextualStrings(list);
+        return Cost{t.nsecsElapsed() / 1e6, (threadCpuSeconds() - cpu0) * 1e3};
+    };
+    const Cost first = timed(terms);
     terms.last() = QStringLiteral("harbor pricing");
-    t.restart();
-    recognizer->setContextualStrings(terms);
-    const double again = t.nsecsElapsed() / 1e6;
-    t.restart();
-    recognizer->setContextualStrings({});
-    const double cleared = t.nsecsElapsed() / 1e6;
-    std::printf("transcribe: language model rebuild, %lld terms: %.1f ms the first time (espeak-ng for new words), "
-                "%.1f ms for a change of one term, %.1f ms to clear (goal < 50 ms; on the recogniser's thread, "
-                "between utterances, never the capture thread)\n",
-                static_cast<long long>(terms.size()), first, again, cleared);
+    const Cost again = timed(terms);
+    const Cost cleared = timed({});
+    const Cost back = timed(terms);
+    std::printf("transcribe: language model rebuild, %lld terms (wall / CPU of the thread): %.1f / %.1f ms the first "
+                "time (new words: pronunciations, dictionary, a new search), %.1f / %.1f ms for a change of one term, "
+                "%.1f / %.1f ms to clear, %.1f / %.1f ms for the terms again (goal < 50 ms; on the recogniser's "
+                "thread, between utterances, never the capture thread); load %s\n",
+                static_cast<long long>(terms.size()), first.wall, first.cpu, again.wall, again.cpu, cleared.wall,
+                cleared.cpu, back.wall, back.cpu, qPrintable(bench::loadAverage()));
 }
 
 void benchTranscription(const QList<QStringList> &candidates) {
@@ -660,8 +671,9 @@ void benchTranscription(const QList<QStringList> &candidates) {
         s.fig.accuracy = s.fig.words ? 1.0 - double(s.fig.errors) / s.fig.words : 0;
         s.fig.realTime = s.fig.audioSeconds > 0 ? s.fig.busy / s.fig.audioSeconds : 0;
     }
-    std::printf("transcribe: real read speech, %lld recordings, %.1f s, %d words\n",
-                static_cast<long long>(recordings.size()), settings[0].fig.audioSeconds, settings[0].fig.words);
+    std::printf("transcribe: real read speech, %lld recordings, %.1f s, %d words; load %s\n",
+                static_cast<long long>(recordings.size()), settings[0].fig.audioSeconds, settings[0].fig.words,
+                qPrintable(bench::loadAverage()));
     for (const Setting &s : settings)
         std::printf("transcribe: %-30s word accuracy %.3f (1 - WER), real-time factor %.3f (CPU of one thread)\n",
                     s.name, s.fig.accuracy, s.fig.realTime);
@@ -738,6 +750,7 @@ int main(int argc, char **argv) {
     QList<double> weights;
     QList<QStringList> candidates;
     bool spokenOnly = false;
+    bool readOnly = false;
     bool verbose = false;
     for (const QString &arg : app.arguments()) {
         if (arg.startsWith(QStringLiteral("--weights=")))
@@ -746,11 +759,16 @@ int main(int argc, char **argv) {
         if (arg.startsWith(QStringLiteral("--search=")))
             candidates.append(arg.mid(9).split(QLatin1Char(' '), Qt::SkipEmptyParts));
         spokenOnly = spokenOnly || arg == QStringLiteral("--spoken-only");
+        readOnly = readOnly || arg == QStringLiteral("--read-only");
         verbose = verbose || arg == QStringLiteral("--misses");
         if (arg == QStringLiteral("--rebuild-only")) {
             benchRebuild();
             return 0;
         }
+    }
+    if (readOnly) {
+        benchTranscription(candidates);
+        return 0;
     }
     if (!spokenOnly) {
         benchConversion();

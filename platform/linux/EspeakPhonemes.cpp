@@ -2,6 +2,9 @@
 
 #include <QProcess>
 
+#include <dlfcn.h>
+#include <mutex>
+
 namespace doduvadiv::EspeakPhonemes {
 
 namespace {
@@ -57,7 +60,62 @@ std::optional<QString> toModelPhones(const QString &espeak) {
     return phones.join(QLatin1Char(' '));
 }
 
-QHash<QString, QString> phonemesOf(const QStringList &words) {
+namespace {
+// libespeak-ng, loaded once for the process and kept: starting the program
+// for every list of words costs more than all the rest of a vocabulary
+// change. Its few calls are declared here (their interface has been stable
+// since espeak); the library ships with the espeak-ng program, and without
+// it the program is run instead.
+class Library {
+  public:
+    static Library &instance() {
+        static Library library;
+        return library;
+    }
+    bool isLoaded() const { return m_toPhonemes != nullptr; }
+    // The word's phonemes as "-x --sep=_" writes them; empty when it has none.
+    QString phonemes(const QString &word) {
+        const QByteArray text = word.toUtf8();
+        const void *at = text.constData();
+        QString out;
+        // One clause a call, until the text is used up.
+        while (at) {
+            const char *clause = m_toPhonemes(&at, charsUtf8, phonemeSeparator);
+            if (!clause)
+                break;
+            const QString said = QString::fromUtf8(clause).trimmed();
+            if (!said.isEmpty())
+                out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + said;
+        }
+        return out;
+    }
+    std::mutex mutex; // the library keeps one state for the whole process
+
+  private:
+    static constexpr int outputSynchronous = 2;      // AUDIO_OUTPUT_SYNCHRONOUS: no sound device
+    static constexpr int initializeDontExit = 0x8000; // report a failure instead of ending the process
+    static constexpr int charsUtf8 = 1;
+    static constexpr int phonemeSeparator = '_' << 8; // ASCII phoneme names, '_' between them
+    using Initialize = int (*)(int output, int bufferLength, const char *path, int options);
+    using SetVoiceByName = int (*)(const char *name);
+    using TextToPhonemes = const char *(*)(const void **text, int textMode, int phonemeMode);
+
+    Library() {
+        void *handle = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        auto initialize = reinterpret_cast<Initialize>(dlsym(handle, "espeak_Initialize"));
+        auto setVoice = reinterpret_cast<SetVoiceByName>(dlsym(handle, "espeak_SetVoiceByName"));
+        auto toPhonemes = reinterpret_cast<TextToPhonemes>(dlsym(handle, "espeak_TextToPhonemes"));
+        if (initialize && setVoice && toPhonemes && initialize(outputSynchronous, 0, nullptr, initializeDontExit) > 0 &&
+            setVoice("en-us") == 0)
+            m_toPhonemes = toPhonemes;
+        // Kept loaded either way: the library cannot be shut down cleanly.
+    }
+    TextToPhonemes m_toPhonemes = nullptr;
+};
+
+QHash<QString, QString> phonemesOfProgram(const QStringList &words) {
     QHash<QString, QString> out;
     if (words.isEmpty())
         return out;
@@ -88,6 +146,29 @@ QHash<QString, QString> phonemesOf(const QStringList &words) {
     for (qsizetype i = 0; i < words.size(); ++i)
         if (!said[i].contains(QLatin1Char(' ')))
             out.insert(words[i], said[i]);
+    return out;
+}
+
+} // namespace
+
+void warmUp() {
+    Library::instance();
+}
+
+QHash<QString, QString> phonemesOf(const QStringList &words) {
+    QHash<QString, QString> out;
+    if (words.isEmpty())
+        return out;
+    Library &library = Library::instance();
+    if (!library.isLoaded())
+        return phonemesOfProgram(words);
+    std::lock_guard lock(library.mutex);
+    for (const QString &word : words) {
+        const QString said = library.phonemes(word);
+        // Several words or none: no pronunciation of this one word.
+        if (!said.isEmpty() && !said.contains(QLatin1Char(' ')))
+            out.insert(word, said);
+    }
     return out;
 }
 

@@ -9,14 +9,18 @@ namespace doduvadiv {
 
 // Pronunciations for words the recogniser's dictionary lacks (names,
 // product words), from espeak-ng's US-English phonemes mapped by one table
-// to the phone set of the US-English acoustic model. Runs espeak-ng as a
-// child process and waits for it: call it off the audio and main threads.
+// to the phone set of the US-English acoustic model. Asks libespeak-ng in
+// the process (the espeak-ng program as a child when the library cannot be
+// loaded): call it off the audio and main threads.
 namespace EspeakPhonemes {
 
 // espeak-ng's phonemes of each word, as it writes them with "-x --sep=_"
-// ("k_j_'u:_b_3_n_,i:_t_s"); a word it could not say is left out. One
-// child process for all the words.
+// ("k_j_'u:_b_3_n_,i:_t_s"); a word it could not say is left out.
 QHash<QString, QString> phonemesOf(const QStringList &words);
+
+// Loads and starts the library (tens of milliseconds, once per process), so
+// the first words asked for later do not wait for it.
+void warmUp();
 
 // The model's phones for espeak-ng phonemes ("K Y UW B ER N IY T S"), or
 // nothing when one of them has no counterpart in the table.

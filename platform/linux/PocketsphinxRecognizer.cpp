@@ -73,9 +73,7 @@ QStringList PocketsphinxRecognizer::defaultSearchOptions() {
             QStringLiteral("-lponlybeam"),   QStringLiteral("7e-29"),
             QStringLiteral("-fwdflatbeam"),  QStringLiteral("1e-64"),
             QStringLiteral("-fwdflatwbeam"), QStringLiteral("7e-29"),
-            // 10,000 active models a frame: the same words heard as at 30,000 on read
-            // speech and on the spoken term set, for about a fifth less work.
-            QStringLiteral("-maxhmmpf"),     QStringLiteral("10000"),
+            QStringLiteral("-maxhmmpf"),     QStringLiteral("30000"),
             QStringLiteral("-maxwpf"),       QStringLiteral("-1"),
             QStringLiteral("-pl_window"),    QStringLiteral("5"),
             QStringLiteral("-ds"),           QStringLiteral("1"),
@@ -83,6 +81,12 @@ QStringList PocketsphinxRecognizer::defaultSearchOptions() {
             QStringLiteral("-lw"),           QStringLiteral("6.5"),
             QStringLiteral("-fwdflat"),      QStringLiteral("yes"),
             QStringLiteral("-bestpath"),     QStringLiteral("yes")};
+}
+
+QStringList PocketsphinxRecognizer::searchOptions() {
+    // 10,000 active models a frame: the same words heard as at 30,000 on
+    // read speech and on the spoken term set, for about a fifth less work.
+    return {QStringLiteral("-maxhmmpf"), QStringLiteral("10000")};
 }
 
 PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
@@ -94,7 +98,17 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
         "-hmm",           model.acoustic.toLocal8Bit(),        "-lm",       model.languageModel.toLocal8Bit(),
         "-dict",          model.dictionary.toLocal8Bit(),      "-samprate", "16000",
         "-vad_prespeech", QByteArray::number(prespeechFrames)};
-    for (const QString &option : model.options)
+    // The model's options over the product's: the parser refuses an option
+    // given twice.
+    QStringList options = searchOptions();
+    for (qsizetype i = 0; i + 1 < model.options.size(); i += 2) {
+        const qsizetype at = options.indexOf(model.options[i]);
+        if (at >= 0 && at % 2 == 0)
+            options[at + 1] = model.options[i + 1];
+        else
+            options << model.options[i] << model.options[i + 1];
+    }
+    for (const QString &option : options)
         args.append(option.toLocal8Bit());
     std::vector<char *> argv;
     for (QByteArray &arg : args)
@@ -110,8 +124,11 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
             m_general = ngram_model_set_lookup(own, nullptr);
         if (m_general)
             ngram_model_retain(m_general);
+        adoptModelSet();
     }
     m_termWeight = qBound(0.0, model.termWeight, 1.0);
+    // With the model, so words new to the dictionary do not wait for it.
+    EspeakPhonemes::warmUp();
     if (!m_ps) {
         if (m_config)
             cmd_ln_free_r(m_config);
@@ -127,10 +144,6 @@ PocketsphinxRecognizer::~PocketsphinxRecognizer() {
             ps_end_utt(m_ps);
         ps_free(m_ps);
     }
-    if (m_set)
-        ngram_model_free(m_set);
-    if (m_setTerms)
-        ngram_model_free(m_setTerms);
     if (m_general)
         ngram_model_free(m_general);
     if (m_config)
@@ -264,12 +277,20 @@ void PocketsphinxRecognizer::applyVocabulary() {
     // The same terms again (a pack merged anew): the model in use stands.
     if (additions.isEmpty() && terms == m_terms && (m_biased || terms.isEmpty()))
         return;
-    if (terms.isEmpty() && m_search.isEmpty())
-        return; // pocketsphinx's own search is the general model alone
     m_terms = terms;
     std::lock_guard lock(modelMutex());
-    if (additions.isEmpty() && swapTermModel(terms))
-        return;
+    if (additions.isEmpty()) {
+        if (terms.isEmpty()) {
+            // The general model alone again: the search stays, the terms'
+            // model is left out of its scores.
+            if (m_lmset && ngram_model_set_select(m_lmset, m_generalName.constData())) {
+                m_biased = false;
+                return;
+            }
+        } else if (swapTermModel(terms)) {
+            return;
+        }
+    }
 
     // The search in use goes first: adding a word also adds it to every
     // search's language model, and a model's trie cannot look up a word
@@ -277,37 +298,36 @@ void PocketsphinxRecognizer::applyVocabulary() {
     // grown dictionary.
     ps_unset_search(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
     m_search.clear();
+    m_lmset = nullptr;
+    m_treeWords.clear();
     for (const auto &[word, phones] : additions)
         if (ps_add_word(m_ps, word.constData(), phones.constData(), FALSE) >= 0)
             m_added.insert(QString::fromUtf8(word));
 
     m_biased = false;
-    if (m_set)
-        ngram_model_free(std::exchange(m_set, nullptr));
-    if (m_setTerms)
-        ngram_model_free(std::exchange(m_setTerms, nullptr));
     if (!terms.isEmpty()) {
-        // Interpolating looks every word up in both models: a word the
-        // general model lacks scores nothing there and is no history to it;
-        // the terms' model has "<UNK>" for the rest. (No word is added to a
-        // loaded model: its trie cannot look up a word beyond its own.)
+        // The search's lexicon takes the words both models know, so it is
+        // built on the two interpolated; its own model set then holds the
+        // two side by side (one set to look every word up through, not a
+        // set inside a set). A word the general model lacks scores nothing
+        // there and is no history to it; the terms' model has "<UNK>" for
+        // the rest. (No word is added to a loaded model: its trie cannot
+        // look up a word beyond its own.)
         if (ngram_model_t *termModel = readTermModel(terms)) {
             ngram_model_t *models[2] = {m_general, termModel};
             char general[] = "general", termsName[] = "terms";
             char *names[2] = {general, termsName};
             const float32 weights[2] = {float32(1.0 - m_termWeight), float32(m_termWeight)};
-            ngram_model_t *set = ngram_model_set_init(m_config, models, names, weights, 2);
-            if (set) {
-                m_biased = useLanguageModel(set);
-                if (m_biased) {
-                    m_set = ngram_model_retain(set);
-                    // The set's vocabulary borrows this model's word strings;
-                    // a later swap of the terms must not free them.
-                    m_setTerms = ngram_model_retain(termModel);
+            if (ngram_model_t *both = ngram_model_set_init(m_config, models, names, weights, 2)) {
+                if (useLanguageModel(both) && flatten(both, termModel)) {
+                    m_biased = true;
+                    for (const QStringList &term : terms)
+                        for (const QString &word : term)
+                            m_treeWords.insert(word);
                 }
-                ngram_model_free(set); // the search holds it
+                ngram_model_free(both); // the search holds it while it needs it
             }
-            ngram_model_free(termModel); // the set holds it
+            ngram_model_free(termModel);
         }
         if (m_biased)
             return;
@@ -328,33 +348,65 @@ ngram_model_s *PocketsphinxRecognizer::readTermModel(const QList<QStringList> &t
                             ps_get_logmath(m_ps));
 }
 
+bool PocketsphinxRecognizer::flatten(ngram_model_s *both, ngram_model_s *termModel) {
+    // The search wrapped the interpolated pair in a set of its own; the
+    // general and the terms' model take the pair's place in it. The set
+    // keeps its word numbering (the dictionary's), each model its own.
+    ngram_model_t *set = ps_get_lm(m_ps, m_search.constData());
+    if (!set || ngram_model_set_count(set) != 1 || ngram_model_set_lookup(set, nullptr) != both)
+        return false;
+    QByteArray wrapper;
+    if (ngram_model_set_iter_t *it = ngram_model_set_iter(set)) {
+        const char *name = nullptr;
+        ngram_model_set_iter_model(it, &name);
+        wrapper = name ? QByteArray(name) : QByteArray();
+        ngram_model_set_iter_free(it);
+    }
+    if (wrapper.isEmpty() || wrapper == "general" || wrapper == "terms")
+        return false;
+    // The set takes over a reference to each model it is given.
+    ngram_model_set_add(set, ngram_model_retain(m_general), "general", 1.0f, TRUE);
+    ngram_model_set_add(set, ngram_model_retain(termModel), "terms", 1.0f, TRUE);
+    if (ngram_model_t *pair = ngram_model_set_remove(set, wrapper.constData(), TRUE))
+        ngram_model_free(pair);
+    m_lmset = set;
+    m_generalName = "general";
+    return interpolate();
+}
+
+bool PocketsphinxRecognizer::interpolate() {
+    const char *names[2] = {m_generalName.constData(), "terms"};
+    const float32 weights[2] = {float32(1.0 - m_termWeight), float32(m_termWeight)};
+    return ngram_model_set_interp(m_lmset, names, weights) != nullptr;
+}
+
 bool PocketsphinxRecognizer::swapTermModel(const QList<QStringList> &terms) {
     // Building a search costs hundreds of milliseconds (its lexicon tree
-    // spans the whole dictionary); when every word of the new terms is
-    // already in the interpolated model's vocabulary, the search and its
-    // word mapping stay as they are and only the terms' model is replaced.
-    if (!m_biased || !m_set || terms.isEmpty())
+    // spans the whole dictionary); when every word of the new terms is in
+    // the search's lexicon already (the general model's words and the
+    // terms it was built with), the search and its word mapping stay as
+    // they are and only the terms' model in its set is replaced.
+    if (!m_lmset || terms.isEmpty())
         return false;
-    const int32 unknown = ngram_unknown_wid(m_set);
+    const int32 unknown = ngram_unknown_wid(m_general);
     for (const QStringList &term : terms)
         for (const QString &word : term) {
-            const int32 wid = ngram_wid(m_set, word.toUtf8().constData());
+            if (m_treeWords.contains(word))
+                continue;
+            const int32 wid = ngram_wid(m_general, word.toUtf8().constData());
             if (wid == unknown || wid == NGRAM_INVALID_WID)
                 return false;
         }
     ngram_model_t *termModel = readTermModel(terms);
     if (!termModel)
         return false;
-    char termsName[] = "terms";
-    if (ngram_model_t *old = ngram_model_set_remove(m_set, termsName, TRUE))
+    if (ngram_model_t *old = ngram_model_set_remove(m_lmset, "terms", TRUE))
         ngram_model_free(old);
     // The set keeps the word numbering it has (the search maps its words
     // through it) and takes over the new model.
-    ngram_model_set_add(m_set, termModel, termsName, float32(m_termWeight), TRUE);
-    const char *names[2] = {"general", "terms"};
-    const float32 weights[2] = {float32(1.0 - m_termWeight), float32(m_termWeight)};
-    ngram_model_set_interp(m_set, names, weights);
-    return true;
+    ngram_model_set_add(m_lmset, termModel, "terms", float32(m_termWeight), TRUE);
+    m_biased = interpolate();
+    return m_biased;
 }
 
 bool PocketsphinxRecognizer::useLanguageModel(ngram_model_s *model) {
@@ -366,10 +418,28 @@ bool PocketsphinxRecognizer::useLanguageModel(ngram_model_s *model) {
         ps_unset_search(m_ps, next.constData());
         return false;
     }
-    if (!m_search.isEmpty())
-        ps_unset_search(m_ps, m_search.constData());
+    ps_unset_search(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
     m_search = next;
+    adoptModelSet();
     return true;
+}
+
+void PocketsphinxRecognizer::adoptModelSet() {
+    // The search scores through a set of its own around the model it was
+    // given; terms are interpolated inside that set.
+    m_lmset = ps_get_lm(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
+    m_generalName.clear();
+    if (!m_lmset)
+        return;
+    if (ngram_model_set_iter_t *it = ngram_model_set_iter(m_lmset)) {
+        const char *name = nullptr;
+        ngram_model_set_iter_model(it, &name);
+        if (name)
+            m_generalName = name;
+        ngram_model_set_iter_free(it);
+    }
+    if (m_generalName.isEmpty() || ngram_model_set_lookup(m_lmset, m_generalName.constData()) != m_general)
+        m_lmset = nullptr; // not a set around the general model: no terms go into it
 }
 
 void PocketsphinxRecognizer::beginUtterance() {

@@ -27,10 +27,12 @@ namespace doduvadiv {
 // spelled out letter by letter, other words (names, product words) as
 // espeak-ng says them, letter by letter when it cannot; all of them are
 // reported in their written form. A new list applies from the next
-// utterance, or at once while nobody speaks. A list whose words the biased
-// model already knows only replaces the terms' model (milliseconds); new
-// words rebuild the search (hundreds of milliseconds), on the thread that
-// feeds the audio (the capture queues meanwhile).
+// utterance, or at once while nobody speaks. A list whose words the search
+// already knows (the general model's, and the terms it was built with) only
+// replaces the terms' model in the search's model set (milliseconds), and an
+// empty list leaves it out; words new to the dictionary rebuild the search
+// (hundreds of milliseconds: its lexicon spans the whole dictionary), on the
+// thread that feeds the recogniser (the capture queues meanwhile).
 //
 // Final results that have the shape of a question end in "?"
 // (QuestionShape): the recogniser writes no punctuation of its own.
@@ -45,10 +47,8 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
         QString acoustic;
         QString languageModel;
         QString dictionary;
-        // Extra decoder options as name, value, name, value… (benchmarks
-        // compare search settings with them). The product passes none: it
-        // searches as widely as pocketsphinx's defaults, since narrower
-        // searches lose words on real read speech.
+        // Decoder options as name, value, name, value… over the product's
+        // (searchOptions); benchmarks compare search settings with them.
         QStringList options{};
         // The terms' share of the language model; benchmarks compare others.
         double termWeight = termModelWeight;
@@ -56,6 +56,9 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     // pocketsphinx's own search settings, stated outright: what the product's
     // settings must be at least as accurate as.
     static QStringList defaultSearchOptions();
+    // The product's search settings: where they differ from pocketsphinx's,
+    // chosen in bench/transcribe for the same words heard at less work.
+    static QStringList searchOptions();
 
     // Throws Error when the model cannot be loaded.
     explicit PocketsphinxRecognizer(const Model &model);
@@ -87,6 +90,9 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     bool useLanguageModel(ngram_model_s *model);
     ngram_model_s *readTermModel(const QList<QStringList> &terms);
     bool swapTermModel(const QList<QStringList> &terms);
+    bool flatten(ngram_model_s *both, ngram_model_s *termModel);
+    bool interpolate();
+    void adoptModelSet();
     QString hypothesis() const;
 
     ps_decoder_s *m_ps = nullptr;
@@ -103,8 +109,9 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     QSet<QString> m_added;                 // words this decoder's dictionary gained
     QHash<QString, QString> m_spoken;      // espeak-ng's phones of a word (empty: it had none)
     ngram_model_s *m_general = nullptr;    // the general model, shared by every search
-    ngram_model_s *m_set = nullptr;        // the interpolated model of the search in use, while biased
-    ngram_model_s *m_setTerms = nullptr;   // the terms' model m_set was built with: its words name the set's
+    ngram_model_s *m_lmset = nullptr;      // the search's own model set: the general model, and the terms' while biased
+    QByteArray m_generalName;              // the general model's name in it
+    QSet<QString> m_treeWords;             // term words the search's lexicon was built with
     QByteArray m_search;                   // the search in use; empty while pocketsphinx's own
     QList<QStringList> m_terms;            // the terms its language model was built from
     double m_termWeight = termModelWeight;

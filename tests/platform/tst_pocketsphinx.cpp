@@ -162,7 +162,7 @@ class TestPocketsphinx : public QObject {
             }
             return 1.0 - double(errors) / words;
         };
-        const double product = wordsRightWith({}); // the product passes no options
+        const double product = wordsRightWith({}); // the product's own settings
         const double defaults = wordsRightWith(PocketsphinxRecognizer::defaultSearchOptions());
         QVERIFY2(product >= defaults,
                  qPrintable(QStringLiteral("word accuracy %1, pocketsphinx's defaults %2").arg(product).arg(defaults)));
@@ -314,9 +314,9 @@ class TestPocketsphinx : public QObject {
         QVERIFY2(heard.endsWith('?'), qPrintable(heard));
     }
 
-    // A new list of words the biased model already knows replaces the terms'
-    // model in place: the next utterance hears the new terms, and terms
-    // dropped from the list get no help any more.
+    // A new list of words the search already knows replaces the terms' model
+    // in place: the next utterance hears the new terms, and terms dropped
+    // from the list, or the whole list, get no help any more.
     void changedTermsShapeTheNextUtterance() {
         if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty())
             QSKIP("Festival is not installed (scripts/install-deps installs it)");
@@ -348,6 +348,10 @@ class TestPocketsphinx : public QObject {
         QVERIFY(r.isBiased());
         const QString dropped = hear();
         QVERIFY2(!dropped.contains("grafana", Qt::CaseInsensitive), qPrintable(dropped));
+        r.setContextualStrings({}); // the general model alone: a word of no term gets no help
+        QVERIFY(!r.isBiased());
+        const QString cleared = hear();
+        QVERIFY2(!cleared.contains("grafana", Qt::CaseInsensitive), qPrintable(cleared));
         r.setContextualStrings({"rollback plan", "Grafana"});
         const QString back = hear();
         QVERIFY2(back.contains("Grafana"), qPrintable(back));
