@@ -35,6 +35,15 @@ QString page(const QString &title) {
                           "<input type=\"checkbox\" id=\"a\"></body></html>")
         .arg(title);
 }
+ArchiveItem canvas(const QString &title, const QString &html) {
+    ArchiveItem c;
+    c.id = JSON::newUUID();
+    c.title = title;
+    c.kind = ArchiveItem::Kind::Canvas;
+    c.createdAt = start;
+    c.html = html;
+    return c;
+}
 
 struct Fixture {
     AppModelRig rig;
@@ -182,12 +191,7 @@ private Q_SLOTS:
     // A posted page is stored cleaned, once: an equal post writes nothing.
     void saveCanvasState() {
         artifacts::Fixture f;
-        ArchiveItem canvas;
-        canvas.id = JSON::newUUID();
-        canvas.title = QStringLiteral("List");
-        canvas.kind = ArchiveItem::Kind::Canvas;
-        canvas.createdAt = artifacts::start;
-        canvas.html = artifacts::page("List");
+        const ArchiveItem canvas = artifacts::canvas("List", artifacts::page("List"));
         f.items().saveArchive({canvas});
         QSignalSpy changed(f.model->data(), &WorkspaceData::artifactChanged);
         const QString ticked = QString(*canvas.html).replace("id=\"a\"", "id=\"a\" checked");
@@ -207,13 +211,9 @@ private Q_SLOTS:
     // The page is large so that its write is still running when asked for.
     void canvasSavesReachTheFile() {
         artifacts::Fixture f;
-        ArchiveItem canvas;
-        canvas.id = JSON::newUUID();
-        canvas.title = QStringLiteral("Board");
-        canvas.kind = ArchiveItem::Kind::Canvas;
-        canvas.createdAt = artifacts::start;
-        canvas.html = artifacts::page("Board").replace(
-            "</body>", QStringLiteral("<p>Follow up on the pricing numbers</p>\n").repeated(20'000) + "</body>");
+        const ArchiveItem canvas = artifacts::canvas(
+            "Board", artifacts::page("Board").replace(
+                         "</body>", QStringLiteral("<p>Follow up on the pricing numbers</p>\n").repeated(20'000) + "</body>"));
         f.items().saveArchive({canvas});
         const QString file = f.rig.env.path("archive.json");
         // Read as it is on disk: the store's own load would wait for its writes.
