@@ -96,22 +96,31 @@ void selectToPaint(AppModel &model, MainNavigation &nav) {
     view.show();
     settle();
     view.grab();
-    std::vector<double> documents, canvases;
+    // Wall time and the main thread's own CPU (a loaded machine stretches the first).
+    std::vector<double> documents, canvases, documentsCPU, canvasesCPU;
     const auto &archive = model.data()->archive();
     for (int round = 0; round < 4; ++round)
         for (size_t i = 0; i < archive.size(); i += archive[i].kind == ArchiveItem::Kind::Canvas ? 1 : 17) {
             const QString id = archive[i].id;
+            const double cpu = threadCpuMs();
             const double ms = timed([&] {
                 view.setSelection(id);
                 settle();
                 view.repaint();
             });
-            (archive[i].kind == ArchiveItem::Kind::Canvas ? canvases : documents).push_back(ms);
+            const bool canvas = archive[i].kind == ArchiveItem::Kind::Canvas;
+            (canvas ? canvases : documents).push_back(ms);
+            (canvas ? canvasesCPU : documentsCPU).push_back(threadCpuMs() - cpu);
         }
     const Figures d = figures(documents), c = figures(canvases);
+    const Figures dc = figures(documentsCPU), cc = figures(canvasesCPU);
     print("document or presentation", d);
     print("2 MB canvas", c);
-    verdict(d.p95 < 100 && c.p95 < 100, "p95 < 100 ms");
+    print("document or presentation, main-thread CPU", dc);
+    print("2 MB canvas, main-thread CPU", cc);
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
+    verdict(d.p95 < 100 && c.p95 < 100, "p95 < 100 ms (wall)");
+    verdict(dc.p95 < 100 && cc.p95 < 100, "p95 < 100 ms (main-thread CPU)");
 }
 
 void canvasSaves(AppModel &model, MainNavigation &nav) {
@@ -129,7 +138,8 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
     });
     std::printf("  first showing, source sought on the pool: %.2f ms\n", search);
     // The longest gap between two turns of the event loop while the saves come and go.
-    double longest = 0;
+    // On the wall clock and in the main thread's own CPU time.
+    double longest = 0, longestCPU = 0, lastCPU = threadCpuMs();
     QElapsedTimer gap;
     gap.start();
     QTimer watch;
@@ -137,19 +147,25 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
         gap.restart();
+        const double cpu = threadCpuMs();
+        longestCPU = std::max(longestCPU, cpu - lastCPU);
+        lastCPU = cpu;
     });
-    QString last;
+    // The pages are made first: making them is the page's work, not ours.
+    std::vector<QString> pages;
+    for (int i = 0; i < 30; ++i)
+        pages.push_back(QString(*canvas.html).replace(QStringLiteral("item %1<").arg(i), QStringLiteral("item %1 done<").arg(i)));
     int sent = 0;
     QTimer post;
     post.setInterval(33);
     QObject::connect(&post, &QTimer::timeout, [&] {
-        last = *canvas.html;
-        last.replace(QStringLiteral("item %1<").arg(sent), QStringLiteral("item %1 done<").arg(sent));
-        const double ms = timed([&] { page->receive(last); });
+        const double ms = timed([&] { page->receive(pages[size_t(sent)]); });
         longest = std::max(longest, ms);
         if (++sent == 30)
             post.stop();
     });
+    gap.restart();
+    lastCPU = threadCpuMs();
     watch.start();
     post.start();
     QElapsedTimer all;
@@ -166,9 +182,12 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
                     ? "last state"
                     : "not the last state",
                 stored.size(), stored.empty() ? "-" : qPrintable(stored.front().title));
-    std::printf("  longest main-thread stall %.2f ms; archive.json holds the last state: %s\n", longest,
-                lastKept ? "yes" : "NO");
-    verdict(longest < 16 && lastKept, "stall < 16 ms, file = last state");
+    std::printf("  longest main-thread stall %.2f ms wall, %.2f ms of main-thread CPU; archive.json holds the last "
+                "state: %s\n",
+                longest, longestCPU, lastKept ? "yes" : "NO");
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
+    verdict(longest < 16 && lastKept, "stall < 16 ms (wall), file = last state");
+    verdict(longestCPU < 16 && lastKept, "stall < 16 ms (main-thread CPU), file = last state");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The Ask screen on a real app model, offscreen, main thread, milliseconds:
 //  (a) A 40 KB reply streamed in 2,000 events into a 100-line chat: the
 //      main-thread cost of each event (the conversation's row updated, laid
-//      out and painted) beside a bare MarkdownView given the same texts.
+//      out and painted) beside a MarkdownView of the answer's width given the
+//      same texts in a viewport of the conversation's height.
 //      Goal: at most 1.3 × the MarkdownView + 1 ms, and p99 < 16 ms.
 //  (b) The start page with 50 filed chats and 500 artifacts: built, laid
 //      out and drawn once. Goal: < 100 ms.
@@ -30,6 +31,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -97,30 +100,46 @@ void streaming(AppModel &model, MainNavigation &nav) {
     for (int e = 1; e <= events; ++e)
         texts.push_back(reply.left(int(qint64(reply.size()) * e / events)));
 
+    // The conversation is painted, not the whole window: the composer and the
+    // rest of the screen do not change while an answer streams in.
     std::vector<double> screen;
     for (const QString &t : texts)
         screen.push_back(timed([&] {
             chat->setChatText(t, answer.id);
             settle();
-            view.repaint();
+            view.conversation()->repaint();
         }));
     chat->setChatting(false);
 
-    // The same texts into a bare MarkdownView of the answer's width.
-    MarkdownView bare;
-    bare.resize(760 - 64 - 40, 600);
-    bare.show();
+    // The same texts into a MarkdownView of the answer's width, alone in a
+    // viewport the conversation's height kept at its end, as the conversation
+    // shows its answer: the update, its layout at that width and a paint of
+    // what is in view. (A bare top-level view would grow its window to the
+    // whole reply and paint all of it on every event.)
+    const int viewportHeight = view.conversation()->viewport()->height();
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *bare = new MarkdownView;
+    bare->setScale(1.0);
+    bare->setSoftBreaks(true);
+    area.setWidget(bare);
+    area.resize(760 - 64 - 40, viewportHeight);
+    area.show();
     settle();
     std::vector<double> alone;
     for (const QString &t : texts)
         alone.push_back(timed([&] {
-            bare.setMarkdown(t);
+            bare->setMarkdown(t);
             settle();
-            bare.repaint();
+            area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+            area.repaint();
         }));
     const Figures s = figures(screen), a = figures(alone);
     print("conversation: chunk applied, laid out, painted", s);
-    print("MarkdownView alone", a);
+    print("MarkdownView alone, same width and viewport", a);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(s.p50 <= 1.3 * a.p50 + 1 && s.p99 < 16, "<= 1.3 x MarkdownView + 1 ms, p99 < 16 ms");
     chat->setChat({});
@@ -237,7 +256,9 @@ void attachments(AppModel &model, MainNavigation &nav, const QString &folder) {
         lastCPU = cpu;
     });
     clock.start();
+    const double importStartCPU = threadCpuMs();
     const double import = timed([&] { view.addFiles(files); });
+    const double importCPU = threadCpuMs() - importStartCPU;
     last = double(clock.nsecsElapsed()) / 1e6;
     lastCPU = threadCpuMs();
     tick.start();
@@ -249,12 +270,14 @@ void attachments(AppModel &model, MainNavigation &nav, const QString &folder) {
     int ready = 0;
     for (const ChatAttachment &a : model.askChat()->chatDraft())
         ready += a.status == ChatAttachment::Status::Ready;
-    std::printf("  copied into the draft on the main thread: %.2f ms\n", import);
+    std::printf("  added to the draft on the main thread: %.2f ms wall, %.2f ms of main-thread CPU\n", import,
+                importCPU);
     std::printf("  read in %.1f s, %d of %zu ready; longest gap between event-loop turns %.2f ms wall, "
                 "%.2f ms of main-thread CPU\n",
                 double(waited.elapsed()) / 1000, ready, model.askChat()->chatDraft().size(), longest, longestCPU);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
-    verdict(longestCPU < 16, "stall < 16 ms (main-thread CPU)");
+    // Adding the files holds the main thread too.
+    verdict(std::max(importCPU, longestCPU) < 16, "stall < 16 ms (main-thread CPU, adding included)");
 }
 
 } // namespace

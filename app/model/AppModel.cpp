@@ -938,6 +938,7 @@ void AppModel::retire() {
     m_inbox->stopTeamUpdates();
     // Writes already asked for land before another model reads the folder.
     m_data->taskStore().waitForWrites();
+    m_data->archiveStore().waitForWrites();
     m_glossary->waitForWrites();
     m_insights->waitForWrites();
     for (QPointer<QTimer> *timer : {&m_minuteTimer, &m_watchdog})
@@ -959,6 +960,7 @@ void AppModel::retire() {
 void AppModel::saveBeforeQuit() {
     m_followUps->waitForEdits();
     m_data->taskStore().waitForWrites();
+    m_data->archiveStore().waitForWrites();
     m_glossary->waitForWrites();
     m_insights->waitForWrites();
     if (!m_live->isActive())

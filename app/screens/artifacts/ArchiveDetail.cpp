@@ -216,7 +216,7 @@ ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *pare
     m_stack->addWidget(m_canvasWidget);
 
     connect(m_search, &QFutureWatcherBase::finished, this, [this] {
-        const SourceKey wanted = keyFor(m_item);
+        const SourceKey wanted = currentKey();
         if (!m_pending || wanted != m_sourceKey)
             return;
         m_pending = false;
@@ -236,15 +236,30 @@ ArchiveDetail::~ArchiveDetail() {
     m_search->disconnect(this);
 }
 
-ArchiveDetail::SourceKey ArchiveDetail::keyFor(const ArchiveItem &item) const {
+ArchiveDetail::SourceKey ArchiveDetail::currentKey() const {
     const quint64 revision = m_model ? m_model->meetings()->revision() : 0;
-    return {item.id, qHash(ArchiveRules::sourceText(item)) ^ qHash(item.meetingIDs.value(0)), revision};
+    return {m_item.id, m_textHash, revision};
 }
+
+namespace {
+// What the source is sought in, hashed part by part: a canvas is megabytes,
+// and joining its parts first would copy them all on every change.
+size_t sourceTextHash(const ArchiveItem &item) {
+    return qHashMulti(0, item.request, item.markdown, item.html.value_or(QString()), item.meetingIDs.value(0));
+}
+
+// The same strings still shared with the shown copy: nothing was edited.
+bool sameSourceText(const ArchiveItem &a, const ArchiveItem &b) {
+    return a.request.isSharedWith(b.request) && a.markdown.isSharedWith(b.markdown) &&
+           a.html.has_value() == b.html.has_value() && (!a.html || a.html->isSharedWith(*b.html)) &&
+           a.meetingIDs.value(0) == b.meetingIDs.value(0);
+}
+} // namespace
 
 void ArchiveDetail::findSource() {
     if (!m_model)
         return;
-    const SourceKey key = keyFor(m_item);
+    const SourceKey key = currentKey();
     if (key == m_sourceKey)
         return;
     m_sourceKey = key;
@@ -267,6 +282,8 @@ void ArchiveDetail::findSource() {
 
 void ArchiveDetail::setItem(const ArchiveItem &item) {
     const bool another = !m_hasItem || item.id != m_item.id;
+    if (!m_hasItem || !sameSourceText(item, m_item))
+        m_textHash = sourceTextHash(item);
     m_item = item;
     m_hasItem = true;
     if (another && m_renamePrompt)

@@ -95,7 +95,7 @@ private:
         quint64 revision = 0;
         bool operator==(const SourceKey &) const = default;
     };
-    SourceKey keyFor(const ArchiveItem &item) const;
+    SourceKey currentKey() const;
     void findSource();
     void redraw();
     void fillMeta();
@@ -111,6 +111,7 @@ private:
 
     // The source meeting found for the key.
     SourceKey m_sourceKey;
+    size_t m_textHash = 0; // of the shown artifact's text
     std::optional<QString> m_source;
     bool m_pending = false;
     QFutureWatcher<std::optional<QString>> *m_search;

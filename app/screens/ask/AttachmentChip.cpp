@@ -6,33 +6,37 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
+#include <QCache>
 #include <QEvent>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace doduvadiv::app {
 
 namespace {
-// A thumbnail is never worth decoding a huge picture on the main thread.
+// A thumbnail is never worth decoding a huge picture.
 constexpr qint64 maxThumbnailSourcePixels = 40'000'000;
 
-QPixmap thumbnail(const QString &path, qreal dpr) {
+// The picture filling a square `side` pixels wide, clipped to a rounded
+// rectangle; null when it cannot be read. Any thread.
+QImage thumbnailImage(const QString &path, int side, qreal dpr) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > maxThumbnailSourcePixels)
         return {};
-    const int side = qRound(AttachmentChip::thumbnailSize * dpr);
     reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
     const QImage image = reader.read();
     if (image.isNull())
         return {};
-    // Fill the square, clipped to a rounded rectangle.
-    QPixmap out(side, side);
+    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
@@ -41,8 +45,22 @@ QPixmap thumbnail(const QString &path, qreal dpr) {
     p.setClipPath(clip);
     p.drawImage(QPointF((side - image.width()) / 2.0, (side - image.height()) / 2.0), image);
     p.end();
-    out.setDevicePixelRatio(dpr);
     return out;
+}
+
+// Thumbnails already made, by file, size and change time: chips of the same
+// file (the composer's, the sent question's) decode it once.
+struct ThumbnailKey {
+    QString path;
+    int side;
+    qint64 changed;
+    bool operator==(const ThumbnailKey &) const = default;
+};
+size_t qHash(const ThumbnailKey &key, size_t seed = 0) { return qHashMulti(seed, key.path, key.side, key.changed); }
+
+QCache<ThumbnailKey, QImage> &madeThumbnails() {
+    static QCache<ThumbnailKey, QImage> cache(64);
+    return cache;
 }
 } // namespace
 
@@ -90,20 +108,16 @@ bool AttachmentChip::failedMark() const { return !m_warning->isHidden(); }
 QString AttachmentChip::failedTooltip() const { return m_warning->toolTip(); }
 
 void AttachmentChip::refresh() {
+    ++m_thumbnailRequest;
     const QPalette &pal = palette();
     const qreal dpr = devicePixelRatioF();
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, pal);
     m_thumbnail = false;
     m_symbol = AskRules::kindSymbol(m_file.kind);
+    m_icon->setPixmap(Symbols::pixmap(m_symbol, 14, secondary, dpr));
     if (m_file.kind == ChatAttachment::Kind::Image && m_file.status == ChatAttachment::Status::Ready)
         if (const std::optional<QString> local = m_file.localFile(m_root))
-            if (const QPixmap picture = thumbnail(*local, dpr); !picture.isNull()) {
-                m_icon->setPixmap(picture);
-                m_thumbnail = true;
-                m_symbol.clear();
-            }
-    if (!m_thumbnail)
-        m_icon->setPixmap(Symbols::pixmap(m_symbol, 14, secondary, dpr));
+            showThumbnail(*local);
 
     m_name->setText(m_name->fontMetrics().elidedText(m_file.name, Qt::ElideMiddle, maxNameWidth));
     m_name->setMaximumWidth(maxNameWidth);
@@ -126,6 +140,37 @@ void AttachmentChip::refresh() {
     setToolTip(AskRules::chipTooltip(m_file));
     adjustSize();
     updateGeometry();
+}
+
+void AttachmentChip::showThumbnail(const QString &path) {
+    const qreal dpr = devicePixelRatioF();
+    const ThumbnailKey key{path, qRound(thumbnailSize * dpr), QFileInfo(path).lastModified().toMSecsSinceEpoch()};
+    auto show = [this, dpr](const QImage &image) {
+        QPixmap picture = QPixmap::fromImage(image);
+        picture.setDevicePixelRatio(dpr);
+        m_icon->setPixmap(picture);
+        m_thumbnail = true;
+        m_symbol.clear();
+    };
+    if (const QImage *made = madeThumbnails().object(key)) {
+        show(*made);
+        return;
+    }
+    // Decoding a photo takes longer than a frame: the kind's symbol shows
+    // until the picture is ready, made on the pool.
+    const quint64 asked = ++m_thumbnailRequest;
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key, asked, show] {
+        watcher->deleteLater();
+        const QImage image = watcher->result();
+        if (image.isNull())
+            return;
+        madeThumbnails().insert(key, new QImage(image));
+        // A later file or status has taken the chip meanwhile.
+        if (asked == m_thumbnailRequest)
+            show(image);
+    });
+    watcher->setFuture(QtConcurrent::run([key, dpr] { return thumbnailImage(key.path, key.side, dpr); }));
 }
 
 void AttachmentChip::paintEvent(QPaintEvent *) {

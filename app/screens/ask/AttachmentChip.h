@@ -15,7 +15,8 @@ class BusyIndicator;
 // One attached file as a capsule: kind symbol or thumbnail, the name cut in
 // its middle, "Reading…"/"Transcribing…" while it is read, a warning with the
 // error when reading failed, and a remove button when the owner gives an
-// action. Files are opened only inside `root` (the data folder). Main thread.
+// action. Files are opened only inside `root` (the data folder); a picture's
+// thumbnail is made on the pool, the kind's symbol showing until then. Main thread.
 class AttachmentChip : public QWidget {
     Q_OBJECT
 public:
@@ -42,10 +43,12 @@ protected:
 
 private:
     void refresh();
+    void showThumbnail(const QString &path);
 
     QString m_root;
     ChatAttachment m_file;
     bool m_thumbnail = false;
+    quint64 m_thumbnailRequest = 0; // the thumbnail still wanted
     QString m_symbol;
     QLabel *m_icon;
     QLabel *m_name;

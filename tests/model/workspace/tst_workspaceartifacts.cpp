@@ -8,6 +8,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +34,15 @@ QString page(const QString &title) {
     return QStringLiteral("<!doctype html><html><head><title>%1</title></head><body><h1>%1</h1>"
                           "<input type=\"checkbox\" id=\"a\"></body></html>")
         .arg(title);
+}
+ArchiveItem canvas(const QString &title, const QString &html) {
+    ArchiveItem c;
+    c.id = JSON::newUUID();
+    c.title = title;
+    c.kind = ArchiveItem::Kind::Canvas;
+    c.createdAt = start;
+    c.html = html;
+    return c;
 }
 
 struct Fixture {
@@ -180,12 +191,7 @@ private Q_SLOTS:
     // A posted page is stored cleaned, once: an equal post writes nothing.
     void saveCanvasState() {
         artifacts::Fixture f;
-        ArchiveItem canvas;
-        canvas.id = JSON::newUUID();
-        canvas.title = QStringLiteral("List");
-        canvas.kind = ArchiveItem::Kind::Canvas;
-        canvas.createdAt = artifacts::start;
-        canvas.html = artifacts::page("List");
+        const ArchiveItem canvas = artifacts::canvas("List", artifacts::page("List"));
         f.items().saveArchive({canvas});
         QSignalSpy changed(f.model->data(), &WorkspaceData::artifactChanged);
         const QString ticked = QString(*canvas.html).replace("id=\"a\"", "id=\"a\" checked");
@@ -197,6 +203,42 @@ private Q_SLOTS:
         f.items().saveCanvasState(JSON::newUUID(), ticked);
         QVERIFY(!QFile::exists(f.rig.env.path("archive.json")));
         QCOMPARE(changed.size(), 1);
+    }
+
+    // A page posting on every tick is written off the main thread, newest
+    // state last: a burst ends with the last page in the file, quitting waits
+    // for a write still under way, and a reload reads what was just saved.
+    // The page is large so that its write is still running when asked for.
+    void canvasSavesReachTheFile() {
+        artifacts::Fixture f;
+        const ArchiveItem canvas = artifacts::canvas(
+            "Board", artifacts::page("Board").replace(
+                         "</body>", QStringLiteral("<p>Follow up on the pricing numbers</p>\n").repeated(20'000) + "</body>"));
+        f.items().saveArchive({canvas});
+        const QString file = f.rig.env.path("archive.json");
+        // Read as it is on disk: the store's own load would wait for its writes.
+        auto onDisk = [&] {
+            const JSON::FileRead read = JSON::readFile(file);
+            const QJsonArray list = read.document.array();
+            return list.isEmpty() ? QString() : list.first().toObject().value("html").toString();
+        };
+        auto ticked = [&](int tick) {
+            return QString(*canvas.html).replace("<h1>Board</h1>", QStringLiteral("<h1>Board</h1><p>tick %1</p>").arg(tick));
+        };
+
+        for (int tick = 0; tick < 30; ++tick)
+            f.items().saveCanvasState(canvas.id, ticked(tick));
+        f.model->saveBeforeQuit();
+        QCOMPARE(onDisk(), Canvas::strip(ticked(29)));
+
+        f.items().saveCanvasState(canvas.id, ticked(30));
+        f.model->saveBeforeQuit();
+        QCOMPARE(onDisk(), Canvas::strip(ticked(30)));
+
+        f.items().saveCanvasState(canvas.id, ticked(31));
+        f.model->reloadFromDisk();
+        QCOMPARE(f.model->data()->archive().size(), size_t(1));
+        QCOMPARE(*f.model->data()->archive().front().html, Canvas::strip(ticked(31)));
     }
 
     // Renaming keeps the title exactly as typed; opening focuses the

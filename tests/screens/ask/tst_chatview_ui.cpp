@@ -257,7 +257,8 @@ private Q_SLOTS:
         QCOMPARE(chips.at(0)->statusText(), QString());
         QVERIFY(!chips.at(0)->failedMark());
         QCOMPARE(chips.at(0)->toolTip(), QStringLiteral("Launch on May 4.\n"));
-        QVERIFY(chips.at(1)->showsThumbnail());
+        // The thumbnail is made on the pool; the kind's symbol shows until then.
+        QTRY_VERIFY_WITH_TIMEOUT(chips.at(1)->showsThumbnail(), wait);
         QVERIFY(chips.at(2)->failedMark());
         QCOMPARE(chips.at(2)->failedTooltip(), QStringLiteral("This video has no audio track that can be read"));
         QCOMPARE(chips.at(2)->nameText(), QStringLiteral("silent clip.mp4"));
@@ -276,7 +277,7 @@ private Q_SLOTS:
         auto *user = qobject_cast<UserBubble *>(rowWidget(v, 0));
         QVERIFY(user);
         QCOMPARE(user->chips().size(), 2);
-        QVERIFY(user->chips().at(1)->showsThumbnail());
+        QTRY_VERIFY_WITH_TIMEOUT(user->chips().at(1)->showsThumbnail(), wait);
         QVERIFY(!user->chips().at(1)->removeButton());
         test::saveShot(&v, "ask-sent-with-files");
     }
