@@ -5,9 +5,12 @@
 // main thread's cost per segment (from the end of its wait to the start of
 // the next) beside handle() of one final call update in the same run (goal:
 // at most 1.2x).
-#include "instant_runner.h"
+#include "parts.h"
+
+#include "../instant_runner.h"
+#include "../started.h"
+#include "../timing.h"
 #include "model/AppModel.h"
-#include "started.h"
 #include "model/devmodes/Replays.h"
 #include "model/live/LiveMeeting.h"
 #include "base/AppPaths.h"
@@ -52,9 +55,7 @@ struct Pacing {
 
 } // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
+int runReplayPacing() {
     QTemporaryDir root;
     qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
@@ -122,13 +123,15 @@ int main(int argc, char **argv) {
     const double drift = pacing->lastResume - pacing->firstCall - schedule;
     const double costP50 = percentile(pacing->cost, 0.5);
     const double handleP50 = percentile(handle, 0.5);
-    std::printf("replay of %d segments at speed %.0f (a wait of %.0f ms each)\n", segments, speed,
-                gapSeconds / speed * 1000.0);
-    std::printf("lateness per segment: p50 %.2f ms, p99 %.2f ms\n", percentile(pacing->lateness, 0.5),
+    std::printf("dev modes (a), load %s: replay of %d segments at speed %.0f (a wait of %.0f ms each)\n",
+                qPrintable(bench::loadAverage()), segments, speed, gapSeconds / speed * 1000.0);
+    std::printf("  lateness per segment: p50 %.2f ms, p99 %.2f ms\n", percentile(pacing->lateness, 0.5),
                 percentile(pacing->lateness, 0.99));
-    std::printf("total drift against the schedule: %.0f ms over %.0f ms\n", drift, schedule);
-    std::printf("main-thread cost per segment: p50 %.3f ms, p99 %.3f ms\n", costP50, percentile(pacing->cost, 0.99));
-    std::printf("handle() of one final update: p50 %.3f ms, p99 %.3f ms\n", handleP50, percentile(handle, 0.99));
-    std::printf("segment / handle(): %.2fx (goal <= 1.2x)\n", handleP50 > 0 ? costP50 / handleP50 : 0.0);
-    return 0;
+    std::printf("  total drift against the schedule: %.0f ms over %.0f ms\n", drift, schedule);
+    std::printf("  main-thread cost per segment: p50 %.3f ms, p99 %.3f ms\n", costP50, percentile(pacing->cost, 0.99));
+    std::printf("  handle() of one final update: p50 %.3f ms, p99 %.3f ms\n", handleP50, percentile(handle, 0.99));
+    const double ratio = handleP50 > 0 ? costP50 / handleP50 : 0.0;
+    std::printf("  segment / handle(): %.2fx\n", ratio);
+    bench::verdict(handleP50 > 0 && ratio <= 1.2, "main-thread cost per segment <= 1.2x handle()");
+    return pacing->cost.empty() ? 1 : 0;
 }
