@@ -61,10 +61,11 @@ LiveStatus::LiveStatus(AppModel *model, MainNavigation *nav, QWidget *parent) : 
     row->addWidget(m_button);
     column->addLayout(row);
 
-    m_version = new QLabel(AppVersion::label(m_model && m_model->services().demo), this);
+    const bool demo = m_model && m_model->services().demo;
+    m_version = new QLabel(AppVersion::label(demo), this);
     m_version->setFont(Fonts::system(10));
     paintVersionLine();
-    m_version->setToolTip(AppVersion::isInstalledCopy() ? QString() : AppVersion::programDirectory());
+    m_version->setToolTip(AppVersion::outsideFolder(demo));
     column->addWidget(m_version);
 
     if (m_model) {

@@ -5,9 +5,12 @@
 #include "records/MeetingStore.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
+#include "telemetry/TelemetryRig.h"
 #include "WrittenFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +19,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
+#include <memory>
+#include <unistd.h>
 
 namespace doduvadiv::test {
 
@@ -62,6 +68,8 @@ struct ReplayRun {
     TestEnv env;
     ReplayModel model;
     QProcess app;
+    QString program = appProgram();
+    std::unique_ptr<ThreadedServer> analytics;
 
     ReplayRun() {
         QSettings settings(env.configHome() + "/Doduvadiv/Doduvadiv.conf", QSettings::IniFormat);
@@ -80,12 +88,65 @@ struct ReplayRun {
         }
     }
     QString write(const QString &name, const QByteArray &bytes) const { return writtenFile(env.tempDir(), name, bytes); }
+
+    // Runs the program from a prefix of its own, as installed there (its files
+    // hard links to the build's), whose bundle file sends product analytics
+    // to a loopback collector; the user shares usage statistics.
+    bool collectAnalytics() {
+        analytics = std::make_unique<ThreadedServer>();
+        const QString prefix = env.tempDir() + "/prefix";
+        const QString built = QFileInfo(appProgram()).absolutePath() + "/../libexec/doduvadiv";
+        auto place = [](const QString &from, const QString &to) {
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ||
+                   (QFile::copy(from, to) && QFile::setPermissions(to, QFile(from).permissions()));
+        };
+        if (!place(appProgram(), prefix + "/bin/doduvadiv"))
+            return false;
+        for (const QString &name : QDir(built).entryList(QDir::Files))
+            if (!place(built + "/" + name, prefix + "/libexec/doduvadiv/" + name))
+                return false;
+        QDir().mkpath(prefix + "/share/doduvadiv");
+        QSettings bundle(prefix + "/share/doduvadiv/bundle.ini", QSettings::IniFormat);
+        bundle.setValue("DoduvadivAnalyticsKey", "phc_project_token");
+        bundle.setValue("DoduvadivAnalyticsHost", analytics->url().toString());
+        bundle.sync();
+        QSettings settings(env.configHome() + "/Doduvadiv/Doduvadiv.conf", QSettings::IniFormat);
+        settings.setValue("shareUsageStats", true);
+        settings.setValue("analyticsInDevBuilds", true);
+        program = prefix + "/bin/doduvadiv";
+        return bundle.status() == QSettings::NoError;
+    }
+    // The properties of each collected event named `name`, in the order they came.
+    QList<QJsonObject> events(const QString &name) const {
+        QList<QJsonObject> found;
+        for (const ReceivedRequest &r : analytics->requests()) {
+            if (r.path != "/batch/")
+                continue;
+            for (const QJsonValue &e : bodyOf(r).value("batch").toArray())
+                if (e["event"].toString() == name)
+                    found << e["properties"].toObject();
+        }
+        return found;
+    }
+    // The collected failures of `area`.
+    QList<QJsonObject> errors(const QString &area) const {
+        QList<QJsonObject> found = events("app_error");
+        found.removeIf([&](const QJsonObject &p) { return p["area"].toString() != area; });
+        return found;
+    }
+    // Waits for `collected` to hold something: the client sends every 10 s.
+    static QJsonObject waitForFirst(const std::function<QList<QJsonObject>()> &collected) {
+        (void)QTest::qWaitFor([&] { return !collected().isEmpty(); }, 60000);
+        return collected().value(0);
+    }
+
     bool start(const QStringList &arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         app.setProcessEnvironment(environment);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(appProgram(), arguments);
+        app.start(program, arguments);
         return app.waitForStarted(10000);
     }
     QByteArray log() const {

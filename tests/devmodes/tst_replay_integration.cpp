@@ -23,11 +23,13 @@ class TestReplayIntegration : public QObject {
 private Q_SLOTS:
     void savedReplayIsStoredWithHintsAndRecap() {
         test::ReplayRun run;
+        QVERIFY(run.collectAnalytics());
         const QString file = run.write("standup.txt", standup);
         run.write("standup.pack.json", pack);
         QVERIFY(run.start({"--replay", file, "--speed", "8", "--save"}));
         QVERIFY2(run.waitFor("session stopped: Replay finished"), run.log().constData());
         QVERIFY2(run.waitFor("summary saved for "), run.log().constData());
+        QCOMPARE(run.waitForFirst([&] { return run.events("meeting_ended"); })["saved"], QJsonValue(true));
         QVERIFY(run.quit());
 
         const QByteArray log = run.log();
@@ -48,10 +50,16 @@ private Q_SLOTS:
         QVERIFY(run.model.spotted > 0);
     }
 
+    // A test run: its end says so where it leaves the program (the status
+    // line itself shows only in the panel and the tray menu).
     void unsavedReplayStoresNothing() {
         test::ReplayRun run;
+        QVERIFY(run.collectAnalytics());
         QVERIFY(run.start({"--replay", run.write("standup.txt", standup), "--speed", "8"}));
         QVERIFY2(run.waitFor("session stopped: Replay finished"), run.log().constData());
+        const QJsonObject ended = run.waitForFirst([&] { return run.events("meeting_ended"); });
+        QCOMPARE(ended["app"].toString(), QStringLiteral("replay"));
+        QCOMPARE(ended["saved"], QJsonValue(false));
         QVERIFY(run.quit());
         QVERIFY(run.stored().empty());
         QCOMPARE(run.model.recaps, 0);

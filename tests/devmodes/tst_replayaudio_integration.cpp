@@ -14,6 +14,13 @@ namespace tst_replayaudio_integration {
 // Festival's voice: espeak-ng's formant speech is heard too poorly after the
 // sound server's resampling to compare two hearings of it.
 const QString sentence = QStringLiteral("the project is on schedule and the project is on schedule");
+const QString firstHalf = QStringLiteral("the project is on schedule");
+
+// The spoken sentence as WAV bytes.
+QByteArray wavBytes(const QString &dir) {
+    QFile f(test::speakFestival(dir, "whole.wav", sentence));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 } // namespace tst_replayaudio_integration
 
 using namespace tst_replayaudio_integration;
@@ -62,15 +69,58 @@ private Q_SLOTS:
         QVERIFY2(test::wordsRight(fromCall, fromFile) >= 0.5, qPrintable(fromCall + " / " + fromFile));
     }
 
-    void textNamedWavFails() {
+    // What is no audio, or stops before its sound begins, ends in the failure
+    // path: the status in the log, the meeting left open, and the failure's
+    // kind (never its text) sent to product analytics.
+    void unreadableAudioFails_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("wavBytesKept");
+        QTest::newRow("text named .wav") << QByteArray("These are notes, not sound.\n") << 0;
+        QTest::newRow("cut inside its header") << QByteArray() << 24;
+    }
+    void unreadableAudioFails() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, wavBytesKept);
         test::ReplayRun run;
-        const QString fake = run.write("notes.wav", "These are notes, not sound.\n");
-        QVERIFY(run.start({"--replay-audio", fake, "--save"}));
-        QVERIFY2(run.waitFor("error: Transcription failed: "), run.log().constData());
+        QVERIFY(run.collectAnalytics());
+        QByteArray bytes = text;
+        if (wavBytesKept > 0) {
+            const QByteArray whole = wavBytes(run.env.tempDir());
+            QVERIFY(whole.size() > 1000);
+            bytes = whole.left(wavBytesKept);
+        }
+        QVERIFY(run.start({"--replay-audio", run.write("notes.wav", bytes), "--save"}));
+        QVERIFY2(run.waitFor("error: Transcription failed: Couldn't read the audio file notes.wav"),
+                 run.log().constData());
+        const QJsonObject error = run.waitForFirst([&] { return run.errors("file_transcription"); });
+        QCOMPARE(error["kind"].toString(), QStringLiteral("Error"));
+        QVERIFY(!QJsonDocument(error).toJson().contains("notes.wav"));
         QVERIFY(!run.logged("audio replay finished"));
+        QVERIFY(!run.logged("session stopped"));
         QVERIFY(run.quit());
         // Still open at the quit: nothing was heard, so nothing is kept.
         QVERIFY(run.stored().empty());
+        QCOMPARE(run.errors("file_transcription").size(), 1);
+    }
+
+    // A file that ends early is heard as far as it goes and kept like any
+    // other replay.
+    void audioCutShortKeepsWhatItHolds() {
+        test::ReplayRun run;
+        QVERIFY(run.collectAnalytics());
+        const QByteArray whole = wavBytes(run.env.tempDir());
+        QVERIFY(whole.size() > 1000);
+        QVERIFY(run.start({"--replay-audio", run.write("cut.wav", whole.left(whole.size() / 2)), "--save"}));
+        QVERIFY2(run.waitFor("audio replay finished"), run.log().constData());
+        QVERIFY2(run.waitFor("session stopped: Replay finished"), run.log().constData());
+        QCOMPARE(run.waitForFirst([&] { return run.events("meeting_ended"); })["saved"], QJsonValue(true));
+        QVERIFY(run.quit());
+        const std::vector<MeetingRecord> stored = run.stored();
+        QCOMPARE(stored.size(), size_t(1));
+        const QString heard = test::ReplayRun::text(stored.front());
+        QVERIFY2(test::wordsRight(heard, firstHalf) >= 0.5, qPrintable(heard));
+        QVERIFY(!run.logged("error: "));
+        QVERIFY(run.errors("file_transcription").isEmpty());
     }
 };
 

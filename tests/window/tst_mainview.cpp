@@ -3,6 +3,7 @@
 #include "window/MainView.h"
 #include "widgets/SidebarColors.h"
 #include "window/SidebarRow.h"
+#include "model/settings/AppVersion.h"
 
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
@@ -130,6 +131,27 @@ private Q_SLOTS:
         // The test binary does not run from an installed place.
         QVERIFY(status->versionLabel()->text().endsWith(QStringLiteral(" (development build)")));
         QCOMPARE(status->versionLabel()->toolTip(), QCoreApplication::applicationDirPath());
+    }
+
+    // A copy outside the install prefix names its folder in the version
+    // line's tooltip, except in demo mode, which shows neither that nor the suffix.
+    void versionLine_data() {
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("development build") << false;
+        QTest::newRow("demo mode") << true;
+    }
+    void versionLine() {
+        QFETCH(bool, demo);
+        test::TestEnv env;
+        AppServices services = test::recordedServices(std::make_shared<test::WindowRecorder>());
+        services.demo = demo;
+        AppModel model(AppPaths::dataFolder(std::nullopt), services);
+        QVERIFY(test::started(model));
+        MainNavigation nav;
+        MainView view(&model, &nav);
+        const QLabel *version = view.liveStatus()->versionLabel();
+        QCOMPARE(version->text(), "Doduvadiv " + AppVersion::shortVersion() + (demo ? "" : " (development build)"));
+        QCOMPARE(version->toolTip(), demo ? QString() : QCoreApplication::applicationDirPath());
     }
 
     void listenWithoutSetupOpensSetup() {

@@ -1,5 +1,7 @@
 #include "model/settings/AppVersion.h"
 
+#include "base/BundleInfo.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,19 +15,13 @@ QString AppVersion::shortVersion() {
 }
 
 bool AppVersion::isInstalledCopy(const QString &directory, const QString &home) {
-    const QString dir = QDir::cleanPath(directory);
-    const QString localPrefix = home.isEmpty() ? QString() : QDir::cleanPath(home) + QStringLiteral("/.local");
     // The desktop program lies in <prefix>/libexec/doduvadiv, "doduvadiv" in <prefix>/bin.
-    QString prefix;
-    if (dir.endsWith(QLatin1String("/libexec/doduvadiv")))
-        prefix = dir.chopped(int(qstrlen("/libexec/doduvadiv")));
-    else if (dir.endsWith(QLatin1String("/bin")))
-        prefix = dir.chopped(int(qstrlen("/bin")));
-    else
+    const std::optional<QString> prefix = BundleInfo::installPrefix(directory);
+    if (!prefix)
         return false;
-    if (!localPrefix.isEmpty() && prefix == localPrefix)
+    if (!home.isEmpty() && *prefix == QDir::cleanPath(home) + QStringLiteral("/.local"))
         return true;
-    return QFileInfo::exists(prefix + QStringLiteral("/share/applications/doduvadiv.desktop"));
+    return QFileInfo::exists(*prefix + QStringLiteral("/share/applications/doduvadiv.desktop"));
 }
 
 QString AppVersion::programDirectory() { return QCoreApplication::applicationDirPath(); }
@@ -41,6 +37,12 @@ QString AppVersion::label(bool installed, bool demo) {
     if (!installed && !demo)
         text += QStringLiteral(" (development build)");
     return text;
+}
+
+QString AppVersion::outsideFolder(bool demo) { return outsideFolder(isInstalledCopy(), demo, programDirectory()); }
+
+QString AppVersion::outsideFolder(bool installed, bool demo, const QString &programDirectory) {
+    return installed || demo ? QString() : programDirectory;
 }
 
 } // namespace doduvadiv

@@ -20,6 +20,11 @@ public:
     // installed, unless it runs in demo mode.
     static QString label(bool demo = false);
     static QString label(bool installed, bool demo);
+    // The folder of a copy that runs from outside an install prefix, which the
+    // version line's tooltip and the About tab name; empty for the installed
+    // copy and in demo mode.
+    static QString outsideFolder(bool demo);
+    static QString outsideFolder(bool installed, bool demo, const QString &programDirectory);
     // The folder the running program lives in.
     static QString programDirectory();
 };

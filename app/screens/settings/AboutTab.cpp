@@ -100,9 +100,8 @@ AboutTab::AboutTab(AppModel &model, QWidget *parent, bool admin) : SettingsForm(
 }
 
 QString AboutTab::copyWarning(bool installed, bool demo, const QString &programDirectory) {
-    if (installed || demo)
-        return {};
-    return notInstalled + programDirectory;
+    const QString folder = AppVersion::outsideFolder(installed, demo, programDirectory);
+    return folder.isEmpty() ? QString() : notInstalled + folder;
 }
 
 } // namespace doduvadiv::app

@@ -64,22 +64,27 @@ private Q_SLOTS:
         QVERIFY(!AppVersion::isInstalledCopy(build + "/libexec/doduvadiv", home));
     }
 
-    // Demo mode shows the plain label whatever the copy.
+    // Demo mode shows the plain label whatever the copy, and never names the
+    // folder of a copy outside the install prefix.
     void labelRule_data() {
         QTest::addColumn<bool>("installed");
         QTest::addColumn<bool>("demo");
         QTest::addColumn<bool>("suffix");
-        QTest::newRow("installed") << true << false << false;
-        QTest::newRow("development build") << false << false << true;
-        QTest::newRow("demo, not installed") << false << true << false;
-        QTest::newRow("demo, installed") << true << true << false;
+        QTest::addColumn<bool>("namesFolder");
+        QTest::newRow("installed") << true << false << false << false;
+        QTest::newRow("development build") << false << false << true << true;
+        QTest::newRow("demo, not installed") << false << true << false << false;
+        QTest::newRow("demo, installed") << true << true << false << false;
     }
     void labelRule() {
         QFETCH(bool, installed);
         QFETCH(bool, demo);
         QFETCH(bool, suffix);
+        QFETCH(bool, namesFolder);
         QCOMPARE(AppVersion::label(installed, demo),
                  "Doduvadiv " + AppVersion::shortVersion() + (suffix ? " (development build)" : ""));
+        const QString folder = QStringLiteral("/home/a/src/doduvadiv/build/libexec/doduvadiv");
+        QCOMPARE(AppVersion::outsideFolder(installed, demo, folder), namesFolder ? folder : QString());
     }
 
     void labelAndFeedbackSubject() {

@@ -3,11 +3,15 @@
 // Printed: each segment's lateness against the wait it asked for (p50, p99),
 // the total drift of the last segment against the file's schedule, and the
 // main thread's cost per segment (from the end of its wait to the start of
-// the next) beside handle() of one final call update in the same run (goal:
-// at most 1.2x).
-#include "instant_runner.h"
+// the next) beside handle() of one final call update in the same run, called
+// after an idle wait as long as a segment's (goal: at most 1.2x); handle()
+// back to back is printed too.
+#include "parts.h"
+
+#include "../instant_runner.h"
+#include "../started.h"
+#include "../timing.h"
 #include "model/AppModel.h"
-#include "started.h"
 #include "model/devmodes/Replays.h"
 #include "model/live/LiveMeeting.h"
 #include "base/AppPaths.h"
@@ -15,8 +19,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,9 +58,7 @@ struct Pacing {
 
 } // namespace
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
+int runReplayPacing() {
     QTemporaryDir root;
     qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
@@ -104,17 +108,31 @@ int main(int argc, char **argv) {
     while (model.live()->isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    // handle() of one final update, on a meeting of the same length.
+    // handle() of one final update, on a meeting of the same length: back to
+    // back, and each after an idle wait as long as a segment's, whose caches
+    // and scheduling the segments meet (the ratio compares these).
     model.live()->begin(QStringLiteral("replay"), false, false);
-    std::vector<double> handle;
-    for (int i = 0; i < segments; ++i) {
-        QCoreApplication::processEvents();
-        QElapsedTimer t;
-        t.start();
-        model.live()->handle(LiveTranscriber::Update::makeFinal(
-            QStringLiteral("we should move the release to friday, line %1").arg(i)));
-        handle.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
+    const auto segmentWait = milliseconds(qint64(gapSeconds / speed * 1000.0));
+    auto handleTimes = [&](bool idleFirst) {
+        std::vector<double> times;
+        for (int i = 0; i < segments; ++i) {
+            if (idleFirst) {
+                QEventLoop idle;
+                QTimer::singleShot(segmentWait, &idle, &QEventLoop::quit);
+                idle.exec();
+            } else {
+                QCoreApplication::processEvents();
+            }
+            QElapsedTimer t;
+            t.start();
+            model.live()->handle(LiveTranscriber::Update::makeFinal(
+                QStringLiteral("we should move the release to friday, line %1").arg(i)));
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        return times;
+    };
+    const std::vector<double> backToBack = handleTimes(false);
+    const std::vector<double> handle = handleTimes(true);
     model.live()->setSaveSession(false);
     model.live()->stop(QStringLiteral("bench"), false, false);
 
@@ -122,13 +140,20 @@ int main(int argc, char **argv) {
     const double drift = pacing->lastResume - pacing->firstCall - schedule;
     const double costP50 = percentile(pacing->cost, 0.5);
     const double handleP50 = percentile(handle, 0.5);
-    std::printf("replay of %d segments at speed %.0f (a wait of %.0f ms each)\n", segments, speed,
-                gapSeconds / speed * 1000.0);
-    std::printf("lateness per segment: p50 %.2f ms, p99 %.2f ms\n", percentile(pacing->lateness, 0.5),
+    std::printf("dev modes (a), load %s: replay of %d segments at speed %.0f (a wait of %.0f ms each)\n",
+                qPrintable(bench::loadAverage()), segments, speed, gapSeconds / speed * 1000.0);
+    std::printf("  lateness per segment: p50 %.2f ms, p99 %.2f ms\n", percentile(pacing->lateness, 0.5),
                 percentile(pacing->lateness, 0.99));
-    std::printf("total drift against the schedule: %.0f ms over %.0f ms\n", drift, schedule);
-    std::printf("main-thread cost per segment: p50 %.3f ms, p99 %.3f ms\n", costP50, percentile(pacing->cost, 0.99));
-    std::printf("handle() of one final update: p50 %.3f ms, p99 %.3f ms\n", handleP50, percentile(handle, 0.99));
-    std::printf("segment / handle(): %.2fx (goal <= 1.2x)\n", handleP50 > 0 ? costP50 / handleP50 : 0.0);
-    return 0;
+    std::printf("  total drift against the schedule: %.0f ms over %.0f ms\n", drift, schedule);
+    std::printf("  main-thread cost per segment: p50 %.3f ms, p99 %.3f ms\n", costP50, percentile(pacing->cost, 0.99));
+    std::printf("  handle() of one final update, back to back: p50 %.3f ms, p99 %.3f ms\n",
+                percentile(backToBack, 0.5), percentile(backToBack, 0.99));
+    std::printf("  handle() of one final update, after a segment's wait: p50 %.3f ms, p99 %.3f ms\n", handleP50,
+                percentile(handle, 0.99));
+    const double ratio = handleP50 > 0 ? costP50 / handleP50 : 0.0;
+    const double backToBackP50 = percentile(backToBack, 0.5);
+    std::printf("  segment / handle() after a wait: %.2fx; / handle() back to back: %.2fx\n", ratio,
+                backToBackP50 > 0 ? costP50 / backToBackP50 : 0.0);
+    bench::verdict(handleP50 > 0 && ratio <= 1.2, "main-thread cost per segment <= 1.2x handle() after a wait");
+    return pacing->cost.empty() ? 1 : 0;
 }

@@ -2,9 +2,10 @@
 // frames per second) rendered and written as PNG files into a private folder,
 // the wall time per frame (goal: at most 15 ms each), and what of it is the
 // drawing and the PNG encoding alone.
-#include "devmodes/PillFrames.h"
+#include "parts.h"
 
-#include "timing.h"
+#include "../timing.h"
+#include "devmodes/PillFrames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,9 +15,7 @@ using namespace doduvadiv;
 using namespace doduvadiv::app;
 using namespace doduvadiv::bench;
 
-namespace {
-
-void pillFrames() {
+int runPillFrames() {
     std::printf("dev modes (c): pill frames, load %s\n", qPrintable(loadAverage()));
     QTemporaryDir tmp;
     // BENCH_FRAMES keeps the frames there, for looking at them.
@@ -37,14 +36,5 @@ void pillFrames() {
     print("drawing a frame", figures(drawing));
     print("encoding it as PNG", figures(encoding));
     verdict(written == 420 && whole / 420 <= 15, "420 frames, <= 15 ms each");
-}
-
-} // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    pillFrames();
-    return 0;
+    return written == 420 ? 0 : 1;
 }

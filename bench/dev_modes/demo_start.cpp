@@ -7,7 +7,9 @@
 //
 // Goal: demo scene <= 1.5x the plain start + 150 ms (medians).
 
-#include "timing.h"
+#include "parts.h"
+
+#include "../timing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,8 +74,7 @@ double median(std::vector<double> values) {
 
 } // namespace
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+int runDemoStart() {
     std::vector<double> plain, demo;
     for (int run = 0; run < 3; ++run) {
         plain.push_back(launch({}, {}));

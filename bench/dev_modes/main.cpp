@@ -1,0 +1,18 @@
+// Developer modes: (a) a 600-segment transcript replay at speed 20 against
+// its schedule; (b) the real program's start on the demo's "meeting" scene
+// beside a plain start; (c) the "render-pill" scene's 420 frames.
+#include "parts.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv) {
+    // Offscreen unless told otherwise: the frames need a GUI application, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int failures = 0;
+    failures += runReplayPacing();
+    failures += runDemoStart();
+    failures += runPillFrames();
+    return failures == 0 ? 0 : 1;
+}
