@@ -285,14 +285,9 @@ void attachments(AppModel &model, MainNavigation &nav, const QString &folder) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString root = dir.path();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    Settings::setValue(QStringLiteral("setupComplete"), true);
-    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
-    AppServices services;
-    services.appLanguage = QStringLiteral("en");
-    AppModel model(DataFolder{root, std::nullopt}, std::move(services));
+    const bench::PrivateRoot privateRoot;
+    const QString &root = privateRoot.path;
+    AppModel model(DataFolder{root, std::nullopt}, bench::englishServices());
     bench::waitForStart(model);
     std::printf("model started; load average %s\n\n", qPrintable(loadAverage()));
     std::fflush(stdout);

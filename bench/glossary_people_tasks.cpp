@@ -131,16 +131,11 @@ void briefingSheet(AppModel &model) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString root = dir.path();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    Settings::setValue(QStringLiteral("setupComplete"), true);
-    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    const bench::PrivateRoot privateRoot;
+    const QString &root = privateRoot.path;
     bench::writeCorpus(root + QStringLiteral("/meetings"));
 
-    AppServices services;
-    services.appLanguage = QStringLiteral("en");
-    AppModel model(DataFolder{root, std::nullopt}, std::move(services));
+    AppModel model(DataFolder{root, std::nullopt}, bench::englishServices());
     bench::waitForStart(model);
 
     // Every term comes up in a few meetings; every person meets a few times.

@@ -185,11 +185,8 @@ void typing(AppModel &model, MainNavigation &nav) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString root = dir.path();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    Settings::setValue(QStringLiteral("setupComplete"), true);
-    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    const bench::PrivateRoot privateRoot;
+    const QString &root = privateRoot.path;
     bench::writeCorpus(root + QStringLiteral("/meetings"));
     std::printf("corpus written; load average %s\n", qPrintable(loadAverage()));
 
@@ -219,8 +216,7 @@ int main(int argc, char **argv) {
         e.attendees = {{QStringLiteral("Ann"), QStringLiteral("mailto:ann@example.com"), false}};
         store->eventList.push_back(e);
     }
-    AppServices services;
-    services.appLanguage = QStringLiteral("en");
+    AppServices services = bench::englishServices();
     auto clock = Clock::shared();
     services.calendar = std::make_shared<CalendarService>(
         CalendarService::Services{.store = store, .clock = clock, .workspaces = {}, .activeWorkspace = {}});

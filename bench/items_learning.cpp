@@ -259,11 +259,8 @@ void setStatusOf5000(AppModel &model) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString root = dir.path();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    Settings::setValue(QStringLiteral("setupComplete"), true);
-    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    const bench::PrivateRoot privateRoot;
+    const QString &root = privateRoot.path;
     const QString meetings = root + QStringLiteral("/meetings");
     bench::writeCorpus(meetings);
     // The corpus's own write-back is not the merge's: flushed before the model starts.
@@ -285,9 +282,7 @@ int main(int argc, char **argv) {
         touched.push_back(m.id);
     }
 
-    AppServices services;
-    services.appLanguage = QStringLiteral("en");
-    AppModel model(DataFolder{root, std::nullopt}, std::move(services));
+    AppModel model(DataFolder{root, std::nullopt}, bench::englishServices());
     bench::waitForStart(model);
     settle(model, 2000);
     std::printf("model started and settled; load average %s\n", qPrintable(loadAverage()));

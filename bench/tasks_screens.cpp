@@ -115,15 +115,10 @@ void statusChanges(AppModel &model, MainNavigation &nav) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString root = dir.path();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    Settings::setValue(QStringLiteral("setupComplete"), true);
-    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    const bench::PrivateRoot privateRoot;
+    const QString &root = privateRoot.path;
 
-    AppServices services;
-    services.appLanguage = QStringLiteral("en");
-    AppModel model(DataFolder{root, std::nullopt}, std::move(services));
+    AppModel model(DataFolder{root, std::nullopt}, bench::englishServices());
     bench::waitForStart(model);
     std::vector<Space> spaces;
     for (int i = 0; i < 8; ++i)
