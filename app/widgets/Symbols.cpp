@@ -103,6 +103,14 @@ QPixmap tinted(QPixmap pixmap, const QColor &tint) {
     return pixmap;
 }
 
+// What a symbol drawn from the desktop's icon theme depends on besides its
+// name: the theme and where themes are looked for (both can change at run time).
+QString themeKey(bool fromTheme) {
+    if (!fromTheme)
+        return {};
+    return QLatin1Char('/') + QIcon::themeName() + QLatin1Char('/') + QIcon::themeSearchPaths().join(QLatin1Char(':'));
+}
+
 } // namespace
 
 bool Symbols::isBundled(const QString &name) { return bundled().contains(name); }
@@ -139,21 +147,23 @@ QString Symbols::freedesktopName(const QString &name) {
 QPixmap Symbols::pixmap(const QString &name, int size, const QColor &tint, qreal devicePixelRatio) {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
     const auto svg = bundled().constFind(name);
+    static QHash<QString, QPixmap> drawn;
+    const QString key = name + QLatin1Char('/') + QString::number(pixels) + QLatin1Char('/') + tintKey(tint) +
+                        QLatin1Char('/') + QString::number(devicePixelRatio) + themeKey(svg == bundled().cend());
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
     if (svg == bundled().cend()) {
+        // The theme is looked up on disk: once per name, size and theme.
         QPixmap picture;
         if (const QString themed = freedesktopName(name); !themed.isEmpty() && QIcon::hasThemeIcon(themed))
             picture = QIcon::fromTheme(themed).pixmap(pixels, pixels);
-        if (picture.isNull())
-            return picture;
-        picture = tinted(picture, tint);
-        picture.setDevicePixelRatio(devicePixelRatio);
+        if (!picture.isNull()) {
+            picture = tinted(picture, tint);
+            picture.setDevicePixelRatio(devicePixelRatio);
+        }
+        keep(drawn, key, picture);
         return picture;
     }
-    static QHash<QString, QPixmap> drawn;
-    const QString key = name + QLatin1Char('/') + QString::number(pixels) + QLatin1Char('/') + tintKey(tint) +
-                        QLatin1Char('/') + QString::number(devicePixelRatio);
-    if (const auto found = drawn.constFind(key); found != drawn.cend())
-        return *found;
     QPixmap picture(pixels, pixels);
     picture.fill(Qt::transparent);
     {
@@ -168,19 +178,16 @@ QPixmap Symbols::pixmap(const QString &name, int size, const QColor &tint, qreal
 
 QIcon Symbols::icon(const QString &name, const QColor &tint) {
     static QHash<QString, QIcon> made;
-    const bool bundledSymbol = isBundled(name);
-    const QString key = name + QLatin1Char('/') + tintKey(tint);
-    if (bundledSymbol)
-        if (const auto found = made.constFind(key); found != made.cend())
-            return *found;
+    const QString key = name + QLatin1Char('/') + tintKey(tint) + themeKey(!isBundled(name));
+    if (const auto found = made.constFind(key); found != made.cend())
+        return *found;
     QIcon icon;
     for (const int size : {16, 24, 32, 48}) {
         const QPixmap picture = pixmap(name, size, tint);
         if (!picture.isNull())
             icon.addPixmap(picture);
     }
-    if (bundledSymbol)
-        keep(made, key, icon);
+    keep(made, key, icon);
     return icon;
 }
 
