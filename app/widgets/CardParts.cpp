@@ -257,4 +257,25 @@ QWidget *researchLink(const HintResearch::Link &link, QWidget *parent) {
     return row;
 }
 
+void paintLines(QPainter &p, const QRect &box, const QString &text, const QFont &font, int lines) {
+    const QFontMetrics fm(font);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList shown;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(box.width());
+        shown << text.mid(line.textStart(), line.textLength()).trimmed();
+        if (i == lines - 1 && line.textStart() + line.textLength() < text.size())
+            shown.last() = fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, box.width());
+    }
+    layout.endLayout();
+    p.setFont(font);
+    for (int i = 0; i < shown.size(); ++i)
+        p.drawText(QRect(box.left(), box.top() + i * fm.lineSpacing(), box.width(), fm.lineSpacing()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown[i]);
+}
+
 } // namespace doduvadiv::app::CardParts

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 class QHBoxLayout;
+class QPainter;
 
 namespace doduvadiv::app {
 
@@ -68,6 +69,9 @@ void setShown(QWidget *widget, bool shown);
 // Sets a button's symbol only when it differs from the one shown: setting any icon
 // repaints the button and relayouts its row.
 void setSymbol(QAbstractButton *button, const QString &symbol, const QColor &color);
+// At most `lines` lines of `text` wrapped in the box's width, from its top; the
+// last one cut with an ellipsis. The painter's pen is the colour.
+void paintLines(QPainter &p, const QRect &box, const QString &text, const QFont &font, int lines);
 } // namespace CardParts
 
 } // namespace doduvadiv::app

@@ -10,12 +10,18 @@
 #include "model/AppModel.h"
 #include "model/accounts/AccountLook.h"
 #include "model/accounts/TimelineModel.h"
+#include "model/recipes/RecipeActions.h"
+#include "screens/recipes/RecipeLook.h"
+
+#include "learning/Recipes.h"
 
 #include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -97,6 +103,63 @@ class Initials : public QWidget {
     QString m_name;
 };
 
+
+// A built-in customer recipe as a card of the Prepare row: its symbol, title
+// and two lines of blurb on a faint accent card; a click runs it.
+class PrepareCard : public QAbstractButton {
+  public:
+    static constexpr int padding = 14;
+    static constexpr int symbolWidth = 26;
+
+    PrepareCard(Recipe recipe, QWidget *parent) : QAbstractButton(parent), m_recipe(std::move(recipe)) {
+        setObjectName(QStringLiteral("recipeCard"));
+        setText(m_recipe.title());
+        setAccessibleName(m_recipe.title());
+        setAccessibleDescription(m_recipe.blurb());
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(2 * padding + QFontMetrics(titleFont()).lineSpacing() + 3 +
+                       2 * QFontMetrics(blurbFont()).lineSpacing());
+    }
+    const Recipe &recipe() const { return m_recipe; }
+    QSize sizeHint() const override { return {240, height()}; }
+    QSize minimumSizeHint() const override { return {120, height()}; }
+
+  protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = HomeColors::color(HomeColor::Accent, palette());
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.fillPath(path, CardParts::withAlpha(accent, 0.08));
+        p.setPen(QPen(CardParts::withAlpha(accent, 0.25), 1));
+        p.drawPath(path);
+
+        const QFontMetrics symbolMetrics(Fonts::system(15));
+        const int symbolSize = symbolMetrics.height();
+        const QPixmap symbol = RecipeLook::symbol(m_recipe.symbol, symbolSize, accent, devicePixelRatioF());
+        p.drawPixmap(QPoint(padding + (symbolWidth - symbolSize) / 2, padding), symbol);
+
+        const int left = padding + symbolWidth + 12;
+        const int width = std::max(0, this->width() - left - padding);
+        const QFontMetrics titleMetrics(titleFont());
+        p.setFont(titleFont());
+        p.setPen(HomeColors::color(HomeColor::Strong, palette()));
+        p.drawText(QRect(left, padding, width, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                   titleMetrics.elidedText(m_recipe.title(), Qt::ElideRight, width));
+        const int blurbTop = padding + titleMetrics.lineSpacing() + 3;
+        p.setPen(HomeColors::color(HomeColor::Muted, palette()));
+        CardParts::paintLines(p, QRect(left, blurbTop, width, height() - blurbTop - padding), m_recipe.blurb(),
+                              blurbFont(), 2);
+    }
+
+  private:
+    static QFont titleFont() { return TextStyles::callout(QFont::DemiBold); }
+    static QFont blurbFont() { return TextStyles::caption(); }
+
+    Recipe m_recipe;
+};
 } // namespace
 
 QWidget *timelineRowContent(const QDateTime &date, const QString &title, const QString &summary, QWidget *parent) {
@@ -320,7 +383,19 @@ QWidget *AccountDetail::prepare() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
     v->addWidget(label(QStringLiteral("Prepare"), Fonts::system(13, QFont::DemiBold), HomeColor::Strong, block));
-    // The customer recipe cards join this block with the recipes.
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(12);
+    for (const Recipe &recipe : Recipes::quick(Recipe::Category::Customers)) {
+        auto *card = new PrepareCard(recipe, block);
+        connect(card, &QAbstractButton::clicked, this,
+                [this, recipe] { m_model.recipes()->runRecipe(recipe, m_company); });
+        cards->addWidget(card, 1);
+        m_recipeCards.append(card);
+    }
+    if (!m_recipeCards.isEmpty())
+        v->addLayout(cards);
+    else
+        delete cards;
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     m_question = new QLineEdit(block);

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,8 +27,8 @@ class RowHoverStyle;
 
 // The page of one customer company in place of the accounts list: a back
 // button; the profile card (badge, name, domain, status, facts, the people
-// met and a button that copies their addresses); a question box that asks in
-// the Ask chat; and the company's stored meetings by month, each opening its
+// met and a button that copies their addresses); the customer recipes as
+// cards and a question box, both run in the Ask chat; and the company's stored meetings by month, each opening its
 // meeting. A sample company shows its banner and made-up timeline instead.
 // The company stays as it was opened; the timeline follows the stored
 // meetings. Main thread.
@@ -63,6 +64,8 @@ class AccountDetail : public QWidget {
     QToolButton *copyButton() const { return m_copy; }
     QLineEdit *questionField() const { return m_question; }
     QPushButton *askButton() const { return m_ask; }
+    // One card per built-in customer recipe, in library order; a click runs it for this company.
+    QList<QAbstractButton *> recipeCards() const { return m_recipeCards; }
     // Month headers and row titles of the timeline, top to bottom.
     QStringList timelineTexts() const;
     QList<RowHoverStyle *> timelineRows() const;
@@ -92,6 +95,7 @@ class AccountDetail : public QWidget {
     QLabel *m_status = nullptr;
     QLineEdit *m_question = nullptr;
     QPushButton *m_ask = nullptr;
+    QList<QAbstractButton *> m_recipeCards;
     RhythmStrip *m_strip = nullptr;
     QWidget *m_months = nullptr; // the timeline's groups (real companies)
     QVBoxLayout *m_monthsLayout = nullptr;

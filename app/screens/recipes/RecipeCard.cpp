@@ -1,6 +1,7 @@
 #include "screens/recipes/RecipeCard.h"
 #include "screens/recipes/RecipeLook.h"
 
+#include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/Symbols.h"
@@ -10,33 +11,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace doduvadiv::app {
 
-namespace {
-// At most `lines` lines of `text` wrapped in `width`; the last one cut with an ellipsis.
-void paintBlurbLines(QPainter &p, const QRect &box, const QString &text, const QFont &font, int lines) {
-    const QFontMetrics fm(font);
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList shown;
-    for (int i = 0; i < lines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(box.width());
-        shown << text.mid(line.textStart(), line.textLength()).trimmed();
-        if (i == lines - 1 && line.textStart() + line.textLength() < text.size())
-            shown.last() = fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, box.width());
-    }
-    layout.endLayout();
-    p.setFont(font);
-    for (int i = 0; i < shown.size(); ++i)
-        p.drawText(QRect(box.left(), box.top() + i * fm.lineSpacing(), box.width(), fm.lineSpacing()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown[i]);
-}
-} // namespace
 
 int TrailingIcon::width(const QString &text, const QFont &font) {
     const QFontMetrics fm(font);
@@ -126,7 +103,7 @@ void RecipeCard::paint(QPainter &p, const QRect &card, const Recipe &recipe, boo
     y += titleMetrics.lineSpacing() + 5;
     const int blurbLine = QFontMetrics(blurbFont()).lineSpacing();
     p.setPen(muted);
-    paintBlurbLines(p, QRect(left, y, width, 2 * blurbLine), recipe.blurb(), blurbFont(), 2);
+    CardParts::paintLines(p, QRect(left, y, width, 2 * blurbLine), recipe.blurb(), blurbFont(), 2);
     y += 2 * blurbLine + 5 + 4;
 
     const int footer = std::max(QFontMetrics(bylineFont()).lineSpacing(), QFontMetrics(hintFont()).lineSpacing());

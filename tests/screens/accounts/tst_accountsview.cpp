@@ -18,6 +18,7 @@
 #include "support/AppModelRig.h"
 #include "support/UiShots.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -271,6 +272,18 @@ class TestAccountsView : public QObject {
         QCOMPARE(model->askChat()->chat().front().text, "Renewal risks?");
         QVERIFY(QTest::qWaitFor([&] { return !model->askChat()->chatting(); }, 10000));
 
+        // One card per built-in customer recipe; a click runs it for this company in a fresh chat.
+        QStringList titles;
+        for (QAbstractButton *card : detail->recipeCards())
+            titles << card->text();
+        QCOMPARE(titles, QStringList({"Customer health check", "Prep for my next customer call"}));
+        rig.recorder->calls.clear();
+        QTest::mouseClick(detail->recipeCards().at(1), Qt::LeftButton);
+        QCOMPARE(wanted.count(), 2);
+        QCOMPARE(rig.recorder->calls, QStringList{"main.show -"});
+        QCOMPARE(model->askChat()->chat().front().text, "Prep for my next customer call · Acme");
+        QVERIFY(QTest::qWaitFor([&] { return !model->askChat()->chatting(); }, 10000));
+
         // A row opens its meeting; the company stays open.
         rig.recorder->calls.clear();
         QList<RowHoverStyle *> rows = detail->timelineRows();
@@ -360,6 +373,7 @@ class TestAccountsView : public QObject {
         QVERIFY(!detail->questionField());
         QVERIFY(detail->timelineRows().isEmpty()); // made-up rows are not buttons
         QVERIFY(!detail->findChild<QWidget *>("prepare"));
+        QVERIFY(detail->recipeCards().isEmpty());
     }
 
     // Emoji, IDN and 1,000-character domains, a meeting dated 2100: listed, opened, drawn.
