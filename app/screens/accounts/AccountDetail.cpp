@@ -165,6 +165,8 @@ class PrepareCard : public QAbstractButton {
 QWidget *timelineRowContent(const QDateTime &date, const QString &title, const QString &summary, QWidget *parent) {
     auto *row = new QWidget(parent);
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Labels inside a row button take the button's roles and draw in its text colour.
+    row->setBackgroundRole(QPalette::Window);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(8, 0, 8, 0);
     h->setSpacing(14);

@@ -17,6 +17,7 @@
 #include "base/Settings.h"
 #include "support/AppModelRig.h"
 #include "support/UiShots.h"
+#include "widgets/HomeColors.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -288,6 +289,16 @@ class TestAccountsView : public QObject {
         rig.recorder->calls.clear();
         QList<RowHoverStyle *> rows = detail->timelineRows();
         QCOMPARE(rows.size(), 2);
+        // Inside the row button the weekday draws muted, not in the button's text colour.
+        const QColor muted = HomeColors::color(HomeColor::Muted, detail->palette());
+        int mutedTexts = 0;
+        for (QLabel *l : rows[0]->findChildren<QLabel *>()) {
+            if (l->objectName() == "day" || l->objectName() == "rowTitle")
+                continue;
+            QCOMPARE(l->palette().color(l->foregroundRole()), muted);
+            ++mutedTexts;
+        }
+        QVERIFY(mutedTexts >= 1);
         QTest::mouseClick(rows[1], Qt::LeftButton);
         QCOMPARE(rig.recorder->calls, QStringList{"main.show " + view->open()->meetingIDs[1]});
         QVERIFY(view->open());
