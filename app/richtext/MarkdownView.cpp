@@ -26,6 +26,11 @@ MarkdownView::MarkdownView(QWidget *parent) : QWidget(parent) {
     setSizePolicy(policy);
 }
 
+// The height follows the width. The layout's own minimum adds up every table
+// at its narrowest, far taller than at any real width, and a resizable scroll
+// area would keep that as the least height: a blank stretch below the end.
+QSize MarkdownView::minimumSizeHint() const { return {m_layout->minimumSize().width(), 0}; }
+
 void MarkdownView::setMarkdown(const QString &markdown) {
     if (markdown == m_markdown && !m_widgets.isEmpty())
         return;

@@ -38,6 +38,8 @@ public:
     const QList<Segment> &currentSegments() const { return m_segments; }
     const QList<QWidget *> &segmentWidgets() const { return m_widgets; }
 
+    QSize minimumSizeHint() const override;
+
 protected:
     void changeEvent(QEvent *event) override;
 

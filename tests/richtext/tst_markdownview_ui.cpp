@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -138,6 +139,32 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(view.segmentWidgets().size(), 7);
+    }
+
+    // A long document with tables, given before the first show, in a scroll
+    // area shown at its real width: the scrollable height ends where the last
+    // segment is drawn, with no blank stretch below it.
+    void heightMatchesWhatIsDrawn() {
+        QString text;
+        for (int i = 0; i < 60; ++i)
+            text += QStringLiteral("## Section %1\n\nSome words about section %1 that wrap over a line or two when the "
+                                   "pane is narrow, and fit on one line when it is wide.\n\n| Word | Meaning |\n|---|---|\n"
+                                   "| Term %1 | What term %1 means, in a sentence long enough to wrap in a narrow cell |\n\n")
+                        .arg(i);
+        QScrollArea area;
+        auto *view = new MarkdownView;
+        view->setSoftBreaks(false);
+        view->setMarkdown(text);
+        area.setWidget(view);
+        area.setWidgetResizable(true);
+        area.resize(760, 560);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto drawnBottom = [&] { return view->segmentWidgets().last()->geometry().bottom() + 1; };
+        QTRY_COMPARE_WITH_TIMEOUT(view->height(), drawnBottom(), 10000);
+        QCOMPARE(area.verticalScrollBar()->maximum(), view->height() - area.viewport()->height());
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QVERIFY(!test::saveShot(&area, QStringLiteral("markdownview-long-end")).isEmpty());
     }
 };
 
