@@ -34,8 +34,9 @@ QSize MarkdownView::minimumSizeHint() const { return {m_layout->minimumSize().wi
 void MarkdownView::setMarkdown(const QString &markdown) {
     if (markdown == m_markdown && !m_widgets.isEmpty())
         return;
+    const bool grew = !m_parsed.segments.isEmpty() && markdown.size() > m_markdown.size() && markdown.startsWith(m_markdown);
     m_markdown = markdown;
-    refresh(false);
+    refresh(false, grew);
 }
 
 void MarkdownView::setScale(qreal scale) {
@@ -55,7 +56,7 @@ void MarkdownView::setSoftBreaks(bool softBreaks) {
 void MarkdownView::setSource(const TextSource &source) {
     m_source = source;
     for (qsizetype i = 0; i < m_widgets.size(); ++i) {
-        if (m_segments[i].kind == Segment::Kind::Text)
+        if (m_parsed.segments[i].kind == Segment::Kind::Text)
             static_cast<RichSelectableText *>(m_widgets[i])->source = source;
     }
 }
@@ -65,25 +66,32 @@ void MarkdownView::changeEvent(QEvent *event) {
     if (event->type() != QEvent::PaletteChange)
         return;
     // Tables and quotes bake their tints in; text views rebuild themselves.
-    for (qsizetype i = 0; i < m_segments.size(); ++i) {
-        if (m_segments[i].kind == Segment::Kind::Text)
+    for (qsizetype i = 0; i < m_parsed.segments.size(); ++i) {
+        if (m_parsed.segments[i].kind == Segment::Kind::Text)
             continue;
-        QWidget *widget = makeOther(m_segments[i].block());
+        QWidget *widget = makeOther(m_parsed.segments[i].block());
         delete m_widgets[i];
         m_widgets[i] = widget;
         m_layout->insertWidget(int(i), widget);
     }
 }
 
-void MarkdownView::refresh(bool rebuildAll) {
-    const QList<Segment> next = segments(blocks(m_markdown, m_softBreaks));
+void MarkdownView::refresh(bool rebuildAll, bool grew) {
+    Markdown::Parsed parsed = grew ? Markdown::parseGrown(m_parsed, m_markdown, m_softBreaks)
+                                   : Markdown::parse(m_markdown, m_softBreaks);
+    const QList<Segment> &next = parsed.segments;
+    const QList<Segment> &current = m_parsed.segments;
+    // After growth the segments before the last two read as they did.
+    qsizetype same = 0;
+    if (grew && !rebuildAll)
+        same = std::max<qsizetype>(0, std::min(current.size(), next.size()) - 2);
     m_layout->setSpacing(qRound(10 * m_scale));
-    for (qsizetype i = 0; i < next.size(); ++i) {
+    for (qsizetype i = same; i < next.size(); ++i) {
         const Segment &segment = next[i];
-        const bool existing = i < m_segments.size();
-        if (existing && !rebuildAll && m_segments[i] == segment)
+        const bool existing = i < current.size();
+        if (existing && !rebuildAll && current[i] == segment)
             continue;
-        if (existing && segment.kind == Segment::Kind::Text && m_segments[i].kind == Segment::Kind::Text) {
+        if (existing && segment.kind == Segment::Kind::Text && current[i].kind == Segment::Kind::Text) {
             // The growing text of a streamed reply: same view, new content.
             static_cast<RichSelectableText *>(m_widgets[i])
                 ->setContent(RichText::attributed(segment.blocks, m_scale, NamedColor::Label));
@@ -108,7 +116,7 @@ void MarkdownView::refresh(bool rebuildAll) {
     }
     while (m_widgets.size() > next.size())
         delete m_widgets.takeLast();
-    m_segments = next;
+    m_parsed = std::move(parsed);
     updateGeometry();
 }
 

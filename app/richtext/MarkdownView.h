@@ -13,7 +13,8 @@ namespace doduvadiv::app {
 // Light Markdown shown as formatted blocks: text runs as one selectable rich
 // text, tables, code cards, quotes and rules as views of their own. One child
 // per segment; an update rebuilds only the segments that changed, so a streamed
-// reply does not lay out its earlier parts again. Main thread.
+// reply does not lay out its earlier parts again, and a text that only grew is
+// read again from its last segment on. Main thread.
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
@@ -35,7 +36,7 @@ public:
     void setSoftBreaks(bool softBreaks);
     void setSource(const TextSource &source);
 
-    const QList<Segment> &currentSegments() const { return m_segments; }
+    const QList<Segment> &currentSegments() const { return m_parsed.segments; }
     const QList<QWidget *> &segmentWidgets() const { return m_widgets; }
 
     QSize minimumSizeHint() const override;
@@ -44,7 +45,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void refresh(bool rebuildAll);
+    // `grew`: the text only had more appended since the last refresh.
+    void refresh(bool rebuildAll, bool grew = false);
     QWidget *makeOther(const Block &block);
     QWidget *makeTable(const Block &block);
     QWidget *makeQuote(const Block &block);
@@ -53,7 +55,7 @@ private:
     qreal m_scale = 1.0;
     bool m_softBreaks = true;
     TextSource m_source;
-    QList<Segment> m_segments;
+    Markdown::Parsed m_parsed;
     QList<QWidget *> m_widgets;
     QVBoxLayout *m_layout = nullptr;
 };

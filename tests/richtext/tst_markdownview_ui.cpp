@@ -14,6 +14,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <random>
+
 using namespace doduvadiv;
 using namespace doduvadiv::app;
 
@@ -139,6 +141,43 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(view.segmentWidgets().size(), 7);
+    }
+
+    // A reply streamed in pieces of random size shows, after every piece,
+    // what a view given the whole text at once shows: headings, lists, code
+    // fences opening and closing across pieces, tables, links, rules.
+    void streamedShowsAsWhole() {
+        const QString text = reply + QStringLiteral("\n\n## More\n\nA paragraph\nover two lines\n---\n"
+                                                    "----- and on\n| a | b |\n|---|---|\n| [c](https://e.com) | d |\n"
+                                                    "``` python\nprint(1)\n```\n1. one\n2. two\n**Next:**\nlast\n");
+        auto shown = [](const MarkdownView &view) {
+            QStringList out;
+            for (QWidget *w : view.segmentWidgets()) {
+                QString seen = QString::fromLatin1(w->metaObject()->className());
+                if (auto *text = qobject_cast<RichSelectableText *>(w))
+                    seen += text->document()->toHtml();
+                for (const QLabel *label : w->findChildren<QLabel *>())
+                    seen += u'|' + label->text();
+                for (const RichSelectableText *inner : w->findChildren<RichSelectableText *>())
+                    seen += u'|' + inner->document()->toHtml();
+                out << seen;
+            }
+            return out;
+        };
+        for (const int seed : {1, 2, 3}) {
+            std::mt19937 random(seed);
+            MarkdownView view;
+            view.resize(480, 600);
+            view.show();
+            for (qsizetype end = 0; end < text.size();) {
+                end = std::min(text.size(), end + qsizetype(random() % 30 + 1));
+                view.setMarkdown(text.left(end));
+                MarkdownView fresh;
+                fresh.setMarkdown(text.left(end));
+                QCOMPARE(view.currentSegments(), fresh.currentSegments());
+                QCOMPARE(shown(view), shown(fresh));
+            }
+        }
     }
 
     // A long document with tables, given before the first show, in a scroll
