@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace doduvadiv::app {
@@ -14,7 +15,11 @@ namespace doduvadiv::app {
 // text, tables, code cards, quotes and rules as views of their own. One child
 // per segment; an update rebuilds only the segments that changed, so a streamed
 // reply does not lay out its earlier parts again, and a text that only grew is
-// read again from its last segment on. Main thread.
+// read again from its last segment on. A long document builds its first
+// segments at once and the others as they come near the view (a stand-in of
+// about their height holds their place until then); in a scroll area the
+// first segment in view stays where it is while others are built above or
+// in it. Main thread.
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
@@ -36,17 +41,35 @@ public:
     void setSoftBreaks(bool softBreaks);
     void setSource(const TextSource &source);
 
+    // Segments past this many are built once they come near the view.
+    static constexpr qsizetype builtAtOnce = 40;
+
     const QList<Segment> &currentSegments() const { return m_parsed.segments; }
+    // The views of the segments; one not built yet is a stand-in without children.
     const QList<QWidget *> &segmentWidgets() const { return m_widgets; }
+    bool isBuilt(qsizetype segment) const;
 
     QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // `grew`: the text only had more appended since the last refresh.
     void refresh(bool rebuildAll, bool grew = false);
+    QWidget *make(const Segment &segment);
+    QWidget *makePending(const Segment &segment);
+    void place(qsizetype index, QWidget *widget);
+    // Builds the stand-ins in view or near it.
+    void buildInView();
+    void buildInViewSoon();
+    QRect seenArea() const;
+    QScrollArea *scrollArea() const;
+    void followScrolling();
+    void scrolled();
+    void recordAnchor();
+    void keepAnchor();
     QWidget *makeOther(const Block &block);
     QWidget *makeTable(const Block &block);
     QWidget *makeQuote(const Block &block);
@@ -58,6 +81,13 @@ private:
     Markdown::Parsed m_parsed;
     QList<QWidget *> m_widgets;
     QVBoxLayout *m_layout = nullptr;
+    qsizetype m_pending = 0;
+    bool m_buildQueued = false;
+    bool m_building = false;
+    bool m_adjusting = false;
+    // The first segment in view and its top in the viewport, kept while others are built.
+    qsizetype m_anchor = -1;
+    int m_anchorTop = 0;
 };
 
 } // namespace doduvadiv::app

@@ -202,8 +202,93 @@ private Q_SLOTS:
         auto drawnBottom = [&] { return view->segmentWidgets().last()->geometry().bottom() + 1; };
         QTRY_COMPARE_WITH_TIMEOUT(view->height(), drawnBottom(), 10000);
         QCOMPARE(area.verticalScrollBar()->maximum(), view->height() - area.viewport()->height());
-        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        // At the end, with what is there built, it still ends where the last segment is drawn.
+        QScrollBar *bar = area.verticalScrollBar();
+        const qsizetype last = view->segmentWidgets().size() - 1;
+        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), view->isBuilt(last) && bar->value() == bar->maximum()),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->height(), drawnBottom(), 10000);
         QVERIFY(!test::saveShot(&area, QStringLiteral("markdownview-long-end")).isEmpty());
+    }
+
+    // A long document builds its first segments and the rest as they come
+    // near the view. Building never moves what the user sees: the first
+    // segment in view stays at its place in the viewport. Tables built late
+    // show and select their cells; text built late selects and copies.
+    void longDocumentBuildsInViewWithoutMoving() {
+        QString text;
+        const int sections = 150;
+        for (int i = 0; i < sections; ++i)
+            text += QStringLiteral("## Section %1\n\nSome words about section %1 that wrap over a line or two in a "
+                                   "narrow pane, with a few more to make it wrap.\n\n| Word | Meaning |\n|---|---|\n"
+                                   "| Term %1 | Meaning of %1, long enough to take two lines in its cell |\n\n")
+                        .arg(i);
+        QScrollArea area;
+        auto *view = new MarkdownView;
+        view->setMarkdown(text);
+        area.setWidget(view);
+        area.setWidgetResizable(true);
+        area.resize(420, 500);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCOMPARE(view->segmentWidgets().size(), 2 * sections);
+        QVERIFY(view->isBuilt(MarkdownView::builtAtOnce - 1));
+        const qsizetype last = 2 * sections - 1;
+        QVERIFY(!view->isBuilt(last));
+        QVERIFY(view->segmentWidgets()[last]->findChildren<QLabel *>().isEmpty());
+
+        QScrollBar *bar = area.verticalScrollBar();
+        auto inView = [&](qsizetype i) {
+            const int top = view->segmentWidgets()[i]->geometry().top() - bar->value();
+            return top + view->segmentWidgets()[i]->height() > 0 && top < area.viewport()->height();
+        };
+        auto allInViewBuilt = [&] {
+            for (qsizetype i = 0; i < view->segmentWidgets().size(); ++i)
+                if (inView(i) && !view->isBuilt(i))
+                    return false;
+            return true;
+        };
+        auto firstInView = [&] {
+            qsizetype i = 0;
+            while (!inView(i))
+                ++i;
+            return i;
+        };
+        // Down to a part nothing was built in, and from there back up a little,
+        // into stand-ins whose real heights differ from their estimates.
+        for (const double to : {0.6, 0.55, 0.3}) {
+            // What the user will see first there, before anything is built for it.
+            const int value = int(bar->maximum() * to);
+            qsizetype first = 0;
+            while (view->segmentWidgets()[first]->geometry().bottom() < value)
+                ++first;
+            const int top = view->segmentWidgets()[first]->geometry().top() - value;
+            bar->setValue(value);
+            QTRY_VERIFY_WITH_TIMEOUT(allInViewBuilt(), 20000);
+            QVERIFY2(bar->value() > 0, qPrintable(QStringLiteral("scrolled from %1 to 0").arg(value)));
+            QCOMPARE(firstInView(), first);
+            QCOMPARE(view->segmentWidgets()[first]->geometry().top() - bar->value(), top);
+            QVERIFY(view->isBuilt(first));
+        }
+        QVERIFY(!view->isBuilt(last));
+        QVERIFY(!test::saveShot(&area, QStringLiteral("markdownview-long-middle")).isEmpty());
+
+        // The end: its table shows its cells, selectable; its text selects and copies.
+        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), view->isBuilt(last) && allInViewBuilt()), 20000);
+        QStringList cells;
+        for (const QLabel *cell : view->segmentWidgets()[last]->findChildren<QLabel *>()) {
+            cells << cell->text();
+            QVERIFY(cell->textInteractionFlags() & Qt::TextSelectableByMouse);
+        }
+        QCOMPARE(cells, (QStringList{"Word", "Meaning", QStringLiteral("Term %1").arg(sections - 1),
+                                     QStringLiteral("Meaning of %1, long enough to take two lines in its cell").arg(sections - 1)}));
+        auto *lateText = qobject_cast<RichSelectableText *>(view->segmentWidgets()[last - 1]);
+        QVERIFY(lateText);
+        QTest::mouseDClick(lateText->viewport(), Qt::LeftButton, {}, QPoint(20, 8));
+        QCOMPARE(lateText->textCursor().selectedText(), QStringLiteral("Section"));
+        // Back at the top, as it was.
+        QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(0), bar->value() == 0 && allInViewBuilt()), 20000);
+        QCOMPARE(firstInView(), 0);
     }
 };
 
