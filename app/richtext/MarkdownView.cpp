@@ -152,6 +152,14 @@ void MarkdownView::setSoftBreaks(bool softBreaks) {
     refresh(false);
 }
 
+void MarkdownView::setBuildsNearView(bool on) {
+    if (on == m_buildsNearView)
+        return;
+    m_buildsNearView = on;
+    if (!on && m_pending > 0)
+        refresh(true);
+}
+
 void MarkdownView::setSource(const TextSource &source) {
     m_source = source;
     for (QWidget *widget : std::as_const(m_widgets)) {
@@ -344,7 +352,9 @@ void MarkdownView::refresh(bool rebuildAll, bool grew) {
         if (existing && !rebuildAll && current[i] == segment)
             continue;
         if (existing && !isBuilt(i)) {
-            if (rebuildAll)
+            if (rebuildAll && !m_buildsNearView)
+                place(i, make(segment));
+            else if (rebuildAll)
                 place(i, makePending(segment));
             else
                 static_cast<PendingSegment *>(m_widgets[i])->setSegment(segment);
@@ -357,7 +367,7 @@ void MarkdownView::refresh(bool rebuildAll, bool grew) {
             continue;
         }
         // A segment built before is built again at once; one further on when it comes near the view.
-        if (i < builtAtOnce || existing)
+        if (i < builtAtOnce || existing || !m_buildsNearView)
             place(i, make(segment));
         else
             place(i, makePending(segment));

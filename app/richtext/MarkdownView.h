@@ -15,11 +15,11 @@ namespace doduvadiv::app {
 // text, tables, code cards, quotes and rules as views of their own. One child
 // per segment; an update rebuilds only the segments that changed, so a streamed
 // reply does not lay out its earlier parts again, and a text that only grew is
-// read again from its last segment on. A long document builds its first
-// segments at once and the others as they come near the view (a stand-in of
-// about their height holds their place until then); in a scroll area the
-// first segment in view stays where it is while others are built above or
-// in it. Main thread.
+// read again from its last segment on. Where it is the document of a scroll
+// area (`setBuildsNearView`), a long document builds its first segments at
+// once and the others as they come near the view (a stand-in of about their
+// height holds their place until then), and the first segment in view stays
+// where it is while others are built. Main thread.
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +40,10 @@ public:
     bool softBreaks() const { return m_softBreaks; }
     void setSoftBreaks(bool softBreaks);
     void setSource(const TextSource &source);
+    // Off by default: a view measured by a hidden copy of itself (list rows)
+    // needs every segment's real height.
+    bool buildsNearView() const { return m_buildsNearView; }
+    void setBuildsNearView(bool on);
 
     // Segments past this many are built once they come near the view.
     static constexpr qsizetype builtAtOnce = 40;
@@ -77,6 +81,7 @@ private:
     QString m_markdown;
     qreal m_scale = 1.0;
     bool m_softBreaks = true;
+    bool m_buildsNearView = false;
     TextSource m_source;
     Markdown::Parsed m_parsed;
     QList<QWidget *> m_widgets;

@@ -192,6 +192,7 @@ private Q_SLOTS:
                         .arg(i);
         QScrollArea area;
         auto *view = new MarkdownView;
+        view->setBuildsNearView(true);
         view->setSoftBreaks(false);
         view->setMarkdown(text);
         area.setWidget(view);
@@ -225,6 +226,7 @@ private Q_SLOTS:
                         .arg(i);
         QScrollArea area;
         auto *view = new MarkdownView;
+        view->setBuildsNearView(true);
         view->setMarkdown(text);
         area.setWidget(view);
         area.setWidgetResizable(true);
@@ -236,6 +238,10 @@ private Q_SLOTS:
         const qsizetype last = 2 * sections - 1;
         QVERIFY(!view->isBuilt(last));
         QVERIFY(view->segmentWidgets()[last]->findChildren<QLabel *>().isEmpty());
+        // Without it (a list row measures a hidden copy) every segment is built.
+        MarkdownView whole;
+        whole.setMarkdown(text);
+        QVERIFY(whole.isBuilt(last));
 
         QScrollBar *bar = area.verticalScrollBar();
         auto inView = [&](qsizetype i) {
