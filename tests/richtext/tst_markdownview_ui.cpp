@@ -43,6 +43,32 @@ const QString reply = QStringLiteral(
     "---\n"
     "Thanks.");
 
+// Sections of a heading, a paragraph that wraps and a table whose second cell wraps in a narrow column.
+QString longDocument(int sections) {
+    QString text;
+    for (int i = 0; i < sections; ++i)
+        text += QStringLiteral("## Section %1\n\nSome words about section %1 that wrap over a line or two when the "
+                               "pane is narrow, and fit on one line when it is wide.\n\n| Word | Meaning |\n|---|---|\n"
+                               "| Term %1 | Meaning of %1, long enough to take two lines in its cell |\n\n")
+                    .arg(i);
+    return text;
+}
+
+// A document view given its text before it is shown, as the document of a resizable scroll area.
+struct ScrolledDocument {
+    QScrollArea area;
+    MarkdownView *view = new MarkdownView;
+    ScrolledDocument(const QString &text, QSize size) {
+        view->setBuildsNearView(true);
+        view->setSoftBreaks(false);
+        view->setMarkdown(text);
+        area.setWidget(view);
+        area.setWidgetResizable(true);
+        area.resize(size);
+        area.show();
+    }
+};
+
 } // namespace
 
 class TestMarkdownViewUI : public QObject {
@@ -184,21 +210,9 @@ private Q_SLOTS:
     // area shown at its real width: the scrollable height ends where the last
     // segment is drawn, with no blank stretch below it.
     void heightMatchesWhatIsDrawn() {
-        QString text;
-        for (int i = 0; i < 60; ++i)
-            text += QStringLiteral("## Section %1\n\nSome words about section %1 that wrap over a line or two when the "
-                                   "pane is narrow, and fit on one line when it is wide.\n\n| Word | Meaning |\n|---|---|\n"
-                                   "| Term %1 | What term %1 means, in a sentence long enough to wrap in a narrow cell |\n\n")
-                        .arg(i);
-        QScrollArea area;
-        auto *view = new MarkdownView;
-        view->setBuildsNearView(true);
-        view->setSoftBreaks(false);
-        view->setMarkdown(text);
-        area.setWidget(view);
-        area.setWidgetResizable(true);
-        area.resize(760, 560);
-        area.show();
+        ScrolledDocument document(longDocument(60), {760, 560});
+        QScrollArea &area = document.area;
+        MarkdownView *view = document.view;
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         auto drawnBottom = [&] { return view->segmentWidgets().last()->geometry().bottom() + 1; };
         QTRY_COMPARE_WITH_TIMEOUT(view->height(), drawnBottom(), 10000);
@@ -215,23 +229,13 @@ private Q_SLOTS:
     // A long document builds its first segments and the rest as they come
     // near the view. Building never moves what the user sees: the first
     // segment in view stays at its place in the viewport. Tables built late
-    // show and select their cells; text built late selects and copies.
+    // show and select their cells; text built late selects.
     void longDocumentBuildsInViewWithoutMoving() {
-        QString text;
         const int sections = 150;
-        for (int i = 0; i < sections; ++i)
-            text += QStringLiteral("## Section %1\n\nSome words about section %1 that wrap over a line or two in a "
-                                   "narrow pane, with a few more to make it wrap.\n\n| Word | Meaning |\n|---|---|\n"
-                                   "| Term %1 | Meaning of %1, long enough to take two lines in its cell |\n\n")
-                        .arg(i);
-        QScrollArea area;
-        auto *view = new MarkdownView;
-        view->setBuildsNearView(true);
-        view->setMarkdown(text);
-        area.setWidget(view);
-        area.setWidgetResizable(true);
-        area.resize(420, 500);
-        area.show();
+        const QString text = longDocument(sections);
+        ScrolledDocument document(text, {420, 500});
+        QScrollArea &area = document.area;
+        MarkdownView *view = document.view;
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         QCOMPARE(view->segmentWidgets().size(), 2 * sections);
         QVERIFY(view->isBuilt(MarkdownView::builtAtOnce - 1));
