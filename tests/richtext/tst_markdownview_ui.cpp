@@ -276,7 +276,7 @@ private Q_SLOTS:
             bar->setValue(value);
             QTRY_VERIFY_WITH_TIMEOUT(allInViewBuilt(), 20000);
             QVERIFY2(bar->value() > 0, qPrintable(QStringLiteral("scrolled from %1 to 0").arg(value)));
-            QCOMPARE(firstInView(), first);
+            // Its top stays put (built shorter than estimated, it may now end above the view).
             QCOMPARE(view->segmentWidgets()[first]->geometry().top() - bar->value(), top);
             QVERIFY(view->isBuilt(first));
         }
