@@ -129,6 +129,7 @@ void large(AppModel &model) {
         QScrollArea area;
         auto *view = new MarkdownView;
         view->setSoftBreaks(false);
+        view->setBuildsNearView(true); // as the guide editor's preview
         view->setMarkdown(text);
         area.setWidget(view);
         area.setWidgetResizable(true);
@@ -171,6 +172,7 @@ void firstRender() {
         QScrollArea area;
         auto *view = new MarkdownView;
         view->setSoftBreaks(false);
+        view->setBuildsNearView(true); // as the guide editor's preview
         area.setWidget(view);
         area.setWidgetResizable(true);
         area.resize(360, 500);

@@ -24,6 +24,8 @@ RichSelectableText::RichSelectableText(QWidget *parent) : MenuTextView(parent) {
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
+    // Read only: edits are the view's own updates, nothing to undo.
+    document()->setUndoRedoEnabled(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -33,9 +35,15 @@ RichSelectableText::RichSelectableText(QWidget *parent) : MenuTextView(parent) {
 void RichSelectableText::setContent(const RichText::Content &content) {
     if (m_hasContent && content == m_content)
         return;
+    const bool extended = m_hasContent && RichText::extend(*document(), m_content, content, palette());
     m_content = content;
     m_hasContent = true;
-    rebuild();
+    if (!extended) {
+        rebuild();
+        return;
+    }
+    m_heights.clear();
+    updateGeometry();
 }
 
 void RichSelectableText::changeEvent(QEvent *event) {

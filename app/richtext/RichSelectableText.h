@@ -9,7 +9,8 @@ namespace doduvadiv::app {
 
 // Read-only formatted text that can be selected, copied and whose links open,
 // sized to its text at the width it is given. Rebuilds only when the content
-// changes, keeping the user's selection where it still fits. Main thread.
+// changes (a content that grew at its end is built on, not anew), keeping the
+// user's selection where it still fits. Main thread.
 class RichSelectableText : public MenuTextView {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "widgets/Fonts.h"
 
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -32,12 +33,13 @@ QTextCharFormat charFormat(const QFont &font, const QColor &color) {
 
 qreal markerColumn(const QString &marker) { return marker.size() <= 2 ? 18 : 26; }
 
-void buildBlocks(QTextCursor &cursor, const RichText::Content &content, const QPalette &palette) {
+// Blocks from `first` on, the cursor at the end of the one before.
+void buildBlocks(QTextCursor &cursor, const RichText::Content &content, const QPalette &palette, qsizetype first = 0) {
     const qreal s = content.scale;
     const QColor color = NamedColors::color(content.color, palette);
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette);
     const QFont body = Fonts::system(14 * s);
-    for (qsizetype i = 0; i < content.blocks.size(); ++i) {
+    for (qsizetype i = first; i < content.blocks.size(); ++i) {
         const Block &block = content.blocks[i];
         if (i > 0)
             cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
@@ -176,6 +178,27 @@ void RichText::build(QTextDocument &document, const Content &content, const QPal
     case Content::Kind::Message: buildMessage(cursor, content, palette); break;
     case Content::Kind::Code: buildCode(cursor, content, palette); break;
     }
+}
+
+bool RichText::extend(QTextDocument &document, const Content &from, const Content &to, const QPalette &palette) {
+    if (from.kind != Content::Kind::Blocks || to.kind != Content::Kind::Blocks || from.scale != to.scale ||
+        from.color != to.color || document.blockCount() != from.blocks.size())
+        return false;
+    const qsizetype common = std::min(from.blocks.size(), to.blocks.size());
+    qsizetype kept = 0;
+    while (kept < common && from.blocks[kept] == to.blocks[kept])
+        ++kept;
+    if (kept == 0)
+        return false;
+    // Off from the end of the last block kept, separator included: the next
+    // block is inserted as a build would insert it.
+    const QTextBlock last = document.findBlockByNumber(int(kept - 1));
+    QTextCursor cursor(&document);
+    cursor.setPosition(last.position() + last.length() - 1);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    buildBlocks(cursor, to, palette, kept);
+    return true;
 }
 
 std::unique_ptr<QTextDocument> RichText::document(const Content &content) {

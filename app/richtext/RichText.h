@@ -43,6 +43,11 @@ public:
     static std::unique_ptr<QTextDocument> document(const Content &content);
     static void build(QTextDocument &document, const Content &content);
     static void build(QTextDocument &document, const Content &content, const QPalette &palette);
+    // Turns `document`, built from `from` in `palette`, into what `to` builds
+    // by keeping the blocks they share at the start and building the rest:
+    // a streamed reply grows at its end. False, and nothing changed, when
+    // they share no block or are not both blocks of one scale and colour.
+    static bool extend(QTextDocument &document, const Content &from, const Content &to, const QPalette &palette);
 
     // Inline Markdown at the cursor in `font` and `color`; code and links take their colours from `palette`.
     static void insertInline(QTextCursor &cursor, const QString &markdown, const QFont &font, const QColor &color);

@@ -72,25 +72,32 @@ class BlockParser {
 public:
     explicit BlockParser(bool softBreaks) : m_separator(softBreaks ? QStringLiteral("\n") : QStringLiteral(" ")) {}
 
-    void line(QStringView raw);
+    // `at`: where the line starts in the text.
+    void line(QStringView raw, qsizetype at);
     QList<Block> finish();
+    // Where each finished block's first line starts.
+    QList<qsizetype> takeStarts() { return std::move(m_starts); }
 
 private:
+    void add(Block block, qsizetype start) {
+        m_blocks.append(std::move(block));
+        m_starts.append(start);
+    }
     void endParagraph() {
         if (!m_paragraph.isEmpty()) {
-            m_blocks.append(Block::paragraph(m_paragraph.join(m_separator)));
+            add(Block::paragraph(m_paragraph.join(m_separator)), m_paragraphStart);
             m_paragraph.clear();
         }
     }
     void endTable() {
         if (!m_rows.isEmpty()) {
-            m_blocks.append(Block::table(m_rows));
+            add(Block::table(m_rows), m_rowsStart);
             m_rows.clear();
         }
     }
     void endQuote() {
         if (!m_quote.isEmpty()) {
-            m_blocks.append(Block::quote(m_quote.join(u'\n')));
+            add(Block::quote(m_quote.join(u'\n')), m_quoteStart);
             m_quote.clear();
         }
     }
@@ -104,6 +111,9 @@ private:
 
     QString m_separator;
     QList<Block> m_blocks;
+    QList<qsizetype> m_starts;
+    qsizetype m_at = 0;
+    qsizetype m_paragraphStart = 0, m_rowsStart = 0, m_quoteStart = 0, m_codeStart = 0;
     QStringList m_paragraph;
     QStringList m_quote;
     QList<QStringList> m_rows;
@@ -112,11 +122,12 @@ private:
     QStringList m_code;
 };
 
-void BlockParser::line(QStringView raw) {
+void BlockParser::line(QStringView raw, qsizetype at) {
+    m_at = at;
     const QString trimmed = Text::trimmedHorizontal(raw);
     if (trimmed.startsWith(QStringLiteral("```"))) {
         if (m_fenceOpen) {
-            m_blocks.append(Block::code(m_fenceLanguage, withoutOuterLineFeeds(m_code.join(u'\n'))));
+            add(Block::code(m_fenceLanguage, withoutOuterLineFeeds(m_code.join(u'\n'))), m_codeStart);
             m_fenceOpen = false;
             m_code.clear();
         } else {
@@ -124,6 +135,7 @@ void BlockParser::line(QStringView raw) {
             endTable();
             endQuote();
             m_fenceOpen = true;
+            m_codeStart = at;
             m_fenceLanguage = Text::trimmedHorizontal(QStringView(trimmed).mid(3));
         }
         return;
@@ -137,6 +149,8 @@ void BlockParser::line(QStringView raw) {
         qsizetype i = 0;
         while (i < trimmed.size() && (trimmed[i] == u'>' || trimmed[i] == u' '))
             ++i;
+        if (m_quote.isEmpty())
+            m_quoteStart = at;
         m_quote.append(trimmed.mid(i));
         return;
     }
@@ -149,14 +163,17 @@ void BlockParser::line(QStringView raw) {
     if (trimmed.startsWith(u'|')) {
         endParagraph();
         const QStringList cells = tableCells(trimmed);
-        if (!cells.isEmpty())
+        if (!cells.isEmpty()) {
+            if (m_rows.isEmpty())
+                m_rowsStart = at;
             m_rows.append(cells);
+        }
         return;
     }
     endTable();
     if (trimmed == QStringLiteral("---") || trimmed == QStringLiteral("***")) {
         flush();
-        m_blocks.append(Block::rule());
+        add(Block::rule(), at);
         return;
     }
     if (trimmed.startsWith(u'#')) {
@@ -164,7 +181,7 @@ void BlockParser::line(QStringView raw) {
         qsizetype hashes = 0;
         while (hashes < trimmed.size() && trimmed[hashes] == u'#')
             ++hashes;
-        m_blocks.append(Block::heading(int(std::min<qsizetype>(hashes, 3)), Text::trimmedHorizontal(QStringView(trimmed).mid(hashes))));
+        add(Block::heading(int(std::min<qsizetype>(hashes, 3)), Text::trimmedHorizontal(QStringView(trimmed).mid(hashes))), at);
         return;
     }
     qsizetype indent = 0;
@@ -173,6 +190,8 @@ void BlockParser::line(QStringView raw) {
     const int level = int(std::min<qsizetype>(indent / 2, std::numeric_limits<int>::max()));
     if (listItem(trimmed, level) || numberedItem(trimmed) || labelLine(trimmed))
         return;
+    if (m_paragraph.isEmpty())
+        m_paragraphStart = at;
     m_paragraph.append(trimmed);
 }
 
@@ -186,9 +205,9 @@ bool BlockParser::listItem(const QString &trimmed, int level) {
         const QString rest = trimmed.mid(2);
         const bool open = rest.startsWith(QStringLiteral("[ ] "));
         if (open || rest.left(4).toLower() == QStringLiteral("[x] "))
-            m_blocks.append(Block::task(level, !open, rest.mid(4)));
+            add(Block::task(level, !open, rest.mid(4)), m_at);
         else
-            m_blocks.append(Block::bullet(level, rest));
+            add(Block::bullet(level, rest), m_at);
         return true;
     }
     return false;
@@ -209,7 +228,7 @@ bool BlockParser::numberedItem(const QString &trimmed) {
             return false;
     }
     flush();
-    m_blocks.append(Block::numbered(trimmed.left(delimiter) + u'.', trimmed.mid(delimiter + 2)));
+    add(Block::numbered(trimmed.left(delimiter) + u'.', trimmed.mid(delimiter + 2)), m_at);
     return true;
 }
 
@@ -224,7 +243,7 @@ bool BlockParser::labelLine(const QString &trimmed) {
             return false;
     }
     flush();
-    m_blocks.append(Block::label(text));
+    add(Block::label(text), m_at);
     return true;
 }
 
@@ -232,7 +251,7 @@ QList<Block> BlockParser::finish() {
     flush();
     endQuote();
     if (m_fenceOpen) {
-        m_blocks.append(Block::code(m_fenceLanguage, m_code.join(u'\n')));
+        add(Block::code(m_fenceLanguage, m_code.join(u'\n')), m_codeStart);
         m_fenceOpen = false;
         m_code.clear();
     }
@@ -241,32 +260,85 @@ QList<Block> BlockParser::finish() {
 
 } // namespace
 
-QList<Block> Markdown::blocks(const QString &markdown, bool softBreaks) {
+namespace {
+
+QList<Block> readBlocks(QStringView markdown, bool softBreaks, QList<qsizetype> *starts) {
     BlockParser parser(softBreaks);
     if (markdown.isEmpty())
         return {};
-    for (const QStringView line : QStringView(markdown).split(u'\n'))
-        parser.line(line);
-    return parser.finish();
+    qsizetype at = 0;
+    for (const QStringView line : markdown.split(u'\n')) {
+        parser.line(line, at);
+        at += line.size() + 1;
+    }
+    QList<Block> blocks = parser.finish();
+    if (starts)
+        *starts = parser.takeStarts();
+    return blocks;
 }
 
-QList<Segment> Markdown::segments(const QList<Block> &blocks) {
-    QList<Segment> segments;
+// Text blocks in a row make one segment; it starts where its first block does.
+Markdown::Parsed grouped(const QList<Block> &blocks, const QList<qsizetype> &starts, qsizetype offset) {
+    Markdown::Parsed out;
     QList<Block> pending;
-    for (const Block &block : blocks) {
-        if (block.isText()) {
-            pending.append(block);
-            continue;
-        }
+    qsizetype pendingStart = 0;
+    auto endText = [&] {
         if (!pending.isEmpty()) {
-            segments.append(Segment::text(pending));
+            out.segments.append(Segment::text(pending));
+            out.starts.append(pendingStart);
             pending.clear();
         }
-        segments.append(Segment::other(block));
+    };
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const qsizetype start = offset + (i < starts.size() ? starts[i] : 0);
+        if (blocks[i].isText()) {
+            if (pending.isEmpty())
+                pendingStart = start;
+            pending.append(blocks[i]);
+            continue;
+        }
+        endText();
+        out.segments.append(Segment::other(blocks[i]));
+        out.starts.append(start);
     }
-    if (!pending.isEmpty())
-        segments.append(Segment::text(pending));
-    return segments;
+    endText();
+    return out;
+}
+
+} // namespace
+
+QList<Block> Markdown::blocks(const QString &markdown, bool softBreaks) {
+    return readBlocks(markdown, softBreaks, nullptr);
+}
+
+QList<Segment> Markdown::segments(const QList<Block> &blocks) { return grouped(blocks, {}, 0).segments; }
+
+Markdown::Parsed Markdown::parse(QStringView markdown, bool softBreaks) {
+    QList<qsizetype> starts;
+    const QList<Block> blocks = readBlocks(markdown, softBreaks, &starts);
+    return grouped(blocks, starts, 0);
+}
+
+Markdown::Parsed Markdown::parseGrown(const Parsed &parsed, QStringView grown, bool softBreaks) {
+    // Every block before the last segment's first line was finished before
+    // that line was read, so only the last segment can change or be followed.
+    // Except a rule: grown into a paragraph line it carries on the paragraph
+    // before it, so its text segment is read again too.
+    qsizetype kept = parsed.segments.size() - 1;
+    if (kept > 0 && parsed.segments[kept].kind == Segment::Kind::Other &&
+        parsed.segments[kept].block().kind == Block::Kind::Rule && parsed.segments[kept - 1].kind == Segment::Kind::Text)
+        --kept;
+    if (kept <= 0)
+        return parse(grown, softBreaks);
+    const qsizetype from = parsed.starts[kept];
+    QList<qsizetype> starts;
+    const QList<Block> blocks = readBlocks(grown.mid(from), softBreaks, &starts);
+    const Parsed tail = grouped(blocks, starts, from);
+    // Text next to text would have been one segment: read it all.
+    if (!tail.segments.isEmpty() && tail.segments.first().kind == Segment::Kind::Text &&
+        parsed.segments[kept - 1].kind == Segment::Kind::Text)
+        return parse(grown, softBreaks);
+    return {parsed.segments.first(kept) + tail.segments, parsed.starts.first(kept) + tail.starts};
 }
 
 size_t qHash(const Block &block, size_t seed) {

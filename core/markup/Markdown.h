@@ -50,9 +50,21 @@ public:
         bool operator==(const Segment &other) const = default;
     };
 
+    // Segments with the offset in the text where each one's first line starts.
+    // Reading a text on from such an offset gives the segments from there on:
+    // a text that only grew is read again from its last segment.
+    struct Parsed {
+        QList<Segment> segments;
+        QList<qsizetype> starts;
+    };
+
     // Paragraph lines are joined with a line feed when `softBreaks`, else with a space.
     static QList<Block> blocks(const QString &markdown, bool softBreaks);
     static QList<Segment> segments(const QList<Block> &blocks);
+    static Parsed parse(QStringView markdown, bool softBreaks);
+    // `parsed` of `grown` minus what was appended, read again from its last
+    // segment on: equal to parse(grown).
+    static Parsed parseGrown(const Parsed &parsed, QStringView grown, bool softBreaks);
 };
 
 size_t qHash(const Markdown::Block &block, size_t seed = 0);

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <random>
+
 using namespace doduvadiv;
 using Block = Markdown::Block;
 using Segment = Markdown::Segment;
@@ -105,6 +107,41 @@ private Q_SLOTS:
         QVERIFY(Markdown::segments({}).isEmpty());
         QCOMPARE(Markdown::segments({Block::code("", "x"), Block::quote("q")}),
                  (QList<Segment>{Segment::other(Block::code("", "x")), Segment::other(Block::quote("q"))}));
+    }
+
+    // A text that grows a piece at a time (a streamed reply) and is read on
+    // from its last segment reads as the whole text would, at every step,
+    // whatever the pieces' sizes: fences, tables, rules and labels that change
+    // kind as their line grows included.
+    void grownTextReadsLikeWhole_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<bool>("softBreaks");
+        QTest::newRow("reply") << QStringLiteral(
+            "# Plan\nThe **beta** opens [soon](https://example.com).\nSecond line\n\n**Owners:**\n- Ana\n  - [x] notes\n"
+            "1. Ship\n12) Then\n| A | B |\n|---|---|\n| 1 | 2 |\ntext right after\n\n```json\n{\"a\": 1}\n\n```\n"
+            "> quoted\n> more\n---\n----x\nwords\n---\n---- more words\n***\n``\n``not a fence\n```\nopen fence to the end\n") << true;
+        QTest::newRow("tables and rules, hard breaks") << QStringLiteral(
+            "| only |\n|---|\n\n---\nafter the rule\n| t |\n---\n## H\n> q\n| x |\n```\ncode\n```\n"
+            "para\n---\n| u |\nafter\n***\n*** more\nlast para\n----") << false;
+        QTest::newRow("blank lines and spaces") << QStringLiteral("\n\n  \n- a\n\n\n   text  \n\n|x|\n\n") << true;
+    }
+    void grownTextReadsLikeWhole() {
+        QFETCH(QString, markdown);
+        QFETCH(bool, softBreaks);
+        for (const int seed : {0, 1, 2, 3}) {
+            std::mt19937 random(seed);
+            Markdown::Parsed parsed;
+            qsizetype end = 0;
+            while (end < markdown.size()) {
+                end = std::min(markdown.size(), end + (seed == 0 ? 1 : qsizetype(random() % 24 + 1)));
+                const QStringView grown = QStringView(markdown).left(end);
+                parsed = Markdown::parseGrown(parsed, grown, softBreaks);
+                const Markdown::Parsed whole = Markdown::parse(grown, softBreaks);
+                QCOMPARE(parsed.segments, whole.segments);
+                QCOMPARE(parsed.starts, whole.starts);
+                QCOMPARE(whole.segments, Markdown::segments(Markdown::blocks(grown.toString(), softBreaks)));
+            }
+        }
     }
 
     void equalityAndHashing() {

@@ -4,6 +4,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
@@ -37,6 +38,24 @@ std::unique_ptr<QTextDocument> build(const QList<Block> &blocks, qreal scale = 1
 }
 
 qreal sizeOf(const QTextCharFormat &format) { return Fonts::size(format.font()); }
+
+// Where two documents differ, block by block, format by format; empty when they are alike.
+QString difference(const QTextDocument &a, const QTextDocument &b) {
+    if (a.blockCount() != b.blockCount())
+        return QStringLiteral("%1 blocks, %2 expected").arg(a.blockCount()).arg(b.blockCount());
+    for (QTextBlock x = a.begin(), y = b.begin(); x.isValid(); x = x.next(), y = y.next()) {
+        if (x.blockFormat() != y.blockFormat() || x.charFormat() != y.charFormat())
+            return QStringLiteral("block %1's format").arg(x.blockNumber());
+        const QList<Piece> p = pieces(x), q = pieces(y);
+        if (p.size() != q.size())
+            return QStringLiteral("block %1: %2 pieces, %3 expected").arg(x.blockNumber()).arg(p.size()).arg(q.size());
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            if (p[i].text != q[i].text || p[i].format != q[i].format)
+                return QStringLiteral("block %1, piece '%2'").arg(x.blockNumber()).arg(p[i].text);
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -130,6 +149,40 @@ private Q_SLOTS:
         QVERIFY(doc->toPlainText().contains(QStringLiteral("# h j")));
         for (const Piece &p : pieces(doc->begin()))
             QVERIFY(p.format.anchorHref().isEmpty() || p.format.anchorHref().startsWith(QStringLiteral("https:")));
+    }
+
+    // A document built on from the blocks it shares with a new content is
+    // the document that content builds; nothing shared, nothing done.
+    void extendMatchesBuild_data() {
+        QTest::addColumn<QList<Block>>("from");
+        QTest::addColumn<QList<Block>>("to");
+        QTest::addColumn<bool>("extended");
+        const Block h = Block::heading(1, "Plan"), p = Block::paragraph("The **beta** opens\nsoon, see [x](https://e.com)");
+        const Block b = Block::bullet(1, "`code` and *more*"), n = Block::numbered("2.", "Two");
+        QTest::newRow("last paragraph grows") << QList{h, Block::paragraph("The be")} << QList{h, p} << true;
+        QTest::newRow("blocks added") << QList{h} << QList{h, p, b, Block::heading(2, "Next"), n} << true;
+        QTest::newRow("last block changes kind") << QList{h, p, Block::paragraph("1")} << QList{h, p, n} << true;
+        QTest::newRow("blocks dropped") << QList{h, p, b, n} << QList{h, p} << true;
+        QTest::newRow("a label after a task") << QList{h, Block::task(0, false, "a")}
+                                             << QList{h, Block::task(0, true, "a"), Block::label("Owners")} << true;
+        QTest::newRow("first block differs") << QList{Block::paragraph("Pla")} << QList{h, p} << false;
+    }
+    void extendMatchesBuild() {
+        QFETCH(QList<Block>, from);
+        QFETCH(QList<Block>, to);
+        QFETCH(bool, extended);
+        const auto before = RichText::attributed(from, 1.2, NamedColor::Label);
+        const auto after = RichText::attributed(to, 1.2, NamedColor::Label);
+        const QPalette palette = QGuiApplication::palette();
+        QTextDocument doc;
+        RichText::build(doc, before, palette);
+        QCOMPARE(RichText::extend(doc, before, after, palette), extended);
+        QTextDocument fresh;
+        RichText::build(fresh, extended ? after : before, palette);
+        QCOMPARE(difference(doc, fresh), QString());
+        // Another scale or colour is built anew.
+        QVERIFY(!RichText::extend(doc, after, RichText::attributed(to, 1.0, NamedColor::Label), palette));
+        QVERIFY(!RichText::extend(doc, after, RichText::attributed(to, 1.2, NamedColor::SecondaryLabel), palette));
     }
 
     void cellHTMLIsEscaped() {

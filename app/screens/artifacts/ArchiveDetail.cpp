@@ -394,6 +394,7 @@ void ArchiveDetail::fillBody() {
         m_body = new MarkdownView(m_bodyHolder);
         m_body->setScale(documentScale);
         m_body->setSoftBreaks(false);
+        m_body->setBuildsNearView(true);
         m_bodyLayout->addWidget(m_body);
     }
     m_body->setMarkdown(ArchiveRules::withoutTitle(m_item.markdown));

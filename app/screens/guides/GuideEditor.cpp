@@ -53,6 +53,7 @@ GuideEditor::GuideEditor(AppModel &model, std::optional<QString> id, const QStri
     m_text->setObjectName(QStringLiteral("guideText"));
     row->addWidget(m_text, 1);
     m_preview->setSoftBreaks(false);
+    m_preview->setBuildsNearView(true);
     m_preview->setMarkdown(text);
     m_previewPane->setWidget(m_preview);
     m_previewPane->setWidgetResizable(true);

@@ -154,6 +154,7 @@ GuideSheet::GuideSheet(AppModel &model, TeamTools::Guide listed, QWidget *parent
     auto *pr = new QHBoxLayout(page);
     pr->setContentsMargins(24, 24, 24, 24);
     m_view->setSoftBreaks(false);
+    m_view->setBuildsNearView(true);
     m_view->setMaximumWidth(680);
     pr->addStretch(1);
     pr->addWidget(m_view, 0, Qt::AlignTop);
