@@ -203,6 +203,7 @@ struct EdsCalendarStore::Impl {
         QDateTime from, to;
         std::vector<CalendarStore::Event> events;
         QElapsedTimer landed;
+        bool forNotice = false; // read for a change's notice: answers only while it is delivered
     };
     static constexpr qint64 readAheadKeptMs = 3'000;
     std::map<QString, ReadAhead> readAhead;
@@ -404,7 +405,7 @@ struct EdsCalendarStore::Impl {
 
     // The calendar's owner and a month of its events, read on the pool; the
     // result is kept on the main thread unless a change came meanwhile.
-    void startReadAhead(const QString &uid) {
+    void startReadAhead(const QString &uid, bool forNotice = false) {
         const auto it = clients.find(uid);
         if (it == clients.end() || !it->second.client)
             return;
@@ -414,7 +415,8 @@ struct EdsCalendarStore::Impl {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QDateTime from = now.addDays(-1), to = now.addDays(31);
         ++readsUnderWay;
-        QThreadPool::globalInstance()->start([store = QPointer<EdsCalendarStore>(q), uid, client, started, from, to] {
+        QThreadPool::globalInstance()->start([store = QPointer<EdsCalendarStore>(q), uid, client, started, from, to,
+                                              forNotice] {
             gchar *email = nullptr;
             ErrorBox propErr;
             const bool hasEmail = e_client_get_backend_property_sync(
@@ -428,10 +430,11 @@ struct EdsCalendarStore::Impl {
             // Back on the main thread, where the client is let go as well.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [store, uid, client, started, from, to, address, events] {
+                [store, uid, client, started, from, to, address, events, forNotice] {
                     Impl *d = store ? store->d.get() : nullptr;
                     if (d)
-                        d->landReadAhead(uid, client, started, address, ReadAhead{from, to, std::move(*events), {}});
+                        d->landReadAhead(uid, client, started, address,
+                                         ReadAhead{from, to, std::move(*events), {}, forNotice});
                     g_object_unref(client);
                 },
                 Qt::QueuedConnection);
@@ -483,7 +486,7 @@ struct EdsCalendarStore::Impl {
         q->m_pendingCalendars.clear();
         for (const auto &[uid, c] : clients)
             if (c.client && !dead.count(uid) && (noticeAll || noticeCalendars.contains(uid)) && !readStands(uid))
-                startReadAhead(uid);
+                startReadAhead(uid, true);
         noticeWaiting = true;
         if (readsUnderWay == 0) {
             announce();
@@ -503,6 +506,8 @@ struct EdsCalendarStore::Impl {
         noticeCalendars.clear();
         if (q->m_onChange)
             q->m_onChange();
+        // Later reads ask the service, which is how a calendar whose service went away reads as empty.
+        std::erase_if(readAhead, [](const auto &entry) { return entry.second.forNotice; });
     }
 
     void adoptClient(const QString &uid, ECalClient *connected) {
