@@ -7,9 +7,9 @@
 // Then the real program (bin/doduvadiv, which hands over to the desktop
 // program) on the real services: a private session bus with the calendar
 // service on a small calendar, a PulseAudio server (the call detector runs)
-// and a Secret Service; offscreen and on a private Xvfb display, on an empty
-// data folder and on 1,500 meetings, set up with a provider (so the calendar
-// is read). Printed: time from the launch to the first window's first flush
+// and a Secret Service (on the calendar's bus too); offscreen and on a private
+// Xvfb display, on an empty data folder and on 1,500 meetings, set up with a
+// provider (so the calendar is read) and past the sign-in splash. Printed: time from the launch to the first window's first flush
 // (the first launch, as a user meets it, and the median of 3; the CPU time
 // and page faults by then), resident memory at rest, and the wake-ups of all
 // its threads over 60 s once start-up has settled (30 s after the window).
@@ -56,6 +56,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <tuple>
@@ -167,6 +168,58 @@ void enterServices(int argc, char **argv) {
     bench::rerunWithCalendar(argc, argv, QByteArrayLiteral(DODUVADIV_SOURCE_DIR "/tests/calendar/fixtures/eds"));
 }
 
+// The calendar's bus is a further private session bus, where nothing offers
+// the Secret Service: the bus would try to start one of its own, and the
+// program would wait 25 s on its main thread for each key it reads. A keyring
+// of its own is started there (as scripts/with-services does on its bus).
+// Returns an empty text, or why the program cannot be measured.
+struct Keyring {
+    QTemporaryDir home;
+    qint64 pid = 0;
+    ~Keyring() {
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
+    }
+};
+
+QString keyringOnThisBus(Keyring &started) {
+    const QTemporaryDir &home = started.home;
+    auto owned = [] {
+        QProcess ask;
+        ask.start(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+                   QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                   QStringLiteral("string:org.freedesktop.secrets")});
+        return ask.waitForFinished(10000) && ask.readAllStandardOutput().contains("boolean true");
+    };
+    if (owned())
+        return {};
+    QDir().mkpath(home.path() + QStringLiteral("/.local/share/keyrings"));
+    QProcess keyring;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+    keyring.setProcessEnvironment(env);
+    keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                  {QStringLiteral("--unlock"), QStringLiteral("--components=secrets"), QStringLiteral("--daemonize")});
+    if (keyring.waitForStarted(10000)) {
+        keyring.write("doduvadiv-bench");
+        keyring.closeWriteChannel();
+        keyring.waitForFinished(20000);
+        for (const QByteArray &line : keyring.readAllStandardOutput().split('\n'))
+            if (line.startsWith("GNOME_KEYRING_PID="))
+                started.pid = line.mid(18).trimmed().toLongLong();
+    }
+    for (int i = 0; i < 50; ++i) {
+        if (owned())
+            return {};
+        QThread::msleep(200);
+    }
+    return QStringLiteral("no Secret Service on the calendar's bus (gnome-keyring-daemon did not start there): the "
+                          "program would wait on its main thread for a keyring that does not answer, so its figures "
+                          "would measure the broken environment");
+}
+
 QString programPath() {
     const QString chosen = qEnvironmentVariable("DODUVADIV_BENCH_PROGRAM");
     return chosen.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/doduvadiv") : chosen;
@@ -276,7 +329,9 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
     if (settings.open(QIODevice::WriteOnly))
         // Set up, with an OpenAI-compatible provider on a closed local port:
         // the calendar is read as for any user with a provider, and nothing leaves.
-        settings.write("[General]\nsetupComplete=true\naiProvider=openaiCompatible\n"
+        // Past the sign-in splash ("Continue without signing in"), whose
+        // 30 frames a second are its animation, not the program at rest.
+        settings.write("[General]\nsetupComplete=true\nsignInSplashSkipped=true\naiProvider=openaiCompatible\n"
                        "compatibleBaseURL=http://127.0.0.1:9/v1\nmodel.fast.openaiCompatible=bench-fast\n"
                        "model.smart.openaiCompatible=bench-smart\n");
     settings.close();
@@ -433,7 +488,20 @@ void measureProgram(const char *platform, const QString &display, const char *co
 } // namespace
 
 // --first-window: the real program's first window on an empty folder, nothing more.
+// Stops the run with its reason where the program's environment is broken.
+bool environmentReady(Keyring &keyring) {
+    const QString problem = keyringOnThisBus(keyring);
+    if (problem.isEmpty())
+        return true;
+    std::printf("the program: NOT MEASURED: %s\n", qPrintable(problem));
+    std::fflush(stdout);
+    return false;
+}
+
 int firstWindowOnly() {
+    Keyring keyring;
+    if (!environmentReady(keyring))
+        return 1;
     std::printf("the program: %s\n", qPrintable(programPath()));
     measureProgram("offscreen", QString(), "empty folder", QString(), 0, false);
     Xvfb x;
@@ -448,6 +516,9 @@ int firstWindowOnly() {
 // --with-meetings: the same on the 1,500-meeting corpus, beside a store load
 // in this process (the page cache warm for both).
 int meetingsWindowOnly() {
+    Keyring keyring;
+    if (!environmentReady(keyring))
+        return 1;
     QTemporaryDir corpus;
     bench::writeCorpus(corpus.path() + QStringLiteral("/meetings"));
     QElapsedTimer storeTimer;
@@ -545,6 +616,9 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
 
     // The real program, on a copy of a corpus of its own (the in-process runs changed theirs).
+    Keyring keyring;
+    if (!environmentReady(keyring))
+        return 1;
     std::printf("the program: %s\n", qPrintable(programPath()));
     QTemporaryDir corpus;
     bench::writeCorpus(corpus.path() + QStringLiteral("/meetings"));

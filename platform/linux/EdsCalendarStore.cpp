@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace doduvadiv {
 
@@ -109,6 +110,58 @@ gboolean onInstance(ICalComponent *comp, ICalTime *start, ICalTime *end, gpointe
     return TRUE;
 }
 
+// A thread with a GLib main context of its own: the change views are made,
+// heard and stopped there, so their service calls and signals never wait on
+// the main thread (nor it on them).
+class GLibThread {
+public:
+    GLibThread() : m_context(g_main_context_new()), m_loop(g_main_loop_new(m_context, FALSE)) {
+        m_thread = std::thread([this] {
+            g_main_context_push_thread_default(m_context);
+            g_main_loop_run(m_loop);
+            // What was posted before the quit still runs.
+            while (g_main_context_iteration(m_context, FALSE)) {
+            }
+            g_main_context_pop_thread_default(m_context);
+        });
+    }
+    ~GLibThread() {
+        run([loop = m_loop] { g_main_loop_quit(loop); });
+        m_thread.join();
+        g_main_loop_unref(m_loop);
+        g_main_context_unref(m_context);
+    }
+    // Runs `task` on the thread, in the order posted.
+    void run(std::function<void()> task) {
+        GSource *source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        g_source_set_callback(
+            source,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()> *>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(task)),
+            [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
+        g_source_attach(source, m_context);
+        g_source_unref(source);
+    }
+
+private:
+    GMainContext *m_context;
+    GMainLoop *m_loop;
+    std::thread m_thread;
+};
+
+} // namespace
+
+namespace {
+// What a view's report names: its store, calendar and connection.
+struct ViewTag {
+    EdsCalendarStore *store;
+    QString uid;
+    quint64 serial;
+};
 } // namespace
 
 struct EdsCalendarStore::Impl {
@@ -118,9 +171,19 @@ struct EdsCalendarStore::Impl {
     bool watching = false;
     struct Client {
         ECalClient *client = nullptr;
-        ECalClientView *view = nullptr;
         QString email;
+        quint64 serial = 0; // tells this connection's view reports from an earlier one's
+        bool viewing = false;
     };
+    quint64 lastSerial = 0;
+    // The views, by client serial; touched on the view thread alone.
+    struct View {
+        ECalClientView *view = nullptr;
+        struct ViewTag *tag = nullptr;
+    };
+    std::map<quint64, View> views;
+    // Last, so it stops (and its views with it) before the rest goes.
+    std::unique_ptr<GLibThread> viewThread;
     std::map<QString, Client> clients; // by source UID
     std::set<QString> dead;            // sources whose factory went away
     // Connections under way, each with its way to give up; and sources that
@@ -140,11 +203,20 @@ struct EdsCalendarStore::Impl {
         QDateTime from, to;
         std::vector<CalendarStore::Event> events;
         QElapsedTimer landed;
+        bool forNotice = false; // read for a change's notice: answers only while it is delivered
     };
     static constexpr qint64 readAheadKeptMs = 3'000;
     std::map<QString, ReadAhead> readAhead;
     std::map<QString, quint64> readsStarted; // by source UID; a change makes a read under way stale
+    std::map<QString, quint64> readsInFlight; // the started number of each calendar's latest read
     int readsUnderWay = 0;
+    // A change's notice waits for its calendars' new reads (within the
+    // connect limit), so what it announces is read on the pool, not by the
+    // screens on the main thread.
+    bool noticeWaiting = false;
+    bool noticeAll = false;
+    QSet<QString> noticeCalendars;
+    quint64 noticeSerial = 0;
 
     ~Impl() {
         for (auto &[uid, cancellable] : connecting) {
@@ -153,6 +225,8 @@ struct EdsCalendarStore::Impl {
         }
         for (auto &[uid, c] : clients)
             release(c);
+        // Waits for the views to stop; no report comes after.
+        viewThread.reset();
         if (registry) {
             g_signal_handlers_disconnect_by_data(registry, this);
             g_object_unref(registry);
@@ -160,12 +234,19 @@ struct EdsCalendarStore::Impl {
     }
 
     void release(Client &c) {
-        if (c.view) {
-            g_signal_handlers_disconnect_by_data(c.view, this);
-            ErrorBox err;
-            e_cal_client_view_stop(c.view, &err.error);
-            g_object_unref(c.view);
-            c.view = nullptr;
+        if (c.viewing && viewThread) {
+            viewThread->run([this, serial = c.serial] {
+                const auto it = views.find(serial);
+                if (it == views.end())
+                    return;
+                g_signal_handlers_disconnect_by_data(it->second.view, it->second.tag);
+                ErrorBox err;
+                e_cal_client_view_stop(it->second.view, &err.error);
+                g_object_unref(it->second.view);
+                delete it->second.tag;
+                views.erase(it);
+            });
+            c.viewing = false;
         }
         if (c.client) {
             g_signal_handlers_disconnect_by_data(c.client, this);
@@ -191,17 +272,21 @@ struct EdsCalendarStore::Impl {
         d->q->m_pendingAll = true;
         d->q->m_changeTimer.start();
     }
-    // Only this calendar's events changed.
-    static void onObjects(ECalClientView *view, gpointer, gpointer data) {
-        auto *d = static_cast<Impl *>(data);
-        const auto it = std::find_if(d->clients.begin(), d->clients.end(), [view](const auto &c) { return c.second.view == view; });
-        if (it == d->clients.end()) {
-            onChanged(data);
-            return;
-        }
-        d->forget(it->first);
-        d->q->m_pendingCalendars.insert(it->first);
-        d->q->m_changeTimer.start();
+    // A view's report, heard on the view thread: only this calendar's events changed.
+    static void onObjects(ECalClientView *, gpointer, gpointer data) {
+        const auto *tag = static_cast<ViewTag *>(data);
+        EdsCalendarStore *store = tag->store;
+        QMetaObject::invokeMethod(
+            store, [store, uid = tag->uid, serial = tag->serial] { store->d->viewReported(uid, serial); },
+            Qt::QueuedConnection);
+    }
+    void viewReported(const QString &uid, quint64 serial) {
+        const auto it = clients.find(uid);
+        if (it == clients.end() || it->second.serial != serial)
+            return; // a connection let go of, whose going was announced
+        forget(uid);
+        q->m_pendingCalendars.insert(uid);
+        q->m_changeTimer.start();
     }
     static void onSource(ESourceRegistry *, ESource *, gpointer data) {
         auto *d = static_cast<Impl *>(data);
@@ -320,16 +405,18 @@ struct EdsCalendarStore::Impl {
 
     // The calendar's owner and a month of its events, read on the pool; the
     // result is kept on the main thread unless a change came meanwhile.
-    void startReadAhead(const QString &uid) {
+    void startReadAhead(const QString &uid, bool forNotice = false) {
         const auto it = clients.find(uid);
         if (it == clients.end() || !it->second.client)
             return;
         auto *client = E_CAL_CLIENT(g_object_ref(it->second.client));
         const quint64 started = ++readsStarted[uid];
+        readsInFlight[uid] = started;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QDateTime from = now.addDays(-1), to = now.addDays(31);
         ++readsUnderWay;
-        QThreadPool::globalInstance()->start([store = QPointer<EdsCalendarStore>(q), uid, client, started, from, to] {
+        QThreadPool::globalInstance()->start([store = QPointer<EdsCalendarStore>(q), uid, client, started, from, to,
+                                              forNotice] {
             gchar *email = nullptr;
             ErrorBox propErr;
             const bool hasEmail = e_client_get_backend_property_sync(
@@ -343,10 +430,11 @@ struct EdsCalendarStore::Impl {
             // Back on the main thread, where the client is let go as well.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [store, uid, client, started, from, to, address, events] {
+                [store, uid, client, started, from, to, address, events, forNotice] {
                     Impl *d = store ? store->d.get() : nullptr;
                     if (d)
-                        d->landReadAhead(uid, client, started, address, ReadAhead{from, to, std::move(*events), {}});
+                        d->landReadAhead(uid, client, started, address,
+                                         ReadAhead{from, to, std::move(*events), {}, forNotice});
                     g_object_unref(client);
                 },
                 Qt::QueuedConnection);
@@ -356,6 +444,8 @@ struct EdsCalendarStore::Impl {
     void landReadAhead(const QString &uid, ECalClient *client, quint64 started, const std::optional<QString> &address,
                        ReadAhead read) {
         --readsUnderWay;
+        if (const auto flying = readsInFlight.find(uid); flying != readsInFlight.end() && flying->second == started)
+            readsInFlight.erase(flying);
         const auto it = clients.find(uid);
         if (it != clients.end() && it->second.client == client && readsStarted[uid] == started && !dead.count(uid)) {
             read.landed.start();
@@ -367,38 +457,105 @@ struct EdsCalendarStore::Impl {
                 q->m_changeTimer.start();
             }
         }
-        if (readsUnderWay == 0)
+        if (readsUnderWay == 0) {
             Q_EMIT q->readsAheadLanded();
+            // More changes coming are announced with these, once read.
+            if (noticeWaiting && !q->m_changeTimer.isActive())
+                announce();
+        }
+    }
+
+    // A calendar whose latest read stands or is on its way needs no other.
+    bool readStands(const QString &uid) const {
+        const auto started = readsStarted.find(uid);
+        if (started == readsStarted.end())
+            return false;
+        if (const auto flying = readsInFlight.find(uid); flying != readsInFlight.end() && flying->second == started->second)
+            return true;
+        const auto ahead = readAhead.find(uid);
+        return ahead != readAhead.end() && ahead->second.landed.isValid() &&
+               ahead->second.landed.elapsed() < readAheadKeptMs;
+    }
+
+    // The changes have settled: what they cover is read again on the pool,
+    // then announced.
+    void changesSettled() {
+        noticeAll = noticeAll || q->m_pendingAll;
+        noticeCalendars.unite(q->m_pendingCalendars);
+        q->m_pendingAll = false;
+        q->m_pendingCalendars.clear();
+        for (const auto &[uid, c] : clients)
+            if (c.client && !dead.count(uid) && (noticeAll || noticeCalendars.contains(uid)) && !readStands(uid))
+                startReadAhead(uid, true);
+        noticeWaiting = true;
+        if (readsUnderWay == 0) {
+            announce();
+            return;
+        }
+        QTimer::singleShot(connectLimit, q, [this, serial = ++noticeSerial] {
+            if (noticeWaiting && serial == noticeSerial)
+                announce();
+        });
+    }
+
+    void announce() {
+        noticeWaiting = false;
+        ++noticeSerial;
+        q->m_lastChange = noticeAll ? std::nullopt : std::optional<QSet<QString>>(noticeCalendars);
+        noticeAll = false;
+        noticeCalendars.clear();
+        if (q->m_onChange)
+            q->m_onChange();
+        // Later reads ask the service, which is how a calendar whose service went away reads as empty.
+        std::erase_if(readAhead, [](const auto &entry) { return entry.second.forNotice; });
     }
 
     void adoptClient(const QString &uid, ECalClient *connected) {
         Client c;
         c.client = connected;
+        c.serial = ++lastSerial;
         // Times without a zone are the user's local times, in reads and in expanding repeats.
         e_cal_client_set_default_timezone(c.client, systemZone());
         g_signal_connect(c.client, "backend-died", G_CALLBACK(onBackendDied), this);
         // Its owner's address comes with the read ahead.
         auto &slot = clients[uid] = c;
         if (watching)
-            startView(slot);
+            startView(uid, slot);
     }
 
-    void startView(Client &c) {
-        if (c.view || !c.client)
+    // The view is made and started on the view thread, whose context then
+    // hears its reports.
+    void startView(const QString &uid, Client &c) {
+        if (c.viewing || !c.client)
             return;
-        ErrorBox err;
-        if (!e_cal_client_get_view_sync(c.client, "#t", &c.view, nullptr, &err.error) || !c.view)
-            return;
-        for (const char *signal : {"objects-added", "objects-modified", "objects-removed"})
-            g_signal_connect(c.view, signal, G_CALLBACK(onObjects), this);
-        ErrorBox startErr;
-        e_cal_client_view_start(c.view, &startErr.error);
+        c.viewing = true;
+        if (!viewThread)
+            viewThread = std::make_unique<GLibThread>();
+        auto *client = E_CAL_CLIENT(g_object_ref(c.client));
+        viewThread->run([this, client, tag = new ViewTag{q, uid, c.serial}] {
+            ECalClientView *view = nullptr;
+            ErrorBox err;
+            if (e_cal_client_get_view_sync(client, "#t", &view, nullptr, &err.error) && view) {
+                for (const char *signal : {"objects-added", "objects-modified", "objects-removed"})
+                    g_signal_connect(view, signal, G_CALLBACK(onObjects), tag);
+                ErrorBox startErr;
+                e_cal_client_view_start(view, &startErr.error);
+                views[tag->serial] = View{view, tag};
+            } else {
+                qCWarning(calendarLog, "calendar %s: no change view: %s", qPrintable(tag->uid),
+                          err.error ? err.error->message : "no view");
+                delete tag;
+            }
+            // Clients are let go on the main thread.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [client] { g_object_unref(client); },
+                                      Qt::QueuedConnection);
+        });
     }
 
     void watchAll() {
         for (const CalendarStore::Calendar &c : q->calendars())
             if (Client *client = this->client(c.id))
-                startView(*client);
+                startView(c.id, *client);
     }
 };
 
@@ -406,13 +563,7 @@ EdsCalendarStore::EdsCalendarStore(QObject *parent) : QObject(parent), d(std::ma
     d->q = this;
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(changeDelay);
-    connect(&m_changeTimer, &QTimer::timeout, this, [this] {
-        m_lastChange = m_pendingAll ? std::nullopt : std::optional<QSet<QString>>(m_pendingCalendars);
-        m_pendingAll = false;
-        m_pendingCalendars.clear();
-        if (m_onChange)
-            m_onChange();
-    });
+    connect(&m_changeTimer, &QTimer::timeout, this, [this] { d->changesSettled(); });
 }
 
 EdsCalendarStore::~EdsCalendarStore() = default;

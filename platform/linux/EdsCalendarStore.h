@@ -11,11 +11,13 @@ namespace doduvadiv {
 // The desktop's calendar service (Evolution Data Server) through libecal: its
 // source registry answers on the session bus, so it serves the online
 // accounts' calendars too. Access means the registry answered. Changes come
-// from one view per calendar and the registry's signals, through Qt's GLib
-// event dispatcher, coalesced into one notice. Calendars connect off the
-// main thread within a time limit; one that does not answer is skipped (and
-// logged) and tried again later; a connected calendar's first read is made
-// on the thread pool. Main thread.
+// from one view per calendar (made and heard on a GLib thread of the store's
+// own) and the registry's signals (through Qt's GLib event dispatcher),
+// coalesced into one notice, which comes once the calendars it names were
+// read again on the thread pool. Calendars connect off the main thread
+// within a time limit; one that does not answer is skipped (and logged) and
+// tried again later; a connected calendar's first read is made on the
+// thread pool. Main thread.
 class EdsCalendarStore : public QObject, public CalendarStore {
     Q_OBJECT
 

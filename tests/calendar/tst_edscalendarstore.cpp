@@ -22,7 +22,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <functional>
 
 using namespace doduvadiv;
@@ -261,6 +263,59 @@ private Q_SLOTS:
         QVERIFY(titles(meetings).contains("Weekly sync"));
         QVERIFY(removeEvent("ann-team", "every-minute"));
         QTRY_VERIFY_WITH_TIMEOUT(!titles(ahead()).contains("Every minute"), 30000);
+    }
+
+    // A change is read again off the main thread before its notice: the
+    // notice's receiver finds the change in hand while the service is stopped.
+    void aNoticeComesWithItsRead() {
+        EdsCalendarStore own;
+        QVERIFY(QCoro::waitFor(own.requestAccess()));
+        std::atomic<bool> waiting{false}, rescued{false}, done{false};
+        // Should a read ask the stopped service, it is let go after a while and the test fails.
+        std::thread guard([&] {
+            int stoppedFor = 0;
+            while (!done) {
+                QThread::msleep(100);
+                stoppedFor = waiting ? stoppedFor + 100 : 0;
+                if (stoppedFor > 20000) {
+                    rescued = true;
+                    for (qint64 pid : factoryProcesses())
+                        ::kill(pid_t(pid), SIGCONT);
+                }
+            }
+        });
+        const auto joining = qScopeGuard([&] {
+            done = true;
+            guard.join();
+        });
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        bool shown = false;
+        own.watch([&] {
+            // A notice about every calendar may come while others are still read.
+            const std::optional<QSet<QString>> changed = own.lastChange();
+            if (!changed || !changed->contains("ann-team"))
+                return;
+            const QList<qint64> pids = factoryProcesses();
+            for (qint64 pid : pids)
+                ::kill(pid_t(pid), SIGSTOP);
+            waiting = true;
+            for (const CalendarStore::Event &e : own.events(now, until, {"ann-team"}).events)
+                shown = shown || e.title == std::optional<QString>("Read before its notice");
+            waiting = false;
+            for (qint64 pid : pids)
+                ::kill(pid_t(pid), SIGCONT);
+        });
+        // The views' first reports may take in the first change with the others: a second one is announced alone.
+        int added = 0;
+        while (added < 3 && !shown && !rescued) {
+            const QString uid = QStringLiteral("read-ahead-%1").arg(++added);
+            QVERIFY(addEvent("ann-team", uid, "Read before its notice", now.addSecs(5 * 3600 + added * 600)));
+            (void)QTest::qWaitFor([&] { return shown || rescued; }, 15000);
+        }
+        QVERIFY(shown);
+        QVERIFY(!rescued);
+        for (int i = 1; i <= added; ++i)
+            QVERIFY(removeEvent("ann-team", QStringLiteral("read-ahead-%1").arg(i)));
     }
 
     void aKilledFactoryIsReadAgainOnceBack() {
