@@ -159,6 +159,7 @@ int main(int argc, char **argv) {
         }
     }
     model.meetings()->setMeetings(std::move(meetings));
+    bench::waitForTranscriptCleanup(model);
     settle();
     std::printf("model started; %zu meetings; load average %s\n\n", model.meetings()->meetings().size(),
                 qPrintable(loadAverage()));

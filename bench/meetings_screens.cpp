@@ -241,6 +241,7 @@ int main(int argc, char **argv) {
         if (i % 3 != 0)
             meetings[i].spaceID = spaces[i % 12].id;
     model.meetings()->setMeetings(std::move(meetings));
+    bench::waitForTranscriptCleanup(model);
     settle();
     std::printf("model started; %zu meetings; load average %s\n\n", model.meetings()->meetings().size(),
                 qPrintable(loadAverage()));

@@ -42,4 +42,16 @@ inline void waitForStart(AppModel &model) {
         qFatal("the app model's start-up did not finish");
 }
 
+// Runs the event loop until the one-time clean-up of saved transcripts that a
+// first start runs is over: its last step lands on the main thread, and
+// figures taken meanwhile time it instead of the screen.
+inline void waitForTranscriptCleanup(AppModel &model) {
+    QElapsedTimer waited;
+    waited.start();
+    while (model.transcriptCleanup()->running() && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (model.transcriptCleanup()->running())
+        qFatal("the transcript clean-up did not finish");
+}
+
 } // namespace doduvadiv::bench

@@ -331,10 +331,16 @@ void LazyRows::placeVisible() {
             const QString id = idOf(row, &byRow);
             wanted.insert(id, Wanted{row, byRow});
         }
+    // Widgets let go here stay shown until the rows are placed: most are taken
+    // again at once, and hiding and showing one relays it out twice.
     for (const QString &id : m_live.keys()) {
         const auto it = wanted.constFind(id);
-        if (it == wanted.constEnd() || m_live.value(id).kind != kindOf(it->row))
-            release(id);
+        if (it == wanted.constEnd() || m_live.value(id).kind != kindOf(it->row)) {
+            const Live live = m_live.take(id);
+            if (m_delegate.recycle)
+                m_delegate.recycle(live.widget);
+            m_pool[live.kind] << live.widget;
+        }
     }
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
         const int row = it->row;
@@ -355,6 +361,10 @@ void LazyRows::placeVisible() {
             live->widget->setGeometry(r);
         live->widget->show();
     }
+    for (const QList<QWidget *> &pool : std::as_const(m_pool))
+        for (QWidget *w : pool)
+            if (!w->isHidden())
+                w->hide();
 }
 
 } // namespace doduvadiv::app

@@ -102,6 +102,50 @@ private Q_SLOTS:
         QTRY_COMPARE(view.widget()->height(), 0);
     }
 
+    // A search that swaps most shown rows for others: widgets move to the new
+    // rows, none is made, and only the rows' widgets stay visible.
+    void aNarrowedListShowsOnlyItsRows() {
+        QStandardItemModel model;
+        for (int i = 0; i < 100; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        QSortFilterProxyModel filter;
+        filter.setSourceModel(&model);
+        LazyRows view(labels());
+        view.setRowSpacing(0);
+        view.setModel(&filter);
+        view.resize(300, 400);
+        view.show();
+        view.layoutNow();
+        const int made = view.widgetsCreated();
+        const qsizetype shown = view.liveWidgets().size();
+        auto visibleLabels = [&] {
+            int n = 0;
+            for (QLabel *l : view.widget()->findChildren<QLabel *>())
+                n += l->isVisible() ? 1 : 0;
+            return n;
+        };
+
+        filter.setFilterFixedString(QStringLiteral("7"));
+        QTRY_COMPARE(view.liveWidgets().size(), filter.rowCount());
+        QCOMPARE(filter.rowCount(), 19);
+        QCOMPARE(visibleLabels(), 19);
+        QCOMPARE(view.widgetsCreated(), made);
+        for (int r = 0; r < filter.rowCount(); ++r) {
+            QCOMPARE(static_cast<QLabel *>(view.widgetForRow(r))->text(), filter.index(r, 0).data().toString());
+            QCOMPARE(view.widgetForRow(r)->geometry().top(), r * 20);
+        }
+
+        filter.setFilterFixedString(QStringLiteral("row 42"));
+        QTRY_COMPARE(view.liveWidgets().size(), 1);
+        QCOMPARE(visibleLabels(), 1);
+        QCOMPARE(static_cast<QLabel *>(view.widgetForRow(0))->text(), "row 42");
+
+        filter.setFilterFixedString(QString());
+        QTRY_COMPARE(view.liveWidgets().size(), shown);
+        QCOMPARE(visibleLabels(), shown);
+        QCOMPARE(view.widgetsCreated(), made);
+    }
+
     // A sort proxy moves a changed row with layoutChanged and dataChanged: rows
     // keyed by id keep their widgets and contents, only the changed one is bound
     // again; rows known only by number are bound anew, as their number may now

@@ -34,15 +34,22 @@ int MeetingsFilter::inSpaceCount() const {
 
 bool MeetingsFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
     const MeetingRecord &m = m_source->meeting(sourceRow);
-    return inSpace(m) && (m_search.isEmpty() || MeetingRules::matchesKey(searchKey(m), m_loweredSearch));
+    return inSpace(m) && (m_search.isEmpty() || MeetingRules::matchesKey(folded(m).key, m_loweredSearch));
 }
 
-const MeetingRules::SearchKey &MeetingsFilter::searchKey(const MeetingRecord &meeting) const {
+MeetingsFilter::Folded &MeetingsFilter::folded(const MeetingRecord &meeting) const {
     const MeetingList *list = m_source->list();
     auto it = m_folded.find(meeting.id);
     if (it == m_folded.end() || !list || list->changedSince(meeting.id, it->revision))
         it = m_folded.insert(meeting.id, Folded{list ? list->revision() : 0, MeetingRules::searchKey(meeting)});
-    return it->key;
+    return *it;
+}
+
+qint64 MeetingsFilter::wordCount(const MeetingRecord &meeting) const {
+    Folded &f = folded(meeting);
+    if (f.words < 0)
+        f.words = meeting.wordCount();
+    return f.words;
 }
 
 } // namespace doduvadiv

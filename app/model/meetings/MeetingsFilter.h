@@ -23,6 +23,8 @@ public:
     const MeetingRecord &meeting(int row) const;
     // How many meetings the space holds, whatever the search.
     int inSpaceCount() const;
+    // The meeting's transcript word count, kept with its folded texts.
+    qint64 wordCount(const MeetingRecord &meeting) const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -30,16 +32,18 @@ protected:
 private:
     bool inSpace(const MeetingRecord &meeting) const { return !m_space || meeting.spaceID == m_space; }
 
-    const MeetingRules::SearchKey &searchKey(const MeetingRecord &meeting) const;
+    struct Folded;
+    Folded &folded(const MeetingRecord &meeting) const;
 
     MeetingListModel *m_source;
     std::optional<QString> m_space;
     QString m_search;
     QString m_loweredSearch;
-    // Each meeting's folded texts, kept until the list changes that meeting.
+    // Each meeting's folded texts and word count, kept until the list changes that meeting.
     struct Folded {
         quint64 revision = 0;
         MeetingRules::SearchKey key;
+        qint64 words = -1; // -1: not counted yet
     };
     mutable QHash<QString, Folded> m_folded;
 };

@@ -209,7 +209,8 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
 }
 
 void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std::optional<Space> &space,
-                       const std::optional<SpaceSuggester::Suggestion> &suggestion, AppModel *model) {
+                       const std::optional<SpaceSuggester::Suggestion> &suggestion, AppModel *model,
+                       std::optional<qint64> words) {
     m_id = meeting.id;
     m_app = meeting.app;
     m_model = model;
@@ -254,7 +255,7 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
     m_spaceButton->setEnabled(model != nullptr);
     m_spaceButton->setMeeting(model, meeting.id, space);
     m_hints->setText(QString::number(meeting.hints.size()));
-    m_words->setText(MeetingRules::wordsText(meeting.wordCount(), locale()));
+    m_words->setText(MeetingRules::wordsText(words ? *words : meeting.wordCount(), locale()));
     m_peopleBox->setVisible(!meeting.attendees.isEmpty());
     m_people->setText(QString::number(meeting.attendees.size()));
     setAccessibleName(title);

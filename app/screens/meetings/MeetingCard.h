@@ -35,9 +35,11 @@ public:
 
     explicit MeetingCard(QWidget *parent = nullptr);
 
-    // What the card shows; without a model it is read-only.
+    // What the card shows; without a model it is read-only. `words`: the
+    // transcript's word count when the caller keeps it (else counted here).
     void show(const MeetingRecord &meeting, bool summarizing, const std::optional<Space> &space,
-              const std::optional<SpaceSuggester::Suggestion> &suggestion, AppModel *model);
+              const std::optional<SpaceSuggester::Suggestion> &suggestion, AppModel *model,
+              std::optional<qint64> words = std::nullopt);
     using QWidget::show;
     // Back to a fresh card's state before it shows another meeting.
     void reset();

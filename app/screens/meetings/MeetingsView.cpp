@@ -101,7 +101,8 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent
         const MeetingRecord &m = m_filter->meeting(index.row());
         WorkspaceItems *items = m_model->workspaceItems();
         static_cast<MeetingCard *>(w)->show(m, m_model->recap()->summarizing().contains(m.id), items->space(m.spaceID),
-                                            m.spaceID ? std::nullopt : items->spaceSuggestion(m), m_model);
+                                            m.spaceID ? std::nullopt : items->spaceSuggestion(m), m_model,
+                                            m_filter->wordCount(m));
     };
     delegate.height = [this](const QModelIndex &index, int) {
         if (!m_model)
