@@ -7,7 +7,8 @@
 //  (2) A task's status change until the page has repainted what changed. Goal: within
 //      16 ms, making no row but the one that moves up, updating no other row.
 //  (3) Live traffic of a minute (300 caption lines, 40 hints). Goal: no Home update.
-//  (4) Typing 50 characters into the ask box. Goal: p99 under 4 ms a key, no update.
+//  (4) Typing 50 characters into the ask box, focused by a click beforehand.
+//      Goal: p99 under 4 ms a key, no update.
 
 #include "corpus.h"
 #include "started.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -163,7 +165,23 @@ void typing(AppModel &model, MainNavigation &nav) {
     QCoreApplication::processEvents();
     settle();
     ComposerField *field = view.askBox()->composer();
-    field->setFocus();
+    // The field takes focus by a click of its own, as a user's does, before
+    // any key: the page's scroll area repaints as it loses focus and the box
+    // fades its border in. That is the click's cost, printed apart; the keys
+    // come once it has run out.
+    const double click = timed([&] {
+        const QPoint at(4, 4);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view.askBox()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view.askBox(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view.askBox()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.askBox(), &release);
+        QCoreApplication::processEvents();
+    });
+    std::printf("  the click that focuses the field, until painted: %.2f ms (focused: %s)\n", click,
+                field->hasFocus() ? "yes" : "no");
+    settle();
     const int before = view.data()->updates();
     std::vector<double> keys;
     const QString text = QStringLiteral("What did we decide about pricing for the launch? ");

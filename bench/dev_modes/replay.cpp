@@ -14,6 +14,8 @@
 #include "model/AppModel.h"
 #include "model/devmodes/Replays.h"
 #include "model/live/LiveMeeting.h"
+#include "audio/TranscriptFile.h"
+#include "base/Async.h"
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 
@@ -23,6 +25,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,10 +50,17 @@ double percentile(std::vector<double> values, double p) {
     return values[size_t(p * double(values.size() - 1))];
 }
 
+// Wall-clock and the main thread's own CPU ms of each call.
+struct Series {
+    std::vector<double> wall, cpu;
+};
+
 struct Pacing {
     QElapsedTimer clock;
     std::vector<double> lateness; // ms past the asked wait
     std::vector<double> cost;     // ms from the end of one wait to the next call
+    std::vector<double> costCpu;  // the main thread's CPU ms of the same
+    double lastResumedCpu = 0;
     double lastResumed = -1;
     double firstCall = -1;
     double lastResume = 0;
@@ -91,13 +102,16 @@ int runReplayPacing() {
         pacing->asked += double(wait.count());
         if (pacing->firstCall < 0)
             pacing->firstCall = called;
-        if (pacing->lastResumed >= 0)
+        if (pacing->lastResumed >= 0) {
             pacing->cost.push_back(called - pacing->lastResumed);
+            pacing->costCpu.push_back(bench::threadCpuMs() - pacing->lastResumedCpu);
+        }
         auto sleeping = sleepFor(wait, token);
         co_await std::move(sleeping);
         const double resumed = double(pacing->clock.nsecsElapsed()) / 1e6;
         pacing->lateness.push_back(resumed - called - double(wait.count()));
         pacing->lastResumed = resumed;
+        pacing->lastResumedCpu = bench::threadCpuMs();
         pacing->lastResume = resumed;
     };
     AppModel model(AppPaths::dataFolder(std::nullopt), services);
@@ -108,52 +122,58 @@ int runReplayPacing() {
     while (model.live()->isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    // handle() of one final update, on a meeting of the same length: back to
-    // back, and each after an idle wait as long as a segment's, whose caches
-    // and scheduling the segments meet (the ratio compares these).
-    model.live()->begin(QStringLiteral("replay"), false, false);
+    // The reference: handle() of each of the transcript's lines as a final
+    // update, on a fresh meeting of its own, like the replay's: after the
+    // same wait, through the same timer wait the pace uses, on the same
+    // clock; and back to back.
+    std::vector<QString> lines;
+    for (const TranscriptSegment &segment : TranscriptFile::parse(QString::fromUtf8(text)))
+        lines.push_back(segment.text);
     const auto segmentWait = milliseconds(qint64(gapSeconds / speed * 1000.0));
-    auto handleTimes = [&](bool idleFirst) {
-        std::vector<double> times;
-        for (int i = 0; i < segments; ++i) {
-            if (idleFirst) {
-                QEventLoop idle;
-                QTimer::singleShot(segmentWait, &idle, &QEventLoop::quit);
-                idle.exec();
-            } else {
-                QCoreApplication::processEvents();
+    auto handleTimes = [&](bool waitFirst) {
+        model.live()->begin(Replays::app, false, false);
+        model.live()->setSaveSession(false);
+        Series times;
+        auto series = [&]() -> QCoro::Task<void> {
+            for (const QString &line : lines) {
+                if (waitFirst) {
+                    auto sleeping = sleepFor(segmentWait);
+                    co_await std::move(sleeping);
+                } else {
+                    QCoreApplication::processEvents();
+                }
+                const double t0 = double(pacing->clock.nsecsElapsed()) / 1e6;
+                const double c0 = bench::threadCpuMs();
+                model.live()->handle(LiveTranscriber::Update::makeFinal(line));
+                times.wall.push_back(double(pacing->clock.nsecsElapsed()) / 1e6 - t0);
+                times.cpu.push_back(bench::threadCpuMs() - c0);
             }
-            QElapsedTimer t;
-            t.start();
-            model.live()->handle(LiveTranscriber::Update::makeFinal(
-                QStringLiteral("we should move the release to friday, line %1").arg(i)));
-            times.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
+        };
+        QCoro::waitFor(series());
+        model.live()->stop(QStringLiteral("bench"), false, false);
         return times;
     };
-    const std::vector<double> backToBack = handleTimes(false);
-    const std::vector<double> handle = handleTimes(true);
-    model.live()->setSaveSession(false);
-    model.live()->stop(QStringLiteral("bench"), false, false);
+    const Series handle = handleTimes(true);
+    const Series backToBack = handleTimes(false);
 
     const double schedule = pacing->asked;
     const double drift = pacing->lastResume - pacing->firstCall - schedule;
     const double costP50 = percentile(pacing->cost, 0.5);
-    const double handleP50 = percentile(handle, 0.5);
+    const double handleP50 = percentile(handle.wall, 0.5);
     std::printf("dev modes (a), load %s: replay of %d segments at speed %.0f (a wait of %.0f ms each)\n",
                 qPrintable(bench::loadAverage()), segments, speed, gapSeconds / speed * 1000.0);
     std::printf("  lateness per segment: p50 %.2f ms, p99 %.2f ms\n", percentile(pacing->lateness, 0.5),
                 percentile(pacing->lateness, 0.99));
     std::printf("  total drift against the schedule: %.0f ms over %.0f ms\n", drift, schedule);
-    std::printf("  main-thread cost per segment: p50 %.3f ms, p99 %.3f ms\n", costP50, percentile(pacing->cost, 0.99));
-    std::printf("  handle() of one final update, back to back: p50 %.3f ms, p99 %.3f ms\n",
-                percentile(backToBack, 0.5), percentile(backToBack, 0.99));
-    std::printf("  handle() of one final update, after a segment's wait: p50 %.3f ms, p99 %.3f ms\n", handleP50,
-                percentile(handle, 0.99));
+    const auto series = [](const char *name, const std::vector<double> &wall, const std::vector<double> &cpu) {
+        std::printf("  %-62s p50 %.3f ms, p99 %.3f ms; its CPU p50 %.3f ms\n", name, percentile(wall, 0.5),
+                    percentile(wall, 0.99), percentile(cpu, 0.5));
+    };
+    series("main-thread cost per segment:", pacing->cost, pacing->costCpu);
+    series("handle() of the same lines, fresh meeting, after the same wait:", handle.wall, handle.cpu);
+    series("handle() of the same lines, fresh meeting, back to back:", backToBack.wall, backToBack.cpu);
     const double ratio = handleP50 > 0 ? costP50 / handleP50 : 0.0;
-    const double backToBackP50 = percentile(backToBack, 0.5);
-    std::printf("  segment / handle() after a wait: %.2fx; / handle() back to back: %.2fx\n", ratio,
-                backToBackP50 > 0 ? costP50 / backToBackP50 : 0.0);
-    bench::verdict(handleP50 > 0 && ratio <= 1.2, "main-thread cost per segment <= 1.2x handle() after a wait");
+    std::printf("  segment / handle() after the same wait: %.2fx (load %s)\n", ratio, qPrintable(bench::loadAverage()));
+    bench::verdict(handleP50 > 0 && ratio <= 1.2, "main-thread cost per segment <= 1.2x handle() after the same wait");
     return pacing->cost.empty() ? 1 : 0;
 }

@@ -96,8 +96,10 @@ HomeAskBox::HomeAskBox(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_fade->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_editingProgress = v.toDouble();
-        refresh();
-        update();
+        // A frame changes the star's tint and the border only: the field,
+        // the badge and the button inside are left unpainted.
+        refreshStar();
+        update(QRegion(rect()) - QRegion(rect().adjusted(borderBand, borderBand, -borderBand, -borderBand)));
     });
 
     connect(model.askChat(), &AskChat::chattingChanged, this, &HomeAskBox::refreshSend);
@@ -128,11 +130,24 @@ void HomeAskBox::send() {
     m_nav->setSection(MainNavigation::Section::Ask);
 }
 
-void HomeAskBox::refresh() {
+void HomeAskBox::refreshStar() {
     const QPalette &pal = palette();
     const QColor star = blend(HomeColors::color(HomeColor::Muted, pal), HomeColors::color(HomeColor::Accent, pal),
                               m_editingProgress);
-    m_star->setPixmap(Symbols::pixmap(QStringLiteral("sparkle"), 14, star, devicePixelRatioF()));
+    // The fade's in-between tints are painted here rather than kept by
+    // Symbols, whose cache they would flood.
+    QPixmap pixmap = Symbols::pixmap(QStringLiteral("sparkle"), 14, Qt::black, devicePixelRatioF());
+    {
+        QPainter p(&pixmap);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pixmap.rect(), star);
+    }
+    m_star->setPixmap(pixmap);
+}
+
+void HomeAskBox::refresh() {
+    const QPalette &pal = palette();
+    refreshStar();
     const bool mirn = m_model && m_model->memory()->memorySource() == MemorySource::Mirn;
     m_badge->setPixmap(Symbols::pixmap(QStringLiteral("brain"), 11, NamedColors::color(NamedColor::TertiaryLabel, pal),
                                        devicePixelRatioF()));

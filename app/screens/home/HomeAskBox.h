@@ -43,12 +43,16 @@ protected:
 private:
     void refresh();
     void refreshSend();
+    void refreshStar();
     void setEditing(bool editing);
 
     QPointer<AppModel> m_model;
     QPointer<MainNavigation> m_nav;
     QString m_input;
     bool m_editing = false;
+    // The rounded border lies within this many pixels of the edge; the
+    // children sit further in (margins 16 and 14).
+    static constexpr int borderBand = 12;
     double m_editingProgress = 0; // 0 → 1 as the field takes focus (0.15 s, ease-out)
     QLabel *m_star;
     ComposerField *m_composer;

@@ -20,6 +20,7 @@
 #include "richtext/ComposerField.h"
 #include "widgets/HomeColors.h"
 #include "widgets/HomeSectionHeader.h"
+#include "widgets/Symbols.h"
 #include "widgets/HoverButton.h"
 #include "widgets/LinkOpener.h"
 #include "widgets/ScoreBadge.h"
@@ -27,6 +28,8 @@
 #include "widgets/SpringFade.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QScreen>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -355,6 +358,53 @@ class TestHomeView : public QObject {
         QCOMPARE(box->input(), QString());
         QCOMPARE(box->composer()->text(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(!rig.model->askChat()->chatting(), 20000);
+    }
+
+    // Focus fades the border and the star to the accent and back; a frame
+    // repaints only the border band, so what the window shows is checked.
+    void theAskBoxFadesWithFocus() {
+        HomeRig rig;
+        rig.seeded();
+        auto view = rig.view();
+        HomeAskBox *box = view->askBox();
+        QLabel *star = nullptr;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (label != box->memoryBadge())
+                star = label;
+        QVERIFY(star);
+        const auto starIs = [&](HomeColor role) {
+            const QImage shown = star->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage wanted = Symbols::pixmap(QStringLiteral("sparkle"), 14, HomeColors::color(role, box->palette()),
+                                                  box->devicePixelRatioF())
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_ARGB32);
+            if (shown.size() != wanted.size())
+                return false;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor a = shown.pixelColor(x, y), b = wanted.pixelColor(x, y);
+                    if (qAbs(a.red() - b.red()) > 2 || qAbs(a.green() - b.green()) > 2 || qAbs(a.blue() - b.blue()) > 2 ||
+                        qAbs(a.alpha() - b.alpha()) > 2)
+                        return false;
+                }
+            return true;
+        };
+        // The window's own pixels: a grab of the box would paint it afresh.
+        const auto edge = [&] {
+            const QPoint at = box->mapTo(view.get(), QPoint(box->width() / 2, 0));
+            return view->screen()->grabWindow(view->winId(), at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+        };
+        QVERIFY(starIs(HomeColor::Muted));
+        const QColor resting = edge();
+        view->activateWindow();
+        box->composer()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(box->editing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(starIs(HomeColor::Accent), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(edge() != resting, 10000);
+        box->composer()->clearFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(!box->editing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(starIs(HomeColor::Muted), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(edge(), resting, 10000);
     }
 
     void briefMeTwiceWritesOneBriefing() {
