@@ -125,12 +125,12 @@ double threadCpuSeconds() {
 }
 
 // One recording through a fresh recogniser, as file transcription does;
-// only the recognition is timed (the model and the vocabulary load once
-// per meeting).
+// only the recognition is timed (the model, the vocabulary and the search
+// over them are made once per meeting: an empty vocabulary builds the
+// general model's search here rather than at the first audio).
 void measureOne(const Recording &rec, PocketsphinxEngine &engine, const QStringList &vocabulary, Figures &fig) {
     auto recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
-    if (!vocabulary.isEmpty())
-        recognizer->setContextualStrings(LiveTranscriber::vocabularyStrings(vocabulary));
+    recognizer->setContextualStrings(LiveTranscriber::vocabularyStrings(vocabulary));
     auto reader = engine.openFile(rec.file);
     auto converter = engine.makeConverter(recognizer->audioFormat());
     QString heard;
@@ -582,7 +582,9 @@ void benchRebuild() {
     PocketsphinxEngine engine;
     if (!engine.supportedLocale(QStringLiteral("en-US")))
         return;
+    const double rssBefore = bench::residentMB();
     auto recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+    const double rssLoaded = bench::residentMB();
     QStringList terms = kPack;
     const QStringList firsts{"alpha", "bravo", "cedar", "delta", "ember", "falcon", "garnet"};
     const QStringList seconds{"pipeline", "budget", "launch", "review", "survey", "contract", "pricing", "backlog",
@@ -604,16 +606,30 @@ void benchRebuild() {
         return Cost{t.nsecsElapsed() / 1e6, (threadCpuSeconds() - cpu0) * 1e3};
     };
     const Cost first = timed(terms);
+    const double rssBuilt = bench::residentMB();
+    // A meeting that starts without a vocabulary builds the general model's
+    // search first; new words later rebuild it.
+    auto plain = engine.makeRecognizer(QStringLiteral("en-US"));
+    std::swap(plain, recognizer);
+    const Cost general = timed({});
+    const Cost later = timed(terms);
+    std::swap(plain, recognizer);
+    plain.reset();
     terms.last() = QStringLiteral("harbor pricing");
     const Cost again = timed(terms);
     const Cost cleared = timed({});
     const Cost back = timed(terms);
     std::printf("transcribe: language model rebuild, %lld terms (wall / CPU of the thread): %.1f / %.1f ms the first "
-                "time (new words: pronunciations, dictionary, a new search), %.1f / %.1f ms for a change of one term, "
-                "%.1f / %.1f ms to clear, %.1f / %.1f ms for the terms again (goal < 50 ms; on the recogniser's "
-                "thread, between utterances, never the capture thread); load %s\n",
+                "time, before any audio (new words: pronunciations, dictionary, the search built once), %.1f / %.1f "
+                "ms for a change of one term, %.1f / %.1f ms to clear, %.1f / %.1f ms for the terms again (goal < 50 "
+                "ms; on the recogniser's thread, between utterances, never the capture thread); load %s\n",
                 static_cast<long long>(terms.size()), first.wall, first.cpu, again.wall, again.cpu, cleared.wall,
                 cleared.cpu, back.wall, back.cpu, qPrintable(bench::loadAverage()));
+    std::printf("transcribe: without a vocabulary at the start: %.1f / %.1f ms for the general model's search, then "
+                "%.1f / %.1f ms when the terms arrive (new words rebuild the search); resident memory %.0f MB before "
+                "the model, %.0f MB loaded, %.0f MB with the terms' search; load %s\n",
+                general.wall, general.cpu, later.wall, later.cpu, rssBefore, rssLoaded, rssBuilt,
+                qPrintable(bench::loadAverage()));
 }
 
 void benchTranscription(const QList<QStringList> &candidates) {

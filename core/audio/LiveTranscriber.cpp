@@ -13,6 +13,7 @@ struct LiveTranscriber::Shared {
     std::condition_variable wake;
     std::deque<AudioBuffer> inputs;
     std::optional<QStringList> pendingVocabulary;
+    QStringList startVocabulary;
     bool finishing = false;
     std::shared_ptr<SpeechRecognizer> recognizer;
     UpdateHandler onUpdate;
@@ -150,10 +151,11 @@ void LiveTranscriber::begin(std::shared_ptr<SpeechRecognizer> recognizer, const 
         std::lock_guard lock(m_formatMutex);
         m_audioFormat = recognizer->audioFormat();
     }
-    if (!vocabulary.isEmpty())
-        recognizer->setContextualStrings(vocabularyStrings(vocabulary));
-
     auto shared = std::make_shared<Shared>();
+    // Applied by the worker before the first audio: a vocabulary with words
+    // new to the recogniser takes it a few hundred milliseconds, which the
+    // caller's (main) thread must not wait and the capture queues through.
+    shared->startVocabulary = vocabularyStrings(vocabulary);
     shared->recognizer = std::move(recognizer);
     shared->onUpdate = std::move(onUpdate);
     shared->worker = std::thread([shared] { listen(shared); });
@@ -164,6 +166,19 @@ void LiveTranscriber::begin(std::shared_ptr<SpeechRecognizer> recognizer, const 
 void LiveTranscriber::listen(const std::shared_ptr<Shared> &shared) {
     const auto report = updateReporter(shared->onUpdate);
     bool failed = false;
+    // Reported once; later input is dropped.
+    const auto fail = [&](const Error &e) {
+        failed = true;
+        if (shared->onUpdate)
+            shared->onUpdate(Update::makeVolatile(failureText(e.description())));
+    };
+    if (!shared->startVocabulary.isEmpty()) {
+        try {
+            shared->recognizer->setContextualStrings(shared->startVocabulary);
+        } catch (const Error &e) {
+            fail(e);
+        }
+    }
     for (;;) {
         std::unique_lock lock(shared->mutex);
         shared->wake.wait(lock,
@@ -176,9 +191,7 @@ void LiveTranscriber::listen(const std::shared_ptr<Shared> &shared) {
             try {
                 shared->recognizer->setContextualStrings(strings);
             } catch (const Error &e) {
-                failed = true; // as a failure while listening: reported once
-                if (shared->onUpdate)
-                    shared->onUpdate(Update::makeVolatile(failureText(e.description())));
+                fail(e);
             }
             continue;
         }
@@ -191,9 +204,7 @@ void LiveTranscriber::listen(const std::shared_ptr<Shared> &shared) {
             try {
                 shared->recognizer->process(buffer, report);
             } catch (const Error &e) {
-                failed = true; // reported once; later input is dropped
-                if (shared->onUpdate)
-                    shared->onUpdate(Update::makeVolatile(failureText(e.description())));
+                fail(e);
             }
             continue;
         }

@@ -41,9 +41,6 @@ std::mutex &modelMutex() {
     return mutex;
 }
 
-// pocketsphinx's own search, used until a vocabulary is set.
-constexpr char defaultSearch[] = "_default";
-
 // A word of a term as written, without the punctuation around it; empty when
 // it is not a word this model can say (emoji, other scripts).
 QString sayableWord(const QString &token) {
@@ -94,10 +91,11 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
     // under the other decoders' threads while they write to it.
     static std::once_flag quiet;
     std::call_once(quiet, [] { err_set_logfp(nullptr); });
-    QList<QByteArray> args{
-        "-hmm",           model.acoustic.toLocal8Bit(),        "-lm",       model.languageModel.toLocal8Bit(),
-        "-dict",          model.dictionary.toLocal8Bit(),      "-samprate", "16000",
-        "-vad_prespeech", QByteArray::number(prespeechFrames)};
+    // No "-lm": the decoder would build a search over the whole dictionary
+    // that the first vocabulary with new words throws away. The search is
+    // built once the vocabulary is known, or before the first audio.
+    QList<QByteArray> args{"-hmm",      model.acoustic.toLocal8Bit(), "-dict",          model.dictionary.toLocal8Bit(),
+                           "-samprate", "16000",                      "-vad_prespeech", QByteArray::number(prespeechFrames)};
     // The model's options over the product's: the parser refuses an option
     // given twice.
     QStringList options = searchOptions();
@@ -119,17 +117,17 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
         m_ps = ps_init(m_config);
     if (m_ps) {
         ps_start_stream(m_ps); // frame numbers count from here
-        // The general model, kept for the searches that interpolate it.
-        if (ngram_model_t *own = ps_get_lm(m_ps, defaultSearch))
-            m_general = ngram_model_set_lookup(own, nullptr);
-        if (m_general)
-            ngram_model_retain(m_general);
-        adoptModelSet();
+        // The general model, for every search; it shares the decoder's log table.
+        m_general = ngram_model_read(m_config, QFile::encodeName(model.languageModel).constData(), NGRAM_AUTO,
+                                     ps_get_logmath(m_ps));
     }
     m_termWeight = qBound(0.0, model.termWeight, 1.0);
     // With the model, so words new to the dictionary do not wait for it.
     EspeakPhonemes::warmUp();
-    if (!m_ps) {
+    if (!m_ps || !m_general) {
+        if (m_ps)
+            ps_free(m_ps);
+        m_ps = nullptr;
         if (m_config)
             cmd_ln_free_r(m_config);
         m_config = nullptr;
@@ -265,17 +263,8 @@ void PocketsphinxRecognizer::applyVocabulary() {
         else
             m_written.remove(lower);
     }
-    if (!m_general) {
-        // Without the general model to build a search on, the last word
-        // rebuilds the search in use.
-        for (qsizetype i = 0; i < additions.size(); ++i)
-            if (ps_add_word(m_ps, additions[i].first.constData(), additions[i].second.constData(),
-                            i == additions.size() - 1 ? TRUE : FALSE) >= 0)
-                m_added.insert(QString::fromUtf8(additions[i].first));
-        return;
-    }
     // The same terms again (a pack merged anew): the model in use stands.
-    if (additions.isEmpty() && terms == m_terms && (m_biased || terms.isEmpty()))
+    if (!m_search.isEmpty() && additions.isEmpty() && terms == m_terms && (m_biased || terms.isEmpty()))
         return;
     m_terms = terms;
     std::lock_guard lock(modelMutex());
@@ -296,7 +285,8 @@ void PocketsphinxRecognizer::applyVocabulary() {
     // search's language model, and a model's trie cannot look up a word
     // beyond the ones it was built with. The new search sizes itself to the
     // grown dictionary.
-    ps_unset_search(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
+    if (!m_search.isEmpty())
+        ps_unset_search(m_ps, m_search.constData());
     m_search.clear();
     m_lmset = nullptr;
     m_treeWords.clear();
@@ -418,7 +408,8 @@ bool PocketsphinxRecognizer::useLanguageModel(ngram_model_s *model) {
         ps_unset_search(m_ps, next.constData());
         return false;
     }
-    ps_unset_search(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
+    if (!m_search.isEmpty())
+        ps_unset_search(m_ps, m_search.constData());
     m_search = next;
     adoptModelSet();
     return true;
@@ -427,7 +418,7 @@ bool PocketsphinxRecognizer::useLanguageModel(ngram_model_s *model) {
 void PocketsphinxRecognizer::adoptModelSet() {
     // The search scores through a set of its own around the model it was
     // given; terms are interpolated inside that set.
-    m_lmset = ps_get_lm(m_ps, m_search.isEmpty() ? defaultSearch : m_search.constData());
+    m_lmset = m_search.isEmpty() ? nullptr : ps_get_lm(m_ps, m_search.constData());
     m_generalName.clear();
     if (!m_lmset)
         return;
@@ -443,6 +434,8 @@ void PocketsphinxRecognizer::adoptModelSet() {
 }
 
 void PocketsphinxRecognizer::beginUtterance() {
+    if (m_search.isEmpty() && !m_pendingStrings)
+        m_pendingStrings = QStringList(); // no vocabulary came first: the general model's search
     applyVocabulary();
     if (ps_start_utt(m_ps) < 0)
         throw RecognitionError(QStringLiteral("the recogniser could not start listening"));

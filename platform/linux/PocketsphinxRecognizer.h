@@ -32,7 +32,10 @@ namespace doduvadiv {
 // replaces the terms' model in the search's model set (milliseconds), and an
 // empty list leaves it out; words new to the dictionary rebuild the search
 // (hundreds of milliseconds: its lexicon spans the whole dictionary), on the
-// thread that feeds the recogniser (the capture queues meanwhile).
+// thread that feeds the recogniser (the capture queues meanwhile). The
+// search is made on first need, not with the model: a vocabulary set
+// before the first audio (a meeting's start) builds it once, with the new
+// words in it.
 //
 // Final results that have the shape of a question end in "?"
 // (QuestionShape): the recogniser writes no punctuation of its own.

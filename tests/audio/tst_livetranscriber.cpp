@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace doduvadiv;
 
@@ -32,6 +33,7 @@ struct Script {
     bool released = false;
     std::atomic<int> processed{0};
     std::vector<QStringList> contexts;
+    std::vector<std::thread::id> contextThreads;
     QString pendingAtFinish;
 };
 
@@ -42,6 +44,7 @@ class FakeRecognizer : public SpeechRecognizer {
     void setContextualStrings(const QStringList &strings) override {
         std::lock_guard lock(m_s->mutex);
         m_s->contexts.push_back(strings);
+        m_s->contextThreads.push_back(std::this_thread::get_id());
     }
     void process(const AudioBuffer &buffer, const ResultHandler &handler) override {
         if (m_s->holdFirst && m_s->processed == 0) {
@@ -208,6 +211,9 @@ class TestLiveTranscriber : public QObject {
         QCOMPARE(engine->script->contexts.size(), size_t(2));
         QCOMPARE(engine->script->contexts[0], (QStringList{"SLA", "service level agreement"}));
         QCOMPARE(engine->script->contexts[1], QStringList{}); // an empty list clears
+        // A new vocabulary can take the recogniser a while: never on the caller's thread.
+        for (const std::thread::id &id : engine->script->contextThreads)
+            QVERIFY(id != std::this_thread::get_id());
     }
 
     void failureIsReportedOnceAndLaterAudioDropped() {
