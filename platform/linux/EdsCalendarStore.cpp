@@ -277,7 +277,11 @@ struct EdsCalendarStore::Impl {
         const auto *tag = static_cast<ViewTag *>(data);
         EdsCalendarStore *store = tag->store;
         QMetaObject::invokeMethod(
-            store, [store, uid = tag->uid, serial = tag->serial] { store->d->viewReported(uid, serial); },
+            store,
+            [store, uid = tag->uid, serial = tag->serial] {
+                if (store->d)
+                    store->d->viewReported(uid, serial);
+            },
             Qt::QueuedConnection);
     }
     void viewReported(const QString &uid, quint64 serial) {
@@ -563,10 +567,19 @@ EdsCalendarStore::EdsCalendarStore(QObject *parent) : QObject(parent), d(std::ma
     d->q = this;
     m_changeTimer.setSingleShot(true);
     m_changeTimer.setInterval(changeDelay);
-    connect(&m_changeTimer, &QTimer::timeout, this, [this] { d->changesSettled(); });
+    connect(&m_changeTimer, &QTimer::timeout, this, [this] {
+        if (d)
+            d->changesSettled();
+    });
 }
 
-EdsCalendarStore::~EdsCalendarStore() = default;
+EdsCalendarStore::~EdsCalendarStore() {
+    // Letting go of the calendar objects turns the GLib loop, which can run a
+    // queued report or the change timer: they must find no store behind them.
+    m_changeTimer.stop();
+    std::unique_ptr<Impl> going = std::move(d);
+    going.reset();
+}
 
 CalendarStore::Authorization EdsCalendarStore::authorization() const {
     if (d->registry)
@@ -593,7 +606,7 @@ QCoro::Task<bool> EdsCalendarStore::requestAccess() {
             auto *r = static_cast<AccessRequest *>(data);
             ErrorBox err;
             ESourceRegistry *registry = e_source_registry_new_finish(result, &err.error);
-            if (registry && r->store && !r->store->d->registry)
+            if (registry && r->store && r->store->d && !r->store->d->registry)
                 r->adopt(registry);
             else if (registry)
                 g_object_unref(registry);
