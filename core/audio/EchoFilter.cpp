@@ -1,4 +1,5 @@
 #include "audio/EchoFilter.h"
+#include "audio/CodeUnits.h"
 
 #include <QtNumeric>
 
@@ -31,14 +32,8 @@ public:
     // The words of `text` in order, repeats included.
     Span add(QAnyStringView text) {
         const quint32 first = quint32(m_words.size());
-        const bool ascii = text.visit([this](auto view) {
-            if constexpr (std::is_same_v<decltype(view), QStringView>)
-                return addASCII(view.utf16(), view.size());
-            else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
-                return false;
-            else
-                return addASCII(reinterpret_cast<const uchar *>(view.data()), view.size());
-        });
+        const bool ascii =
+            scanCodeUnits(text, [this](const auto *units, qsizetype length) { return addASCII(units, length); });
         if (ascii)
             return Span{first, quint32(m_words.size()) - first};
         // Beyond ASCII (rare): as UTF-16, lower-cased through Qt.

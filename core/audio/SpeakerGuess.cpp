@@ -1,4 +1,5 @@
 #include "audio/SpeakerGuess.h"
+#include "audio/CodeUnits.h"
 
 #include "audio/EchoFilter.h"
 
@@ -98,14 +99,7 @@ template <typename Unit> bool plainlyNoHandoff(const Unit *text, qsizetype lengt
 }
 
 bool plainlyNoHandoff(QAnyStringView text) {
-    return text.visit([](auto view) {
-        if constexpr (std::is_same_v<decltype(view), QStringView>)
-            return plainlyNoHandoff(view.utf16(), view.size());
-        else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
-            return false;
-        else
-            return plainlyNoHandoff(reinterpret_cast<const uchar *>(view.data()), view.size());
-    });
+    return scanCodeUnits(text, [](const auto *units, qsizetype length) { return plainlyNoHandoff(units, length); });
 }
 
 Handoff handoffOf(QAnyStringView view) {
