@@ -48,10 +48,7 @@ private Q_SLOTS:
 } // namespace tst_calendarmodule_integration
 
 int runCalendarmoduleIntegration(int argc, char **argv) {
-    test::enterCalendarSandbox(argc, argv);
-    QCoreApplication app(argc, argv);
-    tst_calendarmodule_integration::TestCalendarModule tests;
-    return QTest::qExec(&tests, argc, argv);
+    return test::runInCalendarSandbox<QCoreApplication, tst_calendarmodule_integration::TestCalendarModule>(argc, argv);
 }
 
 DODUVADIV_TEST_FUNCTION(runCalendarmoduleIntegration)

@@ -440,10 +440,7 @@ int runEdscalendarstore(int argc, char **argv) {
         return probe(argc, argv);
     // Times without a zone are read in this zone, which is not UTC.
     qputenv("TZ", "America/Los_Angeles");
-    test::enterCalendarSandbox(argc, argv);
-    QCoreApplication app(argc, argv);
-    TestEdsCalendarStore tests;
-    return QTest::qExec(&tests, argc, argv);
+    return test::runInCalendarSandbox<QCoreApplication, TestEdsCalendarStore>(argc, argv);
 }
 
 DODUVADIV_TEST_FUNCTION(runEdscalendarstore)

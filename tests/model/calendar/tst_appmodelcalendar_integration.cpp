@@ -95,10 +95,7 @@ private Q_SLOTS:
 };
 
 int runAppmodelcalendarIntegration(int argc, char **argv) {
-    test::enterCalendarSandbox(argc, argv);
-    QCoreApplication app(argc, argv);
-    TestAppModelCalendarIntegration tests;
-    return QTest::qExec(&tests, argc, argv);
+    return test::runInCalendarSandbox<QCoreApplication, TestAppModelCalendarIntegration>(argc, argv);
 }
 
 DODUVADIV_TEST_FUNCTION(runAppmodelcalendarIntegration)

@@ -67,10 +67,7 @@ private Q_SLOTS:
 };
 
 int runHomeupnextIntegration(int argc, char **argv) {
-    test::enterCalendarSandbox(argc, argv);
-    QApplication app(argc, argv);
-    TestHomeUpNext tests;
-    return QTest::qExec(&tests, argc, argv);
+    return test::runInCalendarSandbox<QApplication, TestHomeUpNext>(argc, argv);
 }
 
 DODUVADIV_TEST_FUNCTION(runHomeupnextIntegration)

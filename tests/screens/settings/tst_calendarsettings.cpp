@@ -169,10 +169,7 @@ private Q_SLOTS:
 };
 
 int runCalendarsettings(int argc, char **argv) {
-    test::enterCalendarSandbox(argc, argv);
-    QApplication app(argc, argv);
-    TestCalendarSettings tests;
-    return QTest::qExec(&tests, argc, argv);
+    return test::runInCalendarSandbox<QApplication, TestCalendarSettings>(argc, argv);
 }
 
 DODUVADIV_TEST_FUNCTION(runCalendarsettings)
