@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace doduvadiv::app {
 
@@ -122,17 +123,38 @@ QPushButton *OrgLine::openButton() const { return m_open; }
 
 // ---- node ----
 
-OrgDisclosure::OrgDisclosure(QWidget *parent) : QAbstractButton(parent) {
+OrgDisclosure::OrgDisclosure(QWidget *parent) : QAbstractButton(parent), m_turn(new QVariantAnimation(this)) {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A well-damped spring settles in about its response time with no visible overshoot.
+    m_turn->setDuration(200);
+    m_turn->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_angle = value.toReal();
+        update();
+    });
 }
 
 void OrgDisclosure::setState(bool leaf, bool expanded) {
-    m_expanded = expanded;
     setEnabled(!leaf);
     setAccessibleName(leaf ? QString() : expanded ? orgText("Collapse") : orgText("Expand"));
+    if (expanded != m_expanded || m_turn->state() != QAbstractAnimation::Running) {
+        m_turn->stop();
+        m_expanded = expanded;
+        m_angle = expanded ? 90 : 0;
+    }
     update();
+}
+
+void OrgDisclosure::settle() { m_turn->stop(); }
+
+void OrgDisclosure::turnTo(bool expanded) {
+    m_expanded = expanded;
+    m_turn->stop();
+    m_turn->setStartValue(m_angle);
+    m_turn->setEndValue(expanded ? 90.0 : 0.0);
+    m_turn->start();
 }
 
 void OrgDisclosure::paintEvent(QPaintEvent *) {
@@ -141,8 +163,7 @@ void OrgDisclosure::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(width() / 2.0, height() / 2.0);
-    if (m_expanded)
-        p.rotate(90);
+    p.rotate(m_angle);
     QPainterPath chevron;
     chevron.moveTo(-2, -4);
     chevron.lineTo(2, 0);
@@ -210,8 +231,11 @@ OrgChartSheet::OrgChartSheet(AppModel &model, std::vector<Teams::Member> members
         if (kind == treeKind) {
             auto *node = new OrgNode(parent);
             connect(node->disclosure(), &QAbstractButton::clicked, this, [this, node] {
-                if (node->row >= 0)
-                    m_tree->setExpanded(node->row, !node->disclosure()->expanded());
+                if (node->row < 0)
+                    return;
+                const bool expand = !node->disclosure()->expanded();
+                node->disclosure()->turnTo(expand);
+                m_tree->setExpanded(node->row, expand);
             });
             line = node->line();
             w = node;
@@ -231,6 +255,11 @@ OrgChartSheet::OrgChartSheet(AppModel &model, std::vector<Teams::Member> members
             auto *node = static_cast<OrgNode *>(w);
             node->row = index.row();
             node->setDepth(index.data(OrgRowRole::Depth).toInt());
+            const QString id = index.data(OrgRowRole::Id).toString();
+            if (id != node->id) {
+                node->id = id;
+                node->disclosure()->settle();
+            }
             node->disclosure()->setState(reports == 0, index.data(OrgRowRole::Expanded).toBool());
             bindLine(node->line(), member, reports, false);
         } else {

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QVariantAnimation;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -62,8 +63,15 @@ class OrgDisclosure : public QAbstractButton {
     Q_OBJECT
 public:
     explicit OrgDisclosure(QWidget *parent = nullptr);
+    // A state from the list: shown as it is, unless the chevron is already
+    // turning to it.
     void setState(bool leaf, bool expanded);
+    // Stops a turn: the widget now shows another member.
+    void settle();
+    // The user's toggle: the chevron turns to the new state.
+    void turnTo(bool expanded);
     bool expanded() const { return m_expanded; }
+    qreal angle() const { return m_angle; }
     QSize sizeHint() const override { return {14, 14}; }
 
 protected:
@@ -71,6 +79,8 @@ protected:
 
 private:
     bool m_expanded = false;
+    qreal m_angle = 0;
+    QVariantAnimation *m_turn;
 };
 
 // One node of the tree: its chevron and line, indented 22 points per level.
@@ -82,6 +92,7 @@ public:
     OrgLine *line() const { return m_line; }
     void setDepth(int depth);
     int row = -1;
+    QString id; // the member bound last, so a widget given to another member shows its state at once
 
 private:
     OrgDisclosure *m_disclosure;

@@ -187,9 +187,16 @@ private Q_SLOTS:
 
         // Opening Dana's node shows Alex one level in; closing hides him again.
         auto *danaNode = qobject_cast<OrgNode *>(dana->parentWidget());
+        QCOMPARE(danaNode->disclosure()->angle(), 0.0);
         QTest::mouseClick(danaNode->disclosure(), Qt::LeftButton);
         sheet.rows()->layoutNow();
         QCOMPARE(lineNames(sheet), QStringList({"Walter Skinner", "Dana Scully", "Alex Krycek", "fox Mulder", "Pat Solo"}));
+        // The chevron turns to its new state rather than jumping, and the
+        // rebuilt rows leave the turn running.
+        OrgDisclosure *chevron = qobject_cast<OrgNode *>(lineNamed(sheet, "Dana Scully")->parentWidget())->disclosure();
+        QVERIFY(chevron->expanded());
+        QVERIFY(chevron->angle() < 90);
+        QTRY_COMPARE_WITH_TIMEOUT(chevron->angle(), 90.0, 10000);
         QVERIFY(!test::saveShot(&sheet, "orgchart-sheet-tree").isEmpty());
         sheet.setPalette(test::darkPalette());
         QVERIFY(!test::saveShot(&sheet, "orgchart-sheet-tree-dark").isEmpty());
