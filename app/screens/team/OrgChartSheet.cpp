@@ -12,6 +12,7 @@
 #include "widgets/Initials.h"
 #include "widgets/LazyRows.h"
 #include "widgets/NamedColors.h"
+#include "widgets/Spring.h"
 #include "widgets/TextStyles.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace doduvadiv::app {
 
@@ -123,15 +123,13 @@ QPushButton *OrgLine::openButton() const { return m_open; }
 
 // ---- node ----
 
-OrgDisclosure::OrgDisclosure(QWidget *parent) : QAbstractButton(parent), m_turn(new QVariantAnimation(this)) {
+OrgDisclosure::OrgDisclosure(QWidget *parent)
+    : QAbstractButton(parent), m_turn(new SpringAnimation(Spring{.response = 0.2, .damping = 0.85}, this)) {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // A well-damped spring settles in about its response time with no visible overshoot.
-    m_turn->setDuration(200);
-    m_turn->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_angle = value.toReal();
+    connect(m_turn, &SpringAnimation::progressed, this, [this](double v) {
+        m_angle = m_turnFrom + ((m_expanded ? 90.0 : 0.0) - m_turnFrom) * v;
         update();
     });
 }
@@ -152,8 +150,7 @@ void OrgDisclosure::settle() { m_turn->stop(); }
 void OrgDisclosure::turnTo(bool expanded) {
     m_expanded = expanded;
     m_turn->stop();
-    m_turn->setStartValue(m_angle);
-    m_turn->setEndValue(expanded ? 90.0 : 0.0);
+    m_turnFrom = m_angle;
     m_turn->start();
 }
 

@@ -12,7 +12,6 @@
 
 class QLabel;
 class QLineEdit;
-class QVariantAnimation;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -24,6 +23,7 @@ class AppModel;
 namespace doduvadiv::app {
 
 class ClampedText;
+class SpringAnimation;
 class Initials;
 class LazyRows;
 class TeamLink;
@@ -71,7 +71,7 @@ public:
     // The user's toggle: the chevron turns to the new state.
     void turnTo(bool expanded);
     bool expanded() const { return m_expanded; }
-    qreal angle() const { return m_angle; }
+    double angle() const { return m_angle; }
     QSize sizeHint() const override { return {14, 14}; }
 
 protected:
@@ -79,8 +79,9 @@ protected:
 
 private:
     bool m_expanded = false;
-    qreal m_angle = 0;
-    QVariantAnimation *m_turn;
+    double m_angle = 0;
+    double m_turnFrom = 0;
+    SpringAnimation *m_turn;
 };
 
 // One node of the tree: its chevron and line, indented 22 points per level.
