@@ -206,6 +206,9 @@ int main(int argc, char **argv) {
     services.appLanguage = QStringLiteral("en");
     AppModel model(DataFolder{root, std::nullopt}, std::move(services));
     bench::waitForStart(model);
+    // The one-time clean-up of the corpus's transcripts on a first start
+    // re-saves meetings as it ends; selections are timed after it.
+    bench::waitForTranscriptCleanup(model);
     model.workspaceItems()->saveArchive(artifacts(model));
     settle();
     MainNavigation nav;

@@ -54,14 +54,19 @@ public:
         m_view = new MarkdownView(this);
         m_view->setScale(1.15);
         m_view->setSoftBreaks(false);
-        m_view->setMarkdown(markdown);
         column->addWidget(m_view);
         column->addStretch(1);
-        m_number = new QLabel(QString::number(number), this);
+        m_number = new QLabel(this);
         m_number->setFont(TextStyles::caption());
         m_number->setAlignment(Qt::AlignRight);
         column->addWidget(m_number);
+        setSlide(markdown, number);
         recolour();
+    }
+    void setSlide(const QString &markdown, int number) {
+        if (m_view->markdown() != markdown)
+            m_view->setMarkdown(markdown);
+        m_number->setText(QString::number(number));
     }
     QString markdown() const { return m_view->markdown(); }
     void recolour() {
@@ -370,26 +375,28 @@ void ArchiveDetail::fillMeta() {
 }
 
 void ArchiveDetail::fillBody() {
+    // Views are kept and given the next item's text: building a page's text
+    // views is most of a selection's cost.
     if (m_item.kind == ArchiveItem::Kind::Presentation) {
-        if (m_body) {
-            m_body->deleteLater();
-            m_bodyLayout->removeWidget(m_body);
-            m_body = nullptr;
-        }
+        if (m_body)
+            m_body->hide();
         const QStringList slides = m_item.slides();
-        if (slideTexts() == slides)
-            return;
-        qDeleteAll(m_slides);
-        m_slides.clear();
         for (qsizetype i = 0; i < slides.size(); ++i) {
-            auto *card = new SlideCard(slides.at(i), int(i + 1), m_bodyHolder);
-            m_bodyLayout->addWidget(card);
-            m_slides << card;
+            if (i < m_slides.size()) {
+                static_cast<SlideCard *>(m_slides.at(i))->setSlide(slides.at(i), int(i + 1));
+            } else {
+                auto *card = new SlideCard(slides.at(i), int(i + 1), m_bodyHolder);
+                m_bodyLayout->addWidget(card);
+                m_slides << card;
+            }
+            m_slides.at(i)->show();
         }
+        for (qsizetype i = slides.size(); i < m_slides.size(); ++i)
+            m_slides.at(i)->hide();
         return;
     }
-    qDeleteAll(m_slides);
-    m_slides.clear();
+    for (QWidget *slide : std::as_const(m_slides))
+        slide->hide();
     if (!m_body) {
         m_body = new MarkdownView(m_bodyHolder);
         m_body->setScale(documentScale);
@@ -398,7 +405,10 @@ void ArchiveDetail::fillBody() {
         m_bodyLayout->addWidget(m_body);
     }
     m_body->setMarkdown(ArchiveRules::withoutTitle(m_item.markdown));
+    m_body->show();
 }
+
+MarkdownView *ArchiveDetail::body() const { return m_body && !m_body->isHidden() ? m_body : nullptr; }
 
 QString ArchiveDetail::titleText() const { return m_title->text(); }
 
@@ -417,7 +427,8 @@ QStringList ArchiveDetail::metaTexts() const {
 QStringList ArchiveDetail::slideTexts() const {
     QStringList out;
     for (QWidget *w : m_slides)
-        out << static_cast<SlideCard *>(w)->markdown();
+        if (!w->isHidden())
+            out << static_cast<SlideCard *>(w)->markdown();
     return out;
 }
 

@@ -60,7 +60,8 @@ public:
     // The meta row's visible pieces, in order ("·" separators included).
     QStringList metaTexts() const;
     QPushButton *sourceButton() const { return m_sourceButton; }
-    MarkdownView *body() const { return m_body; }
+    // The document's text; null while a presentation or canvas shows.
+    MarkdownView *body() const;
     QStringList slideTexts() const;
     CanvasPane *canvas() const { return m_canvas; }
     // The source meeting, once known.

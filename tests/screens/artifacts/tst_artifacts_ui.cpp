@@ -221,6 +221,40 @@ private Q_SLOTS:
         QCOMPARE(rig.nav.section(), MainNavigation::Section::Meetings);
     }
 
+    // The detail keeps its text views from one selection to the next: each
+    // shows only what the item now selected holds.
+    void keptViewsShowOnlyTheSelectedItem() {
+        ArtifactsRig rig;
+        AppModel &model = rig.seeded();
+        auto view = shown(rig);
+        ArchiveDetail *detail = view->detail();
+        view->setSelection(ArtifactsRig::deck);
+        QCOMPARE(detail->slideTexts().size(), 2);
+        QVERIFY(!detail->body());
+        view->setSelection(ArtifactsRig::doc);
+        QVERIFY(detail->slideTexts().isEmpty());
+        QVERIFY(detail->body() && detail->body()->markdown().contains("Invoices go out"));
+
+        // The deck loses a slide and gains another text while shown.
+        view->setSelection(ArtifactsRig::deck);
+        std::vector<ArchiveItem> archive = model.data()->archive();
+        for (ArchiveItem &item : archive)
+            if (item.id == ArtifactsRig::deck)
+                item.markdown = QStringLiteral("# Q1\nA new year");
+        model.workspaceItems()->saveArchive(archive);
+        QTRY_COMPARE(detail->slideTexts(), QStringList{"# Q1\nA new year"});
+        QVERIFY(!detail->body());
+        ArtifactsRig::settle(*view);
+        const QList<QWidget *> shownSlides = [&] {
+            QList<QWidget *> out;
+            for (MarkdownView *v : detail->findChildren<MarkdownView *>())
+                if (v->isVisibleTo(detail))
+                    out << v;
+            return out;
+        }();
+        QCOMPARE(shownSlides.size(), 1);
+    }
+
     void aLongTextFindsItsSourceOnThePool() {
         ArtifactsRig rig;
         rig.seeded();
