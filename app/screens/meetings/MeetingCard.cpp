@@ -193,18 +193,30 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
     m_column->addLayout(footer);
 
     recolour();
-    connect(m_accept, &QToolButton::clicked, this, [this] {
+    auto answer = [this](const std::function<void()> &apply) {
+        if (m_answer)
+            m_answer(apply);
+        else
+            apply();
+    };
+    connect(m_accept, &QToolButton::clicked, this, [this, answer] {
         if (!m_model)
             return;
         const MeetingRecord *m = m_model->meetings()->find(m_id);
         if (!m)
             return;
         if (const auto s = m_model->workspaceItems()->spaceSuggestion(*m))
-            m_model->workspaceItems()->move(m_id, s->space.id);
+            answer([model = m_model, id = m_id, space = s->space.id] {
+                if (model)
+                    model->workspaceItems()->move(id, space);
+            });
     });
-    connect(m_dismiss, &QToolButton::clicked, this, [this] {
+    connect(m_dismiss, &QToolButton::clicked, this, [this, answer] {
         if (m_model)
-            m_model->settings()->dismissSpaceSuggestion(m_id);
+            answer([model = m_model, id = m_id] {
+                if (model)
+                    model->settings()->dismissSpaceSuggestion(id);
+            });
     });
 }
 

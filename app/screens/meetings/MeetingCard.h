@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -60,6 +61,10 @@ public:
     double hoverProgress() const { return m_hover; }
     // The card's height with or without its suggestion row.
     int cardHeight(bool withSuggestion) const;
+    // Runs an answer to the suggestion (accept, dismiss); the grid passes one
+    // that eases the change. Without one the answer simply applies.
+    using Runner = std::function<void(const std::function<void()> &apply)>;
+    void setAnswerRunner(Runner run) { m_answer = std::move(run); }
 
 Q_SIGNALS:
     void clicked();
@@ -87,6 +92,7 @@ private:
     double m_hoverFrom = 0;
     QPointer<SpringAnimation> m_spring;
     QPointer<AppModel> m_model;
+    Runner m_answer;
     QWidget *m_tile;
     ClampedText *m_title;
     QLabel *m_sample;

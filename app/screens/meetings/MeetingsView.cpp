@@ -9,6 +9,7 @@
 #include "model/meetings/Format.h"
 #include "widgets/LazyRows.h"
 #include "widgets/NamedColors.h"
+#include "widgets/SpringFade.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -93,6 +94,7 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent
             if (QMenu *menu = menuFor(card->meetingID()))
                 menu->popup(at);
         });
+        card->setAnswerRunner([this](const std::function<void()> &apply) { m_fade->change(apply); });
         return card;
     };
     delegate.bind = [this](QWidget *w, const QModelIndex &index) {
@@ -140,9 +142,11 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent
     m_stack->addWidget(m_grid);
     column->addWidget(m_stack, 1);
 
+    // Over the grid's page, so cards made while it runs lie under it too.
+    m_fade = new SpringFade(m_stack, Spring{.response = 0.5, .damping = 0.85});
     connect(m_fileAll, &QPushButton::clicked, this, [this] {
         if (m_model)
-            m_model->workspaceItems()->acceptAllSpaceSuggestions(m_suggested);
+            m_fade->change([this] { m_model->workspaceItems()->acceptAllSpaceSuggestions(m_suggested); });
     });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filter->setSearch(text);

@@ -22,6 +22,7 @@ namespace doduvadiv::app {
 
 class LazyRows;
 class MeetingCard;
+class SpringFade;
 
 // The meetings section while no meeting is open: a searchable grid of meeting
 // cards over the selected space's meetings, a banner that files the
@@ -41,6 +42,8 @@ public:
     bool showsBanner() const;
     QString bannerText() const;
     QPushButton *fileAllButton() const { return m_fileAll; }
+    // Eases filing and dismissing over the grid.
+    SpringFade *fade() const { return m_fade; }
     // The card alive for a meeting, if it is near the viewport.
     MeetingCard *card(const QString &meetingID) const;
     // The menu a card opened last.
@@ -70,6 +73,7 @@ private:
     QWidget *m_banner;
     QLabel *m_bannerText;
     QPushButton *m_fileAll;
+    SpringFade *m_fade;
     MeetingCard *m_measure;
     QPointer<QMenu> m_menu;
     std::vector<MeetingRecord> m_suggested;

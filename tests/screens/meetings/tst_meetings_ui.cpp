@@ -18,6 +18,7 @@
 #include "widgets/Chip.h"
 #include "widgets/FollowUpCard.h"
 #include "widgets/LazyRows.h"
+#include "widgets/SpringFade.h"
 #include "widgets/SpeakingCard.h"
 
 #include <QClipboard>
@@ -132,6 +133,7 @@ private Q_SLOTS:
         // Dismiss one: it leaves the banner's count and is remembered.
         QTRY_VERIFY(view.showsBanner());
         view.card(MeetingsRig::loose1)->dismissButton()->click();
+        QVERIFY(view.fade()->isRunning());
         QVERIFY(rig.model->settings()->dismissedSpaceSuggestions().contains(MeetingsRig::loose1));
         QVERIFY(Settings::value("dismissedSpaceSuggestions").toString().contains(MeetingsRig::loose1) ||
                 Settings::stringList("dismissedSpaceSuggestions").contains(MeetingsRig::loose1));
@@ -140,7 +142,9 @@ private Q_SLOTS:
 
         // Accept the other on its card: filed, on disk too.
         QTRY_VERIFY(view.card(MeetingsRig::loose2)->suggestionRow());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.fade()->isRunning(), 10000);
         view.card(MeetingsRig::loose2)->acceptButton()->click();
+        QVERIFY(view.fade()->isRunning());
         QCOMPARE(rig.model->meetings()->find(MeetingsRig::loose2)->spaceID, std::optional<QString>(MeetingsRig::space));
         QCOMPARE(rig.stored(MeetingsRig::loose2).spaceID, std::optional<QString>(MeetingsRig::space));
         QTRY_COMPARE(view.card(MeetingsRig::loose2)->footerTexts().first(), "Acme");
@@ -165,6 +169,9 @@ private Q_SLOTS:
         view.fileAllButton()->click();
         QCOMPARE(rig.model->meetings()->find(MeetingsRig::loose2)->spaceID, std::optional<QString>(MeetingsRig::space));
         QCOMPARE(rig.model->meetings()->find(MeetingsRig::loose1)->spaceID, std::nullopt);
+        // The grid eases into its new look and comes to rest.
+        QVERIFY(view.fade()->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.fade()->isRunning(), 10000);
     }
 
     void theCardMenuAndTheClick() {
