@@ -17,6 +17,7 @@
 #include "widgets/HintMenu.h"
 #include "widgets/LazyRows.h"
 #include "widgets/NamedColors.h"
+#include "widgets/Spring.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -113,13 +114,15 @@ public:
         m_row->addWidget(m_time, 0, Qt::AlignTop);
     }
     void bind(const Hint &hint) {
+        if (m_dimming && hint.id != m_hint.id)
+            m_dimming->stop(); // another hint in this row now: its own look at once
         m_hint = hint;
         m_time->setText(Format::clock(hint.time));
         if (!m_card) {
             HintCard::Callbacks callbacks{
                 .onExpand = [this] { if (m_c.model) m_c.model->termResearch()->research(m_hint, m_meeting); },
-                .onKnown = [this] { if (m_c.model) m_c.model->knownTerms()->markKnown(m_hint); },
-                .onUnknown = [this] { if (m_c.model) m_c.model->knownTerms()->markUnknown(m_hint); },
+                .onKnown = [this] { m_eased = m_hint.id; if (m_c.model) m_c.model->knownTerms()->markKnown(m_hint); },
+                .onUnknown = [this] { m_eased = m_hint.id; if (m_c.model) m_c.model->knownTerms()->markUnknown(m_hint); },
             };
             m_card = new HintCard(hint, false, callbacks, this);
             m_card->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -142,7 +145,29 @@ public:
         const bool known = m_c.model && m_c.model->data()->profile().knows(hint.term);
         m_card->setResearching(m_c.model && m_c.model->termResearch()->researching().contains(hint.id));
         m_card->setKnown(known);
-        m_fade->setOpacity(known ? 0.6 : 1.0);
+        dim(known ? 0.6 : 1.0, m_eased == hint.id);
+        if (m_eased != hint.id)
+            m_eased.reset();
+    }
+    // The row dims when its term is known; eased when the user marked it here.
+    void dim(double to, bool eased) {
+        if (m_dimming && m_dimming->state() == QAbstractAnimation::Running && m_dimTo == to)
+            return;
+        if (m_dimming)
+            m_dimming->stop();
+        if (!eased || qFuzzyCompare(m_fade->opacity(), to)) {
+            m_fade->setOpacity(to);
+            return;
+        }
+        m_eased.reset();
+        m_dimTo = to;
+        if (!m_dimming) {
+            m_dimming = new SpringAnimation(Spring{.response = 0.5, .damping = 0.85}, this);
+            connect(m_dimming, &SpringAnimation::progressed, this,
+                    [this](double v) { m_fade->setOpacity(m_dimFrom + (m_dimTo - m_dimFrom) * v); });
+        }
+        m_dimFrom = m_fade->opacity();
+        m_dimming->start();
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
@@ -152,6 +177,10 @@ public:
     QLabel *m_time;
     HintCard *m_card = nullptr;
     QGraphicsOpacityEffect *m_fade = nullptr;
+    SpringAnimation *m_dimming = nullptr;
+    double m_dimFrom = 1;
+    double m_dimTo = 1;
+    std::optional<QString> m_eased; // the hint the user just marked here
     Hint m_hint;
     std::optional<QString> m_meeting;
 };

@@ -17,12 +17,14 @@
 #include "richtext/FormattedMessageEditor.h"
 #include "widgets/Chip.h"
 #include "widgets/FollowUpCard.h"
+#include "widgets/HintCard.h"
 #include "widgets/LazyRows.h"
 #include "widgets/SpringFade.h"
 #include "widgets/SpeakingCard.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
@@ -278,6 +280,30 @@ private Q_SLOTS:
         QCOMPARE(hints->hint(2).term, "Canary");
         QTRY_VERIFY(view.rows()->widgetForRow(2));
         test::saveShot(&view, "meeting-hints");
+
+        // "I know this" dims the row on the spring, not at once.
+        {
+            view.rows()->layoutNow();
+            HintCard *rollback = nullptr;
+            for (HintCard *card : view.findChildren<HintCard *>())
+                if (card->hint().term == "Rollback" && card->isVisibleTo(&view))
+                    rollback = card;
+            QVERIFY(rollback);
+            auto *fade = qobject_cast<QGraphicsOpacityEffect *>(rollback->graphicsEffect());
+            QVERIFY(fade);
+            QCOMPARE(fade->opacity(), 1.0);
+            QToolButton *know = nullptr;
+            for (QToolButton *b : rollback->findChildren<QToolButton *>())
+                if (b->toolTip() == "Never show this term again")
+                    know = b;
+            QVERIFY(know);
+            know->click();
+            QVERIFY(rig.model->data()->profile().knows("Rollback"));
+            QVERIFY(fade->opacity() > 0.6);
+            QTRY_COMPARE_WITH_TIMEOUT(fade->opacity(), 0.6, 10000);
+            rig.model->knownTerms()->markUnknown(rollback->hint());
+            QTRY_COMPARE_WITH_TIMEOUT(fade->opacity(), 1.0, 10000);
+        }
 
         // A hint's research shows as that row's change only.
         QSignalSpy changed(hints, &QAbstractItemModel::dataChanged);
