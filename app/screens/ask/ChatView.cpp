@@ -13,6 +13,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/LazyRows.h"
 #include "widgets/NamedColors.h"
+#include "widgets/SpringFade.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -279,7 +280,10 @@ QWidget *ChatView::buildStartPage() {
     m_seeAll->setAutoRaise(true);
     m_seeAll->setFont(TextStyles::callout());
     m_seeAll->setCursor(Qt::PointingHandCursor);
-    connect(m_seeAll, &QToolButton::clicked, this, [this] { setShowAllRecents(!m_showAllRecents); });
+    // Over the recents' column, so rows made for the new list lie under it.
+    m_recentsFade = new SpringFade(column, Spring{.response = 0.5, .damping = 0.85});
+    connect(m_seeAll, &QToolButton::clicked, this,
+            [this] { m_recentsFade->change([this] { setShowAllRecents(!m_showAllRecents); }); });
     headerRow->addWidget(m_seeAll);
     m_recentsLayout->addWidget(header);
     // As tall as its rows: the page's spare height goes below it.

@@ -26,6 +26,7 @@ namespace doduvadiv::app {
 
 class ComposerCard;
 class LazyRows;
+class SpringFade;
 
 // The main window's Ask section. While the conversation is empty: the start
 // page (greeting, the large composer, recents or starter questions); then the
@@ -81,6 +82,7 @@ public:
     QLabel *greetingLabel() const { return m_greeting; }
     QLabel *recentsTitle() const { return m_recentsTitle; }
     QToolButton *seeAllButton() const { return m_seeAll; }
+    SpringFade *recentsFade() const { return m_recentsFade; }
     // The recent or starter rows shown now.
     QList<QWidget *> recentRows() const { return m_recentRows; }
     LazyRows *conversation() const { return m_rows; }
@@ -125,6 +127,7 @@ private:
     QLabel *m_recentsTitle = nullptr;
     QToolButton *m_seeAll = nullptr;
     QWidget *m_recentsBox = nullptr;
+    SpringFade *m_recentsFade = nullptr;
     QVBoxLayout *m_recentsLayout = nullptr;
     QList<QWidget *> m_recentRows;
     RecentsModel *m_recents = nullptr;

@@ -11,6 +11,7 @@
 #include "screens/ask/AttachmentChip.h"
 #include "screens/ask/ChatRows.h"
 #include "screens/ask/ComposerCard.h"
+#include "widgets/SpringFade.h"
 #include "widgets/LazyRows.h"
 #include "AskScreens.h"
 #include "window/MainView.h"
@@ -200,6 +201,7 @@ private Q_SLOTS:
         QTest::mouseClick(v.seeAllButton(), Qt::LeftButton);
         QCOMPARE(v.recentRows().size(), 6);
         QCOMPARE(v.seeAllButton()->text(), QStringLiteral("Show less"));
+        QVERIFY(v.recentsFade()->isRunning()); // the list eases into its new length
 
         QTest::mouseClick(rowTitled(v, "Plan"), Qt::LeftButton);
         QCOMPARE(m.workspaceItems()->archiveFocus(), std::optional<QString>(doc.id));
