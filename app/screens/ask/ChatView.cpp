@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -226,9 +227,17 @@ ChatView::ChatView(AppModel &model, MainNavigation &nav, QWidget *parent)
     connect(model.servers(), &SourcesAndServers::mcpServersChanged, this, &ChatView::refreshConversation);
     connect(model.servers(), &SourcesAndServers::sourcesChanged, this, &ChatView::refreshConversation);
     // Keeping the end in view: a new line or status with the default scroll, a growing answer at once.
-    connect(m_lines, &QAbstractItemModel::rowsInserted, this, &ChatView::scrollToEnd);
-    connect(m_lines, &ChatLineModel::lastTextGrew, this, &ChatView::scrollToEnd);
-    connect(chat, &AskChat::chatStatusChanged, this, &ChatView::scrollToEnd);
+    connect(m_lines, &QAbstractItemModel::rowsInserted, this, [this] { scrollToEnd(true); });
+    // A chat replaced by one of another length too.
+    m_lineCount = m_lines->rowCount();
+    connect(m_lines, &QAbstractItemModel::modelReset, this, [this] {
+        if (std::exchange(m_lineCount, m_lines->rowCount()) != m_lineCount)
+            scrollToEnd(true);
+    });
+    connect(m_lines, &QAbstractItemModel::rowsInserted, this, [this] { m_lineCount = m_lines->rowCount(); });
+    connect(m_lines, &QAbstractItemModel::rowsRemoved, this, [this] { m_lineCount = m_lines->rowCount(); });
+    connect(m_lines, &ChatLineModel::lastTextGrew, this, [this] { scrollToEnd(false); });
+    connect(chat, &AskChat::chatStatusChanged, this, [this] { scrollToEnd(true); });
 
     refreshStart();
     refreshFace();
@@ -333,6 +342,9 @@ QWidget *ChatView::buildConversation() {
         }
     };
     m_rows = new LazyRows(std::move(delegate), face);
+    m_scrollEase = new QPropertyAnimation(m_rows->verticalScrollBar(), "value", this);
+    m_scrollEase->setDuration(350);
+    m_scrollEase->setEasingCurve(QEasingCurve::InOutQuad);
     m_rows->setIdRole(ChatLineModel::IdRole);
     m_rows->setRowSpacing(22);
     m_rows->setMargins({32, 24, 32, 24});
@@ -466,12 +478,28 @@ void ChatView::refreshConversation() {
         m_rows->refresh();
 }
 
-void ChatView::scrollToEnd() {
+void ChatView::scrollToEnd(bool eased) {
     if (face() != Face::Conversation)
         return;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, eased] {
         m_rows->layoutNow();
-        m_rows->verticalScrollBar()->setValue(m_rows->verticalScrollBar()->maximum());
+        QScrollBar *bar = m_rows->verticalScrollBar();
+        // A scroll already easing keeps going to the new end; text growing
+        // meanwhile moves the end with it.
+        if (!eased && m_scrollEase->state() != QAbstractAnimation::Running) {
+            bar->setValue(bar->maximum());
+            return;
+        }
+        if (m_scrollEase->state() == QAbstractAnimation::Running && !eased) {
+            m_scrollEase->setEndValue(bar->maximum());
+            return;
+        }
+        m_scrollEase->stop();
+        if (bar->value() == bar->maximum())
+            return;
+        m_scrollEase->setStartValue(bar->value());
+        m_scrollEase->setEndValue(bar->maximum());
+        m_scrollEase->start();
     });
 }
 

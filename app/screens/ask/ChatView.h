@@ -9,6 +9,7 @@
 
 class QLabel;
 class QMimeData;
+class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -83,6 +84,8 @@ public:
     QLabel *recentsTitle() const { return m_recentsTitle; }
     QToolButton *seeAllButton() const { return m_seeAll; }
     SpringFade *recentsFade() const { return m_recentsFade; }
+    // The conversation's eased scroll to its end.
+    QPropertyAnimation *scrollEase() const { return m_scrollEase; }
     // The recent or starter rows shown now.
     QList<QWidget *> recentRows() const { return m_recentRows; }
     LazyRows *conversation() const { return m_rows; }
@@ -106,7 +109,8 @@ private:
     void refreshRecents();
     void refreshComposers();
     void refreshConversation();
-    void scrollToEnd();
+    // Keeps the end in view: eased for a new line or status, at once for a growing answer.
+    void scrollToEnd(bool eased);
     void setDropTargeted(bool on);
 
     QPointer<AppModel> m_model;
@@ -128,6 +132,8 @@ private:
     QToolButton *m_seeAll = nullptr;
     QWidget *m_recentsBox = nullptr;
     SpringFade *m_recentsFade = nullptr;
+    QPropertyAnimation *m_scrollEase = nullptr;
+    int m_lineCount = 0;
     QVBoxLayout *m_recentsLayout = nullptr;
     QList<QWidget *> m_recentRows;
     RecentsModel *m_recents = nullptr;

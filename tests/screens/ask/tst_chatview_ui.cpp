@@ -24,7 +24,10 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -310,6 +313,33 @@ private Q_SLOTS:
         QTest::keyClick(v.composer(false)->field(), Qt::Key_Return);
         QCOMPARE(v.input(), QStringLiteral("next"));
         test::saveShot(&v, "ask-streaming");
+    }
+
+    // A new line eases the list to its end; a growing answer follows at once.
+    void keepingTheEndInView() {
+        AskRig rig;
+        AppModel &m = rig.seeded();
+        std::vector<ChatLine> lines;
+        for (int i = 0; i < 8; ++i) {
+            lines.push_back(AskRig::line(Role::User, QStringLiteral("Question %1").arg(i)));
+            lines.push_back(AskRig::line(Role::Assistant, listAnswer()));
+        }
+        m.askChat()->setChat(lines);
+        ChatView &v = rig.show();
+        QTRY_COMPARE_WITH_TIMEOUT(v.face(), ChatView::Face::Conversation, wait);
+        QSignalSpy easing(v.scrollEase(), &QAbstractAnimation::stateChanged);
+        QScrollBar *bar = v.scrollEase()->targetObject() ? static_cast<QScrollBar *>(v.scrollEase()->targetObject())
+                                                        : nullptr;
+        QVERIFY(bar);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, wait);
+        bar->setValue(0);
+
+        lines.push_back(AskRig::line(Role::User, QStringLiteral("One more")));
+        m.askChat()->setChat(lines);
+        QTRY_VERIFY_WITH_TIMEOUT(!easing.isEmpty(), wait);
+        QCOMPARE(easing.first().first().value<QAbstractAnimation::State>(), QAbstractAnimation::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(v.scrollEase()->state(), QAbstractAnimation::Stopped, wait);
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     // Copy, copy as image, ratings with the popover, the canvas offer and saving to the artifacts.
