@@ -139,11 +139,15 @@ std::optional<SpaceSuggester::Suggestion> WorkspaceItems::spaceSuggestion(const 
         cache.revision = m_n.meetings->revision();
         cache.spaces = m_n.data->spaces();
         cache.members = SpaceSuggester::members(cache.spaces, m_n.meetings->meetings());
+        cache.filed.clear();
+        for (const MeetingRecord &m : m_n.meetings->meetings())
+            if (m.spaceID)
+                cache.filed.insert(m.id);
         cache.results.clear();
         cache.valid = true;
     }
     // A filed copy of this meeting in the list is no member of its own space.
-    if (const MeetingRecord *stored = m_n.meetings->find(meeting.id); stored && stored->spaceID)
+    if (cache.filed.contains(meeting.id))
         return SpaceSuggester::suggest(meeting, cache.spaces, m_n.meetings->meetings());
     const auto kept = cache.results.constFind(meeting.id);
     if (kept != cache.results.constEnd())
