@@ -143,7 +143,6 @@ private:
         quint64 revision = 0;
         std::vector<Space> spaces;
         std::vector<SpaceSuggester::Members> members;
-        QSet<QString> filed; // ids the list holds in a space, without a walk of the list per card
         QHash<QString, std::optional<SpaceSuggester::Suggestion>> results; // by meeting id
         bool valid = false;
     };
