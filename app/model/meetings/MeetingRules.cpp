@@ -1,10 +1,13 @@
 #include "model/meetings/MeetingRules.h"
 
+#include <QHash>
+
 #include "base/DateStyle.h"
 #include "learning/AnswerCoach.h"
 #include "memory/PeopleIndex.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
@@ -123,15 +126,22 @@ double length(const MeetingRecord &meeting, const QDateTime &now) {
 }
 
 QString cardDate(const QDateTime &start, const QLocale &locale) {
-    // Weekday, abbreviated month and day in the locale's order, without the year.
-    QString pattern = locale.dateFormat(QLocale::LongFormat);
-    pattern.remove(QRegularExpression(QStringLiteral("[,\\s]*y+[,.]?")));
-    pattern.replace(QRegularExpression(QStringLiteral("M{3,4}")), QStringLiteral("MMM"));
-    pattern.replace(QRegularExpression(QStringLiteral("d{4}")), QStringLiteral("ddd"));
-    if (!pattern.contains(QStringLiteral("ddd")))
-        pattern.prepend(QStringLiteral("ddd, "));
+    // Weekday, abbreviated month and day in the locale's order, without the year;
+    // worked out once per locale, as every card of a grid asks.
+    thread_local QHash<QString, QString> patterns; // by the locale's long format
+    const QString longFormat = locale.dateFormat(QLocale::LongFormat);
+    auto kept = patterns.constFind(longFormat);
+    if (kept == patterns.constEnd()) {
+        QString pattern = longFormat;
+        pattern.remove(QRegularExpression(QStringLiteral("[,\\s]*y+[,.]?")));
+        pattern.replace(QRegularExpression(QStringLiteral("M{3,4}")), QStringLiteral("MMM"));
+        pattern.replace(QRegularExpression(QStringLiteral("d{4}")), QStringLiteral("ddd"));
+        if (!pattern.contains(QStringLiteral("ddd")))
+            pattern.prepend(QStringLiteral("ddd, "));
+        kept = patterns.insert(longFormat, pattern.trimmed());
+    }
     const QDateTime local = start.toLocalTime();
-    return locale.toString(local, pattern.trimmed()) + QStringLiteral(", ") + DateStyle::shortTime(start);
+    return locale.toString(local, *kept) + QStringLiteral(", ") + DateStyle::shortTime(start);
 }
 
 QString wordsText(qint64 words, const QLocale &locale) { return locale.toString(words) + QStringLiteral(" words"); }

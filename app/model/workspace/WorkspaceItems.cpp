@@ -129,6 +129,32 @@ void WorkspaceItems::deleteSpace(const QString &id) {
     storeArchive();
 }
 
+namespace {
+
+// The ids the list holds in a space, found once per list revision rather
+// than by a walk of the list for every card. Keyed by the snapshot itself:
+// the weak pointer keeps its address from going to another list.
+const QSet<QString> &filedIDs(const MeetingList &list) {
+    struct Kept {
+        std::weak_ptr<const MeetingSnapshot> snapshot;
+        quint64 revision = 0;
+        QSet<QString> ids;
+    };
+    thread_local Kept kept;
+    const MeetingSnapshotPtr now = list.snapshot();
+    if (kept.snapshot.lock() != now || kept.revision != list.revision()) {
+        kept.snapshot = now;
+        kept.revision = list.revision();
+        kept.ids.clear();
+        for (const MeetingRecord &m : now->meetings)
+            if (m.spaceID)
+                kept.ids.insert(m.id);
+    }
+    return kept.ids;
+}
+
+} // namespace
+
 std::optional<SpaceSuggester::Suggestion> WorkspaceItems::spaceSuggestion(const MeetingRecord &meeting) const {
     if (m_n.settings->dismissedSpaceSuggestions().contains(meeting.id))
         return std::nullopt;
@@ -143,7 +169,7 @@ std::optional<SpaceSuggester::Suggestion> WorkspaceItems::spaceSuggestion(const 
         cache.valid = true;
     }
     // A filed copy of this meeting in the list is no member of its own space.
-    if (const MeetingRecord *stored = m_n.meetings->find(meeting.id); stored && stored->spaceID)
+    if (filedIDs(*m_n.meetings).contains(meeting.id))
         return SpaceSuggester::suggest(meeting, cache.spaces, m_n.meetings->meetings());
     const auto kept = cache.results.constFind(meeting.id);
     if (kept != cache.results.constEnd())

@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -114,9 +115,13 @@ GlossaryView::GlossaryView(AppModel &model, MainNavigation &nav, QWidget *parent
 
     m_terms->setFilter(m_filter);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_terms->setSearch(text);
-        if (m_team)
-            m_team->setSearch(text);
+        {
+            // The filter removes and inserts rows block by block: the page follows once.
+            const QScopedValueRollback hold(m_holdRefresh, true);
+            m_terms->setSearch(text);
+            if (m_team)
+                m_team->setSearch(text);
+        }
         refresh();
     });
     connect(m_terms, &QAbstractItemModel::rowsInserted, this, &GlossaryView::refresh);
@@ -145,7 +150,10 @@ bool GlossaryView::teamActive() const { return m_model && m_model->teams()->acti
 void GlossaryView::setFilter(Filter filter) {
     m_filter = filter;
     Settings::setValue(GlossaryRules::filterKey, GlossaryRules::rawValue(filter));
-    m_terms->setFilter(filter);
+    {
+        const QScopedValueRollback hold(m_holdRefresh, true);
+        m_terms->setFilter(filter);
+    }
     // A row that left and came back within one turn keeps its widget: draw it anew.
     m_list->refresh();
     refresh();
@@ -200,7 +208,7 @@ void GlossaryView::rebuildSegments() {
 }
 
 void GlossaryView::refresh() {
-    if (!m_model)
+    if (!m_model || m_holdRefresh)
         return;
     rebuildSegments();
     m_title->setText(GlossaryRules::title(m_model->workspaceItems()->space(m_nav.space())));

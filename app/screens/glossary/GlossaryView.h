@@ -76,6 +76,7 @@ private:
     GlossaryEntries *m_entries;
     GlossaryFilterModel *m_terms;
     QSet<QString> m_expanded;
+    bool m_holdRefresh = false;
     QLabel *m_title;
     QLineEdit *m_search;
     QPushButton *m_guide;

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -342,16 +343,15 @@ int MeetingCard::cardHeight(bool withSuggestion) const {
     return h;
 }
 
-void MeetingCard::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double t = m_hover;
+namespace {
+
+// The surface, its border and its shadow for one hover progress.
+void paintFrame(QPainter &p, const QRectF &base, double t, const QColor &fill, const QColor &border) {
     // Resting: 5 % black, 6 px, 2 down; hovered: 12 %, 12 px, 6 down; 1 % larger.
     const double scale = 1.0 + 0.01 * t;
     const double radius = 6 + 6 * t;
     const double down = 2 + 4 * t;
     const double alpha = 0.05 + 0.07 * t;
-    const QRectF base = QRectF(rect()).adjusted(kInsetX, kInsetTop, -kInsetX, -kInsetBottom);
     const QPointF c = base.center();
     QRectF card(c.x() - base.width() * scale / 2, c.y() - base.height() * scale / 2, base.width() * scale,
                 base.height() * scale);
@@ -363,12 +363,59 @@ void MeetingCard::paintEvent(QPaintEvent *) {
         p.drawRoundedRect(card.translated(0, down).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), kCardRadius + i / 2.0,
                           kCardRadius + i / 2.0);
     }
-    p.setBrush(palette().color(QPalette::Base));
-    QColor border = palette().color(QPalette::WindowText);
-    border.setAlphaF(0.06);
+    p.setBrush(fill);
     p.setPen(QPen(border, 1));
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+}
+
+// Every card of a grid has the same size and colours: their resting and
+// hovered frames are drawn once and copied, not filled ring by ring per card.
+QPixmap cachedFrame(QSize size, double t, qreal ratio, const QColor &fill, const QColor &border) {
+    struct Kept {
+        QSize size;
+        double t;
+        qreal ratio;
+        QRgb fill, border;
+        QPixmap pixmap;
+    };
+    static std::vector<Kept> kept;
+    for (const Kept &k : kept)
+        if (k.size == size && k.t == t && k.ratio == ratio && k.fill == fill.rgba() && k.border == border.rgba())
+            return k.pixmap;
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintFrame(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(kInsetX, kInsetTop, -kInsetX, -kInsetBottom), t, fill,
+                   border);
+    }
+    if (kept.size() >= 8)
+        kept.erase(kept.begin());
+    kept.push_back(Kept{size, t, ratio, fill.rgba(), border.rgba(), pixmap});
+    return pixmap;
+}
+
+} // namespace
+
+void MeetingCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = palette().color(QPalette::Base);
+    QColor border = palette().color(QPalette::WindowText);
+    border.setAlphaF(0.06);
+    const QRectF base = QRectF(rect()).adjusted(kInsetX, kInsetTop, -kInsetX, -kInsetBottom);
+    // Mid-spring frames are drawn as they come; each is seen once.
+    if (m_hover == 0 || m_hover == 1)
+        p.drawPixmap(0, 0, cachedFrame(size(), m_hover, devicePixelRatioF(), fill, border));
+    else
+        paintFrame(p, base, m_hover, fill, border);
     if (hasFocus()) {
+        const double scale = 1.0 + 0.01 * m_hover;
+        const QPointF c = base.center();
+        const QRectF card(c.x() - base.width() * scale / 2, c.y() - base.height() * scale / 2, base.width() * scale,
+                          base.height() * scale);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(NamedColors::color(NamedColor::Accent, palette()), 2));
         p.drawRoundedRect(card.adjusted(1, 1, -1, -1), kCardRadius, kCardRadius);

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -149,8 +150,12 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent
             m_fade->change([this] { m_model->workspaceItems()->acceptAllSpaceSuggestions(m_suggested); });
     });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_filter->setSearch(text);
-        scheduleBanner();
+        {
+            // The filter removes and inserts rows block by block: the page follows once.
+            const QScopedValueRollback hold(m_holdRefresh, true);
+            m_filter->setSearch(text);
+        }
+        refresh();
     });
     connect(&nav, &MainNavigation::spaceChanged, this, [this] {
         m_filter->setSpace(m_nav.space());
@@ -218,6 +223,8 @@ QMenu *MeetingsView::menuFor(const QString &meetingID) {
 }
 
 void MeetingsView::refresh() {
+    if (m_holdRefresh)
+        return;
     updateTitle();
     m_stack->setCurrentIndex(m_filter->inSpaceCount() == 0 ? 0 : 1);
     scheduleBanner();

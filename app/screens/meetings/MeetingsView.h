@@ -78,6 +78,7 @@ private:
     QPointer<QMenu> m_menu;
     std::vector<MeetingRecord> m_suggested;
     bool m_bannerPending = false;
+    bool m_holdRefresh = false;
 };
 
 } // namespace doduvadiv::app

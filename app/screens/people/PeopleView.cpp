@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -123,7 +124,11 @@ PeopleView::PeopleView(AppModel &model, MainNavigation &nav, QWidget *parent)
     column->addWidget(m_stack, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_filter->setSearch(text);
+        {
+            // The filter removes and inserts rows block by block: the page follows once.
+            const QScopedValueRollback hold(m_holdRefresh, true);
+            m_filter->setSearch(text);
+        }
         refresh();
     });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -169,7 +174,7 @@ void PeopleView::focus() {
 }
 
 void PeopleView::refresh() {
-    if (!m_model)
+    if (!m_model || m_holdRefresh)
         return;
     const std::optional<Space> space = m_model->workspaceItems()->space(m_nav.space());
     m_title->setText(space ? tr("People · %1").arg(space->name) : tr("People"));

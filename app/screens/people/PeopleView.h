@@ -68,6 +68,7 @@ private:
     PeopleList *m_people;
     PeopleFilterModel *m_filter;
     std::optional<QString> m_selection;
+    bool m_holdRefresh = false;
     QLabel *m_title;
     QLineEdit *m_search;
     QPushButton *m_import;

@@ -190,6 +190,23 @@ private Q_SLOTS:
         QCOMPARE(model->meetings()->find(b.id)->spaceID, std::optional<QString>(team.id));
     }
 
+    // A card still showing a meeting as it was before it was filed: the
+    // meeting is no member of its own space, so alone there it suggests nothing.
+    void staleCopyOfFiledMeeting() {
+        AppModelRig rig;
+        auto model = rig.build();
+        const Space team = spaces::space("Platform");
+        model->data()->setSpaces({team});
+        const MeetingRecord stale = spaces::meeting("Weekly", std::nullopt, {"ana@x.test", "bo@x.test"});
+        model->meetings()->upsert(stale);
+        QVERIFY(!model->workspaceItems()->spaceSuggestion(stale));
+        model->workspaceItems()->move(stale.id, team.id);
+        QVERIFY(!model->workspaceItems()->spaceSuggestion(stale));
+        // With a second filed meeting like it, the same copy is offered the space.
+        model->meetings()->upsert(spaces::meeting("Weekly sync", team.id, {"ana@x.test", "bo@x.test"}));
+        QCOMPARE(model->workspaceItems()->spaceSuggestion(stale)->space.id, team.id);
+    }
+
     // Tasks of a space leave out tasks in no space; without a space every
     // task is listed. Deleting one removes its row and rewrites the file;
     // an unknown id still writes it.
