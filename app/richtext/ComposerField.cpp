@@ -68,13 +68,21 @@ QSize ComposerField::sizeFor(int proposedWidth) const {
     int width = proposedWidth < 0 ? 300 : proposedWidth;
     if (width <= 40)
         width = 40;
-    std::unique_ptr<QTextDocument> copy(document()->clone());
-    copy->setDefaultFont(font());
-    copy->setDocumentMargin(0);
-    copy->setTextWidth(width);
     const int line = lineHeight();
-    const int used = int(std::ceil(copy->documentLayout()->documentSize().height()));
-    return {width, qMin(line * m_maxLines, qMax(line, used))};
+    const int most = line * m_maxLines;
+    // At the width the field lays its own document out, that layout answers;
+    // a copy laid out whole on every key is for other widths only.
+    const QTextDocument *measured = document();
+    std::unique_ptr<QTextDocument> copy;
+    if (qRound(document()->pageSize().width()) != width || document()->defaultFont() != font()) {
+        copy.reset(document()->clone());
+        copy->setDefaultFont(font());
+        copy->setDocumentMargin(0);
+        copy->setTextWidth(width);
+        measured = copy.get();
+    }
+    const int used = int(std::ceil(measured->documentLayout()->documentSize().height()));
+    return {width, qMin(most, qMax(line, used))};
 }
 
 void ComposerField::keyPressEvent(QKeyEvent *event) {

@@ -74,6 +74,13 @@ int RichSelectableText::heightFor(qreal width) const {
     const int key = qRound(width);
     if (const auto it = m_heights.constFind(key); it != m_heights.cend())
         return *it;
+    // At the width the view lays its own document out, that layout answers: it
+    // was built on as the text grew, where a copy would be laid out whole.
+    if (qRound(document()->pageSize().width()) == key && document()->documentMargin() == 0) {
+        const int height = qMax(leastHeight, int(std::ceil(document()->documentLayout()->documentSize().height())));
+        m_heights.insert(key, height);
+        return height;
+    }
     std::unique_ptr<QTextDocument> copy(document()->clone());
     copy->setDocumentMargin(0);
     copy->setTextWidth(width);

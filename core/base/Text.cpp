@@ -76,6 +76,23 @@ QString prefix(const QString &text, qsizetype n) {
         return {};
     if (text.size() <= n) // every character is at least one code unit
         return text;
+    // A boundary finder reads its whole text first: a long one is looked at in
+    // growing heads. Boundaries before a head's end are the whole text's (they
+    // depend on what comes before and on the next code point only).
+    for (qsizetype head = 2 * n + 16; head < text.size(); head *= 4) {
+        qsizetype count = 0, end = -1;
+        forEachBoundary(text.left(head), [&](qsizetype pos) {
+            if (pos >= head)
+                return false;
+            if (++count == n) {
+                end = pos;
+                return false;
+            }
+            return true;
+        });
+        if (end >= 0)
+            return text.left(end);
+    }
     qsizetype count = 0, end = text.size();
     forEachBoundary(text, [&](qsizetype pos) {
         if (++count == n) {

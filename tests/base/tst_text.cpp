@@ -25,6 +25,13 @@ private Q_SLOTS:
         QTest::newRow("combining accent") << QString::fromUtf8("e\xCC\x81te") << 3 << 1 << QString::fromUtf8("e\xCC\x81");
         QTest::newRow("flag") << QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAAx") << 2 << 1 << QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
         QTest::newRow("zero") << "abc" << 3 << 0 << "";
+        // Long texts are read in growing heads: characters longer than the first head, and pairs cut by it.
+        const QString accented = QStringLiteral("e") + QString(40, QChar(0x0301));
+        QTest::newRow("long characters") << accented.repeated(10) + "tail" << 14 << 3 << accented.repeated(3);
+        const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+        QTest::newRow("flags within the first head") << flag.repeated(30) + "x" << 31 << 5 << flag.repeated(5);
+        QTest::newRow("a flag cut by the first head") << flag.repeated(30) + "x" << 31 << 9 << flag.repeated(9);
+        QTest::newRow("long ascii") << QString(5000, QLatin1Char('a')) << 5000 << 400 << QString(400, QLatin1Char('a'));
     }
     void graphemes() {
         QFETCH(QString, text);

@@ -73,6 +73,28 @@ private Q_SLOTS:
         QCOMPARE(field.sizeFor(-1).width(), 300);
     }
 
+    // A shown field measures at its own width from its own layout, as the user
+    // types: the same heights as a copy laid out afresh, and it fits them.
+    void typedTextMeasuredAtTheFieldsWidth() {
+        ComposerField field;
+        field.setMaxLines(6);
+        field.resize(300, field.lineHeight());
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        ComposerField fresh;
+        fresh.setMaxLines(6);
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClicks(&field, QStringLiteral("some words to wrap "));
+            if (i == 4)
+                QTest::keyClick(&field, Qt::Key_Return, Qt::ShiftModifier);
+            fresh.setText(field.text());
+            const int width = field.viewport()->width();
+            QCOMPARE(field.sizeFor(width).height(), fresh.sizeFor(width).height());
+            QCOMPARE(field.height(), field.sizeFor(field.width()).height());
+        }
+        QVERIFY(field.height() > field.lineHeight());
+    }
+
     void focusRequest() {
         QWidget window;
         auto *layout = new QVBoxLayout(&window);

@@ -29,6 +29,26 @@ private Q_SLOTS:
         QCOMPARE(view.sizeHint().width() > 0, true);
     }
 
+    // A shown view answers for its own width from the layout it built on as the
+    // text grew; that must match a view measuring the same text afresh.
+    void measuringGrownTextAtItsOwnWidth() {
+        RichSelectableText grown;
+        grown.resize(300, 40);
+        grown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grown));
+        QString text;
+        for (int i = 0; i < 12; ++i) {
+            text += QStringLiteral("More words that wrap at three hundred pixels %1. ").arg(i);
+            grown.setContent(paragraph(text));
+            QCOMPARE(grown.document()->pageSize().width(), 300.0);
+            RichSelectableText fresh;
+            fresh.resize(500, 40);
+            fresh.setContent(paragraph(text));
+            QCOMPARE(grown.heightFor(300), fresh.heightFor(300));
+        }
+        QVERIFY(grown.heightFor(300) > grown.heightFor(600));
+    }
+
     void selectionSurvivesUpdates() {
         RichSelectableText view;
         view.resize(300, 100);

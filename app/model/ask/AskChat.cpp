@@ -11,6 +11,8 @@
 #include "memory/OrgChart.h"
 
 #include <QFileInfo>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QJsonArray>
 #include <QPointer>
 #include <QTimer>
@@ -146,12 +148,22 @@ void AskChat::reloadChat() {
 
 QStringList AskChat::addAttachments(const QStringList &paths) {
     QStringList notTaken;
+    std::vector<ChatAttachment> draft = m_draft;
+    std::vector<std::pair<ChatAttachment, QString>> taken; // with the file each is copied from
     for (const QString &path : paths) {
-        if (const std::optional<ChatAttachment> attachment = AttachmentProcessor::importFile(path, m_n.folder))
-            startProcessing(*attachment);
-        else
+        if (std::optional<ChatAttachment> attachment = AttachmentProcessor::planImport(path, m_n.folder)) {
+            draft.push_back(*attachment);
+            taken.emplace_back(std::move(*attachment), path);
+        } else {
             notTaken.append(QFileInfo(path).fileName());
+        }
     }
+    if (taken.empty())
+        return notTaken;
+    // One change of the draft for them all; the copies are made on the pool with the reading.
+    setChatDraft(std::move(draft));
+    for (auto &[attachment, source] : taken)
+        process(attachment, source);
     return notTaken;
 }
 
@@ -163,13 +175,31 @@ QString AskChat::orgChartNote(int members) {
 namespace {
 // Reads one draft attachment, offers it to the org-chart importer, and puts
 // the result in its place, found by id.
-QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attachment, ProcessRunner runner,
-                                    std::shared_ptr<SpeechEngine> speech, QPointer<PeopleNotes> people) {
+QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attachment, QString copyFrom,
+                                    ProcessRunner runner, std::shared_ptr<SpeechEngine> speech,
+                                    QPointer<PeopleNotes> people) {
+    if (!copyFrom.isEmpty()) {
+        QFuture<std::optional<QString>> copying =
+            QtConcurrent::run([copyFrom, attachment] { return AttachmentProcessor::copyIn(copyFrom, attachment); });
+        if (const std::optional<QString> failed = co_await copying) {
+            if (!self)
+                co_return;
+            ChatAttachment done = attachment;
+            done.status = ChatAttachment::Status::Failed;
+            done.error = *failed;
+            self->finishProcessing(std::move(done), 0);
+            co_return;
+        }
+    }
     auto processing = AttachmentProcessor::process(attachment, std::move(runner), std::move(speech));
     ChatAttachment done = co_await std::move(processing);
     if (!self)
         co_return;
-    const qsizetype characters = Text::characterCount(done.text);
+    // Counting a long document's characters takes longer than a frame.
+    QFuture<qsizetype> counting = QtConcurrent::run([text = done.text] { return Text::characterCount(text); });
+    const qsizetype characters = co_await counting;
+    if (!self)
+        co_return;
     if (done.status == ChatAttachment::Status::Ready && people) {
         auto importing = people->importOrgChart(done.path, done.name);
         const std::optional<OrgChart> chart = co_await std::move(importing);
@@ -199,10 +229,14 @@ void AskChat::startProcessing(const ChatAttachment &attachment) {
     std::vector<ChatAttachment> draft = m_draft;
     draft.push_back(attachment);
     setChatDraft(std::move(draft));
+    process(attachment, QString());
+}
+
+void AskChat::process(const ChatAttachment &attachment, const QString &copyFrom) {
     // Started on the next turn, so a file read at once still shows as processing first.
-    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, runner = ProcessRunner(m_n.folder),
+    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, copyFrom, runner = ProcessRunner(m_n.folder),
                                  speech = m_n.speech, people = QPointer<PeopleNotes>(m_n.people)] {
-        processAttachment(self, attachment, runner, speech, people);
+        processAttachment(self, attachment, copyFrom, runner, speech, people);
     });
 }
 

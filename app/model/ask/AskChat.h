@@ -152,6 +152,8 @@ Q_SIGNALS:
 private:
     // The nearest user line before the line with this id.
     std::optional<QString> questionBefore(const QString &id, bool needLine) const;
+    // Reads a draft attachment in the background, copying it from `copyFrom` first (when set).
+    void process(const ChatAttachment &attachment, const QString &copyFrom);
 
     Neighbours m_n;
     bool m_rowChange = false; // an append or edit is telling its rows itself

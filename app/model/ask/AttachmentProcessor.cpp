@@ -110,21 +110,35 @@ QString imageMediaType(const QByteArray &bytes) {
     return QStringLiteral("image/jpeg");
 }
 
-std::optional<ChatAttachment> importFile(const QString &path, const QString &folder) {
+std::optional<ChatAttachment> planImport(const QString &path, const QString &folder) {
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return std::nullopt;
     const std::optional<Kind> found = kind(path);
     if (!found)
         return std::nullopt;
     const QString id = JSON::newUUID();
-    const QString name = QFileInfo(path).fileName();
-    const QString destination = directory(folder) + QLatin1Char('/') + prefixOf(id) + QLatin1Char('-') + name;
-    if (!QFile::copy(path, destination))
-        return std::nullopt;
+    const QString name = info.fileName();
     ChatAttachment a;
     a.id = id;
     a.name = name;
     a.kind = *found;
-    a.path = destination;
+    a.path = directory(folder) + QLatin1Char('/') + prefixOf(id) + QLatin1Char('-') + name;
     a.status = ChatAttachment::Status::Processing;
+    return a;
+}
+
+std::optional<QString> copyIn(const QString &source, const ChatAttachment &planned) {
+    QFile file(source);
+    if (file.copy(planned.path))
+        return std::nullopt;
+    return QStringLiteral("Couldn't copy ") + planned.name + QStringLiteral(": ") + file.errorString();
+}
+
+std::optional<ChatAttachment> importFile(const QString &path, const QString &folder) {
+    std::optional<ChatAttachment> a = planImport(path, folder);
+    if (!a || copyIn(path, *a))
+        return std::nullopt;
     return a;
 }
 

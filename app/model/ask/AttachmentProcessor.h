@@ -43,6 +43,12 @@ QString imageMediaType(const QByteArray &bytes);
 // A copy in the attachments folder of `folder` as a new attachment
 // (processing), or absent when the kind is not taken or the copy fails.
 std::optional<ChatAttachment> importFile(const QString &path, const QString &folder);
+// The attachment `path` becomes once copied (processing, its copy's path
+// chosen, nothing copied yet), or absent when the kind is not taken or the
+// file cannot be read.
+std::optional<ChatAttachment> planImport(const QString &path, const QString &folder);
+// Copies `source` to the planned attachment's path: the error, or absent. Any thread.
+std::optional<QString> copyIn(const QString &source, const ChatAttachment &planned);
 // A pasted picture stored as PNG, or absent when it cannot be encoded or written.
 std::optional<ChatAttachment> importImage(const QImage &image, const QString &folder);
 

@@ -4,12 +4,16 @@
 #include "net/LLMError.h"
 #include "net/ProcessRunner.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <functional>
 
 namespace doduvadiv::BackgroundImport {
 
@@ -109,44 +113,60 @@ QCoro::Task<QString> text(QString path, ProcessRunner runner) {
     const QFileInfo info(path);
     const QString name = info.fileName();
     const QString extension = info.suffix().toLower();
-    QString raw;
+    // Reading, parsing and cleaning a long document take longer than a frame: on the pool.
+    struct Read {
+        QString text;
+        std::optional<QString> error;
+    };
+    std::function<Read()> reading;
     if (extension == QLatin1String("pdf")) {
+        QString raw;
         try {
-            auto reading = output(runner, QStringLiteral("pdftotext"),
+            auto running = output(runner, QStringLiteral("pdftotext"),
                                   {QStringLiteral("-q"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
                                    QStringLiteral("-")});
-            raw = co_await std::move(reading);
+            raw = co_await std::move(running);
         } catch (const Error &) {
             throw Error(QStringLiteral("Couldn't open the PDF"));
         }
+        reading = [raw] { return Read{clean(raw), std::nullopt}; };
     } else if (extension == QLatin1String("txt") || extension == QLatin1String("md") ||
                extension == QLatin1String("markdown")) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(file.errorString());
-        raw = QString::fromUtf8(file.readAll());
+        reading = [path] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return Read{QString(), file.errorString()};
+            return Read{clean(QString::fromUtf8(file.readAll())), std::nullopt};
+        };
     } else if (extension == QLatin1String("docx")) {
-        auto reading = zipMember(runner, path, QStringLiteral("word/document.xml"));
-        raw = wordText(co_await std::move(reading));
+        auto running = zipMember(runner, path, QStringLiteral("word/document.xml"));
+        const QByteArray xml = co_await std::move(running);
+        reading = [xml] { return Read{clean(wordText(xml)), std::nullopt}; };
     } else if (extension == QLatin1String("odt")) {
-        auto reading = zipMember(runner, path, QStringLiteral("content.xml"));
-        raw = openDocumentText(co_await std::move(reading));
+        auto running = zipMember(runner, path, QStringLiteral("content.xml"));
+        const QByteArray xml = co_await std::move(running);
+        reading = [xml] { return Read{clean(openDocumentText(xml)), std::nullopt}; };
     } else if (extension == QLatin1String("rtf") || extension == QLatin1String("doc")) {
+        QString raw;
         try {
-            auto reading = output(runner, QStringLiteral("catdoc"),
+            auto running = output(runner, QStringLiteral("catdoc"),
                                   {QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"), path});
-            raw = co_await std::move(reading);
+            raw = co_await std::move(running);
         } catch (const Error &) {
             throw Error(QStringLiteral("Couldn't read ") + name);
         }
+        reading = [raw] { return Read{clean(raw), std::nullopt}; };
     } else {
         // Pages and rich text bundles have no reader on this system.
         throw Error(QStringLiteral("Couldn't read ") + name + QStringLiteral(": this kind of document can't be read here"));
     }
-    const QString cleaned = clean(raw);
-    if (cleaned.isEmpty())
+    QFuture<Read> done = QtConcurrent::run(std::move(reading));
+    const Read read = co_await done;
+    if (read.error)
+        throw Error(*read.error);
+    if (read.text.isEmpty())
         throw Error(QStringLiteral("No text found in ") + name);
-    co_return cleaned;
+    co_return read.text;
 }
 
 } // namespace doduvadiv::BackgroundImport

@@ -309,13 +309,25 @@ QString AnswerActions::symbolOf(QToolButton *button) const {
 
 void AnswerActions::refresh() {
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
+    // A streamed answer rebinds its row on every chunk: icons and the style sheet are
+    // set again only when they would look different (a style sheet repolishes the button).
+    QStringList symbols;
     for (QToolButton *b : {m_copy, m_image, m_up, m_down})
-        b->setIcon(Symbols::icon(symbolOf(b), secondary));
+        symbols << symbolOf(b);
+    if (symbols != m_shownSymbols || secondary != m_shownSecondary) {
+        int i = 0;
+        for (QToolButton *b : {m_copy, m_image, m_up, m_down})
+            b->setIcon(Symbols::icon(symbols[i++], secondary));
+        m_shownSymbols = symbols;
+    }
     m_elaborate->setEnabled(m_model && !m_model->askChat()->chatting());
     const QColor border = AskLook::withAlpha(NamedColors::color(NamedColor::Label, palette()), 0.2f);
-    m_elaborate->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 11px; padding: 4px 12px;"
-                                              " color: %2; background: transparent; }")
-                                   .arg(border.name(QColor::HexArgb), secondary.name(QColor::HexArgb)));
+    const QString sheet = QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 11px; padding: 4px 12px;"
+                                         " color: %2; background: transparent; }")
+                              .arg(border.name(QColor::HexArgb), secondary.name(QColor::HexArgb));
+    if (sheet != m_elaborate->styleSheet())
+        m_elaborate->setStyleSheet(sheet);
+    m_shownSecondary = secondary;
 }
 
 void AnswerActions::changeEvent(QEvent *event) {

@@ -3,8 +3,10 @@
 #include "learning/AnswerFeedback.h"
 #include "records/ChatLine.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
+#include <QStringList>
 #include <optional>
 
 class QLabel;
@@ -107,6 +109,8 @@ private:
     QToolButton *m_up;
     QToolButton *m_down;
     QPointer<WhatWasWrong> m_popover;
+    QStringList m_shownSymbols;
+    QColor m_shownSecondary;
 };
 
 } // namespace doduvadiv::app

@@ -293,7 +293,10 @@ void AnswerBubble::bind(const ChatLine &line) {
     m_canvasRow->setVisible(offer != AskRules::CanvasOffer::None);
     m_canvasBusy->setVisible(offer == AskRules::CanvasOffer::Making);
     m_canvasButton->setVisible(offer == AskRules::CanvasOffer::Open || offer == AskRules::CanvasOffer::Offer);
-    m_canvasButton->setIcon(Symbols::icon(QStringLiteral("square.grid.2x2"), secondary));
+    if (secondary != m_canvasIconColor) {
+        m_canvasButton->setIcon(Symbols::icon(QStringLiteral("square.grid.2x2"), secondary));
+        m_canvasIconColor = secondary;
+    }
     m_canvasLabel->setVisible(offer != AskRules::CanvasOffer::Open);
     if (offer == AskRules::CanvasOffer::Open) {
         m_canvasButton->setText(tr("Open canvas"));

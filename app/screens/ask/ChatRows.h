@@ -104,6 +104,7 @@ private:
     QLabel *m_canvasLabel;
     BusyIndicator *m_canvasBusy;
     QPushButton *m_canvasButton;
+    QColor m_canvasIconColor; // the icon's colour as last set
     QLabel *m_task;
     QLabel *m_remembered;
     AnswerActions *m_actions;

@@ -387,6 +387,11 @@ void ChatView::refreshFace() {
         return;
     m_shownFace = now;
     m_faces->setCurrentIndex(now == Face::Start ? 0 : 1);
+    if (ComposerCard *shown = now == Face::Start ? m_bigComposer : m_smallComposer;
+        shown && shown->property("composerStale").toBool()) {
+        shown->refresh();
+        shown->setProperty("composerStale", false);
+    }
     if (now == Face::Start) {
         refreshStart();
         // The start page asks for the field's focus each time it comes into view.
@@ -467,10 +472,16 @@ void ChatView::refreshRecents() {
 }
 
 void ChatView::refreshComposers() {
-    if (m_bigComposer)
-        m_bigComposer->refresh();
-    if (m_smallComposer)
-        m_smallComposer->refresh();
+    // Only the shown face's composer: the other catches up when its face comes into view
+    // (ten attachments added at once would otherwise build their chips twice).
+    const bool start = m_faces->currentIndex() == 0;
+    for (auto [composer, shown] : {std::pair{m_bigComposer, start}, {m_smallComposer, !start}}) {
+        if (!composer)
+            continue;
+        if (shown)
+            composer->refresh();
+        composer->setProperty("composerStale", !shown);
+    }
 }
 
 void ChatView::refreshConversation() {

@@ -73,21 +73,34 @@ QRect RecipeCard::viewButtonRect(const QRect &card) {
 
 void RecipeCard::paint(QPainter &p, const QRect &card, const Recipe &recipe, bool showsCategory, bool hovered,
                        const QPalette &palette, qreal dpr) {
+    paintFrame(p, card, hovered, palette);
+    paintContent(p, card, recipe, showsCategory, hovered, palette, dpr);
+}
+
+void RecipeCard::paintFrame(QPainter &p, const QRect &card, bool hovered, const QPalette &palette) {
     const QColor accent = HomeColors::color(HomeColor::Accent, palette);
-    const QColor strong = HomeColors::color(HomeColor::Strong, palette);
-    const QColor muted = HomeColors::color(HomeColor::Muted, palette);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(hovered ? RecipeLook::faded(accent, 0.35) : HomeColors::color(HomeColor::Border, palette), 1));
     p.setBrush(HomeColors::color(hovered ? HomeColor::Surface : HomeColor::Recessed, palette));
     p.drawRoundedRect(shape, 12, 12);
-
     const QRect content = card.adjusted(padding, padding, -padding, -padding);
-    const QRect tileRect(content.topLeft(), QSize(tile, tile));
     p.setPen(Qt::NoPen);
     p.setBrush(RecipeLook::faded(accent, hovered ? 0.20 : 0.12));
-    p.drawRoundedRect(tileRect, 10, 10);
+    p.drawRoundedRect(QRect(content.topLeft(), QSize(tile, tile)), 10, 10);
+    p.restore();
+}
+
+void RecipeCard::paintContent(QPainter &p, const QRect &card, const Recipe &recipe, bool showsCategory, bool hovered,
+                              const QPalette &palette, qreal dpr) {
+    const QColor accent = HomeColors::color(HomeColor::Accent, palette);
+    const QColor strong = HomeColors::color(HomeColor::Strong, palette);
+    const QColor muted = HomeColors::color(HomeColor::Muted, palette);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect content = card.adjusted(padding, padding, -padding, -padding);
+    const QRect tileRect(content.topLeft(), QSize(tile, tile));
     const QPixmap icon = RecipeLook::symbol(recipe.symbol, 20, accent, dpr);
     if (!icon.isNull())
         p.drawPixmap(tileRect.center() - QPoint(10, 10) + QPoint(1, 1), icon);

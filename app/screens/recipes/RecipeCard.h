@@ -38,6 +38,11 @@ public:
     static QRect viewButtonRect(const QRect &card);
     static void paint(QPainter &p, const QRect &card, const Recipe &recipe, bool showsCategory, bool hovered,
                       const QPalette &palette, qreal dpr);
+    // The two parts of `paint`: the card's shape and its icon tile, the same
+    // for every card of a size, then what the recipe puts on them.
+    static void paintFrame(QPainter &p, const QRect &card, bool hovered, const QPalette &palette);
+    static void paintContent(QPainter &p, const QRect &card, const Recipe &recipe, bool showsCategory, bool hovered,
+                             const QPalette &palette, qreal dpr);
 
     static QFont titleFont();
     static QFont blurbFont();

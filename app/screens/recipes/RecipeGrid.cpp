@@ -115,12 +115,20 @@ const QPixmap &RecipeGrid::picture(const Recipe &recipe, const QSize &size, bool
     if (const QPixmap *kept = m_pictures.object(key))
         return *kept;
     const qreal dpr = devicePixelRatioF();
-    auto *drawn = new QPixmap(size * dpr);
+    // Every card starts as the same shape and tile: drawn once (its antialiased
+    // outline is the dearest part of a card), copied for each new picture.
+    if (m_frame.size() != size * dpr || m_frame.devicePixelRatio() != dpr) {
+        m_frame = QPixmap(size * dpr);
+        m_frame.setDevicePixelRatio(dpr);
+        m_frame.fill(Qt::transparent);
+        QPainter p(&m_frame);
+        RecipeCard::paintFrame(p, QRect(QPoint(0, 0), size), false, palette());
+    }
+    auto *drawn = new QPixmap(m_frame.copy());
     drawn->setDevicePixelRatio(dpr);
-    drawn->fill(Qt::transparent);
     {
         QPainter p(drawn);
-        RecipeCard::paint(p, QRect(QPoint(0, 0), size), recipe, showsCategory, false, palette(), dpr);
+        RecipeCard::paintContent(p, QRect(QPoint(0, 0), size), recipe, showsCategory, false, palette(), dpr);
     }
     m_pictures.insert(key, drawn);
     return *m_pictures.object(key);
@@ -128,8 +136,10 @@ const QPixmap &RecipeGrid::picture(const Recipe &recipe, const QSize &size, bool
 
 void RecipeGrid::changeEvent(QEvent *event) {
     // Pictures drawn in other colours are of no use.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         m_pictures.clear();
+        m_frame = QPixmap();
+    }
     QWidget::changeEvent(event);
 }
 

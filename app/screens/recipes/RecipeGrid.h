@@ -71,6 +71,7 @@ private:
     int m_pressed = -1;
     int m_lastCount = -1;
     QCache<QString, QPixmap> m_pictures{96};
+    QPixmap m_frame; // a card's shape and tile at the cards' size
 };
 
 } // namespace doduvadiv::app

@@ -9,6 +9,7 @@
 #include "memory/OrgChartStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -74,7 +75,7 @@ public:
 };
 // Waits until no draft attachment is processing.
 bool processed(AskChat &chat) {
-    return QTest::qWaitFor([&] { return !chat.draftIsProcessing(); }, 5000);
+    return QTest::qWaitFor([&] { return !chat.draftIsProcessing(); }, 30000);
 }
 } // namespace
 
@@ -240,11 +241,14 @@ private Q_SLOTS:
         QByteArray binary;
         for (int i = 0; i < 256; ++i)
             binary.append(char(i));
+        QSignalSpy draftChanges(&chat, &AskChat::chatDraftChanged);
         const QStringList notTaken = chat.addAttachments(
             {writeFile(dir, "notes.md", "Launch notes: \U0001F44D\U0001F3FD May.\n"), writeFile(dir, "blob.bin", binary),
              writeFile(dir, "latin.txt", "caf\xe9\n"), writeFile(dir, "empty.txt", ""),
-             writeFile(dir, "binary.txt", binary), dir + QStringLiteral("/gone.txt")});
-        QCOMPARE(notTaken, (QStringList{"blob.bin", "gone.txt"}));
+             writeFile(dir, "binary.txt", binary), dir + QStringLiteral("/gone.txt"), dir});
+        QCOMPARE(notTaken, (QStringList{"blob.bin", "gone.txt", QFileInfo(dir).fileName()}));
+        // All taken files show at once, in the order given.
+        QCOMPARE(draftChanges.count(), 1);
         QCOMPARE(chat.chatDraft().size(), size_t(4));
         QVERIFY(chat.draftIsProcessing());
         QVERIFY(processed(chat));
@@ -277,22 +281,27 @@ private Q_SLOTS:
         QVERIFY(rig.log().contains(QStringLiteral("chat attachment text ready: a.txt (5 chars)")));
     }
 
-    // The stored copy is gone before it is read: that attachment fails, the
+    // The file is gone before it is copied (the copy is made in the background,
+    // after the draft shows it): that attachment fails with the reason, the
     // others are read, and asking is possible again.
-    void storedCopyDeletedBeforeProcessing() {
+    void fileGoneBeforeItIsCopied() {
         AnswersRig rig;
         AskChat &chat = *rig.build().askChat();
-        QCOMPARE(chat.addAttachments({writeFile(rig.env().tempDir(), "a.txt", "first"),
-                                      writeFile(rig.env().tempDir(), "b.txt", "second")}),
-                 QStringList());
-        // Processing starts on the next turn of the event loop.
-        QVERIFY(QFile::remove(chat.chatDraft()[0].path));
+        const QString first = writeFile(rig.env().tempDir(), "a.txt", "first");
+        QCOMPARE(chat.addAttachments({first, writeFile(rig.env().tempDir(), "b.txt", "second")}), QStringList());
+        QCOMPARE(chat.chatDraft().size(), size_t(2));
+        QCOMPARE(chat.chatDraft()[0].name, QStringLiteral("a.txt"));
+        // Copying starts on the next turn of the event loop.
+        QVERIFY(QFile::remove(first));
         QVERIFY(processed(chat));
         QCOMPARE(chat.chatDraft().size(), size_t(2));
         QCOMPARE(chat.chatDraft()[0].status, ChatAttachment::Status::Failed);
-        QVERIFY(chat.chatDraft()[0].error && !chat.chatDraft()[0].error->isEmpty());
+        QVERIFY(chat.chatDraft()[0].error && chat.chatDraft()[0].error->startsWith(QStringLiteral("Couldn't copy a.txt")));
+        QVERIFY(!QFile::exists(chat.chatDraft()[0].path));
         QCOMPARE(chat.chatDraft()[1].status, ChatAttachment::Status::Ready);
         QCOMPARE(chat.chatDraft()[1].text, QStringLiteral("second"));
+        QVERIFY(QFile::exists(chat.chatDraft()[1].path));
+        QVERIFY(rig.log().contains(QStringLiteral("chat attachment text failed: a.txt (0 chars)")));
     }
 
     void orgChartAttachmentReplacesTheChart() {

@@ -276,8 +276,11 @@ private Q_SLOTS:
         // The question goes with the ready files; the notice and the field are cleared.
         QTest::mouseClick(card->sendButton(), Qt::LeftButton);
         QCOMPARE(v.input(), QString());
-        QVERIFY(card->skippedLabel()->isHidden());
+        QVERIFY(v.skipped().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(v.face(), ChatView::Face::Conversation, wait);
+        // The conversation's composer shows no notice, nor the start page's once it is back in view.
+        QVERIFY(v.composer(false)->skippedLabel()->isHidden());
+        QVERIFY(v.composer(false)->chips().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!rig.model->askChat()->chatting(), wait);
         auto *user = qobject_cast<UserBubble *>(rowWidget(v, 0));
         QVERIFY(user);
@@ -285,6 +288,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(user->chips().at(1)->showsThumbnail(), wait);
         QVERIFY(!user->chips().at(1)->removeButton());
         test::saveShot(&v, "ask-sent-with-files");
+        // The start page's composer catches up when it comes back into view.
+        v.newChat();
+        QCOMPARE(v.face(), ChatView::Face::Start);
+        QVERIFY(card->skippedLabel()->isHidden());
+        QVERIFY(card->chips().isEmpty());
     }
 
     // An answer still streaming shows its words but no actions and no canvas offer.

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -208,6 +209,45 @@ private Q_SLOTS:
     }
 
     // A click on a card runs it in a fresh Ask conversation.
+    // The grid keeps one drawn card shape and puts each recipe on a copy of it:
+    // the same pixels as the card drawn in one go.
+    void cardOnAKeptFrame_data() {
+        QTest::addColumn<bool>("showsCategory");
+        QTest::addColumn<qreal>("dpr");
+        QTest::newRow("plain") << false << 1.0;
+        QTest::newRow("with category, hi-dpi") << true << 2.0;
+    }
+    void cardOnAKeptFrame() {
+        QFETCH(bool, showsCategory);
+        QFETCH(qreal, dpr);
+        const QRect card(0, 0, 320, RecipeCard::height());
+        const QPalette palette = QApplication::palette();
+        const Recipe recipe = own("r1", "A long recipe name that the card has to cut short at its end");
+        auto blank = [&] {
+            QImage image(card.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage whole = blank();
+        {
+            QPainter p(&whole);
+            RecipeCard::paint(p, card, recipe, showsCategory, false, palette, dpr);
+        }
+        QImage frame = blank();
+        {
+            QPainter p(&frame);
+            RecipeCard::paintFrame(p, card, false, palette);
+        }
+        QImage parts = frame.copy();
+        {
+            QPainter p(&parts);
+            RecipeCard::paintContent(p, card, recipe, showsCategory, false, palette, dpr);
+        }
+        QVERIFY(parts != frame); // the recipe's texts and icon are on it
+        QCOMPARE(parts, whole);
+    }
+
     void clickingACardRunsIt() {
         auto view = shown();
         QTest::mouseClick(view->libraryGrid(), Qt::LeftButton, {}, onCard(view->libraryGrid(), 1));
