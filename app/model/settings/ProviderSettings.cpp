@@ -212,8 +212,15 @@ void ProviderSettings::setSmartModel(const QString &model) {
 
 QString ProviderSettings::storedKey() const { return m_provider ? storedKey(*m_provider) : QString(); }
 
-QString ProviderSettings::keyFromKeyring(const AIProvider &provider) const {
-    const QString key = m_keychain.get(provider.keyAccount()).value_or(QString());
+QString ProviderSettings::keyFromKeyring(const AIProvider &provider, bool *answered) const {
+    QString error;
+    const QString key = m_keychain.get(provider.keyAccount(), &error).value_or(QString());
+    // A keyring that did not answer says nothing of the key: asked again next time.
+    const bool silent = error == Keychain::notAnswering;
+    if (answered)
+        *answered = !silent;
+    if (silent)
+        return key;
     // Read now: the background answer for it is older.
     if (m_asking && *m_asking == provider)
         m_asking.reset();
@@ -242,8 +249,10 @@ bool ProviderSettings::keyPresent(const AIProvider &provider) const {
     // does not answer would hold the main thread.
     if (m_asking && *m_asking == provider)
         return false;
-    const bool present = !keyFromKeyring(provider).isEmpty();
-    notePresence(provider, present);
+    bool answered = false;
+    const bool present = !keyFromKeyring(provider, &answered).isEmpty();
+    if (answered)
+        notePresence(provider, present);
     return present;
 }
 
