@@ -1,4 +1,5 @@
 #include "records/Keychain.h"
+#include "records/KeychainSilence.h"
 
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
@@ -55,7 +56,7 @@ std::optional<QByteArray> readWithBoundedWait(std::shared_ptr<SecretStore> store
                                               const QString &account, QString *error) {
     std::unique_lock lock(g_readMutex);
     if (g_waitingForSilentRead || std::chrono::steady_clock::now() < g_quietUntil) {
-        fail(error, Keychain::notAnswering);
+        fail(error, keyringNotAnswering);
         return std::nullopt;
     }
     auto read = std::make_shared<MainThreadRead>();
@@ -79,7 +80,7 @@ std::optional<QByteArray> readWithBoundedWait(std::shared_ptr<SecretStore> store
         g_waitingForSilentRead = true;
         EventLog::writeShared(QStringLiteral("error: the keyring did not answer within %1 s; keys read as missing until it does")
                                   .arg(kMainThreadWait.count() / 1000));
-        fail(error, Keychain::notAnswering);
+        fail(error, keyringNotAnswering);
         return std::nullopt;
     }
     if (!read->error.isEmpty())

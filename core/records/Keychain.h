@@ -18,8 +18,6 @@ public:
     static inline const QString apiKeyAccount = QStringLiteral("anthropic-api-key");
     // Fixed across versions so stored keys survive updates.
     static inline const QString defaultService = QStringLiteral("app.doduvadiv.Doduvadiv");
-    // The error of a main-thread read while the keyring does not answer.
-    static inline const QString notAnswering = QStringLiteral("The system keyring (Secret Service) is not answering");
 
     // The items of a local workspace (none, or an identifier that is not a
     // workspace's: the first one).
@@ -30,9 +28,7 @@ public:
     QString serviceName() const;
 
     // The stored text; absent when there is no item, the bytes are not
-    // UTF-8, or the keyring cannot be reached (then `error` says why). On the
-    // main thread a keyring that does not answer within a few seconds reads
-    // as absent, and later main-thread reads fail at once until it answers.
+    // UTF-8, or the keyring cannot be reached (then `error` says why).
     std::optional<QString> get(const QString &account, QString *error = nullptr) const;
     // Replaces the item with `value`; absent or empty deletes it. False when
     // the keyring could not do it, with the reason in `error`.

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 #include "SecretServiceStore.h"
 #include "records/Keychain.h"
+#include "records/KeychainSilence.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, 30000);
         timer.stop();
         QVERIFY(!found.contains(true));
-        QCOMPARE(errors.count(Keychain::notAnswering), errors.size());
+        QCOMPARE(errors.count(keyringNotAnswering), errors.size());
 
         // Back: the read left waiting comes home and reads work again.
         resume.dismiss();

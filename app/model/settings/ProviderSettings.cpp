@@ -9,6 +9,7 @@
 #include "net/APIError.h"
 #include "net/HTTPCalls.h"
 #include "records/Keychain.h"
+#include "records/KeychainSilence.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -212,14 +213,11 @@ void ProviderSettings::setSmartModel(const QString &model) {
 
 QString ProviderSettings::storedKey() const { return m_provider ? storedKey(*m_provider) : QString(); }
 
-QString ProviderSettings::keyFromKeyring(const AIProvider &provider, bool *answered) const {
+QString ProviderSettings::keyFromKeyring(const AIProvider &provider) const {
     QString error;
     const QString key = m_keychain.get(provider.keyAccount(), &error).value_or(QString());
     // A keyring that did not answer says nothing of the key: asked again next time.
-    const bool silent = error == Keychain::notAnswering;
-    if (answered)
-        *answered = !silent;
-    if (silent)
+    if (error == keyringNotAnswering)
         return key;
     // Read now: the background answer for it is older.
     if (m_asking && *m_asking == provider)
@@ -249,9 +247,9 @@ bool ProviderSettings::keyPresent(const AIProvider &provider) const {
     // does not answer would hold the main thread.
     if (m_asking && *m_asking == provider)
         return false;
-    bool answered = false;
-    const bool present = !keyFromKeyring(provider, &answered).isEmpty();
-    if (answered)
+    const bool present = !keyFromKeyring(provider).isEmpty();
+    // Known only when the keyring answered (the read then noted it).
+    if (m_keyPresent.contains(provider))
         notePresence(provider, present);
     return present;
 }

@@ -144,8 +144,7 @@ private:
     static QString modelKey(const QString &tier, const std::optional<AIProvider> &provider);
     void setAvailableModels(QStringList models);
     bool keyPresent(const AIProvider &provider) const;
-    // `answered`: false when the keyring could not be asked (nothing is then known of the key).
-    QString keyFromKeyring(const AIProvider &provider, bool *answered = nullptr) const;
+    QString keyFromKeyring(const AIProvider &provider) const;
     void notePresence(const AIProvider &provider, bool present) const;
     void askKeyringInBackground(const AIProvider &provider, std::chrono::milliseconds wait);
     void setKeysKnown();

@@ -4,6 +4,7 @@
 
 #include "base/Settings.h"
 #include "records/Keychain.h"
+#include "records/KeychainSilence.h"
 #include "support/CompatibleService.h"
 #include "support/FakeSetup.h"
 #include "support/LoopbackServer.h"
@@ -81,7 +82,7 @@ public:
         ++reads;
         if (silent) {
             if (e)
-                *e = Keychain::notAnswering;
+                *e = keyringNotAnswering;
             return std::nullopt;
         }
         if (m_held)
