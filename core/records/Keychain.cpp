@@ -1,10 +1,18 @@
 #include "records/Keychain.h"
+#include "records/KeychainSilence.h"
 
 #include "base/AppPaths.h"
 #include "base/EventLog.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QStringDecoder>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace doduvadiv {
 
@@ -17,6 +25,67 @@ const QString kNoBackend = QStringLiteral("No system keyring is available");
 void fail(QString *error, const QString &text) {
     if (error)
         *error = text;
+}
+
+// A keyring that does not answer would hold the main thread until the bus
+// gives up (25 s a call): its reads run on a thread of their own and are
+// waited for a bounded time. One left waiting makes the keyring "silent":
+// main-thread reads fail at once until it returns, and for a while after
+// it returns with an error.
+constexpr std::chrono::milliseconds kMainThreadWait{3'000};
+constexpr std::chrono::minutes kQuietAfterFailure{5};
+
+struct MainThreadRead {
+    bool done = false;
+    bool abandoned = false;
+    std::optional<QByteArray> bytes;
+    QString error;
+};
+
+std::mutex g_readMutex;
+std::condition_variable g_readDone;
+bool g_waitingForSilentRead = false;
+std::chrono::steady_clock::time_point g_quietUntil;
+
+bool onMainThread() {
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+std::optional<QByteArray> readWithBoundedWait(std::shared_ptr<SecretStore> store, const QString &service,
+                                              const QString &account, QString *error) {
+    std::unique_lock lock(g_readMutex);
+    if (g_waitingForSilentRead || std::chrono::steady_clock::now() < g_quietUntil) {
+        fail(error, keyringNotAnswering);
+        return std::nullopt;
+    }
+    auto read = std::make_shared<MainThreadRead>();
+    std::thread([read, store = std::move(store), service, account] {
+        QString reason;
+        std::optional<QByteArray> bytes = store->read(service, account, &reason);
+        std::lock_guard done(g_readMutex);
+        read->bytes = std::move(bytes);
+        read->error = std::move(reason);
+        read->done = true;
+        if (read->abandoned) {
+            g_waitingForSilentRead = false;
+            g_quietUntil = read->error.isEmpty() ? std::chrono::steady_clock::time_point() : std::chrono::steady_clock::now() + kQuietAfterFailure;
+            EventLog::writeShared(read->error.isEmpty() ? QStringLiteral("the keyring answers again")
+                                                        : QStringLiteral("error: ") + read->error);
+        }
+        g_readDone.notify_all();
+    }).detach();
+    if (!g_readDone.wait_for(lock, kMainThreadWait, [&] { return read->done; })) {
+        read->abandoned = true;
+        g_waitingForSilentRead = true;
+        EventLog::writeShared(QStringLiteral("error: the keyring did not answer within %1 s; keys read as missing until it does")
+                                  .arg(kMainThreadWait.count() / 1000));
+        fail(error, keyringNotAnswering);
+        return std::nullopt;
+    }
+    if (!read->error.isEmpty())
+        fail(error, read->error);
+    return std::move(read->bytes);
 }
 } // namespace
 
@@ -47,7 +116,8 @@ std::optional<QString> Keychain::get(const QString &account, QString *error) con
         fail(error, kNoBackend);
         return std::nullopt;
     }
-    const std::optional<QByteArray> bytes = store->read(serviceName(), account, error);
+    const std::optional<QByteArray> bytes = onMainThread() ? readWithBoundedWait(store, serviceName(), account, error)
+                                                           : store->read(serviceName(), account, error);
     if (!bytes)
         return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -15,6 +15,9 @@ std::vector<TermEntry> TermIndex::build(const std::vector<MeetingRecord> &meetin
                      [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt < b->startedAt; });
 
     QHash<QString, TermEntry> byKey;
+    // The meetings of each entry as a set beside its list: a term heard in
+    // most meetings would otherwise search its whole list once per meeting.
+    QHash<QString, QSet<QString>> meetingsOf;
     for (const MeetingRecord *m : ordered) {
         for (const Hint &hint : m->hints) {
             const QString key = UserProfile::termKey(hint.term);
@@ -37,6 +40,7 @@ std::vector<TermEntry> TermIndex::build(const std::vector<MeetingRecord> &meetin
                 e.latestHint = hint;
                 e.latestMeetingID = m->id;
                 byKey.insert(key, std::move(e));
+                meetingsOf[key].insert(m->id);
                 continue;
             }
             TermEntry &e = *it;
@@ -50,7 +54,9 @@ std::vector<TermEntry> TermIndex::build(const std::vector<MeetingRecord> &meetin
             if (hint.heardAs)
                 e.heardAs = hint.heardAs;
             e.term = hint.term;
-            if (!e.meetingIDs.contains(m->id)) {
+            QSet<QString> &seen = meetingsOf[key];
+            if (!seen.contains(m->id)) {
+                seen.insert(m->id);
                 e.meetingIDs.append(m->id);
                 e.timesSeen += 1;
             }

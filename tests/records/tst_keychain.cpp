@@ -1,13 +1,19 @@
 #include "support/TestMain.h"
 #include "SecretServiceStore.h"
 #include "records/Keychain.h"
+#include "records/KeychainSilence.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+
+#include <csignal>
 
 #include <libsecret/secret.h>
 
@@ -72,6 +78,72 @@ int childWithoutSecretService() {
     out << "read=" << (keychain.get(QStringLiteral("api-key-openai")) ? "present" : "absent") << "\n";
     return 0;
 }
+// The process that owns the Secret Service's name on the session bus.
+pid_t secretServicePid() {
+    GError *error = nullptr;
+    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return 0;
+    }
+    GVariant *reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+        g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
+        &error);
+    g_object_unref(bus);
+    if (!reply) {
+        g_clear_error(&error);
+        return 0;
+    }
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return pid_t(pid);
+}
+
+// Child mode, on a bus and keyring of its own (the keyring is stopped here,
+// which would hold every other test's reads on a shared one).
+class SilentKeyring : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mainThreadReadsDoNotWaitForAStoppedKeyring() {
+        platform::SecretServiceStore::install();
+        test::TestEnv env;
+        const Keychain keychain(std::nullopt);
+        const QString account = QStringLiteral("api-key-openai");
+        QVERIFY(keychain.set(QStringLiteral("sk-kept"), account));
+        QCOMPARE(keychain.get(account), std::optional<QString>(QStringLiteral("sk-kept")));
+        const pid_t keyring = secretServicePid();
+        QVERIFY(keyring > 0);
+        QCOMPARE(::kill(keyring, SIGSTOP), 0);
+        auto resume = qScopeGuard([keyring] { ::kill(keyring, SIGCONT); });
+
+        // A read on every tick, as the app's timed work does: the first one
+        // is given up on, the later ones fail at once, and the loop turns.
+        int ticks = 0;
+        QStringList errors;
+        QList<bool> found;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++ticks;
+            QString error;
+            found.append(keychain.get(account, &error).has_value());
+            errors.append(error);
+        });
+        timer.start(10);
+        // Were each read held for the keyring's wait, 20 would take minutes.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 20, 30000);
+        timer.stop();
+        QVERIFY(!found.contains(true));
+        QCOMPARE(errors.count(keyringNotAnswering), errors.size());
+
+        // Back: the read left waiting comes home and reads work again.
+        resume.dismiss();
+        ::kill(keyring, SIGCONT);
+        QTRY_COMPARE_WITH_TIMEOUT(keychain.get(account), std::optional<QString>(QStringLiteral("sk-kept")), 30000);
+        QVERIFY(keychain.set(std::nullopt, account));
+    }
+};
 } // namespace
 
 class TestKeychain : public QObject {
@@ -189,6 +261,24 @@ private Q_SLOTS:
         Keychain::setBackend(saved);
     }
 
+    void aStoppedKeyringDoesNotHoldTheMainThread() {
+        if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+            QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
+            DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "the test services are not installed");
+        QProcess child;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DODUVADIV_IN_SERVICES", "DODUVADIV_SERVICES", "PULSE_SERVER", "PULSE_RUNTIME_PATH",
+                                 "PULSE_STATE_PATH", "GNOME_KEYRING_CONTROL", "DBUS_SESSION_BUS_ADDRESS"})
+            e.remove(name);
+        child.setProcessEnvironment(e);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("bash", {QStringLiteral(DODUVADIV_TEST_SOURCE_DIR) + "/../scripts/with-services",
+                             QCoreApplication::applicationFilePath(), "--silent-keyring"});
+        QVERIFY(child.waitForFinished(180000));
+        const QString out = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out));
+    }
+
     // With no Secret Service on the bus: reads are absent, writes fail with a
     // clear text, and nothing lands in a file instead.
     void withoutSecretServiceWritesFail() {
@@ -223,6 +313,10 @@ int runKeychain(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--without-secret-service") == 0)
         return childWithoutSecretService();
+    if (argc == 2 && qstrcmp(argv[1], "--silent-keyring") == 0) {
+        SilentKeyring silent;
+        return QTest::qExec(&silent, 1, argv);
+    }
     TestKeychain tests;
     return QTest::qExec(&tests, argc, argv);
 }

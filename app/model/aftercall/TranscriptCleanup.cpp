@@ -15,11 +15,15 @@
 #include <QSet>
 #include <QtConcurrent>
 
+#include <cerrno>
+#include <sys/resource.h>
 #include <utility>
 
 namespace doduvadiv {
 
 namespace {
+constexpr int backgroundNice = 10;
+
 // What the clean-up does to one transcript, judged on its lines in place:
 // the lines it keeps and the guess each of them ends with.
 struct Plan {
@@ -74,6 +78,19 @@ Plan planOf(const MeetingRecord &record, const QStringList &knownNames) {
 QThreadPool &savePool() {
     static QThreadPool &pool = ThreadPools::create(std::max(4, QThread::idealThreadCount()));
     return pool;
+}
+
+// The pass is a one-time chore behind the window: its threads give way to
+// the main thread (and to a meeting being transcribed) on a busy machine.
+void yieldToForeground() {
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && nice < backgroundNice)
+        setpriority(PRIO_PROCESS, 0, backgroundNice);
 }
 } // namespace
 
@@ -145,12 +162,14 @@ void TranscriptCleanup::cleanSavedTranscripts() {
 QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
     QPointer<TranscriptCleanup> self(this);
     m_running = true;
-    QFuture<void> future = QtConcurrent::run([pass] {
+    QFuture<void> future = QtConcurrent::run(&savePool(), [pass] {
+        yieldToForeground();
         // Which meetings change, judged on the records the list holds: most
         // need nothing, and they are neither read nor written.
         const std::vector<MeetingRecord> &meetings = pass->list->meetings;
         std::vector<std::optional<Pass::Item>> judged(meetings.size());
         ThreadPools::forEach(savePool(), meetings.size(), [&](size_t i) {
+            yieldToForeground();
             const MeetingRecord &m = meetings[i];
             if (m.transcript.empty())
                 return;
@@ -169,6 +188,7 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
         // Held no longer than needed: while it is, a change to the list copies it.
         MeetingList::release(std::exchange(pass->list, nullptr));
         ThreadPools::forEach(savePool(), pass->items.size(), [&pass = *pass](size_t i) {
+            yieldToForeground();
             Pass::Item &item = pass.items[i];
             // The file as it is now: a recap stored meanwhile is kept, and a
             // meeting deleted is not written again.

@@ -9,6 +9,7 @@
 #include "net/APIError.h"
 #include "net/HTTPCalls.h"
 #include "records/Keychain.h"
+#include "records/KeychainSilence.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -213,7 +214,11 @@ void ProviderSettings::setSmartModel(const QString &model) {
 QString ProviderSettings::storedKey() const { return m_provider ? storedKey(*m_provider) : QString(); }
 
 QString ProviderSettings::keyFromKeyring(const AIProvider &provider) const {
-    const QString key = m_keychain.get(provider.keyAccount()).value_or(QString());
+    QString error;
+    const QString key = m_keychain.get(provider.keyAccount(), &error).value_or(QString());
+    // A keyring that did not answer says nothing of the key: asked again next time.
+    if (error == keyringNotAnswering)
+        return key;
     // Read now: the background answer for it is older.
     if (m_asking && *m_asking == provider)
         m_asking.reset();
@@ -243,7 +248,9 @@ bool ProviderSettings::keyPresent(const AIProvider &provider) const {
     if (m_asking && *m_asking == provider)
         return false;
     const bool present = !keyFromKeyring(provider).isEmpty();
-    notePresence(provider, present);
+    // Known only when the keyring answered (the read then noted it).
+    if (m_keyPresent.contains(provider))
+        notePresence(provider, present);
     return present;
 }
 

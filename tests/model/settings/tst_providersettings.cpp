@@ -4,6 +4,7 @@
 
 #include "base/Settings.h"
 #include "records/Keychain.h"
+#include "records/KeychainSilence.h"
 #include "support/CompatibleService.h"
 #include "support/FakeSetup.h"
 #include "support/LoopbackServer.h"
@@ -68,15 +69,22 @@ struct Rig {
 };
 
 // The real keyring, its reads counted; a held one keeps each read until
-// the test lets it go (a keyring that is slow to answer).
+// the test lets it go (a keyring that is slow to answer); a silent one fails
+// them as a keyring that stopped answering does.
 class CountingStore : public SecretStore {
 public:
     explicit CountingStore(std::shared_ptr<SecretStore> real, bool held = false)
         : m_real(std::move(real)), m_held(held) {}
     std::atomic<int> reads{0};
+    std::atomic<bool> silent{false};
     QSemaphore gate;
     std::optional<QByteArray> read(const QString &s, const QString &a, QString *e) override {
         ++reads;
+        if (silent) {
+            if (e)
+                *e = keyringNotAnswering;
+            return std::nullopt;
+        }
         if (m_held)
             gate.acquire();
         return m_real->read(s, a, e);
@@ -300,6 +308,23 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i)
             QVERIFY(!rig.providers()->hasKey(AIProvider::Gemini));
         QCOMPARE(counting->reads.load(), before + 1);
+        rig.env.keychain().set(std::nullopt, rig.account());
+    }
+
+    // A read the keyring did not answer says nothing of the key: once it
+    // answers again the key is found, not kept as missing.
+    void aKeyringThatDidNotAnswerIsAskedAgain() {
+        Rig rig(QStringLiteral("apiKey"));
+        QVERIFY(rig.env.keychain().set(QStringLiteral("sk-ant-kept"), rig.account()));
+        auto counting = std::make_shared<CountingStore>(Keychain::backend());
+        BackendSwap swap(counting);
+        counting->silent = true;
+        rig.providers()->refreshKeyPresence();
+        QVERIFY(!rig.providers()->hasAPIKey());
+        QVERIFY(rig.providers()->storedKey().isEmpty());
+        counting->silent = false;
+        QVERIFY(rig.providers()->hasAPIKey());
+        QCOMPARE(rig.providers()->storedKey(), QStringLiteral("sk-ant-kept"));
         rig.env.keychain().set(std::nullopt, rig.account());
     }
 
