@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -128,7 +129,8 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
     if (!now)
         co_return;
     if (written && !m_n.meetings->changedSince(meetingID, revision)) {
-        m_n.meetings->showSaved({std::move(*written)});
+        // The record it replaces is freed on the pool: a long transcript takes a while.
+        QThreadPool::globalInstance()->start([old = m_n.meetings->showSaved({std::move(*written)})] {});
     } else {
         // Changed here meanwhile, or its file could not be updated: the record
         // as the list holds it gets the suggestion and is saved again.
