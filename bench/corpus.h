@@ -11,9 +11,11 @@
 #include "base/JSON.h"
 #include "records/MeetingRecord.h"
 #include "records/MeetingStore.h"
+#include "records/UserProfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
@@ -30,6 +32,9 @@ struct CorpusOptions {
     // some personal-mail and group addresses and the user's own domain; the
     // default is "Name <addr@example.com>". The rest of the record is the same.
     bool outsideAttendees = false;
+    // One hint per term key, as the hint engine stores them; the draws stay
+    // those of the default corpus.
+    bool distinctHints = false;
 };
 
 struct CorpusStats {
@@ -196,6 +201,13 @@ inline MeetingRecord makeMeeting(int index, const CorpusOptions &options = {}) {
             h.status = Hint::Status::Workspace;
         }
         m.hints.push_back(std::move(h));
+    }
+    if (options.distinctHints) {
+        QSet<QString> seen;
+        std::erase_if(m.hints, [&](const Hint &h) {
+            const QString key = UserProfile::termKey(h.term);
+            return seen.contains(key) || (seen.insert(key), false);
+        });
     }
 
     std::vector<SuggestedAnswer> answers;

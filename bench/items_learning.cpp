@@ -262,7 +262,11 @@ int main(int argc, char **argv) {
     const bench::PrivateRoot privateRoot;
     const QString &root = privateRoot.path;
     const QString meetings = root + QStringLiteral("/meetings");
-    bench::writeCorpus(meetings);
+    // Stored meetings never hold two hints of one term (the hint engine skips
+    // those); with such pairs the first merge would rewrite most meetings.
+    bench::CorpusOptions corpus;
+    corpus.distinctHints = true;
+    bench::writeCorpus(meetings, corpus);
     // The corpus's own write-back is not the merge's: flushed before the model starts.
     ::sync();
     std::printf("corpus written; load average %s\n", qPrintable(loadAverage()));
@@ -271,7 +275,7 @@ int main(int argc, char **argv) {
     std::vector<QString> touched;
     const MeetingStore store(meetings);
     for (int i = 0; i < 1500; i += 1500 / 40) {
-        MeetingRecord m = bench::makeMeeting(i);
+        MeetingRecord m = bench::makeMeeting(i, corpus);
         Hint h;
         h.id = JSON::newUUID();
         h.term = QStringLiteral("Zorblaxx");

@@ -18,6 +18,7 @@
 
 #include "model/AppModel.h"
 #include "started.h"
+#include "timing.h"
 #include "base/AppPaths.h"
 #include "base/Async.h"
 #include "base/JSON.h"
@@ -36,7 +37,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace doduvadiv;
@@ -64,20 +69,21 @@ double untilPainted(PaintWatch &watch, QElapsedTimer &clock) {
     return clock.nsecsElapsed() / 1e6;
 }
 
+// Node processes among this process's children, from each thread's list of
+// its children rather than a walk of all of /proc.
 int nodeChildren() {
     int count = 0;
-    const QByteArray self = QByteArray::number(getpid());
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < 0)
-            continue;
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (line.mid(open + 1, close - open - 1) == "node" && rest.value(1) == self)
-            ++count;
+        for (const QByteArray &pid : children.readAll().split(' ')) {
+            if (pid.trimmed().isEmpty())
+                continue;
+            QFile comm(QStringLiteral("/proc/") + QString::fromLatin1(pid.trimmed()) + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "node")
+                ++count;
+        }
     }
     return count;
 }
@@ -90,6 +96,22 @@ long peakRSSkB() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// CPU ms of this process, or of its children ended and reaped.
+double cpuMs(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Closes every pooled server and waits until their processes are reaped.
+void closeAll() {
+    doduvadiv::waitFor(MCPPool::shared()->closeAll());
+    QElapsedTimer t;
+    t.start();
+    while (nodeChildren() > 0 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void logoKeys() {
@@ -181,32 +203,56 @@ void checks() {
         s.origins = {QStringLiteral("Custom")};
         servers << s;
     }
-    double slowest = 0;
+    double slowest = 0, childCpu = 0;
     for (int n = 0; n < 3; ++n) {
         model.setMCPServers({servers[n]});
+        const double childrenAt = cpuMs(RUSAGE_CHILDREN);
         QElapsedTimer one;
         one.start();
         doduvadiv::waitFor(model.checkServers({servers[n]}));
         slowest = std::max(slowest, one.nsecsElapsed() / 1e6);
-        doduvadiv::waitFor(MCPPool::shared()->closeAll());
+        closeAll();
+        childCpu = std::max(childCpu, cpuMs(RUSAGE_CHILDREN) - childrenAt);
     }
     model.setMCPServers(servers);
-    int peak = 0;
-    QTimer sample;
-    QObject::connect(&sample, &QTimer::timeout, [&] { peak = std::max(peak, nodeChildren()); });
-    sample.start(20);
+    // Sampled on a thread of its own: a sampler on the main thread would
+    // hold up the checks it counts.
+    std::atomic<int> peak{0};
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+        while (sampling) {
+            peak = std::max(peak.load(), nodeChildren());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const double selfAt = cpuMs(RUSAGE_SELF), mainAt = bench::threadCpuMs(), childrenAt = cpuMs(RUSAGE_CHILDREN);
     QElapsedTimer all;
     all.start();
-    doduvadiv::waitFor(model.checkServers(servers));
+    // Every child is started before the call returns its task.
+    QCoro::Task<void> checking = model.checkServers(servers);
+    const double spawned = all.nsecsElapsed() / 1e6;
+    doduvadiv::waitFor(std::move(checking));
     const double together = all.nsecsElapsed() / 1e6;
-    sample.stop();
+    const double selfCpu = cpuMs(RUSAGE_SELF) - selfAt, mainCpu = bench::threadCpuMs() - mainAt;
+    sampling = false;
+    sampler.join();
     int connected = 0;
     for (const MCPServer &s : model.mcpServers())
         connected += s.status == MCPServer::Status::Connected ? 1 : 0;
     std::printf("(c) checkServers over 12 stdio servers %.0f ms (%d connected), slowest single check %.0f ms, "
                 "ratio %.2f (goal <= 2); peak node children %d, peak RSS %ld kB\n",
-                together, connected, slowest, together / std::max(1.0, slowest), peak, peakRSSkB());
-    doduvadiv::waitFor(MCPPool::shared()->closeAll());
+                together, connected, slowest, together / std::max(1.0, slowest), peak.load(), peakRSSkB());
+    closeAll();
+    // What bounds the ratio: the children's own start-up CPU against the
+    // machine's cores, beside this process's share.
+    const double childrenCpu = cpuMs(RUSAGE_CHILDREN) - childrenAt;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    std::printf("    one check's child used %.0f ms CPU in %.0f ms; the 12 children %.0f ms CPU, at least %.0f ms on "
+                "%ld idle cores (ratio %.2f); this process %.0f ms CPU (main thread %.0f ms), the 12 started in "
+                "%.1f ms; load average %s\n",
+                childCpu, slowest, childrenCpu, childrenCpu / double(cores), cores,
+                childrenCpu / double(cores) / std::max(1.0, slowest), selfCpu, mainCpu, spawned,
+                qPrintable(bench::loadAverage()));
 }
 
 } // namespace

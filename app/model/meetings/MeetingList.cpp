@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #ifdef __GLIBC__
@@ -132,14 +133,27 @@ void MeetingList::replaceMeetings(const std::vector<MeetingRecord> &records) {
 }
 
 std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> records) {
+    // A few records are found by walking the list: a table of every id costs
+    // more than those walks.
     QHash<QString, std::size_t> at;
-    for (std::size_t i = 0; i < m_list->meetings.size(); ++i)
+    const bool many = records.size() > fewRecords;
+    for (std::size_t i = 0; many && i < m_list->meetings.size(); ++i)
         if (!at.contains(m_list->meetings[i].id))
             at.insert(m_list->meetings[i].id, i);
+    const auto position = [&](const QString &id) -> std::optional<std::size_t> {
+        if (many) {
+            const auto found = at.constFind(id);
+            return found == at.cend() ? std::nullopt : std::optional<std::size_t>(*found);
+        }
+        for (std::size_t i = 0; i < m_list->meetings.size(); ++i)
+            if (m_list->meetings[i].id == id)
+                return i;
+        return std::nullopt;
+    };
     std::vector<MeetingRecord> replaced;
     for (MeetingRecord &record : records) {
-        const auto found = at.constFind(record.id);
-        if (found == at.cend())
+        const std::optional<std::size_t> found = position(record.id);
+        if (!found)
             continue;
         record.transcript.compact(); // a no-op for records the store wrote
 

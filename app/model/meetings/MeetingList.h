@@ -64,6 +64,8 @@ public:
     // longer in the list are not brought back. Returns the records replaced,
     // for a caller with many to free them off the main thread.
     std::vector<MeetingRecord> showSaved(std::vector<MeetingRecord> records);
+    // Up to this many records, showSaved finds each by walking the list.
+    static constexpr std::size_t fewRecords = 16;
 
     // Counts the changes of the list, so work that started at one revision can
     // tell whether a meeting was replaced, added or reloaded after it.

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -109,11 +110,36 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
     const MeetingRecord *stored = m_n.meetings->find(meetingID);
     if (target == others.end() || !stored)
         co_return;
-    MeetingRecord changed = *stored;
-    changed.suggestedWorkspace = target->id;
-    m_n.meetings->upsert(changed);
-    m_n.log->write(QStringLiteral("workspace: ") + changed.displayTitle() + QStringLiteral(" sounds like ") +
-                   target->name + QStringLiteral(", offered to move it"));
+    const QString title = stored->displayTitle(), targetID = target->id, targetName = target->name;
+    // A meeting's file is large and its write waits for the disk: written on
+    // the pool as the file holds it now (a meeting deleted meanwhile is not
+    // brought back), then shown.
+    const quint64 revision = m_n.meetings->revision();
+    QFuture<std::optional<MeetingRecord>> writing =
+        QtConcurrent::run([store = m_n.meetings->store(), meetingID, targetID] {
+            return store.update(meetingID, [&](MeetingRecord record) -> std::optional<MeetingRecord> {
+                record.suggestedWorkspace = targetID;
+                return record;
+            });
+        });
+    std::optional<MeetingRecord> written = co_await writing;
+    if (!self)
+        co_return;
+    const MeetingRecord *now = m_n.meetings->find(meetingID);
+    if (!now)
+        co_return;
+    if (written && !m_n.meetings->changedSince(meetingID, revision)) {
+        // The record it replaces is freed on the pool: a long transcript takes a while.
+        QThreadPool::globalInstance()->start([old = m_n.meetings->showSaved({std::move(*written)})] {});
+    } else {
+        // Changed here meanwhile, or its file could not be updated: the record
+        // as the list holds it gets the suggestion and is saved again.
+        MeetingRecord changed = *now;
+        changed.suggestedWorkspace = targetID;
+        m_n.meetings->upsert(changed);
+    }
+    m_n.log->write(QStringLiteral("workspace: ") + title + QStringLiteral(" sounds like ") + targetName +
+                   QStringLiteral(", offered to move it"));
 }
 
 std::optional<QString> WorkspacePlacement::failed(const MeetingRecord &meeting, const QString &reason) const {

@@ -3,6 +3,7 @@
 #include "support/ModelDoubles.h"
 
 #include "base/AppPaths.h"
+#include "base/JSON.h"
 #include "records/TestRecords.h"
 #include "support/TestEnv.h"
 
@@ -73,6 +74,43 @@ private Q_SLOTS:
         QCOMPARE(ids(list), QStringList{idA});
         QCOMPARE(list.find(idA)->personal, std::optional<bool>(true));
         QCOMPARE(QDir(list.store().directory()).entryList(QDir::Files), QStringList{idA + QStringLiteral(".json")});
+    }
+
+    // Records saved elsewhere replace the first meeting of their id in place,
+    // whether a few or many arrive; one no longer listed is not brought back.
+    void showSavedReplacesInPlace_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a few") << 3;
+        QTest::newRow("many") << int(MeetingList::fewRecords) + 8;
+    }
+    void showSavedReplacesInPlace() {
+        QFETCH(int, count);
+        test::TestEnv env;
+        MeetingList list(env.path(QStringLiteral("meetings")));
+        std::vector<MeetingRecord> listed;
+        for (int i = 0; i < 40; ++i)
+            listed.push_back(startingAt(JSON::newUUID(), 1 + i % 28));
+        listed.push_back(listed[1]); // the same id twice: only the first is shown
+        list.setMeetings(listed);
+        QSignalSpy replacedRows(&list, &MeetingList::meetingReplaced);
+        std::vector<MeetingRecord> saved;
+        for (int i = 0; i < count - 1; ++i) {
+            MeetingRecord m = listed[size_t(1 + i)];
+            m.title = QStringLiteral("Saved %1").arg(i);
+            saved.push_back(m);
+        }
+        saved.push_back(startingAt(JSON::newUUID(), 3)); // removed meanwhile
+        const std::vector<MeetingRecord> replaced = list.showSaved(saved);
+        QCOMPARE(replaced.size(), size_t(count - 1));
+        QCOMPARE(replacedRows.size(), count - 1);
+        QCOMPARE(list.meetings().size(), listed.size());
+        for (int i = 0; i < count - 1; ++i) {
+            QCOMPARE(replacedRows[i][0].toInt(), 1 + i);
+            QCOMPARE(list.meetings()[size_t(1 + i)].title, QStringLiteral("Saved %1").arg(i));
+            QCOMPARE(replaced[size_t(i)].title, listed[size_t(1 + i)].title);
+        }
+        QCOMPARE(list.meetings().back().title, listed.back().title);
+        QCOMPARE(list.meetings()[0].title, listed[0].title);
     }
 
     // A snapshot is the list as it was: later changes go to a copy, and only

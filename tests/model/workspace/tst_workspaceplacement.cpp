@@ -213,6 +213,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("suggested");
         QTest::newRow("sounds like the other workspace") << "work" << true;
+        QTest::newRow("its file no longer reads as a meeting") << "unreadable" << true;
         QTest::newRow("personal meeting") << "personal" << false;
         QTest::newRow("sample meeting") << "sample" << false;
         QTest::newRow("other workspace never learned anything") << "empty" << false;
@@ -230,6 +231,10 @@ private Q_SLOTS:
         if (kind == "sample")
             m.app = QStringLiteral("sample");
         model.meetings()->upsert(m);
+        if (kind == "unreadable") {
+            QFile file(model.meetings()->store().path(m.id));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("{ not a meeting") > 0);
+        }
         if (kind != "alone") {
             LocalWorkspace other = LocalWorkspaces::add();
             if (kind != "empty")
