@@ -395,6 +395,7 @@ void TeamAnalyticsView::drawChart() {
         top = std::max(top, double(p.value));
     }
     auto *area = new QAreaSeries(upper);
+    upper->setParent(area); // the area does not own its line; removing the series would leave it behind
     QLinearGradient fill(0, 0, 0, 1);
     fill.setCoordinateMode(QGradient::ObjectBoundingMode);
     QColor high = accent, low = accent;

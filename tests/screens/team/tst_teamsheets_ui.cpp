@@ -19,7 +19,10 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QPointer>
+#include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
@@ -294,8 +297,14 @@ private Q_SLOTS:
 
         // Another metric only redraws; another period loads while the old report stays.
         const qsizetype asked = rig.requestsTo("workspaces/" + rig.alpha + "/analytics");
+        QPointer<QLineSeries> outline; // the area's upper line, which the area does not own
+        for (QAbstractSeries *s : sheet.chart()->series())
+            if (auto *area = qobject_cast<QAreaSeries *>(s))
+                outline = area->upperSeries();
+        QVERIFY(outline);
         QTest::mouseClick(sheet.metricButton(TeamAnalyticsView::Metric::Active), Qt::LeftButton);
         QCOMPARE(sheet.metric(), TeamAnalyticsView::Metric::Active);
+        QVERIFY(!outline); // freed with the old chart, not kept until exit
         QCOMPARE(rig.requestsTo("workspaces/" + rig.alpha + "/analytics"), asked);
         rig.server.reports[rig.alpha] = reportJson({"2026-11-23", "2026-11-30"}, 3);
         QTest::mouseClick(sheet.periodButton(4), Qt::LeftButton);
