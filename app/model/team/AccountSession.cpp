@@ -5,12 +5,19 @@
 
 #include "base/Settings.h"
 #include "llm/AIProvider.h"
+#include "records/KeychainSilence.h"
 
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSysInfo>
+#include <QTimer>
 
 namespace doduvadiv {
+
+namespace {
+// How soon a token read the keyring left waiting is tried again.
+constexpr std::chrono::seconds tokenRetry{5};
+} // namespace
 
 AccountSession::AccountSession(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {
     // Without a stored account nobody is signed in, and a start leaves the
@@ -66,7 +73,22 @@ bool AccountSession::signedIn() const {
 
 QString AccountSession::token() const { return m_n.keychain.get(tokenAccount()).value_or(QString()); }
 
-void AccountSession::updateHasToken() { m_hasToken = !token().isEmpty(); }
+void AccountSession::updateHasToken() {
+    QString error;
+    const bool had = m_hasToken;
+    m_hasToken = !m_n.keychain.get(tokenAccount(), &error).value_or(QString()).isEmpty();
+    // A keyring still waiting on its user (an unlock prompt) reads as empty
+    // for now: look again, so the session comes back once it answers.
+    if (error == keyringNotAnswering)
+        QTimer::singleShot(tokenRetry, this, [this] {
+            if (!m_hasToken && account())
+                updateHasToken();
+        });
+    if (had != m_hasToken) {
+        ++m_revision;
+        Q_EMIT accountRevisionChanged();
+    }
+}
 
 // ---- what needs nothing but the state -----------------------------------------
 

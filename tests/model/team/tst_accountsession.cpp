@@ -6,10 +6,12 @@
 #include "base/Async.h"
 #include "base/Settings.h"
 #include "support/FakeAccountServer.h"
+#include "support/HeldReads.h"
 #include "support/RefusingWrites.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -150,6 +152,32 @@ private Q_SLOTS:
                                 .demo = demo,
                                 .demoScene = scene.isEmpty() ? std::nullopt : std::optional<QString>(scene)});
         QCOMPARE(account.signedIn(), signedIn);
+    }
+
+    // A keyring waiting on its user's unlock reads as empty for now: the
+    // session starts signed out and comes back once the keyring answers.
+    void aTokenTheKeyringHeldBackComesBack() {
+        Rig rig;
+        rig.signInAsMe();
+        const std::shared_ptr<SecretStore> real = Keychain::backend();
+        auto held = std::make_shared<test::HeldReads>(real);
+        Keychain::setBackend(held);
+        const auto restore = qScopeGuard([&] {
+            held->release();
+            Keychain::setBackend(real);
+        });
+        AccountSession session(AccountSession::Neighbours{.settings = &rig.settings,
+                                                          .providers = &rig.providers,
+                                                          .keychain = rig.env.keychain(),
+                                                          .log = rig.log,
+                                                          .demo = false,
+                                                          .demoScene = std::nullopt});
+        QVERIFY(!session.signedIn());
+        QSignalSpy revision(&session, &AccountSession::accountRevisionChanged);
+        held->release();
+        QTRY_VERIFY_WITH_TIMEOUT(session.signedIn(), 30000);
+        QVERIFY(!revision.isEmpty());
+        QCOMPARE(session.token(), rig.server.token());
     }
 
     void writingNoAccountRemovesTheKey() {
