@@ -71,10 +71,10 @@ struct Rig {
 // The real keyring, its reads counted; a held one keeps each read until
 // the test lets it go (a keyring that is slow to answer); a silent one fails
 // them as a keyring that stopped answering does.
-class CountingStore : public SecretStore {
+class CountingStore : public test::ForwardingSecretStore {
 public:
     explicit CountingStore(std::shared_ptr<SecretStore> real, bool held = false)
-        : m_real(std::move(real)), m_held(held) {}
+        : ForwardingSecretStore(std::move(real)), m_held(held) {}
     std::atomic<int> reads{0};
     std::atomic<bool> silent{false};
     QSemaphore gate;
@@ -87,15 +87,10 @@ public:
         }
         if (m_held)
             gate.acquire();
-        return m_real->read(s, a, e);
-    }
-    bool remove(const QString &s, const QString &a, QString *e) override { return m_real->remove(s, a, e); }
-    bool write(const QString &s, const QString &a, const QByteArray &v, const QString &l, QString *e) override {
-        return m_real->write(s, a, v, l, e);
+        return ForwardingSecretStore::read(s, a, e);
     }
 
 private:
-    std::shared_ptr<SecretStore> m_real;
     bool m_held;
 };
 
