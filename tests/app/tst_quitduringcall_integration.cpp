@@ -70,7 +70,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(logged("heard: "), 40000);
 
         ::kill(app.processId(), SIGTERM);
-        QVERIFY(app.waitForFinished(20000));
+        // Generous: the sanitizers' exit-time leak scan of a process holding the speech model is slow.
+        QVERIFY(app.waitForFinished(120000));
         test::stopProcess(call);
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);

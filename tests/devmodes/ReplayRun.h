@@ -158,10 +158,11 @@ struct ReplayRun {
     bool waitFor(const QByteArray &text, int ms = 90000) {
         return QTest::qWaitFor([&] { return logged(text) || app.state() == QProcess::NotRunning; }, ms) && logged(text);
     }
-    // Ends the program as a logout would.
+    // Ends the program as a logout would. The wait is generous: under the sanitizers the exit-time leak scan of a
+    // process holding the speech model takes tens of seconds on a busy machine.
     bool quit() {
         ::kill(pid_t(app.processId()), SIGTERM);
-        return app.waitForFinished(20000) && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
+        return app.waitForFinished(120000) && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
     }
     std::vector<MeetingRecord> stored() const { return MeetingStore(env.path("meetings")).all(); }
     static QString text(const MeetingRecord &m) {
