@@ -1,6 +1,5 @@
 #include "model/meetings/MeetingsFilter.h"
 
-#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace doduvadiv {
@@ -35,6 +34,8 @@ void MeetingsFilter::setSearch(const QString &search) {
         m_narrowedSince = m_searchNumber;
     m_search = search;
     m_loweredSearch = lowered;
+    // The pool may be done before the event loop has handed its folds over.
+    takeFolded();
     invalidateFilter();
     trim();
 }
@@ -83,16 +84,11 @@ void MeetingsFilter::foldAhead() {
     if (!list || list->meetings().empty())
         return;
     using Batch = QHash<quint64, Folded>;
+    if (m_ahead)
+        m_ahead->deleteLater();
     auto *watcher = new QFutureWatcher<Batch>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        // What the main thread folded meanwhile stays; a version folded twice is the same.
-        const Batch batch = watcher->result();
-        for (auto it = batch.cbegin(); it != batch.cend(); ++it)
-            if (!m_folded.contains(it.key()))
-                m_folded.insert(it.key(), it.value());
-        trim();
-    });
+    m_ahead = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, &MeetingsFilter::takeFolded);
     watcher->setFuture(QtConcurrent::run([snapshot = list->snapshot()]() mutable {
         Batch out;
         out.reserve(qsizetype(snapshot->meetings.size()));
@@ -104,6 +100,18 @@ void MeetingsFilter::foldAhead() {
         snapshot.reset();
         return out;
     }));
+}
+
+void MeetingsFilter::takeFolded() {
+    if (!m_ahead || !m_ahead->isFinished())
+        return;
+    // What the main thread folded meanwhile stays; a version folded twice is the same.
+    const QHash<quint64, Folded> batch = m_ahead->result();
+    std::exchange(m_ahead, nullptr)->deleteLater();
+    for (auto it = batch.cbegin(); it != batch.cend(); ++it)
+        if (!m_folded.contains(it.key()))
+            m_folded.insert(it.key(), it.value());
+    trim();
 }
 
 void MeetingsFilter::trim() {

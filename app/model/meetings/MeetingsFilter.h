@@ -3,7 +3,9 @@
 #include "model/meetings/MeetingListModel.h"
 #include "model/meetings/MeetingRules.h"
 
+#include <QFutureWatcher>
 #include <QHash>
+#include <QPointer>
 
 #include <QSortFilterProxyModel>
 #include <optional>
@@ -41,6 +43,8 @@ private:
     Folded &folded(int sourceRow) const;
     // Folds the list as it is now on the thread pool, so the first keystroke only compares.
     void foldAhead();
+    // Takes what the pool folded, if it is done.
+    void takeFolded();
     // Lets go of versions no longer in the list.
     void trim();
 
@@ -52,6 +56,7 @@ private:
     // Meetings left out by this search or a later one stay out: each since narrowed it.
     quint64 m_narrowedSince = 0;
     mutable QHash<quint64, Folded> m_folded;
+    QPointer<QFutureWatcher<QHash<quint64, Folded>>> m_ahead;
 };
 
 } // namespace doduvadiv
