@@ -109,8 +109,13 @@ void selectToPaint(AppModel &model, MainNavigation &nav) {
                 view.repaint();
             });
             const bool canvas = archive[i].kind == ArchiveItem::Kind::Canvas;
+            const double spent = threadCpuMs() - cpu;
             (canvas ? canvases : documents).push_back(ms);
-            (canvas ? canvasesCPU : documentsCPU).push_back(threadCpuMs() - cpu);
+            (canvas ? canvasesCPU : documentsCPU).push_back(spent);
+            // A selection far above its CPU waited on something: named, to be found.
+            if (ms > 50)
+                std::printf("  slow: round %d, %s %zu: %.2f ms wall, %.2f ms main-thread CPU\n", round,
+                            canvas ? "canvas" : "document", i, ms, spent);
         }
     const Figures d = figures(documents), c = figures(canvases);
     const Figures dc = figures(documentsCPU), cc = figures(canvasesCPU);

@@ -102,13 +102,16 @@ void streaming(AppModel &model, MainNavigation &nav) {
 
     // The conversation is painted, not the whole window: the composer and the
     // rest of the screen do not change while an answer streams in.
-    std::vector<double> screen;
-    for (const QString &t : texts)
+    std::vector<double> screen, screenCPU;
+    for (const QString &t : texts) {
+        const double cpu = threadCpuMs();
         screen.push_back(timed([&] {
             chat->setChatText(t, answer.id);
             settle();
             view.conversation()->repaint();
         }));
+        screenCPU.push_back(threadCpuMs() - cpu);
+    }
     chat->setChatting(false);
 
     // The same texts into a MarkdownView of the answer's width, alone in a
@@ -129,19 +132,26 @@ void streaming(AppModel &model, MainNavigation &nav) {
     area.resize(760 - 64 - 40, viewportHeight);
     area.show();
     settle();
-    std::vector<double> alone;
-    for (const QString &t : texts)
+    std::vector<double> alone, aloneCPU;
+    for (const QString &t : texts) {
+        const double cpu = threadCpuMs();
         alone.push_back(timed([&] {
             bare->setMarkdown(t);
             settle();
             area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
             area.repaint();
         }));
+        aloneCPU.push_back(threadCpuMs() - cpu);
+    }
     const Figures s = figures(screen), a = figures(alone);
+    const Figures sc = figures(screenCPU), ac = figures(aloneCPU);
     print("conversation: chunk applied, laid out, painted", s);
     print("MarkdownView alone, same width and viewport", a);
+    print("conversation, main-thread CPU", sc);
+    print("MarkdownView alone, main-thread CPU", ac);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
-    verdict(s.p50 <= 1.3 * a.p50 + 1 && s.p99 < 16, "<= 1.3 x MarkdownView + 1 ms, p99 < 16 ms");
+    verdict(s.p50 <= 1.3 * a.p50 + 1 && s.p99 < 16, "<= 1.3 x MarkdownView + 1 ms, p99 < 16 ms (wall)");
+    verdict(sc.p50 <= 1.3 * ac.p50 + 1 && sc.p99 < 16, "<= 1.3 x MarkdownView + 1 ms, p99 < 16 ms (main-thread CPU)");
     chat->setChat({});
     settle();
 }
@@ -292,9 +302,13 @@ int main(int argc, char **argv) {
     std::printf("model started; load average %s\n\n", qPrintable(loadAverage()));
     std::fflush(stdout);
     MainNavigation nav;
-    // BENCH_ONLY=<part of a file name> runs (c) alone with those files.
+    // BENCH_ONLY=<part of a file name> runs (c) alone with those files; BENCH_STREAMING=only runs (a) alone.
     if (qEnvironmentVariableIsEmpty("BENCH_ONLY")) {
         streaming(model, nav);
+        if (qgetenv("BENCH_STREAMING") == "only") {
+            model.retire();
+            return 0;
+        }
         startPage(model, nav);
     }
     QTemporaryDir files;

@@ -94,20 +94,48 @@ void searchKeys(AppModel &model, MainNavigation &nav) {
     view.show();
     settle();
     view.grab();
+    struct Key {
+        QString text;
+        double wall, cpu;
+        int before, after;
+        double filter, follow, paint; // wall ms of each step
+    };
+    std::vector<Key> each;
     std::vector<double> keys;
     const QString text = QStringLiteral("pricing launch");
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 1; i <= text.size(); ++i)
-            keys.push_back(timed([&] {
-                view.searchField()->setText(text.left(i));
-                settle();
-                view.repaint();
-            }));
+    // BENCH_SEARCH_ROUNDS=n types the text n times (for a profiler), else 3.
+    const int rounds = std::max(3, qEnvironmentVariableIntValue("BENCH_SEARCH_ROUNDS"));
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 1; i <= text.size(); ++i) {
+            const int before = view.rows()->rowCount();
+            const double cpu = threadCpuMs();
+            double filter = 0, follow = 0, paint = 0;
+            const double wall = timed([&] {
+                filter = timed([&] { view.searchField()->setText(text.left(i)); });
+                follow = timed([&] { settle(); });
+                paint = timed([&] { view.repaint(); });
+            });
+            keys.push_back(wall);
+            each.push_back({text.left(i), wall, threadCpuMs() - cpu, before, view.rows()->rowCount(), filter, follow, paint});
+        }
         view.searchField()->clear();
         settle();
     }
-    const Figures k = figures(keys);
+    // The first round, key by key: the slow ones are those that change which cards show.
+    // Steps: the search set (filtering), the event loop turned (the grid follows), the repaint.
+    std::printf("  %-16s %8s %8s %6s %6s %8s %8s %8s\n", "text", "wall ms", "cpu ms", "before", "after", "filter",
+                "follow", "paint");
+    for (size_t i = 0; i < size_t(text.size()) && i < each.size(); ++i)
+        std::printf("  %-16s %8.2f %8.2f %6d %6d %8.2f %8.2f %8.2f\n",
+                    qPrintable(QLatin1Char('"') + each[i].text + QLatin1Char('"')), each[i].wall, each[i].cpu,
+                    each[i].before, each[i].after, each[i].filter, each[i].follow, each[i].paint);
+    std::vector<double> cpus;
+    for (const Key &k : each)
+        cpus.push_back(k.cpu);
+    const Figures k = figures(keys), c = figures(cpus);
     print("keystroke until repainted", k);
+    print("  its main-thread CPU", c);
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(k.p99 < 16, "p99 < 16 ms");
 }
 
@@ -249,11 +277,16 @@ int main(int argc, char **argv) {
 
     MainNavigation nav;
     nav.setSpace(std::nullopt);
-    firstPaint(model, nav);
+    // BENCH_ONLY=search runs (b) alone.
+    const bool all = qEnvironmentVariable("BENCH_ONLY") != QStringLiteral("search");
+    if (all)
+        firstPaint(model, nav);
     searchKeys(model, nav);
-    scrolling(model, nav);
-    transcriptTab(model, nav);
-    followUpKeys(model);
+    if (all) {
+        scrolling(model, nav);
+        transcriptTab(model, nav);
+        followUpKeys(model);
+    }
     model.retire();
     return 0;
 }

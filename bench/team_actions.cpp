@@ -10,10 +10,15 @@
 // (b) saveTeamTerm into the 2,000 terms and (c) a due syncMeetingCounts on the
 //     1,500-meeting corpus: < 10 ms each, from the call to its end.
 // The first run of each is the headline; p50/p99 of the rest are printed beside it.
+// Each call of (b) and (c) is printed with where its time went: until the
+// server had the request (its process stamps the arrival on the same
+// monotonic clock), from there until the reply had arrived on our main
+// thread, and what the model did after.
 #include "corpus.h"
 #include "memory_secrets.h"
 #include "served.h"
 #include "started.h"
+#include "timing.h"
 #include "support/FakeAccountServer.h"
 
 #include "base/AppPaths.h"
@@ -25,6 +30,7 @@
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamInbox.h"
 #include "model/team/TeamInsightsState.h"
+#include "net/HTTPCalls.h"
 #include "records/Keychain.h"
 #include "records/SecretStore.h"
 
@@ -48,6 +54,12 @@
 using namespace doduvadiv;
 
 namespace {
+
+qint64 monotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 const QString me = QStringLiteral("me@team.test");
 
@@ -89,6 +101,12 @@ int serve(int argc, char **argv) {
     }
     std::printf("%s %s %s\n", qPrintable(server.base()), qPrintable(server.token()), qPrintable(alpha));
     std::fflush(stdout);
+    // Each request's arrival, for the parent's breakdown of a call.
+    server.addRoute([](const test::AccountRequest &request) -> std::optional<test::ScriptedResponse> {
+        std::printf("arrived %lld %s\n", qlonglong(monotonicNs()), qPrintable(request.route));
+        std::fflush(stdout);
+        return std::nullopt;
+    });
     return app.exec();
 }
 
@@ -102,10 +120,20 @@ struct Run {
     double wall = 0; // ms, call to end
     double cpu = 0;  // ms of main-thread CPU
     double stall = 0; // ms, the longest the main loop did not turn
+    qint64 start = 0, end = 0; // monotonic ns
+    qint64 replied = 0;        // monotonic ns when the last reply finished on the main thread; 0 for none
+    double cpuAfterReply = 0;  // ms of main-thread CPU from then to the end
 };
 
 // Runs `work` to its end, with a 1 ms probe on the main loop.
 Run measure(const std::function<QCoro::Task<void>()> &work) {
+    qint64 replied = 0;
+    double cpuAtReply = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(&HTTPCalls::network(), &QNetworkAccessManager::finished, [&](QNetworkReply *) {
+            replied = monotonicNs();
+            cpuAtReply = threadCPUms();
+        });
     QElapsedTimer clock;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
@@ -119,13 +147,44 @@ Run measure(const std::function<QCoro::Task<void>()> &work) {
     });
     clock.start();
     probe.start();
+    const qint64 start = monotonicNs();
     const double cpu0 = threadCPUms();
     doduvadiv::waitFor(work());
-    const double cpu = threadCPUms() - cpu0;
+    const double cpuEnd = threadCPUms();
+    const qint64 end = monotonicNs();
     const double wall = double(clock.nsecsElapsed()) / 1e6;
     longest = std::max(longest, double(clock.nsecsElapsed() - last) / 1e6);
     probe.stop();
-    return {wall, cpu, std::max(0.0, longest - 1.0)};
+    QObject::disconnect(watch);
+    return {wall, cpuEnd - cpu0, std::max(0.0, longest - 1.0), start, end, replied, replied ? cpuEnd - cpuAtReply : 0};
+}
+
+// The arrival times the server printed since the last call, in ns.
+std::vector<qint64> arrivals(QProcess &server) {
+    QElapsedTimer waited;
+    waited.start();
+    // The server prints on arrival, before it answers: the line is on its way.
+    while (!server.canReadLine() && waited.elapsed() < 200)
+        server.waitForReadyRead(10);
+    std::vector<qint64> times;
+    while (server.canReadLine()) {
+        const QList<QByteArray> words = server.readLine().trimmed().split(' ');
+        if (words.size() >= 2 && words[0] == "arrived")
+            times.push_back(words[1].toLongLong());
+    }
+    return times;
+}
+
+// One call's line: its wall and CPU, and where the wall went.
+void printCall(int index, const Run &run, const std::vector<qint64> &arrived) {
+    const auto ms = [](qint64 ns) { return double(ns) / 1e6; };
+    std::printf("    call %2d  wall %6.2f  cpu %5.2f ms", index, run.wall, run.cpu);
+    if (arrived.size() != 1 || !run.replied) {
+        std::printf("   (%zu requests arrived)\n", arrived.size());
+        return;
+    }
+    std::printf("   to the server %5.2f, its answer back %5.2f, after %5.2f ms (cpu %.2f)\n", ms(arrived[0] - run.start),
+                ms(run.replied - arrived[0]), ms(run.end - run.replied), run.cpuAfterReply);
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -229,6 +288,7 @@ int main(int argc, char **argv) {
         stall.push_back(ticks[i].stall);
     }
     const double cpuGoal = 3 * r + 2;
+    std::printf("team_actions (load %s)\n", qPrintable(bench::loadAverage()));
     std::printf("team_actions (a) one tick, 200 notices, 2,000 terms due again (%zu KB received)\n",
                 size_t((notices.size() + terms.size()) / 1024));
     std::printf("  R (fromJson of the same bytes, p50)   %8.2f ms\n", r);
@@ -240,12 +300,16 @@ int main(int argc, char **argv) {
                 std::max(ticks[0].stall, *std::max_element(stall.begin(), stall.end())) < 8 ? "met" : "MISSED");
 
     // (b) one new term into 2,000.
+    arrivals(serverProcess);
     std::vector<Run> saves;
-    for (int i = 0; i < 11; ++i)
+    std::vector<std::vector<qint64>> saveArrivals;
+    for (int i = 0; i < 11; ++i) {
         saves.push_back(measure([&, i]() -> QCoro::Task<void> {
             co_await model->glossary()->saveTeamTerm(QStringLiteral("bench-term-%1").arg(i),
                                                      QStringLiteral("A new term of the bench"), alpha);
         }));
+        saveArrivals.push_back(arrivals(serverProcess));
+    }
     std::vector<double> saveWall;
     for (size_t i = 1; i < saves.size(); ++i)
         saveWall.push_back(saves[i].wall);
@@ -254,17 +318,22 @@ int main(int argc, char **argv) {
                 saves[0].wall, percentile(saveWall, 0.5), *std::max_element(saveWall.begin(), saveWall.end()),
                 saves[0].cpu,
                 std::max(saves[0].wall, *std::max_element(saveWall.begin(), saveWall.end())) < 10 ? "met" : "MISSED");
+    for (size_t i = 0; i < saves.size(); ++i)
+        printCall(int(i), saves[i], saveArrivals[i]);
 
     // (c) a due sync of the weekly counts over 1,500 meetings.
     Settings::setValue(QStringLiteral("shareMeetingCounts"), true);
     std::vector<Run> syncs;
+    std::vector<std::vector<qint64>> syncArrivals;
     int sent = 0;
+    arrivals(serverProcess);
     for (int i = 0; i < 11; ++i) {
         // The last send's time is stored off the main thread: it lands before it is taken away.
         model->insights()->waitForWrites();
         Settings::remove(QStringLiteral("meetingCountsSent-") + alpha);
         Settings::remove(TeamInsightsState::anySentKey);
         syncs.push_back(measure([&]() -> QCoro::Task<void> { co_await model->insights()->syncMeetingCounts(); }));
+        syncArrivals.push_back(arrivals(serverProcess));
         model->insights()->waitForWrites();
         sent += Settings::contains(TeamInsightsState::anySentKey) ? 1 : 0;
     }
@@ -277,6 +346,8 @@ int main(int argc, char **argv) {
                 syncs[0].wall, percentile(syncWall, 0.5), *std::max_element(syncWall.begin(), syncWall.end()),
                 syncs[0].cpu,
                 std::max(syncs[0].wall, *std::max_element(syncWall.begin(), syncWall.end())) < 10 ? "met" : "MISSED");
+    for (size_t i = 0; i < syncs.size(); ++i)
+        printCall(int(i), syncs[i], syncArrivals[i]);
 
     model->retire();
     model.reset();

@@ -20,6 +20,19 @@ Chip::Chip(QString text, QColor color, std::optional<QString> systemImage, QWidg
     setAccessibleName(m_text);
 }
 
+void Chip::set(const QString &text, const QColor &color) {
+    if (color != m_color) {
+        m_color = color;
+        update();
+    }
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(m_text);
+    updateGeometry();
+    update();
+}
+
 QSize Chip::sizeHint() const {
     const QFontMetrics metrics(font());
     const int icon = m_image ? iconSize + 4 : 0;

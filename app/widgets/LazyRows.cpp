@@ -1,5 +1,7 @@
 #include "widgets/LazyRows.h"
 
+#include "widgets/ScrollBarGroove.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QScrollBar>
@@ -17,6 +19,8 @@ LazyRows::LazyRows(Delegate delegate, QWidget *parent)
     m_content->setAutoFillBackground(false);
     setWidget(m_content);
     viewport()->setAutoFillBackground(false);
+    // The bar is drawn again whenever the rows grow or scroll.
+    ScrollBarGroove::apply(verticalScrollBar());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisible(); });
 }
 

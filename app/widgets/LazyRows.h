@@ -71,6 +71,8 @@ public:
     void scrollToRow(int row);
     // Lays out now instead of at the next turn of the event loop.
     void layoutNow();
+    // A layout is due at the next turn of the event loop.
+    bool layoutPending() const { return m_layoutPending; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

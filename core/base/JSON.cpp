@@ -30,7 +30,8 @@ QString formatDate(const QDateTime &date) {
 }
 
 std::optional<QDateTime> parseDate(const QString &text, DateForm form) {
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
+    // One per thread: a shared expression serialises the threads that decode side by side.
+    static thread_local const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
         R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|[+-]\d{2}:?\d{2}))")));
     auto m = re.match(text);
     if (!m.hasMatch())

@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <utility>
 
 namespace doduvadiv::Text {
@@ -63,6 +64,9 @@ template <typename Pred> QString trimmedBy(QStringView text, Pred drop) {
 qsizetype characterCount(const QString &text) {
     if (text.isEmpty())
         return 0;
+    // Printable ASCII joins into no cluster: one character a code unit, no finder needed.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; }))
+        return text.size();
     qsizetype count = 0;
     forEachBoundary(text, [&](qsizetype) {
         ++count;

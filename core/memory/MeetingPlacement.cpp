@@ -10,21 +10,39 @@ namespace doduvadiv::MeetingPlacement {
 
 namespace {
 // Words split at every character that is neither a letter nor a digit, joined
-// by single spaces: a phrase to search in, so order and case stay.
+// by single spaces: a phrase to search in, so order and case stay. Ill-formed
+// UTF-16 counts as a separator. Runs over whole transcripts and every term of
+// every workspace, so each word is copied at once, not a character at a time.
 QString normalized(const QString &text) {
-    QStringList words;
-    QString word;
-    for (char32_t c : text.toUcs4()) {
-        if (QChar::isLetter(c) || QChar::isDigit(c)) {
-            word += QString::fromUcs4(&c, 1);
-        } else if (!word.isEmpty()) {
-            words << word;
-            word.clear();
+    QString out;
+    out.reserve(text.size());
+    const QChar *data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype wordStart = -1;
+    for (qsizetype i = 0; i <= size;) {
+        char32_t c = U' ';
+        qsizetype units = 1;
+        if (i < size) {
+            c = data[i].unicode();
+            if (QChar::isHighSurrogate(c) && i + 1 < size && data[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(data[i], data[i + 1]);
+                units = 2;
+            } else if (QChar::isSurrogate(c)) {
+                c = QChar::ReplacementCharacter;
+            }
         }
+        const bool inWord = i < size && (QChar::isLetter(c) || QChar::isDigit(c));
+        if (inWord && wordStart < 0) {
+            wordStart = i;
+        } else if (!inWord && wordStart >= 0) {
+            if (!out.isEmpty())
+                out += QLatin1Char(' ');
+            out.append(data + wordStart, i - wordStart);
+            wordStart = -1;
+        }
+        i += units;
     }
-    if (!word.isEmpty())
-        words << word;
-    return words.join(QLatin1Char(' '));
+    return out;
 }
 
 bool startsUpper(const QString &word) {
@@ -58,18 +76,9 @@ Signals::Signals(const QString &workspace, const LearnedMemory &memory, const QS
     people.remove(me);
 }
 
-namespace {
-// A meeting's words once, for scoring it against many workspaces: the
-// normalised text between spaces, and its single words for the one-word
-// forms (most of them) to be looked up rather than searched for.
-struct Searchable {
-    QString text;
-    QSet<QString> words;
-    bool has(const QString &form) const {
-        return form.contains(QLatin1Char(' ')) ? text.contains(QLatin1Char(' ') + form + QLatin1Char(' '))
-                                               : words.contains(form);
-    }
-};
+bool Searchable::has(const QString &form) const {
+    return form.contains(QLatin1Char(' ')) ? text.contains(QLatin1Char(' ') + form + QLatin1Char(' ')) : words.contains(form);
+}
 
 Searchable searchable(const MeetingRecord &record) {
     QStringList parts;
@@ -100,17 +109,19 @@ int score(const Searchable &meeting, const Signals &signals) {
             ++hits;
     return hits;
 }
-} // namespace
 
 int score(const MeetingRecord &record, const Signals &signals) { return score(searchable(record), signals); }
 
 std::optional<QString> better(const MeetingRecord &record, const Signals &current, const std::vector<Signals> &others) {
     const Searchable meeting = searchable(record);
-    const int c = score(meeting, current);
     std::vector<std::pair<QString, int>> candidates;
     for (const Signals &s : others)
         if (s.id != current.id)
             candidates.emplace_back(s.id, score(meeting, s));
+    return better(score(meeting, current), std::move(candidates));
+}
+
+std::optional<QString> better(int c, std::vector<std::pair<QString, int>> candidates) {
     std::stable_sort(candidates.begin(), candidates.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
     if (candidates.empty())
         return std::nullopt;

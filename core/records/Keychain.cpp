@@ -11,8 +11,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace doduvadiv {
 
@@ -42,10 +44,37 @@ struct MainThreadRead {
     QString error;
 };
 
-std::mutex g_readMutex;
-std::condition_variable g_readDone;
-bool g_waitingForSilentRead = false;
-std::chrono::steady_clock::time_point g_quietUntil;
+// The main thread's reads run on one thread kept for the process: a thread
+// started per read first runs behind every busy thread on its processor
+// (milliseconds on a loaded machine), a waiting one is woken at once. Made
+// once and never destroyed, so the thread may still wait at exit.
+struct Reader {
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable readDone;
+    std::function<void()> next;
+    bool waitingForSilentRead = false;
+    std::chrono::steady_clock::time_point quietUntil;
+};
+
+Reader &reader() {
+    static Reader *const made = [] {
+        auto *r = new Reader;
+        std::thread([r] {
+            std::unique_lock lock(r->mutex);
+            for (;;) {
+                r->work.wait(lock, [r] { return bool(r->next); });
+                std::function<void()> job = std::exchange(r->next, {});
+                lock.unlock();
+                job();
+                job = {};
+                lock.lock();
+            }
+        }).detach();
+        return r;
+    }();
+    return *made;
+}
 
 bool onMainThread() {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -54,30 +83,32 @@ bool onMainThread() {
 
 std::optional<QByteArray> readWithBoundedWait(std::shared_ptr<SecretStore> store, const QString &service,
                                               const QString &account, QString *error) {
-    std::unique_lock lock(g_readMutex);
-    if (g_waitingForSilentRead || std::chrono::steady_clock::now() < g_quietUntil) {
+    Reader &r = reader();
+    std::unique_lock lock(r.mutex);
+    if (r.waitingForSilentRead || std::chrono::steady_clock::now() < r.quietUntil) {
         fail(error, keyringNotAnswering);
         return std::nullopt;
     }
     auto read = std::make_shared<MainThreadRead>();
-    std::thread([read, store = std::move(store), service, account] {
+    r.next = [&r, read, store = std::move(store), service, account] {
         QString reason;
         std::optional<QByteArray> bytes = store->read(service, account, &reason);
-        std::lock_guard done(g_readMutex);
+        std::lock_guard done(r.mutex);
         read->bytes = std::move(bytes);
         read->error = std::move(reason);
         read->done = true;
         if (read->abandoned) {
-            g_waitingForSilentRead = false;
-            g_quietUntil = read->error.isEmpty() ? std::chrono::steady_clock::time_point() : std::chrono::steady_clock::now() + kQuietAfterFailure;
+            r.waitingForSilentRead = false;
+            r.quietUntil = read->error.isEmpty() ? std::chrono::steady_clock::time_point() : std::chrono::steady_clock::now() + kQuietAfterFailure;
             EventLog::writeShared(read->error.isEmpty() ? QStringLiteral("the keyring answers again")
                                                         : QStringLiteral("error: ") + read->error);
         }
-        g_readDone.notify_all();
-    }).detach();
-    if (!g_readDone.wait_for(lock, kMainThreadWait, [&] { return read->done; })) {
+        r.readDone.notify_all();
+    };
+    r.work.notify_one();
+    if (!r.readDone.wait_for(lock, kMainThreadWait, [&] { return read->done; })) {
         read->abandoned = true;
-        g_waitingForSilentRead = true;
+        r.waitingForSilentRead = true;
         EventLog::writeShared(QStringLiteral("error: the keyring did not answer within %1 s; keys read as missing until it does")
                                   .arg(kMainThreadWait.count() / 1000));
         fail(error, keyringNotAnswering);

@@ -25,6 +25,7 @@ private Q_SLOTS:
         QTest::newRow("combining accent") << QString::fromUtf8("e\xCC\x81te") << 3 << 1 << QString::fromUtf8("e\xCC\x81");
         QTest::newRow("flag") << QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAAx") << 2 << 1 << QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
         QTest::newRow("zero") << "abc" << 3 << 0 << "";
+        QTest::newRow("crlf is one character") << "a\r\nb" << 3 << 2 << "a\r\n";
         // Long texts are read in growing heads: characters longer than the first head, and pairs cut by it.
         const QString accented = QStringLiteral("e") + QString(40, QChar(0x0301));
         QTest::newRow("long characters") << accented.repeated(10) + "tail" << 14 << 3 << accented.repeated(3);

@@ -57,6 +57,31 @@ private Q_SLOTS:
         QCOMPARE(MeetingPlacement::score(m, s), 4);
     }
 
+    // Terms and the meeting's words are split alike at anything but letters
+    // and digits, outside the basic plane too.
+    void scoreSplitsWords_data() {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("hits");
+        const QString script = QString::fromUtf8("\xF0\x9D\x92\x9C"); // a letter of four UTF-8 bytes, two UTF-16 units
+        QTest::newRow("punctuation") << "a/b testing" << "Some A-B...testing!" << 1;
+        QTest::newRow("digits") << "q3 plan" << "the Q3/plan" << 1;
+        QTest::newRow("letter beyond the basic plane") << script + "lpha" << "say " + script + "lpha." << 1;
+        QTest::newRow("only part of a word") << script + "lpha" << "say lpha" << 0;
+        QTest::newRow("emoji separates") << "foo bar" << QString::fromUtf8("foo\xF0\x9F\x98\x80" "bar") << 1;
+        QTest::newRow("lone surrogate separates") << "foo bar" << "foo" + QString(QChar(0xD800)) + "bar" << 1;
+        QTest::newRow("lone surrogate is no letter") << "foobar" << "foo" + QString(QChar(0xDC00)) + "bar" << 0;
+        QTest::newRow("separators at both ends") << "--roadmap--" << "(roadmap)" << 1;
+        QTest::newRow("no letters") << "---" << "--- and more" << 0;
+    }
+    void scoreSplitsWords() {
+        QFETCH(QString, term);
+        QFETCH(QString, text);
+        QFETCH(int, hits);
+        const MeetingPlacement::Signals s("w1", {term}, {});
+        QCOMPARE(MeetingPlacement::score(meeting(kMeetingA, {text}), s), hits);
+    }
+
     void better_data() {
         QTest::addColumn<int>("current");
         QTest::addColumn<QList<int>>("others");

@@ -40,6 +40,8 @@ public:
     // Lets go of a snapshot on the thread pool: the last holder of a list
     // replaced meanwhile frees every record in it.
     static void release(MeetingSnapshotPtr snapshot);
+    // The stamp of the meeting at `index` (see MeetingSnapshot).
+    quint64 stamp(std::size_t index) const { return m_list->stamps[index]; }
     // The first meeting with that identifier, or nothing.
     const MeetingRecord *find(const QString &id) const;
 

@@ -24,6 +24,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     // The meeting of a row the model holds.
     const MeetingRecord &meeting(int row) const { return m_list->meetings()[size_t(row)]; }
+    // That row's record stamp: new for every version of the meeting.
+    quint64 stamp(int row) const { return m_list->stamp(size_t(row)); }
     const MeetingList *list() const { return m_list; }
 
 private:

@@ -31,21 +31,32 @@ bool matches(const MeetingRecord &meeting, const QString &search) {
 
 SearchKey searchKey(const MeetingRecord &meeting) {
     SearchKey key;
-    key.title = meeting.displayTitle().toLower();
+    auto add = [&key](const QString &part) {
+        if (!key.ends.empty())
+            key.text += QLatin1Char('\n');
+        key.text += part.toLower();
+        key.ends.push_back(key.text.size());
+    };
+    add(meeting.displayTitle());
     for (const Hint &h : meeting.hints)
-        key.terms << h.term.toLower();
-    if (meeting.summary)
-        key.summary = meeting.summary->summary.toLower();
+        add(h.term);
+    add(meeting.summary ? meeting.summary->summary : QString());
     return key;
 }
 
 bool matchesKey(const SearchKey &key, const QString &loweredSearch) {
-    if (loweredSearch.isEmpty() || key.title.contains(loweredSearch))
+    if (loweredSearch.isEmpty())
         return true;
-    for (const QString &term : key.terms)
-        if (term.contains(loweredSearch))
+    // Without a line break a match cannot run from one part into the next.
+    if (!loweredSearch.contains(QLatin1Char('\n')))
+        return key.text.contains(loweredSearch);
+    qsizetype start = 0;
+    for (const qsizetype end : key.ends) {
+        if (QStringView(key.text).sliced(start, end - start).contains(loweredSearch))
             return true;
-    return key.summary.contains(loweredSearch);
+        start = end + 1;
+    }
+    return false;
 }
 
 std::vector<MeetingRecord> filtered(const std::vector<MeetingRecord> &meetings, const QString &search) {

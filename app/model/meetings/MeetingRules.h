@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
+#include <vector>
 
 namespace doduvadiv {
 
@@ -32,9 +33,10 @@ bool matches(const MeetingRecord &meeting, const QString &search);
 // The lower-cased texts a search looks in, folded once per meeting so a
 // keystroke only compares.
 struct SearchKey {
-    QString title;
-    QStringList terms;
-    QString summary;
+    // The title, each hint's term and the recap, each lower-cased, one after
+    // another with a line break between: a search without one compares once.
+    QString text;
+    std::vector<qsizetype> ends; // where each of them ends in `text`
 };
 SearchKey searchKey(const MeetingRecord &meeting);
 // `matches` over a folded meeting, with the search already lower-cased.

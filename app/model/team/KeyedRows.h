@@ -34,6 +34,7 @@ public:
         if (next == m_rows)
             return;
         QSet<QString> nextKeys;
+        nextKeys.reserve(qsizetype(next.size()));
         for (const T &item : next)
             nextKeys.insert(m_key(item));
         if (qsizetype(nextKeys.size()) != qsizetype(next.size())) {

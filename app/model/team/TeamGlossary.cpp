@@ -17,12 +17,18 @@ TeamGlossary::TeamGlossary(Neighbours neighbours, QObject *parent)
 }
 
 void TeamGlossary::updateRows() {
+    static const std::vector<TeamTools::Term> none;
     const std::optional<QString> team = m_n.team->activeTeamID();
-    m_rows->update(team ? m_map.value(*team) : std::vector<TeamTools::Term>());
+    const auto it = team ? m_map.constFind(*team) : m_map.constEnd();
+    m_rows->update(it != m_map.constEnd() ? *it : none);
 }
 
 void TeamGlossary::setMap(TeamGlossaryStore::Map map) {
     m_map = std::move(map);
+    mapChanged();
+}
+
+void TeamGlossary::mapChanged() {
     m_writes.post([store = m_store, map = m_map] { store.save(map); });
     updateRows();
     Q_EMIT teamGlossaryChanged();
@@ -88,7 +94,8 @@ QCoro::Task<std::optional<QString>> TeamGlossary::saveTeamTerm(QString term, QSt
     }
     if (!self)
         co_return std::nullopt;
-    std::vector<TeamTools::Term> list = m_map.value(workspace);
+    // Changed in place: only a map the file write still holds is copied.
+    std::vector<TeamTools::Term> &list = m_map[workspace];
     std::erase_if(list, [&](const TeamTools::Term &t) { return t.id == saved.id; });
     const auto before = [this](const TeamTools::Term &a, const TeamTools::Term &b) {
         return m_collator.compare(a.term, b.term) < 0;
@@ -102,9 +109,7 @@ QCoro::Task<std::optional<QString>> TeamGlossary::saveTeamTerm(QString term, QSt
         list.push_back(std::move(saved));
         std::stable_sort(list.begin(), list.end(), before);
     }
-    TeamGlossaryStore::Map map = m_map;
-    map.insert(workspace, std::move(list));
-    setMap(std::move(map));
+    mapChanged();
     co_return std::nullopt;
 }
 
@@ -117,10 +122,9 @@ QCoro::Task<std::optional<QString>> TeamGlossary::deleteTeamTerm(TeamTools::Term
     }
     if (!self)
         co_return std::nullopt;
-    TeamGlossaryStore::Map map = m_map;
-    if (auto it = map.find(workspace); it != map.end())
+    if (auto it = m_map.find(workspace); it != m_map.end())
         std::erase_if(*it, [&](const TeamTools::Term &t) { return t.id == term.id; });
-    setMap(std::move(map));
+    mapChanged();
     co_return std::nullopt;
 }
 

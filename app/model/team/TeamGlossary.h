@@ -68,6 +68,8 @@ public:
 
 private:
     void setMap(TeamGlossaryStore::Map map);
+    // After a change of m_map: written, the rows updated, observers told.
+    void mapChanged();
 
     Neighbours m_n;
     TeamGlossaryStore m_store;

@@ -6,6 +6,7 @@
 
 #include "base/AppPaths.h"
 #include "base/JSON.h"
+#include "base/ThreadPools.h"
 #include "memory/MeetingPlacement.h"
 #include "memory/MemoryStore.h"
 #include "records/MeetingStore.h"
@@ -15,9 +16,11 @@
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <mutex>
 
 namespace doduvadiv {
 
@@ -25,6 +28,13 @@ namespace {
 
 const QString memoryName = QStringLiteral("memory.json");
 const QString tasksName = QStringLiteral("tasks.json");
+
+// Its own threads: a suggestion after a recap does not queue behind other
+// work on the global pool, and its reads run side by side.
+QThreadPool &placementPool() {
+    static QThreadPool &pool = ThreadPools::create(std::max(2, QThread::idealThreadCount()));
+    return pool;
+}
 
 // A list file of another workspace: empty when missing, absent when it is
 // there but cannot be read as tasks (it must then not be replaced).
@@ -84,24 +94,36 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
     if (others.isEmpty())
         co_return;
     const QString userName = m_n.data->profile().name;
-    QList<QPair<QString, std::optional<QString>>> folders;
+    // This workspace first, with the memory it holds; then the others' files.
+    QList<QPair<QString, std::optional<QString>>> folders{{m_n.workspace, std::nullopt}};
     for (const LocalWorkspace &w : others)
         folders.append({w.id, folder(w)});
-    // Each memory file is read anew, and every workspace scored, off the main
-    // thread: there may be many and large ones, read side by side.
+    // Each memory file is read anew and scored on the thread that read it, off
+    // the main thread: there may be many and large ones, read side by side.
     QFuture<std::optional<QString>> judging =
-        QtConcurrent::run([folders, userName, meeting = *found, here = m_n.memory->learned(),
-                           workspace = m_n.workspace]() -> std::optional<QString> {
-            const MeetingPlacement::Signals current(workspace, here, userName);
-            const auto read = [&userName](const QPair<QString, std::optional<QString>> &entry) {
-                const LearnedMemory memory = entry.second
-                                                 ? MemoryStore(*entry.second + QLatin1Char('/') + memoryName).load()
-                                                 : LearnedMemory();
-                return MeetingPlacement::Signals(entry.first, memory, userName);
+        QtConcurrent::run(&placementPool(), [folders, userName, meeting = *found, here = m_n.memory->learned()] {
+            // The meeting's words are made once, beside the first reads.
+            std::once_flag once;
+            MeetingPlacement::Searchable words;
+            const auto meetingWords = [&]() -> const MeetingPlacement::Searchable & {
+                std::call_once(once, [&] { words = MeetingPlacement::searchable(meeting); });
+                return words;
             };
-            const std::vector<MeetingPlacement::Signals> signals =
-                QtConcurrent::blockingMapped<std::vector<MeetingPlacement::Signals>>(folders, read);
-            return MeetingPlacement::better(meeting, current, signals);
+            std::vector<int> scores(std::size_t(folders.size()));
+            ThreadPools::forEach(placementPool(), scores.size() + 1, [&](std::size_t i) {
+                if (i == 0) {
+                    meetingWords();
+                    return;
+                }
+                const auto &[id, path] = folders[qsizetype(i - 1)];
+                const LearnedMemory memory =
+                    i == 1 ? here : path ? MemoryStore(*path + QLatin1Char('/') + memoryName).load() : LearnedMemory();
+                scores[i - 1] = MeetingPlacement::score(meetingWords(), MeetingPlacement::Signals(id, memory, userName));
+            });
+            std::vector<std::pair<QString, int>> candidates;
+            for (qsizetype i = 1; i < folders.size(); ++i)
+                candidates.emplace_back(folders[i].first, scores[std::size_t(i)]);
+            return MeetingPlacement::better(scores.front(), std::move(candidates));
         });
     const std::optional<QString> best = co_await judging;
     if (!self || !best)
@@ -116,7 +138,7 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
     // brought back), then shown.
     const quint64 revision = m_n.meetings->revision();
     QFuture<std::optional<MeetingRecord>> writing =
-        QtConcurrent::run([store = m_n.meetings->store(), meetingID, targetID] {
+        QtConcurrent::run(&placementPool(), [store = m_n.meetings->store(), meetingID, targetID] {
             return store.update(meetingID, [&](MeetingRecord record) -> std::optional<MeetingRecord> {
                 record.suggestedWorkspace = targetID;
                 return record;

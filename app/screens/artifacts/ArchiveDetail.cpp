@@ -13,6 +13,8 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
+#include "base/ThreadPools.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThread>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -276,10 +280,15 @@ void ArchiveDetail::findSource() {
         m_source = found ? std::optional<QString>(meetings[*found].id) : std::nullopt;
         return;
     }
-    // A long text against every title: on the pool, over a snapshot of the list.
+    // A long text against every title: on a pool of its own, over a snapshot of
+    // the list. Not Qt's global pool: painting borrows that one for large fills
+    // and waits for it, so a search there holds up every repaint behind it.
+    // A search still queued for an earlier selection is no longer wanted.
+    static QThreadPool &pool = ThreadPools::create(std::max(2, QThread::idealThreadCount() / 2));
+    m_search->future().cancel();
     m_pending = true;
     m_source.reset();
-    m_search->setFuture(QtConcurrent::run([item = m_item, list = m_model->meetings()->snapshot()] {
+    m_search->setFuture(QtConcurrent::run(&pool, [item = m_item, list = m_model->meetings()->snapshot()] {
         const auto found = ArchiveRules::source(item, list->meetings);
         return found ? std::optional<QString>(list->meetings[*found].id) : std::nullopt;
     }));

@@ -380,12 +380,13 @@ ChatView::Face ChatView::face() const {
 
 void ChatView::refreshFace() {
     const Face now = face();
-    m_newChat->setEnabled(now == Face::Conversation);
-    m_newChat->setIcon(Symbols::icon(QStringLiteral("square.and.pencil"),
-                                     NamedColors::color(NamedColor::SecondaryLabel, palette())));
+    // The chat changes with every streamed chunk: the bar is drawn again only when the face changes.
     if (m_shownFace == now)
         return;
     m_shownFace = now;
+    m_newChat->setEnabled(now == Face::Conversation);
+    m_newChat->setIcon(Symbols::icon(QStringLiteral("square.and.pencil"),
+                                     NamedColors::color(NamedColor::SecondaryLabel, palette())));
     m_faces->setCurrentIndex(now == Face::Start ? 0 : 1);
     if (ComposerCard *shown = now == Face::Start ? m_bigComposer : m_smallComposer;
         shown && shown->property("composerStale").toBool()) {
@@ -493,7 +494,9 @@ void ChatView::scrollToEnd(bool eased) {
     if (face() != Face::Conversation)
         return;
     QTimer::singleShot(0, this, [this, eased] {
-        m_rows->layoutNow();
+        // Mostly laid out already for the same chunk: once is enough.
+        if (m_rows->layoutPending())
+            m_rows->layoutNow();
         QScrollBar *bar = m_rows->verticalScrollBar();
         // A scroll already easing keeps going to the new end; text growing
         // meanwhile moves the end with it.

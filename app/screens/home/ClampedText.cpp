@@ -38,6 +38,7 @@ bool ClampedText::clipped() const { return lay(width()).clipped; }
 
 void ClampedText::invalidate() {
     m_laid.clear();
+    m_natural = -1;
     updateGeometry();
     update();
 }
@@ -93,11 +94,13 @@ int ClampedText::heightForWidth(int width) const {
 }
 
 QSize ClampedText::sizeHint() const {
-    const QFontMetrics fm(font());
-    int natural = 0;
-    for (const QString &line : m_text.left(2000).split(QLatin1Char('\n')))
-        natural = std::max(natural, fm.horizontalAdvance(line));
-    const int w = std::min(natural + 1, 600);
+    if (m_natural < 0) {
+        const QFontMetrics fm(font());
+        m_natural = 0;
+        for (const QString &line : m_text.left(2000).split(QLatin1Char('\n')))
+            m_natural = std::max(m_natural, fm.horizontalAdvance(line));
+    }
+    const int w = std::min(m_natural + 1, 600);
     return {w, heightForWidth(w)};
 }
 

@@ -51,6 +51,7 @@ private:
     int m_maxLines = 0;
     // Recent layouts by width: heights are asked for often, the text rarely changes.
     mutable QHash<int, Laid> m_laid;
+    mutable int m_natural = -1; // the widest line's advance, -1 until measured
     Ink m_ink;
 };
 

@@ -141,6 +141,9 @@ MeetingCard::MeetingCard(QWidget *parent) : QWidget(parent) {
     m_column->addWidget(m_excerpt);
 
     m_chipBox = new CardChipBox(this);
+    m_chips = new QWidget(m_chipBox);
+    new FlowLayout(m_chips, 6);
+    static_cast<CardChipBox *>(m_chipBox)->setContent(m_chips);
     m_column->addWidget(m_chipBox);
     // Cards of one grid line share its height: the space goes above the divider.
     m_column->addStretch(1);
@@ -240,20 +243,25 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
     m_excerpt->setFont(f);
     m_excerpt->setText(ex.text.left(2000));
 
-    auto *chips = new QWidget(m_chipBox);
-    auto *flow = new FlowLayout(chips, 6);
-    for (const Hint &h : MeetingRules::chipHints(meeting.hints)) {
-        auto *chip = new Chip(h.term.left(200).simplified(), MeetingParts::tint(MeetingRules::chipTint(h.unfamiliarity), palette()),
-                              std::nullopt, chips);
-        // Shown before the flow measures it: a hidden item counts as empty.
-        chip->show();
-        flow->addWidget(chip);
+    // The chips of the last meeting shown take the new terms; a hidden one counts as empty in the flow.
+    const std::vector<Hint> terms = MeetingRules::chipHints(meeting.hints);
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        const QString text = terms[i].term.left(200).simplified();
+        const QColor color = MeetingParts::tint(MeetingRules::chipTint(terms[i].unfamiliarity), palette());
+        if (qsizetype(i) < m_chipList.size()) {
+            m_chipList[qsizetype(i)]->set(text, color);
+        } else {
+            auto *chip = new Chip(text, color, std::nullopt, m_chips);
+            m_chips->layout()->addWidget(chip);
+            m_chipList << chip;
+        }
+        m_chipList[qsizetype(i)]->setVisible(true);
     }
-    if (m_chips)
-        m_chips->deleteLater();
-    m_chips = chips;
-    static_cast<CardChipBox *>(m_chipBox)->setContent(chips);
-    chips->show();
+    for (qsizetype i = qsizetype(terms.size()); i < m_chipList.size(); ++i)
+        m_chipList[i]->hide();
+    static_cast<CardChipBox *>(m_chipBox)->setContent(m_chips);
+    // Placed now, not at the next turn of the event loop: the card may be drawn first.
+    m_chips->layout()->activate();
 
     const bool offers = model && !meeting.spaceID && suggestion;
     m_suggestion->setVisible(offers);
@@ -313,8 +321,8 @@ bool MeetingCard::excerptItalic() const { return m_excerpt->font().italic(); }
 
 QStringList MeetingCard::chipTexts() const {
     QStringList out;
-    if (m_chips)
-        for (Chip *c : m_chips->findChildren<Chip *>(Qt::FindDirectChildrenOnly))
+    for (const Chip *c : m_chipList)
+        if (!c->isHidden())
             out << c->text();
     return out;
 }

@@ -19,6 +19,7 @@ class AppModel;
 
 namespace doduvadiv::app {
 
+class Chip;
 class ClampedText;
 class SpacePicker;
 class SpringAnimation;
@@ -99,7 +100,8 @@ private:
     QLabel *m_date;
     ClampedText *m_excerpt;
     QWidget *m_chipBox;
-    QWidget *m_chips = nullptr;
+    QWidget *m_chips;
+    QList<Chip *> m_chipList; // in the flow's order; those past the meeting's terms hidden
     QWidget *m_suggestion;
     QLabel *m_suggestionText;
     QToolButton *m_accept;

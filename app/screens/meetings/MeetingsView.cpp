@@ -81,8 +81,7 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(meetingsEmptyState(m_stack));
 
-    m_measure = new MeetingCard(this);
-    m_measure->hide();
+    measureCards();
     LazyRows::Delegate delegate;
     delegate.create = [this](int, QWidget *parent) -> QWidget * {
         auto *card = new MeetingCard(parent);
@@ -105,13 +104,13 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent
         WorkspaceItems *items = m_model->workspaceItems();
         static_cast<MeetingCard *>(w)->show(m, m_model->recap()->summarizing().contains(m.id), items->space(m.spaceID),
                                             m.spaceID ? std::nullopt : items->spaceSuggestion(m), m_model,
-                                            m_filter->wordCount(m));
+                                            m_filter->wordCount(index.row()));
     };
     delegate.height = [this](const QModelIndex &index, int) {
         if (!m_model)
             return 1;
         const MeetingRecord &m = m_filter->meeting(index.row());
-        return m_measure->cardHeight(!m.spaceID && m_model->workspaceItems()->spaceSuggestion(m).has_value());
+        return m_cardHeights[!m.spaceID && m_model->workspaceItems()->spaceSuggestion(m).has_value() ? 1 : 0];
     };
     delegate.recycle = [](QWidget *w) { static_cast<MeetingCard *>(w)->reset(); };
     m_grid = new LazyRows(std::move(delegate), m_stack);
@@ -176,10 +175,20 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent
     refresh();
 }
 
+void MeetingsView::measureCards() {
+    // Every card has one of two heights, asked of every row at each layout.
+    const MeetingCard measure;
+    m_cardHeights = {measure.cardHeight(false), measure.cardHeight(true)};
+}
+
 void MeetingsView::changeEvent(QEvent *event) {
     // The cards' tints are resolved when they are shown.
     if (event->type() == QEvent::PaletteChange)
         m_grid->refresh();
+    if (event->type() == QEvent::FontChange && m_grid) {
+        measureCards();
+        m_grid->refresh();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <vector>
 
 class QLabel;
@@ -58,6 +59,7 @@ protected:
 
 private:
     void refresh();
+    void measureCards();
     void scheduleBanner();
     void updateBanner();
     void updateTitle();
@@ -69,12 +71,12 @@ private:
     QLabel *m_title;
     QLineEdit *m_search;
     QStackedWidget *m_stack;
-    LazyRows *m_grid;
+    LazyRows *m_grid = nullptr;
     QWidget *m_banner;
     QLabel *m_bannerText;
     QPushButton *m_fileAll;
     SpringFade *m_fade;
-    MeetingCard *m_measure;
+    std::array<int, 2> m_cardHeights; // without, with a suggestion
     QPointer<QMenu> m_menu;
     std::vector<MeetingRecord> m_suggested;
     bool m_bannerPending = false;

@@ -47,7 +47,7 @@ private Q_SLOTS:
     void searchLooksAtTitleTermsAndRecapOnly_data() {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("empty keeps all") << "" << QStringList{"Pricing review", "Standup", "Retro"};
+        QTest::newRow("empty keeps all") << "" << QStringList{"Pricing review", "Standup", "Retro", "Two\nlines"};
         QTest::newRow("title, any case") << "PRICING" << QStringList{"Pricing review"};
         QTest::newRow("hint term") << "kubernetes" << QStringList{"Standup"};
         QTest::newRow("recap text") << "budget" << QStringList{"Retro"};
@@ -55,6 +55,9 @@ private Q_SLOTS:
         QTest::newRow("attendees are not searched") << "ann@" << QStringList{};
         QTest::newRow("blanks are searched as typed") << " " << QStringList{"Pricing review", "Retro"};
         QTest::newRow("key points are not searched") << "keypoint" << QStringList{};
+        QTest::newRow("a title and a term are not one text") << "standup\nkubernetes" << QStringList{};
+        QTest::newRow("a line break inside a title") << "two\nlines" << QStringList{"Two\nlines"};
+        QTest::newRow("a term's end and the next's start") << "es\nk" << QStringList{};
     }
     void searchLooksAtTitleTermsAndRecapOnly() {
         QFETCH(QString, search);
@@ -66,8 +69,10 @@ private Q_SLOTS:
         b.hints = {hint("h1", "Kubernetes", 90)};
         MeetingRecord c = meeting("Retro");
         c.summary = MeetingSummary{"The Budget is fine", {"keypoint"}, {}, {}, {}};
+        MeetingRecord d = meeting("Two\nlines");
+        d.hints = {hint("h2", "Kanban", 50), hint("h3", "Kubes", 40), hint("h4", "Kale", 30)};
         QStringList titles;
-        for (const MeetingRecord &m : filtered({a, b, c}, search))
+        for (const MeetingRecord &m : filtered({a, b, c, d}, search))
             titles << m.title;
         QCOMPARE(titles, found);
     }

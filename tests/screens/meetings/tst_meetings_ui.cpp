@@ -222,6 +222,37 @@ private Q_SLOTS:
         QCOMPARE(view.card(MeetingsRig::plain), kept);
     }
 
+    void aLongerSearchStillFindsWhatChanged() {
+        MeetingsRig rig;
+        rig.seeded();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        MeetingsView &view = *shownView;
+        view.searchField()->setText("acme");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
+        view.searchField()->setText("acme b");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme billing sync"}));
+        // Renamed while the search leaves it out: the next, longer search looks at it again.
+        MeetingRecord renamed = *rig.model->meetings()->find(MeetingsRig::loose1);
+        renamed.title = "Acme billing review";
+        rig.model->meetings()->upsert(renamed);
+        view.searchField()->setText("acme bi");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme billing review", "Acme billing sync"}));
+        view.searchField()->setText("acme bil");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme billing review", "Acme billing sync"}));
+        // A shorter search brings back what the longer left out.
+        view.searchField()->setText("platform");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Platform standup"}));
+        QTRY_COMPARE(view.card(MeetingsRig::plain)->chipTexts().size(), 4);
+        view.searchField()->setText("pl");
+        QTRY_COMPARE(cardTitles(view), QStringList({"Platform standup"}));
+        view.searchField()->setText("");
+        QTRY_COMPARE(view.rows()->rowCount(), 4);
+        // A card taken back for another meeting shows only that meeting's terms.
+        view.searchField()->setText("sync");
+        QTRY_VERIFY(view.card(MeetingsRig::filed));
+        QCOMPARE(view.card(MeetingsRig::filed)->chipTexts(), QStringList({"Invoices"}));
+    }
+
     void manyMeetingsKeepFewCards() {
         MeetingsRig rig;
         rig.build();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProxyStyle>
+
+class QScrollBar;
+
+namespace doduvadiv::app {
+
+// A scroll bar whose groove is drawn once per size, state and palette and
+// copied after that (without an alpha channel when it is opaque, so the copy
+// is a plain one); the handle and the arrows are drawn as always. Fusion fills
+// its groove with a gradient and outlines it, which the raster painter splits
+// over Qt's global thread pool and waits for: a list that grows on every
+// streamed chunk drew that on every chunk. Other styles are left alone (their
+// groove may follow the handle). Main thread.
+class ScrollBarGroove : public QProxyStyle {
+    Q_OBJECT
+public:
+    // Gives the bar the cached groove when the application's style allows it.
+    static void apply(QScrollBar *bar);
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override;
+
+private:
+    explicit ScrollBarGroove(QStyle *base);
+};
+
+} // namespace doduvadiv::app
