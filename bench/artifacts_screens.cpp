@@ -1,9 +1,13 @@
 // The Artifacts screen on a real app model over bench/corpus.h's 1,500
-// meetings, with 300 documents and five canvases of 2 MB each, offscreen,
-// main thread, milliseconds:
+// meetings, with 300 documents and five canvases of 2 MB each, in a window
+// on a private X display with a window manager, the canvases in real Qt
+// WebEngine loaded from the build's canvas module as the program loads it,
+// milliseconds:
 //  (d1) Select to paint: an artifact selected in the list until the screen
-//       has repainted, for documents and the large canvases (whose source
-//       search runs on the pool). Goal: p95 < 100 ms.
+//       has repainted; for a canvas, until its page has loaded and the window
+//       shows it (its heading read back from the window), apart for each
+//       canvas's first showing (its page loads) and the later ones (its page
+//       was kept). Goal: p95 < 100 ms.
 //  (d2) Thirty saves of a 2 MB canvas page in one second (as a page posting
 //       on every tick): the longest the main thread is held between two
 //       events. Goal: < 16 ms; "archive.json" holds the last state.
@@ -13,6 +17,7 @@
 #include "timing.h"
 
 #include "ArtifactsScreens.h"
+#include "canvas/CanvasModule.h"
 #include "canvas/CanvasView.h"
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"
@@ -23,15 +28,20 @@
 #include "base/JSON.h"
 #include "base/Settings.h"
 
+#include "support/XvfbDisplay.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 using namespace doduvadiv;
@@ -88,6 +98,76 @@ std::vector<ArchiveItem> artifacts(const AppModel &model) {
     return out;
 }
 
+// The canvas pane's top strip (the page's meta line and heading) as the window shows it.
+QImage canvasStrip(QWidget &window, QWidget *pane) {
+    const QPoint at = pane->mapTo(&window, QPoint(0, 0));
+    return window.grab(QRect(at, QSize(pane->width(), std::min(pane->height(), 220)))).toImage();
+}
+
+// Text on the strip: enough pixels away from its background (the top-left one).
+bool hasText(const QImage &strip) {
+    if (strip.isNull())
+        return false;
+    const QRgb ground = strip.pixel(0, 0);
+    int inked = 0;
+    for (int y = 0; y < strip.height(); y += 2)
+        for (int x = 0; x < strip.width(); x += 2) {
+            const QRgb p = strip.pixel(x, y);
+            if (std::abs(qGray(p) - qGray(ground)) > 60)
+                ++inked;
+        }
+    return inked > 40;
+}
+
+// A canvas selection: until the page of `id` has loaded and the window shows
+// text other than what it showed before (each canvas's heading differs). The
+// reading back is the bench's own work: the time is the start of the read that
+// found the page, and `seen` has the main-thread CPU the reads took. False when
+// the page is not shown within a minute.
+struct Seen {
+    double shownMs = 0, loadedMs = 0, readCpuMs = 0, longestReadMs = 0;
+};
+bool showCanvas(ArchiveView &view, CanvasView *canvas, const QString &id, Seen &seen) {
+    const QImage before = canvasStrip(view, canvas);
+    QElapsedTimer since;
+    since.start();
+    auto now = [&] { return double(since.nsecsElapsed()) / 1e6; };
+    bool loaded = false, shown = false;
+    QEventLoop wait;
+    QTimer look;
+    look.setInterval(5);
+    const int loads = canvas->loads();
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        // A page kept from an earlier showing has loaded already.
+        if (!loaded && canvas->loaded() == id && canvas->loads() == loads) {
+            loaded = true;
+            seen.loadedMs = now();
+        }
+        if (!loaded)
+            return;
+        const double at = now(), cpu = threadCpuMs();
+        const QImage strip = canvasStrip(view, canvas);
+        shown = hasText(strip) && strip != before;
+        seen.readCpuMs += threadCpuMs() - cpu;
+        seen.longestReadMs = std::max(seen.longestReadMs, now() - at);
+        if (shown) {
+            seen.shownMs = at;
+            wait.quit();
+        }
+    });
+    QObject::connect(canvas, &CanvasView::pageLoaded, &look, [&](const QString &page) {
+        if (page == id && !loaded) {
+            loaded = true;
+            seen.loadedMs = now();
+        }
+    });
+    QTimer::singleShot(60'000, &wait, &QEventLoop::quit);
+    look.start();
+    view.setSelection(id);
+    wait.exec();
+    return shown;
+}
+
 void selectToPaint(AppModel &model, MainNavigation &nav) {
     std::printf("(d1) Select to paint, %zu artifacts, %zu meetings\n", model.data()->archive().size(),
                 model.meetings()->meetings().size());
@@ -96,33 +176,63 @@ void selectToPaint(AppModel &model, MainNavigation &nav) {
     view.show();
     settle();
     view.grab();
+    auto *canvas = static_cast<CanvasView *>(view.detail()->canvas());
     // Wall time and the main thread's own CPU (a loaded machine stretches the first).
     std::vector<double> documents, canvases, documentsCPU, canvasesCPU;
+    // Each canvas's first showing loads its page; later ones show the page kept.
+    std::vector<double> firstShowings, shownAgain, untilLoaded;
+    double longestRead = 0;
     const auto &archive = model.data()->archive();
     for (int round = 0; round < 4; ++round)
         for (size_t i = 0; i < archive.size(); i += archive[i].kind == ArchiveItem::Kind::Canvas ? 1 : 17) {
             const QString id = archive[i].id;
+            const bool isCanvas = archive[i].kind == ArchiveItem::Kind::Canvas;
             const double cpu = threadCpuMs();
-            const double ms = timed([&] {
+            bool shown = true;
+            Seen seen;
+            double ms = timed([&] {
+                if (isCanvas) {
+                    shown = showCanvas(view, canvas, id, seen);
+                    return;
+                }
                 view.setSelection(id);
                 settle();
                 view.repaint();
             });
-            const bool canvas = archive[i].kind == ArchiveItem::Kind::Canvas;
-            const double spent = threadCpuMs() - cpu;
-            (canvas ? canvases : documents).push_back(ms);
-            (canvas ? canvasesCPU : documentsCPU).push_back(spent);
+            if (isCanvas) {
+                ms = seen.shownMs;
+                untilLoaded.push_back(seen.loadedMs);
+                (round == 0 ? firstShowings : shownAgain).push_back(ms);
+                longestRead = std::max(longestRead, seen.longestReadMs);
+            }
+            // The label in place of a page must never be what is timed.
+            if (isCanvas && !canvas->surface()) {
+                std::printf("  FAILED: the canvas module did not load: %s\n", qPrintable(canvas->problem()));
+                std::exit(1);
+            }
+            if (!shown) {
+                std::printf("  FAILED: canvas %zu was not shown within a minute\n", i);
+                std::exit(1);
+            }
+            const double spent = threadCpuMs() - cpu - seen.readCpuMs;
+            (isCanvas ? canvases : documents).push_back(ms);
+            (isCanvas ? canvasesCPU : documentsCPU).push_back(spent);
             // A selection far above its CPU waited on something: named, to be found.
             if (ms > 50)
                 std::printf("  slow: round %d, %s %zu: %.2f ms wall, %.2f ms main-thread CPU\n", round,
-                            canvas ? "canvas" : "document", i, ms, spent);
+                            isCanvas ? "canvas" : "document", i, ms, spent);
         }
     const Figures d = figures(documents), c = figures(canvases);
     const Figures dc = figures(documentsCPU), cc = figures(canvasesCPU);
     print("document or presentation", d);
-    print("2 MB canvas", c);
+    print("2 MB canvas, loaded and on screen", c);
+    print("2 MB canvas, first showing (page loaded)", figures(firstShowings));
+    print("2 MB canvas, shown again (page kept)", figures(shownAgain));
+    print("2 MB canvas, until its page had loaded", figures(untilLoaded));
     print("document or presentation, main-thread CPU", dc);
     print("2 MB canvas, main-thread CPU", cc);
+    std::printf("  canvas pages loaded %d times; reading the window back (not counted) took up to %.2f ms a time\n",
+                canvas->loads(), longestRead);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(d.p95 < 100 && c.p95 < 100, "p95 < 100 ms (wall)");
     verdict(dc.p95 < 100 && cc.p95 < 100, "p95 < 100 ms (main-thread CPU)");
@@ -198,7 +308,22 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop as users have one: an X display with a window manager. No GPU here;
+    // as root the web engine runs only without its sandbox.
+    test::XvfbDisplay display;
+    if (!display.start(1400, 900)) {
+        std::printf("FAILED: no X display: %s\n", qPrintable(display.problem()));
+        return 1;
+    }
+    qputenv("DISPLAY", display.display().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    test::WindowManager windowManager;
+    if (!windowManager.start())
+        std::printf("no window manager (openbox): windows unmanaged\n");
+    CanvasModule::setFolder(QStringLiteral(DODUVADIV_CANVAS_MODULE_DIR));
     QApplication app(argc, argv);
     registerArtifactsScreens();
     QTemporaryDir dir;

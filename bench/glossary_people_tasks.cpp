@@ -16,6 +16,7 @@
 
 #include "model/AppModel.h"
 #include "model/aftercall/PeopleNotes.h"
+#include "model/glossary/GlossaryEntries.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/navigation/MainNavigation.h"
@@ -24,6 +25,7 @@
 #include "screens/briefing/BriefingSheet.h"
 #include "screens/glossary/GlossaryView.h"
 #include "screens/people/PeopleView.h"
+#include "widgets/LazyRows.h"
 
 #include "base/JSON.h"
 #include "base/Settings.h"
@@ -53,19 +55,47 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
-std::vector<double> keystrokes(QLineEdit *field, QWidget *view, const QString &text) {
-    std::vector<double> keys;
-    for (int round = 0; round < 3; ++round) {
-        for (int i = 1; i <= text.size(); ++i)
-            keys.push_back(timed([&] {
+struct Keystrokes {
+    std::vector<double> wall, cpu;
+};
+
+// Typed three times over; each keystroke's wall and main-thread CPU time and
+// the rows it left are printed, one line per text, the rounds side by side.
+Keystrokes keystrokes(QLineEdit *field, QWidget *view, const QAbstractItemModel *rows, const QString &text) {
+    constexpr int rounds = 3;
+    Keystrokes k;
+    std::vector<std::vector<double>> wall(size_t(text.size())), cpu(size_t(text.size()));
+    std::vector<std::pair<int, int>> counts(size_t(text.size()));
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 1; i <= text.size(); ++i) {
+            const int before = rows->rowCount();
+            const double c0 = threadCpuMs();
+            const double ms = timed([&] {
                 field->setText(text.left(i));
                 settle();
                 view->repaint();
-            }));
+            });
+            const double c = threadCpuMs() - c0;
+            k.wall.push_back(ms);
+            k.cpu.push_back(c);
+            wall[size_t(i - 1)].push_back(ms);
+            cpu[size_t(i - 1)].push_back(c);
+            counts[size_t(i - 1)] = {before, rows->rowCount()};
+        }
         field->clear();
         settle();
     }
-    return keys;
+    for (int i = 0; i < text.size(); ++i) {
+        std::printf("    %-10s rows %5d -> %5d  wall", qPrintable(QLatin1Char('"') + text.left(i + 1) + QLatin1Char('"')),
+                    counts[size_t(i)].first, counts[size_t(i)].second);
+        for (double ms : wall[size_t(i)])
+            std::printf(" %6.2f", ms);
+        std::printf("  cpu");
+        for (double ms : cpu[size_t(i)])
+            std::printf(" %6.2f", ms);
+        std::printf(" ms\n");
+    }
+    return k;
 }
 
 void glossarySearch(AppModel &model, MainNavigation &nav) {
@@ -82,9 +112,11 @@ void glossarySearch(AppModel &model, MainNavigation &nav) {
             const auto entries = TermIndex::build(model.workspaceItems()->meetings(nav.space()), model.data()->profile());
             Q_UNUSED(entries);
         }));
-    const Figures k = figures(keystrokes(view.searchField(), &view, QStringLiteral("term 12")));
+    const Keystrokes keys = keystrokes(view.searchField(), &view, view.terms(), QStringLiteral("term 12"));
+    const Figures k = figures(keys.wall);
     const Figures ref = figures(reference);
     print("keystroke until repainted", k);
+    print("  its main-thread CPU", figures(keys.cpu));
     print("reference R: TermIndex::build of the space", ref);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(k.p99 < 16 && k.p99 <= 0.2 * ref.p50, "p99 < 16 ms and <= 0.2 R");
@@ -97,8 +129,11 @@ void peopleSearch(AppModel &model, MainNavigation &nav) {
     view.show();
     settle();
     view.grab();
-    const Figures k = figures(keystrokes(view.searchField(), &view, QStringLiteral("person 1")));
+    const Keystrokes keys = keystrokes(view.searchField(), &view, view.list()->model(), QStringLiteral("person 1"));
+    const Figures k = figures(keys.wall);
     print("keystroke until repainted", k);
+    print("  its main-thread CPU", figures(keys.cpu));
+    std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(k.p99 < 16, "p99 < 16 ms");
 }
 

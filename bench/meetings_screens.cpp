@@ -123,12 +123,17 @@ void searchKeys(AppModel &model, MainNavigation &nav) {
     }
     // The first round, key by key: the slow ones are those that change which cards show.
     // Steps: the search set (filtering), the event loop turned (the grid follows), the repaint.
-    std::printf("  %-16s %8s %8s %6s %6s %8s %8s %8s\n", "text", "wall ms", "cpu ms", "before", "after", "filter",
-                "follow", "paint");
-    for (size_t i = 0; i < size_t(text.size()) && i < each.size(); ++i)
-        std::printf("  %-16s %8.2f %8.2f %6d %6d %8.2f %8.2f %8.2f\n",
+    // Last, the key's least main-thread CPU over all rounds: under load, the figure least raised by other work.
+    std::printf("  %-16s %8s %8s %6s %6s %8s %8s %8s %8s\n", "text", "wall ms", "cpu ms", "before", "after", "filter",
+                "follow", "paint", "cpu min");
+    for (size_t i = 0; i < size_t(text.size()) && i < each.size(); ++i) {
+        double least = each[i].cpu;
+        for (size_t j = i; j < each.size(); j += size_t(text.size()))
+            least = std::min(least, each[j].cpu);
+        std::printf("  %-16s %8.2f %8.2f %6d %6d %8.2f %8.2f %8.2f %8.2f\n",
                     qPrintable(QLatin1Char('"') + each[i].text + QLatin1Char('"')), each[i].wall, each[i].cpu,
-                    each[i].before, each[i].after, each[i].filter, each[i].follow, each[i].paint);
+                    each[i].before, each[i].after, each[i].filter, each[i].follow, each[i].paint, least);
+    }
     std::vector<double> cpus;
     for (const Key &k : each)
         cpus.push_back(k.cpu);

@@ -116,6 +116,14 @@ double threadCPUms() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// A reply that finished during a run, and the main-thread CPU from the one
+// before (or the start) until it.
+struct Step {
+    QString path;
+    qint64 at = 0; // monotonic ns
+    double cpu = 0;
+};
+
 struct Run {
     double wall = 0; // ms, call to end
     double cpu = 0;  // ms of main-thread CPU
@@ -123,40 +131,70 @@ struct Run {
     qint64 start = 0, end = 0; // monotonic ns
     qint64 replied = 0;        // monotonic ns when the last reply finished on the main thread; 0 for none
     double cpuAfterReply = 0;  // ms of main-thread CPU from then to the end
+    std::vector<Step> steps;
+    qint64 stallEnd = 0; // monotonic ns when the longest stall ended
 };
 
-// Runs `work` to its end, with a 1 ms probe on the main loop.
-Run measure(const std::function<QCoro::Task<void>()> &work) {
+// Runs `work` to its end, with a 1 ms probe on the main loop unless told
+// not to: its wake-ups are main-thread CPU of their own, the more the longer
+// the reply takes.
+Run measure(const std::function<QCoro::Task<void>()> &work, bool probing = true) {
     qint64 replied = 0;
-    double cpuAtReply = 0;
+    double cpuAtReply = threadCPUms();
+    std::vector<Step> steps;
     const QMetaObject::Connection watch =
-        QObject::connect(&HTTPCalls::network(), &QNetworkAccessManager::finished, [&](QNetworkReply *) {
+        QObject::connect(&HTTPCalls::network(), &QNetworkAccessManager::finished, [&](QNetworkReply *reply) {
+            const double before = cpuAtReply;
             replied = monotonicNs();
             cpuAtReply = threadCPUms();
+            steps.push_back({reply->url().path(), replied, cpuAtReply - before});
         });
     QElapsedTimer clock;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
-    qint64 last = 0;
+    qint64 last = 0, stallEnd = 0;
     double longest = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    const auto turn = [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, double(now - last) / 1e6);
+        if (double(now - last) / 1e6 > longest) {
+            longest = double(now - last) / 1e6;
+            stallEnd = monotonicNs();
+        }
         last = now;
-    });
+    };
+    QObject::connect(&probe, &QTimer::timeout, turn);
     clock.start();
-    probe.start();
+    if (probing)
+        probe.start();
     const qint64 start = monotonicNs();
     const double cpu0 = threadCPUms();
     doduvadiv::waitFor(work());
     const double cpuEnd = threadCPUms();
     const qint64 end = monotonicNs();
     const double wall = double(clock.nsecsElapsed()) / 1e6;
-    longest = std::max(longest, double(clock.nsecsElapsed() - last) / 1e6);
+    turn();
     probe.stop();
     QObject::disconnect(watch);
-    return {wall, cpuEnd - cpu0, std::max(0.0, longest - 1.0), start, end, replied, replied ? cpuEnd - cpuAtReply : 0};
+    return {wall,    cpuEnd - cpu0, std::max(0.0, longest - 1.0),      start,
+            end,     replied,       replied ? cpuEnd - cpuAtReply : 0, std::move(steps),
+            stallEnd};
+}
+
+// One tick's line: its wall, CPU and stall, and the CPU spent up to each
+// reply (the work on the one before, and sending this one); "*" marks the
+// step the longest stall ended in.
+void printTick(int index, const Run &run) {
+    std::printf("    tick %2d  wall %6.2f  cpu %5.2f  stall %5.2f ms  |", index, run.wall, run.cpu, run.stall);
+    double rest = run.cpu;
+    bool marked = false;
+    for (const Step &step : run.steps) {
+        const bool here = !marked && run.stallEnd <= step.at;
+        marked = marked || here;
+        std::printf(" %s%s %.2f", qPrintable(step.path.section(QLatin1Char('/'), -1)), here ? "*" : "", step.cpu);
+        rest -= step.cpu;
+    }
+    std::printf(" | after%s %.2f\n", marked ? "" : "*", rest);
 }
 
 // The arrival times the server printed since the last call, in ns.
@@ -276,8 +314,12 @@ int main(int argc, char **argv) {
     const double r = percentile(parses, 0.5);
 
     // (a) ticks, each with the glossary due again.
+    // DODUVADIV_BENCH_TICKS runs more ticks, for a profiler.
+    const int tickCount = qEnvironmentVariableIsSet("DODUVADIV_BENCH_TICKS")
+                              ? std::max(2, qEnvironmentVariableIntValue("DODUVADIV_BENCH_TICKS"))
+                              : 31;
     std::vector<Run> ticks;
-    for (int i = 0; i < 31; ++i) {
+    for (int i = 0; i < tickCount; ++i) {
         clock->advance(TeamInbox::glossaryInterval + 1);
         ticks.push_back(measure([&]() -> QCoro::Task<void> { co_await model->inbox()->loadInbox(); }));
         pause(20);
@@ -298,6 +340,17 @@ int main(int argc, char **argv) {
     std::printf("  longest stall first / p50 / max       %8.2f / %.2f / %.2f ms   goal < 8 ms: %s\n", ticks[0].stall,
                 percentile(stall, 0.5), *std::max_element(stall.begin(), stall.end()),
                 std::max(ticks[0].stall, *std::max_element(stall.begin(), stall.end())) < 8 ? "met" : "MISSED");
+    for (size_t i = 0; i < ticks.size() && i < 31; ++i)
+        printTick(int(i), ticks[i]);
+    // The same ticks again without the probe: the model's own CPU.
+    std::vector<double> quiet;
+    for (int i = 0; i < tickCount; ++i) {
+        clock->advance(TeamInbox::glossaryInterval + 1);
+        quiet.push_back(measure([&]() -> QCoro::Task<void> { co_await model->inbox()->loadInbox(); }, false).cpu);
+        pause(20);
+    }
+    std::printf("  without the probe: main-thread CPU p50 / p99 / max %.2f / %.2f / %.2f ms\n", percentile(quiet, 0.5),
+                percentile(quiet, 0.99), *std::max_element(quiet.begin(), quiet.end()));
 
     // (b) one new term into 2,000.
     arrivals(serverProcess);

@@ -9,21 +9,26 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QPointer>
+#include <QStackedLayout>
 
 namespace doduvadiv::app {
 
-CanvasView::CanvasView(std::shared_ptr<EventLog> log, QWidget *parent) : QWidget(parent), m_log(std::move(log)) {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+CanvasView::CanvasView(std::shared_ptr<EventLog> log, QWidget *parent)
+    : QWidget(parent), m_log(std::move(log)), m_stack(new QStackedLayout(this)) {
+    m_stack->setContentsMargins(0, 0, 0, 0);
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &CanvasView::flush);
 }
 
-// What the page posted last is stored, also when the view goes first: after
+// What the pages posted last is stored, also when the view goes first: after
 // the screen around it is gone, since storing changes what that screen shows.
 CanvasView::~CanvasView() {
+    // The pages go first, while what their last calls reach is still here.
+    const QHash<QString, Page> pages = std::exchange(m_pages, {});
+    for (const Page &page : pages)
+        delete page.surface->widget();
     if (!m_onSave)
         return;
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
@@ -32,36 +37,51 @@ CanvasView::~CanvasView() {
             Qt::QueuedConnection);
 }
 
-QWidget *CanvasView::surface() const { return m_surface ? m_surface->widget() : nullptr; }
+QWidget *CanvasView::surface() const {
+    const auto it = m_loaded ? m_pages.constFind(*m_loaded) : m_pages.constEnd();
+    return it != m_pages.constEnd() ? it->surface->widget() : nullptr;
+}
 
-bool CanvasView::ensureSurface() {
-    if (m_surface)
+bool CanvasView::ensureEngine() {
+    if (m_engine)
         return true;
     if (m_failure)
         return false;
-    CanvasEngine *engine = CanvasModule::engine(&m_problem);
-    if (engine) {
-        QPointer<CanvasView> self(this);
-        CanvasEngine::Hooks hooks{
-            .openLink = [self](const QUrl &url) { if (self) self->followLink(url); },
-            .saved = [self](const QString &page) { if (self) self->receive(page); },
-            .log = m_log,
-            .loaded = [self] { if (self) self->repaintSurface(); },
-        };
-        m_surface = engine->createView(this, std::move(hooks));
-    }
-    if (m_surface) {
-        layout()->addWidget(m_surface->widget());
+    m_engine = CanvasModule::engine(&m_problem);
+    if (m_engine)
         return true;
-    }
     m_failure = new QLabel(QStringLiteral("This canvas can't be shown: ") + m_problem, this);
     m_failure->setTextFormat(Qt::PlainText);
     m_failure->setWordWrap(true);
     m_failure->setAlignment(Qt::AlignCenter);
-    layout()->addWidget(m_failure);
+    m_stack->addWidget(m_failure);
     if (m_log)
         m_log->write(QStringLiteral("error: canvas view: ") + m_problem);
     return false;
+}
+
+CanvasView::Page &CanvasView::pageFor(const QString &itemID) {
+    m_recent.removeOne(itemID);
+    m_recent.prepend(itemID);
+    if (const auto it = m_pages.find(itemID); it != m_pages.end())
+        return *it;
+    // The page shown longest ago goes; what it posted is stored all the same.
+    while (m_recent.size() > keptPages) {
+        const Page gone = m_pages.take(m_recent.takeLast());
+        delete gone.surface->widget();
+    }
+    // Each page's posts and loads are its own artifact's, whichever is shown when they come.
+    QPointer<CanvasView> self(this);
+    CanvasEngine::Hooks hooks{
+        .openLink = [self](const QUrl &url) { if (self) self->followLink(url); },
+        .saved = [self, itemID](const QString &page) { if (self) self->receiveFor(itemID, page); },
+        .log = m_log,
+        .loaded = [self, itemID] { if (self) self->finished(itemID); },
+    };
+    Page &page = m_pages[itemID];
+    page.surface = m_engine->createView(this, std::move(hooks));
+    m_stack->addWidget(page.surface->widget());
+    return page;
 }
 
 void CanvasView::setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta,
@@ -71,13 +91,27 @@ void CanvasView::setCanvas(const QString &itemID, const QString &html, const QLi
     if (m_loaded == itemID)
         return;
     m_loaded = itemID;
-    if (!ensureSurface())
+    if (!ensureEngine())
         return;
+    Page &page = pageFor(itemID);
+    m_stack->setCurrentWidget(page.surface->widget());
+    // A kept page is live as long as the artifact holds what it loaded or posted since.
+    if (page.meta == meta && (html == page.stored || (!page.posted.isEmpty() && html == page.posted)))
+        return;
+    page.stored = html;
+    page.meta = meta;
+    page.posted.clear();
     ++m_loads;
-    m_surface->showCanvas(html, meta);
+    page.surface->showCanvas(html, meta);
 }
 
 void CanvasView::forget() { m_loaded.reset(); }
+
+void CanvasView::finished(const QString &itemID) {
+    if (m_loaded == itemID)
+        repaintSurface();
+    Q_EMIT pageLoaded(itemID);
+}
 
 void CanvasView::repaintSurface() {
     // A web view added to a window already on screen has the window made
@@ -105,11 +139,16 @@ void CanvasView::followLink(const QUrl &url) {
 }
 
 void CanvasView::receive(const QString &page) {
-    if (!m_loaded || !m_onSave || !ArchiveRules::acceptsPost(page))
+    if (m_loaded)
+        receiveFor(*m_loaded, page);
+}
+
+void CanvasView::receiveFor(const QString &itemID, const QString &page) {
+    if (!m_onSave || !ArchiveRules::acceptsPost(page))
         return;
-    // The page that posted is the one loaded now (the page drops posts of
-    // earlier ones); the save may run after another artifact is shown.
-    m_pending.insert(*m_loaded, page);
+    if (const auto it = m_pages.find(itemID); it != m_pages.end())
+        it->posted = page;
+    m_pending.insert(itemID, page);
     if (!m_saveTimer.isActive())
         m_saveTimer.start();
 }

@@ -3,10 +3,11 @@
 #include "agent/Canvas.h"
 #include "widgets/CanvasPane.h"
 
-#include <QList>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class QLabel;
+class QStackedLayout;
 
 namespace doduvadiv {
 class EventLog;
@@ -22,48 +24,68 @@ class EventLog;
 
 namespace doduvadiv::app {
 
+class CanvasEngine;
 class CanvasSurface;
 
-// A canvas artifact's live page in the artifact detail: one web view (from
-// the canvas module) loaded once per artifact, so a page written back after
-// the user ticked a box keeps its live state. What the page posts is handed
-// on for the artifact whose page it was; meeting links open the meeting, web
-// links the browser, nothing else leaves. Both hand-offs run later, never
-// inside the web view's own call; posts that come quickly one after another
-// (a tick a second) are stored once, the last one. Main thread.
+// A canvas artifact's live page in the artifact detail: a web view (from the
+// canvas module) per artifact, loaded once and kept for the last few shown, so
+// going back to a canvas shows its live page at once and a page written back
+// after the user ticked a box keeps its live state. What a page posts is
+// handed on for the artifact whose page it is; meeting links open the
+// meeting, web links the browser, nothing else leaves. Both hand-offs run
+// later, never inside the web view's own call; posts that come quickly one
+// after another (a tick a second) are stored once, the last one. Main thread.
 class CanvasView : public QWidget, public CanvasPane {
     Q_OBJECT
 public:
     // Posts arriving within this long of each other are stored once.
     static constexpr int saveDelayMs = 250;
-
+    // Pages kept loaded, the shown one included; each holds a web process.
+    static constexpr int keptPages = 6;
 
     explicit CanvasView(std::shared_ptr<EventLog> log, QWidget *parent = nullptr);
     ~CanvasView() override;
 
     QWidget *paneWidget() override { return this; }
-    void setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta,
-                   OpenMeeting onOpen, Save onSave) override;
+    void setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta, OpenMeeting onOpen,
+                   Save onSave) override;
     void forget() override;
 
     const std::optional<QString> &loaded() const { return m_loaded; }
     int loads() const { return m_loads; }
-    // The web view, or null when the canvas module could not be loaded.
+    // The shown page's web view, or null when the canvas module could not be loaded.
     QWidget *surface() const;
     QString problem() const { return m_problem; }
 
-    // The page's requests, as the web view hands them over.
+    // The page's requests, as the web view hands them over; posts as the shown page's.
     void followLink(const QUrl &url);
     void receive(const QString &page);
     // Stores what is waiting now.
     void flush();
 
+Q_SIGNALS:
+    // The web view finished loading the page of `itemID`.
+    void pageLoaded(const QString &itemID);
+
 private:
-    bool ensureSurface();
+    // An artifact's page in its own web view, and what it was loaded with.
+    struct Page {
+        CanvasSurface *surface = nullptr;
+        QString stored; // the stored page it loaded
+        QList<Canvas::MetaPart> meta;
+        QString posted; // what it posted last
+    };
+
+    bool ensureEngine();
+    Page &pageFor(const QString &itemID);
+    void receiveFor(const QString &itemID, const QString &page);
+    void finished(const QString &itemID);
     void repaintSurface();
 
     std::shared_ptr<EventLog> m_log;
-    CanvasSurface *m_surface = nullptr;
+    CanvasEngine *m_engine = nullptr;
+    QHash<QString, Page> m_pages;
+    QStringList m_recent; // artifact ids of m_pages, the last shown first
     QLabel *m_failure = nullptr;
     QString m_problem;
     std::optional<QString> m_loaded;
@@ -73,6 +95,7 @@ private:
     // The last page posted for each artifact, still to be stored.
     QHash<QString, QString> m_pending;
     QTimer m_saveTimer;
+    QStackedLayout *m_stack;
 };
 
 } // namespace doduvadiv::app

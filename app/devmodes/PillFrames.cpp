@@ -1,6 +1,7 @@
 #include "devmodes/PillFrames.h"
 
 #include "base/AppPaths.h"
+#include "base/ThreadPools.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -90,8 +91,9 @@ void render(const QString &dir, double seconds, double fps) {
             pending.front().waitForFinished();
             pending.pop_front();
         }
-        pending.push_back(QtConcurrent::run(
-            write, std::move(frame), folder.filePath(QString::asprintf("%05lld.png", static_cast<long long>(i)))));
+        pending.push_back(
+            QtConcurrent::run(&ThreadPools::background(), write, std::move(frame),
+                              folder.filePath(QString::asprintf("%05lld.png", static_cast<long long>(i)))));
     }
     for (QFuture<void> &f : pending)
         f.waitForFinished();

@@ -802,7 +802,7 @@ void AppModel::takeStoredMeetings() {
     if (m_started || m_retired)
         return;
     std::vector<MeetingRecord> stored = std::exchange(m_storedMeetings, std::nullopt).value_or(std::vector<MeetingRecord>{});
-    // 5–14 change the list without telling its listeners until it is whole:
+    // 5–8 change the list without telling its listeners until it is whole:
     // the word index takes the list to the pool when told, and a change while
     // it holds it copies every meeting.
     const quint64 listedAt = m_meetings->revision();
@@ -819,8 +819,6 @@ void AppModel::takeStoredMeetings() {
         // 8. Briefs without a date take their meeting's start (not written back).
         m_index->setBriefs(
             CatchUp::datedBriefs(m_index->briefStore().load(), m_data->workItems(), m_meetings->meetings()));
-        // 14.
-        m_memory->relearn(m_meetings->meetings());
     }
     if (m_meetings->revision() != listedAt) {
         // Screens built before the list was in show it whole.
@@ -828,6 +826,18 @@ void AppModel::takeStoredMeetings() {
         Q_EMIT m_meetings->meetingsChanged();
     }
     qCInfo(startLog) << "stored meetings shown:" << m_meetings->meetings().size();
+    // The window draws the list before the work that can follow it.
+    mainWindow().afterNextPaint([self = QPointer<AppModel>(this)] {
+        if (self)
+            self->finishStartUp();
+    });
+}
+
+void AppModel::finishStartUp() {
+    if (m_started || m_retired)
+        return;
+    // 14.
+    m_memory->relearn(m_meetings->meetings());
     // 18–20. Catch-up over the newest meetings.
     for (const MeetingRecord &m : CatchUp::recaps(m_meetings->meetings()))
         m_recap->summarize(m.id);
@@ -935,6 +945,7 @@ void AppModel::retire() {
     m_followUps->retire();
     m_prep->retire();
     m_sync->retire();
+    m_dailyReview->retire();
     m_inbox->stopTeamUpdates();
     // Writes already asked for land before another model reads the folder.
     m_data->taskStore().waitForWrites();

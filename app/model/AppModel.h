@@ -263,6 +263,8 @@ private:
     // key is there (or its wait ran out).
     void takeStoredMeetingsWhenReady();
     void takeStoredMeetings();
+    // The rest of those steps, once the window has drawn the list.
+    void finishStartUp();
     void writeDemoPresets();
     DemoSeed demoSeed();
     DemoPlayback demoPlayback() const;

@@ -3,6 +3,7 @@
 #include "model/navigation/MainNavigation.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace doduvadiv {
@@ -42,6 +43,9 @@ public:
     virtual void showCalendarSettings() {}
     // The space the window filters every page by; none for all spaces.
     virtual std::optional<QString> selectedSpace() const { return std::nullopt; }
+    // Calls `then` once the window has drawn what it shows now (the turn after
+    // its next paint); at once when no window is on screen.
+    virtual void afterNextPaint(std::function<void()> then) { then(); }
 };
 
 class SetupWindowPresenter {

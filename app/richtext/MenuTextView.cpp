@@ -6,12 +6,14 @@
 #include "model/AppSettings.h"
 #include "widgets/LinkOpener.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace doduvadiv::app {
 
@@ -25,6 +27,12 @@ bool isReplaced(const QAction *action) {
 
 MenuTextView::MenuTextView(QWidget *parent) : QTextEdit(parent) {
     viewport()->setMouseTracking(true);
+}
+
+std::optional<qreal> MenuTextView::ownLayoutHeight(qreal width) const {
+    if (document()->pageSize().width() != width || document()->documentMargin() != 0)
+        return std::nullopt;
+    return document()->documentLayout()->documentSize().height();
 }
 
 QString MenuTextView::selection() const { return Text::trimmed(textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n')); }

@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QMimeData;
@@ -47,6 +48,11 @@ Q_SIGNALS:
     void translateRequested(const QString &language, int start, int end);
 
 protected:
+    // The document's height from the layout the view keeps, when it is laid out
+    // at `width` without a margin: it was built on as the text changed, where a
+    // copy would be laid out whole.
+    std::optional<qreal> ownLayoutHeight(qreal width) const;
+
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

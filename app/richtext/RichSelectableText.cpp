@@ -74,10 +74,8 @@ int RichSelectableText::heightFor(qreal width) const {
     const int key = qRound(width);
     if (const auto it = m_heights.constFind(key); it != m_heights.cend())
         return *it;
-    // At the width the view lays its own document out, that layout answers: it
-    // was built on as the text grew, where a copy would be laid out whole.
-    if (qRound(document()->pageSize().width()) == key && document()->documentMargin() == 0) {
-        const int height = qMax(leastHeight, int(std::ceil(document()->documentLayout()->documentSize().height())));
+    if (const auto own = ownLayoutHeight(key)) {
+        const int height = qMax(leastHeight, int(std::ceil(*own)));
         m_heights.insert(key, height);
         return height;
     }

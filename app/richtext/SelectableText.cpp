@@ -59,7 +59,9 @@ std::optional<int> SelectableText::heightFor(std::optional<qreal> width) const {
             return *cached;
     // An empty text uses no height; the font's line keeps it from collapsing.
     qreal used = 0;
-    if (!document()->isEmpty()) {
+    if (const auto own = document()->defaultFont() == font() ? ownLayoutHeight(w) : std::nullopt) {
+        used = document()->isEmpty() ? 0 : *own;
+    } else if (!document()->isEmpty()) {
         std::unique_ptr<QTextDocument> copy(document()->clone());
         copy->setDefaultFont(font());
         copy->setTextWidth(w);

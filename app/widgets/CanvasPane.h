@@ -23,7 +23,9 @@ public:
     // Shows the artifact's page unless it is the one loaded already.
     virtual void setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta,
                            OpenMeeting onOpen, Save onSave) = 0;
-    // Forgets the loaded page: the next setCanvas loads even the same artifact.
+    // Forgets which page is shown: the next setCanvas shows the artifact's
+    // stored page, even the same artifact's (a page kept loaded only while it
+    // still is what the artifact holds).
     virtual void forget() = 0;
 };
 

@@ -28,17 +28,23 @@ void Chip::set(const QString &text, const QColor &color) {
     if (text == m_text)
         return;
     m_text = text;
+    m_advance = -1;
     setAccessibleName(m_text);
     updateGeometry();
     update();
 }
 
+int Chip::textWidth() const {
+    // Fractional advances add up: rounded down, the text was cut by its last letters.
+    if (m_advance < 0)
+        m_advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text)));
+    return m_advance;
+}
+
 QSize Chip::sizeHint() const {
     const QFontMetrics metrics(font());
     const int icon = m_image ? iconSize + 4 : 0;
-    // Fractional advances add up: rounded down, the text was cut by its last letters.
-    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1;
-    return QSize(8 + icon + text + 8, metrics.height() + 6);
+    return QSize(8 + icon + textWidth() + 1 + 8, metrics.height() + 6);
 }
 
 QSize Chip::minimumSizeHint() const { return QSize(std::min(sizeHint().width(), 40), sizeHint().height()); }
@@ -59,7 +65,15 @@ void Chip::paintEvent(QPaintEvent *) {
     }
     p.setPen(m_color);
     const QRect text(x, 0, width() - x - 8, height());
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, text.width()));
+    // Shaping the text again only to find it fits costs more than drawing it.
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+               textWidth() <= text.width() ? m_text : fontMetrics().elidedText(m_text, Qt::ElideRight, text.width()));
+}
+
+void Chip::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        m_advance = -1;
+    QWidget::changeEvent(event);
 }
 
 } // namespace doduvadiv::app

@@ -21,11 +21,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The text's advance, rounded up; measured once per text and font.
+    int textWidth() const;
+
     QString m_text;
     QColor m_color;
     std::optional<QString> m_image;
+    mutable int m_advance = -1;
 };
 
 } // namespace doduvadiv::app

@@ -112,6 +112,12 @@ void LazyRows::refresh() {
     scheduleLayout();
 }
 
+void LazyRows::forgetHeights(const QSet<QString> &ids) {
+    for (const QString &id : ids)
+        m_heights.remove(id);
+    scheduleLayout();
+}
+
 int LazyRows::columnsFor(int width, const Grid &grid, int horizontalMargins) {
     if (grid.minCell <= 0)
         return 1;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QScrollArea>
 #include <functional>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     // Shows every live row again and forgets measured heights (a change the
     // model did not signal, such as a neighbour's state the rows show).
     void refresh();
+    // Measures these rows again (by id) at the next layout; live ones as they stand.
+    void forgetHeights(const QSet<QString> &ids);
 
     // Columns of a grid `width` wide: max(1, ⌊(width − margins + spacing) / (minCell + spacing)⌋).
     static int columnsFor(int width, const Grid &grid, int horizontalMargins);

@@ -32,19 +32,24 @@ int RevealBox::heightForWidth(int width) const {
 }
 
 QSize RevealBox::sizeHint() const {
+    // The height at the width the box was given: the content's own preferred width can be far wider (a long
+    // line unwrapped), and the hint is also the most a fixed-height box gets from its layout.
     const QSize content = m_content->sizeHint();
-    return {content.width(), heightForWidth(content.width())};
+    return {content.width(), heightForWidth(testAttribute(Qt::WA_Resized) ? width() : content.width())};
 }
 
 QSize RevealBox::minimumSizeHint() const { return {m_content->minimumSizeHint().width(), 0}; }
 
 bool RevealBox::isAnimating() const { return m_spring->state() == QAbstractAnimation::Running; }
 
-void RevealBox::setOpen(bool open) {
-    if (open == m_open)
+void RevealBox::setOpen(bool open, bool animated) {
+    if (open == m_open && (animated || !isAnimating()))
         return;
     m_open = open;
-    start(true);
+    if (animated)
+        start(true);
+    else
+        jump();
 }
 
 void RevealBox::contentChanged() {
@@ -55,11 +60,7 @@ void RevealBox::contentChanged() {
 void RevealBox::start(bool fade) {
     // Off screen there is nothing to watch: take the new height at once.
     if (!parentWidget() || !parentWidget()->isVisible()) {
-        m_spring->stop();
-        m_progress = 1;
-        setVisible(m_open);
-        place();
-        updateGeometry();
+        jump();
         return;
     }
     m_from = isVisible() ? height() : 0;
@@ -73,6 +74,18 @@ void RevealBox::start(bool fade) {
     m_progress = 0;
     m_spring->start();
     show();
+    updateGeometry();
+}
+
+void RevealBox::jump() {
+    m_spring->stop();
+    if (m_fade) {
+        m_content->setGraphicsEffect(nullptr);
+        m_fade = nullptr;
+    }
+    m_progress = 1;
+    setVisible(m_open);
+    place();
     updateGeometry();
 }
 

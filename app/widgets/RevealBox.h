@@ -20,10 +20,13 @@ public:
 
     QWidget *content() const { return m_content; }
     bool isOpen() const { return m_open; }
-    void setOpen(bool open);
+    // Unanimated: the box takes its new state at once (a reused row shown anew).
+    void setOpen(bool open, bool animated = true);
     // The content's height may have changed: move to it on the spring.
     void contentChanged();
     bool isAnimating() const;
+    // The content's own height at `width`: the box's height once open and at rest.
+    int contentHeight(int width) const;
     // Jumps to the end of a running change.
     void finish();
 
@@ -38,8 +41,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    int contentHeight(int width) const;
     void start(bool fade);
+    void jump();
     void step(double progress);
     void place();
 

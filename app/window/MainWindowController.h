@@ -3,6 +3,7 @@
 #include "model/Presenters.h"
 
 #include <QPointer>
+#include <chrono>
 #include <memory>
 
 #include "model/AppModel.h"
@@ -41,6 +42,10 @@ public:
     // "settingsTab" = "meetings", Settings, scrolled to the calendars.
     void showCalendarSettings() override;
     std::optional<QString> selectedSpace() const override;
+    // After the next paint of the window while it is shown; at the latest
+    // after `paintBound`, so a window that does not draw holds nothing up.
+    void afterNextPaint(std::function<void()> then) override;
+    static constexpr std::chrono::milliseconds paintBound{500};
 
 private:
     void host(AppModel *model);

@@ -1,5 +1,6 @@
 #include "agent/AgentToolbox.h"
 
+#include "base/ThreadPools.h"
 #include "llm/ToolLoopRunner.h"
 #include "mcp/MCPPool.h"
 #include "net/APIError.h"
@@ -24,7 +25,7 @@ QString searchText(const QString &arguments) {
 
 AgentTool::Run localSearch(AgentToolbox::Search search) {
     return [search = std::move(search)](QString arguments, CancelToken) -> QCoro::Task<QString> {
-        QFuture<QString> scanning = QtConcurrent::run(search, searchText(arguments));
+        QFuture<QString> scanning = QtConcurrent::run(&ThreadPools::background(), search, searchText(arguments));
         const QString text = co_await scanning;
         co_return text;
     };

@@ -1,6 +1,7 @@
 #include "audio/LiveTranscriber.h"
 
 #include "base/Text.h"
+#include "base/ThreadPools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QSet>
@@ -121,7 +122,7 @@ namespace {
 // Loading a model takes a moment: off the caller's thread. (Plain functions
 // keep temporaries out of the coroutines' frames.)
 QFuture<Prepared> loadRecognizer(std::shared_ptr<SpeechEngine> engine, QString locale) {
-    return QtConcurrent::run([engine, locale]() {
+    return QtConcurrent::run(&ThreadPools::background(), [engine, locale]() {
         Prepared p;
         try {
             p.recognizer = std::shared_ptr<SpeechRecognizer>(engine->makeRecognizer(locale));
@@ -256,7 +257,7 @@ void LiveTranscriber::setVocabulary(QStringList words) {
 
 namespace {
 QFuture<void> joinWorker(std::shared_ptr<LiveTranscriber::Shared> shared) {
-    return QtConcurrent::run([shared] {
+    return QtConcurrent::run(&ThreadPools::background(), [shared] {
         if (shared->worker.joinable())
             shared->worker.join();
     });
@@ -320,8 +321,8 @@ QCoro::Task<void> LiveTranscriber::stop() {
 
 QCoro::Task<void> LiveTranscriber::transcribe(QString file, QStringList vocabulary, UpdateHandler onUpdate) {
     const QString locale = checkedLocale();
-    QFuture<std::exception_ptr> running =
-        QtConcurrent::run(transcribeFile, m_engine, locale, file, vocabularyStrings(vocabulary), onUpdate);
+    QFuture<std::exception_ptr> running = QtConcurrent::run(&ThreadPools::background(), transcribeFile, m_engine,
+                                                            locale, file, vocabularyStrings(vocabulary), onUpdate);
     co_await running;
     const std::exception_ptr error = running.result();
     if (error)

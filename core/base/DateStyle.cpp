@@ -78,7 +78,44 @@ QString abbreviatedWithTime(const QDateTime &date) {
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
+#include <memory>
+
 namespace doduvadiv::DateStyle {
+
+namespace {
+// Building a formatter loads the locale's data: rows bound by the hundred ask
+// in one locale, so each thread keeps the last one it built.
+const icu::RelativeDateTimeFormatter *relativeFormatter(const QString &localeName) {
+    struct Cached {
+        QString name;
+        std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
+    };
+    thread_local Cached cached;
+    if (cached.formatter && cached.name == localeName)
+        return cached.formatter.get();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(QString(localeName).replace(QLatin1Char('-'), QLatin1Char('_')).toUtf8().constData());
+    auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(locale, nullptr, UDAT_STYLE_LONG,
+                                                                      UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status))
+        return nullptr;
+    cached = {localeName, std::move(formatter)};
+    return cached.formatter.get();
+}
+
+// The system's zone, made again only when its name changes: making one copies
+// the zone's rules, and rows ask for it by the hundred.
+QTimeZone systemZone() {
+    thread_local QByteArray id;
+    thread_local QTimeZone zone;
+    const QByteArray current = QTimeZone::systemTimeZoneId();
+    if (current != id || !zone.isValid()) {
+        zone = QTimeZone::systemTimeZone();
+        id = current;
+    }
+    return zone;
+}
+} // namespace
 
 RelativeUnit relativeUnit(const QDateTime &date, const QDateTime &now, const QTimeZone &zone) {
     using Unit = RelativeUnit::Unit;
@@ -121,21 +158,20 @@ RelativeUnit relativeUnit(const QDateTime &date, const QDateTime &now, const QTi
 QString relativeNamed(const QDateTime &date, const QDateTime &now, const QTimeZone &zone) {
     using Unit = RelativeUnit::Unit;
     const RelativeUnit r = relativeUnit(date, now, zone);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(QLocale().bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toUtf8().constData());
-    icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status))
+    const icu::RelativeDateTimeFormatter *formatter = relativeFormatter(QLocale().bcp47Name());
+    if (!formatter)
         return QLocale().toString(date.toTimeZone(zone).date(), QLocale::ShortFormat);
+    UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString out;
     const UDateDirection direction = r.value < 0 ? UDAT_DIRECTION_LAST : UDAT_DIRECTION_NEXT;
     if (r.unit == Unit::Now) {
-        formatter.format(UDAT_DIRECTION_PLAIN, UDAT_ABSOLUTE_NOW, out, status);
+        formatter->format(UDAT_DIRECTION_PLAIN, UDAT_ABSOLUTE_NOW, out, status);
     } else if (std::abs(r.value) == 1 && r.unit >= Unit::Day) {
         const UDateAbsoluteUnit unit = r.unit == Unit::Day    ? UDAT_ABSOLUTE_DAY
                                        : r.unit == Unit::Week ? UDAT_ABSOLUTE_WEEK
                                        : r.unit == Unit::Month ? UDAT_ABSOLUTE_MONTH
                                                                : UDAT_ABSOLUTE_YEAR;
-        formatter.format(direction, unit, out, status);
+        formatter->format(direction, unit, out, status);
     } else {
         const UDateRelativeUnit unit = r.unit == Unit::Second   ? UDAT_RELATIVE_SECONDS
                                        : r.unit == Unit::Minute ? UDAT_RELATIVE_MINUTES
@@ -144,11 +180,13 @@ QString relativeNamed(const QDateTime &date, const QDateTime &now, const QTimeZo
                                        : r.unit == Unit::Week   ? UDAT_RELATIVE_WEEKS
                                        : r.unit == Unit::Month  ? UDAT_RELATIVE_MONTHS
                                                                 : UDAT_RELATIVE_YEARS;
-        formatter.format(double(std::abs(r.value)), direction, unit, out, status);
+        formatter->format(double(std::abs(r.value)), direction, unit, out, status);
     }
     if (U_FAILURE(status))
         return QLocale().toString(date.toTimeZone(zone).date(), QLocale::ShortFormat);
     return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
 }
+
+QString relativeNamed(const QDateTime &date, const QDateTime &now) { return relativeNamed(date, now, systemZone()); }
 
 } // namespace doduvadiv::DateStyle

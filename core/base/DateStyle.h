@@ -42,8 +42,8 @@ RelativeUnit relativeUnit(const QDateTime &date, const QDateTime &now, const QTi
 
 // `date` relative to `now` in the default locale's words, long style, named
 // where the language has a word for ±1 day, week, month or year ("yesterday",
-// "last week", "3 days ago", "in 2 hours").
-QString relativeNamed(const QDateTime &date, const QDateTime &now,
-                      const QTimeZone &zone = QTimeZone::systemTimeZone());
+// "last week", "3 days ago", "in 2 hours"); the system's zone without one.
+QString relativeNamed(const QDateTime &date, const QDateTime &now, const QTimeZone &zone);
+QString relativeNamed(const QDateTime &date, const QDateTime &now);
 
 } // namespace doduvadiv::DateStyle

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QThread>
 #include <QThreadPool>
 #include <QWaitCondition>
 
@@ -32,6 +33,12 @@ QThreadPool &create(int maxThreadCount) {
         qAddPostRoutine(&waitForAll);
     pools().push_back(pool);
     return *pool;
+}
+
+QThreadPool &background() {
+    // As many threads as Qt's global pool would give the same work.
+    static QThreadPool &pool = create(std::max(2, QThread::idealThreadCount()));
+    return pool;
 }
 
 namespace {

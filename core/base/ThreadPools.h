@@ -11,6 +11,11 @@ namespace doduvadiv::ThreadPools {
 // before the process ends its work is waited for like the global pool's.
 QThreadPool &create(int maxThreadCount);
 
+// The pool for the application's own background work: reading, indexing,
+// transcribing, saving. Qt's raster painter splits large fills over Qt's
+// global pool and waits for them, so nothing long may queue there.
+QThreadPool &background();
+
 // Calls `work(i)` for every i below `count` and returns once every call has
 // returned. The calling thread works through the indices itself, helped by
 // whichever of `pool`'s threads are free; it never waits for a thread to

@@ -299,7 +299,7 @@ QCoro::Task<DailyReviewer::Result> DailyReviewer::review(std::vector<MeetingReco
                                                          std::vector<ChatLine> chat,
                                                          std::vector<AnswerFeedback> feedback, LearnedMemory memory,
                                                          UserProfile profile, QStringList glossary,
-                                                         QDateTime now) const {
+                                                         QDateTime now, CancelToken cancel) const {
     const QString dayDigest = digest(meetings, chat, feedback, digestBudget);
 
     QStringList about;
@@ -324,7 +324,7 @@ QCoro::Task<DailyReviewer::Result> DailyReviewer::review(std::vector<MeetingReco
     const QString text = prompt(dayDigest, shown, onFile, profile, glossary.mid(0, 120));
 
     const LLMRunnerPtr llm = m_llm;
-    auto asking = llm->run(text, LLMMode::Fast);
+    auto asking = llm->run(text, LLMMode::Fast, std::move(cancel));
     const QString reply = co_await std::move(asking);
     const DailyReviewOutput out =
         JSONExtract::decode<DailyReviewOutput>(reply, QStringLiteral("DailyReviewOutput"), DailyReviewOutput::fromJson);

@@ -72,7 +72,7 @@ public:
     // extraction error ("No DailyReviewOutput JSON in: …").
     QCoro::Task<Result> review(std::vector<MeetingRecord> meetings, std::vector<ChatLine> chat,
                                std::vector<AnswerFeedback> feedback, LearnedMemory memory, UserProfile profile,
-                               QStringList glossary, QDateTime now) const;
+                               QStringList glossary, QDateTime now, CancelToken cancel = CancelToken()) const;
 
     static void apply(const DailyReview &review, const std::vector<LearnedMemory::Fact> &outdated,
                       LearnedMemory &memory, UserProfile &profile);

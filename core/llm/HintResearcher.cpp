@@ -47,11 +47,12 @@ HintResearch HintResearcher::read(const QString &reply)
     return research;
 }
 
-QCoro::Task<HintResearch> HintResearcher::research(Hint hint, QString context, QString meetingTitle) const
+QCoro::Task<HintResearch> HintResearcher::research(Hint hint, QString context, QString meetingTitle,
+                                                   CancelToken cancel) const
 {
     LLMRunnerPtr runner = llm;
     const QString text = prompt(hint, context, meetingTitle);
-    auto task = runner->run(text, generalOnly ? LLMMode::Fast : LLMMode::Workspace);
+    auto task = runner->run(text, generalOnly ? LLMMode::Fast : LLMMode::Workspace, std::move(cancel));
     const QString reply = co_await std::move(task);
     co_return read(reply);
 }

@@ -20,7 +20,8 @@ public:
 
     // Fails with the runner's error, or APIError::empty when the reply
     // gives no summary.
-    QCoro::Task<HintResearch> research(Hint hint, QString context, QString meetingTitle) const;
+    QCoro::Task<HintResearch> research(Hint hint, QString context, QString meetingTitle,
+                                       CancelToken cancel = CancelToken()) const;
 
     QString prompt(const Hint &hint, const QString &context, const QString &meetingTitle) const;
     static HintResearch read(const QString &reply); // throws APIError::empty

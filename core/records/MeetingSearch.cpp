@@ -180,7 +180,7 @@ std::vector<MeetingRecord> MeetingSearch::relevant(const QString &question, std:
     std::vector<qsizetype> score(meetings.size(), 0);
     // Meetings are scored independently, each into its own slot (also when
     // asked from a thread of the full pool).
-    ThreadPools::forEach(*QThreadPool::globalInstance(), meetings.size(), [&](size_t i) {
+    ThreadPools::forEach(ThreadPools::background(), meetings.size(), [&](size_t i) {
         const MeetingRecord &m = meetings[i];
         WordMatcher inDescription(words);
         inDescription.scan(description(m));

@@ -14,56 +14,49 @@ std::vector<TermEntry> TermIndex::build(const std::vector<MeetingRecord> &meetin
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt < b->startedAt; });
 
-    QHash<QString, TermEntry> byKey;
-    // The meetings of each entry as a set beside its list: a term heard in
-    // most meetings would otherwise search its whole list once per meeting.
-    QHash<QString, QSet<QString>> meetingsOf;
+    // Each key's hints are followed by pointer and the entry is made once at
+    // the end: copying the latest hint (with its research) at every sighting
+    // cost most of a start's home page.
+    struct Seen {
+        const Hint *first = nullptr;
+        const Hint *latest = nullptr;
+        const Hint *explained = nullptr; // the latest with an explanation
+        const Hint *researched = nullptr;
+        const Hint *sourced = nullptr;
+        const Hint *heard = nullptr;
+        const MeetingRecord *latestMeeting = nullptr;
+        decltype(Hint::unfamiliarity) unfamiliarity = 0;
+        QStringList meetingIDs;
+        // The meetings as a set beside the list: a term heard in most
+        // meetings would otherwise search its whole list once per meeting.
+        QSet<QString> meetings;
+    };
+    QHash<QString, Seen> byKey;
     for (const MeetingRecord *m : ordered) {
         for (const Hint &hint : m->hints) {
             const QString key = UserProfile::termKey(hint.term);
             if (key.isEmpty())
                 continue;
-            auto it = byKey.find(key);
-            if (it == byKey.end()) {
-                TermEntry e;
-                e.key = key;
-                e.term = hint.term;
-                e.explanation = hint.explanation;
-                e.research = hint.research;
+            Seen &e = byKey[key];
+            if (!e.first) {
+                e.first = &hint;
                 e.unfamiliarity = hint.unfamiliarity;
-                e.rating = Hint::ratingFor(hint.unfamiliarity);
-                e.source = hint.source;
-                e.heardAs = hint.heardAs;
-                e.meetingIDs = {m->id};
-                e.lastSeen = m->startedAt;
-                e.timesSeen = 1;
-                e.latestHint = hint;
-                e.latestMeetingID = m->id;
-                byKey.insert(key, std::move(e));
-                meetingsOf[key].insert(m->id);
-                continue;
             }
-            TermEntry &e = *it;
+            e.latest = &hint;
+            e.latestMeeting = m;
             if (!hint.explanation.isEmpty())
-                e.explanation = hint.explanation;
+                e.explained = &hint;
             if (hint.research)
-                e.research = hint.research;
-            e.unfamiliarity = std::max(e.unfamiliarity, hint.unfamiliarity);
+                e.researched = &hint;
             if (hint.source)
-                e.source = hint.source;
+                e.sourced = &hint;
             if (hint.heardAs)
-                e.heardAs = hint.heardAs;
-            e.term = hint.term;
-            QSet<QString> &seen = meetingsOf[key];
-            if (!seen.contains(m->id)) {
-                seen.insert(m->id);
+                e.heard = &hint;
+            e.unfamiliarity = std::max(e.unfamiliarity, hint.unfamiliarity);
+            if (!e.meetings.contains(m->id)) {
+                e.meetings.insert(m->id);
                 e.meetingIDs.append(m->id);
-                e.timesSeen += 1;
             }
-            e.lastSeen = m->startedAt;
-            e.latestHint = hint;
-            e.latestMeetingID = m->id;
-            e.rating = Hint::ratingFor(e.unfamiliarity);
         }
     }
 
@@ -75,9 +68,24 @@ std::vector<TermEntry> TermIndex::build(const std::vector<MeetingRecord> &meetin
     std::vector<TermEntry> out;
     out.reserve(byKey.size());
     for (auto it = byKey.begin(); it != byKey.end(); ++it) {
+        const Seen &seen = *it;
+        TermEntry e;
+        e.key = it.key();
+        e.term = seen.latest->term;
+        e.explanation = (seen.explained ? seen.explained : seen.first)->explanation;
+        e.research = (seen.researched ? seen.researched : seen.first)->research;
+        e.unfamiliarity = seen.unfamiliarity;
+        e.rating = Hint::ratingFor(seen.unfamiliarity);
+        e.source = (seen.sourced ? seen.sourced : seen.first)->source;
+        e.heardAs = (seen.heard ? seen.heard : seen.first)->heardAs;
+        e.meetingIDs = seen.meetingIDs;
+        e.lastSeen = seen.latestMeeting->startedAt;
+        e.timesSeen = int(seen.meetingIDs.size());
+        e.latestHint = *seen.latest;
+        e.latestMeetingID = seen.latestMeeting->id;
         // Every written form of an entry has the entry's key.
-        it->known = profile.knownTerms.contains(UserProfile::normalize(it->term)) || knownKeys.contains(it->key);
-        out.push_back(std::move(*it));
+        e.known = profile.knownTerms.contains(UserProfile::normalize(e.term)) || knownKeys.contains(e.key);
+        out.push_back(std::move(e));
     }
     std::stable_sort(out.begin(), out.end(), [](const TermEntry &a, const TermEntry &b) {
         if (a.lastSeen != b.lastSeen)

@@ -485,9 +485,17 @@ QCoro::Task<SSOSetup> removeSSO(QString workspace, QString token) {
 }
 
 QCoro::Task<std::vector<Term>> glossary(QString workspace, QString token) {
-    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/glossary")), token);
+    auto sending = glossaryReply(std::move(workspace), std::move(token));
     const QByteArray reply = co_await std::move(sending);
-    co_return AccountClient::listIn<Term>(reply, QStringLiteral("terms"), QStringLiteral("Glossary"));
+    co_return glossaryTerms(reply);
+}
+
+QCoro::Task<QByteArray> glossaryReply(QString workspace, QString token) {
+    return AccountClient::call(workspacePath(workspace, QStringLiteral("/glossary")), std::move(token));
+}
+
+std::vector<Term> glossaryTerms(const QByteArray &reply) {
+    return AccountClient::listIn<Term>(reply, QStringLiteral("terms"), QStringLiteral("Glossary"));
 }
 
 QCoro::Task<Term> saveTerm(QString term, QString meaning, QString workspace, QString token) {

@@ -242,6 +242,10 @@ QCoro::Task<SSOSetup> removeSSO(QString workspace, QString token);
 // ---- glossary and guides: each takes the workspace, then the session token ----
 
 QCoro::Task<std::vector<Term>> glossary(QString workspace, QString token);
+// The same in two steps: the reply as it came, then its terms. A caller that
+// holds terms from an equal reply need not decode it again.
+QCoro::Task<QByteArray> glossaryReply(QString workspace, QString token);
+std::vector<Term> glossaryTerms(const QByteArray &reply);
 // Adds the term or changes its meaning, as the server decides; gives the stored entry.
 QCoro::Task<Term> saveTerm(QString term, QString meaning, QString workspace, QString token);
 QCoro::Task<void> deleteTerm(QString id, QString workspace, QString token);

@@ -2,6 +2,7 @@
 
 #include "BackendModule.h"
 #include "Backends.h"
+#include "base/ThreadPools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -16,7 +17,7 @@ OnDemandAudioProcessList::~OnDemandAudioProcessList() = default;
 void OnDemandAudioProcessList::load() {
     if (m_list || m_unavailable || m_loading.isValid())
         return;
-    m_loading = QtConcurrent::run([] { BackendModule::load(moduleName()); });
+    m_loading = QtConcurrent::run(&ThreadPools::background(), [] { BackendModule::load(moduleName()); });
     m_loading.then(this, [this] { adopt(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "BackendModule.h"
 #include "Backends.h"
+#include "base/ThreadPools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -35,7 +36,7 @@ QCoro::Task<bool> OnDemandCalendarStore::requestAccess() {
     if (!m_store && !m_unavailable) {
         // Mapping the service's libraries takes a while: not on the main thread.
         QPointer<OnDemandCalendarStore> self(this);
-        auto loading = QtConcurrent::run([] { BackendModule::load(moduleName()); });
+        auto loading = QtConcurrent::run(&ThreadPools::background(), [] { BackendModule::load(moduleName()); });
         co_await std::move(loading);
         if (!self)
             co_return false;

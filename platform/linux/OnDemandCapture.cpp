@@ -5,6 +5,7 @@
 #include "OnDemandAudioProcessList.h"
 
 #include "audio/CaptureFailure.h"
+#include "base/ThreadPools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -39,7 +40,7 @@ std::unique_ptr<AudioSource> OnDemandCapture::make(bool microphone, AudioFormat 
 
 QCoro::Task<bool> OnDemandCapture::requestAccess() {
     const QString name = OnDemandAudioProcessList::moduleName();
-    auto loading = QtConcurrent::run([name] { BackendModule::load(name); });
+    auto loading = QtConcurrent::run(&ThreadPools::background(), [name] { BackendModule::load(name); });
     co_await std::move(loading);
     auto *backend = BackendModule::backend<SoundBackend>(name);
     if (!backend)

@@ -31,6 +31,7 @@ struct Script {
     std::condition_variable cv;
     bool holdFirst = false;
     bool released = false;
+    std::atomic<bool> holding{false};
     std::atomic<int> processed{0};
     std::vector<QStringList> contexts;
     std::vector<std::thread::id> contextThreads;
@@ -49,6 +50,7 @@ class FakeRecognizer : public SpeechRecognizer {
     void process(const AudioBuffer &buffer, const ResultHandler &handler) override {
         if (m_s->holdFirst && m_s->processed == 0) {
             std::unique_lock lock(m_s->mutex);
+            m_s->holding = true;
             m_s->cv.wait(lock, [this] { return m_s->released; });
         }
         ++m_s->processed;
@@ -239,8 +241,8 @@ class TestLiveTranscriber : public QObject {
         Collected c;
         doduvadiv::waitFor(t.start({}, c.handler()));
         t.append(bufferSaying("first"));
-        QTRY_VERIFY(engine->script->processed == 0); // worker is holding the first buffer
-        QTest::qWait(20);
+        // The worker has taken the first buffer off the queue and holds it: the queue is empty.
+        QTRY_VERIFY(engine->script->holding);
         for (int i = 0; i < 500; ++i)
             t.append(bufferSaying(QStringLiteral("f:%1").arg(i)));
         {

@@ -54,6 +54,34 @@ private Q_SLOTS:
                  qPrintable(DateStyle::shortTime(QDateTime(QDate(2026, 3, 4), QTime(14, 30, 45), Qt::UTC))));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
+
+    // Relative dates follow the default locale from one call to the next, back
+    // and forth, and the zone each call is given.
+    void relativeDatesFollowLocaleAndZone_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale french(QLocale::French, QLocale::France);
+        // Noon to noon across the night New York moves its clocks: a day there, 23 hours in UTC.
+        QTest::newRow("english") << english << QByteArray("America/New_York") << "yesterday";
+        QTest::newRow("german") << german << QByteArray("America/New_York") << "gestern";
+        QTest::newRow("french") << french << QByteArray("America/New_York") << "hier";
+        QTest::newRow("german, UTC") << german << QByteArray("UTC") << "vor 23 Stunden";
+        QTest::newRow("english, UTC") << english << QByteArray("UTC") << "23 hours ago";
+        QTest::newRow("english again") << english << QByteArray("America/New_York") << "yesterday";
+    }
+    void relativeDatesFollowLocaleAndZone() {
+        QFETCH(QLocale, locale);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QLocale::setDefault(locale);
+        const QDateTime date(QDate(2026, 3, 7), QTime(17, 0), Qt::UTC);
+        const QDateTime now(QDate(2026, 3, 8), QTime(16, 0), Qt::UTC);
+        QCOMPARE(DateStyle::relativeNamed(date, now, QTimeZone(zone)), text);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
 };
 
 DODUVADIV_TEST_GUILESS_MAIN(TestDateStyle)

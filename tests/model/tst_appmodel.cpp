@@ -5,6 +5,7 @@
 
 #include "base/Async.h"
 #include "base/Settings.h"
+#include "base/ThreadPools.h"
 #include "memory/MirnRig.h"
 #include "records/SampleMeeting.h"
 #include "records/TestRecords.h"
@@ -25,20 +26,20 @@ using namespace std::chrono_literals;
 using Rig = test::AppModelRig;
 
 namespace {
-// Occupies every thread of the global pool until released, so work the
+// Occupies every thread of the background pool until released, so work the
 // start-up hands to the pool is still waiting when the test looks at it.
 class PoolHold {
 public:
     PoolHold() {
         for (int i = 0; i < m_held; ++i)
-            QThreadPool::globalInstance()->start([gate = m_gate] { gate->acquire(); });
+            ThreadPools::background().start([gate = m_gate] { gate->acquire(); });
     }
     ~PoolHold() { release(); }
     void release() { m_gate->release(std::exchange(m_held, 0)); }
 
 private:
     std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
-    int m_held = QThreadPool::globalInstance()->maxThreadCount();
+    int m_held = ThreadPools::background().maxThreadCount();
 };
 
 // Which file is at `path` and when it was last written: an atomic save

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -42,6 +43,20 @@ TextActions::Fix fixOf(const QString &heard, TextActions::Origin origin = TextAc
                             .origin = origin};
 }
 
+// A gate's timeout passed on through a plain signal: QCoro's signal awaiter
+// binds QTimer's private tag through a null reference (undefined behaviour).
+class Relay : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void fired();
+};
+
+QCoro::Task<void> opened(QTimer *gate) {
+    Relay relay;
+    QObject::connect(gate, &QTimer::timeout, &relay, &Relay::fired);
+    co_await qCoro(&relay, &Relay::fired);
+}
+
 // The model's text calls, answered when the test opens a gate.
 struct Access {
     QObject model;
@@ -56,7 +71,7 @@ struct Access {
         suggestGate.setSingleShot(true);
         TextActions::ModelAccess access;
         access.suggestCorrection = [this](QString, QString, QString) -> QCoro::Task<std::optional<Suggestion>> {
-            co_await qCoro(&suggestGate, &QTimer::timeout);
+            co_await opened(&suggestGate);
             co_return suggestion;
         };
         access.applyCorrection = [this](QString heard, QString correct, std::optional<QString> meeting, bool remember) {
@@ -66,7 +81,7 @@ struct Access {
             translated << language;
             QTimer *gate = languageGates.value(language);
             if (gate)
-                co_await qCoro(gate, &QTimer::timeout);
+                co_await opened(gate);
             ++finished;
             if (language == QStringLiteral("Klingon"))
                 throw Error(QStringLiteral("Couldn't translate: no such language"));
@@ -292,6 +307,35 @@ private Q_SLOTS:
         QCOMPARE(plain.palette().color(QPalette::Text), QColor(Qt::red));
         plain.update(long_, font, QColor(), TextSource{});
         QCOMPARE(plain.palette().color(QPalette::Text), QColor(Qt::white));
+    }
+
+    // A shown text answers for its own width from the layout it keeps; a list row
+    // rebinds it to text after text. That must match a text measured afresh.
+    void selectableTextMeasuresItsOwnLayout_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("one line") << QStringLiteral("short") << 1.0;
+        QTest::newRow("wrapping") << QStringLiteral("words that wrap at three hundred pixels ").repeated(6) << 1.0;
+        QTest::newRow("paragraphs") << QStringLiteral("first\n\nsecond line that is long enough to wrap around, surely") << 1.0;
+        QTest::newRow("empty") << QString() << 1.0;
+        QTest::newRow("larger font") << QStringLiteral("words that wrap at three hundred pixels ").repeated(4) << 1.6;
+    }
+    void selectableTextMeasuresItsOwnLayout() {
+        QFETCH(QString, text);
+        QFETCH(qreal, scale);
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        SelectableText shown(QApplication::font(), nullptr);
+        shown.resize(300, 40);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        shown.setText(QStringLiteral("an earlier row's text, long enough to wrap twice or more ").repeated(3));
+        QVERIFY(shown.heightFor(300.0));
+        shown.update(text, font, QColor(), TextSource{});
+        QCOMPARE(shown.document()->pageSize().width(), 300.0);
+        SelectableText fresh(font, nullptr);
+        fresh.setText(text);
+        QCOMPARE(shown.heightFor(300.0), fresh.heightFor(300.0));
     }
 };
 

@@ -49,6 +49,10 @@ inline void xdotool(const QStringList &arguments) {
 
 // The pointer moved to the middle of `widget` and clicked there.
 inline void clickOn(QWidget *widget) {
+    // Layouts still queued would move the widget after its place was read (a
+    // list that just filled pushes the field below it); one can queue another.
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QPoint at = widget->mapToGlobal(widget->rect().center());
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
              QStringLiteral("1")});

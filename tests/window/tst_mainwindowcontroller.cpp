@@ -35,6 +35,15 @@ struct ControllerRig {
     }
 };
 
+struct PaintSeen : QObject {
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
 class TestMainWindowController : public QObject {
     Q_OBJECT
 
@@ -137,6 +146,50 @@ private Q_SLOTS:
         QCOMPARE(rig.controller->navigation().section(), Section::Tasks);
         rig.model->askChat()->askAbout(uuid);
         QCOMPARE(rig.controller->navigation().section(), Section::Ask);
+    }
+
+    // What waits for the window's next paint runs once, after the window
+    // drew, and never waits for a window that is not there to draw.
+    void afterNextPaintRunsOnceTheWindowDrew_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("never made") << QStringLiteral("none");
+        QTest::newRow("hidden") << QStringLiteral("hidden");
+        QTest::newRow("shown") << QStringLiteral("shown");
+        QTest::newRow("gone before it drew") << QStringLiteral("gone");
+    }
+    void afterNextPaintRunsOnceTheWindowDrew() {
+        QFETCH(QString, window);
+        test::TestEnv env;
+        ControllerRig rig;
+        if (window != QLatin1String("none")) {
+            rig.controller->show(std::nullopt);
+            QVERIFY(QTest::qWaitForWindowExposed(rig.controller->window()));
+            QTest::qWait(50); // the first show's paints are over
+        }
+        if (window == QLatin1String("hidden"))
+            rig.controller->window()->hide();
+        PaintSeen seen;
+        if (window == QLatin1String("shown") || window == QLatin1String("gone")) {
+            rig.controller->window()->installEventFilter(&seen);
+            rig.controller->window()->update();
+        }
+        int runs = 0;
+        bool paintedFirst = false;
+        rig.controller->afterNextPaint([&] {
+            ++runs;
+            paintedFirst = seen.painted;
+        });
+        if (window == QLatin1String("none") || window == QLatin1String("hidden")) {
+            QCOMPARE(runs, 1);
+            return;
+        }
+        QCOMPARE(runs, 0);
+        if (window == QLatin1String("gone"))
+            delete rig.controller->window();
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 5000);
+        QCOMPARE(paintedFirst, window == QLatin1String("shown"));
+        QTest::qWait(int(MainWindowController::paintBound.count()) + 100);
+        QCOMPARE(runs, 1);
     }
 
     void adoptMovesTheWindowToTheNewModel() {

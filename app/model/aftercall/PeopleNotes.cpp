@@ -11,6 +11,7 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
+#include "base/ThreadPools.h"
 #include "memory/OrgChartStore.h"
 #include "memory/PeopleIndex.h"
 
@@ -200,7 +201,8 @@ QCoro::Task<std::optional<OrgChart>> PeopleNotes::importOrgChart(QString path, s
         co_return std::nullopt;
     QPointer<PeopleNotes> self(this);
     const QString source = named.value_or(QFileInfo(path).fileName());
-    QFuture<std::optional<OrgChart>> parsing = QtConcurrent::run([path, source] { return readChart(path, source); });
+    QFuture<std::optional<OrgChart>> parsing =
+        QtConcurrent::run(&ThreadPools::background(), [path, source] { return readChart(path, source); });
     std::optional<OrgChart> chart = co_await parsing;
     if (!chart || !self)
         co_return chart;

@@ -1,5 +1,6 @@
 #include "model/aftercall/TaskReminders.h"
 
+#include "base/ThreadPools.h"
 #include "model/AppSettings.h"
 #include "model/meetings/WorkspaceData.h"
 
@@ -86,7 +87,8 @@ QCoro::Task<void> TaskReminders::rebuild(std::vector<WorkItem> items, QDateTime 
     std::vector<Planned> planned;
     if (!items.empty()) {
         QFuture<std::vector<Planned>> planning =
-            QtConcurrent::run([items = std::move(items), now, calendar] { return plan(items, now, calendar); });
+            QtConcurrent::run(&ThreadPools::background(),
+                              [items = std::move(items), now, calendar] { return plan(items, now, calendar); });
         planned = co_await planning;
     }
     if (!self || generation != self->m_generation) {

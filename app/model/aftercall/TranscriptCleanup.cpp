@@ -241,7 +241,7 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
     const int saved = int(shown.size());
     std::vector<MeetingRecord> replaced = list.showSaved(std::move(shown));
     // Freeing a million lines takes long enough to be felt: the pool does it.
-    QThreadPool::globalInstance()->start([pass = std::move(pass), replaced = std::move(replaced)] {});
+    ThreadPools::background().start([pass = std::move(pass), replaced = std::move(replaced)] {});
     if (!self)
         co_return;
     self->m_running = false;

@@ -8,6 +8,7 @@
 
 #include "base/JSON.h"
 #include "base/Text.h"
+#include "base/ThreadPools.h"
 #include "memory/OrgChart.h"
 
 #include <QFileInfo>
@@ -179,8 +180,9 @@ QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attac
                                     ProcessRunner runner, std::shared_ptr<SpeechEngine> speech,
                                     QPointer<PeopleNotes> people) {
     if (!copyFrom.isEmpty()) {
-        QFuture<std::optional<QString>> copying =
-            QtConcurrent::run([copyFrom, attachment] { return AttachmentProcessor::copyIn(copyFrom, attachment); });
+        QFuture<std::optional<QString>> copying = QtConcurrent::run(&ThreadPools::background(), [copyFrom, attachment] {
+            return AttachmentProcessor::copyIn(copyFrom, attachment);
+        });
         if (const std::optional<QString> failed = co_await copying) {
             if (!self)
                 co_return;
@@ -196,7 +198,8 @@ QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attac
     if (!self)
         co_return;
     // Counting a long document's characters takes longer than a frame.
-    QFuture<qsizetype> counting = QtConcurrent::run([text = done.text] { return Text::characterCount(text); });
+    QFuture<qsizetype> counting =
+        QtConcurrent::run(&ThreadPools::background(), [text = done.text] { return Text::characterCount(text); });
     const qsizetype characters = co_await counting;
     if (!self)
         co_return;

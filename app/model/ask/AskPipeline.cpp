@@ -20,6 +20,7 @@
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "base/Text.h"
+#include "base/ThreadPools.h"
 #include "briefing/ContextIndex.h"
 #include "learning/AnswerFeedback.h"
 #include "llm/ResilientRunner.h"
@@ -136,8 +137,9 @@ namespace {
 // The index is read only before the first suspension.
 // The transcripts read on the pool, without the index.
 QCoro::Task<ChatContext::MeetingChoice> readAndChoose(MeetingSnapshotPtr list, QString search, bool live) {
-    QFuture<ChatContext::MeetingChoice> reading =
-        QtConcurrent::run([list, search, live] { return ChatContext::chooseMeetings(search, list->meetings, live); });
+    QFuture<ChatContext::MeetingChoice> reading = QtConcurrent::run(&ThreadPools::background(), [list, search, live] {
+        return ChatContext::chooseMeetings(search, list->meetings, live);
+    });
     ChatContext::MeetingChoice read = co_await reading;
     MeetingList::release(std::move(list));
     co_return read;

@@ -8,6 +8,7 @@
 #include "base/JSON.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/ThreadPools.h"
 #include "net/LLMError.h"
 #include "net/ProcessRunner.h"
 
@@ -297,7 +298,7 @@ QCoro::Task<ChatAttachment> process(ChatAttachment attachment, ProcessRunner run
     try {
         switch (attachment.kind) {
         case Kind::Text: {
-            QFuture<ReadText> reading = QtConcurrent::run(readText, attachment.path);
+            QFuture<ReadText> reading = QtConcurrent::run(&ThreadPools::background(), readText, attachment.path);
             const ReadText read = co_await reading;
             if (!read.text)
                 throw Error(read.error);
@@ -314,7 +315,7 @@ QCoro::Task<ChatAttachment> process(ChatAttachment attachment, ProcessRunner run
                 QString path;
                 QString error;
             };
-            QFuture<Resized> resizing = QtConcurrent::run([path = attachment.path] {
+            QFuture<Resized> resizing = QtConcurrent::run(&ThreadPools::background(), [path = attachment.path] {
                 try {
                     return Resized{resize(path), QString()};
                 } catch (const Error &e) {

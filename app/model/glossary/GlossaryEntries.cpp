@@ -31,7 +31,15 @@ void GlossaryEntries::rebuild() {
         return;
     m_built = key;
     ++m_builds;
-    m_rows->update(TermIndex::build(m_n.items->meetings(m_space), m_n.data->profile()));
+    const std::vector<TermEntry> entries = TermIndex::build(m_n.items->meetings(m_space), m_n.data->profile());
+    std::vector<GlossaryRules::FoldedEntry> folded;
+    folded.reserve(entries.size());
+    for (const TermEntry &e : entries)
+        folded.push_back(GlossaryRules::folded(e));
+    // Folded before the rows change: rows arrive in their final places, and
+    // the filter reads each as it comes.
+    m_folded = std::move(folded);
+    m_rows->update(entries);
     Q_EMIT rebuilt();
 }
 
@@ -51,6 +59,7 @@ void GlossaryFilterModel::setSearch(const QString &search) {
     if (search == m_search)
         return;
     m_search = search;
+    m_foldedSearch = GlossaryRules::caseFolded(search);
     invalidateFilter();
 }
 
@@ -67,7 +76,7 @@ std::vector<TermEntry> GlossaryFilterModel::shown() const {
 
 bool GlossaryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
     const TermEntry &e = m_entries->all()[size_t(sourceRow)];
-    return GlossaryRules::keeps(e, m_filter) && GlossaryRules::matches(e, m_search);
+    return GlossaryRules::keeps(e, m_filter) && GlossaryRules::matchesFolded(m_entries->folded()[size_t(sourceRow)], m_foldedSearch);
 }
 
 } // namespace doduvadiv

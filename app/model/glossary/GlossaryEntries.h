@@ -39,6 +39,8 @@ public:
     // The whole glossary of the space, unfiltered.
     const std::vector<TermEntry> &all() const { return m_rows->rows(); }
     KeyedRows<TermEntry> *rows() const { return m_rows; }
+    // all()'s terms and explanations as the search compares them, row by row.
+    const std::vector<GlossaryRules::FoldedEntry> &folded() const { return m_folded; }
     // How many times the index was built (benchmarks, tests).
     int builds() const { return m_builds; }
 
@@ -51,6 +53,7 @@ private:
     Neighbours m_n;
     std::optional<QString> m_space;
     KeyedRows<TermEntry> *m_rows;
+    std::vector<GlossaryRules::FoldedEntry> m_folded;
     quint64 m_profileRevision = 0;
     struct Key {
         quint64 meetings = 0;
@@ -84,6 +87,7 @@ private:
     GlossaryEntries *m_entries;
     GlossaryFilter m_filter = GlossaryFilter::Learn;
     QString m_search;
+    QString m_foldedSearch;
 };
 
 } // namespace doduvadiv

@@ -49,8 +49,31 @@ bool keeps(const TermEntry &entry, GlossaryFilter filter) {
 
 bool containsText(const QString &text, const QString &search) { return text.contains(search, Qt::CaseInsensitive); }
 
+QString caseFolded(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1]));
+            out += QChar(QChar::highSurrogate(f));
+            out += QChar(QChar::lowSurrogate(f));
+            ++i;
+        } else {
+            out += QChar(char16_t(QChar::toCaseFolded(char32_t(c.unicode()))));
+        }
+    }
+    return out;
+}
+
+FoldedEntry folded(const TermEntry &entry) { return {caseFolded(entry.term), caseFolded(entry.explanation)}; }
+
+bool matchesFolded(const FoldedEntry &entry, const QString &foldedSearch) {
+    return foldedSearch.isEmpty() || entry.term.contains(foldedSearch) || entry.explanation.contains(foldedSearch);
+}
+
 bool matches(const TermEntry &entry, const QString &search) {
-    return search.isEmpty() || containsText(entry.term, search) || containsText(entry.explanation, search);
+    return matchesFolded(folded(entry), caseFolded(search));
 }
 
 std::vector<TermEntry> entries(const std::vector<TermEntry> &all, GlossaryFilter filter, const QString &search) {

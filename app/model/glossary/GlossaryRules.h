@@ -31,6 +31,13 @@ int filterWidth(bool teamActive);
 bool keeps(const TermEntry &entry, GlossaryFilter filter);
 // The text as typed (a blank is a real search) in the term or the explanation, ignoring case.
 bool matches(const TermEntry &entry, const QString &search);
+// An entry as that search compares it (caseFolded), kept per index
+// revision so a keystroke folds only what was typed.
+struct FoldedEntry {
+    QString term, explanation;
+};
+FoldedEntry folded(const TermEntry &entry);
+bool matchesFolded(const FoldedEntry &entry, const QString &foldedSearch);
 // Filter, then search; the index's order stays.
 std::vector<TermEntry> entries(const std::vector<TermEntry> &all, GlossaryFilter filter, const QString &search);
 
@@ -39,6 +46,10 @@ QString title(const std::optional<Space> &space);
 
 // The one case-insensitive "contains" the glossary and people searches share.
 bool containsText(const QString &text, const QString &search);
+// Every code point case-folded (simple folding, the length kept): a plain
+// contains on two folded texts answers as containsText, so a list folds its
+// rows once and each search only what was typed.
+QString caseFolded(const QString &text);
 
 // Team glossary: the active team's terms the search keeps, in stored order.
 std::vector<TeamTools::Term> teamTermsShown(const std::vector<TeamTools::Term> &terms, const QString &search);

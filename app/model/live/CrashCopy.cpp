@@ -2,6 +2,7 @@
 
 #include "base/JSON.h"
 #include "base/RegularFile.h"
+#include "base/ThreadPools.h"
 
 #include <QFile>
 #include <QMutex>
@@ -117,7 +118,7 @@ void CrashCopy::keepInProgressCopy(const MeetingRecord *current, bool isLive, bo
     if (m_writer->running)
         return; // the running task takes the newest snapshot next
     m_writer->running = true;
-    QThreadPool::globalInstance()->start([writer = m_writer] { drain(writer); });
+    ThreadPools::background().start([writer = m_writer] { drain(writer); });
 }
 
 void CrashCopy::removeInProgressCopy() {

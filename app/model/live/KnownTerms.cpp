@@ -49,9 +49,12 @@ void KnownTerms::markKnown(const TermEntry &term, bool known) {
         remove(UserProfile::normalize(term.term));
         return;
     }
-    add(term.term);
-    if (term.heardAs)
-        add(*term.heardAs);
+    // Adding tells the listeners, which may rebuild the list `term` lives in.
+    const QString text = term.term;
+    const std::optional<QString> heardAs = term.heardAs;
+    add(text);
+    if (heardAs)
+        add(*heardAs);
 }
 
 void KnownTerms::forget(const QString &key) { remove(key); }

@@ -1,6 +1,7 @@
 #include "model/meetings/BackgroundImport.h"
 
 #include "base/Error.h"
+#include "base/ThreadPools.h"
 #include "net/LLMError.h"
 #include "net/ProcessRunner.h"
 
@@ -160,7 +161,7 @@ QCoro::Task<QString> text(QString path, ProcessRunner runner) {
         // Pages and rich text bundles have no reader on this system.
         throw Error(QStringLiteral("Couldn't read ") + name + QStringLiteral(": this kind of document can't be read here"));
     }
-    QFuture<Read> done = QtConcurrent::run(std::move(reading));
+    QFuture<Read> done = QtConcurrent::run(&ThreadPools::background(), std::move(reading));
     const Read read = co_await done;
     if (read.error)
         throw Error(*read.error);

@@ -21,7 +21,7 @@ MeetingList::MeetingList(QString directory, QObject *parent) : QObject(parent), 
     m_trim.setSingleShot(true);
     m_trim.setInterval(trimPause);
     connect(&m_trim, &QTimer::timeout, this, [] {
-        QThreadPool::globalInstance()->start([] {
+        ThreadPools::background().start([] {
 #ifdef __GLIBC__
             malloc_trim(0);
 #endif
@@ -37,9 +37,7 @@ quint64 MeetingList::newStamp() {
 void MeetingList::release(MeetingSnapshotPtr snapshot) {
     if (snapshot.use_count() > 1)
         return; // another holder lets go of it later
-    QThreadPool::globalInstance()->start([snapshot = std::move(snapshot)]() mutable {
-        snapshot.reset();
-    });
+    ThreadPools::background().start([snapshot = std::move(snapshot)]() mutable { snapshot.reset(); });
 }
 
 void MeetingList::keepUntilIdle(std::shared_ptr<MeetingSnapshot> old) {

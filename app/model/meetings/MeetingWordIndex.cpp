@@ -34,11 +34,12 @@ qsizetype MeetingWordIndex::missing(const MeetingSnapshot &list) const {
 }
 
 QFuture<MeetingWordIndex::Words> MeetingWordIndex::take(MeetingSnapshotPtr list, std::vector<std::size_t> missing) {
-    return QtConcurrent::run([list = std::move(list), missing = std::move(missing)]() mutable {
+    return QtConcurrent::run(&ThreadPools::background(), [list = std::move(list),
+                                                          missing = std::move(missing)]() mutable {
         std::vector<WordsPtr> words(missing.size());
         // Meetings are read independently, each into its own slot. This runs
         // on the global pool: its helpers are only threads free there.
-        ThreadPools::forEach(*QThreadPool::globalInstance(), missing.size(), [&](std::size_t k) {
+        ThreadPools::forEach(ThreadPools::background(), missing.size(), [&](std::size_t k) {
             words[k] = std::make_shared<const MeetingSearch::MeetingWords>(
                 MeetingSearch::wordsOf(list->meetings[missing[k]]));
         });

@@ -1,4 +1,5 @@
 #include "model/meetings/MeetingsFilter.h"
+#include "base/ThreadPools.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -89,7 +90,7 @@ void MeetingsFilter::foldAhead() {
     auto *watcher = new QFutureWatcher<Batch>(this);
     m_ahead = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, &MeetingsFilter::takeFolded);
-    watcher->setFuture(QtConcurrent::run([snapshot = list->snapshot()]() mutable {
+    watcher->setFuture(QtConcurrent::run(&ThreadPools::background(), [snapshot = list->snapshot()]() mutable {
         Batch out;
         out.reserve(qsizetype(snapshot->meetings.size()));
         for (std::size_t i = 0; i < snapshot->meetings.size(); ++i) {

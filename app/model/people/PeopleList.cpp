@@ -1,6 +1,7 @@
 #include "model/people/PeopleList.h"
 
 #include "model/aftercall/PeopleNotes.h"
+#include "model/glossary/GlossaryRules.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"
@@ -29,10 +30,17 @@ void PeopleList::setSpace(std::optional<QString> space) {
 }
 
 void PeopleList::rebuild() {
-    if (!m_space)
-        m_rows->update(m_n.people->people());
-    else
-        m_rows->update(PeopleIndex::build(m_n.items->meetings(m_space), m_n.data->workItems(), m_n.data->profile()));
+    const std::vector<Person> next =
+        m_space ? PeopleIndex::build(m_n.items->meetings(m_space), m_n.data->workItems(), m_n.data->profile())
+                : m_n.people->people();
+    std::vector<PeopleRules::FoldedPerson> folded;
+    folded.reserve(next.size());
+    for (const Person &p : next)
+        folded.push_back(PeopleRules::folded(p));
+    // Folded before the rows change: rows arrive in their final places, and
+    // the filter reads each as it comes.
+    m_folded = std::move(folded);
+    m_rows->update(next);
     Q_EMIT rebuilt();
 }
 
@@ -52,13 +60,14 @@ void PeopleFilterModel::readNotes() {
     // The first note of a person is theirs.
     for (const PersonNote &n : m_memory->personNotes())
         if (!m_about.contains(n.id))
-            m_about.insert(n.id, n.about);
+            m_about.insert(n.id, GlossaryRules::caseFolded(n.about));
 }
 
 void PeopleFilterModel::setSearch(const QString &search) {
     if (search == m_search)
         return;
     m_search = search;
+    m_foldedSearch = GlossaryRules::caseFolded(search);
     invalidateFilter();
 }
 
@@ -75,7 +84,7 @@ std::vector<Person> PeopleFilterModel::shown() const {
 
 bool PeopleFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
     const Person &p = m_people->everyone()[size_t(sourceRow)];
-    return PeopleRules::matches(p, m_about.value(p.id), m_search);
+    return PeopleRules::matchesFolded(m_people->folded()[size_t(sourceRow)], m_about.value(p.id), m_foldedSearch);
 }
 
 } // namespace doduvadiv

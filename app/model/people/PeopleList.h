@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/people/PeopleRules.h"
 #include "model/team/KeyedRows.h"
 
 #include "memory/Person.h"
@@ -39,6 +40,8 @@ public:
     void setSpace(std::optional<QString> space);
     const std::vector<Person> &everyone() const { return m_rows->rows(); }
     KeyedRows<Person> *rows() const { return m_rows; }
+    // everyone()'s names and e-mails as the search compares them, row by row.
+    const std::vector<PeopleRules::FoldedPerson> &folded() const { return m_folded; }
 
 Q_SIGNALS:
     void rebuilt();
@@ -49,6 +52,7 @@ private:
     Neighbours m_n;
     std::optional<QString> m_space;
     KeyedRows<Person> *m_rows;
+    std::vector<PeopleRules::FoldedPerson> m_folded;
 };
 
 // The people the search keeps: by name, e-mail or the note's about text.
@@ -72,7 +76,8 @@ private:
     PeopleList *m_people;
     const WorkspaceMemory *m_memory;
     QString m_search;
-    QHash<QString, QString> m_about; // by person id
+    QString m_foldedSearch;
+    QHash<QString, QString> m_about; // folded, by person id
 };
 
 } // namespace doduvadiv

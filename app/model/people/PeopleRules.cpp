@@ -1,28 +1,38 @@
 #include "model/people/PeopleRules.h"
 
+#include "model/glossary/GlossaryRules.h"
+
 #include "base/Text.h"
 
 #include <QCoreApplication>
 
 namespace doduvadiv::PeopleRules {
 
-namespace {
-bool contains(const QString &text, const QString &search) { return text.contains(search, Qt::CaseInsensitive); }
-} // namespace
+FoldedPerson folded(const Person &person) {
+    return {GlossaryRules::caseFolded(person.name), GlossaryRules::caseFolded(person.email.value_or(QString()))};
+}
+
+bool matchesFolded(const FoldedPerson &person, const QString &foldedAbout, const QString &foldedSearch) {
+    return foldedSearch.isEmpty() || person.name.contains(foldedSearch) || person.email.contains(foldedSearch) ||
+           foldedAbout.contains(foldedSearch);
+}
 
 bool matches(const Person &person, const QString &about, const QString &search) {
-    return search.isEmpty() || contains(person.name, search) || contains(person.email.value_or(QString()), search) ||
-           contains(about, search);
+    return matchesFolded(folded(person), GlossaryRules::caseFolded(about), GlossaryRules::caseFolded(search));
+}
+
+int detailRow(qsizetype count, const std::function<QString(qsizetype)> &idAt, const std::optional<QString> &selection) {
+    if (count == 0)
+        return -1;
+    if (selection)
+        for (qsizetype i = 0; i < count; ++i)
+            if (idAt(i) == *selection)
+                return int(i);
+    return 0;
 }
 
 int detailRow(const std::vector<Person> &shown, const std::optional<QString> &selection) {
-    if (shown.empty())
-        return -1;
-    if (selection)
-        for (size_t i = 0; i < shown.size(); ++i)
-            if (shown[i].id == *selection)
-                return int(i);
-    return 0;
+    return detailRow(qsizetype(shown.size()), [&](qsizetype i) { return shown[size_t(i)].id; }, selection);
 }
 
 QString meetingsTogether(qsizetype count) {

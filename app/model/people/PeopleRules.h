@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,8 +20,17 @@ namespace PeopleRules {
 
 // Name, e-mail, then the note's about text, as typed and ignoring case.
 bool matches(const Person &person, const QString &about, const QString &search);
+// The same search over texts folded ahead (GlossaryRules::caseFolded): a list folds its
+// people once per revision and a keystroke only what was typed.
+struct FoldedPerson {
+    QString name, email;
+};
+FoldedPerson folded(const Person &person);
+bool matchesFolded(const FoldedPerson &person, const QString &foldedAbout, const QString &foldedSearch);
 // The person the detail shows: the selected one while shown, else the first; -1 for none.
 int detailRow(const std::vector<Person> &shown, const std::optional<QString> &selection);
+// The same over `count` shown rows whose ids `idAt` gives (a list need not copy its people).
+int detailRow(qsizetype count, const std::function<QString(qsizetype)> &idAt, const std::optional<QString> &selection);
 
 // "1 meeting together", "3 meetings together".
 QString meetingsTogether(qsizetype count);

@@ -30,6 +30,10 @@ namespace doduvadiv {
 
 DailyReviewRun::DailyReviewRun(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
+DailyReviewRun::~DailyReviewRun() { retire(); }
+
+void DailyReviewRun::retire() { m_stop.cancel(); }
+
 void DailyReviewRun::load() {
     std::vector<DailyReview> stored = DailyReviewStore(m_n.path).load();
     if (stored == m_reviews)
@@ -181,6 +185,7 @@ void DailyReviewRun::reviewDay(std::vector<MeetingRecord> pending, const QDateTi
 QCoro::Task<void> DailyReviewRun::run(std::vector<Group> groups, std::vector<SpacedLine> lines,
                                       std::vector<AnswerFeedback> ratings, QDateTime now) {
     QPointer<DailyReviewRun> self(this);
+    const CancelToken stop = m_stop;
     // Cleared on every way out, also when a step throws.
     const auto done = qScopeGuard([self] {
         if (self)
@@ -197,7 +202,7 @@ QCoro::Task<void> DailyReviewRun::run(std::vector<Group> groups, std::vector<Spa
         }();
         auto reviewing = reviewGroup(k, std::move(groups[k]), lines, ratings, now, started);
         const bool stored = co_await std::move(reviewing);
-        if (!self)
+        if (!self || stop.isCancelled())
             co_return;
         // A failed group's meetings ended before the next stored review: the
         // next run takes them along.
@@ -211,6 +216,7 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
                                               std::vector<AnswerFeedback> ratings, QDateTime now,
                                               QElapsedTimer started) {
     QPointer<DailyReviewRun> self(this);
+    const CancelToken stop = m_stop;
     // 1. The group's lines, and for the first group those without a space.
     std::vector<ChatLine> chat;
     for (const SpacedLine &l : lines)
@@ -229,8 +235,10 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
     std::optional<DailyReviewer::Result> result;
     try {
         auto reviewing = reviewer.review(group.meetings, std::move(chat), std::move(ratings), m_n.memory->learned(),
-                                         m_n.data->profile(), glossary, now);
+                                         m_n.data->profile(), glossary, now, stop);
         result = co_await std::move(reviewing);
+    } catch (const CancelledError &) {
+        co_return false;
     } catch (const std::exception &e) {
         if (self)
             m_n.log->write(QStringLiteral("error: daily review failed: ") + describe(e));
@@ -245,7 +253,7 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
     // 6. Before applying: the researched meanings go into memory with the rest.
     auto researching = researchUnclear(result->research, group.meetings);
     review.researched = co_await std::move(researching);
-    if (!self)
+    if (!self || stop.isCancelled())
         co_return false;
     // 7. Memory and profile as they are now.
     LearnedMemory memory = m_n.memory->learned();
@@ -313,7 +321,10 @@ QCoro::Task<std::vector<DailyReview::TermFix>> DailyReviewRun::researchUnclear(Q
         runner = m_n.runners->runner(Purpose::Research);
     const HintResearcher researcher(runner, m_n.data->profile(), false);
     const std::shared_ptr<EventLog> log = m_n.log;
+    const CancelToken stop = m_stop;
     for (const QString &term : terms) {
+        if (stop.isCancelled())
+            break;
         // 4.1–4.2. The newest meeting hinting the term, else the newest saying it.
         const QString key = UserProfile::normalize(term);
         const auto hinted = [&](const MeetingRecord &m) {
@@ -359,11 +370,13 @@ QCoro::Task<std::vector<DailyReview::TermFix>> DailyReviewRun::researchUnclear(Q
         const QString title = meeting ? meeting->displayTitle() : QString();
         // 4.5–4.7.
         try {
-            auto researching = researcher.research(*hint, context, title);
+            auto researching = researcher.research(*hint, context, title, stop);
             const HintResearch result = co_await std::move(researching);
             const QString summary = Text::trimmed(result.summary);
             if (!summary.isEmpty())
                 fixes.push_back({hint->term, Text::prefix(summary, meaningLimit)});
+        } catch (const CancelledError &) {
+            break;
         } catch (const std::exception &e) {
             log->write(QStringLiteral("daily review: couldn't look up ") + term + QStringLiteral(": ") + describe(e));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Async.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "learning/AnswerFeedback.h"
@@ -74,6 +75,10 @@ public:
     };
 
     explicit DailyReviewRun(Neighbours neighbours, QObject *parent = nullptr);
+    ~DailyReviewRun() override;
+
+    // Stops the review under way: its model calls end and it stores nothing.
+    void retire();
 
     // Reads "daily-reviews.json" (start-up and reload).
     void load();
@@ -140,6 +145,7 @@ private:
     bool m_nothingNew = false;
     quint64 m_nothingNewGeneration = 0;
     QSet<QString> m_retry;
+    CancelToken m_stop; // the review under way
 };
 
 } // namespace doduvadiv

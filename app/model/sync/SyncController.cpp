@@ -1,5 +1,6 @@
 #include "model/sync/SyncController.h"
 
+#include "base/ThreadPools.h"
 #include "model/AppSettings.h"
 #include "sync/CloudSync.h"
 
@@ -63,7 +64,7 @@ void SyncController::syncNow() {
         watcher->deleteLater();
         finish(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([engine, now]() mutable {
+    watcher->setFuture(QtConcurrent::run(&ThreadPools::background(), [engine, now]() mutable {
         auto outcome = std::make_shared<Outcome>();
         try {
             outcome->pass = engine.prepare(now);
@@ -102,7 +103,8 @@ void SyncController::finish(std::shared_ptr<Outcome> outcome) {
         watcher->deleteLater();
         conclude(*outcome);
     });
-    watcher->setFuture(QtConcurrent::run([pass = std::move(outcome->pass)] { CloudSync::saveState(*pass); }));
+    watcher->setFuture(QtConcurrent::run(&ThreadPools::background(),
+                                         [pass = std::move(outcome->pass)] { CloudSync::saveState(*pass); }));
 }
 
 void SyncController::conclude(const Outcome &outcome) {

@@ -29,6 +29,7 @@ void TeamGlossary::setMap(TeamGlossaryStore::Map map) {
 }
 
 void TeamGlossary::mapChanged() {
+    m_reply.clear();
     m_writes.post([store = m_store, map = m_map] { store.save(map); });
     updateRows();
     Q_EMIT teamGlossaryChanged();
@@ -50,23 +51,35 @@ QCoro::Task<void> TeamGlossary::loadTeamGlossary() {
         co_return;
     QPointer<TeamGlossary> self(this);
     const quint64 generation = m_n.account->generation();
-    std::optional<std::vector<TeamTools::Term>> fetched;
+    std::optional<QByteArray> reply;
     try {
-        fetched = co_await TeamTools::glossary(*team, m_n.account->token());
+        reply = co_await TeamTools::glossaryReply(*team, m_n.account->token());
     } catch (const std::exception &) {
     }
     // A sign-out meanwhile emptied the map: this reply must not fill it again.
     if (!self || m_n.account->generation() != generation)
         co_return;
     m_loaded = m_n.clock->now();
+    if (reply && *team == m_replyTeam && *reply == m_reply)
+        co_return;
+    std::optional<std::vector<TeamTools::Term>> fetched;
+    if (reply)
+        try {
+            fetched = TeamTools::glossaryTerms(*reply);
+        } catch (const std::exception &) {
+        }
     // Applied to the map as it is now, so a save or delete of another team
     // that ended meanwhile stays.
     std::vector<TeamTools::Term> terms = fetched ? std::move(*fetched) : m_map.value(*team);
-    if (m_map.contains(*team) && m_map.value(*team) == terms)
-        co_return;
-    TeamGlossaryStore::Map map = m_map;
-    map.insert(*team, std::move(terms));
-    setMap(std::move(map));
+    if (!m_map.contains(*team) || m_map.value(*team) != terms) {
+        TeamGlossaryStore::Map map = m_map;
+        map.insert(*team, std::move(terms));
+        setMap(std::move(map));
+    }
+    if (fetched) {
+        m_replyTeam = *team;
+        m_reply = std::move(*reply);
+    }
 }
 
 std::vector<GlossaryEntry> TeamGlossary::teamTerms() const {

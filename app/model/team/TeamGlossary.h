@@ -75,6 +75,10 @@ private:
     TeamGlossaryStore m_store;
     TeamGlossaryStore::Map m_map;
     std::optional<QDateTime> m_loaded;
+    // The reply the active team's terms were last taken from, kept while the
+    // map is unchanged since: the timer's equal replies are not decoded again.
+    QString m_replyTeam;
+    QByteArray m_reply;
     KeyedRows<TeamTools::Term> *m_rows;
     QCollator m_collator;
     // Last, so it is destroyed first and waits for the write under way.

@@ -152,7 +152,7 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
         co_return;
     if (written && !m_n.meetings->changedSince(meetingID, revision)) {
         // The record it replaces is freed on the pool: a long transcript takes a while.
-        QThreadPool::globalInstance()->start([old = m_n.meetings->showSaved({std::move(*written)})] {});
+        ThreadPools::background().start([old = m_n.meetings->showSaved({std::move(*written)})] {});
     } else {
         // Changed here meanwhile, or its file could not be updated: the record
         // as the list holds it gets the suggestion and is saved again.

@@ -230,6 +230,7 @@ ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *pare
             return;
         m_pending = false;
         m_source = m_search->result();
+        m_found.insert(wanted.id, {wanted, m_source});
         redraw();
     });
     connect(model.meetings(), &MeetingList::meetingsChanged, this, [this] {
@@ -286,6 +287,11 @@ void ArchiveDetail::findSource() {
     // A search still queued for an earlier selection is no longer wanted.
     static QThreadPool &pool = ThreadPools::create(std::max(2, QThread::idealThreadCount() / 2));
     m_search->future().cancel();
+    if (const auto found = m_found.constFind(key.id); found != m_found.constEnd() && found->first == key) {
+        m_pending = false;
+        m_source = found->second;
+        return;
+    }
     m_pending = true;
     m_source.reset();
     m_search->setFuture(QtConcurrent::run(&pool, [item = m_item, list = m_model->meetings()->snapshot()] {
@@ -352,7 +358,7 @@ void ArchiveDetail::redraw() {
             });
         return;
     }
-    // A later canvas shows its stored page afresh.
+    // A later canvas shows its stored page (its kept one while that is current).
     m_canvas->forget();
     m_stack->setCurrentWidget(m_scroll);
     m_title->setText(m_item.title);

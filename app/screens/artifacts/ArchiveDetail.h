@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -115,6 +116,8 @@ private:
     size_t m_textHash = 0; // of the shown artifact's text
     std::optional<QString> m_source;
     bool m_pending = false;
+    // What long searches found, by artifact: going back to one finds it here.
+    QHash<QString, std::pair<SourceKey, std::optional<QString>>> m_found;
     QFutureWatcher<std::optional<QString>> *m_search;
 
     QLabel *m_problem;

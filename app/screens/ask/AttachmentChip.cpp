@@ -1,5 +1,6 @@
 #include "screens/ask/AttachmentChip.h"
 
+#include "base/ThreadPools.h"
 #include "model/ask/AskRules.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/NamedColors.h"
@@ -170,7 +171,8 @@ void AttachmentChip::showThumbnail(const QString &path) {
         if (asked == m_thumbnailRequest)
             show(image);
     });
-    watcher->setFuture(QtConcurrent::run([key, dpr] { return thumbnailImage(key.path, key.side, dpr); }));
+    watcher->setFuture(
+        QtConcurrent::run(&ThreadPools::background(), [key, dpr] { return thumbnailImage(key.path, key.side, dpr); }));
 }
 
 void AttachmentChip::paintEvent(QPaintEvent *) {

@@ -7,26 +7,65 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace doduvadiv::app {
 
 GlossaryCard::GlossaryCard(bool bordered, QWidget *parent) : QFrame(parent), m_bordered(bordered) {}
 
-void GlossaryCard::paintEvent(QPaintEvent *) {
-    QPainter p(this);
+namespace {
+// Taller cards (open ones, and every step of their opening) are drawn directly.
+constexpr int cachedCardHeight = 360;
+
+void paintCard(QPainter &p, const QRect &rect, const QColor &fill, const std::optional<QColor> &line) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    path.addRoundedRect(r, 12, 12);
-    p.fillPath(path, palette().color(QPalette::Base));
-    if (m_bordered) {
-        QColor line = NamedColors::color(NamedColor::Label, palette());
-        line.setAlphaF(0.06f);
-        p.setPen(QPen(line, 1));
+    path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.fillPath(path, fill);
+    if (line) {
+        p.setPen(QPen(*line, 1));
         p.drawPath(path);
     }
+}
+} // namespace
+
+void GlossaryCard::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const QColor fill = palette().color(QPalette::Base);
+    std::optional<QColor> line;
+    if (m_bordered) {
+        line = NamedColors::color(NamedColor::Label, palette());
+        line->setAlphaF(0.06f);
+    }
+    if (height() > cachedCardHeight) {
+        paintCard(p, rect(), fill, line);
+        return;
+    }
+    // Cards of a list share a few sizes: drawn once, then copied. Drawing the
+    // antialiased outline costs more than the copy (tall fills go to the
+    // raster engine's thread pool).
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("glossaryCard:%1x%2@%3:%4:%5")
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr)
+                            .arg(fill.rgba(), 0, 16)
+                            .arg(line ? QString::number(line->rgba(), 16) : QString());
+    QPixmap card;
+    if (!QPixmapCache::find(key, &card)) {
+        card = QPixmap(size() * dpr);
+        card.setDevicePixelRatio(dpr);
+        card.fill(Qt::transparent);
+        QPainter cp(&card);
+        paintCard(cp, rect(), fill, line);
+        cp.end();
+        QPixmapCache::insert(key, card);
+    }
+    p.drawPixmap(0, 0, card);
 }
 
 void TintedPanel::paintEvent(QPaintEvent *) {

@@ -17,6 +17,7 @@
 #include "widgets/HintMenu.h"
 #include "widgets/NamedColors.h"
 #include "widgets/RatingBadge.h"
+#include "widgets/RevealBox.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -91,12 +92,25 @@ GlossaryRow::GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_more->setPalette(link);
     connect(m_more, &QPushButton::clicked, this, &GlossaryRow::toggle);
     meta->addWidget(m_more);
-    m_column->addLayout(meta);
+    // The gap above the details opens and closes with them.
+    auto *bottom = new QVBoxLayout;
+    bottom->setSpacing(0);
+    bottom->addLayout(meta);
+    m_detailsHolder = new QWidget;
+    m_detailsColumn = new QVBoxLayout(m_detailsHolder);
+    m_detailsColumn->setContentsMargins(0, 8, 0, 0);
+    m_reveal = new RevealBox(m_detailsHolder, Spring{.response = 0.25, .damping = 0.85}, m_card);
+    bottom->addWidget(m_reveal);
+    m_column->addLayout(bottom);
 }
 
 void GlossaryRow::show(const TermEntry &entry, bool expanded) {
+    // A row drawn anew keeps a running change of its own; a reused one starts at rest.
+    const bool sameSubject = m_bound && m_entry.key == entry.key;
+    m_bound = true;
     m_entry = entry;
     m_expanded = expanded;
+    m_reveal->setOpen(expanded, sameSubject);
     m_term->setText(entry.term);
     CardParts::setShown(m_heard, entry.heardAs.has_value());
     if (entry.heardAs)
@@ -135,6 +149,7 @@ void GlossaryRow::toggle() {
     m_expanded = !m_expanded;
     Q_EMIT expandedChanged(m_entry.key, m_expanded);
     m_more->setText(m_expanded ? tr("Less") : tr("More"));
+    m_reveal->setOpen(m_expanded);
     if (m_expanded && !m_entry.research && m_model &&
         !m_model->termResearch()->researching().contains(m_entry.latestHint.id))
         m_model->termResearch()->research(m_entry.latestHint, m_entry.latestMeetingID);
@@ -164,19 +179,32 @@ void GlossaryRow::askAboutIt() {
 QStringList GlossaryRow::meetingChips() const { return m_meetingChips; }
 QString GlossaryRow::researchText() const { return m_researchText; }
 
+bool GlossaryRow::isAnimating() const { return m_reveal->isAnimating(); }
+
+int GlossaryRow::detailsHeight() const { return m_reveal->isVisible() ? m_reveal->height() : 0; }
+int GlossaryRow::openDetailsHeight() const { return m_reveal->contentHeight(m_reveal->width()); }
+
+void GlossaryRow::dropDetails() {
+    if (!m_details)
+        return;
+    m_details->hide();
+    m_details->deleteLater();
+    m_details = nullptr;
+}
+
 void GlossaryRow::buildDetails() {
-    if (m_details) {
-        m_details->hide();
-        m_details->deleteLater();
-        m_details = nullptr;
-    }
     m_detailsKnown = nullptr;
     m_again = nullptr;
     m_meetingChips.clear();
     m_researchText.clear();
-    if (!m_expanded || !m_model)
+    if (!m_expanded || !m_model) {
+        // Closing details stay in sight until they have closed.
+        if (!m_reveal->isAnimating())
+            dropDetails();
         return;
-    m_details = new QWidget(m_card);
+    }
+    dropDetails();
+    m_details = new QWidget(m_detailsHolder);
     auto *col = new QVBoxLayout(m_details);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
@@ -261,7 +289,7 @@ void GlossaryRow::buildDetails() {
     }
     actions->addStretch(1);
     col->addLayout(actions);
-    m_column->addWidget(m_details);
+    m_detailsColumn->addWidget(m_details);
     m_details->show();
 }
 

@@ -21,6 +21,7 @@ class Chip;
 class GlossaryCard;
 class SelectableText;
 class RatingBadge;
+class RevealBox;
 
 // One glossary term as a card: the term, its status and the known toggle,
 // the explanation, where it came from and how often it was heard; opened, the
@@ -54,6 +55,10 @@ public:
     // The meeting chips' titles and the research block's texts while open.
     QStringList meetingChips() const;
     QString researchText() const;
+    // Opening or closing on the spring; the details' height as it stands, and once open.
+    bool isAnimating() const;
+    int detailsHeight() const;
+    int openDetailsHeight() const;
 
 Q_SIGNALS:
     void expandedChanged(const QString &key, bool expanded);
@@ -63,11 +68,13 @@ protected:
 
 private:
     void buildDetails();
+    void dropDetails();
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
     TermEntry m_entry;
     bool m_expanded = false;
+    bool m_bound = false;
     GlossaryCard *m_card;
     QLabel *m_term;
     QLabel *m_heard;
@@ -80,6 +87,9 @@ private:
     QLabel *m_seen;
     QPushButton *m_more;
     QWidget *m_details = nullptr;
+    QWidget *m_detailsHolder;
+    QVBoxLayout *m_detailsColumn;
+    RevealBox *m_reveal;
     QVBoxLayout *m_column;
     QPushButton *m_detailsKnown = nullptr;
     QPushButton *m_again = nullptr;

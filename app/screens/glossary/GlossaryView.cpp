@@ -84,13 +84,11 @@ GlossaryView::GlossaryView(AppModel &model, MainNavigation &nav, QWidget *parent
     delegate.create = [this](int, QWidget *parent) -> QWidget * {
         auto *row = new GlossaryRow(*m_model, m_nav, parent);
         connect(row, &GlossaryRow::expandedChanged, this, [this](const QString &key, bool expanded) {
+            // The list follows the card's height as it opens (its layout requests).
             if (expanded)
                 m_expanded.insert(key);
             else
                 m_expanded.remove(key);
-            // The card's height changed.
-            QMetaObject::invokeMethod(m_list, [list = QPointer<LazyRows>(m_list)] { if (list) list->refresh(); },
-                                      Qt::QueuedConnection);
         });
         return row;
     };
@@ -133,8 +131,13 @@ GlossaryView::GlossaryView(AppModel &model, MainNavigation &nav, QWidget *parent
         refresh();
     });
     connect(model.data(), &WorkspaceData::spacesChanged, this, &GlossaryView::refresh);
-    // Research that starts or ends shows in the open cards.
-    connect(model.termResearch(), &TermResearch::researchingChanged, m_list, &LazyRows::refresh);
+    // Research that starts or ends shows in the open cards, and only there.
+    connect(model.termResearch(), &TermResearch::researchingChanged, this, [this] {
+        for (QWidget *w : m_list->liveWidgets())
+            if (auto *row = static_cast<GlossaryRow *>(w); row->expanded())
+                row->show(row->entry(), true);
+        m_list->forgetHeights(m_expanded);
+    });
     connect(model.teams(), &TeamState::teamsChanged, this, &GlossaryView::refresh);
     connect(model.account(), &AccountSession::accountRevisionChanged, this, [this] {
         loadTeamGlossary();

@@ -25,7 +25,8 @@ public:
     // Whether the last layout cut text off.
     bool clipped() const;
 
-    bool hasHeightForWidth() const override { return true; }
+    // A fixed height leaves layouts nothing to ask, and laying the text out to answer costs.
+    bool hasHeightForWidth() const override { return minimumHeight() != maximumHeight(); }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -38,12 +39,15 @@ private:
     struct Laid {
         QStringList lines;
         bool clipped = false;
+        bool overflowed = false; // more lines than kept were laid out
     };
     // Text beyond this many characters is never laid out (a megabyte title
     // would take seconds); what is cut ends in an ellipsis.
     static constexpr qsizetype charactersPerLine = 400;
     static constexpr qsizetype unlimitedCharacters = 4000;
+    static constexpr int maxHintWidth = 600;
     Laid lay(int width) const;
+    Laid lay(int width, qsizetype budget) const;
 
     void invalidate();
 

@@ -183,13 +183,13 @@ void PeopleView::refresh() {
         return;
     }
     m_stack->setCurrentWidget(m_split);
-    const std::vector<Person> shown = m_filter->shown();
-    const int row = PeopleRules::detailRow(shown, m_selection);
+    const int row = PeopleRules::detailRow(
+        m_filter->rowCount(), [this](qsizetype r) { return m_filter->person(int(r)).id; }, m_selection);
     if (row < 0) {
         m_detailStack->setCurrentWidget(m_noMatches);
         return;
     }
-    const Person &person = shown[size_t(row)];
+    const Person person = m_filter->person(row);
     if (m_detail && m_detail->person().id == person.id) {
         m_detail->setPerson(person);
     } else {

@@ -44,8 +44,11 @@ PersonChip::PersonChip(AppModel &model, const QString &attendee, QWidget *parent
 }
 
 PersonChip::~PersonChip() {
-    if (m_card)
+    if (m_card) {
+        // A card that is still our child goes with us: its end must not write into this chip.
+        disconnect(m_card, nullptr, this, nullptr);
         m_card->deleteLater();
+    }
 }
 
 QSize PersonChip::sizeHint() const { return m_chip->sizeHint(); }

@@ -8,6 +8,7 @@
 #include "screens/settings/VocabularyTab.h"
 #include "screens/teamsettings/TeamSettings.h"
 
+#include "base/ThreadPools.h"
 #include "model/AppModel.h"
 #include "model/aftercall/AppNotifications.h"
 #include "widgets/Fonts.h"
@@ -280,7 +281,8 @@ QCoro::Task<void> SettingsView::readAdmin() {
     // A keyring call is a round trip to its service: never on the way to the first paint.
     QPointer<SettingsView> self(this);
     const Keychain keychain = m_model->keychain();
-    QFuture<bool> reading = QtConcurrent::run([keychain] { return keychain.get(adminItem).has_value(); });
+    QFuture<bool> reading =
+        QtConcurrent::run(&ThreadPools::background(), [keychain] { return keychain.get(adminItem).has_value(); });
     const bool present = co_await reading;
     if (!self)
         co_return;

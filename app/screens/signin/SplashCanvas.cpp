@@ -4,6 +4,7 @@
 #include "screens/signin/SplashArt.h"
 
 #include "base/Clock.h"
+#include "base/ThreadPools.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -109,7 +110,7 @@ private:
         auto batch = std::make_shared<Batch>();
         batch->due = std::move(due);
         m_batch = batch;
-        QThreadPool::globalInstance()->start([batch] {
+        ThreadPools::background().start([batch] {
             batch->pictures.reserve(batch->due.size());
             for (Due &d : batch->due)
                 batch->pictures.push_back(d.work());

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 #include "model/meetings/MeetingWordIndex.h"
 
+#include "base/ThreadPools.h"
 #include "records/TestRecords.h"
 #include "support/TestEnv.h"
 
@@ -93,12 +94,12 @@ private Q_SLOTS:
         expectWordsOf(*list.snapshot(), QCoro::waitFor(index.wordsFor(list.snapshot())));
     }
 
-    // Words are taken on the global pool with every one of its threads busy
+    // Words are taken on the background pool with every one of its threads busy
     // (here its only one takes them): the taking does the work itself
     // instead of queueing it behind itself.
     void wordsAreTakenWithThePoolFull() {
         test::TestEnv env;
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = &ThreadPools::background();
         const int threads = pool->maxThreadCount();
         pool->setMaxThreadCount(1);
         MeetingList list(env.path(QStringLiteral("meetings")));

@@ -166,6 +166,27 @@ private Q_SLOTS:
         QVERIFY(rig.finished(run));
     }
 
+    // Quitting while the model has not answered: the run ends (and frees what
+    // it holds) instead of waiting for ever, stores nothing and reports no error.
+    void retiringEndsAReviewUnderWay() {
+        Rig rig;
+        rig.save({meeting(QStringLiteral("Pricing review"), utc(4, 9), spaceA)});
+        rig.app.llm.setHandler([](const ReceivedRequest &) {
+            ScriptedResponse silent = ScriptedResponse::events({": waiting\n\n"});
+            silent.stallAfterChunks = true;
+            return silent;
+        });
+        DailyReviewRun *run = rig.build();
+        rig.app.clock->set(utc(4, 17));
+        run->checkDailyReview(rig.app.clock->now());
+        QVERIFY(QTest::qWaitFor([&] { return rig.app.llm.requests().size() == 1; }, 20000));
+        QVERIFY(run->reviewingDay());
+        run->retire();
+        QVERIFY(rig.finished(run));
+        QVERIFY(run->dailyReviews().empty());
+        QVERIFY(!rig.app.logText().contains("error: daily review failed"));
+    }
+
     // A group whose review failed is not reviewed by the rest of the day's
     // run; the next run, even after a review was stored meanwhile, takes it.
     void aFailedGroupIsTakenByTheNextRun() {

@@ -1,6 +1,8 @@
 #include "support/TestMain.h"
 #include "support/SyncControllerRig.h"
 
+#include "base/ThreadPools.h"
+
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTest>
@@ -47,7 +49,7 @@ private Q_SLOTS:
         f.controller.syncNow();
         f.neighbours.live = true; // went live during the pass
         // The pass is prepared on the pool and handed back.
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(ThreadPools::background().waitForDone(10000));
         QTest::qWait(50);
         QVERIFY(!QDir(f.rig.a + "/meetings").entryList({".a.json.*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(f.controller.syncing());

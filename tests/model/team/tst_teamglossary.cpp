@@ -89,6 +89,17 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(rig.file()).lastModified(), written);
         QCOMPARE(rig.glossary->teamGlossaryLoaded(), std::optional<QDateTime>(rig.clock->now()));
 
+        // A term deleted here and put back on the server: the reply is the very
+        // one the terms were once taken from, and it is taken again.
+        const auto kept = rig.server.team(team)->glossary;
+        QCOMPARE(doduvadiv::waitFor(rig.glossary->deleteTeamTerm(term("t1", "Kafka"), team)), std::optional<QString>());
+        QCOMPARE(rig.terms(team), QStringList());
+        rig.server.team(team)->glossary = kept;
+        rig.clock->advance(5);
+        rig.refresh();
+        QCOMPARE(rig.terms(team), QStringList{"Kafka/t1"});
+        QCOMPARE(changed.count(), 4);
+
         // The cache is what a new model starts from.
         rig.build();
         QCOMPARE(rig.terms(team), QStringList{"Kafka/t1"});

@@ -261,11 +261,18 @@ private Q_SLOTS:
         ArchiveItem big = ArtifactsRig::artifact(QStringLiteral("B1G00000-0000-4000-8000-000000000004"), "Big",
                                                  ArchiveItem::Kind::Document,
                                                  QString(100'000, 'x') + " acme BILLING sync", 0);
-        rig.model->workspaceItems()->saveArchive({big});
+        const ArchiveItem small = ArtifactsRig::artifact(QStringLiteral("5A110000-0000-4000-8000-000000000005"),
+                                                         "Small", ArchiveItem::Kind::Document, "Notes", 1);
+        rig.model->workspaceItems()->saveArchive({big, small});
         auto view = shown(rig);
         QTRY_VERIFY(!view->detail()->sourcePending());
         QCOMPARE(view->detail()->sourceID(), ArtifactsRig::acmeMeeting);
         QCOMPARE(view->detail()->metaTexts().value(2), QString::fromUtf8("Source: Acme billing sync ↗"));
+        // Back to it after another one: found already, no second search.
+        view->setSelection(small.id);
+        view->setSelection(big.id);
+        QVERIFY(!view->detail()->sourcePending());
+        QCOMPARE(view->detail()->sourceID(), ArtifactsRig::acmeMeeting);
     }
 
     // The canvas's hand-offs, without a web engine: what the page would post

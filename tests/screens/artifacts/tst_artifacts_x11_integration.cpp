@@ -138,16 +138,22 @@ private Q_SLOTS:
         QCOMPARE(storedPage(rig, canvasA), ticked);
         QCOMPARE(canvas->loads(), 2);
 
-        // Back to A: its stored page, ticked box included, loads afresh.
+        // Back to A: its page was kept, ticked box included, and is not loaded again.
         view.setSelection(canvasA);
-        QCOMPARE(canvas->loads(), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(storedPage(rig, canvasA).contains("data-ready=\"1\""), waitMs);
+        QCOMPARE(canvas->loads(), 2);
         QVERIFY(storedPage(rig, canvasA).contains("id=\"b\" checked"));
 
         // The meeting link, in lower case, opens the meeting.
         QTRY_VERIFY_WITH_TIMEOUT((clickAt(canvas, {60, 280}), !rig.nav.path().isEmpty()), waitMs);
         QCOMPARE(rig.nav.path(), QStringList{test::ArtifactsRig::standup});
         QCOMPARE(rig.nav.section(), MainNavigation::Section::Meetings);
+
+        // B's page was kept with what it posted; A's, changed elsewhere meanwhile, loads again.
+        view.setSelection(canvasB);
+        QCOMPARE(canvas->loads(), 2);
+        rig.model->workspaceItems()->saveCanvasState(canvasA, QStringLiteral("<!doctype html>\n<p>edited</p>"));
+        view.setSelection(canvasA);
+        QCOMPARE(canvas->loads(), 3);
         LinkOpener::setOpener({});
     }
 };

@@ -3,6 +3,7 @@
 
 #include "GlossaryPeopleScreens.h"
 #include "model/live/TermResearch.h"
+#include "model/people/PeopleRules.h"
 #include "screens/glossary/GlossaryRow.h"
 #include "widgets/CardParts.h"
 #include "widgets/LazyRows.h"
@@ -78,6 +79,34 @@ private Q_SLOTS:
                                          entry("churn", "Customers who leave", 30),
                                          entry("Okta", "The sign in service", 90, true)};
         QCOMPARE(terms(GlossaryRules::entries(all, GlossaryRules::fromRawValue(filter), search)), expected);
+    }
+
+    // The list folds its rows once and each search only what was typed: it
+    // must answer as a case-insensitive contains does, letter by letter.
+    void searchFolding_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("capitals") << "Net Revenue" << "REVENUE" << true;
+        QTest::newRow("greek final sigma") << "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3" << "\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2" << true;
+        QTest::newRow("one letter never becomes two") << "Stra\u00DFe" << "STRASSE" << false;
+        QTest::newRow("letters beyond the basic plane")
+            << QString::fromUcs4(U"\U00010400x") << QString::fromUcs4(U"\U00010428X") << true;
+        const QChar lone(0xD800);
+        QTest::newRow("a lone surrogate") << QString(u'a') + lone + u'b' << QString(lone) + u'B' << true;
+        QTest::newRow("untrimmed") << "kubectl" << "KUBECTL " << false;
+    }
+    void searchFolding() {
+        QFETCH(QString, text);
+        QFETCH(QString, search);
+        QFETCH(bool, expected);
+        QCOMPARE(GlossaryRules::containsText(text, search), expected);
+        QCOMPARE(GlossaryRules::matches(entry(text, QString(), 90), search), expected);
+        QCOMPARE(GlossaryRules::matches(entry(QStringLiteral("term"), text, 90), search), expected);
+        Person p;
+        p.name = text;
+        QCOMPARE(PeopleRules::matches(p, QString(), search), expected);
+        QCOMPARE(PeopleRules::matches(Person{}, text, search), expected);
     }
 
     void teamEditorRules_data() {
@@ -290,6 +319,59 @@ private Q_SLOTS:
         test::saveShot(v.get(), "glossary-research-dark");
     }
 
+    // The details open and close on the spring, and the list makes room as
+    // the card grows: short of the open height just after the click, there later.
+    void detailsOpenAndCloseOnTheSpring() {
+        GlossaryRig rig;
+        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("To learn"));
+        rig.llm.setHandler([](const test::ReceivedRequest &) {
+            return test::chatCompletionsReply(researchReply("Annual recurring revenue, by contract.", "https://wiki.example/arr"));
+        });
+        rig.seeded();
+        auto v = rig.view();
+        QTRY_VERIFY(v->rowFor(QStringLiteral("arr")));
+        LazyRows *list = v->list();
+        auto arr = [&] { return v->rowFor(QStringLiteral("arr")); };
+        list->layoutNow();
+        const int closed = list->rowRect(0).height();
+        auto settle = [&] {
+            QTRY_VERIFY(!arr()->isAnimating());
+            QTRY_COMPARE(list->rowRect(0).height(), arr()->heightForWidth(list->rowRect(0).width()));
+            list->layoutNow();
+        };
+
+        // Long enough for every posted layout request to have been handled.
+        auto justAfterClick = [&] {
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+            list->layoutNow();
+        };
+        QTest::mouseClick(arr()->moreButton(), Qt::LeftButton);
+        justAfterClick();
+        const int justAfter = list->rowRect(0).height();
+        QVERIFY2(arr()->detailsHeight() < arr()->openDetailsHeight(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(arr()->detailsHeight()).arg(arr()->openDetailsHeight())));
+        test::saveShot(v.get(), "glossary-opening-light");
+        settle();
+        const int open = list->rowRect(0).height();
+        QCOMPARE(arr()->detailsHeight(), arr()->openDetailsHeight());
+        QVERIFY(open > justAfter);
+        QVERIFY(open > closed + 60);
+        QCOMPARE(arr()->height(), open);
+        QCOMPARE(list->rowRect(1).top(), list->rowRect(0).bottom() + 1 + 10); // the next card moved down
+        QVERIFY(arr()->researchText().startsWith("Annual recurring revenue, by contract."));
+
+        QTest::mouseClick(arr()->moreButton(), Qt::LeftButton);
+        justAfterClick();
+        QVERIFY(!arr()->detailsKnownButton()); // closed, though still in sight
+        QVERIFY(arr()->detailsHeight() > 20);
+        QVERIFY(list->rowRect(0).height() > closed + 20);
+        settle();
+        QCOMPARE(list->rowRect(0).height(), closed);
+        QCOMPARE(arr()->detailsHeight(), 0);
+        QCOMPARE(list->rowRect(1).top(), list->rowRect(0).bottom() + 1 + 10);
+    }
+
     void meetingChipsAtMostSix() {
         GlossaryRig rig;
         Settings::setValue(GlossaryRules::filterKey, QStringLiteral("All"));
@@ -302,6 +384,8 @@ private Q_SLOTS:
             titles << QStringLiteral("Sync %1").arg(i);
         }
         auto v = rig.view();
+        // Too narrow for six chips on one line: the open details are taller than their one-line hint.
+        v->resize(520, v->height());
         QTRY_VERIFY(v->rowFor(QStringLiteral("okr")));
         GlossaryRow *row = v->rowFor(QStringLiteral("okr"));
         QVERIFY(row->metaText().section(" | ", 1).startsWith("Seen 8\u00D7 \u00B7 "));
@@ -309,6 +393,9 @@ private Q_SLOTS:
         QCOMPARE(row->meetingChips(), titles.mid(0, 6)); // the six oldest
         QVERIFY(row->detailsKnownButton());
         QCOMPARE(row->detailsKnownButton()->text(), QString("I know this"));
+        // At rest the details are whole, not cut at the top.
+        QTRY_VERIFY(!row->isAnimating());
+        QTRY_COMPARE(row->detailsHeight(), row->openDetailsHeight());
     }
 };
 

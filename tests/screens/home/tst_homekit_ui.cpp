@@ -3,6 +3,7 @@
 // layout on real widgets.
 #include "support/TestMain.h"
 
+#include "screens/home/ClampedText.h"
 #include "widgets/GhostButtonStyle.h"
 #include "widgets/HomeColors.h"
 #include "widgets/HomeSectionHeader.h"
@@ -19,11 +20,34 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
 
 namespace tst_homekit {
+
+// The text up to the end of its `lines`th wrapped line at `width` (all of it
+// when shorter), and how many of those lines it has.
+std::pair<QString, int> firstLines(const QString &text, const QFont &font, int width, int lines) {
+    qsizetype start = 0;
+    int laid = 0;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (++laid == lines)
+                return {text.left(start + line.textStart() + line.textLength()), laid};
+        }
+        layout.endLayout();
+        start += paragraph.size() + 1;
+    }
+    return {text, laid};
+}
 
 // A box of fixed area: its height follows its width.
 class AreaBox : public QWidget {
@@ -41,6 +65,46 @@ class TestHomeKit : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    // A clamped text shows the first lines of the whole text, the last cut
+    // with an ellipsis when more follow, however long the rest is.
+    void clampedTextKeepsTheWholeTextsFirstLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<int>("width");
+        const QString prose = QStringLiteral("We agreed the pricing launch moves to March, pending legal review of the "
+                                             "reseller terms and a second look at the discount bands. ");
+        QTest::newRow("prose, three lines") << prose.repeated(12) << 3 << 242;
+        QTest::newRow("prose, one line") << prose.repeated(12) << 1 << 242;
+        QTest::newRow("prose, wide") << prose.repeated(12) << 3 << 600;
+        QTest::newRow("narrow letters") << QStringLiteral("il ").repeated(600) << 3 << 242;
+        // Narrower than a few lines' guess: laid out again from the whole text.
+        QTest::newRow("stacked accents") << QStringLiteral("i\u0301\u0301\u0301").repeated(400) << 3 << 242;
+        QTest::newRow("one long word") << QStringLiteral("x").repeated(3000) << 3 << 120;
+        QTest::newRow("right to left") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ").repeated(200)
+                                       << 3 << 242;
+        QTest::newRow("paragraphs") << (prose + QLatin1Char('\n')).repeated(5) << 3 << 600;
+        QTest::newRow("short") << QStringLiteral("Weekly sync") << 3 << 242;
+        QTest::newRow("just past the lines") << prose.left(160) << 2 << 242;
+    }
+    void clampedTextKeepsTheWholeTextsFirstLines() {
+        QFETCH(QString, text);
+        QFETCH(int, maxLines);
+        QFETCH(int, width);
+        auto shot = [&](const QString &shown) {
+            ClampedText t(shown);
+            t.setMaxLines(maxLines);
+            const int h = t.heightForWidth(width);
+            t.resize(width, QFontMetrics(t.font()).lineSpacing() * maxLines);
+            return std::pair{h, t.grab().toImage()};
+        };
+        // The whole text's lines and one more: the clamp cuts after the same line and elides the same way.
+        const QFont font = ClampedText().font();
+        const auto [shown, lines] = firstLines(text, font, width, maxLines + 1);
+        const auto [height, image] = shot(text);
+        QCOMPARE(height, QFontMetrics(font).lineSpacing() * std::min(lines, maxLines));
+        QCOMPARE(image, shot(shown).second);
+    }
+
     void darkColoursAreFixed_data() {
         QTest::addColumn<int>("role");
         QTest::addColumn<QColor>("dark");
