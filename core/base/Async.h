@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/Wakeup.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -82,10 +83,35 @@ public:
             return;
         finished = true;
         interrupted = byInterruption;
+        wakeup.notify();
         Q_EMIT done();
     }
+
+    // Waits for finish(). A wait given up at program end deletes the race
+    // (its owner never gets to) and throws CancelledError.
+    class Ended {
+    public:
+        explicit Ended(Race *race) : m_race(race), m_wait(race->wakeup.next()) {}
+        bool await_ready() noexcept { return m_race->finished || m_wait.await_ready(); }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { m_wait.await_suspend(handle); }
+        void await_resume() {
+            if (m_race->wakeup.abandoned()) {
+                delete m_race;
+                throw CancelledError();
+            }
+        }
+
+    private:
+        Race *m_race;
+        Wakeup::Awaiter m_wait;
+    };
+    Ended ended() { return Ended(this); }
+
 Q_SIGNALS:
     void done();
+
+private:
+    Wakeup wakeup;
 };
 
 template <typename T> struct Outcome {
@@ -130,7 +156,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
     detail::runInto<T>(std::move(task), outcome, guard);
     if (!race->finished) {
         timer->start(limit);
-        co_await qCoro(race, &detail::Race::done);
+        co_await race->ended();
     }
     const bool timedOut = race->interrupted;
     timer->stop();
@@ -172,7 +198,7 @@ inline QCoro::Task<void> sleepFor(std::chrono::milliseconds duration, CancelToke
     QObject::connect(timer, &QTimer::timeout, race, [race] { race->finish(false); });
     CancelToken::Registration stop = token.onCancel(race, [race] { race->finish(true); });
     timer->start(duration);
-    co_await qCoro(race, &detail::Race::done);
+    co_await race->ended();
     const bool cancelled = race->interrupted;
     race->deleteLater();
     if (cancelled)

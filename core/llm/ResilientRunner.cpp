@@ -108,14 +108,17 @@ QCoro::Task<QString> ResilientRunner::attempt(LLMRunnerPtr runner, QString promp
     }
     runWork(streamHolding(std::move(runner), std::move(prompt), mode, std::move(images), std::move(forward), work),
             outcome, QPointer<detail::Race>(race), QPointer<detail::Race>(ended));
-    if (!race->finished)
-        co_await qCoro(race, &detail::Race::done);
+    try {
+        co_await race->ended();
+    } catch (const CancelledError &) {
+        delete ended; // the race went with its wait
+        throw;
+    }
     const bool stalled = race->interrupted;
     if (stalled) {
         // The stalled runner is stopped and awaited: it never runs beside the fallback.
         work.cancel();
-        if (!ended->finished)
-            co_await qCoro(ended, &detail::Race::done);
+        co_await ended->ended();
     }
     ended->deleteLater();
     if (stalled)

@@ -165,7 +165,7 @@ QCoro::Task<LoopbackListener::Parameters> LoopbackListener::waitForCallback(std:
         waiter->finish(true);
     });
     timer->start(timeout);
-    co_await qCoro(waiter, &detail::Race::done);
+    co_await waiter->ended();
     stop = CancelToken::Registration();
     const bool interrupted = waiter->interrupted;
     waiter->deleteLater();

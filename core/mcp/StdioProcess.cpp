@@ -241,8 +241,7 @@ QCoro::Task<std::optional<QJsonObject>> StdioProcess::send(QJsonObject message, 
     timer->start(m_replyTimeout);
     if (m_process.write(line) < 0)
         waiting->finish(std::nullopt, std::make_exception_ptr(MCPError::startFailed(exitDetail())));
-    if (!race->finished)
-        co_await qCoro(race, &detail::Race::done);
+    co_await race->ended();
     stopWaiting = CancelToken::Registration();
     withdraw();
     race->deleteLater();

@@ -96,7 +96,7 @@ struct ReplyHolder {
     ReplyHolder(const ReplyHolder &) = delete;
     ReplyHolder &operator=(const ReplyHolder &) = delete;
 
-    ReplyPump::Awaiter next() { return pump->next(); }
+    Wakeup::Awaiter next() { return pump->next(); }
     void throwIfStopped() const {
         if (cancelled)
             throw CancelledError();

@@ -4,7 +4,6 @@
 #include "base/Async.h"
 #include "net/LLMError.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -211,8 +210,17 @@ QCoro::Task<QString> runChild(QString folder, QString executable, QStringList ar
     auto result = call->outcome;
     QPointer<ChildCall> guard(call);
     process.start(QIODevice::ReadOnly);
-    if (!call->done)
-        co_await qCoro(waiter, &detail::Race::done);
+    try {
+        co_await waiter->ended();
+    } catch (const CancelledError &) {
+        // Given up at program end: the child goes with the program.
+        if (guard) {
+            guard->process.kill();
+            guard->process.waitForFinished(1000);
+            delete guard.data();
+        }
+        throw;
+    }
     waiter->deleteLater();
     // A timed-out child still running deletes itself when it ends.
     if (guard && guard->process.state() == QProcess::NotRunning)
