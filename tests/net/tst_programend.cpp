@@ -37,8 +37,8 @@ QCoro::Task<void> note(QCoro::Task<void> work, Log log, QString name) {
 QCoro::Task<void> fetch(QUrl url) { co_await HTTPCalls::get(url, {}, 600); }
 
 QCoro::Task<void> runChild(QString folder) {
-    co_await ProcessRunner(folder).run(QStringLiteral("/bin/sh"),
-                                       {QStringLiteral("-c"), QStringLiteral("echo $$ > pid; exec sleep 300")}, {}, 600);
+    const QStringList arguments = QStringList() << QStringLiteral("-c") << QStringLiteral("echo $$ > pid; exec sleep 300");
+    co_await ProcessRunner(folder).run(QStringLiteral("/bin/sh"), arguments, {}, 600);
 }
 
 class TestProgramEnd : public QObject {
@@ -89,5 +89,6 @@ private Q_SLOTS:
 
 } // namespace tst_programend
 
-DODUVADIV_TEST_GUILESS_MAIN(tst_programend::TestProgramEnd)
+using tst_programend::TestProgramEnd;
+DODUVADIV_TEST_GUILESS_MAIN(TestProgramEnd)
 #include "tst_programend.moc"
