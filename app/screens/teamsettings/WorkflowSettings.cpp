@@ -154,7 +154,7 @@ WorkflowSettings::WorkflowSettings(AppModel &model, const QString &workspace, QW
       m_tools(new FormSection(tr("Connected tools"), this)), m_toolRows(new QWidget),
       m_ruleRows(new QWidget), m_runs(new QWidget), m_runsToggle(new QToolButton(m_runs)), m_runLines(new QWidget(m_runs)),
       m_when(new QComboBox), m_then(new QComboBox), m_targetName(new QLabel), m_targetPick(new QComboBox),
-      m_targetText(new QLineEdit), m_targetRow(new QWidget), m_note(new QLabel), m_add(new QPushButton(tr("Add Rule"))),
+      m_targetText(new QLineEdit), m_note(new QLabel), m_add(new QPushButton(tr("Add Rule"))),
       m_problemSection(new FormSection(QString(), this)), m_problem(new TeamProblemRow(QString())) {
     setObjectName(QStringLiteral("workflowSettings"));
     auto *c = column(this, 22);

@@ -117,7 +117,7 @@ private:
     QLabel *m_targetName;
     QComboBox *m_targetPick;
     QLineEdit *m_targetText;
-    QWidget *m_targetRow;
+    QWidget *m_targetRow = nullptr;
     QLabel *m_note;
     QPushButton *m_add;
     FormSection *m_problemSection;

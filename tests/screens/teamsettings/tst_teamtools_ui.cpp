@@ -292,12 +292,18 @@ private Q_SLOTS:
     }
 
     void connectionsNotReady() {
-        Rig rig;
-        rig.server.connectionsReady = false;
-        Screen s(rig, rig.alpha);
-        QTRY_VERIFY_WITH_TIMEOUT(s.tab->workflow(), wait);
-        QTRY_VERIFY_WITH_TIMEOUT(s.tab->workflow()->notReadyShown(), wait);
-        QVERIFY(!s.tab->workflow()->connectionRow(TeamTools::Kind::Slack));
+        const QWidgetList before = QApplication::topLevelWidgets();
+        {
+            Rig rig;
+            rig.server.connectionsReady = false;
+            Screen s(rig, rig.alpha);
+            QTRY_VERIFY_WITH_TIMEOUT(s.tab->workflow(), wait);
+            QTRY_VERIFY_WITH_TIMEOUT(s.tab->workflow()->notReadyShown(), wait);
+            QVERIFY(!s.tab->workflow()->connectionRow(TeamTools::Kind::Slack));
+        }
+        // Nothing the tools built is left behind without a parent.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(QApplication::topLevelWidgets().size(), before.size());
     }
 };
 
