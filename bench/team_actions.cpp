@@ -10,6 +10,10 @@
 // (b) saveTeamTerm into the 2,000 terms and (c) a due syncMeetingCounts on the
 //     1,500-meeting corpus: < 10 ms each, from the call to its end.
 // The first run of each is the headline; p50/p99 of the rest are printed beside it.
+// Each tick's longest stall is printed with the time the main thread was
+// ready to run but waited for a processor during it (the scheduler's count):
+// on a loaded machine that part is the load's, the rest the program's. The
+// stall leaves out the probe's own 1 ms, so the wait may be up to 1 ms more.
 // Each call of (b) and (c) is printed with where its time went: until the
 // server had the request (its process stamps the arrival on the same
 // monotonic clock), from there until the reply had arrived on our main
@@ -47,7 +51,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <vector>
 
@@ -110,6 +117,33 @@ int serve(int argc, char **argv) {
     return app.exec();
 }
 
+// The main thread's time ready to run but waiting for a processor, in ns;
+// -1 without the scheduler's statistics. Opened on the thread it counts.
+class RunQueueWait {
+public:
+    RunQueueWait() : m_fd(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunQueueWait() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RunQueueWait(const RunQueueWait &) = delete;
+    RunQueueWait &operator=(const RunQueueWait &) = delete;
+    // "<on the processor> <waiting for one> <time slices>", in ns.
+    qint64 now() const {
+        char text[96];
+        const ssize_t n = m_fd >= 0 ? ::pread(m_fd, text, sizeof text - 1, 0) : -1;
+        if (n <= 0)
+            return -1;
+        text[n] = 0;
+        char *rest = nullptr;
+        std::strtoll(text, &rest, 10);
+        return std::strtoll(rest, nullptr, 10);
+    }
+
+private:
+    int m_fd;
+};
+
 double threadCPUms() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -133,12 +167,14 @@ struct Run {
     double cpuAfterReply = 0;  // ms of main-thread CPU from then to the end
     std::vector<Step> steps;
     qint64 stallEnd = 0; // monotonic ns when the longest stall ended
+    double stallWaited = -1; // ms of the longest stall spent waiting for a processor; -1 unknown
 };
 
 // Runs `work` to its end, with a 1 ms probe on the main loop unless told
 // not to: its wake-ups are main-thread CPU of their own, the more the longer
 // the reply takes.
 Run measure(const std::function<QCoro::Task<void>()> &work, bool probing = true) {
+    static const RunQueueWait runQueue;
     qint64 replied = 0;
     double cpuAtReply = threadCPUms();
     std::vector<Step> steps;
@@ -154,14 +190,18 @@ Run measure(const std::function<QCoro::Task<void>()> &work, bool probing = true)
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
     qint64 last = 0, stallEnd = 0;
-    double longest = 0;
+    qint64 lastWaited = runQueue.now();
+    double longest = 0, longestWaited = -1;
     const auto turn = [&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 waited = runQueue.now();
         if (double(now - last) / 1e6 > longest) {
             longest = double(now - last) / 1e6;
             stallEnd = monotonicNs();
+            longestWaited = waited >= 0 && lastWaited >= 0 ? double(waited - lastWaited) / 1e6 : -1;
         }
         last = now;
+        lastWaited = waited;
     };
     QObject::connect(&probe, &QTimer::timeout, turn);
     clock.start();
@@ -178,14 +218,15 @@ Run measure(const std::function<QCoro::Task<void>()> &work, bool probing = true)
     QObject::disconnect(watch);
     return {wall,    cpuEnd - cpu0, std::max(0.0, longest - 1.0),      start,
             end,     replied,       replied ? cpuEnd - cpuAtReply : 0, std::move(steps),
-            stallEnd};
+            stallEnd, longestWaited};
 }
 
 // One tick's line: its wall, CPU and stall, and the CPU spent up to each
 // reply (the work on the one before, and sending this one); "*" marks the
 // step the longest stall ended in.
 void printTick(int index, const Run &run) {
-    std::printf("    tick %2d  wall %6.2f  cpu %5.2f  stall %5.2f ms  |", index, run.wall, run.cpu, run.stall);
+    std::printf("    tick %2d  wall %6.2f  cpu %5.2f  stall %5.2f ms (waiting for a CPU %5.2f)  |", index, run.wall,
+                run.cpu, run.stall, run.stallWaited);
     double rest = run.cpu;
     bool marked = false;
     for (const Step &step : run.steps) {
@@ -340,6 +381,10 @@ int main(int argc, char **argv) {
     std::printf("  longest stall first / p50 / max       %8.2f / %.2f / %.2f ms   goal < 8 ms: %s\n", ticks[0].stall,
                 percentile(stall, 0.5), *std::max_element(stall.begin(), stall.end()),
                 std::max(ticks[0].stall, *std::max_element(stall.begin(), stall.end())) < 8 ? "met" : "MISSED");
+    const auto worst = std::max_element(ticks.begin(), ticks.end(),
+                                        [](const Run &a, const Run &b) { return a.stall < b.stall; });
+    std::printf("  the longest stall (tick %d): %.2f ms, waiting for a CPU during it %.2f ms\n",
+                int(worst - ticks.begin()), worst->stall, worst->stallWaited);
     for (size_t i = 0; i < ticks.size() && i < 31; ++i)
         printTick(int(i), ticks[i]);
     // The same ticks again without the probe: the model's own CPU.

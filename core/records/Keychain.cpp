@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -21,6 +22,7 @@ namespace doduvadiv {
 namespace {
 QMutex g_keychainMutex;
 std::shared_ptr<SecretStore> g_backend;
+std::atomic<quint64> g_changes{0};
 
 const QString kNoBackend = QStringLiteral("No system keyring is available");
 
@@ -123,7 +125,10 @@ std::optional<QByteArray> readWithBoundedWait(std::shared_ptr<SecretStore> store
 void Keychain::setBackend(std::shared_ptr<SecretStore> backend) {
     QMutexLocker lock(&g_keychainMutex);
     g_backend = std::move(backend);
+    ++g_changes;
 }
+
+quint64 Keychain::changes() { return g_changes.load(); }
 
 std::shared_ptr<SecretStore> Keychain::backend() {
     QMutexLocker lock(&g_keychainMutex);
@@ -173,6 +178,8 @@ bool Keychain::set(const std::optional<QString> &value, const QString &account, 
             ok = store->write(service, account, value->toUtf8(), QStringLiteral("Doduvadiv: ") + account, &reason);
         else
             ok = store->remove(service, account, &reason);
+        // Counted whatever the outcome: a refused write may still have changed the item.
+        ++g_changes;
     }
     if (!ok) {
         if (reason.isEmpty())

@@ -39,6 +39,11 @@ public:
     static void setBackend(std::shared_ptr<SecretStore> backend);
     static std::shared_ptr<SecretStore> backend();
 
+    // Counts this process's writes and back-end swaps: a value read while the
+    // count stayed the same is what the keyring still holds, unless another
+    // program changed it. Lets a reader keep a value instead of asking again.
+    static quint64 changes();
+
 private:
     std::optional<QString> m_workspace;
 };

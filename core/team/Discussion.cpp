@@ -4,6 +4,7 @@
 #include "base/SimdJSON.h"
 #include "base/Text.h"
 #include "team/AccountClient.h"
+#include "team/Replies.h"
 
 #include <QJsonArray>
 
@@ -225,16 +226,27 @@ QCoro::Task<void> setDone(QString share, QString item, bool done, QString token)
 }
 
 QCoro::Task<std::vector<Assigned>> assigned(QString token) {
-    auto sending = AccountClient::call(QStringLiteral("assignments"), token);
+    auto sending = assignedReply(std::move(token));
     const QByteArray reply = co_await std::move(sending);
-    const JSON::BasicReader<JSON::SimdObject> r(AccountClient::replyRoot(reply), QStringLiteral("Assignments"));
-    co_return r.template list<Assigned>(QStringLiteral("assignments"));
+    co_return assignedIn(reply);
+}
+
+QCoro::Task<QByteArray> assignedReply(QString token) {
+    return AccountClient::call(QStringLiteral("assignments"), std::move(token));
+}
+
+std::vector<Assigned> assignedIn(const QByteArray &reply) {
+    return AccountClient::listIn<Assigned>(reply, QStringLiteral("assignments"), QStringLiteral("Assignments"));
 }
 
 QCoro::Task<Inbox> inbox(QString token) {
-    auto sending = AccountClient::call(QStringLiteral("notifications"), token);
+    auto sending = inboxReply(std::move(token));
     const QByteArray reply = co_await std::move(sending);
     co_return Inbox::fromReply(reply);
+}
+
+QCoro::Task<QByteArray> inboxReply(QString token) {
+    return AccountClient::call(QStringLiteral("notifications"), std::move(token));
 }
 
 QCoro::Task<void> markRead(std::optional<QStringList> ids, QString token) {

@@ -118,6 +118,11 @@ QCoro::Task<AssignReply> assign(QString share, QString item, std::optional<QStri
 QCoro::Task<void> setDone(QString share, QString item, bool done, QString token);
 QCoro::Task<std::vector<Assigned>> assigned(QString token);
 QCoro::Task<Inbox> inbox(QString token);
+// The same two in two steps: the reply as it came, then what it holds. A
+// caller that holds what an equal reply gave need not decode it again.
+QCoro::Task<QByteArray> assignedReply(QString token);
+std::vector<Assigned> assignedIn(const QByteArray &reply);
+QCoro::Task<QByteArray> inboxReply(QString token);
 // `ids` none marks every notice read.
 QCoro::Task<void> markRead(std::optional<QStringList> ids, QString token);
 QCoro::Task<void> setEmails(bool emails, QString token);

@@ -512,9 +512,17 @@ QCoro::Task<void> deleteTerm(QString id, QString workspace, QString token) {
 }
 
 QCoro::Task<std::vector<Guide>> guides(QString workspace, QString token) {
-    auto sending = AccountClient::call(workspacePath(workspace, QStringLiteral("/guides")), token);
+    auto sending = guidesReply(std::move(workspace), std::move(token));
     const QByteArray reply = co_await std::move(sending);
-    co_return AccountClient::listIn<Guide>(reply, QStringLiteral("guides"), QStringLiteral("Guides"));
+    co_return guidesIn(reply);
+}
+
+QCoro::Task<QByteArray> guidesReply(QString workspace, QString token) {
+    return AccountClient::call(workspacePath(workspace, QStringLiteral("/guides")), std::move(token));
+}
+
+std::vector<Guide> guidesIn(const QByteArray &reply) {
+    return AccountClient::listIn<Guide>(reply, QStringLiteral("guides"), QStringLiteral("Guides"));
 }
 
 QCoro::Task<Guide> guide(QString id, QString workspace, QString token) {

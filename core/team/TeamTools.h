@@ -251,6 +251,9 @@ QCoro::Task<Term> saveTerm(QString term, QString meaning, QString workspace, QSt
 QCoro::Task<void> deleteTerm(QString id, QString workspace, QString token);
 
 QCoro::Task<std::vector<Guide>> guides(QString workspace, QString token);
+// The same in two steps, as for the glossary.
+QCoro::Task<QByteArray> guidesReply(QString workspace, QString token);
+std::vector<Guide> guidesIn(const QByteArray &reply);
 QCoro::Task<Guide> guide(QString id, QString workspace, QString token);
 // Without an id a new guide, with one that guide's title and text replaced.
 QCoro::Task<Guide> saveGuide(std::optional<QString> id, QString title, QString body, QString workspace, QString token);

@@ -71,12 +71,32 @@ bool AccountSession::signedIn() const {
     return m_hasToken && account().has_value();
 }
 
-QString AccountSession::token() const { return m_n.keychain.get(tokenAccount()).value_or(QString()); }
+QString AccountSession::token() const {
+    if (m_token && m_tokenChanges == Keychain::changes())
+        return *m_token;
+    return readToken();
+}
+
+QString AccountSession::readToken(QString *error) const {
+    // Taken before the read: a write that lands during it makes the kept value stale.
+    const quint64 changes = Keychain::changes();
+    QString failure;
+    const std::optional<QString> stored = m_n.keychain.get(tokenAccount(), &failure);
+    if (failure.isEmpty()) {
+        m_token = stored.value_or(QString());
+        m_tokenChanges = changes;
+    } else {
+        m_token.reset();
+    }
+    if (error)
+        *error = failure;
+    return stored.value_or(QString());
+}
 
 void AccountSession::updateHasToken() {
     QString error;
     const bool had = m_hasToken;
-    m_hasToken = !m_n.keychain.get(tokenAccount(), &error).value_or(QString()).isEmpty();
+    m_hasToken = !readToken(&error).isEmpty();
     // A keyring still waiting on its user (an unlock prompt) reads as empty
     // for now: look again, so the session comes back once it answers.
     if (error == keyringNotAnswering)
@@ -144,6 +164,8 @@ std::optional<QString> AccountSession::keepSession(const AccountClient::SignIn &
     }
     ++m_generation;
     m_hasToken = true;
+    m_token = session.token;
+    m_tokenChanges = Keychain::changes();
     setAccount(session.account);
     return std::nullopt;
 }
@@ -158,7 +180,8 @@ void AccountSession::setAccount(const std::optional<AccountClient::Account> &acc
 void AccountSession::refreshAccount() {
     if (m_n.demo || !signedIn())
         return;
-    QCoro::connect(refresh(token(), m_generation), this, [] {});
+    // Read afresh: another program may have changed the token since.
+    QCoro::connect(refresh(readToken(), m_generation), this, [] {});
 }
 
 QCoro::Task<void> AccountSession::refresh(QString token, quint64 generation) {
@@ -197,6 +220,7 @@ void AccountSession::signOut(bool remote) {
     if (!m_n.keychain.set(std::nullopt, tokenAccount(), &reason))
         m_n.log->write(QStringLiteral("account: couldn't remove the session from the keyring: ") + reason);
     m_hasToken = false;
+    m_token.reset();
     writeAccount(std::nullopt);
     if (m_n.providers->provider() == AIProvider(AIProvider::Hosted))
         m_n.providers->setProvider(std::nullopt);

@@ -19,9 +19,13 @@ class ProviderSettings;
 // defaults (JSON under "account"), the session token in the keyring under
 // the hosted provider's key account, and the operations that change them
 // (sign-in by e-mailed code, storing an account, refresh, rename, sign-out).
-// The token is read from the keyring when each operation starts; whether one
-// is there is cached (at start, on our own writes, at each refresh), so
-// `signedIn` costs no keyring call per redraw. Main thread.
+// The token is kept in memory once read or written: a keyring read on the
+// main thread waits for the keyring's own thread, several ms on a busy
+// machine, and every team call of a timer tick would wait again. It is read
+// again after any keyring write of this process and at each account refresh;
+// sign-out forgets it. Whether one is there is cached too (at start, on our
+// own writes, at each refresh), so `signedIn` costs no keyring call per
+// redraw. Main thread.
 class AccountSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 accountRevision READ accountRevision NOTIFY accountRevisionChanged)
@@ -93,11 +97,16 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> refresh(QString token, quint64 generation);
     void updateHasToken();
+    // Reads the keyring; an answer is kept for `token`, a failure is not.
+    QString readToken(QString *error = nullptr) const;
 
     Neighbours m_n;
     qint64 m_revision = 0;
     quint64 m_generation = 0;
     bool m_hasToken = false;
+    // The token as last read or written, and the keyring's change count then.
+    mutable std::optional<QString> m_token;
+    mutable quint64 m_tokenChanges = 0;
     mutable qint64 m_decodedRevision = -1;
     mutable std::optional<AccountClient::Account> m_decoded;
 };

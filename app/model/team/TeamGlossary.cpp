@@ -29,7 +29,7 @@ void TeamGlossary::setMap(TeamGlossaryStore::Map map) {
 }
 
 void TeamGlossary::mapChanged() {
-    m_reply.clear();
+    m_reply.forget();
     m_writes.post([store = m_store, map = m_map] { store.save(map); });
     updateRows();
     Q_EMIT teamGlossaryChanged();
@@ -60,7 +60,7 @@ QCoro::Task<void> TeamGlossary::loadTeamGlossary() {
     if (!self || m_n.account->generation() != generation)
         co_return;
     m_loaded = m_n.clock->now();
-    if (reply && *team == m_replyTeam && *reply == m_reply)
+    if (reply && m_reply.same(*team, *reply))
         co_return;
     std::optional<std::vector<TeamTools::Term>> fetched;
     if (reply)
@@ -76,10 +76,8 @@ QCoro::Task<void> TeamGlossary::loadTeamGlossary() {
         map.insert(*team, std::move(terms));
         setMap(std::move(map));
     }
-    if (fetched) {
-        m_replyTeam = *team;
-        m_reply = std::move(*reply);
-    }
+    if (fetched)
+        m_reply.keep(*team, std::move(*reply));
 }
 
 std::vector<GlossaryEntry> TeamGlossary::teamTerms() const {

@@ -2,6 +2,7 @@
 
 #include "model/team/ActiveTeam.h"
 #include "model/team/KeyedRows.h"
+#include "model/team/LastReply.h"
 #include "model/team/TeamGlossaryStore.h"
 #include "model/team/TeamTerms.h"
 
@@ -75,10 +76,8 @@ private:
     TeamGlossaryStore m_store;
     TeamGlossaryStore::Map m_map;
     std::optional<QDateTime> m_loaded;
-    // The reply the active team's terms were last taken from, kept while the
-    // map is unchanged since: the timer's equal replies are not decoded again.
-    QString m_replyTeam;
-    QByteArray m_reply;
+    // The reply the active team's terms were last taken from, kept while the map is unchanged since.
+    LastReply m_reply;
     KeyedRows<TeamTools::Term> *m_rows;
     QCollator m_collator;
     // Last, so it is destroyed first and waits for the write under way.

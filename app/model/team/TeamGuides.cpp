@@ -69,6 +69,7 @@ void TeamGuides::setOpenGuide(std::optional<QString> id) {
 }
 
 void TeamGuides::setGuides(std::vector<TeamTools::Guide> guides) {
+    m_reply.forget();
     if (!assignObservable(this, m_guides, std::move(guides), &TeamGuides::teamGuidesChanged))
         return;
     m_rows->update(m_guides);
@@ -225,9 +226,9 @@ QCoro::Task<void> TeamGuides::loadGuides() {
     QPointer<TeamGuides> self(this);
     const quint64 generation = m_n.account->generation();
     const quint64 load = ++m_loads;
-    std::vector<TeamTools::Guide> guides;
+    QByteArray reply;
     try {
-        guides = co_await TeamTools::guides(*team, m_n.account->token());
+        reply = co_await TeamTools::guidesReply(*team, m_n.account->token());
     } catch (const std::exception &) {
         co_return;
     }
@@ -235,8 +236,20 @@ QCoro::Task<void> TeamGuides::loadGuides() {
     // a newer load still in flight shows its list (a caller waits for it).
     if (!self || m_n.account->generation() != generation || load <= m_applied)
         co_return;
+    // The same guides as last time were shown and announced then.
+    if (m_reply.same(*team, reply)) {
+        m_applied = load;
+        co_return;
+    }
+    std::vector<TeamTools::Guide> guides;
+    try {
+        guides = TeamTools::guidesIn(reply);
+    } catch (const std::exception &) {
+        co_return;
+    }
     m_applied = load;
     setGuides(guides);
+    m_reply.keep(*team, std::move(reply));
     const QVariant stored = Settings::value(knownKey);
     const std::optional<QStringList> known =
         stored.isValid() ? std::optional<QStringList>(AppSettings::textList(stored)) : std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/team/KeyedRows.h"
+#include "model/team/LastReply.h"
 
 #include "base/Clock.h"
 #include "base/EventLog.h"
@@ -123,6 +124,8 @@ private:
     KeyedRows<TeamTools::Guide> *m_rows;
     quint64 m_loads = 0;
     quint64 m_applied = 0; // the newest load whose list is shown
+    // The reply the shown list came from, while nothing else changed the list since.
+    LastReply m_reply;
 };
 
 } // namespace doduvadiv

@@ -39,6 +39,7 @@ QString TeamInbox::headline(const Discussion::Notice &notice) {
 }
 
 void TeamInbox::setInbox(std::optional<Discussion::Inbox> inbox) {
+    m_noticesReply.forget();
     if (inbox == m_inbox)
         return;
     m_inbox = std::move(inbox);
@@ -47,6 +48,7 @@ void TeamInbox::setInbox(std::optional<Discussion::Inbox> inbox) {
 }
 
 void TeamInbox::setAssigned(std::vector<Discussion::Assigned> assigned) {
+    m_assignedReply.forget();
     if (assigned == m_assigned)
         return;
     m_assigned = std::move(assigned);
@@ -112,42 +114,64 @@ QCoro::Task<void> TeamInbox::loadInbox() {
             co_return;
     }
     const quint64 load = ++m_loads;
-    Discussion::Inbox server;
+    // One read for the tick's calls; the session keeps it in memory anyway.
+    const QString token = m_n.account->token();
+    QByteArray reply;
     try {
-        server = co_await Discussion::inbox(m_n.account->token());
+        reply = co_await Discussion::inboxReply(token);
     } catch (const std::exception &) {
         co_return;
     }
     if (stale() || m_loads != load)
         co_return;
     const std::optional<QString> team = m_n.teams->activeTeamID();
-    std::vector<Discussion::Notice> kept;
-    std::vector<Discussion::Notice> unread;
-    if (team)
-        for (Discussion::Notice &notice : server.notifications) {
-            if (notice.workspace != team)
-                continue;
-            if (!notice.read)
-                unread.push_back(notice);
-            kept.push_back(std::move(notice));
+    const QString scope = team.value_or(QString());
+    // The same notices as last time were announced and shown then.
+    if (!m_noticesReply.same(scope, reply)) {
+        Discussion::Inbox server;
+        try {
+            server = Discussion::Inbox::fromReply(reply);
+        } catch (const std::exception &) {
+            co_return;
         }
-    if (team)
-        announce(unread);
-    setInbox(Discussion::Inbox{.notifications = std::move(kept), .unread = qint64(unread.size()), .emails = server.emails});
+        std::vector<Discussion::Notice> kept;
+        std::vector<Discussion::Notice> unread;
+        if (team)
+            for (Discussion::Notice &notice : server.notifications) {
+                if (notice.workspace != team)
+                    continue;
+                if (!notice.read)
+                    unread.push_back(notice);
+                kept.push_back(std::move(notice));
+            }
+        if (team)
+            announce(unread);
+        setInbox(
+            Discussion::Inbox{.notifications = std::move(kept), .unread = qint64(unread.size()), .emails = server.emails});
+        m_noticesReply.keep(scope, std::move(reply));
+    }
 
-    std::vector<Discussion::Assigned> items;
-    bool fetched = true;
+    std::optional<QByteArray> items;
     try {
-        items = co_await Discussion::assigned(m_n.account->token());
+        items = co_await Discussion::assignedReply(token);
     } catch (const std::exception &) {
-        fetched = false;
     }
     if (stale() || m_loads != load)
         co_return;
-    if (!fetched)
-        items = m_assigned;
-    std::erase_if(items, [&](const Discussion::Assigned &a) { return !team || a.workspace != team; });
-    setAssigned(std::move(items));
+    if (!items || !m_assignedReply.same(scope, *items)) {
+        std::optional<std::vector<Discussion::Assigned>> mine;
+        if (items)
+            try {
+                mine = Discussion::assignedIn(*items);
+            } catch (const std::exception &) {
+            }
+        // A failed call or an unreadable reply keeps the items shown.
+        std::vector<Discussion::Assigned> shown = mine ? std::move(*mine) : m_assigned;
+        std::erase_if(shown, [&](const Discussion::Assigned &a) { return !team || a.workspace != team; });
+        setAssigned(std::move(shown));
+        if (mine)
+            m_assignedReply.keep(scope, std::move(*items));
+    }
 
     co_await m_n.guides->loadGuides();
     if (stale())

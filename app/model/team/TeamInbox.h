@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/team/KeyedRows.h"
+#include "model/team/LastReply.h"
 
 #include "base/Clock.h"
 #include "base/EventLog.h"
@@ -103,6 +104,9 @@ private:
     std::optional<QString> m_openSharedRecap;
     QPointer<QTimer> m_timer;
     quint64 m_loads = 0;
+    // What the last load applied, while nothing else changed the inbox or the items since.
+    LastReply m_noticesReply;
+    LastReply m_assignedReply;
 };
 
 } // namespace doduvadiv

@@ -6,6 +6,7 @@
 #include "base/Async.h"
 #include "base/Settings.h"
 #include "support/FakeAccountServer.h"
+#include "support/CountedReads.h"
 #include "support/HeldReads.h"
 #include "support/RefusingWrites.h"
 #include "support/TestEnv.h"
@@ -178,6 +179,42 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(session.signedIn(), 30000);
         QVERIFY(!revision.isEmpty());
         QCOMPARE(session.token(), rig.server.token());
+    }
+
+    // The token is kept in memory, read again after any keyring write of this
+    // process; an account refresh reads it afresh, so a change another
+    // program made is followed from then on.
+    void theKeptTokenFollowsTheKeyring() {
+        Rig rig;
+        rig.signInAsMe();
+        const std::shared_ptr<SecretStore> real = Keychain::backend();
+        auto counted = std::make_shared<test::CountedReads>(real);
+        Keychain::setBackend(counted);
+        const auto restore = qScopeGuard([&] { Keychain::setBackend(real); });
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(rig.account->token(), rig.server.token());
+        QCOMPARE(counted->reads.load(), 1);
+
+        // Another writer in this program (the provider settings keep the hosted key there too).
+        QVERIFY(rig.env.keychain().set(QStringLiteral("tok-2"), AccountSession::tokenAccount()));
+        QCOMPARE(rig.account->token(), QString("tok-2"));
+        QVERIFY(rig.env.keychain().set(std::nullopt, AccountSession::tokenAccount()));
+        QCOMPARE(rig.account->token(), QString());
+
+        // Another program, past this one's keyring calls: a second session of the same account.
+        QVERIFY(rig.env.keychain().set(rig.server.token(), AccountSession::tokenAccount()));
+        QCOMPARE(rig.account->token(), rig.server.token());
+        doduvadiv::waitFor(AccountClient::requestCode("me@team.test"));
+        const AccountClient::SignIn other = doduvadiv::waitFor(
+            AccountClient::verify("me@team.test", rig.server.codes.value("me@team.test"), "elsewhere"));
+        QVERIFY(other.token != rig.server.token());
+        QVERIFY(real->write(rig.env.keychain().serviceName(), AccountSession::tokenAccount(), other.token.toUtf8(),
+                            "Doduvadiv", nullptr));
+        rig.account->refreshAccount();
+        QTRY_COMPARE(rig.requestsTo("account"), 1);
+        QCOMPARE(rig.server.last().key.value_or(""), other.token.toUtf8());
+        QCOMPARE(rig.account->token(), other.token);
+        QVERIFY(rig.account->signedIn());
     }
 
     void writingNoAccountRemovesTheKey() {

@@ -1,9 +1,14 @@
 #include "support/TestMain.h"
 #include "model/team/TeamGlossary.h"
+#include "model/team/TeamGuides.h"
 #include "model/team/TeamModelRig.h"
+
+#include "records/Keychain.h"
+#include "support/CountedReads.h"
 
 #include "team/TeamActivity.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace doduvadiv;
@@ -183,6 +188,78 @@ private Q_SLOTS:
         load(*model);
         QCOMPARE(rows.count(), 1);
         QCOMPARE(reset.count(), 0);
+    }
+
+    // A main-thread keyring read waits for the keyring's thread: the tick's
+    // calls use the token the session keeps.
+    void aTickAsksTheKeyringNothing() {
+        Rig rig;
+        auto model = rig.build();
+        QVERIFY(firstRunDone(*model, rig));
+        const std::shared_ptr<SecretStore> real = Keychain::backend();
+        auto counted = std::make_shared<test::CountedReads>(real);
+        Keychain::setBackend(counted);
+        const auto restore = qScopeGuard([&] { Keychain::setBackend(real); });
+        rig.clock->advance(TeamInbox::glossaryInterval + 1); // the glossary's call too
+        load(*model);
+        QCOMPARE(counted->reads.load(), 1); // another keyring: read once
+        const qsizetype before = rig.requestsTo("notifications");
+        rig.clock->advance(TeamInbox::glossaryInterval + 1);
+        load(*model);
+        load(*model);
+        QCOMPARE(counted->reads.load(), 1);
+        QCOMPARE(rig.requestsTo("notifications"), before + 2);
+        QCOMPARE(rig.server.last().key.value_or(""), rig.server.token().toUtf8());
+    }
+
+    // An unchanged reply is not applied again, unless what it gave changed
+    // here since: then the server's state comes back.
+    void anEqualReplyAfterALocalChangeIsShownAgain_data() {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("read here, refused by the server") << false;
+        QTest::newRow("signed out and in again") << true;
+    }
+    void anEqualReplyAfterALocalChangeIsShownAgain() {
+        QFETCH(bool, signOut);
+        Rig rig;
+        rig.server.notices = {Rig::notice("a1", "comment", rig.alpha)};
+        rig.server.team(rig.alpha)->guides.append({"g1", "Welcome", "Start here.", "2026-12-01T10:00:00Z",
+                                                   "ann@team.test", "ann@team.test", false, std::nullopt});
+        test::FakeAccountServer::Share share;
+        share.id = "share-1";
+        share.owner = QJsonObject{{"email", "ann@team.test"}, {"name", "Ann"}};
+        share.meetingId = "M1";
+        share.workspace = rig.alpha;
+        share.recap = QJsonObject{{"title", "Standup"}};
+        share.assignments.append(QJsonObject{{"item", "Send the deck"},
+                                             {"assignee", rig.server.me},
+                                             {"assignedBy", share.owner},
+                                             {"done", false}});
+        rig.server.shares.append(share);
+        auto model = rig.build();
+        QVERIFY(firstRunDone(*model, rig));
+        load(*model);
+        const Discussion::Inbox inbox = *model->inbox()->inbox();
+        const std::vector<Discussion::Assigned> assigned = model->inbox()->assigned();
+        const std::vector<TeamTools::Guide> guides = model->guides()->teamGuides();
+        QCOMPARE(inbox.unread, 1);
+        QCOMPARE(assigned.size(), size_t(1));
+        QCOMPARE(guides.size(), size_t(1));
+        if (signOut) {
+            model->account()->signOut(false);
+            doduvadiv::waitFor(model->guides()->loadGuides());
+            QVERIFY(model->guides()->teamGuides().empty());
+            QVERIFY(!model->account()->keepSession({rig.server.token(), {"me@team.test", "Me"}}));
+        } else {
+            rig.server.script("POST", "notifications/read", test::FakeAccountServer::refusal(503, "Try later"));
+            model->inbox()->markNoticesRead(std::nullopt);
+            QTRY_COMPARE(rig.requestsTo("notifications/read"), 1);
+            QCOMPARE(model->inbox()->inbox()->unread, 0);
+        }
+        load(*model);
+        QCOMPARE(model->inbox()->inbox(), inbox);
+        QCOMPARE(model->inbox()->assigned(), assigned);
+        QCOMPARE(model->guides()->teamGuides(), guides);
     }
 
     void theTimerRunsOnTheModelsTiming() {
