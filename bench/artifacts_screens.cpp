@@ -177,6 +177,35 @@ void selectToPaint(AppModel &model, MainNavigation &nav) {
     settle();
     view.grab();
     auto *canvas = static_cast<CanvasView *>(view.detail()->canvas());
+    // The user looks at the screen a moment before choosing: the canvases at
+    // the top of the list load meanwhile, one after another. How long that
+    // takes, and the longest the main thread is held while it runs.
+    {
+        double longest = 0, longestCPU = 0, lastCPU = threadCpuMs();
+        QElapsedTimer since, gap;
+        since.start();
+        gap.start();
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+            gap.restart();
+            const double cpu = threadCpuMs();
+            longestCPU = std::max(longestCPU, cpu - lastCPU);
+            lastCPU = cpu;
+        });
+        watch.start();
+        while (since.elapsed() < ArchiveView::aheadDelayMs + 100 ||
+               ((view.detail()->preparingCanvases() || canvas->preparing()) && since.elapsed() < 120'000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        watch.stop();
+        std::printf("  pages loaded ahead: %d in %.0f ms after the screen showed; meanwhile the longest main-thread "
+                    "stall %.2f ms wall, %.2f ms CPU (the web engine starting)\n",
+                    canvas->loadsAhead(), double(since.elapsed()), longest, longestCPU);
+    }
+    // The screen opened on the newest artifact; the rounds start from none.
+    view.setSelection(std::nullopt);
+    settle();
     // Wall time and the main thread's own CPU (a loaded machine stretches the first).
     std::vector<double> documents, canvases, documentsCPU, canvasesCPU;
     // Each canvas's first showing loads its page; later ones show the page kept.
@@ -231,7 +260,7 @@ void selectToPaint(AppModel &model, MainNavigation &nav) {
     print("2 MB canvas, until its page had loaded", figures(untilLoaded));
     print("document or presentation, main-thread CPU", dc);
     print("2 MB canvas, main-thread CPU", cc);
-    std::printf("  canvas pages loaded %d times; reading the window back (not counted) took up to %.2f ms a time\n",
+    std::printf("  canvas pages loaded %d times on selection; reading the window back (not counted) took up to %.2f ms a time\n",
                 canvas->loads(), longestRead);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(d.p95 < 100 && c.p95 < 100, "p95 < 100 ms (wall)");

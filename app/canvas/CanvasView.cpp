@@ -60,16 +60,24 @@ bool CanvasView::ensureEngine() {
     return false;
 }
 
+void CanvasView::drop(const QString &itemID) {
+    const Page gone = m_pages.take(itemID);
+    delete gone.surface->widget();
+    if (m_aheadLoading == itemID) {
+        m_aheadLoading.reset();
+        QTimer::singleShot(0, this, &CanvasView::loadAhead);
+    }
+}
+
 CanvasView::Page &CanvasView::pageFor(const QString &itemID) {
     m_recent.removeOne(itemID);
     m_recent.prepend(itemID);
     if (const auto it = m_pages.find(itemID); it != m_pages.end())
         return *it;
-    // The page shown longest ago goes; what it posted is stored all the same.
-    while (m_recent.size() > keptPages) {
-        const Page gone = m_pages.take(m_recent.takeLast());
-        delete gone.surface->widget();
-    }
+    // The page shown longest ago goes (pages loaded ahead and never shown
+    // first); what it posted is stored all the same.
+    while (m_recent.size() > keptPages)
+        drop(m_recent.takeLast());
     // Each page's posts and loads are its own artifact's, whichever is shown when they come.
     QPointer<CanvasView> self(this);
     CanvasEngine::Hooks hooks{
@@ -84,6 +92,25 @@ CanvasView::Page &CanvasView::pageFor(const QString &itemID) {
     return page;
 }
 
+QWidget *CanvasView::shelf() {
+    // A window never mapped: pages on it count as shown to the web engine, so
+    // they are laid out at the pane's size while out of sight.
+    if (!m_shelf) {
+        m_shelf = std::make_unique<QWidget>();
+        m_shelf->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    const QWidget *pane = isVisible() || !parentWidget() ? this : parentWidget();
+    m_shelf->resize(pane->size());
+    m_shelf->show();
+    return m_shelf.get();
+}
+
+void CanvasView::takeFromShelf(Page &page) {
+    QWidget *w = page.surface->widget();
+    if (m_shelf && w->parentWidget() == m_shelf.get())
+        m_stack->addWidget(w);
+}
+
 void CanvasView::setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta,
                            OpenMeeting onOpen, Save onSave) {
     m_onOpen = std::move(onOpen);
@@ -94,20 +121,64 @@ void CanvasView::setCanvas(const QString &itemID, const QString &html, const QLi
     if (!ensureEngine())
         return;
     Page &page = pageFor(itemID);
+    takeFromShelf(page);
     m_stack->setCurrentWidget(page.surface->widget());
     // A kept page is live as long as the artifact holds what it loaded or posted since.
     if (page.meta == meta && (html == page.stored || (!page.posted.isEmpty() && html == page.posted)))
         return;
+    ++m_loads;
+    load(page, html, meta);
+}
+
+void CanvasView::load(Page &page, const QString &html, const QList<Canvas::MetaPart> &meta) {
     page.stored = html;
     page.meta = meta;
     page.posted.clear();
-    ++m_loads;
+    page.loading = true;
     page.surface->showCanvas(html, meta);
 }
 
 void CanvasView::forget() { m_loaded.reset(); }
 
+void CanvasView::prepare(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta) {
+    // Only into free room: a page loaded ahead never pushes out one shown.
+    if (m_pages.contains(itemID) || m_pages.size() >= keptPages - 1 || !ensureEngine())
+        return;
+    // Shown after every page shown so far: the first to go when room is needed.
+    QWidget *w = pageFor(itemID).surface->widget();
+    m_stack->removeWidget(w);
+    QWidget *onShelf = shelf();
+    w->setParent(onShelf);
+    w->setGeometry(onShelf->rect());
+    w->show();
+    m_recent.removeOne(itemID);
+    m_recent.append(itemID);
+    m_ahead.append({itemID, html, meta});
+    loadAhead();
+}
+
+void CanvasView::loadAhead() {
+    // One at a time: each load keeps a web process busy for a while.
+    while (!m_aheadLoading && !m_ahead.isEmpty()) {
+        const Ahead next = m_ahead.takeFirst();
+        const auto it = m_pages.find(next.itemID);
+        // Gone, or shown (and so loaded) since it was asked for.
+        if (it == m_pages.end() || it->loading || !it->stored.isEmpty())
+            continue;
+        m_aheadLoading = next.itemID;
+        ++m_loadsAhead;
+        load(*it, next.html, next.meta);
+    }
+}
+
 void CanvasView::finished(const QString &itemID) {
+    if (const auto it = m_pages.find(itemID); it != m_pages.end())
+        it->loading = false;
+    if (m_aheadLoading == itemID) {
+        m_aheadLoading.reset();
+        // Not inside the web view's own call.
+        QTimer::singleShot(0, this, &CanvasView::loadAhead);
+    }
     if (m_loaded == itemID)
         repaintSurface();
     Q_EMIT pageLoaded(itemID);

@@ -50,6 +50,10 @@ public:
     void setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta, OpenMeeting onOpen,
                    Save onSave) override;
     void forget() override;
+    void prepare(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta) override;
+    // Pages asked for ahead still to load, or loading.
+    bool preparing() const { return m_aheadLoading || !m_ahead.isEmpty(); }
+    int loadsAhead() const { return m_loadsAhead; }
 
     const std::optional<QString> &loaded() const { return m_loaded; }
     int loads() const { return m_loads; }
@@ -74,6 +78,7 @@ private:
         QString stored; // the stored page it loaded
         QList<Canvas::MetaPart> meta;
         QString posted; // what it posted last
+        bool loading = false; // asked to load, not finished yet
     };
 
     bool ensureEngine();
@@ -81,6 +86,11 @@ private:
     void receiveFor(const QString &itemID, const QString &page);
     void finished(const QString &itemID);
     void repaintSurface();
+    void load(Page &page, const QString &html, const QList<Canvas::MetaPart> &meta);
+    void loadAhead();
+    void drop(const QString &itemID);
+    QWidget *shelf();
+    void takeFromShelf(Page &page);
 
     std::shared_ptr<EventLog> m_log;
     CanvasEngine *m_engine = nullptr;
@@ -90,6 +100,17 @@ private:
     QString m_problem;
     std::optional<QString> m_loaded;
     int m_loads = 0;
+    // Pages asked for ahead, in order, and the one loading now.
+    struct Ahead {
+        QString itemID;
+        QString html;
+        QList<Canvas::MetaPart> meta;
+    };
+    QList<Ahead> m_ahead;
+    std::optional<QString> m_aheadLoading;
+    int m_loadsAhead = 0;
+    // Where pages loaded ahead wait, until first shown.
+    std::unique_ptr<QWidget> m_shelf;
     OpenMeeting m_onOpen;
     Save m_onSave;
     // The last page posted for each artifact, still to be stored.
