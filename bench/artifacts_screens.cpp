@@ -168,6 +168,33 @@ bool showCanvas(ArchiveView &view, CanvasView *canvas, const QString &id, Seen &
     return shown;
 }
 
+// The user looks at the screen a moment before choosing: the canvases at the
+// top of the list load meanwhile, one after another. How long that takes, and
+// the longest the main thread is held while it runs.
+void loadAhead(ArchiveView &view, CanvasView *canvas) {
+    double longest = 0, longestCPU = 0, lastCPU = threadCpuMs();
+    QElapsedTimer since, gap;
+    since.start();
+    gap.start();
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+        const double cpu = threadCpuMs();
+        longestCPU = std::max(longestCPU, cpu - lastCPU);
+        lastCPU = cpu;
+    });
+    watch.start();
+    while (since.elapsed() < ArchiveView::aheadDelayMs + 100 ||
+           ((view.detail()->preparingCanvases() || canvas->preparing()) && since.elapsed() < 120'000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    watch.stop();
+    std::printf("  pages loaded ahead: %d in %.0f ms after the screen showed; meanwhile the longest main-thread "
+                "stall %.2f ms wall, %.2f ms CPU (web views made, the engine started once)\n",
+                canvas->loadsAhead(), double(since.elapsed()), longest, longestCPU);
+}
+
 void selectToPaint(AppModel &model, MainNavigation &nav) {
     std::printf("(d1) Select to paint, %zu artifacts, %zu meetings\n", model.data()->archive().size(),
                 model.meetings()->meetings().size());
@@ -177,32 +204,7 @@ void selectToPaint(AppModel &model, MainNavigation &nav) {
     settle();
     view.grab();
     auto *canvas = static_cast<CanvasView *>(view.detail()->canvas());
-    // The user looks at the screen a moment before choosing: the canvases at
-    // the top of the list load meanwhile, one after another. How long that
-    // takes, and the longest the main thread is held while it runs.
-    {
-        double longest = 0, longestCPU = 0, lastCPU = threadCpuMs();
-        QElapsedTimer since, gap;
-        since.start();
-        gap.start();
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-            gap.restart();
-            const double cpu = threadCpuMs();
-            longestCPU = std::max(longestCPU, cpu - lastCPU);
-            lastCPU = cpu;
-        });
-        watch.start();
-        while (since.elapsed() < ArchiveView::aheadDelayMs + 100 ||
-               ((view.detail()->preparingCanvases() || canvas->preparing()) && since.elapsed() < 120'000))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        watch.stop();
-        std::printf("  pages loaded ahead: %d in %.0f ms after the screen showed; meanwhile the longest main-thread "
-                    "stall %.2f ms wall, %.2f ms CPU (the web engine starting)\n",
-                    canvas->loadsAhead(), double(since.elapsed()), longest, longestCPU);
-    }
+    loadAhead(view, canvas);
     // The screen opened on the newest artifact; the rounds start from none.
     view.setSelection(std::nullopt);
     settle();
@@ -281,6 +283,8 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     });
     std::printf("  first showing, source sought on the pool: %.2f ms\n", search);
+    // Saves come while the user works on a page, after the pages ahead have loaded.
+    loadAhead(view, page);
     // The longest gap between two turns of the event loop while the saves come and go.
     // On the wall clock and in the main thread's own CPU time.
     double longest = 0, longestCPU = 0, lastCPU = threadCpuMs();

@@ -28,7 +28,7 @@ CanvasView::~CanvasView() {
     // The pages go first, while what their last calls reach is still here.
     const QHash<QString, Page> pages = std::exchange(m_pages, {});
     for (const Page &page : pages)
-        delete page.surface->widget();
+        delete page.widget;
     if (!m_onSave)
         return;
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
@@ -62,16 +62,20 @@ bool CanvasView::ensureEngine() {
 
 void CanvasView::drop(const QString &itemID) {
     const Page gone = m_pages.take(itemID);
-    delete gone.surface->widget();
+    delete gone.widget;
     if (m_aheadLoading == itemID) {
         m_aheadLoading.reset();
         QTimer::singleShot(0, this, &CanvasView::loadAhead);
     }
 }
 
-CanvasView::Page &CanvasView::pageFor(const QString &itemID) {
+CanvasView::Page &CanvasView::pageFor(const QString &itemID, Showing showing) {
     m_recent.removeOne(itemID);
-    m_recent.prepend(itemID);
+    // A page loaded ahead counts as shown before every other: the first to go.
+    if (showing == Showing::Now)
+        m_recent.prepend(itemID);
+    else
+        m_recent.append(itemID);
     if (const auto it = m_pages.find(itemID); it != m_pages.end())
         return *it;
     // The page shown longest ago goes (pages loaded ahead and never shown
@@ -87,27 +91,30 @@ CanvasView::Page &CanvasView::pageFor(const QString &itemID) {
         .loaded = [self, itemID] { if (self) self->finished(itemID); },
     };
     Page &page = m_pages[itemID];
-    page.surface = m_engine->createView(this, std::move(hooks));
-    m_stack->addWidget(page.surface->widget());
+    if (showing == Showing::Now) {
+        page.surface = m_engine->createView(this, std::move(hooks));
+        page.widget = page.surface->widget();
+        m_stack->addWidget(page.widget);
+    } else {
+        page.surface = m_engine->createView(window(), std::move(hooks));
+        page.widget = page.surface->widget();
+        page.widget->setGeometry(shelf());
+        page.widget->show();
+    }
     return page;
 }
 
-QWidget *CanvasView::shelf() {
-    // A window never mapped: pages on it count as shown to the web engine, so
-    // they are laid out at the pane's size while out of sight.
-    if (!m_shelf) {
-        m_shelf = std::make_unique<QWidget>();
-        m_shelf->setAttribute(Qt::WA_DontShowOnScreen);
-    }
+QRect CanvasView::shelf() const {
+    // Left of the window, where it never shows: a page there counts as shown
+    // to the web engine, so it is laid out at the pane's size out of sight.
+    // In this window, as moving a web view to another one costs its GL surface.
     const QWidget *pane = isVisible() || !parentWidget() ? this : parentWidget();
-    m_shelf->resize(pane->size());
-    m_shelf->show();
-    return m_shelf.get();
+    return {QPoint(-pane->width() - 64, 0), pane->size()};
 }
 
 void CanvasView::takeFromShelf(Page &page) {
     QWidget *w = page.surface->widget();
-    if (m_shelf && w->parentWidget() == m_shelf.get())
+    if (w->parentWidget() != this)
         m_stack->addWidget(w);
 }
 
@@ -144,15 +151,7 @@ void CanvasView::prepare(const QString &itemID, const QString &html, const QList
     // Only into free room: a page loaded ahead never pushes out one shown.
     if (m_pages.contains(itemID) || m_pages.size() >= keptPages - 1 || !ensureEngine())
         return;
-    // Shown after every page shown so far: the first to go when room is needed.
-    QWidget *w = pageFor(itemID).surface->widget();
-    m_stack->removeWidget(w);
-    QWidget *onShelf = shelf();
-    w->setParent(onShelf);
-    w->setGeometry(onShelf->rect());
-    w->show();
-    m_recent.removeOne(itemID);
-    m_recent.append(itemID);
+    pageFor(itemID, Showing::Later);
     m_ahead.append({itemID, html, meta});
     loadAhead();
 }

@@ -75,6 +75,9 @@ private:
     // An artifact's page in its own web view, and what it was loaded with.
     struct Page {
         CanvasSurface *surface = nullptr;
+        // Its widget; one loaded ahead lies in the window until shown, which
+        // may delete it first.
+        QPointer<QWidget> widget;
         QString stored; // the stored page it loaded
         QList<Canvas::MetaPart> meta;
         QString posted; // what it posted last
@@ -82,14 +85,15 @@ private:
     };
 
     bool ensureEngine();
-    Page &pageFor(const QString &itemID);
+    enum class Showing { Now, Later };
+    Page &pageFor(const QString &itemID, Showing showing = Showing::Now);
     void receiveFor(const QString &itemID, const QString &page);
     void finished(const QString &itemID);
     void repaintSurface();
     void load(Page &page, const QString &html, const QList<Canvas::MetaPart> &meta);
     void loadAhead();
     void drop(const QString &itemID);
-    QWidget *shelf();
+    QRect shelf() const;
     void takeFromShelf(Page &page);
 
     std::shared_ptr<EventLog> m_log;
@@ -109,8 +113,6 @@ private:
     QList<Ahead> m_ahead;
     std::optional<QString> m_aheadLoading;
     int m_loadsAhead = 0;
-    // Where pages loaded ahead wait, until first shown.
-    std::unique_ptr<QWidget> m_shelf;
     OpenMeeting m_onOpen;
     Save m_onSave;
     // The last page posted for each artifact, still to be stored.
