@@ -99,6 +99,8 @@ CanvasView::Page &CanvasView::pageFor(const QString &itemID, Showing showing) {
         page.surface = m_engine->createView(window(), std::move(hooks));
         page.widget = page.surface->widget();
         page.widget->setGeometry(shelf());
+        // Out of the focus chain and of input while out of sight.
+        page.widget->setEnabled(false);
         page.widget->show();
     }
     return page;
@@ -114,8 +116,10 @@ QRect CanvasView::shelf() const {
 
 void CanvasView::takeFromShelf(Page &page) {
     QWidget *w = page.surface->widget();
-    if (w->parentWidget() != this)
+    if (w->parentWidget() != this) {
         m_stack->addWidget(w);
+        w->setEnabled(true);
+    }
 }
 
 void CanvasView::setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta,
