@@ -7,7 +7,10 @@
 //       has repainted; for a canvas, until its page has loaded and the window
 //       shows it (its heading read back from the window), apart for each
 //       canvas's first showing (its page loads) and the later ones (its page
-//       was kept). Goal: p95 < 100 ms.
+//       was kept). The screen loads the canvases at the top of its list
+//       once it shows; the selections start after a moment's look (until
+//       those have loaded: how long, and the main thread's longest stall
+//       meanwhile, are printed). Goal: p95 < 100 ms.
 //  (d2) Thirty saves of a 2 MB canvas page in one second (as a page posting
 //       on every tick): the longest the main thread is held between two
 //       events. Goal: < 16 ms; "archive.json" holds the last state.
@@ -168,6 +171,49 @@ bool showCanvas(ArchiveView &view, CanvasView *canvas, const QString &id, Seen &
     return shown;
 }
 
+// The longest gap between two turns of the event loop while it runs, on the
+// wall clock and in the main thread's own CPU time.
+struct StallWatch {
+    double longest = 0, longestCPU = 0, lastCPU = 0;
+    QElapsedTimer gap;
+    QTimer turn;
+    StallWatch() {
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [this] {
+            longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+            restart();
+        });
+    }
+    void restart() {
+        gap.restart();
+        const double cpu = threadCpuMs();
+        longestCPU = std::max(longestCPU, cpu - lastCPU);
+        lastCPU = cpu;
+    }
+    void start() {
+        gap.start();
+        lastCPU = threadCpuMs();
+        turn.start();
+    }
+};
+
+// The user looks at the screen a moment before choosing: the canvases at the
+// top of the list load meanwhile, one after another. How long that takes, and
+// the longest the main thread is held while it runs.
+void loadAhead(ArchiveView &view, CanvasView *canvas) {
+    QElapsedTimer since;
+    since.start();
+    StallWatch stalls;
+    stalls.start();
+    while (since.elapsed() < ArchiveView::aheadDelayMs + 100 ||
+           ((view.detail()->preparingCanvases() || canvas->preparing()) && since.elapsed() < 120'000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    stalls.turn.stop();
+    std::printf("  pages loaded ahead: %d in %.0f ms after the screen showed; meanwhile the longest main-thread "
+                "stall %.2f ms wall, %.2f ms CPU (web views made, the engine started once)\n",
+                canvas->loadsAhead(), double(since.elapsed()), stalls.longest, stalls.longestCPU);
+}
+
 void selectToPaint(AppModel &model, MainNavigation &nav) {
     std::printf("(d1) Select to paint, %zu artifacts, %zu meetings\n", model.data()->archive().size(),
                 model.meetings()->meetings().size());
@@ -177,6 +223,10 @@ void selectToPaint(AppModel &model, MainNavigation &nav) {
     settle();
     view.grab();
     auto *canvas = static_cast<CanvasView *>(view.detail()->canvas());
+    loadAhead(view, canvas);
+    // The screen opened on the newest artifact; the rounds start from none.
+    view.setSelection(std::nullopt);
+    settle();
     // Wall time and the main thread's own CPU (a loaded machine stretches the first).
     std::vector<double> documents, canvases, documentsCPU, canvasesCPU;
     // Each canvas's first showing loads its page; later ones show the page kept.
@@ -231,7 +281,7 @@ void selectToPaint(AppModel &model, MainNavigation &nav) {
     print("2 MB canvas, until its page had loaded", figures(untilLoaded));
     print("document or presentation, main-thread CPU", dc);
     print("2 MB canvas, main-thread CPU", cc);
-    std::printf("  canvas pages loaded %d times; reading the window back (not counted) took up to %.2f ms a time\n",
+    std::printf("  canvas pages loaded %d times on selection; reading the window back (not counted) took up to %.2f ms a time\n",
                 canvas->loads(), longestRead);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(d.p95 < 100 && c.p95 < 100, "p95 < 100 ms (wall)");
@@ -252,20 +302,10 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     });
     std::printf("  first showing, source sought on the pool: %.2f ms\n", search);
+    // Saves come while the user works on a page, after the pages ahead have loaded.
+    loadAhead(view, page);
     // The longest gap between two turns of the event loop while the saves come and go.
-    // On the wall clock and in the main thread's own CPU time.
-    double longest = 0, longestCPU = 0, lastCPU = threadCpuMs();
-    QElapsedTimer gap;
-    gap.start();
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-        const double cpu = threadCpuMs();
-        longestCPU = std::max(longestCPU, cpu - lastCPU);
-        lastCPU = cpu;
-    });
+    StallWatch stalls;
     // The pages are made first: making them is the page's work, not ours.
     std::vector<QString> pages;
     for (int i = 0; i < 30; ++i)
@@ -275,19 +315,17 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
     post.setInterval(33);
     QObject::connect(&post, &QTimer::timeout, [&] {
         const double ms = timed([&] { page->receive(pages[size_t(sent)]); });
-        longest = std::max(longest, ms);
+        stalls.longest = std::max(stalls.longest, ms);
         if (++sent == 30)
             post.stop();
     });
-    gap.restart();
-    lastCPU = threadCpuMs();
-    watch.start();
+    stalls.start();
     post.start();
     QElapsedTimer all;
     all.start();
     while (all.elapsed() < 4000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    watch.stop();
+    stalls.turn.stop();
     const auto stored = model.data()->archiveStore().load();
     const bool lastKept = !stored.empty() && stored.front().id == canvas.id && stored.front().html &&
                           stored.front().html->contains(QStringLiteral("item 29 done<"));
@@ -299,10 +337,10 @@ void canvasSaves(AppModel &model, MainNavigation &nav) {
                 stored.size(), stored.empty() ? "-" : qPrintable(stored.front().title));
     std::printf("  longest main-thread stall %.2f ms wall, %.2f ms of main-thread CPU; archive.json holds the last "
                 "state: %s\n",
-                longest, longestCPU, lastKept ? "yes" : "NO");
+                stalls.longest, stalls.longestCPU, lastKept ? "yes" : "NO");
     std::printf("  load average %s\n", qPrintable(loadAverage()));
-    verdict(longest < 16 && lastKept, "stall < 16 ms (wall), file = last state");
-    verdict(longestCPU < 16 && lastKept, "stall < 16 ms (main-thread CPU), file = last state");
+    verdict(stalls.longest < 16 && lastKept, "stall < 16 ms (wall), file = last state");
+    verdict(stalls.longestCPU < 16 && lastKept, "stall < 16 ms (main-thread CPU), file = last state");
 }
 
 } // namespace

@@ -28,7 +28,7 @@ CanvasView::~CanvasView() {
     // The pages go first, while what their last calls reach is still here.
     const QHash<QString, Page> pages = std::exchange(m_pages, {});
     for (const Page &page : pages)
-        delete page.surface->widget();
+        delete page.widget;
     if (!m_onSave)
         return;
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
@@ -60,16 +60,28 @@ bool CanvasView::ensureEngine() {
     return false;
 }
 
-CanvasView::Page &CanvasView::pageFor(const QString &itemID) {
+void CanvasView::drop(const QString &itemID) {
+    const Page gone = m_pages.take(itemID);
+    delete gone.widget;
+    if (m_aheadLoading == itemID) {
+        m_aheadLoading.reset();
+        QTimer::singleShot(0, this, &CanvasView::loadAhead);
+    }
+}
+
+CanvasView::Page &CanvasView::pageFor(const QString &itemID, Showing showing) {
     m_recent.removeOne(itemID);
-    m_recent.prepend(itemID);
+    // A page loaded ahead counts as shown before every other: the first to go.
+    if (showing == Showing::Now)
+        m_recent.prepend(itemID);
+    else
+        m_recent.append(itemID);
     if (const auto it = m_pages.find(itemID); it != m_pages.end())
         return *it;
-    // The page shown longest ago goes; what it posted is stored all the same.
-    while (m_recent.size() > keptPages) {
-        const Page gone = m_pages.take(m_recent.takeLast());
-        delete gone.surface->widget();
-    }
+    // The page shown longest ago goes (pages loaded ahead and never shown
+    // first); what it posted is stored all the same.
+    while (m_recent.size() > keptPages)
+        drop(m_recent.takeLast());
     // Each page's posts and loads are its own artifact's, whichever is shown when they come.
     QPointer<CanvasView> self(this);
     CanvasEngine::Hooks hooks{
@@ -79,9 +91,35 @@ CanvasView::Page &CanvasView::pageFor(const QString &itemID) {
         .loaded = [self, itemID] { if (self) self->finished(itemID); },
     };
     Page &page = m_pages[itemID];
-    page.surface = m_engine->createView(this, std::move(hooks));
-    m_stack->addWidget(page.surface->widget());
+    if (showing == Showing::Now) {
+        page.surface = m_engine->createView(this, std::move(hooks));
+        page.widget = page.surface->widget();
+        m_stack->addWidget(page.widget);
+    } else {
+        page.surface = m_engine->createView(window(), std::move(hooks));
+        page.widget = page.surface->widget();
+        page.widget->setGeometry(shelf());
+        // Out of the focus chain and of input while out of sight.
+        page.widget->setEnabled(false);
+        page.widget->show();
+    }
     return page;
+}
+
+QRect CanvasView::shelf() const {
+    // Left of the window, where it never shows: a page there counts as shown
+    // to the web engine, so it is laid out at the pane's size out of sight.
+    // In this window, as moving a web view to another one costs its GL surface.
+    const QWidget *pane = isVisible() || !parentWidget() ? this : parentWidget();
+    return {QPoint(-pane->width() - 64, 0), pane->size()};
+}
+
+void CanvasView::takeFromShelf(Page &page) {
+    QWidget *w = page.surface->widget();
+    if (w->parentWidget() != this) {
+        m_stack->addWidget(w);
+        w->setEnabled(true);
+    }
 }
 
 void CanvasView::setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta,
@@ -94,20 +132,56 @@ void CanvasView::setCanvas(const QString &itemID, const QString &html, const QLi
     if (!ensureEngine())
         return;
     Page &page = pageFor(itemID);
+    takeFromShelf(page);
     m_stack->setCurrentWidget(page.surface->widget());
     // A kept page is live as long as the artifact holds what it loaded or posted since.
     if (page.meta == meta && (html == page.stored || (!page.posted.isEmpty() && html == page.posted)))
         return;
+    ++m_loads;
+    load(page, html, meta);
+}
+
+void CanvasView::load(Page &page, const QString &html, const QList<Canvas::MetaPart> &meta) {
     page.stored = html;
     page.meta = meta;
     page.posted.clear();
-    ++m_loads;
+    page.loading = true;
     page.surface->showCanvas(html, meta);
 }
 
 void CanvasView::forget() { m_loaded.reset(); }
 
+void CanvasView::prepare(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta) {
+    // Only into free room: a page loaded ahead never pushes out one shown.
+    if (m_pages.contains(itemID) || m_pages.size() >= keptPages - 1 || !ensureEngine())
+        return;
+    pageFor(itemID, Showing::Later);
+    m_ahead.append({itemID, html, meta});
+    loadAhead();
+}
+
+void CanvasView::loadAhead() {
+    // One at a time: each load keeps a web process busy for a while.
+    while (!m_aheadLoading && !m_ahead.isEmpty()) {
+        const Ahead next = m_ahead.takeFirst();
+        const auto it = m_pages.find(next.itemID);
+        // Gone, or shown (and so loaded) since it was asked for.
+        if (it == m_pages.end() || it->loading || !it->stored.isEmpty())
+            continue;
+        m_aheadLoading = next.itemID;
+        ++m_loadsAhead;
+        load(*it, next.html, next.meta);
+    }
+}
+
 void CanvasView::finished(const QString &itemID) {
+    if (const auto it = m_pages.find(itemID); it != m_pages.end())
+        it->loading = false;
+    if (m_aheadLoading == itemID) {
+        m_aheadLoading.reset();
+        // Not inside the web view's own call.
+        QTimer::singleShot(0, this, &CanvasView::loadAhead);
+    }
     if (m_loaded == itemID)
         repaintSurface();
     Q_EMIT pageLoaded(itemID);

@@ -50,6 +50,10 @@ public:
     void setCanvas(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta, OpenMeeting onOpen,
                    Save onSave) override;
     void forget() override;
+    void prepare(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta) override;
+    // Pages asked for ahead still to load, or loading.
+    bool preparing() const { return m_aheadLoading || !m_ahead.isEmpty(); }
+    int loadsAhead() const { return m_loadsAhead; }
 
     const std::optional<QString> &loaded() const { return m_loaded; }
     int loads() const { return m_loads; }
@@ -71,16 +75,26 @@ private:
     // An artifact's page in its own web view, and what it was loaded with.
     struct Page {
         CanvasSurface *surface = nullptr;
+        // Its widget; one loaded ahead lies in the window until shown, which
+        // may delete it first.
+        QPointer<QWidget> widget;
         QString stored; // the stored page it loaded
         QList<Canvas::MetaPart> meta;
         QString posted; // what it posted last
+        bool loading = false; // asked to load, not finished yet
     };
 
     bool ensureEngine();
-    Page &pageFor(const QString &itemID);
+    enum class Showing { Now, Later };
+    Page &pageFor(const QString &itemID, Showing showing = Showing::Now);
     void receiveFor(const QString &itemID, const QString &page);
     void finished(const QString &itemID);
     void repaintSurface();
+    void load(Page &page, const QString &html, const QList<Canvas::MetaPart> &meta);
+    void loadAhead();
+    void drop(const QString &itemID);
+    QRect shelf() const;
+    void takeFromShelf(Page &page);
 
     std::shared_ptr<EventLog> m_log;
     CanvasEngine *m_engine = nullptr;
@@ -90,6 +104,15 @@ private:
     QString m_problem;
     std::optional<QString> m_loaded;
     int m_loads = 0;
+    // Pages asked for ahead, in order, and the one loading now.
+    struct Ahead {
+        QString itemID;
+        QString html;
+        QList<Canvas::MetaPart> meta;
+    };
+    QList<Ahead> m_ahead;
+    std::optional<QString> m_aheadLoading;
+    int m_loadsAhead = 0;
     OpenMeeting m_onOpen;
     Save m_onSave;
     // The last page posted for each artifact, still to be stored.

@@ -27,6 +27,11 @@ public:
     // stored page, even the same artifact's (a page kept loaded only while it
     // still is what the artifact holds).
     virtual void forget() = 0;
+    // Loads the artifact's page ahead of its first showing, without showing
+    // it, while there is room for another kept page; one at a time.
+    virtual void prepare(const QString &itemID, const QString &html, const QList<Canvas::MetaPart> &meta) {
+        Q_UNUSED(itemID) Q_UNUSED(html) Q_UNUSED(meta)
+    }
 };
 
 } // namespace doduvadiv::app

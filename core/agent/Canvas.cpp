@@ -420,13 +420,30 @@ QString Canvas::sealed(const QString &html) {
 
 QString Canvas::prepared(const QString &html, const QList<MetaPart> &meta) {
     QString page = sealed(html);
-    const QString insertion = themeStyle() + themeScript(meta) + saveScript();
+    const qsizetype styleAt = themeStyleAt(page);
+    const QString insertion = (styleAt < 0 ? themeStyle() : QString()) + themeScript(meta) + saveScript();
     const qsizetype body = page.lastIndexOf(QStringLiteral("</body>"), -1, Qt::CaseInsensitive);
     if (body < 0)
         page.append(insertion);
     else
         page.insert(body, insertion);
+    if (styleAt >= 0)
+        page.insert(styleAt, themeStyle());
     return page;
+}
+
+qsizetype Canvas::themeStyleAt(const QString &page) {
+    // The body's opening tag, its quoted attribute values skipped.
+    static const QRegularExpression bodyTag(QStringLiteral("<body(?:[\\s/][^>\"']*(?:(?:\"[^\"]*\"|'[^']*')[^>\"']*)*)?>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch opening = bodyTag.match(page);
+    if (!opening.hasMatch())
+        return -1;
+    const qsizetype at = opening.capturedEnd();
+    // Our sheet must still come after every sheet of the page's own.
+    static const QRegularExpression sheet(QStringLiteral("<(style|link)[\\s/>]"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return sheet.match(page, at).hasMatch() ? -1 : at;
 }
 
 QString Canvas::themeScript(const QList<MetaPart> &meta) {

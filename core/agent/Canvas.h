@@ -45,7 +45,14 @@ public:
     // Stripped, behind the doctype and the policy: the page for export.
     static QString sealed(const QString &html);
     // Sealed, plus the theme style, the metadata script and the save script.
+    // The scripts go last in the body. The style goes first in the body when
+    // no sheet of the page's own follows it there, so the sheets keep their
+    // order and the engine styles and lays out the page once, not again when
+    // a late sheet arrives (seconds on a page of megabytes); else beside the scripts.
     static QString prepared(const QString &html, const QList<MetaPart> &meta);
+    // Where `prepared` puts the theme style in a sealed page: just inside the
+    // body's opening tag, or -1 for "beside the scripts".
+    static qsizetype themeStyleAt(const QString &page);
     // The script element that adds the metadata line and the layout keys.
     static QString themeScript(const QList<MetaPart> &meta);
 

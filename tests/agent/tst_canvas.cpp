@@ -186,17 +186,34 @@ private Q_SLOTS:
     void preparedIsStableAndReversible_data() {
         QTest::addColumn<QString>("html");
         QTest::addColumn<bool>("hasBody");
-        QTest::newRow("with body") << page << true;
-        QTest::newRow("upper-case body, two of them") << "<html><BODY>a</BODY><body>b</BODY></html>" << true;
-        QTest::newRow("without body") << "<!doctype html><p>loose" << false;
+        // What stands right before the theme style; empty: it goes beside the scripts.
+        QTest::addColumn<QString>("styleAfter");
+        QTest::newRow("with body") << page << true << "\n<body>";
+        QTest::newRow("upper-case body, two of them") << "<html><BODY>a</BODY><body>b</BODY></html>" << true
+                                                      << "<html><BODY>";
+        QTest::newRow("body tag with '>' in a quoted value")
+            << "<html><body class=\"a\" data-x='>' onload=\"b>c\"><p>a</p></body></html>" << true
+            << "onload=\"b>c\">";
+        QTest::newRow("page's own sheet in the body") << "<html><body><p>a</p><STYLE>p{}</STYLE></body></html>"
+                                                      << true << "";
+        QTest::newRow("page's own link in the body") << "<html><body><link rel=stylesheet href=x></body></html>"
+                                                     << true << "";
+        QTest::newRow("<bodyx> is no body") << "<html><bodyx>a</bodyx></html>" << false << "";
+        QTest::newRow("without body") << "<!doctype html><p>loose" << false << "";
     }
     void preparedIsStableAndReversible() {
         QFETCH(QString, html);
         QFETCH(bool, hasBody);
+        QFETCH(QString, styleAfter);
         const QList<Canvas::MetaPart> meta = {{"Mar 4, 2026", std::nullopt}, {"Standup", metaLink()}};
         const QString shown = Canvas::prepared(html, meta);
         QVERIFY(shown.startsWith("<!doctype html>" + Canvas::contentSecurityPolicy()));
-        const QString insertion = Canvas::themeStyle() + Canvas::themeScript(meta) + Canvas::saveScript();
+        // The style first in the body only when no sheet of the page's own follows it.
+        QCOMPARE(shown.count(Canvas::themeStyle()), 1);
+        if (!styleAfter.isEmpty())
+            QVERIFY(shown.contains(styleAfter + Canvas::themeStyle()));
+        const QString insertion = (styleAfter.isEmpty() ? Canvas::themeStyle() : QString()) +
+                                  Canvas::themeScript(meta) + Canvas::saveScript();
         if (hasBody) {
             const qsizetype body = shown.lastIndexOf("</body>", -1, Qt::CaseInsensitive);
             QCOMPARE(shown.mid(body - insertion.size(), insertion.size()), insertion);

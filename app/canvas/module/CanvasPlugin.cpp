@@ -6,6 +6,7 @@
 #include "base/EventLog.h"
 
 #include <QCoreApplication>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace doduvadiv::app {
@@ -18,8 +19,13 @@ public:
         m_page->setLinkOpener(std::move(hooks.openLink));
         if (hooks.saved)
             QObject::connect(m_page, &CanvasPage::saved, this, std::move(hooks.saved));
+        // A page loaded out of sight is not laid out until it shows, seconds for
+        // a long one: laid out now, so showing it only paints. Loaded once done.
         if (hooks.loaded)
-            QObject::connect(m_page, &QWebEnginePage::loadFinished, this, [loaded = std::move(hooks.loaded)] { loaded(); });
+            QObject::connect(m_page, &QWebEnginePage::loadFinished, this, [this, loaded = std::move(hooks.loaded)] {
+                m_page->runJavaScript(QStringLiteral("document.documentElement.getBoundingClientRect().height"),
+                                      QWebEngineScript::ApplicationWorld, [loaded](const QVariant &) { loaded(); });
+            });
         // The page's clear parts show the pane behind it.
         m_page->setBackgroundColor(Qt::transparent);
         setPage(m_page);

@@ -120,7 +120,8 @@ ArchiveDetail::CanvasFactory &canvasFactory() {
 void ArchiveDetail::registerCanvasPane(CanvasFactory factory) { canvasFactory() = std::move(factory); }
 
 ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_nav(nav), m_search(new QFutureWatcher<std::optional<QString>>(this)) {
+    : QWidget(parent), m_model(&model), m_nav(nav), m_search(new QFutureWatcher<std::optional<QString>>(this)),
+      m_aheadSearch(new QFutureWatcher<std::optional<QString>>(this)) {
     setObjectName(QStringLiteral("archiveDetail"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -233,6 +234,14 @@ ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *pare
         m_found.insert(wanted.id, {wanted, m_source});
         redraw();
     });
+    connect(m_aheadSearch, &QFutureWatcherBase::finished, this, [this] {
+        if (!m_aheadSearch->isCanceled())
+            m_found.insert(m_aheadKey.id, {m_aheadKey, m_aheadSearch->result()});
+        // Still the same text and meetings: its page loads with what was found.
+        m_ahead.prepend(m_aheadKey.id);
+        m_aheadKey = {};
+        prepareNext();
+    });
     connect(model.meetings(), &MeetingList::meetingsChanged, this, [this] {
         if (m_hasItem)
             findSource();
@@ -242,8 +251,9 @@ ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *pare
 }
 
 ArchiveDetail::~ArchiveDetail() {
-    // The search keeps its own copies; nothing waits for it.
+    // The searches keep their own copies; nothing waits for them.
     m_search->disconnect(this);
+    m_aheadSearch->disconnect(this);
 }
 
 ArchiveDetail::SourceKey ArchiveDetail::currentKey() const {
@@ -259,6 +269,24 @@ size_t sourceTextHash(const ArchiveItem &item) {
 }
 
 // The same strings still shared with the shown copy: nothing was edited.
+// The meeting the artifact came from, sought in `meetings`.
+std::optional<QString> sourceIn(const ArchiveItem &item, const std::vector<MeetingRecord> &meetings) {
+    const auto found = ArchiveRules::source(item, meetings);
+    return found ? std::optional<QString>(meetings[*found].id) : std::nullopt;
+}
+
+// A long text against every title: on a pool of its own, over a snapshot of
+// the list. Not Qt's global pool: painting borrows that one for large fills
+// and waits for it, so a search there holds up every repaint behind it.
+QFuture<std::optional<QString>> searchSource(const ArchiveItem &item, MeetingSnapshotPtr list) {
+    static QThreadPool &pool = ThreadPools::create(std::max(2, QThread::idealThreadCount() / 2));
+    return QtConcurrent::run(&pool, [item, list = std::move(list)] { return sourceIn(item, list->meetings); });
+}
+
+qsizetype sourceTextLength(const ArchiveItem &item) {
+    return item.request.size() + item.markdown.size() + item.html.value_or(QString()).size();
+}
+
 bool sameSourceText(const ArchiveItem &a, const ArchiveItem &b) {
     return a.request.isSharedWith(b.request) && a.markdown.isSharedWith(b.markdown) &&
            a.html.has_value() == b.html.has_value() && (!a.html || a.html->isSharedWith(*b.html)) &&
@@ -273,19 +301,12 @@ void ArchiveDetail::findSource() {
     if (key == m_sourceKey)
         return;
     m_sourceKey = key;
-    const qsizetype length = m_item.request.size() + m_item.markdown.size() + m_item.html.value_or(QString()).size();
-    if (length <= backgroundSearchChars) {
+    if (sourceTextLength(m_item) <= backgroundSearchChars) {
         m_pending = false;
-        const auto &meetings = m_model->meetings()->meetings();
-        const auto found = ArchiveRules::source(m_item, meetings);
-        m_source = found ? std::optional<QString>(meetings[*found].id) : std::nullopt;
+        m_source = sourceIn(m_item, m_model->meetings()->meetings());
         return;
     }
-    // A long text against every title: on a pool of its own, over a snapshot of
-    // the list. Not Qt's global pool: painting borrows that one for large fills
-    // and waits for it, so a search there holds up every repaint behind it.
     // A search still queued for an earlier selection is no longer wanted.
-    static QThreadPool &pool = ThreadPools::create(std::max(2, QThread::idealThreadCount() / 2));
     m_search->future().cancel();
     if (const auto found = m_found.constFind(key.id); found != m_found.constEnd() && found->first == key) {
         m_pending = false;
@@ -294,10 +315,36 @@ void ArchiveDetail::findSource() {
     }
     m_pending = true;
     m_source.reset();
-    m_search->setFuture(QtConcurrent::run(&pool, [item = m_item, list = m_model->meetings()->snapshot()] {
-        const auto found = ArchiveRules::source(item, list->meetings);
-        return found ? std::optional<QString>(list->meetings[*found].id) : std::nullopt;
-    }));
+    m_search->setFuture(searchSource(m_item, m_model->meetings()->snapshot()));
+}
+
+void ArchiveDetail::prepareCanvases(const QStringList &ids) {
+    m_ahead = ids;
+    if (m_aheadKey.id.isEmpty())
+        prepareNext();
+}
+
+void ArchiveDetail::prepareNext() {
+    // Each canvas's source first (its page shows it), on the pool when long.
+    while (m_model && !m_ahead.isEmpty()) {
+        const QString id = m_ahead.takeFirst();
+        const std::vector<ArchiveItem> &archive = m_model->data()->archive();
+        const auto it = std::find_if(archive.begin(), archive.end(), [&](const ArchiveItem &a) { return a.id == id; });
+        if (it == archive.end() || it->kind != ArchiveItem::Kind::Canvas || !it->html)
+            continue;
+        const SourceKey key{id, sourceTextHash(*it), m_model->meetings()->revision()};
+        std::optional<QString> source;
+        if (sourceTextLength(*it) <= backgroundSearchChars) {
+            source = sourceIn(*it, m_model->meetings()->meetings());
+        } else if (const auto found = m_found.constFind(id); found != m_found.constEnd() && found->first == key) {
+            source = found->second;
+        } else {
+            m_aheadKey = key;
+            m_aheadSearch->setFuture(searchSource(*it, m_model->meetings()->snapshot()));
+            return;
+        }
+        m_canvas->prepare(id, *it->html, canvasMeta(*it, source));
+    }
 }
 
 void ArchiveDetail::setItem(const ArchiveItem &item) {
@@ -314,23 +361,30 @@ void ArchiveDetail::setItem(const ArchiveItem &item) {
     redraw();
 }
 
-const MeetingRecord *ArchiveDetail::source() const {
-    if (!m_model || !m_source)
+const MeetingRecord *ArchiveDetail::source() const { return meeting(m_source); }
+
+const MeetingRecord *ArchiveDetail::meeting(const std::optional<QString> &id) const {
+    if (!m_model || !id)
         return nullptr;
-    return m_model->meetings()->find(*m_source);
+    return m_model->meetings()->find(*id);
 }
 
 std::optional<QString> ArchiveDetail::sourceID() const { return m_source; }
 
-std::optional<QString> ArchiveDetail::spaceName() const {
+std::optional<QString> ArchiveDetail::spaceName() const { return spaceName(m_item, source()); }
+
+std::optional<QString> ArchiveDetail::spaceName(const ArchiveItem &item, const MeetingRecord *from) const {
     if (!m_model)
         return std::nullopt;
-    const auto space = m_model->workspaceItems()->space(ArchiveRules::spaceOf(m_item, source()));
+    const auto space = m_model->workspaceItems()->space(ArchiveRules::spaceOf(item, from));
     return space ? std::optional<QString>(space->name) : std::nullopt;
 }
 
-QList<Canvas::MetaPart> ArchiveDetail::canvasMeta() const {
-    return ArchiveRules::canvasMeta(ArchiveRules::created(m_item.createdAt), source(), spaceName());
+QList<Canvas::MetaPart> ArchiveDetail::canvasMeta() const { return canvasMeta(m_item, m_source); }
+
+QList<Canvas::MetaPart> ArchiveDetail::canvasMeta(const ArchiveItem &item, const std::optional<QString> &sourceID) const {
+    const MeetingRecord *from = meeting(sourceID);
+    return ArchiveRules::canvasMeta(ArchiveRules::created(item.createdAt), from, spaceName(item, from));
 }
 
 bool ArchiveDetail::showsCanvas() const { return m_stack->currentWidget() == m_canvasWidget; }

@@ -69,6 +69,10 @@ public:
     std::optional<QString> sourceID() const;
     bool sourcePending() const { return m_pending; }
     QList<Canvas::MetaPart> canvasMeta() const;
+    // Loads these canvases' pages ahead of their first showing, one after
+    // another, sources sought first; replaces a list asked for before.
+    void prepareCanvases(const QStringList &ids);
+    bool preparingCanvases() const { return !m_ahead.isEmpty() || !m_aheadKey.id.isEmpty(); }
     QToolButton *copyButton() const { return m_copy; }
     QToolButton *exportButton() const { return m_export; }
     QMenu *exportMenu() const { return m_exportMenu; }
@@ -105,6 +109,10 @@ private:
     void showProblem(const std::optional<QString> &problem);
     const MeetingRecord *source() const;
     std::optional<QString> spaceName() const;
+    std::optional<QString> spaceName(const ArchiveItem &item, const MeetingRecord *from) const;
+    const MeetingRecord *meeting(const std::optional<QString> &id) const;
+    QList<Canvas::MetaPart> canvasMeta(const ArchiveItem &item, const std::optional<QString> &sourceID) const;
+    void prepareNext();
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
@@ -119,6 +127,10 @@ private:
     // What long searches found, by artifact: going back to one finds it here.
     QHash<QString, std::pair<SourceKey, std::optional<QString>>> m_found;
     QFutureWatcher<std::optional<QString>> *m_search;
+    // Canvases to load ahead, and the one whose source is being sought.
+    QStringList m_ahead;
+    SourceKey m_aheadKey;
+    QFutureWatcher<std::optional<QString>> *m_aheadSearch;
 
     QLabel *m_problem;
     QToolButton *m_copy;

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -344,6 +345,22 @@ bool ArchiveView::eventFilter(QObject *watched, QEvent *event) {
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ArchiveView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // After the screen's first paint, once.
+    if (!std::exchange(m_shownOnce, true))
+        QTimer::singleShot(aheadDelayMs, this, &ArchiveView::prepareCanvases);
+}
+
+void ArchiveView::prepareCanvases() {
+    QStringList ids;
+    for (int r = 0; r < m_rows->rowCount() && ids.size() < canvasesAhead; ++r)
+        if (const ArchiveItem &item = m_rows->item(r); item.kind == ArchiveItem::Kind::Canvas && item.html)
+            ids.append(item.id);
+    if (!ids.isEmpty())
+        m_detail->prepareCanvases(ids);
 }
 
 void ArchiveView::changeEvent(QEvent *event) {

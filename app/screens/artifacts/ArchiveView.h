@@ -35,6 +35,10 @@ class ArchiveView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int listWidth = 232;
+    // Canvases at the top of the list whose pages load once the screen shows,
+    // while the user looks at it: their first showing then only swaps pages.
+    static constexpr int canvasesAhead = 5;
+    static constexpr int aheadDelayMs = 200;
 
     ArchiveView(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
 
@@ -64,14 +68,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
     void updateTitle();
     void updateDetail();
+    void prepareCanvases();
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
+    bool m_shownOnce = false;
     std::optional<QString> m_selection;
     ArchiveListModel *m_source;
     ArchiveFilter *m_rows;

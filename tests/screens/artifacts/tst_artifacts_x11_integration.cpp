@@ -1,7 +1,8 @@
 // Canvas artifacts in real Qt WebEngine (loaded as the program loads it, from
 // the canvas module) on a private display with a window manager, driven by
-// real pointer clicks: a tick is stored for the canvas that was ticked,
-// across a switch; a meeting link opens the meeting; a clicked web link
+// real pointer clicks: the other canvas's page loads ahead while the screen
+// shows and is then shown without loading again, filling the pane; a tick is
+// stored for the canvas that was ticked, across a switch; a meeting link opens the meeting; a clicked web link
 // reaches the opener while a scripted one and a mailto link do not; a post of
 // 2,000,000 characters is dropped.
 #include "support/TestMain.h"
@@ -114,6 +115,11 @@ private Q_SLOTS:
         QVERIFY2(canvas->surface(), qPrintable(canvas->problem()));
         QTRY_VERIFY_WITH_TIMEOUT(storedPage(rig, canvasA).contains("data-ready=\"1\""), waitMs);
         QCOMPARE(canvas->loads(), 1);
+        // B loads ahead, out of sight; what its page posts is stored for B all the same.
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->preparing() && !detail->preparingCanvases(), waitMs);
+        QCOMPARE(canvas->loadsAhead(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(storedPage(rig, canvasB).contains("<p>small</p>"), waitMs);
+        QVERIFY(!storedPage(rig, canvasA).contains("Board B"));
 
         // Ticked by a click: stored for A; the stored copy coming back does not reload.
         QTRY_VERIFY_WITH_TIMEOUT((clickAt(canvas, {60, 40}), storedPage(rig, canvasA).contains("id=\"b\" checked")),
@@ -130,17 +136,21 @@ private Q_SLOTS:
             QCOMPARE(url, QUrl("https://example.test/clicked"));
         QVERIFY(!rig.nav.section() || rig.nav.section() != MainNavigation::Section::Meetings);
 
-        // B drops its oversized post and keeps the small one; A is untouched.
+        // B, loaded ahead, shows at once over the whole pane, without loading
+        // again; it dropped its oversized post and kept the small one; A is untouched.
         const QString ticked = storedPage(rig, canvasA);
         view.setSelection(canvasB);
-        QTRY_VERIFY_WITH_TIMEOUT(storedPage(rig, canvasB).contains("<p>small</p>"), waitMs);
+        QCOMPARE(canvas->surface()->geometry(), canvas->rect());
+        QVERIFY(canvas->surface()->isVisible() && canvas->surface()->window() == view.window());
         QVERIFY(!storedPage(rig, canvasB).contains("xxxxxxxx"));
         QCOMPARE(storedPage(rig, canvasA), ticked);
-        QCOMPARE(canvas->loads(), 2);
+        QCOMPARE(canvas->loads(), 1);
+        QTest::qWait(500);
+        test::saveShot(&view, "artifacts-x11-canvas-ahead");
 
         // Back to A: its page was kept, ticked box included, and is not loaded again.
         view.setSelection(canvasA);
-        QCOMPARE(canvas->loads(), 2);
+        QCOMPARE(canvas->loads(), 1);
         QVERIFY(storedPage(rig, canvasA).contains("id=\"b\" checked"));
 
         // The meeting link, in lower case, opens the meeting.
@@ -150,10 +160,11 @@ private Q_SLOTS:
 
         // B's page was kept with what it posted; A's, changed elsewhere meanwhile, loads again.
         view.setSelection(canvasB);
-        QCOMPARE(canvas->loads(), 2);
+        QCOMPARE(canvas->loads(), 1);
         rig.model->workspaceItems()->saveCanvasState(canvasA, QStringLiteral("<!doctype html>\n<p>edited</p>"));
         view.setSelection(canvasA);
-        QCOMPARE(canvas->loads(), 3);
+        QCOMPARE(canvas->loads(), 2);
+        QCOMPARE(canvas->loadsAhead(), 1);
         LinkOpener::setOpener({});
     }
 };
