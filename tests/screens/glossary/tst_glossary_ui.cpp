@@ -49,6 +49,16 @@ QString researchReply(const QString &summary, const QString &url) {
         .arg(summary, url);
 }
 
+// The "To learn" page, "ARR" first, with research that answers at once.
+auto arrFirst(GlossaryRig &rig) {
+    Settings::setValue(GlossaryRules::filterKey, QStringLiteral("To learn"));
+    rig.llm.setHandler([](const test::ReceivedRequest &) {
+        return test::chatCompletionsReply(researchReply("Annual recurring revenue, by contract.", "https://wiki.example/arr"));
+    });
+    rig.seeded();
+    return rig.view();
+}
+
 class TestGlossary : public QObject {
     Q_OBJECT
 
@@ -325,12 +335,7 @@ private Q_SLOTS:
     // the card grows: short of the open height just after the click, there later.
     void detailsOpenAndCloseOnTheSpring() {
         GlossaryRig rig;
-        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("To learn"));
-        rig.llm.setHandler([](const test::ReceivedRequest &) {
-            return test::chatCompletionsReply(researchReply("Annual recurring revenue, by contract.", "https://wiki.example/arr"));
-        });
-        rig.seeded();
-        auto v = rig.view();
+        auto v = arrFirst(rig);
         QTRY_VERIFY(v->rowFor(QStringLiteral("arr")));
         LazyRows *list = v->list();
         auto arr = [&] { return v->rowFor(QStringLiteral("arr")); };
@@ -381,16 +386,15 @@ private Q_SLOTS:
     // rest, for looking at.
     void detailsDrawOnlyInTheirBox() {
         GlossaryRig rig;
-        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("To learn"));
-        rig.llm.setHandler([](const test::ReceivedRequest &) {
-            return test::chatCompletionsReply(researchReply("Annual recurring revenue, by contract.", "https://wiki.example/arr"));
-        });
-        rig.seeded();
-        auto v = rig.view();
+        auto v = arrFirst(rig);
         QTRY_VERIFY(v->rowFor(QStringLiteral("arr")));
         auto arr = [&] { return v->rowFor(QStringLiteral("arr")); };
-        // What the screen shows: the frames as painted.
-        auto frame = [&] { return v->screen()->grabWindow(v->winId()).toImage(); };
+        // What the screen shows once the work a turn of the event loop has
+        // posted is done (the list following the card, its paint), in order.
+        auto frame = [&] {
+            QCoreApplication::sendPostedEvents();
+            return v->screen()->grabWindow(v->winId()).toImage();
+        };
         // Open once and wait for the research, so both runs below move the same details.
         QTest::mouseClick(arr()->moreButton(), Qt::LeftButton);
         QTRY_VERIFY(!arr()->isAnimating() && arr()->researchText().startsWith("Annual"));
