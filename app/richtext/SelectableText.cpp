@@ -1,6 +1,7 @@
 #include "richtext/SelectableText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
 #include <limits>
@@ -17,6 +18,8 @@ SelectableText::SelectableText(QWidget *parent) : MenuTextView(parent) {
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
+    // Read-only: text replaced in edits must leave no undo steps behind.
+    document()->setUndoRedoEnabled(false);
     // The text lets the layout widen it; a scroll area sizes it by its height for the width.
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -30,7 +33,7 @@ void SelectableText::update(const QString &text, const QFont &font, const QColor
     source = textSource;
     if (toPlainText() == text && this->font() == font && m_color == color)
         return;
-    setPlainText(text);
+    replaceText(text);
     setFont(font);
     m_color = color;
     if (color.isValid()) {
@@ -44,6 +47,31 @@ void SelectableText::update(const QString &text, const QFont &font, const QColor
 }
 
 void SelectableText::setText(const QString &text) { update(text, font(), m_color, source); }
+
+void SelectableText::replaceText(const QString &text) {
+    // One edit over the whole text: QTextEdit::setPlainText clears the document
+    // (frames, formats), lays it out twice and scrolls to its cursor, and list
+    // rows are bound anew by the dozen as a search changes what they show.
+    QTextCursor all(document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+    all.endEditBlock();
+    // The view's cursor, moved to the end with the text, goes back to the start
+    // as setPlainText would leave it; without focus no caret shows, so it waits.
+    if (hasFocus())
+        moveCursor(QTextCursor::Start);
+    else
+        m_cursorAtStart = false;
+}
+
+void SelectableText::focusInEvent(QFocusEvent *event) {
+    if (!m_cursorAtStart) {
+        m_cursorAtStart = true;
+        moveCursor(QTextCursor::Start);
+    }
+    MenuTextView::focusInEvent(event);
+}
 
 int SelectableText::fittedHeight(qreal used, qreal fontHeight) {
     return std::max(int(std::ceil(used)), int(std::ceil(0.9 * fontHeight)));

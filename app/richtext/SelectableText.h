@@ -43,9 +43,13 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void replaceText(const QString &text);
+
     QColor m_color;
+    bool m_cursorAtStart = true;
     // Measured heights by width, for the current text and font: rows ask often.
     mutable QHash<int, int> m_heights;
 };

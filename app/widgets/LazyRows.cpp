@@ -39,13 +39,27 @@ void LazyRows::setModel(QAbstractItemModel *model) {
     }
     m_live.clear();
     m_heights.clear();
+    forgetIds();
     m_model = model;
     if (model) {
-        auto later = [this] { scheduleLayout(); };
-        m_connections << connect(model, &QAbstractItemModel::rowsInserted, this, later)
-                      << connect(model, &QAbstractItemModel::rowsRemoved, this, later)
-                      << connect(model, &QAbstractItemModel::rowsMoved, this, later)
+        m_connections << connect(model, &QAbstractItemModel::rowsInserted, this,
+                                 [this](const QModelIndex &parent, int first, int last) {
+                                     if (!parent.isValid())
+                                         keepIdsInserted(first, last);
+                                     scheduleLayout();
+                                 })
+                      << connect(model, &QAbstractItemModel::rowsRemoved, this,
+                                 [this](const QModelIndex &parent, int first, int last) {
+                                     if (!parent.isValid())
+                                         keepIdsRemoved(first, last);
+                                     scheduleLayout();
+                                 })
+                      << connect(model, &QAbstractItemModel::rowsMoved, this, [this] {
+                             forgetIds();
+                             scheduleLayout();
+                         })
                       << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+                             forgetIds();
                              // Rows only moved: a row keyed by its own id shows the same contents
                              // (a changed one gets dataChanged); a row number may now name another.
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
@@ -54,6 +68,7 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                              scheduleLayout();
                          })
                       << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+                             forgetIds();
                              m_heights.clear();
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
                                  it->widget->setProperty("lazyDirty", true);
@@ -61,6 +76,12 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                          })
                       << connect(model, &QAbstractItemModel::dataChanged, this,
                                  [this](const QModelIndex &tl, const QModelIndex &br) {
+                                     // A changed row may have changed its id.
+                                     if (m_idsKnown && size_t(br.row()) < m_ids.size())
+                                         for (int r = tl.row(); r <= br.row(); ++r) {
+                                             RowId &kept = m_ids[size_t(r)];
+                                             kept.id = readId(r, &kept.byRow);
+                                         }
                                      dropHeights(tl.row(), br.row());
                                      for (int r = tl.row(); r <= br.row(); ++r) {
                                          const auto it = m_live.find(idOf(r));
@@ -193,13 +214,54 @@ void LazyRows::scheduleLayout() {
         Qt::QueuedConnection);
 }
 
-QString LazyRows::idOf(int row, bool *byRow) const {
+QString LazyRows::readId(int row, bool *byRow) const {
     const QVariant v = m_model ? m_model->index(row, 0).data(m_idRole) : QVariant();
-    if (byRow)
-        *byRow = !v.isValid();
-    if (!m_model)
+    *byRow = !v.isValid();
+    return v.isValid() ? v.toString() : QString();
+}
+
+void LazyRows::syncIds() const {
+    const size_t count = m_model ? size_t(m_model->rowCount()) : 0;
+    if (m_idsKnown && m_ids.size() == count)
+        return;
+    // Read once, then kept in step with the row signals.
+    m_ids.resize(count);
+    for (size_t r = 0; r < count; ++r)
+        m_ids[r].id = readId(int(r), &m_ids[r].byRow);
+    m_idsKnown = true;
+}
+
+QString LazyRows::idOf(int row, bool *byRow) const {
+    syncIds();
+    if (row < 0 || size_t(row) >= m_ids.size())
         return {};
-    return v.isValid() ? v.toString() : QString::number(row);
+    const RowId &kept = m_ids[size_t(row)];
+    if (byRow)
+        *byRow = kept.byRow;
+    return kept.byRow ? QString::number(row) : kept.id;
+}
+
+void LazyRows::keepIdsInserted(int first, int last) {
+    // Kept ids must be those of the rows before this signal (a reader may have
+    // read them afresh in between): else they are read again when next asked.
+    if (!m_idsKnown || first < 0 || last < first || size_t(first) > m_ids.size() ||
+        m_ids.size() + size_t(last - first + 1) != size_t(m_model->rowCount())) {
+        forgetIds();
+        return;
+    }
+    std::vector<RowId> added(size_t(last - first + 1));
+    for (int r = first; r <= last; ++r)
+        added[size_t(r - first)].id = readId(r, &added[size_t(r - first)].byRow);
+    m_ids.insert(m_ids.begin() + first, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+}
+
+void LazyRows::keepIdsRemoved(int first, int last) {
+    if (!m_idsKnown || first < 0 || last < first || size_t(last) >= m_ids.size() ||
+        m_ids.size() - size_t(last - first + 1) != size_t(m_model->rowCount())) {
+        forgetIds();
+        return;
+    }
+    m_ids.erase(m_ids.begin() + first, m_ids.begin() + last + 1);
 }
 
 int LazyRows::kindOf(int row) const {
@@ -216,9 +278,12 @@ int LazyRows::heightOf(int row, int width) {
     if (m_delegate.height)
         if (const int h = m_delegate.height(m_model->index(row, 0), width); h > 0)
             return h;
-    const QString id = idOf(row);
-    if (const auto it = m_heights.constFind(id); it != m_heights.constEnd())
+    // The kept ids are in step (relayout synced them); most rows are looked up without a copy.
+    const RowId &kept = m_ids[size_t(row)];
+    const QString byNumber = kept.byRow ? QString::number(row) : QString();
+    if (const auto it = m_heights.constFind(kept.byRow ? byNumber : kept.id); it != m_heights.constEnd())
         return *it;
+    const QString id = kept.byRow ? byNumber : kept.id; // binding the measurer below may move the kept ids
     QWidget *w = nullptr;
     if (const auto live = m_live.constFind(id); live != m_live.constEnd() && live->kind == kind &&
                                                  !live->widget->property("lazyDirty").toBool()) {
@@ -291,6 +356,7 @@ void LazyRows::relayout() {
     m_cellWidth = cell;
     m_left = left;
     m_top = top;
+    syncIds(); // heightOf reads the kept ids
     const int lines = (count + m_columns - 1) / m_columns;
     m_lineTops.assign(size_t(lines), 0);
     m_lineHeights.assign(size_t(lines), 0);

@@ -93,6 +93,13 @@ private:
     void placeVisible();
     int heightOf(int row, int width);
     QString idOf(int row, bool *byRow = nullptr) const;
+    // The model's id of a row, read from the model (idOf reads the kept ids).
+    QString readId(int row, bool *byRow) const;
+    void keepIdsInserted(int first, int last);
+    void keepIdsRemoved(int first, int last);
+    void forgetIds() { m_idsKnown = false; }
+    // Reads every row's id unless the kept ones are in step with the model.
+    void syncIds() const;
     int kindOf(int row) const;
     QWidget *take(int kind);
     void release(const QString &id);
@@ -118,6 +125,15 @@ private:
     std::vector<int> m_lineHeights;
     int m_measuredWidth = -1;
     QHash<QString, int> m_heights; // by row id, at m_measuredWidth
+
+    // Row ids by row, kept in step with the model's row signals: a search that
+    // hides or shows rows by the thousand then reads ids of new rows only.
+    struct RowId {
+        QString id;
+        bool byRow = false; // no id role: the row number, read when asked
+    };
+    mutable std::vector<RowId> m_ids;
+    mutable bool m_idsKnown = false;
 
     QHash<QString, Live> m_live; // by row id
     QHash<int, QList<QWidget *>> m_pool;

@@ -73,6 +73,13 @@ void RevealBox::start(bool fade) {
     m_spring->stop();
     m_progress = 0;
     m_spring->start();
+    if (!isVisible()) {
+        // A hidden box keeps the size it last had: shown with it, its content
+        // would be drawn whole (over what is above) until the layout gives it
+        // its first height. It starts from nothing instead.
+        resize(width(), 0);
+        place();
+    }
     show();
     updateGeometry();
 }

@@ -78,6 +78,8 @@ QString abbreviatedWithTime(const QDateTime &date) {
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 namespace doduvadiv::DateStyle {
@@ -104,10 +106,20 @@ const icu::RelativeDateTimeFormatter *relativeFormatter(const QString &localeNam
 }
 
 // The system's zone, made again only when its name changes: making one copies
-// the zone's rules, and rows ask for it by the hundred.
+// the zone's rules, and rows ask for it by the hundred. Asking for the name
+// looks at the zone file each time, so that is done at most once a second
+// while TZ stays as it was (a change of TZ shows at once).
 QTimeZone systemZone() {
+    constexpr qint64 fileCheckMs = 1000;
     thread_local QByteArray id;
+    thread_local QByteArray tz;
     thread_local QTimeZone zone;
+    thread_local QElapsedTimer checked;
+    const QByteArray env = qgetenv("TZ");
+    if (zone.isValid() && env == tz && checked.isValid() && checked.elapsed() < fileCheckMs)
+        return zone;
+    tz = env;
+    checked.start();
     const QByteArray current = QTimeZone::systemTimeZoneId();
     if (current != id || !zone.isValid()) {
         zone = QTimeZone::systemTimeZone();

@@ -59,7 +59,7 @@ void GlossaryFilterModel::setSearch(const QString &search) {
     if (search == m_search)
         return;
     m_search = search;
-    m_foldedSearch = GlossaryRules::caseFolded(search);
+    m_foldedSearch = GlossaryRules::FoldedSearch(search);
     invalidateFilter();
 }
 

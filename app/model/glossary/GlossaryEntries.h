@@ -87,7 +87,7 @@ private:
     GlossaryEntries *m_entries;
     GlossaryFilter m_filter = GlossaryFilter::Learn;
     QString m_search;
-    QString m_foldedSearch;
+    GlossaryRules::FoldedSearch m_foldedSearch;
 };
 
 } // namespace doduvadiv

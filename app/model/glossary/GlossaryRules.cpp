@@ -68,13 +68,14 @@ QString caseFolded(const QString &text) {
 
 FoldedEntry folded(const TermEntry &entry) { return {caseFolded(entry.term), caseFolded(entry.explanation)}; }
 
-bool matchesFolded(const FoldedEntry &entry, const QString &foldedSearch) {
-    return foldedSearch.isEmpty() || entry.term.contains(foldedSearch) || entry.explanation.contains(foldedSearch);
+FoldedSearch::FoldedSearch(const QString &search)
+    : m_folded(caseFolded(search)), m_matcher(m_folded, Qt::CaseSensitive) {}
+
+bool matchesFolded(const FoldedEntry &entry, const FoldedSearch &search) {
+    return search.isEmpty() || search.in(entry.term) || search.in(entry.explanation);
 }
 
-bool matches(const TermEntry &entry, const QString &search) {
-    return matchesFolded(folded(entry), caseFolded(search));
-}
+bool matches(const TermEntry &entry, const QString &search) { return matchesFolded(folded(entry), FoldedSearch(search)); }
 
 std::vector<TermEntry> entries(const std::vector<TermEntry> &all, GlossaryFilter filter, const QString &search) {
     std::vector<TermEntry> out;

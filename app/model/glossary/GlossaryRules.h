@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringMatcher>
 #include <optional>
 #include <vector>
 
@@ -37,7 +38,21 @@ struct FoldedEntry {
     QString term, explanation;
 };
 FoldedEntry folded(const TermEntry &entry);
-bool matchesFolded(const FoldedEntry &entry, const QString &foldedSearch);
+// A search folded once and prepared for the many rows it is looked for in
+// (a skip table: a keystroke reads thousands of explanations).
+class FoldedSearch {
+public:
+    FoldedSearch() = default;
+    explicit FoldedSearch(const QString &search);
+    bool isEmpty() const { return m_folded.isEmpty(); }
+    // Whether a text folded the same way holds it.
+    bool in(const QString &foldedText) const { return m_matcher.indexIn(foldedText) >= 0; }
+
+private:
+    QString m_folded;
+    QStringMatcher m_matcher;
+};
+bool matchesFolded(const FoldedEntry &entry, const FoldedSearch &search);
 // Filter, then search; the index's order stays.
 std::vector<TermEntry> entries(const std::vector<TermEntry> &all, GlossaryFilter filter, const QString &search);
 

@@ -100,8 +100,14 @@ GlossaryRow::GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_detailsColumn = new QVBoxLayout(m_detailsHolder);
     m_detailsColumn->setContentsMargins(0, 8, 0, 0);
     m_reveal = new RevealBox(m_detailsHolder, Spring{.response = 0.25, .damping = 0.85}, m_card);
+    // And while they open, a card still short of its new height takes the room from the box.
+    m_reveal->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     bottom->addWidget(m_reveal);
     m_column->addLayout(bottom);
+    // While the details close the list gives the card its new height a moment
+    // after the box shrinks: the room left over stays under the box, so what
+    // is above it does not move.
+    m_column->addStretch(1);
 }
 
 void GlossaryRow::show(const TermEntry &entry, bool expanded) {

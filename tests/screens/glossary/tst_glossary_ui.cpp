@@ -8,12 +8,14 @@
 #include "widgets/CardParts.h"
 #include "widgets/LazyRows.h"
 #include "widgets/LinkOpener.h"
+#include "widgets/RevealBox.h"
 #include "window/MainView.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 using namespace doduvadiv;
@@ -45,6 +47,16 @@ QString researchReply(const QString &summary, const QString &url) {
     return QStringLiteral(R"({"summary":"%1","details":["Owned by finance"],"links":[{"title":"Wiki page","url":"%2"},)"
                           R"({"title":"Board deck","source":"Drive"}],"people":["Dana"]})")
         .arg(summary, url);
+}
+
+// The "To learn" page, "ARR" first, with research that answers at once.
+auto arrFirst(GlossaryRig &rig) {
+    Settings::setValue(GlossaryRules::filterKey, QStringLiteral("To learn"));
+    rig.llm.setHandler([](const test::ReceivedRequest &) {
+        return test::chatCompletionsReply(researchReply("Annual recurring revenue, by contract.", "https://wiki.example/arr"));
+    });
+    rig.seeded();
+    return rig.view();
 }
 
 class TestGlossary : public QObject {
@@ -323,12 +335,7 @@ private Q_SLOTS:
     // the card grows: short of the open height just after the click, there later.
     void detailsOpenAndCloseOnTheSpring() {
         GlossaryRig rig;
-        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("To learn"));
-        rig.llm.setHandler([](const test::ReceivedRequest &) {
-            return test::chatCompletionsReply(researchReply("Annual recurring revenue, by contract.", "https://wiki.example/arr"));
-        });
-        rig.seeded();
-        auto v = rig.view();
+        auto v = arrFirst(rig);
         QTRY_VERIFY(v->rowFor(QStringLiteral("arr")));
         LazyRows *list = v->list();
         auto arr = [&] { return v->rowFor(QStringLiteral("arr")); };
@@ -370,6 +377,66 @@ private Q_SLOTS:
         QCOMPARE(list->rowRect(0).height(), closed);
         QCOMPARE(arr()->detailsHeight(), 0);
         QCOMPARE(list->rowRect(1).top(), list->rowRect(0).bottom() + 1 + 10);
+    }
+
+    // Every frame of the opening and the closing, as painted: the card above
+    // the details (term, explanation, the line with "Less") is drawn as at
+    // rest: the sliding details show only inside their box (that they stay
+    // above the box's bottom is the box's own test). Also the open card at
+    // rest, for looking at.
+    void detailsDrawOnlyInTheirBox() {
+        GlossaryRig rig;
+        auto v = arrFirst(rig);
+        QTRY_VERIFY(v->rowFor(QStringLiteral("arr")));
+        auto arr = [&] { return v->rowFor(QStringLiteral("arr")); };
+        // What the screen shows once the work a turn of the event loop has
+        // posted is done (the list following the card, its paint), in order.
+        auto frame = [&] {
+            QCoreApplication::sendPostedEvents();
+            return v->screen()->grabWindow(v->winId()).toImage();
+        };
+        // Open once and wait for the research, so both runs below move the same details.
+        QTest::mouseClick(arr()->moreButton(), Qt::LeftButton);
+        QTRY_VERIFY(!arr()->isAnimating() && arr()->researchText().startsWith("Annual"));
+        QApplication::processEvents();
+        auto boxTop = [&] {
+            const auto *box = arr()->findChild<RevealBox *>();
+            return box->mapTo(v.get(), QPoint(0, 0)).y();
+        };
+        // Inside the card's outline, whose antialiased corners differ by a shade from one card height to another.
+        const QRect above = QRect(arr()->mapTo(v.get(), QPoint(0, 0)),
+                                  QPoint(arr()->mapTo(v.get(), QPoint(arr()->width() - 1, 0)).x(), boxTop() - 1))
+                                .adjusted(14, 0, -14, 0);
+        const QImage open = frame().copy(above);
+        test::saveShot(v.get(), "glossary-open-light");
+        v->setPalette(test::darkPalette());
+        QApplication::processEvents();
+        test::saveShot(v.get(), "glossary-open-dark");
+        v->setPalette(QPalette());
+        QApplication::processEvents();
+        arr()->toggle();
+        QTRY_VERIFY(!arr()->isAnimating());
+        QApplication::processEvents();
+        const QImage closed = frame().copy(above); // "More" where the open card says "Less"
+        arr()->toggle();
+        QTRY_VERIFY(!arr()->isAnimating());
+
+        for (bool opening : {false, true}) {
+            QTest::mouseClick(arr()->moreButton(), Qt::LeftButton);
+            int checked = 0;
+            while (arr()->isAnimating()) {
+                QTest::qWait(8);
+                const QImage now = frame();
+                const GlossaryRow *row = arr();
+                QVERIFY2(now.copy(above) == (opening ? open : closed),
+                         qPrintable(QStringLiteral("%1, details %2 of %3 high: drawn over the card above them")
+                                        .arg(opening ? "opening" : "closing")
+                                        .arg(row->detailsHeight())
+                                        .arg(row->openDetailsHeight())));
+                ++checked;
+            }
+            QVERIFY2(checked >= 3, qPrintable(QString::number(checked)));
+        }
     }
 
     void meetingChipsAtMostSix() {
