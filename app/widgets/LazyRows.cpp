@@ -3,6 +3,7 @@
 #include "widgets/ScrollBarGroove.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -192,6 +193,10 @@ bool LazyRows::viewportEvent(QEvent *event) {
 
 bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::LayoutRequest) {
+        // A row just bound asks for its layout again, but its height was measured
+        // for the same contents at this width: no second pass for it.
+        if (m_freshlyBound.remove(watched))
+            return QScrollArea::eventFilter(watched, event);
         if (watched != m_header.data()) {
             const QString id = watched->property("lazyId").toString();
             m_heights.remove(id);
@@ -322,6 +327,15 @@ void LazyRows::release(const QString &id) {
     m_pool[live.kind] << live.widget;
 }
 
+void LazyRows::bindFresh(QWidget *w, int row) {
+    m_delegate.bind(w, m_model->index(row, 0));
+    w->setProperty("lazyDirty", false);
+    // Its layout request, posted by the bind, arrives before this.
+    if (m_freshlyBound.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { m_freshlyBound.clear(); }, Qt::QueuedConnection);
+    m_freshlyBound.insert(w);
+}
+
 void LazyRows::relayout() {
     const int width = viewport()->width();
     const int avail = std::max(0, width - m_margins.left() - m_margins.right());
@@ -425,12 +439,10 @@ void LazyRows::placeVisible() {
             const int kind = kindOf(row);
             QWidget *w = take(kind);
             w->setProperty("lazyId", it.key());
-            m_delegate.bind(w, m_model->index(row, 0));
-            w->setProperty("lazyDirty", false);
+            bindFresh(w, row);
             live = m_live.insert(it.key(), Live{w, kind, it->byRow});
         } else if (live->widget->property("lazyDirty").toBool()) {
-            m_delegate.bind(live->widget, m_model->index(row, 0));
-            live->widget->setProperty("lazyDirty", false);
+            bindFresh(live->widget, row);
         }
         const QRect r = rowRect(row);
         if (live->widget->geometry() != r)
@@ -441,6 +453,10 @@ void LazyRows::placeVisible() {
         for (QWidget *w : pool)
             if (!w->isHidden())
                 w->hide();
+    // Rows bound anew lay out their parts before they are drawn: else they are
+    // drawn once with the old parts' places and again when their layouts run.
+    if (!m_freshlyBound.isEmpty())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 } // namespace doduvadiv::app

@@ -104,6 +104,8 @@ private:
     QWidget *take(int kind);
     void release(const QString &id);
     void dropHeights(int first, int last);
+    // Shows the row in a widget placed for it; its height is the measured one.
+    void bindFresh(QWidget *w, int row);
 
     Delegate m_delegate;
     QPointer<QAbstractItemModel> m_model;
@@ -138,6 +140,7 @@ private:
     QHash<QString, Live> m_live; // by row id
     QHash<int, QList<QWidget *>> m_pool;
     QHash<int, QWidget *> m_measurers;
+    QSet<QObject *> m_freshlyBound; // until the next turn of the event loop
     bool m_layoutPending = false;
     int m_created = 0;
 };
