@@ -388,10 +388,12 @@ void LazyRows::relayout() {
         y += h + (line + 1 < lines ? gap : 0);
     }
     m_content->resize(width, y + m_margins.bottom());
-    placeVisible();
+    // Rows out of sight are bound when the list first scrolls towards them:
+    // a search that changes every row then binds only the ones on screen.
+    placeVisible(false);
 }
 
-void LazyRows::placeVisible() {
+void LazyRows::placeVisible(bool bindOverscan) {
     if (m_lineTops.empty() || !m_model) {
         for (const QString &id : m_live.keys())
             release(id);
@@ -412,15 +414,24 @@ void LazyRows::placeVisible() {
         bool byRow;
     };
     QHash<QString, Wanted> wanted; // by id
-    for (; line < m_lineTops.size() && m_lineTops[line] <= to; ++line)
+    const int shownFrom = verticalScrollBar()->value(), shownTo = shownFrom + view;
+    for (; line < m_lineTops.size() && m_lineTops[line] <= to; ++line) {
+        const bool shown = m_lineTops[line] + m_lineHeights[line] > shownFrom && m_lineTops[line] < shownTo;
         for (int c = 0; c < m_columns; ++c) {
             const int row = int(line) * m_columns + c;
             if (row >= count)
                 continue;
             bool byRow = false;
             const QString id = idOf(row, &byRow);
+            if (!shown && !bindOverscan) {
+                const auto live = m_live.constFind(id);
+                if (live == m_live.constEnd() || live->kind != kindOf(row) ||
+                    live->widget->property("lazyDirty").toBool())
+                    continue;
+            }
             wanted.insert(id, Wanted{row, byRow});
         }
+    }
     // Widgets let go here stay shown until the rows are placed: most are taken
     // again at once, and hiding and showing one relays it out twice.
     for (const QString &id : m_live.keys()) {

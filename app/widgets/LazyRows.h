@@ -90,7 +90,9 @@ private:
     };
     void scheduleLayout();
     void relayout();
-    void placeVisible();
+    // The rows on screen, and those of the overscan already bound or, with
+    // `bindOverscan`, all of them.
+    void placeVisible(bool bindOverscan = true);
     int heightOf(int row, int width);
     QString idOf(int row, bool *byRow = nullptr) const;
     // The model's id of a row, read from the model (idOf reads the kept ids).

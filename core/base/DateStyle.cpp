@@ -1,5 +1,6 @@
 #include "base/DateStyle.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -170,7 +171,19 @@ RelativeUnit relativeUnit(const QDateTime &date, const QDateTime &now, const QTi
 QString relativeNamed(const QDateTime &date, const QDateTime &now, const QTimeZone &zone) {
     using Unit = RelativeUnit::Unit;
     const RelativeUnit r = relativeUnit(date, now, zone);
-    const icu::RelativeDateTimeFormatter *formatter = relativeFormatter(QLocale().bcp47Name());
+    const QString localeName = QLocale().bcp47Name();
+    // Lists ask for the same few phrases row after row; formatting one costs more than the rest.
+    struct Phrases {
+        QString localeName;
+        QHash<QPair<int, qint64>, QString> byUnit;
+    };
+    thread_local Phrases phrases;
+    if (phrases.localeName != localeName || phrases.byUnit.size() > 256)
+        phrases = {localeName, {}};
+    const QPair<int, qint64> key(int(r.unit), r.value);
+    if (const auto it = phrases.byUnit.constFind(key); it != phrases.byUnit.constEnd())
+        return *it;
+    const icu::RelativeDateTimeFormatter *formatter = relativeFormatter(localeName);
     if (!formatter)
         return QLocale().toString(date.toTimeZone(zone).date(), QLocale::ShortFormat);
     UErrorCode status = U_ZERO_ERROR;
@@ -196,7 +209,9 @@ QString relativeNamed(const QDateTime &date, const QDateTime &now, const QTimeZo
     }
     if (U_FAILURE(status))
         return QLocale().toString(date.toTimeZone(zone).date(), QLocale::ShortFormat);
-    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+    const QString phrase(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+    phrases.byUnit.insert(key, phrase);
+    return phrase;
 }
 
 QString relativeNamed(const QDateTime &date, const QDateTime &now) { return relativeNamed(date, now, systemZone()); }

@@ -6,6 +6,7 @@
 #include "widgets/LazyRows.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -117,7 +118,6 @@ private Q_SLOTS:
         view.show();
         view.layoutNow();
         const int made = view.widgetsCreated();
-        const qsizetype shown = view.liveWidgets().size();
         auto visibleLabels = [&] {
             int n = 0;
             for (QLabel *l : view.widget()->findChildren<QLabel *>())
@@ -140,10 +140,18 @@ private Q_SLOTS:
         QCOMPARE(visibleLabels(), 1);
         QCOMPARE(static_cast<QLabel *>(view.widgetForRow(0))->text(), "row 42");
 
+        // Widened again: the rows on screen at once, those below when it scrolls.
         filter.setFilterFixedString(QString());
-        QTRY_COMPARE(view.liveWidgets().size(), shown);
-        QCOMPARE(visibleLabels(), shown);
+        const int onScreen = view.viewport()->height() / 20;
+        QTRY_COMPARE(view.liveWidgets().size(), onScreen);
+        QCOMPARE(visibleLabels(), onScreen);
         QCOMPARE(view.widgetsCreated(), made);
+        view.verticalScrollBar()->setValue(1);
+        const qsizetype near = view.liveWidgets().size();
+        QVERIFY(near > onScreen);
+        QCOMPARE(visibleLabels(), near);
+        for (int r = 0; r < near; ++r)
+            QCOMPARE(static_cast<QLabel *>(view.widgetForRow(r))->text(), filter.index(r, 0).data().toString());
     }
 
     // A sort proxy moves a changed row with layoutChanged and dataChanged: rows
@@ -218,6 +226,47 @@ private Q_SLOTS:
         model.item(0)->setText(QString("many words ").repeated(40));
         QTRY_VERIFY(view.rowRect(0).height() > 3 * one);
         QCOMPARE(view.rowRect(1).top(), view.rowRect(0).bottom() + 1);
+    }
+
+    // A shown widget bound to another row places its parts for the new
+    // contents before it is next drawn, not a turn later.
+    void aReboundRowIsLaidOutBeforeItIsDrawn() {
+        QStandardItemModel model;
+        for (int i = 0; i < 40; ++i)
+            model.appendRow(item(QString::number(i), i < 20 ? QStringLiteral("x") : QStringLiteral("a much longer row %1").arg(i)));
+        LazyRows::Delegate d = labels();
+        d.create = [](int, QWidget *parent) -> QWidget * {
+            auto *row = new QWidget(parent);
+            auto *layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new QLabel(row));
+            layout->addStretch(1);
+            return row;
+        };
+        d.bind = [](QWidget *w, const QModelIndex &i) { w->findChild<QLabel *>()->setText(i.data().toString()); };
+        LazyRows view(d);
+        view.setRowSpacing(0);
+        view.setModel(&model);
+        view.resize(300, 200);
+        view.show();
+        view.layoutNow();
+        QCoreApplication::processEvents();
+        const QList<QWidget *> before = view.liveWidgets();
+
+        model.removeRows(0, 20);
+        view.layoutNow();
+        int reused = 0;
+        for (QWidget *w : view.liveWidgets()) {
+            reused += before.contains(w);
+            const QLabel *label = w->findChild<QLabel *>();
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
+        QVERIFY(reused > 0);
+        // Rows below the screen are bound once the list scrolls.
+        const int shown = view.liveWidgets().size();
+        view.verticalScrollBar()->setValue(1);
+        QVERIFY(view.liveWidgets().size() > shown);
+        QCOMPARE(view.widgetForRow(shown)->findChild<QLabel *>()->text(), QStringLiteral("a much longer row %1").arg(20 + shown));
     }
 
     void gridColumns_data() {

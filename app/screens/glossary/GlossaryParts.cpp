@@ -49,12 +49,10 @@ void GlossaryCard::paintEvent(QPaintEvent *) {
     // antialiased outline costs more than the copy (tall fills go to the
     // raster engine's thread pool).
     const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("glossaryCard:%1x%2@%3:%4:%5")
-                            .arg(width())
-                            .arg(height())
-                            .arg(dpr)
-                            .arg(fill.rgba(), 0, 16)
-                            .arg(line ? QString::number(line->rgba(), 16) : QString());
+    QString key = QStringLiteral("glossaryCard:");
+    key += QString::number(width()) + QLatin1Char('x') + QString::number(height()) + QLatin1Char('@') +
+           QString::number(qRound(dpr * 100)) + QLatin1Char(':') + QString::number(fill.rgba(), 16) +
+           QLatin1Char(':') + (line ? QString::number(line->rgba(), 16) : QString());
     QPixmap card;
     if (!QPixmapCache::find(key, &card)) {
         card = QPixmap(size() * dpr);
@@ -65,7 +63,21 @@ void GlossaryCard::paintEvent(QPaintEvent *) {
         cp.end();
         QPixmapCache::insert(key, card);
     }
-    p.drawPixmap(0, 0, card);
+    // Inside the corners' rows and the outline's columns an opaque card is its
+    // fill alone: that part is filled, not blended, and only the rim is copied.
+    constexpr int rim = 13; // corner radius and outline
+    const QRect inner = rect().adjusted(rim, rim, -rim, -rim);
+    if (fill.alpha() != 255 || inner.isEmpty() || dpr != qreal(int(dpr))) {
+        p.drawPixmap(0, 0, card);
+        return;
+    }
+    const int w = width(), h = height(), d = int(dpr);
+    const auto copy = [&](const QRect &r) { p.drawPixmap(r, card, QRect(r.topLeft() * d, r.size() * d)); };
+    copy(QRect(0, 0, w, rim));
+    copy(QRect(0, h - rim, w, rim));
+    copy(QRect(0, rim, rim, h - 2 * rim));
+    copy(QRect(w - rim, rim, rim, h - 2 * rim));
+    p.fillRect(QRect(rim, rim, w - 2 * rim, h - 2 * rim), fill);
 }
 
 void TintedPanel::paintEvent(QPaintEvent *) {
