@@ -41,6 +41,11 @@ class TestAppModelCalendarIntegration : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // The environment is set before any thread starts: a keyring or GLib
+        // thread reading it while it is changed can crash.
+        qputenv("FAKE_REPLY", hostedReply());
+        // The coding-assistant tool the settings choose is the fake one.
+        qputenv("CLAUDE_CLI", test::fakeProgram("claude").toUtf8());
         Settings::remove("hiddenCalendars");
         service = std::make_shared<CalendarService>(CalendarService::Services{
             .store = std::make_shared<EdsCalendarStore>(),
@@ -49,9 +54,6 @@ private Q_SLOTS:
             .activeWorkspace = [] { return QString(); },
         });
         rig.reset(env, "calendar");
-        qputenv("FAKE_REPLY", hostedReply());
-        // The coding-assistant tool the settings choose is the fake one.
-        qputenv("CLAUDE_CLI", test::fakeProgram("claude").toUtf8());
 
         AppModelCalendar::Neighbours n = rig.neighbours();
         n.calendar = service;
