@@ -15,7 +15,11 @@
 // its threads over 60 s once start-up has settled (30 s after the window).
 // DODUVADIV_BENCH_PROGRAM names another program to measure (an older build).
 // With --with-meetings, the same on the 1,500-meeting corpus beside a store
-// load in the bench's process.
+// load in the bench's process. The window shows the list before the
+// transcripts are read; "records whole" is when they are in. Before the
+// list was read up to the transcripts (load 9): with its meetings 1.62-2.28x
+// offscreen, 2.18-2.55x under Xvfb; after (load 6-7): 0.63-0.88x and
+// 0.71-1.05x, the records whole 1.3-1.7x.
 // With --first-window only the real program's first window on an empty data
 // folder is measured (offscreen and under Xvfb, 3 launches each, nothing else
 // before them in this process), with its CPU time and page faults at that
@@ -312,6 +316,9 @@ struct Launch {
     // (the window with the list as read), or that moment if nothing was
     // drawn again within a second.
     double listedWindowMs = -1;
+    // The same after the records were read whole (the list shows first from
+    // a read that skips the transcripts' lines).
+    double wholeWindowMs = -1;
     double firstWindowCpuMs = -1; // user + system time of all its threads by then
     long long firstWindowFaults = -1;
     double residentMiB = 0;
@@ -353,7 +360,7 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
     program.setProcessEnvironment(env);
     QByteArray err;
     QElapsedTimer clock;
-    double listedMs = -1;
+    double listedMs = -1, wholeMs = -1;
     QObject::connect(&program, &QProcess::readyReadStandardError, [&] {
         err += program.readAllStandardError();
         // Only the marks are wanted, line by line.
@@ -368,8 +375,14 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
                 }
                 if (listedMs >= 0 && out.listedWindowMs < 0)
                     out.listedWindowMs = now;
-            } else if (line.contains("stored meetings shown")) {
+                if (wholeMs >= 0 && out.wholeWindowMs < 0)
+                    out.wholeWindowMs = now;
+            } else if (line.contains("stored meetings listed")) {
                 listedMs = now;
+            } else if (line.contains("stored meetings shown")) {
+                wholeMs = now;
+                if (listedMs < 0)
+                    listedMs = now;
             }
         }
     });
@@ -381,12 +394,19 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
         // An older program says nothing of its list: its first window held it.
         if (listedMs < 0)
             return clock.elapsed() < out.firstWindowMs + 3000;
-        return out.listedWindowMs < 0 && clock.elapsed() < listedMs + 1000;
+        if (out.listedWindowMs < 0 && clock.elapsed() < listedMs + 1000)
+            return true;
+        if (wholeMs < 0)
+            return clock.elapsed() < listedMs + 10000;
+        return out.wholeWindowMs < 0 && clock.elapsed() < wholeMs + 1000;
     };
     while (waiting() && clock.elapsed() < 60000 && program.state() != QProcess::NotRunning)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Nothing drawn again within a second: the window already showed it.
     if (out.firstWindowMs >= 0 && out.listedWindowMs < 0)
         out.listedWindowMs = std::max(out.firstWindowMs, listedMs);
+    if (out.firstWindowMs >= 0 && wholeMs >= 0 && out.wholeWindowMs < 0)
+        out.wholeWindowMs = std::max(out.firstWindowMs, wholeMs);
     if (idle && out.firstWindowMs >= 0) {
         pump(30000);
         const qint64 pid = program.processId();
@@ -438,7 +458,7 @@ QString loadNow() {
 // the last one rests and is counted.
 void measureProgram(const char *platform, const QString &display, const char *corpus, const QString &source,
                     double storeMs, bool rest = true) {
-    QList<double> firsts, listed, cpus, faults;
+    QList<double> firsts, listed, whole, cpus, faults;
     Launch rested;
     for (int run = 0; run < 3; ++run) {
         QTemporaryDir data;
@@ -447,6 +467,7 @@ void measureProgram(const char *platform, const QString &display, const char *co
         const Launch l = launchProgram(data.path(), display, rest && run == 2);
         firsts.append(l.firstWindowMs);
         listed.append(l.listedWindowMs);
+        whole.append(l.wholeWindowMs);
         cpus.append(l.firstWindowCpuMs);
         faults.append(double(l.firstWindowFaults));
         if (run == 2)
@@ -470,6 +491,10 @@ void measureProgram(const char *platform, const QString &display, const char *co
         std::printf("  (%.2fx the store load; worst %.2fx; goal <= 1.3x every run: %s)\n", listed[0] / storeMs,
                     *std::max_element(listed.begin(), listed.end()) / storeMs,
                     *std::max_element(listed.begin(), listed.end()) <= 1.3 * storeMs ? "met" : "missed");
+    if (!source.isEmpty())
+        std::printf("  records whole:       %8.1f ms first launch; median %.1f of %.0f, %.0f, %.0f  (%.2fx the store "
+                    "load)\n",
+                    whole[0], median(whole), whole[0], whole[1], whole[2], whole[0] / storeMs);
     std::printf("    by then:           %8.0f ms CPU, %.0f page faults (median of 3)\n", median(cpus), median(faults));
     if (!rest) {
         std::fflush(stdout);

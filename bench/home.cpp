@@ -84,6 +84,11 @@ void firstPaint(AppModel &model, MainNavigation &nav) {
             view.resize(1280, 900);
             view.show();
             QCoreApplication::processEvents();
+            // Deadlines and words to learn are worked out on the pool: the
+            // page is whole once they are in and drawn.
+            while (view.data()->deriving())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents();
             view.grab();
         }));
         QCoreApplication::processEvents();

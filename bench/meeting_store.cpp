@@ -301,6 +301,12 @@ int main(int argc, char **argv) {
         warm = std::min(warm, seconds([&] { result = store.all(); }));
         warmCpu = cpuSeconds() - cpu0;
     }
+    // What a list shows first: every record with its transcript unread.
+    double listed = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<MeetingRecord> result;
+        listed = std::min(listed, seconds([&] { result = store.listed(); }));
+    }
     std::vector<MeetingRecord> held = store.all();
     const auto holding = memoryMB();
     held.clear();
@@ -362,6 +368,7 @@ int main(int argc, char **argv) {
     std::printf("%-52s %9s %10s\n", "", "total s", "ms per MB");
     std::printf("%-52s %9.3f %10.2f\n", "MeetingStore::all(), cold (pages evicted)", cold, perMB(cold));
     std::printf("%-52s %9.3f %10.2f\n", "MeetingStore::all(), warm (best of 3)", warm, perMB(warm));
+    std::printf("%-52s %9.3f %10.2f\n", "MeetingStore::listed(), no lines, warm (best of 3)", listed, perMB(listed));
     std::printf("%-52s %9.3f %10.2f\n", "read + parse + decode on one thread, warm (best of 3)", sequential,
                 perMB(sequential));
     std::printf("%-52s %9.3f %10.2f\n", "QJsonDocument::fromJson, bytes in memory, 1 thread", rawParse, perMB(rawParse));

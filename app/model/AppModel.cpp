@@ -707,6 +707,15 @@ void AppModel::startUp() {
         m_crashCopy->recoverInProgressMeeting(*m_meetings);
     }
     m_readFrom = m_meetings->revision();
+    // The list read ahead without its lines shows before every line is in.
+    if (std::optional<QFuture<std::vector<MeetingRecord>>> ahead = m_meetings->store().takeListedAhead()) {
+        auto *listing = new QFutureWatcher<std::vector<MeetingRecord>>(this);
+        connect(listing, &QFutureWatcherBase::finished, this, [this, listing] {
+            showListedMeetings(listing->future().takeResult());
+            listing->deleteLater();
+        });
+        listing->setFuture(*ahead);
+    }
     auto *reading = new QFutureWatcher<std::vector<MeetingRecord>>(this);
     connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
         m_storedMeetings = reading->future().takeResult();
@@ -793,6 +802,22 @@ void AppModel::startUp() {
     currentModel() = this;
 }
 
+void AppModel::showListedMeetings(std::vector<MeetingRecord> listed) {
+    // Too late (the whole records are in) or the list changed meanwhile.
+    if (listed.empty() || m_meetingsTaken || m_retired || m_storedMeetings || m_meetings->revision() != m_readFrom)
+        return;
+    {
+        // Not a change of any meeting: what a listener does on hearing of it
+        // is one, and must not pass for part of the list.
+        QSignalBlocker quiet(m_meetings);
+        m_meetings->setMeetings(std::move(listed));
+        m_readFrom = m_meetings->revision();
+    }
+    qCInfo(startLog) << "stored meetings listed:" << m_meetings->meetings().size();
+    Q_EMIT m_meetings->meetingsReset();
+    Q_EMIT m_meetings->meetingsChanged();
+}
+
 void AppModel::takeStoredMeetingsWhenReady() {
     if (m_windowStepDone && m_storedMeetings && m_providers->keysKnown())
         takeStoredMeetings();
@@ -801,6 +826,7 @@ void AppModel::takeStoredMeetingsWhenReady() {
 void AppModel::takeStoredMeetings() {
     if (m_started || m_retired)
         return;
+    m_meetingsTaken = true;
     std::vector<MeetingRecord> stored = std::exchange(m_storedMeetings, std::nullopt).value_or(std::vector<MeetingRecord>{});
     // 5–8 change the list without telling its listeners until it is whole:
     // the word index takes the list to the pool when told, and a change while

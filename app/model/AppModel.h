@@ -261,6 +261,8 @@ private:
     // The start-up's steps that need the stored meetings, once they are read,
     // the window step has run and the keyring has said whether the provider's
     // key is there (or its wait ran out).
+    // The list read ahead of its transcripts, until the whole records come.
+    void showListedMeetings(std::vector<MeetingRecord> listed);
     void takeStoredMeetingsWhenReady();
     void takeStoredMeetings();
     // The rest of those steps, once the window has drawn the list.
@@ -356,6 +358,7 @@ private:
     bool m_windowStepDone = false;
     std::optional<std::vector<MeetingRecord>> m_storedMeetings;
     quint64 m_readFrom = 0; // the list's revision when the read began
+    bool m_meetingsTaken = false;
 
     QPointer<QTimer> m_watchdog;
     QPointer<QTimer> m_minuteTimer;

@@ -118,18 +118,29 @@ std::optional<MeetingRecord> decode(const QByteArray &bytes) {
 }
 
 namespace {
-std::optional<Outline> outline(QByteArrayView bytes, bool padded, bool withWords = true) {
+// What an outline takes of the transcript's lines besides checking them.
+enum class Take { Words, Nothing, Counts };
+
+std::optional<Outline> outline(QByteArrayView bytes, bool padded, Take take = Take::Words) {
     const std::optional<JSON::SimdObject> root = parse(bytes, padded);
     if (!root)
         return std::nullopt;
     const JSON::SimdValue transcript = root->value(QStringLiteral("transcript"));
     if (!transcript.isArray())
         return std::nullopt;
+    const bool withWords = take == Take::Words;
     // Reused from file to file on each thread; take() empties it.
     thread_local MeetingSearch::WordCollector words;
+    qint64 wordCount = 0;
+    bool yourVoice = false;
     const bool plain = forEachLine(transcript.element(), [&](double, std::string_view s, auto speaker, auto guess) {
+        const bool you = speaker && *speaker == "You";
         if (withWords)
-            words.addLine(s, speaker && *speaker == "You", guess);
+            words.addLine(s, you, guess);
+        else if (take == Take::Counts) {
+            wordCount += MeetingRecord::wordsIn(s);
+            yourVoice = yourVoice || you;
+        }
     });
     // Taken also when not plain: the collector starts empty next time.
     QStringList transcriptWords = withWords ? words.take() : QStringList();
@@ -138,6 +149,8 @@ std::optional<Outline> outline(QByteArrayView bytes, bool padded, bool withWords
     std::optional<MeetingRecord> record = strict([&] { return MeetingRecord::fromJsonWithoutLines(*root); });
     if (!record)
         return std::nullopt;
+    if (take == Take::Counts)
+        record->transcript = MeetingRecord::Transcript::unread(wordCount, yourVoice);
     Outline out;
     if (withWords) {
         out.words = MeetingSearch::wordsOf(*record); // the description; the transcript is empty here
@@ -153,8 +166,34 @@ std::optional<Outline> outline(QByteArrayView bytes) { return outline(bytes, fal
 std::optional<Outline> outlinePadded(QByteArrayView bytes) { return outline(bytes, true); }
 
 std::optional<MeetingRecord> withoutLinesPadded(QByteArrayView bytes) {
-    std::optional<Outline> read = outline(bytes, true, false);
+    std::optional<Outline> read = outline(bytes, true, Take::Nothing);
     return read ? std::optional<MeetingRecord>(std::move(read->record)) : std::nullopt;
+}
+
+std::optional<MeetingRecord> listedPadded(QByteArrayView bytes) {
+    std::optional<Outline> read = outline(bytes, true, Take::Counts);
+    return read ? std::optional<MeetingRecord>(std::move(read->record)) : std::nullopt;
+}
+
+qsizetype transcriptAt(QByteArrayView head) {
+    return QByteArrayView(head).indexOf(QByteArrayView(transcriptKey));
+}
+
+std::optional<MeetingRecord> listedFromHead(QByteArrayView head, QByteArrayView ending) {
+    const qsizetype at = transcriptAt(head);
+    // The transcript closes the file: nothing follows it at the top level.
+    const QByteArrayView close("\n    ]\n}");
+    const bool last = ending.endsWith(close) || (ending.endsWith('\n') && ending.chopped(1).endsWith(close));
+    if (at < 0 || !last)
+        return std::nullopt;
+    QByteArray document;
+    document.reserve(at + 32 + padding);
+    document.append(head.first(at)).append("\n    \"transcript\": []\n}\n");
+    std::optional<Outline> read = outline(document, false, Take::Nothing);
+    if (!read)
+        return std::nullopt;
+    read->record.transcript = MeetingRecord::Transcript::unread(std::nullopt, false);
+    return std::move(read->record);
 }
 
 } // namespace doduvadiv::MeetingDecoder

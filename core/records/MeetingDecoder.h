@@ -37,5 +37,21 @@ std::optional<Outline> outlinePadded(QByteArrayView bytes);
 // The record of outlinePadded alone, no words taken: for readers that need
 // them later or never.
 std::optional<MeetingRecord> withoutLinesPadded(QByteArrayView bytes);
+// The same record with an unread transcript holding the counts a list shows
+// (Transcript::unread).
+std::optional<MeetingRecord> listedPadded(QByteArrayView bytes);
+
+// The files this program writes (MeetingStore::encode: keys sorted, four
+// spaces a level) end with the transcript, the bulk of the file, whose key
+// stands at the start of a line at the top level: a text never holds a raw
+// line break, and deeper keys stand further in.
+inline constexpr char transcriptKey[] = "\n    \"transcript\": [";
+// Where transcriptKey starts in `head`, or -1.
+qsizetype transcriptAt(QByteArrayView head);
+// The record from the start of such a file up to its transcript, which is
+// left unread and uncounted, given the file's last bytes (`ending`); absent
+// when `head` does not reach the transcript, something follows the
+// transcript, or the start does not read by the usual rules.
+std::optional<MeetingRecord> listedFromHead(QByteArrayView head, QByteArrayView ending);
 
 } // namespace doduvadiv::MeetingDecoder

@@ -152,6 +152,45 @@ Read read(const QString &path, qint64 maxBytes) {
     return result;
 }
 
+Read readStart(const QString &path, qint64 maxBytes, const std::function<bool(QByteArrayView)> &enough,
+               QByteArray *ending) {
+    Read result;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const auto closing = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !problemOf(st, maxBytes).isEmpty()) {
+        result.status = Read::Status::Unreadable;
+        return result;
+    }
+    const qint64 size = qint64(st.st_size);
+    if (ending) {
+        ending->resize(qsizetype(std::min<qint64>(size, 16)));
+        if (::pread(fd, ending->data(), size_t(ending->size()), off_t(size - ending->size())) != ending->size()) {
+            result.status = Read::Status::Unreadable;
+            return result;
+        }
+    }
+    char *bytes = t_buffer.reserve(size);
+    qint64 got = 0;
+    for (qint64 piece = 16 * 1024; got < size; piece *= 2) {
+        const ssize_t n = ::pread(fd, bytes + got, size_t(std::min(piece, size - got)), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+        if (enough(QByteArrayView(bytes, got)))
+            break;
+    }
+    result.status = Read::Status::Ok;
+    result.bytes = QByteArrayView(bytes, got);
+    result.identity = identityOf(st);
+    return result;
+}
+
 void trim() { t_buffer.release(); }
 
 QThreadPool &pool() {

@@ -50,6 +50,12 @@ std::optional<Identity> identity(const QString &path, qint64 maxBytes);
 // One file through one descriptor, as it is now: a regular file no larger
 // than the cap, unchanged while it was read.
 Read read(const QString &path, qint64 maxBytes);
+// The start of a file, opened as read() opens it, read in growing pieces
+// until `enough` says so or the file ends, and its last 16 bytes into
+// `ending`; the bytes (valid until this thread's next read) carry no padding
+// and may have changed meanwhile.
+Read readStart(const QString &path, qint64 maxBytes, const std::function<bool(QByteArrayView)> &enough,
+               QByteArray *ending);
 // Gives back this thread's buffer after a large file.
 void trim();
 

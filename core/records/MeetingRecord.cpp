@@ -191,6 +191,12 @@ MeetingRecord::Transcript MeetingRecord::Transcript::Builder::take() {
     return out;
 }
 
+MeetingRecord::Transcript MeetingRecord::Transcript::unread(std::optional<qint64> words, bool yourVoice) {
+    Transcript out;
+    out.m_unread = Unread{words, yourVoice};
+    return out;
+}
+
 MeetingRecord::Transcript::size_type MeetingRecord::Transcript::size() const {
     return m_compact ? m_compact->entries.size() : m_lines.size();
 }
@@ -245,6 +251,7 @@ void MeetingRecord::Transcript::compact() {
 void MeetingRecord::Transcript::clear() {
     m_compact.reset();
     m_lines.clear();
+    m_unread.reset();
 }
 
 void MeetingRecord::Transcript::shrink_to_fit() {
@@ -291,6 +298,8 @@ MeetingRecord::Transcript MeetingRecord::Transcript::subset(const std::vector<qu
 }
 
 bool MeetingRecord::Transcript::operator==(const Transcript &other) const {
+    if (m_unread || other.m_unread)
+        return m_unread == other.m_unread && m_lines == other.m_lines;
     if (m_compact && m_compact == other.m_compact)
         return true;
     if (!m_compact && !other.m_compact)
@@ -312,6 +321,8 @@ bool MeetingRecord::Transcript::operator==(const Transcript &other) const {
 }
 
 bool MeetingRecord::Transcript::operator==(const std::vector<Line> &other) const {
+    if (m_unread)
+        return false;
     if (!m_compact)
         return m_lines == other;
     if (size() != other.size())
@@ -359,37 +370,42 @@ double MeetingRecord::duration() const {
     return double(startedAt.msecsTo(end)) / 1000.0;
 }
 
-qint64 MeetingRecord::wordCount() const {
+namespace {
+// Non-empty pieces between spaces, over UTF-8 bytes or UTF-16 units alike.
+template <typename Text> qint64 piecesBetweenSpaces(const Text &text) {
     qint64 count = 0;
-    // U+0020 is one byte in UTF-8 and no other character holds that byte.
-    const bool compact = transcript.forEachParts([&count](const Transcript::Parts &p) {
-        bool inWord = false;
-        for (char c : p.text) {
-            if (c == ' ') {
-                inWord = false;
-            } else if (!inWord) {
-                inWord = true;
-                ++count;
-            }
-        }
-    });
-    if (compact)
-        return count;
-    for (const Line &l : transcript) {
-        bool inWord = false;
-        for (QChar c : l.text) {
-            if (c == QLatin1Char(' ')) {
-                inWord = false;
-            } else if (!inWord) {
-                inWord = true;
-                ++count;
-            }
+    bool inWord = false;
+    for (auto c : text) {
+        if (c == ' ') {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++count;
         }
     }
     return count;
 }
+} // namespace
+
+// U+0020 is one byte in UTF-8 and no other character holds that byte.
+qint64 MeetingRecord::wordsIn(std::string_view utf8) { return piecesBetweenSpaces(utf8); }
+
+qint64 MeetingRecord::wordCount() const {
+    if (transcript.isUnread())
+        return transcript.unreadWords().value_or(0);
+    qint64 count = 0;
+    const bool compact =
+        transcript.forEachParts([&count](const Transcript::Parts &p) { count += wordsIn(p.text); });
+    if (compact)
+        return count;
+    for (const Line &l : transcript)
+        count += piecesBetweenSpaces(l.text);
+    return count;
+}
 
 bool MeetingRecord::hasYourVoice() const {
+    if (transcript.isUnread())
+        return transcript.unreadYourVoice();
     bool you = false;
     if (transcript.forEachParts([&you](const Transcript::Parts &p) { you = you || p.isYou(); }))
         return you;

@@ -94,6 +94,15 @@ struct MeetingRecord {
         Transcript(std::vector<Line> lines) : m_lines(std::move(lines)) {}
         Transcript(std::initializer_list<Line> lines) : m_lines(lines) {}
 
+        // Lines not read yet (a list shown before its transcripts): no lines,
+        // but the counts a list shows. A record holding one is saved with the
+        // lines its file holds; changing its lines changes nothing stored.
+        // Without `words`, the lines were not even counted.
+        static Transcript unread(std::optional<qint64> words, bool yourVoice);
+        bool isUnread() const { return m_unread.has_value(); }
+        std::optional<qint64> unreadWords() const { return m_unread ? m_unread->words : std::nullopt; }
+        bool unreadYourVoice() const { return m_unread && m_unread->yourVoice; }
+
         size_type size() const;
         bool empty() const { return size() == 0; }
         bool isCompact() const { return bool(m_compact); }
@@ -169,8 +178,14 @@ struct MeetingRecord {
             Parts parts(size_type i) const;
             Line line(size_type i) const;
         };
+        struct Unread {
+            std::optional<qint64> words;
+            bool yourVoice = false;
+            bool operator==(const Unread &) const = default;
+        };
         std::shared_ptr<const Compact> m_compact; // set: the lines are read from here
         std::vector<Line> m_lines;
+        std::optional<Unread> m_unread;
     };
 
     QString id; // upper-case UUID text; also names the meeting's file
@@ -206,8 +221,12 @@ struct MeetingRecord {
     QString transcriptText() const;
     // Seconds from the start to the end, or to now (the shared clock) while live.
     double duration() const;
-    // Non-empty pieces of every line split at U+0020.
+    // Non-empty pieces of every line split at U+0020 (0 for lines not counted yet).
     qint64 wordCount() const;
+    // False while the lines are unread and uncounted.
+    bool wordCountKnown() const { return !transcript.isUnread() || transcript.unreadWords().has_value(); }
+    // The same count for one line's UTF-8 text.
+    static qint64 wordsIn(std::string_view utf8);
     bool hasYourVoice() const;
     // The texts of the lines within `seconds` of the hint's time, joined by spaces.
     QString context(const Hint &around, double seconds) const;

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QHash>
 #include <QMutex>
+#include <QPromise>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QSet>
 #include <QWaitCondition>
@@ -125,13 +127,57 @@ namespace {
 std::optional<MeetingRecord> decodeFile(QByteArrayView bytes, const QString &) {
     return MeetingStore::decode(QByteArray::fromRawData(bytes.constData(), bytes.size()));
 }
+std::optional<MeetingRecord> decodeListed(QByteArrayView bytes, const QString &path) {
+    if (std::optional<MeetingRecord> record = MeetingDecoder::listedPadded(bytes))
+        return record;
+    // What the fast reader cannot vouch for is read whole.
+    return decodeFile(bytes, path);
+}
 QDateTime startOf(const MeetingRecord &m) { return m.startedAt; }
+} // namespace
+
+namespace {
+// A file of this program's own layout is read only up to its transcript;
+// any other is read whole, its lines counted.
+std::optional<MeetingRecord> listedFile(const QString &path) {
+    QByteArray ending;
+    const MeetingFiles::Read start = MeetingFiles::readStart(
+        path, MeetingStore::maxFileBytes, [](QByteArrayView head) { return MeetingDecoder::transcriptAt(head) >= 0; },
+        &ending);
+    if (start.status != MeetingFiles::Read::Status::Ok)
+        return std::nullopt;
+    if (std::optional<MeetingRecord> record = MeetingDecoder::listedFromHead(start.bytes, ending))
+        return record;
+    const MeetingFiles::Read whole = MeetingFiles::read(path, MeetingStore::maxFileBytes);
+    return whole.status == MeetingFiles::Read::Status::Ok ? decodeListed(whole.bytes, path) : std::nullopt;
+}
+
+std::vector<MeetingRecord> listedIn(const QString &directory) {
+    std::vector<MeetingFiles::Listed> files = MeetingFiles::list(directory, MeetingStore::maxFileBytes);
+    std::erase_if(files, [](const MeetingFiles::Listed &f) { return !f.problem.isEmpty(); });
+    std::vector<std::optional<MeetingRecord>> read(files.size());
+    ThreadPools::forEach(MeetingFiles::pool(), files.size(), [&](std::size_t i) {
+        read[i] = listedFile(directory + QLatin1Char('/') + files[i].name);
+        MeetingFiles::trim();
+    });
+    std::vector<MeetingRecord> records;
+    records.reserve(read.size());
+    for (std::optional<MeetingRecord> &r : read)
+        if (r)
+            records.push_back(std::move(*r));
+    // Newest first, as all() has them.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const MeetingRecord &a, const MeetingRecord &b) { return a.startedAt > b.startedAt; });
+    return records;
+}
 } // namespace
 
 struct MeetingStore::Kept {
     explicit Kept(const QString &directory) : folder(directory, maxFileBytes, decodeFile, startOf) {}
     QMutex mutex;
     MeetingFolder<MeetingRecord> folder;
+    // Set by a read ahead until a store takes it; under readsAheadMutex().
+    std::optional<QFuture<std::vector<MeetingRecord>>> listed;
 };
 
 namespace {
@@ -161,18 +207,34 @@ std::shared_ptr<MeetingStore::Kept> MeetingStore::keptFor(const QString &directo
 void MeetingStore::readAhead(const QString &directory) {
     const QString clean = QDir::cleanPath(directory);
     auto kept = std::make_shared<Kept>(clean);
+    auto listed = std::make_shared<QPromise<std::vector<MeetingRecord>>>();
+    kept->listed = listed->future();
+    listed->start();
     {
         QMutexLocker lock(&readsAheadMutex());
         readsAhead<Kept>().insert(clean, kept);
     }
-    // A store made meanwhile either finds the read under way (and waits for
-    // it on the lock) or reads first and leaves this one nothing to do.
+    // Returns once the read holds the folder: a store made afterwards finds
+    // it under way and waits for it on the lock, so the list always comes first.
     static QThreadPool &reader = ThreadPools::create(1);
-    reader.start([kept] {
+    auto holding = std::make_shared<QSemaphore>();
+    reader.start([kept, listed, clean, holding] {
         QMutexLocker lock(&kept->mutex);
+        holding->release();
+        // The list first: a window can show it long before every line is in.
+        listed->addResult(listedIn(clean));
+        listed->finish();
         kept->folder.refresh(); // what it skips is logged by the store's own all()
     });
+    holding->acquire();
 }
+
+std::optional<QFuture<std::vector<MeetingRecord>>> MeetingStore::takeListedAhead() const {
+    QMutexLocker lock(&readsAheadMutex());
+    return std::exchange(m_kept->listed, std::nullopt);
+}
+
+std::vector<MeetingRecord> MeetingStore::listed() const { return listedIn(m_directory); }
 
 QString MeetingStore::path(const QString &id) const {
     const std::optional<QString> uuid = JSON::normalizedUUID(id);
@@ -214,16 +276,30 @@ bool MeetingStore::save(const MeetingRecord &record) const {
     // A file of that name we cannot read may hold something we don't know;
     // it is set aside rather than replaced.
     const RegularFileRead old = readMeetingFile(path);
+    std::optional<MeetingRecord> stored;
+    if (old.status == RegularFileRead::Status::Ok)
+        stored = decode(old.bytes);
     const bool unreadable = old.status == RegularFileRead::Status::Unreadable ||
-                            (old.status == RegularFileRead::Status::Ok && !decode(old.bytes));
+                            (old.status == RegularFileRead::Status::Ok && !stored);
+    // Lines never read are the ones the file holds.
+    std::optional<MeetingRecord> withLines;
+    if (record.transcript.isUnread()) {
+        if (!stored) {
+            logError(QStringLiteral("couldn't save %1: its transcript was not read").arg(name));
+            return false;
+        }
+        withLines = record;
+        withLines->transcript = std::move(stored->transcript);
+    }
+    const MeetingRecord &written = withLines ? *withLines : record;
     if (!JSON::beforeSave(path, unreadable))
         return false;
     AppPaths::makeOwnerOnlyDirectory(m_directory);
-    if (const std::optional<QString> failure = JSON::writeBytes(path, encode(record))) {
+    if (const std::optional<QString> failure = JSON::writeBytes(path, encode(written))) {
         logError(QStringLiteral("couldn't save %1: %2").arg(name, *failure));
         return false;
     }
-    remember(path, record);
+    remember(path, written);
     return true;
 }
 
@@ -250,9 +326,12 @@ MeetingStore::update(const QString &id,
     std::optional<MeetingRecord> stored = decode(read.bytes);
     if (!stored)
         return std::nullopt;
+    const MeetingRecord::Transcript lines = stored->transcript; // shared, not copied
     std::optional<MeetingRecord> changed = change(std::move(*stored));
     if (!changed)
         return std::nullopt;
+    if (changed->transcript.isUnread())
+        changed->transcript = lines;
     if (this->path(changed->id) != path) {
         logError(QStringLiteral("couldn't save %1: a change may not alter its identifier").arg(QFileInfo(path).fileName()));
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "records/MeetingRecord.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -27,7 +28,13 @@ public:
     // the first store this process makes on that folder afterwards: its all()
     // takes what was decoded (waiting while the read runs) instead of
     // decoding it again. A start-up calls it before its window is built.
+    // That read first lists the folder (listed()) for the first store to take
+    // with takeListedAhead(), then reads the records whole; it holds the
+    // folder before this returns.
     static void readAhead(const QString &directory);
+    // The list of the folder read ahead, once, for the first store made on
+    // it; nothing for any other store or a second call.
+    std::optional<QFuture<std::vector<MeetingRecord>>> takeListedAhead() const;
 
     const QString &directory() const { return m_directory; }
 
@@ -54,6 +61,9 @@ public:
     // Files are decoded in parallel, and only when new or changed since the
     // last call on this store or a copy of it.
     std::vector<MeetingRecord> all() const;
+    // The same records with unread transcripts (Transcript::unread): what a
+    // list shows, read in a fraction of the time. Keeps nothing.
+    std::vector<MeetingRecord> listed() const;
     // Turns session files of the earlier format into records, once each: an
     // imported file gets ".imported" appended to its name.
     void importLegacySessions(const QString &folder) const;

@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -174,6 +176,42 @@ private Q_SLOTS:
         QStringList expected{known, m.id};
         expected.sort();
         QCOMPARE(stored, expected);
+    }
+
+    // The list read ahead, its lines unread, is shown before the whole
+    // records, which then replace it.
+    void theListShowsBeforeItsLines() {
+        Rig rig;
+        const QString folder = rig.env.path(QStringLiteral("meetings"));
+        MeetingStore store(folder);
+        for (int i = 0; i < 3; ++i) {
+            MeetingRecord m = test::meeting(JSON::newUUID(), {"first line", "second line"});
+            m.startedAt = rig.clock->now().addDays(-i - 1);
+            QVERIFY(store.save(m));
+        }
+        // What the start-up says of its list, in order (its events may come
+        // while the model is still being built).
+        static QStringList said;
+        said.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("doduvadiv.start.info=true"));
+        const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &c, const QString &m) {
+            if (QByteArrayView(c.category) == "doduvadiv.start")
+                said << m;
+        });
+        const auto restore = qScopeGuard([before] {
+            qInstallMessageHandler(before);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        MeetingStore::readAhead(folder);
+        auto model = rig.buildUnstarted();
+        QVERIFY(test::started(*model));
+        QCOMPARE(said.filter(QStringLiteral("stored meetings")),
+                 QStringList({QStringLiteral("stored meetings listed: 3"), QStringLiteral("stored meetings shown: 3")}));
+        for (const MeetingRecord &m : model->meetings()->meetings()) {
+            QVERIFY(!m.transcript.isUnread());
+            QCOMPARE(m.transcript.size(), std::size_t(2));
+        }
+        QVERIFY(Rig::settled(*model));
     }
 
     void theListIsHandedOnOnceTheCrashCopyHasJoinedIt() {

@@ -122,6 +122,22 @@ class TestMeetingDecoder : public QObject {
         QVERIFY(inPlace);
         QCOMPARE(inPlace->words.transcript, words.transcript);
         QCOMPARE(inPlace->record, outline->record);
+        // A list's read: the same record, its lines unread but counted.
+        const std::optional<MeetingRecord> listed =
+            MeetingDecoder::listedPadded(QByteArrayView(padded).first(bytes.size()));
+        QVERIFY(listed);
+        QVERIFY(listed->transcript.isUnread());
+        QCOMPARE(listed->wordCount(), reference->wordCount());
+        QCOMPARE(listed->hasYourVoice(), reference->hasYourVoice());
+        MeetingRecord unread = whole;
+        unread.transcript = listed->transcript;
+        QCOMPARE(*listed, unread);
+        // Read up to the transcript only where the file is laid out as the store writes it.
+        if (const std::optional<MeetingRecord> head = MeetingDecoder::listedFromHead(bytes, bytes.right(16))) {
+            QVERIFY(!head->wordCountKnown());
+            unread.transcript = head->transcript;
+            QCOMPARE(*head, unread);
+        }
     }
 
 private Q_SLOTS:
@@ -136,6 +152,15 @@ private Q_SLOTS:
         }
         // Every nested record, read by the fast path's own rules.
         QVERIFY(MeetingDecoder::decode(MeetingStore::encode(test::fullRecord())));
+        // The store's own files are listed from their start; a text that
+        // reads like the transcript's key does not end it.
+        MeetingRecord tricky = test::fullRecord();
+        tricky.title = QStringLiteral("\n    \"transcript\": [");
+        const QByteArray trickyBytes = MeetingStore::encode(tricky);
+        const std::optional<MeetingRecord> head = MeetingDecoder::listedFromHead(trickyBytes, trickyBytes.right(16));
+        QVERIFY(head);
+        QCOMPARE(head->title, tricky.title);
+        agree(MeetingStore::encode(tricky));
         QVERIFY(MeetingDecoder::outline(MeetingStore::encode(test::fullRecord())));
         const QDir fixtures(QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/records/fixtures"));
         const QStringList names = fixtures.entryList({QStringLiteral("meeting-*.json")}, QDir::Files);

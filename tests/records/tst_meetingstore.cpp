@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSemaphore>
@@ -165,6 +166,79 @@ private Q_SLOTS:
         QCOMPARE(taker.all(), (std::vector<MeetingRecord>{c, a}));
         // Taken once: a later store reads for itself.
         QCOMPARE(MeetingStore(dir).all(), (std::vector<MeetingRecord>{c, a}));
+    }
+
+    // The list read ahead of the lines: every record as all() has it, its
+    // transcript unread (the store's own files are read up to it, others
+    // whole and their lines counted); taken once.
+    void theListComesBeforeTheLines() {
+        test::TestEnv env;
+        const QString dir = env.path("meetings");
+        MeetingStore writer = storeWithFolder(dir);
+        MeetingRecord spoken = test::fullRecord();
+        spoken.transcript = {line(1, QStringLiteral("  two  words ")), line(2, QStringLiteral("and three more"), "You")};
+        MeetingRecord silent = test::minimalRecord(at(8));
+        silent.transcript.clear();
+        QVERIFY(writer.save(spoken));
+        QVERIFY(writer.save(silent));
+        // Written by another program: compact, its keys in another order.
+        MeetingRecord foreign = test::minimalRecord(at(7));
+        foreign.id = JSON::newUUID();
+        foreign.transcript = {line(1, QStringLiteral("one two")), line(2, QStringLiteral("three"), "You")};
+        writeTo(writer.path(foreign.id), QJsonDocument(foreign.toJson()).toJson(QJsonDocument::Compact));
+
+        MeetingStore::readAhead(dir);
+        const MeetingStore taker(dir);
+        std::optional<QFuture<std::vector<MeetingRecord>>> ahead = taker.takeListedAhead();
+        QVERIFY(ahead);
+        QVERIFY(!taker.takeListedAhead());
+        ahead->waitForFinished();
+        const std::vector<MeetingRecord> listed = ahead->takeResult();
+        const std::vector<MeetingRecord> whole = taker.all();
+        QCOMPARE(listed.size(), size_t(3));
+        QCOMPARE(whole.size(), size_t(3));
+        QCOMPARE(taker.listed().size(), size_t(3));
+        for (size_t i = 0; i < whole.size(); ++i) {
+            QVERIFY(listed[i].transcript.isUnread());
+            QVERIFY(!(listed[i] == whole[i]));
+            MeetingRecord withoutLines = whole[i];
+            withoutLines.transcript = listed[i].transcript;
+            QCOMPARE(listed[i], withoutLines);
+        }
+        QVERIFY(!listed[0].wordCountKnown() && !listed[1].wordCountKnown());
+        QVERIFY(listed[2].wordCountKnown());
+        QCOMPARE(listed[2].wordCount(), qint64(3));
+        QVERIFY(listed[2].hasYourVoice());
+        // Another store on the folder has no list ahead.
+        QVERIFY(!MeetingStore(dir).takeListedAhead());
+    }
+
+    // A record whose lines were never read is written with the lines its
+    // file holds: an edit made from the list loses no transcript.
+    void unreadLinesAreTheStoredOnes() {
+        test::TestEnv env;
+        MeetingStore store = storeWithFolder(env.path("meetings"));
+        const MeetingRecord stored = test::fullRecord();
+        QVERIFY(store.save(stored));
+        MeetingRecord renamed = store.listed().at(0);
+        renamed.title = QStringLiteral("Renamed from the list");
+        QVERIFY(store.save(renamed));
+        MeetingRecord expected = stored;
+        expected.title = renamed.title;
+        QCOMPARE(store.all(), std::vector<MeetingRecord>{expected});
+        QCOMPARE(MeetingStore(store.directory()).all(), std::vector<MeetingRecord>{expected});
+
+        // The same through update(), whose change hands back the listed record.
+        renamed.title = QStringLiteral("Renamed again");
+        QVERIFY(store.update(stored.id, [&](MeetingRecord) { return renamed; }));
+        expected.title = renamed.title;
+        QCOMPARE(MeetingStore(store.directory()).all(), std::vector<MeetingRecord>{expected});
+
+        // With no file to take the lines from, nothing is written.
+        MeetingRecord orphan = renamed;
+        orphan.id = JSON::newUUID();
+        QVERIFY(!store.save(orphan));
+        QVERIFY(!QFile::exists(store.path(orphan.id)));
     }
 
     void hiddenFilesAndForeignNamesAreListedUnderTheirOwnId() {

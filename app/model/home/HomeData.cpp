@@ -4,10 +4,13 @@
 #include "model/meetings/TaskListModel.h"
 #include "model/navigation/MainNavigation.h"
 
+#include "base/ThreadPools.h"
 #include "records/SampleMeeting.h"
 #include "records/TermIndex.h"
 
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace doduvadiv {
 
@@ -118,31 +121,55 @@ void HomeData::update() {
         upcoming.resize(upcomingRows);
     apply(m_upcoming, upcoming);
 
-    const QSet<QString> hidden = model.settings()->hiddenDeadlines();
-    if (m_deadlineMemo.meetings != model.meetings()->revision() || m_deadlineMemo.hidden != hidden ||
-        m_deadlineMemo.scope != m_scope || m_deadlineMemo.day != m_now.toLocalTime().date()) {
-        m_deadlineMemo = {model.meetings()->revision(), hidden, m_scope, m_now.toLocalTime().date(),
-                          Deadline::upcoming(meetings, m_now, deadlineDaysAhead, deadlineDaysBack, hidden)};
-    }
-    std::vector<Deadline::Item> deadlines = m_deadlineMemo.items;
+    const DerivedFrom from{model.meetings()->revision(), model.settings()->hiddenDeadlines(), m_scope,
+                           m_now.toLocalTime().date(), m_profileRevision};
+    if (m_derivedFrom != from && m_deriving != from)
+        derive(from, m_scope ? std::make_shared<const std::vector<MeetingRecord>>(std::move(inSpace))
+                             : std::shared_ptr<const std::vector<MeetingRecord>>(all, &all->meetings));
+    showDerived(scopeChanged);
+}
+
+void HomeData::showDerived(bool scopeChanged) {
+    // Until the new lists are in, the scope's last ones stay; another scope's never show.
+    const bool ours = m_derivedFrom && m_derivedFrom->scope == m_scope;
+    std::vector<Deadline::Item> deadlines = ours ? m_derived.deadlines : std::vector<Deadline::Item>();
     m_deadlineCount = int(deadlines.size());
     if (deadlines.size() > size_t(deadlineRows))
         deadlines.resize(deadlineRows);
-    apply(m_deadlines, deadlines);
-
-    // The term index is the costly part: kept while its inputs stay.
-    if (m_terms.meetings != model.meetings()->revision() || m_terms.profile != m_profileRevision ||
-        m_terms.scope != m_scope) {
-        m_terms.meetings = model.meetings()->revision();
-        m_terms.profile = m_profileRevision;
-        m_terms.scope = m_scope;
-        m_terms.toLearn = TermIndex::toLearn(TermIndex::build(meetings, model.data()->profile()), m_now, toLearnLimit);
+    const std::vector<TermEntry> none;
+    const std::vector<TermEntry> &toLearn = ours ? m_derived.toLearn : none;
+    m_toLearnCount = int(toLearn.size());
+    const std::vector<TermEntry> words(toLearn.begin(), toLearn.begin() + std::min<qsizetype>(wordRows, toLearn.size()));
+    if (scopeChanged) {
+        m_deadlines->update({});
+        m_words->update({});
     }
-    m_toLearnCount = int(m_terms.toLearn.size());
-    std::vector<TermEntry> words(m_terms.toLearn.begin(),
-                                 m_terms.toLearn.begin() + std::min<qsizetype>(wordRows, m_terms.toLearn.size()));
-    apply(m_words, words);
+    m_deadlines->update(deadlines);
+    m_words->update(words);
     Q_EMIT updated();
+}
+
+void HomeData::derive(const DerivedFrom &from, std::shared_ptr<const std::vector<MeetingRecord>> meetings) {
+    m_deriving = from;
+    const quint64 ask = ++m_derivations;
+    auto *watcher = new QFutureWatcher<Derived>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ask, from] {
+        watcher->deleteLater();
+        if (ask != m_derivations) // a newer one is under way
+            return;
+        m_deriving.reset();
+        m_derivedFrom = from;
+        m_derived = watcher->future().takeResult();
+        showDerived(false);
+    });
+    watcher->setFuture(QtConcurrent::run(
+        &ThreadPools::background(),
+        [meetings = std::move(meetings), profile = m_model->data()->profile(), now = m_now, hidden = from.hidden] {
+            Derived d;
+            d.deadlines = Deadline::upcoming(*meetings, now, deadlineDaysAhead, deadlineDaysBack, hidden);
+            d.toLearn = TermIndex::toLearn(TermIndex::build(*meetings, profile), now, toLearnLimit);
+            return d;
+        }));
 }
 
 } // namespace doduvadiv

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace doduvadiv {
@@ -65,6 +66,8 @@ public:
     void scheduleUpdate();
     // How many updates ran (benchmarks and tests).
     int updates() const { return m_updates; }
+    // Deadlines and words to learn are being worked out for the last update.
+    bool deriving() const { return m_deriving.has_value(); }
 
     const HomeRules::WeekStrip &strip() const { return m_strip; }
     std::optional<QString> spaceName() const;
@@ -108,21 +111,27 @@ private:
     std::optional<std::pair<MeetingRecord, AnswerReview>> m_coaching;
     std::optional<DailyReview> m_latestReview;
 
-    // The term index of the scope, kept while the meetings, profile and scope stay.
-    struct TermMemo {
-        quint64 meetings = ~quint64(0);
-        int profile = -1;
-        std::optional<QString> scope;
-        std::vector<TermEntry> toLearn;
-    } m_terms;
-    // The deadlines of the scope, kept while the meetings, hidden ones, scope and day stay.
-    struct DeadlineMemo {
-        quint64 meetings = ~quint64(0);
+    // The deadlines and the term index of the scope: the costly part, worked
+    // out on the pool and kept while what they are read from stays.
+    struct DerivedFrom {
+        quint64 meetings = 0;
         QSet<QString> hidden;
         std::optional<QString> scope;
         QDate day;
-        std::vector<Deadline::Item> items;
-    } m_deadlineMemo;
+        int profile = 0;
+        bool operator==(const DerivedFrom &) const = default;
+    };
+    struct Derived {
+        std::vector<Deadline::Item> deadlines;
+        std::vector<TermEntry> toLearn;
+    };
+    void derive(const DerivedFrom &from, std::shared_ptr<const std::vector<MeetingRecord>> meetings);
+    // Puts the deadlines and words worked out for the scope in their rows.
+    void showDerived(bool scopeChanged);
+    std::optional<DerivedFrom> m_derivedFrom;
+    Derived m_derived;
+    std::optional<DerivedFrom> m_deriving;
+    quint64 m_derivations = 0;
     int m_profileRevision = 0;
 };
 

@@ -276,7 +276,10 @@ void MeetingCard::show(const MeetingRecord &meeting, bool summarizing, const std
     m_spaceButton->setEnabled(model != nullptr);
     m_spaceButton->setMeeting(model, meeting.id, space);
     m_hints->setText(QString::number(meeting.hints.size()));
-    m_words->setText(MeetingRules::wordsText(words ? *words : meeting.wordCount(), locale()));
+    // Lines not read yet have no count to show.
+    m_words->setText(meeting.wordCountKnown()
+                         ? MeetingRules::wordsText(words ? *words : meeting.wordCount(), locale())
+                         : QString());
     m_peopleBox->setVisible(!meeting.attendees.isEmpty());
     m_people->setText(QString::number(meeting.attendees.size()));
     setAccessibleName(title);

@@ -154,6 +154,7 @@ struct HomeRig : AfterCallRig {
         QTest::qWait(1);
         QApplication::processEvents();
         v.data()->update();
+        QTRY_VERIFY(!v.data()->deriving());
         QApplication::processEvents();
     }
 };

@@ -510,6 +510,28 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(card.copyButton()->text(), "Copy", 10000);
     }
 
+    // A meeting listed before its lines were read shows no count until they are.
+    void aCardCountsOnlyLinesItKnows_data() {
+        QTest::addColumn<std::optional<qint64>>("words");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("not counted") << std::optional<qint64>() << QString();
+        QTest::newRow("counted") << std::optional<qint64>(1234) << QString("1,234 words");
+    }
+    void aCardCountsOnlyLinesItKnows() {
+        QFETCH(std::optional<qint64>, words);
+        QFETCH(QString, shown);
+        MeetingRecord m;
+        m.id = JSON::newUUID();
+        m.title = "Listed early";
+        m.app = "manual";
+        m.startedAt = QDateTime(QDate(2026, 12, 13), QTime(12, 0), QTimeZone::utc());
+        m.endedAt = m.startedAt.addSecs(600);
+        m.transcript = MeetingRecord::Transcript::unread(words, false);
+        MeetingCard card;
+        card.show(m, false, std::nullopt, std::nullopt, nullptr);
+        QCOMPARE(card.footerTexts().filter("words"), shown.isEmpty() ? QStringList() : QStringList{shown});
+    }
+
     void theSpeakingCard() {
         SpeakingStats s;
         s.talkShare = 0.375;
