@@ -38,13 +38,21 @@ void TeamState::setTeams(std::optional<Teams::Overview> teams) {
 }
 
 void TeamState::setOpenTeam(std::optional<Teams::Workspace> workspace) {
+    showOpenTeam(openTicket(), std::move(workspace));
+}
+
+bool TeamState::showOpenTeam(quint64 ticket, std::optional<Teams::Workspace> workspace) {
+    if (ticket < m_openShown)
+        return false;
+    m_openShown = ticket;
     if (!assignObservable(this, m_openTeam, std::move(workspace), &TeamState::openTeamChanged))
-        return;
+        return true;
     m_memberRows->update(m_openTeam ? m_openTeam->members : std::vector<Teams::Member>());
     m_inviteRows->update(m_openTeam ? m_openTeam->invites.value_or(std::vector<Teams::PendingInvite>())
                                     : std::vector<Teams::PendingInvite>());
     m_requestRows->update(m_openTeam ? m_openTeam->requests.value_or(std::vector<Teams::Request>())
                                      : std::vector<Teams::Request>());
+    return true;
 }
 
 void TeamState::setTeamProblem(std::optional<QString> problem) {
@@ -121,10 +129,11 @@ QCoro::Task<void> TeamState::openWorkspace(QString id) {
     Settings::setValue(activeTeamKey, id);
     QPointer<TeamState> self(this);
     const quint64 generation = m_n.account->generation();
+    const quint64 ticket = openTicket();
     try {
         Teams::Workspace workspace = co_await Teams::workspace(id, m_n.account->token());
         if (self && m_n.account->generation() == generation)
-            setOpenTeam(std::move(workspace));
+            showOpenTeam(ticket, std::move(workspace));
     } catch (const std::exception &error) {
         if (self && m_n.account->generation() == generation)
             setTeamProblem(AccountClient::message(error));
@@ -135,6 +144,7 @@ QCoro::Task<void> TeamState::teamChange(Change change) {
     setWorking(true);
     setTeamProblem(std::nullopt);
     QPointer<TeamState> self(this);
+    const quint64 ticket = openTicket();
     std::optional<Teams::Workspace> result;
     try {
         result = co_await change(m_n.account->token());
@@ -148,7 +158,7 @@ QCoro::Task<void> TeamState::teamChange(Change change) {
     if (!self)
         co_return;
     if (result)
-        setOpenTeam(std::move(result));
+        showOpenTeam(ticket, std::move(result));
     co_await loadTeams();
     if (self)
         setWorking(false);
