@@ -41,26 +41,28 @@ void TeamState::setOpenTeam(std::optional<Teams::Workspace> workspace) {
     showOpenTeam(openTicket(), std::move(workspace));
 }
 
-bool TeamState::showOpenTeam(quint64 ticket, std::optional<Teams::Workspace> workspace) {
+void TeamState::showOpenTeam(quint64 ticket, std::optional<Teams::Workspace> workspace) {
     if (ticket < m_openShown)
-        return false;
+        return;
     m_openShown = ticket;
     if (!assignObservable(this, m_openTeam, std::move(workspace), &TeamState::openTeamChanged))
-        return true;
+        return;
     m_memberRows->update(m_openTeam ? m_openTeam->members : std::vector<Teams::Member>());
     m_inviteRows->update(m_openTeam ? m_openTeam->invites.value_or(std::vector<Teams::PendingInvite>())
                                     : std::vector<Teams::PendingInvite>());
     m_requestRows->update(m_openTeam ? m_openTeam->requests.value_or(std::vector<Teams::Request>())
                                      : std::vector<Teams::Request>());
-    return true;
 }
 
 void TeamState::setTeamProblem(std::optional<QString> problem) {
     assignObservable(this, m_problem, std::move(problem), &TeamState::teamProblemChanged);
 }
 
-void TeamState::setWorking(bool working) {
-    assignObservable(this, m_working, working, &TeamState::teamWorkingChanged);
+void TeamState::countChange(int step) {
+    const bool was = teamWorking();
+    m_changes += step;
+    if (teamWorking() != was)
+        Q_EMIT teamWorkingChanged();
 }
 
 std::optional<QString> TeamState::activeTeamID() const {
@@ -141,7 +143,7 @@ QCoro::Task<void> TeamState::openWorkspace(QString id) {
 }
 
 QCoro::Task<void> TeamState::teamChange(Change change) {
-    setWorking(true);
+    countChange(1);
     setTeamProblem(std::nullopt);
     QPointer<TeamState> self(this);
     const quint64 ticket = openTicket();
@@ -151,7 +153,7 @@ QCoro::Task<void> TeamState::teamChange(Change change) {
     } catch (const std::exception &error) {
         if (self) {
             setTeamProblem(AccountClient::message(error));
-            setWorking(false);
+            countChange(-1);
         }
         co_return;
     }
@@ -161,7 +163,7 @@ QCoro::Task<void> TeamState::teamChange(Change change) {
         showOpenTeam(ticket, std::move(result));
     co_await loadTeams();
     if (self)
-        setWorking(false);
+        countChange(-1);
 }
 
 // ---- the local workspace ---------------------------------------------------------

@@ -197,6 +197,34 @@ private Q_SLOTS:
         QCOMPARE(rig.teams->memberRows()->rowCount(), int(rig.teams->openTeam()->members.size()));
     }
 
+    void teamWorkingLastsUntilTheLastChangeEnds() {
+        Rig rig;
+        rig.server.team(rig.alpha)->members.append(qMakePair(QString("ann@team.test"), QString("member")));
+        rig.load();
+        const QString alpha = rig.alpha;
+        const QString role = "workspaces/" + alpha + "/members/role";
+        rig.server.hold("POST", role);
+        rig.server.hold("POST", "workspaces/" + alpha);
+        QSignalSpy working(rig.teams.get(), &TeamState::teamWorkingChanged);
+        QCoro::Task<void> promote =
+            rig.teams->teamChange([alpha](QString token) -> QCoro::Task<std::optional<Teams::Workspace>> {
+                co_return co_await Teams::setRole(alpha, "ann@team.test", Teams::Role::Admin, token);
+            });
+        QCoro::Task<void> rename =
+            rig.teams->teamChange([alpha](QString token) -> QCoro::Task<std::optional<Teams::Workspace>> {
+                co_return co_await Teams::rename(alpha, "Renamed", token);
+            });
+        QTRY_COMPARE(rig.requestsTo(role) + rig.requestsTo("workspaces/" + alpha), qsizetype(3)); // the load read it once
+        QVERIFY(rig.server.release(role));
+        doduvadiv::waitFor(std::move(promote));
+        QVERIFY(rig.teams->teamWorking()); // the rename still runs
+        QVERIFY(rig.server.release("workspaces/" + alpha));
+        doduvadiv::waitFor(std::move(rename));
+        QVERIFY(!rig.teams->teamWorking());
+        QCOMPARE(working.count(), 2);
+        QCOMPARE(rig.teams->openTeam()->name, QString("Renamed"));
+    }
+
     void aReloadThatChangesNothingRepaintsNothing() {
         Rig rig;
         rig.load();
