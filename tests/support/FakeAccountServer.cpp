@@ -13,7 +13,19 @@ namespace doduvadiv::test {
 QJsonObject AccountRequest::json() const { return QJsonDocument::fromJson(body).object(); }
 
 FakeAccountServer::FakeAccountServer(QString token) : m_token(std::move(token)) {
-    m_http.setHandler([this](const ReceivedRequest &r) { return answer(r); });
+    m_http.setHandler([this](const ReceivedRequest &r) {
+        ScriptedResponse reply = answer(r);
+        const AccountRequest &request = m_requests.last(); // every answer records its request
+        const QString path = request.segments.join(u'/');
+        for (qsizetype i = 0; i < m_holds.size(); ++i) {
+            if ((m_holds[i].first.isEmpty() || m_holds[i].first == request.method) && m_holds[i].second == path) {
+                m_holds.removeAt(i);
+                reply.heldAs = path;
+                break;
+            }
+        }
+        return reply;
+    });
     ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, base());
     accounts.insert(me.value("email").toString(), me);
     sessions.append({newId("session-"), m_token, me.value("email").toString(), QStringLiteral("Test computer"),
@@ -41,6 +53,8 @@ ScriptedResponse FakeAccountServer::refusal(int status, const QString &message) 
     return ScriptedResponse::json(
         QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", message}}}}).toJson(QJsonDocument::Compact), status);
 }
+
+void FakeAccountServer::hold(const QByteArray &method, const QString &path) { m_holds.append({method, path}); }
 
 ScriptedResponse FakeAccountServer::answer(const ReceivedRequest &received) {
     AccountRequest request;

@@ -61,6 +61,13 @@ public:
 
     static ScriptedResponse refusal(int status, const QString &message);
 
+    // The next request whose method and path match (as for `script`) is
+    // answered from the data as it is when it arrives, but the reply waits
+    // for `release(path)`: a slow reply, overtaken on purpose.
+    void hold(const QByteArray &method, const QString &path);
+    // Sends the oldest reply held for that path; false when none waits.
+    bool release(const QString &path) { return m_http.release(path); }
+
     // One route of the server and what a request to it must carry.
     struct RouteEntry {
         QByteArray method;
@@ -209,6 +216,7 @@ private:
         ScriptedResponse reply;
     };
     QList<Scripted> m_scripted;
+    QList<QPair<QByteArray, QString>> m_holds; // method, path
     QList<Route> m_routes;
     QList<RouteEntry> m_table;
 };

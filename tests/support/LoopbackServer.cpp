@@ -107,7 +107,25 @@ void LoopbackServer::respond(QTcpSocket *socket, const ReceivedRequest &request)
         r = m_handler(request);
     else
         r = ScriptedResponse::text("no scripted reply", 500);
+    if (!r.heldAs.isEmpty())
+        m_held.append({socket, std::move(r)});
+    else
+        send(socket, std::move(r));
+}
 
+bool LoopbackServer::release(const QString &tag) {
+    for (qsizetype i = 0; i < m_held.size(); ++i) {
+        if (m_held[i].second.heldAs != tag)
+            continue;
+        auto [socket, reply] = m_held.takeAt(i);
+        if (socket)
+            send(socket, std::move(reply));
+        return true;
+    }
+    return false;
+}
+
+void LoopbackServer::send(QTcpSocket *socket, ScriptedResponse r) {
     if (r.dropConnection) {
         socket->abort();
         return;

@@ -53,6 +53,8 @@ struct ScriptedResponse {
     bool chunkedEncoding = false;
     // With chunks: abort the connection after the last chunk instead of ending the body.
     bool dropAfterChunks = false;
+    // Non-empty: the reply, made as the request arrived, waits for `LoopbackServer::release(heldAs)`.
+    QString heldAs;
 
     static ScriptedResponse json(const QByteArray &body, int status = 200);
     static ScriptedResponse text(const QByteArray &body, int status = 200, const QByteArray &type = "text/plain");
@@ -88,6 +90,8 @@ public:
     bool waitForRequests(int n, int timeoutMs = 5000);
     // Connections that the other side closed (or that ended) so far.
     int closedConnections() const { return m_closedByClient; }
+    // Sends the oldest reply held under `tag`; false when none waits.
+    bool release(const QString &tag);
 
 Q_SIGNALS:
     void requestReceived();
@@ -97,6 +101,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const ReceivedRequest &request);
+    void send(QTcpSocket *socket, ScriptedResponse r);
     struct ChunkPlan {
         std::vector<ScriptedResponse::Chunk> chunks;
         bool stall = false;
@@ -110,6 +115,7 @@ private:
     std::function<ScriptedResponse(const ReceivedRequest &)> m_handler;
     QList<ReceivedRequest> m_requests;
     QMap<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPair<QPointer<QTcpSocket>, ScriptedResponse>> m_held;
     int m_closedByClient = 0;
 };
 

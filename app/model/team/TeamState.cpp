@@ -38,6 +38,13 @@ void TeamState::setTeams(std::optional<Teams::Overview> teams) {
 }
 
 void TeamState::setOpenTeam(std::optional<Teams::Workspace> workspace) {
+    showOpenTeam(openTicket(), std::move(workspace));
+}
+
+void TeamState::showOpenTeam(quint64 ticket, std::optional<Teams::Workspace> workspace) {
+    if (ticket < m_openShown)
+        return;
+    m_openShown = ticket;
     if (!assignObservable(this, m_openTeam, std::move(workspace), &TeamState::openTeamChanged))
         return;
     m_memberRows->update(m_openTeam ? m_openTeam->members : std::vector<Teams::Member>());
@@ -51,8 +58,11 @@ void TeamState::setTeamProblem(std::optional<QString> problem) {
     assignObservable(this, m_problem, std::move(problem), &TeamState::teamProblemChanged);
 }
 
-void TeamState::setWorking(bool working) {
-    assignObservable(this, m_working, working, &TeamState::teamWorkingChanged);
+void TeamState::countChange(int step) {
+    const bool was = teamWorking();
+    m_changes += step;
+    if (teamWorking() != was)
+        Q_EMIT teamWorkingChanged();
 }
 
 std::optional<QString> TeamState::activeTeamID() const {
@@ -121,10 +131,11 @@ QCoro::Task<void> TeamState::openWorkspace(QString id) {
     Settings::setValue(activeTeamKey, id);
     QPointer<TeamState> self(this);
     const quint64 generation = m_n.account->generation();
+    const quint64 ticket = openTicket();
     try {
         Teams::Workspace workspace = co_await Teams::workspace(id, m_n.account->token());
         if (self && m_n.account->generation() == generation)
-            setOpenTeam(std::move(workspace));
+            showOpenTeam(ticket, std::move(workspace));
     } catch (const std::exception &error) {
         if (self && m_n.account->generation() == generation)
             setTeamProblem(AccountClient::message(error));
@@ -132,26 +143,27 @@ QCoro::Task<void> TeamState::openWorkspace(QString id) {
 }
 
 QCoro::Task<void> TeamState::teamChange(Change change) {
-    setWorking(true);
+    countChange(1);
     setTeamProblem(std::nullopt);
     QPointer<TeamState> self(this);
+    const quint64 ticket = openTicket();
     std::optional<Teams::Workspace> result;
     try {
         result = co_await change(m_n.account->token());
     } catch (const std::exception &error) {
         if (self) {
             setTeamProblem(AccountClient::message(error));
-            setWorking(false);
+            countChange(-1);
         }
         co_return;
     }
     if (!self)
         co_return;
     if (result)
-        setOpenTeam(std::move(result));
+        showOpenTeam(ticket, std::move(result));
     co_await loadTeams();
     if (self)
-        setWorking(false);
+        countChange(-1);
 }
 
 // ---- the local workspace ---------------------------------------------------------

@@ -40,10 +40,11 @@ public:
 
     const std::optional<Teams::Overview> &teams() const { return m_teams; }
     const std::optional<Teams::Workspace> &openTeam() const { return m_openTeam; }
+    // Shown at once: any reply to a request sent before it is stale.
     void setOpenTeam(std::optional<Teams::Workspace> workspace);
     const std::optional<QString> &teamProblem() const { return m_problem; }
     void setTeamProblem(std::optional<QString> problem);
-    bool teamWorking() const { return m_working; }
+    bool teamWorking() const { return m_changes > 0; }
 
     std::optional<QString> activeTeamID() const override;
     QString activeTeamName() const override;
@@ -73,14 +74,23 @@ public:
     void setTeams(std::optional<Teams::Overview> teams);
 
 private:
-    void setWorking(bool working);
+    // Changes overlap: the screen's buttons wait until the last one ends.
+    void countChange(int step);
+    // Every source of the open team's state (a read, a change) takes a
+    // ticket when its request goes out. A reply is shown unless one with a
+    // newer ticket was shown already: replies in order all show, an older
+    // one arriving late would bring back what the server no longer holds.
+    quint64 openTicket() { return ++m_openTickets; }
+    void showOpenTeam(quint64 ticket, std::optional<Teams::Workspace> workspace);
 
     Neighbours m_n;
     std::optional<Teams::Overview> m_teams;
     std::optional<Teams::Workspace> m_openTeam;
     std::optional<QString> m_problem;
-    bool m_working = false;
+    int m_changes = 0; // running
     quint64 m_loads = 0;
+    quint64 m_openTickets = 0;
+    quint64 m_openShown = 0; // the ticket of what openTeam() holds
     KeyedRows<Teams::Member> *m_memberRows;
     KeyedRows<Teams::PendingInvite> *m_inviteRows;
     KeyedRows<Teams::Request> *m_requestRows;

@@ -132,6 +132,99 @@ private Q_SLOTS:
         QCOMPARE(rig.teams->memberRows()->rowCount(), 0);
     }
 
+    // Two requests about the open team go out in turn, the server answers
+    // each as it arrives, and the replies come back in the row's order. A
+    // reply older than one already shown must not bring back what the
+    // server no longer holds; replies in order all show.
+    void aLateReplyNeverBringsBackOlderState_data() {
+        QTest::addColumn<QString>("first"); // a team's name to open, or "admin": Ann made admin of Alpha
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("reversed");
+        QTest::addColumn<QString>("between"); // "open team|Ann's role there" once one reply is back
+        QTest::addColumn<QString>("after");
+        QTest::newRow("opens in order") << "Beta" << "Alpha" << false << "Beta|" << "Alpha|member";
+        QTest::newRow("opens out of order") << "Beta" << "Alpha" << true << "Alpha|member" << "Alpha|member";
+        QTest::newRow("read, then a change, in order") << "Alpha" << "admin" << false << "Alpha|member" << "Alpha|admin";
+        QTest::newRow("read sent before a change, back after it")
+            << "Alpha" << "admin" << true << "Alpha|admin" << "Alpha|admin";
+        QTest::newRow("change back after a newer open") << "admin" << "Beta" << true << "Beta|" << "Beta|";
+    }
+    void aLateReplyNeverBringsBackOlderState() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, reversed);
+        QFETCH(QString, between);
+        QFETCH(QString, after);
+        Rig rig;
+        rig.server.team(rig.alpha)->members.append(qMakePair(QString("ann@team.test"), QString("member")));
+        rig.load();
+        const QString alpha = rig.alpha;
+        auto path = [&](const QString &source) {
+            return source == "admin" ? "workspaces/" + alpha + "/members/role"
+                                     : "workspaces/" + (source == "Alpha" ? alpha : rig.beta);
+        };
+        auto send = [&](const QString &source) {
+            rig.server.hold(source == "admin" ? "POST" : "GET", path(source));
+            const qsizetype before = rig.server.requests().size();
+            QCoro::Task<void> sent =
+                source == "admin"
+                    ? rig.teams->teamChange([alpha](QString token) -> QCoro::Task<std::optional<Teams::Workspace>> {
+                          co_return co_await Teams::setRole(alpha, "ann@team.test", Teams::Role::Admin, token);
+                      })
+                    : rig.teams->openWorkspace(source == "Alpha" ? alpha : rig.beta);
+            // The server answers in the order the requests were sent.
+            if (!QTest::qWaitFor([&] { return rig.server.requests().size() == before + 1; }, 10000))
+                qFatal("the request did not arrive");
+            return sent;
+        };
+        auto shown = [&] {
+            if (!rig.teams->openTeam())
+                return QString("none");
+            QString role;
+            for (const Teams::Member &m : rig.teams->openTeam()->members)
+                if (m.email == "ann@team.test")
+                    role = Teams::rawValue(m.role);
+            return rig.teams->openTeam()->name + "|" + role;
+        };
+        QCoro::Task<void> older = send(first);
+        QCoro::Task<void> newer = send(second);
+        QVERIFY(rig.server.release(path(reversed ? second : first)));
+        doduvadiv::waitFor(reversed ? std::move(newer) : std::move(older));
+        QCOMPARE(shown(), between);
+        QVERIFY(rig.server.release(path(reversed ? first : second)));
+        doduvadiv::waitFor(reversed ? std::move(older) : std::move(newer));
+        QCOMPARE(shown(), after);
+        QCOMPARE(rig.teams->memberRows()->rowCount(), int(rig.teams->openTeam()->members.size()));
+    }
+
+    void teamWorkingLastsUntilTheLastChangeEnds() {
+        Rig rig;
+        rig.server.team(rig.alpha)->members.append(qMakePair(QString("ann@team.test"), QString("member")));
+        rig.load();
+        const QString alpha = rig.alpha;
+        const QString role = "workspaces/" + alpha + "/members/role";
+        rig.server.hold("POST", role);
+        rig.server.hold("POST", "workspaces/" + alpha);
+        QSignalSpy working(rig.teams.get(), &TeamState::teamWorkingChanged);
+        QCoro::Task<void> promote =
+            rig.teams->teamChange([alpha](QString token) -> QCoro::Task<std::optional<Teams::Workspace>> {
+                co_return co_await Teams::setRole(alpha, "ann@team.test", Teams::Role::Admin, token);
+            });
+        QCoro::Task<void> rename =
+            rig.teams->teamChange([alpha](QString token) -> QCoro::Task<std::optional<Teams::Workspace>> {
+                co_return co_await Teams::rename(alpha, "Renamed", token);
+            });
+        QTRY_COMPARE(rig.requestsTo(role) + rig.requestsTo("workspaces/" + alpha), qsizetype(3)); // the load read it once
+        QVERIFY(rig.server.release(role));
+        doduvadiv::waitFor(std::move(promote));
+        QVERIFY(rig.teams->teamWorking()); // the rename still runs
+        QVERIFY(rig.server.release("workspaces/" + alpha));
+        doduvadiv::waitFor(std::move(rename));
+        QVERIFY(!rig.teams->teamWorking());
+        QCOMPARE(working.count(), 2);
+        QCOMPARE(rig.teams->openTeam()->name, QString("Renamed"));
+    }
+
     void aReloadThatChangesNothingRepaintsNothing() {
         Rig rig;
         rig.load();
