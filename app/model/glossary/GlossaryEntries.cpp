@@ -45,7 +45,16 @@ void GlossaryEntries::rebuild() {
 
 GlossaryFilterModel::GlossaryFilterModel(GlossaryEntries *entries, QObject *parent)
     : QSortFilterProxyModel(parent), m_entries(entries) {
-    setSourceModel(entries->rows());
+    // Connected before the proxy's own handlers, which filter the changed rows.
+    const auto forget = [this] { m_holds.clear(); };
+    KeyedRows<TermEntry> *rows = entries->rows();
+    connect(rows, &QAbstractItemModel::dataChanged, this, forget);
+    connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, forget);
+    connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, forget);
+    connect(rows, &QAbstractItemModel::rowsAboutToBeMoved, this, forget);
+    connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this, forget);
+    connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, forget);
+    setSourceModel(rows);
 }
 
 void GlossaryFilterModel::setFilter(GlossaryFilter filter) {
@@ -58,8 +67,18 @@ void GlossaryFilterModel::setFilter(GlossaryFilter filter) {
 void GlossaryFilterModel::setSearch(const QString &search) {
     if (search == m_search)
         return;
+    GlossaryRules::FoldedSearch next(search);
+    const size_t count = m_entries->all().size();
+    if (m_holds.size() == count && next.holds(m_foldedSearch)) {
+        // Rows that held the shorter search are looked at again; those that did not stay out.
+        for (qint8 &h : m_holds)
+            if (h == 1)
+                h = -1;
+    } else {
+        m_holds.assign(count, -1);
+    }
     m_search = search;
-    m_foldedSearch = GlossaryRules::FoldedSearch(search);
+    m_foldedSearch = std::move(next);
     invalidateFilter();
 }
 
@@ -76,7 +95,17 @@ std::vector<TermEntry> GlossaryFilterModel::shown() const {
 
 bool GlossaryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
     const TermEntry &e = m_entries->all()[size_t(sourceRow)];
-    return GlossaryRules::keeps(e, m_filter) && GlossaryRules::matchesFolded(m_entries->folded()[size_t(sourceRow)], m_foldedSearch);
+    return GlossaryRules::keeps(e, m_filter) && holdsSearch(size_t(sourceRow));
+}
+
+bool GlossaryFilterModel::holdsSearch(size_t sourceRow) const {
+    const bool kept = m_holds.size() == m_entries->all().size();
+    if (kept && m_holds[sourceRow] >= 0)
+        return m_holds[sourceRow] == 1;
+    const bool holds = GlossaryRules::matchesFolded(m_entries->folded()[sourceRow], m_foldedSearch);
+    if (kept)
+        m_holds[sourceRow] = holds ? 1 : 0;
+    return holds;
 }
 
 } // namespace doduvadiv

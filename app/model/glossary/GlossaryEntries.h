@@ -84,10 +84,16 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
+    bool holdsSearch(size_t sourceRow) const;
+
     GlossaryEntries *m_entries;
     GlossaryFilter m_filter = GlossaryFilter::Learn;
     QString m_search;
     GlossaryRules::FoldedSearch m_foldedSearch;
+    // Per source row, whether it holds the search (-1: not looked at yet).
+    // Typing on narrows the search: a row the last search dropped is dropped
+    // again without a look. Forgotten whenever the rows change.
+    mutable std::vector<qint8> m_holds;
 };
 
 } // namespace doduvadiv

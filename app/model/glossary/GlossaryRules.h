@@ -47,6 +47,8 @@ public:
     bool isEmpty() const { return m_folded.isEmpty(); }
     // Whether a text folded the same way holds it.
     bool in(const QString &foldedText) const { return m_matcher.indexIn(foldedText) >= 0; }
+    // Whether every text this search is in holds `shorter` too.
+    bool holds(const FoldedSearch &shorter) const { return m_folded.contains(shorter.m_folded); }
 
 private:
     QString m_folded;

@@ -226,6 +226,38 @@ private Q_SLOTS:
         QVERIFY(v->emptyDescription().startsWith("Terms explained during your meetings"));
     }
 
+    // Typing on looks again only at the terms the shorter search kept; a
+    // deleted character, a term whose text changed and another filter bring
+    // back every term that holds the search.
+    void searchTypedOnAndBack() {
+        GlossaryRig rig;
+        Settings::setValue(GlossaryRules::filterKey, QStringLiteral("All"));
+        rig.seeded();
+        auto v = rig.view();
+        const auto typed = [&](const QString &text) {
+            v->searchField()->setText(text);
+            return terms(v->terms()->shown());
+        };
+        QCOMPARE(typed("re"), QStringList({"ARR", "NRR", "Canary"}));
+        QCOMPARE(typed("rev"), QStringList({"ARR", "NRR"}));
+        QCOMPARE(typed("re"), QStringList({"ARR", "NRR", "Canary"}));
+        QCOMPARE(typed("rel"), QStringList({"Canary"}));
+
+        // kubectl, out since "re", now holds "rel": it shows at once and while typing on.
+        MeetingRecord standup = *rig.model->meetings()->find(GlossaryRig::standup);
+        standup.hints[0].explanation = QStringLiteral("The cluster release tool");
+        rig.model->meetings()->upsert(standup);
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"Canary", "kubectl"}));
+        QCOMPARE(typed("rele"), QStringList({"Canary", "kubectl"}));
+
+        // Terms another filter hid were not looked at: they are when it is lifted.
+        v->setFilter(GlossaryFilter::Known);
+        QCOMPARE(typed("relea"), QStringList());
+        v->setFilter(GlossaryFilter::All);
+        QCOMPARE(terms(v->terms()->shown()), QStringList({"Canary", "kubectl"}));
+        QCOMPARE(typed("RELEASE TOOL"), QStringList({"kubectl"}));
+    }
+
     void markingKnownMovesTheTerm() {
         GlossaryRig rig;
         Settings::setValue(GlossaryRules::filterKey, QStringLiteral("To learn"));
