@@ -19,7 +19,9 @@
 // transcripts are read; "records whole" is when they are in. Before the
 // list was read up to the transcripts (load 9): with its meetings 1.62-2.28x
 // offscreen, 2.18-2.55x under Xvfb; after (load 6-7): 0.63-0.88x and
-// 0.71-1.05x, the records whole 1.3-1.7x.
+// 0.71-1.05x, the records whole 1.3-1.7x; quiet (load 1): offscreen
+// 0.98-1.04x (a first launch 1.67x), Xvfb 1.53-1.77x, where the first
+// window alone, its list still empty, took 1.3-1.6x the quiet store load.
 // With --first-window only the real program's first window on an empty data
 // folder is measured (offscreen and under Xvfb, 3 launches each, nothing else
 // before them in this process), with its CPU time and page faults at that
