@@ -464,8 +464,12 @@ void measureProgram(const char *platform, const QString &display, const char *co
     Launch rested;
     for (int run = 0; run < 3; ++run) {
         QTemporaryDir data;
-        if (!source.isEmpty())
+        if (!source.isEmpty()) {
             QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source + QStringLiteral("/."), data.path()});
+            // On disk before the launch, as a user's folder is: not written
+            // back while the program reads it.
+            QProcess::execute(QStringLiteral("sync"), {});
+        }
         const Launch l = launchProgram(data.path(), display, rest && run == 2);
         firsts.append(l.firstWindowMs);
         listed.append(l.listedWindowMs);
