@@ -176,7 +176,7 @@ std::optional<MeetingRecord> listedPadded(QByteArrayView bytes) {
 }
 
 qsizetype transcriptAt(QByteArrayView head) {
-    return QByteArrayView(head).indexOf(QByteArrayView(transcriptKey));
+    return head.indexOf(QByteArrayView(transcriptKey));
 }
 
 std::optional<MeetingRecord> listedFromHead(QByteArrayView head, QByteArrayView ending) {

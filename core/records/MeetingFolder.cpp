@@ -97,33 +97,39 @@ std::optional<Identity> identity(const QString &path, qint64 maxBytes) {
     return identityOf(st);
 }
 
-Read read(const QString &path, qint64 maxBytes) {
-    Read result;
+namespace {
+// The file open for reading, as a regular file within the cap: its
+// descriptor (closed by the caller), or -1 with `result` saying why (a file
+// gone meanwhile leaves it Changed).
+int openRegular(const QString &path, qint64 maxBytes, struct stat &st, Read &result) {
     // Non-blocking, so a FIFO swapped in since the listing returns at once;
     // the type is checked on the open descriptor.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    const auto closing = qScopeGuard([fd] {
-        if (fd >= 0)
-            ::close(fd);
-    });
     if (fd < 0) {
         if (errno != ENOENT) {
             result.status = Read::Status::Unreadable;
             result.error = errnoText(errno);
         }
-        return result;
+        return -1;
     }
+    QString problem = ::fstat(fd, &st) != 0 ? errnoText(errno) : problemOf(st, maxBytes);
+    if (!problem.isEmpty()) {
+        ::close(fd);
+        result.status = Read::Status::Unreadable;
+        result.error = std::move(problem);
+        return -1;
+    }
+    return fd;
+}
+} // namespace
+
+Read read(const QString &path, qint64 maxBytes) {
+    Read result;
     struct stat before {};
-    if (::fstat(fd, &before) != 0) {
-        result.status = Read::Status::Unreadable;
-        result.error = errnoText(errno);
+    const int fd = openRegular(path, maxBytes, before, result);
+    if (fd < 0)
         return result;
-    }
-    if (const QString problem = problemOf(before, maxBytes); !problem.isEmpty()) {
-        result.status = Read::Status::Unreadable;
-        result.error = problem;
-        return result;
-    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     const qint64 size = qint64(before.st_size);
     char *bytes = t_buffer.reserve(size);
     qint64 got = 0;
@@ -155,16 +161,11 @@ Read read(const QString &path, qint64 maxBytes) {
 Read readStart(const QString &path, qint64 maxBytes, const std::function<bool(QByteArrayView)> &enough,
                QByteArray *ending) {
     Read result;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    const auto closing = qScopeGuard([fd] {
-        if (fd >= 0)
-            ::close(fd);
-    });
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !problemOf(st, maxBytes).isEmpty()) {
-        result.status = Read::Status::Unreadable;
+    const int fd = openRegular(path, maxBytes, st, result);
+    if (fd < 0)
         return result;
-    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     const qint64 size = qint64(st.st_size);
     if (ending) {
         ending->resize(qsizetype(std::min<qint64>(size, 16)));

@@ -38,6 +38,15 @@ LazyRows::Delegate labels(int *binds = nullptr) {
     return d;
 }
 
+// Rows without spacing over `model`, shown at `size` and laid out.
+void showRows(LazyRows &view, QAbstractItemModel *model, QSize size = {300, 400}) {
+    view.setRowSpacing(0);
+    view.setModel(model);
+    view.resize(size);
+    view.show();
+    view.layoutNow();
+}
+
 class TestLazyRows : public QObject {
     Q_OBJECT
 
@@ -47,11 +56,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2000; ++i)
             model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
         LazyRows view(labels());
-        view.setRowSpacing(0);
-        view.setModel(&model);
-        view.resize(300, 400);
-        view.show();
-        view.layoutNow();
+        showRows(view, &model);
         // The viewport (20 rows) and one screen below it.
         const int perScreen = view.viewport()->height() / 20 + 1;
         QVERIFY(view.liveWidgets().size() <= 3 * perScreen + 2);
@@ -112,11 +117,7 @@ private Q_SLOTS:
         QSortFilterProxyModel filter;
         filter.setSourceModel(&model);
         LazyRows view(labels());
-        view.setRowSpacing(0);
-        view.setModel(&filter);
-        view.resize(300, 400);
-        view.show();
-        view.layoutNow();
+        showRows(view, &filter);
         const int made = view.widgetsCreated();
         auto visibleLabels = [&] {
             int n = 0;
@@ -178,11 +179,7 @@ private Q_SLOTS:
         sorted.sort(0);
         int binds = 0;
         LazyRows view(labels(&binds));
-        view.setRowSpacing(0);
-        view.setModel(&sorted);
-        view.resize(300, 400);
-        view.show();
-        view.layoutNow();
+        showRows(view, &sorted);
         QWidget *seven = view.widgetForRow(7);
         QWidget *three = view.widgetForRow(3);
         const int before = binds;
@@ -217,11 +214,7 @@ private Q_SLOTS:
             return l;
         };
         LazyRows view(d);
-        view.setRowSpacing(0);
-        view.setModel(&model);
-        view.resize(200, 400);
-        view.show();
-        view.layoutNow();
+        showRows(view, &model, {200, 400});
         const int one = view.rowRect(0).height();
         model.item(0)->setText(QString("many words ").repeated(40));
         QTRY_VERIFY(view.rowRect(0).height() > 3 * one);
@@ -245,11 +238,7 @@ private Q_SLOTS:
         };
         d.bind = [](QWidget *w, const QModelIndex &i) { w->findChild<QLabel *>()->setText(i.data().toString()); };
         LazyRows view(d);
-        view.setRowSpacing(0);
-        view.setModel(&model);
-        view.resize(300, 200);
-        view.show();
-        view.layoutNow();
+        showRows(view, &model, {300, 200});
         QCoreApplication::processEvents();
         const QList<QWidget *> before = view.liveWidgets();
 

@@ -57,6 +57,15 @@ HomeData::HomeData(AppModel &model, MainNavigation &nav, QObject *parent)
     update();
 }
 
+namespace {
+// A new scope starts a list over, else its rows change by id.
+template <typename Rows, typename Items> void showRows(Rows *rows, const Items &next, bool scopeChanged) {
+    if (scopeChanged)
+        rows->update({});
+    rows->update(next);
+}
+} // namespace
+
 void HomeData::scheduleUpdate() {
     if (m_scheduled)
         return;
@@ -110,16 +119,10 @@ void HomeData::update() {
     m_coaching = reviews.empty() ? std::nullopt : std::optional(reviews.front());
     m_latestReview = model.dailyReview()->latestDailyReview(m_scope);
 
-    // Lists: a new scope starts them over, else rows change by id.
-    auto apply = [scopeChanged](auto *rows, const auto &next) {
-        if (scopeChanged)
-            rows->update({});
-        rows->update(next);
-    };
     std::vector<UpcomingMeeting> upcoming = model.calendar()->upcoming(m_scope);
     if (upcoming.size() > size_t(upcomingRows))
         upcoming.resize(upcomingRows);
-    apply(m_upcoming, upcoming);
+    showRows(m_upcoming, upcoming, scopeChanged);
 
     const DerivedFrom from{model.meetings()->revision(), model.settings()->hiddenDeadlines(), m_scope,
                            m_now.toLocalTime().date(), m_profileRevision};
@@ -140,12 +143,8 @@ void HomeData::showDerived(bool scopeChanged) {
     const std::vector<TermEntry> &toLearn = ours ? m_derived.toLearn : none;
     m_toLearnCount = int(toLearn.size());
     const std::vector<TermEntry> words(toLearn.begin(), toLearn.begin() + std::min<qsizetype>(wordRows, toLearn.size()));
-    if (scopeChanged) {
-        m_deadlines->update({});
-        m_words->update({});
-    }
-    m_deadlines->update(deadlines);
-    m_words->update(words);
+    showRows(m_deadlines, deadlines, scopeChanged);
+    showRows(m_words, words, scopeChanged);
     Q_EMIT updated();
 }
 
