@@ -163,23 +163,33 @@ QIcon AppDelegate::builtInIcon() { return QIcon(QStringLiteral(":/doduvadiv/dodu
 QIcon AppDelegate::applicationIcon() { return QIcon::fromTheme(QStringLiteral("doduvadiv"), builtInIcon()); }
 
 namespace {
-// Calls `then` once, on the turn after the first paint of any window.
+// Calls `then` once, `delay` after the first paint of any window, or after
+// `bound` when nothing was drawn by then.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(std::function<void()> then) : QObject(qApp), m_then(std::move(then)) {
+    FirstPaint(std::function<void()> then, std::chrono::milliseconds delay, std::chrono::milliseconds bound)
+        : QObject(qApp), m_then(std::move(then)), m_delay(delay) {
         qApp->installEventFilter(this);
+        QTimer::singleShot(bound, this, [this] { fire(); });
     }
     bool eventFilter(QObject *, QEvent *event) override {
         if (event->type() == QEvent::Paint && m_then) {
             qApp->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, std::exchange(m_then, nullptr));
-            deleteLater();
+            QTimer::singleShot(m_delay, this, [this] { fire(); });
         }
         return false;
     }
 
 private:
+    void fire() {
+        if (!m_then)
+            return;
+        qApp->removeEventFilter(this);
+        deleteLater();
+        std::exchange(m_then, nullptr)();
+    }
     std::function<void()> m_then;
+    std::chrono::milliseconds m_delay;
 };
 } // namespace
 
@@ -228,7 +238,16 @@ void AppDelegate::start() {
     // theme's once a window is drawn (searching the themes cost the first
     // window a fifteenth of its time; the two are the same picture).
     QApplication::setWindowIcon(builtInIcon());
-    new FirstPaint([] { QApplication::setWindowIcon(applicationIcon()); });
+    // The tray icon too, whose picture is looked up in the themes (a tenth of
+    // the first window's time), and not in the way of the stored meetings'
+    // list, which comes right after; the window is the way in meanwhile.
+    new FirstPaint(
+        [self = QPointer<AppDelegate>(this)] {
+            QApplication::setWindowIcon(applicationIcon());
+            if (self)
+                self->showTray();
+        },
+        std::chrono::milliseconds(250), std::chrono::seconds(1));
     registerScreens();
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
@@ -262,7 +281,9 @@ void AppDelegate::start() {
         updater->start();
     }
     m_host->setCalendar(calendar);
+}
 
+void AppDelegate::showTray() {
     // Without a tray the main window, which the model's start-up shows, is the way in.
     m_tray = new TrayIcon(m_host);
     if (QSystemTrayIcon::isSystemTrayAvailable())

@@ -39,10 +39,11 @@ public:
 
     // Every screen of the main and setup windows, once per process.
     static void registerScreens();
-    // Builds the host (and its first model), the tray and notifications.
+    // Builds the host (and its first model) and notifications; the tray once
+    // a window has drawn (or a second on).
     void start();
     AppHost *host() const { return m_host; }
-    TrayIcon *tray() const { return m_tray; }
+    TrayIcon *tray() const { return m_tray; } // none until then
     DesktopNotifications *notifications() const { return m_notifications.get(); }
 
     // A later launch's arguments (or the first launch's): links are opened;
@@ -66,6 +67,7 @@ public:
     static MainWindowController *mainWindowOf(AppModel *model);
 
 private:
+    void showTray();
     QPointer<AppHost> m_host;
     TrayIcon *m_tray = nullptr;
     // Shared with every model: scheduled requests outlive a workspace switch.

@@ -695,8 +695,8 @@ void AppModel::startUp() {
     // window step, not beside the reading that comes before it.
     m_askPipeline->meetingWords()->hold();
     // 5. Legacy sessions become meetings once; then every meeting, newest
-    // first, read on a thread of its own while the window is built: the
-    // steps that need them (6, 8, 14, 15, 18–20, the clean-up, 26, 28 and 32)
+    // first, read off this thread (the list while the window is built, the
+    // lines once it has drawn the list): the steps that need them (6, 8, 14, 15, 18–20, the clean-up, 26, 28 and 32)
     // follow in takeStoredMeetings.
     m_meetings->store().importLegacySessions(m_folder + QStringLiteral("/sessions"));
     // 15, brought forward: a meeting a crash left behind is stored before the
@@ -707,15 +707,6 @@ void AppModel::startUp() {
         m_crashCopy->recoverInProgressMeeting(*m_meetings);
     }
     m_readFrom = m_meetings->revision();
-    // The list read ahead without its lines shows before every line is in.
-    if (std::optional<QFuture<std::vector<MeetingRecord>>> ahead = m_meetings->store().takeListedAhead()) {
-        auto *listing = new QFutureWatcher<std::vector<MeetingRecord>>(this);
-        connect(listing, &QFutureWatcherBase::finished, this, [this, listing] {
-            showListedMeetings(listing->future().takeResult());
-            listing->deleteLater();
-        });
-        listing->setFuture(*ahead);
-    }
     auto *reading = new QFutureWatcher<std::vector<MeetingRecord>>(this);
     connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
         m_storedMeetings = reading->future().takeResult();
@@ -725,7 +716,20 @@ void AppModel::startUp() {
     // Catch-up and the rest act on whether a provider is usable: they wait
     // for the keyring's answer (or its bound) too.
     connect(m_providers, &ProviderSettings::keysKnownChanged, this, &AppModel::takeStoredMeetingsWhenReady);
-    reading->setFuture(m_meetings->readInBackground());
+    m_readWhole = [this, reading] { reading->setFuture(m_meetings->readInBackground()); };
+    // The list read ahead without its lines shows before every line is in.
+    if (std::optional<QFuture<std::vector<MeetingRecord>>> ahead = m_meetings->store().takeListedAhead()) {
+        auto *listing = new QFutureWatcher<std::vector<MeetingRecord>>(this);
+        connect(listing, &QFutureWatcherBase::finished, this, [this, listing] {
+            showListedMeetings(listing->future().takeResult());
+            listing->deleteLater();
+            m_listingDone = true;
+            readWholeWhenDrawn();
+        });
+        listing->setFuture(*ahead);
+    } else {
+        std::exchange(m_readWhole, nullptr)();
+    }
     // 9–13.
     m_briefings->load();
     m_memory->loadPersonNotes();
@@ -785,6 +789,7 @@ void AppModel::startUp() {
         else
             setupWindow().show(false);
         m_windowStepDone = true;
+        readWholeWhenDrawn();
         takeStoredMeetingsWhenReady();
     });
     // 30.
@@ -816,6 +821,17 @@ void AppModel::showListedMeetings(std::vector<MeetingRecord> listed) {
     qCInfo(startLog) << "stored meetings listed:" << m_meetings->meetings().size();
     Q_EMIT m_meetings->meetingsReset();
     Q_EMIT m_meetings->meetingsChanged();
+}
+
+void AppModel::readWholeWhenDrawn() {
+    // Read beside the window as it is built and drawn, the lines (every
+    // processor for a moment) took its thread's turns and slowed its first frame.
+    if (!m_readWhole || !m_listingDone || !m_windowStepDone)
+        return;
+    mainWindow().afterNextPaint([self = QPointer<AppModel>(this), read = std::exchange(m_readWhole, nullptr)] {
+        if (self)
+            read();
+    });
 }
 
 void AppModel::takeStoredMeetingsWhenReady() {

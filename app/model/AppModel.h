@@ -263,6 +263,8 @@ private:
     // key is there (or its wait ran out).
     // The list read ahead of its transcripts, until the whole records come.
     void showListedMeetings(std::vector<MeetingRecord> listed);
+    // The whole records are read once the window has drawn that list.
+    void readWholeWhenDrawn();
     void takeStoredMeetingsWhenReady();
     void takeStoredMeetings();
     // The rest of those steps, once the window has drawn the list.
@@ -358,6 +360,8 @@ private:
     bool m_windowStepDone = false;
     std::optional<std::vector<MeetingRecord>> m_storedMeetings;
     quint64 m_readFrom = 0; // the list's revision when the read began
+    bool m_listingDone = false;
+    std::function<void()> m_readWhole; // until it has started
     bool m_meetingsTaken = false;
 
     QPointer<QTimer> m_watchdog;

@@ -152,11 +152,11 @@ std::optional<MeetingRecord> listedFile(const QString &path) {
     return whole.status == MeetingFiles::Read::Status::Ok ? decodeListed(whole.bytes, path) : std::nullopt;
 }
 
-std::vector<MeetingRecord> listedIn(const QString &directory) {
+std::vector<MeetingRecord> listedIn(const QString &directory, QThreadPool &pool = MeetingFiles::pool()) {
     std::vector<MeetingFiles::Listed> files = MeetingFiles::list(directory, MeetingStore::maxFileBytes);
     std::erase_if(files, [](const MeetingFiles::Listed &f) { return !f.problem.isEmpty(); });
     std::vector<std::optional<MeetingRecord>> read(files.size());
-    ThreadPools::forEach(MeetingFiles::pool(), files.size(), [&](std::size_t i) {
+    ThreadPools::forEach(pool, files.size(), [&](std::size_t i) {
         read[i] = listedFile(directory + QLatin1Char('/') + files[i].name);
         MeetingFiles::trim();
     });
@@ -221,10 +221,13 @@ void MeetingStore::readAhead(const QString &directory) {
     reader.start([kept, listed, clean, holding] {
         QMutexLocker lock(&kept->mutex);
         holding->release();
-        // The list first: a window can show it long before every line is in.
-        listed->addResult(listedIn(clean));
+        // Only the list: a window can show it long before every line is in,
+        // and the lines are read when the store's owner asks for them. Read
+        // on fewer threads than processors: the window being built and the
+        // display server drawing it need theirs meanwhile.
+        static QThreadPool &beside = ThreadPools::create(std::max(1, QThread::idealThreadCount() - 3));
+        listed->addResult(listedIn(clean, beside));
         listed->finish();
-        kept->folder.refresh(); // what it skips is logged by the store's own all()
     });
     holding->acquire();
 }

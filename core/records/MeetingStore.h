@@ -24,13 +24,12 @@ public:
     // The first store made on a folder read ahead takes that read.
     explicit MeetingStore(QString directory);
 
-    // Starts reading every record of `directory` on a thread of its own, for
-    // the first store this process makes on that folder afterwards: its all()
-    // takes what was decoded (waiting while the read runs) instead of
-    // decoding it again. A start-up calls it before its window is built.
-    // That read first lists the folder (listed()) for the first store to take
-    // with takeListedAhead(), then reads the records whole; it holds the
-    // folder before this returns.
+    // Starts listing `directory` (listed()) on a thread of its own, for the
+    // first store this process makes on that folder afterwards to take with
+    // takeListedAhead(). A start-up calls it before its window is built. The
+    // listing holds the folder before this returns: that store's all() waits
+    // for it, so the list always comes first. The records are read whole when
+    // asked for (all()), not beside the window being built.
     static void readAhead(const QString &directory);
     // The list of the folder read ahead, once, for the first store made on
     // it; nothing for any other store or a second call.

@@ -151,6 +151,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         AppDelegate delegate;
         delegate.start();
+        QTRY_VERIFY_WITH_TIMEOUT(delegate.tray(), 10000); // once a window has drawn
         QSystemTrayIcon *icon = delegate.tray()->icon();
         QMenu *menu = delegate.tray()->menu();
         QTRY_VERIFY_WITH_TIMEOUT(!icon->geometry().isEmpty(), 10000);
@@ -263,6 +264,7 @@ private Q_SLOTS:
         QVERIFY(!model->live()->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(setup->window()->windowHandle()->isExposed(), 10000);
         QCOMPARE(userTime(), QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(delegate.tray(), 10000);
         MenuContent::fill(delegate.tray()->menu(), model);
         QCOMPARE(delegate.tray()->menu()->actions().first()->text(), QStringLiteral("Finish setup to start listening"));
 

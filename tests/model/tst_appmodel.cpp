@@ -203,8 +203,17 @@ private Q_SLOTS:
             QLoggingCategory::setFilterRules(QString());
         });
         MeetingStore::readAhead(folder);
+        rig.recorder->holdPaints = true;
         auto model = rig.buildUnstarted();
-        QVERIFY(test::started(*model));
+        QVERIFY(QTest::qWaitFor([&] { return said.contains(QStringLiteral("stored meetings listed: 3")); }));
+        // The lines are not read beside the window drawing the list: only once it has.
+        QTest::qWait(200);
+        QCOMPARE(said.filter(QStringLiteral("stored meetings")), QStringList(QStringLiteral("stored meetings listed: 3")));
+        QVERIFY(!rig.recorder->paintWaits.empty());
+        QVERIFY(QTest::qWaitFor([&] {
+            rig.recorder->drawn();
+            return model->isStarted();
+        }, 20000));
         QCOMPARE(said.filter(QStringLiteral("stored meetings")),
                  QStringList({QStringLiteral("stored meetings listed: 3"), QStringLiteral("stored meetings shown: 3")}));
         for (const MeetingRecord &m : model->meetings()->meetings()) {

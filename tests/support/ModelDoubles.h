@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 namespace doduvadiv::test {
 
 // What an app model asked its windows to do, in order.
@@ -23,6 +26,19 @@ struct WindowRecorder : PanelPresenter, MainWindowPresenter, SetupWindowPresente
     }
     void showCalendarSettings() override { calls << QStringLiteral("main.calendarSettings"); }
     std::optional<QString> selectedSpace() const override { return space; }
+    // With holdPaints, what waits for the window to draw runs only when drawn() says so.
+    bool holdPaints = false;
+    std::vector<std::function<void()>> paintWaits;
+    void afterNextPaint(std::function<void()> then) override {
+        if (holdPaints)
+            paintWaits.push_back(std::move(then));
+        else
+            then();
+    }
+    void drawn() {
+        for (const std::function<void()> &then : std::exchange(paintWaits, {}))
+            then();
+    }
 };
 
 // No program is using audio: the detector polls and finds nothing.
