@@ -20,6 +20,7 @@
 #include "screens/meetings/MeetingsView.h"
 #include "screens/sources/SourcesView.h"
 #include "tray/TrayIcon.h"
+#include "window/AfterPaint.h"
 #include "window/MainView.h"
 #include "window/MainWindowController.h"
 #include "screens/setup/ProfileStep.h"
@@ -162,37 +163,6 @@ QIcon AppDelegate::builtInIcon() { return QIcon(QStringLiteral(":/doduvadiv/dodu
 
 QIcon AppDelegate::applicationIcon() { return QIcon::fromTheme(QStringLiteral("doduvadiv"), builtInIcon()); }
 
-namespace {
-// Calls `then` once, `delay` after the first paint of any window, or after
-// `bound` when nothing was drawn by then.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(std::function<void()> then, std::chrono::milliseconds delay, std::chrono::milliseconds bound)
-        : QObject(qApp), m_then(std::move(then)), m_delay(delay) {
-        qApp->installEventFilter(this);
-        QTimer::singleShot(bound, this, [this] { fire(); });
-    }
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint && m_then) {
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(m_delay, this, [this] { fire(); });
-        }
-        return false;
-    }
-
-private:
-    void fire() {
-        if (!m_then)
-            return;
-        qApp->removeEventFilter(this);
-        deleteLater();
-        std::exchange(m_then, nullptr)();
-    }
-    std::function<void()> m_then;
-    std::chrono::milliseconds m_delay;
-};
-} // namespace
-
 void AppDelegate::registerScreens() {
     // Setup's profile step shows the panel's answer-mode switch.
     ProfileStep::registerAnswerModeToggle([](AppModel &model, QWidget *parent) -> QWidget * {
@@ -231,8 +201,8 @@ void AppDelegate::registerScreens() {
 }
 
 void AppDelegate::start() {
-    // The stored meetings are read while the window is built (the model's
-    // store takes the read).
+    // The stored meetings are listed while the window is built (the model's
+    // store takes the list).
     MeetingStore::readAhead(AppPaths::dataFolder(AppPaths::savedWorkspace()).path + QStringLiteral("/meetings"));
     // Every window's icon: the one built in at once, then the installed
     // theme's once a window is drawn (searching the themes cost the first
@@ -241,13 +211,12 @@ void AppDelegate::start() {
     // The tray icon too, whose picture is looked up in the themes (a tenth of
     // the first window's time), and not in the way of the stored meetings'
     // list, which comes right after; the window is the way in meanwhile.
-    new FirstPaint(
-        [self = QPointer<AppDelegate>(this)] {
-            QApplication::setWindowIcon(applicationIcon());
-            if (self)
-                self->showTray();
-        },
-        std::chrono::milliseconds(250), std::chrono::seconds(1));
+    AfterPaint::start([](QWidget *) { return true; }, std::chrono::milliseconds(250), std::chrono::seconds(1),
+                      [self = QPointer<AppDelegate>(this)] {
+                          QApplication::setWindowIcon(applicationIcon());
+                          if (self)
+                              self->showTray();
+                      });
     registerScreens();
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());

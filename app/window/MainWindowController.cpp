@@ -1,4 +1,5 @@
 #include "window/MainWindowController.h"
+#include "window/AfterPaint.h"
 
 #include "window/MainView.h"
 #include "window/MainWindow.h"
@@ -95,46 +96,15 @@ void MainWindowController::showCalendarSettings() {
 
 std::optional<QString> MainWindowController::selectedSpace() const { return m_navigation->space(); }
 
-namespace {
-// Watches the application's events until a widget of `window` is painted,
-// then calls `then` on the next turn, once the whole window was drawn and
-// flushed. The bound calls it when nothing was drawn by then. It runs also
-// when the window goes meanwhile: what waits for it is still to be done.
-class NextPaint : public QObject {
-public:
-    NextPaint(QWidget *window, std::function<void()> then, std::chrono::milliseconds bound)
-        : QObject(qApp), m_window(window), m_then(std::move(then)) {
-        qApp->installEventFilter(this);
-        QTimer::singleShot(bound, this, [this] { fire(); });
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->window() == m_window) {
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { fire(); });
-        }
-        return false;
-    }
-
-private:
-    void fire() {
-        if (!m_then)
-            return;
-        qApp->removeEventFilter(this);
-        deleteLater();
-        std::exchange(m_then, nullptr)();
-    }
-    QPointer<QWidget> m_window;
-    std::function<void()> m_then;
-};
-} // namespace
-
 void MainWindowController::afterNextPaint(std::function<void()> then) {
     if (!m_window || !m_window->isVisible()) {
         then();
         return;
     }
-    new NextPaint(m_window, std::move(then), paintBound);
+    // Once the whole window was drawn and flushed: the turn after its paint.
+    // It runs also when the window goes meanwhile: what waits for it is still to be done.
+    AfterPaint::start([window = QPointer<QWidget>(m_window)](QWidget *painted) { return painted->window() == window; },
+                      std::chrono::milliseconds(0), paintBound, std::move(then));
 }
 
 } // namespace doduvadiv::app
