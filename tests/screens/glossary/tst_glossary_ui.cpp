@@ -107,6 +107,11 @@ private Q_SLOTS:
         const QChar lone(0xD800);
         QTest::newRow("a lone surrogate") << QString(u'a') + lone + u'b' << QString(lone) + u'B' << true;
         QTest::newRow("untrimmed") << "kubectl" << "KUBECTL " << false;
+        QTest::newRow("first letter again before the match") << "the term" << "TERM" << true;
+        QTest::newRow("at the very end") << "launch" << "NCH" << true;
+        QTest::newRow("the whole text") << "arr" << "ARR" << true;
+        QTest::newRow("longer than the text") << "arr" << "ARRS" << false;
+        QTest::newRow("first letter only too late") << "abct" << "TX" << false;
     }
     void searchFolding() {
         QFETCH(QString, text);
@@ -238,6 +243,9 @@ private Q_SLOTS:
             v->searchField()->setText(text);
             return terms(v->terms()->shown());
         };
+        // A term, its explanation and the next term are separate texts.
+        QCOMPARE(typed("arrannual"), QStringList());
+        QCOMPARE(typed("revenuenrr"), QStringList());
         QCOMPARE(typed("re"), QStringList({"ARR", "NRR", "Canary"}));
         QCOMPARE(typed("rev"), QStringList({"ARR", "NRR"}));
         QCOMPARE(typed("re"), QStringList({"ARR", "NRR", "Canary"}));
