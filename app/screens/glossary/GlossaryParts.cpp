@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -78,6 +79,89 @@ void GlossaryCard::paintEvent(QPaintEvent *) {
     copy(QRect(0, rim, rim, h - 2 * rim));
     copy(QRect(w - rim, rim, rim, h - 2 * rim));
     p.fillRect(QRect(rim, rim, w - 2 * rim, h - 2 * rim), fill);
+}
+
+namespace {
+constexpr int metaSymbolSize = 11;
+constexpr int metaSymbolGap = 4;
+constexpr int metaTextGap = 10;
+
+// How a plain-text label lays its text out: left and top, flipped for a
+// right-to-left text, in the text's own direction.
+int labelFlags(const QString &text) {
+    const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    return int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignTop)) |
+           (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+}
+} // namespace
+
+MetaLine::MetaLine(QWidget *parent) : QWidget(parent) {
+    setFont(TextStyles::caption());
+    measure();
+}
+
+void MetaLine::set(const QString &symbol, const QString &source, const QString &seen) {
+    if (symbol == m_symbol && source == m_source && seen == m_seen)
+        return;
+    m_symbol = symbol;
+    m_source = source;
+    m_seen = seen;
+    setAccessibleName(source + QStringLiteral(", ") + seen);
+    measure();
+    update();
+}
+
+const QPixmap &MetaLine::symbolPixmap() {
+    const QColor color = NamedColors::color(NamedColor::SecondaryLabel, palette());
+    const qreal dpr = devicePixelRatioF();
+    const QString key = m_symbol + QLatin1Char('/') + QString::number(color.rgba(), 16) + QLatin1Char('/') +
+                        QString::number(dpr);
+    if (key != m_pixmapKey) {
+        m_pixmapKey = key;
+        m_pixmap = m_symbol.isEmpty() ? QPixmap() : Symbols::pixmap(m_symbol, metaSymbolSize, color, dpr);
+    }
+    return m_pixmap;
+}
+
+void MetaLine::measure() {
+    const QPixmap &symbol = symbolPixmap();
+    const QSize symbolSize = symbol.isNull() ? QSize() : (QSizeF(symbol.size()) / symbol.devicePixelRatio()).toSize();
+    m_symbolWidth = symbolSize.width();
+    m_symbolHeight = symbolSize.height();
+    const QFontMetrics fm(font());
+    const QRect source = fm.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::AlignTop, m_source);
+    const QRect seen = fm.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft | Qt::AlignTop, m_seen);
+    m_sourceWidth = source.width();
+    m_seenWidth = seen.width();
+    m_textHeight = std::max(source.height(), seen.height());
+    updateGeometry();
+}
+
+QSize MetaLine::sizeHint() const {
+    return {m_symbolWidth + metaSymbolGap + m_sourceWidth + metaTextGap + m_seenWidth,
+            std::max(m_symbolHeight, m_textHeight)};
+}
+
+void MetaLine::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    const QPixmap &symbol = symbolPixmap();
+    if (!symbol.isNull())
+        style()->drawItemPixmap(&p, QRect(0, 0, m_symbolWidth, height()),
+                                int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
+                                symbol);
+    p.setPen(NamedColors::color(NamedColor::SecondaryLabel, palette()));
+    int x = m_symbolWidth + metaSymbolGap;
+    if (!m_source.isEmpty())
+        p.drawText(QRect(x, 0, m_sourceWidth, height()), labelFlags(m_source), m_source);
+    x += m_sourceWidth + metaTextGap;
+    if (!m_seen.isEmpty())
+        p.drawText(QRect(x, 0, m_seenWidth, height()), labelFlags(m_seen), m_seen);
+}
+
+void MetaLine::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        measure();
+    QWidget::changeEvent(event);
 }
 
 void TintedPanel::paintEvent(QPaintEvent *) {

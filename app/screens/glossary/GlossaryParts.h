@@ -41,6 +41,38 @@ private:
     qreal m_opacity;
 };
 
+// A card's foot: a symbol, where the term came from and when it was seen,
+// side by side as separate labels would stand (4 points after the symbol, 10
+// before the date), in the secondary label colour of the palette it has.
+// One widget that measures its texts once per change instead of three that
+// each shape theirs again on every size query and paint. Main thread.
+class MetaLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit MetaLine(QWidget *parent = nullptr);
+
+    void set(const QString &symbol, const QString &source, const QString &seen);
+    QString source() const { return m_source; }
+    QString seen() const { return m_seen; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void measure();
+    const QPixmap &symbolPixmap();
+
+    QString m_symbol, m_source, m_seen;
+    int m_symbolWidth = 0, m_symbolHeight = 0, m_sourceWidth = 0, m_seenWidth = 0, m_textHeight = 0;
+    // The symbol drawn for the name, colour and pixel ratio it was made with.
+    QPixmap m_pixmap;
+    QString m_pixmapKey;
+};
+
 namespace GlossaryParts {
 // A small push button with a symbol.
 QPushButton *smallButton(const QString &title, const QString &symbol, QWidget *parent);
