@@ -10,6 +10,7 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -174,14 +175,95 @@ void TintedPanel::paintEvent(QPaintEvent *) {
     p.fillPath(path, fill);
 }
 
+namespace {
+// The colours of the palette's current group, for keys of drawn copies.
+QString paletteKey(const QPalette &palette) {
+    QString key;
+    key.reserve(QPalette::NColorRoles * 9);
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        key += QString::number(palette.color(QPalette::ColorRole(role)).rgba(), 16) + QLatin1Char(',');
+    return key;
+}
+
+// What every drawn copy of a card part depends on besides what it shows.
+QString partKey(const QWidget *part, const char *kind) {
+    const QColor fill = part->parentWidget()->palette().color(QPalette::Base);
+    return QLatin1String(kind) + QLatin1Char(':') + QString::number(part->width()) + QLatin1Char('x') +
+           QString::number(part->height()) + QLatin1Char('@') + QString::number(part->devicePixelRatioF()) +
+           QLatin1Char(':') + QString::number(fill.rgba(), 16) + QLatin1Char(':') + part->font().key() +
+           QLatin1Char(':') + QString::number(int(part->isEnabled())) + QString::number(int(part->isActiveWindow())) +
+           QString::number(int(part->layoutDirection())) + QLatin1Char(':') + paletteKey(part->palette()) +
+           QLatin1Char(':');
+}
+
+// Only on a card's opaque fill does a copy hold the pixels drawing on it gives.
+bool onCard(const QWidget *part) {
+    return qobject_cast<const GlossaryCard *>(part->parentWidget()) &&
+           part->parentWidget()->palette().color(QPalette::Base).alpha() == 255;
+}
+} // namespace
+
+void CardButton::paintEvent(QPaintEvent *event) {
+    if (!onCard(this) || underMouse() || isDown() || hasFocus() || isChecked() || menu() || isDefault()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QString look = partKey(this, "cardButton");
+    look += text() + QLatin1Char(':') + QString::number(icon().cacheKey()) + QLatin1Char(':') +
+            QString::number(iconSize().width()) + QLatin1Char(':') + QString::number(int(isFlat())) +
+            QString::number(int(autoDefault()));
+    // As QPushButton draws itself, with the painter a paint event gives it.
+    GlossaryParts::paintFromCopy(this, look, [this](QPainter &p) {
+        initPainter(&p);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        style()->drawControl(QStyle::CE_PushButton, &option, &p, this);
+    });
+}
+
+void CardBadge::paintEvent(QPaintEvent *event) {
+    if (!onCard(this)) {
+        RatingBadge::paintEvent(event);
+        return;
+    }
+    GlossaryParts::paintFromCopy(this, partKey(this, "cardBadge") + text(), [this](QPainter &p) {
+        initPainter(&p);
+        paint(p);
+    });
+}
+
 namespace GlossaryParts {
 
-QPushButton *smallButton(const QString &title, const QString &symbol, QWidget *parent) {
-    auto *b = new QPushButton(title, parent);
+void paintFromCopy(QWidget *part, const QString &look, const std::function<void(QPainter &)> &draw) {
+    QPixmap copy;
+    if (!QPixmapCache::find(look, &copy)) {
+        const qreal dpr = part->devicePixelRatioF();
+        copy = QPixmap((QSizeF(part->size()) * dpr).toSize());
+        copy.setDevicePixelRatio(dpr);
+        copy.fill(part->parentWidget()->palette().color(QPalette::Base));
+        QPainter p(&copy);
+        draw(p);
+        p.end();
+        QPixmapCache::insert(look, copy);
+    }
+    QPainter p(part);
+    p.drawPixmap(0, 0, copy);
+}
+
+template <class Button> Button *small(const QString &title, const QString &symbol, QWidget *parent) {
+    auto *b = new Button(title, parent);
     b->setFont(TextStyles::callout());
     if (!symbol.isEmpty())
         b->setIcon(Symbols::icon(symbol, NamedColors::color(NamedColor::Label, parent->palette())));
     return b;
+}
+
+QPushButton *smallButton(const QString &title, const QString &symbol, QWidget *parent) {
+    return small<QPushButton>(title, symbol, parent);
+}
+
+CardButton *smallCardButton(const QString &title, const QString &symbol, QWidget *parent) {
+    return small<CardButton>(title, symbol, parent);
 }
 
 EmptyState emptyState(const QString &symbol, QWidget *parent) {

@@ -2,12 +2,16 @@
 
 #include "widgets/Chip.h"
 #include "widgets/NamedColors.h"
+#include "widgets/RatingBadge.h"
 
 #include <QFrame>
+#include <QPushButton>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
-class QPushButton;
+class QPainter;
 
 namespace doduvadiv::app {
 
@@ -39,6 +43,29 @@ protected:
 private:
     NamedColor m_color;
     qreal m_opacity;
+};
+
+// A push button on a glossary card. At rest (not hovered, pressed or
+// focused) it is drawn from a copy that the card's buttons of the same look
+// share: drawn once over the card's opaque fill, its pixels are those drawing
+// it on the card gives. Main thread.
+class CardButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The rating badge on a glossary card, drawn from a shared copy as CardButton is.
+class CardBadge : public RatingBadge {
+    Q_OBJECT
+public:
+    using RatingBadge::RatingBadge;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A card's foot: a symbol, where the term came from and when it was seen,
@@ -76,6 +103,12 @@ private:
 namespace GlossaryParts {
 // A small push button with a symbol.
 QPushButton *smallButton(const QString &title, const QString &symbol, QWidget *parent);
+// The same as a card's button (CardButton).
+CardButton *smallCardButton(const QString &title, const QString &symbol, QWidget *parent);
+// Draws `part`, a child of a card at rest, from the copy kept under `look`
+// (what it shows, its size and colours), drawing it into the copy first with
+// `draw` when there is none.
+void paintFromCopy(QWidget *part, const QString &look, const std::function<void(QPainter &)> &draw);
 // The empty state: a symbol, a title and a description below it, centred.
 struct EmptyState {
     QWidget *widget;

@@ -59,8 +59,8 @@ GlossaryRow::GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent)
     header->addWidget(m_heard, 0, Qt::AlignBaseline);
     header->addStretch(1);
     m_knownChip = new Chip(tr("Known"), NamedColors::color(NamedColor::Green, palette()), QStringLiteral("checkmark"), m_card);
-    m_badge = new RatingBadge(Hint{}, m_card);
-    m_known = GlossaryParts::smallButton(QString(), QString(), m_card);
+    m_badge = new CardBadge(Hint{}, m_card);
+    m_known = GlossaryParts::smallCardButton(QString(), QString(), m_card);
     m_known->setObjectName(QStringLiteral("knownToggle"));
     connect(m_known, &QPushButton::clicked, this, [this] { setKnown(!m_entry.known); });
     header->addWidget(m_knownChip, 0, Qt::AlignVCenter);
@@ -76,7 +76,7 @@ GlossaryRow::GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_meta = new MetaLine(m_card);
     meta->addWidget(m_meta);
     meta->addStretch(1);
-    m_more = new QPushButton(m_card);
+    m_more = new CardButton(m_card);
     m_more->setFlat(true);
     m_more->setCursor(Qt::PointingHandCursor);
     m_more->setFont(TextStyles::caption());
