@@ -184,36 +184,67 @@ QString paletteKey(const QPalette &palette) {
         key += QString::number(palette.color(QPalette::ColorRole(role)).rgba(), 16) + QLatin1Char(',');
     return key;
 }
+} // namespace
 
-// What every drawn copy of a card part depends on besides what it shows.
-QString partKey(const QWidget *part, const char *kind) {
-    const QColor fill = part->parentWidget()->palette().color(QPalette::Base);
-    return QLatin1String(kind) + QLatin1Char(':') + QString::number(part->width()) + QLatin1Char('x') +
-           QString::number(part->height()) + QLatin1Char('@') + QString::number(part->devicePixelRatioF()) +
-           QLatin1Char(':') + QString::number(fill.rgba(), 16) + QLatin1Char(':') + part->font().key() +
-           QLatin1Char(':') + QString::number(int(part->isEnabled())) + QString::number(int(part->isActiveWindow())) +
-           QString::number(int(part->layoutDirection())) + QLatin1Char(':') + paletteKey(part->palette()) +
-           QLatin1Char(':');
+CardCopy::Stamp CardCopy::stamp(const QWidget *part, const QString &shown, qint64 icon) {
+    return {.shown = shown,
+            .icon = icon,
+            .size = part->size(),
+            .dpr = part->devicePixelRatioF(),
+            .enabled = part->isEnabled(),
+            .active = part->isActiveWindow(),
+            .direction = part->layoutDirection(),
+            .palette = part->palette().cacheKey(),
+            .cardPalette = part->parentWidget()->palette().cacheKey(),
+            .font = part->font()};
 }
 
-// Only on a card's opaque fill does a copy hold the pixels drawing on it gives.
-bool onCard(const QWidget *part) {
+bool CardCopy::onCard(const QWidget *part) {
     return qobject_cast<const GlossaryCard *>(part->parentWidget()) &&
            part->parentWidget()->palette().color(QPalette::Base).alpha() == 255;
 }
-} // namespace
+
+void CardCopy::paint(QWidget *part, const Stamp &stamp, const std::function<void(QPainter &)> &draw) {
+    if (m_stamp != stamp) {
+        m_stamp = stamp;
+        const QColor fill = part->parentWidget()->palette().color(QPalette::Base);
+        if (!m_keyed || m_keyed->font != stamp.font)
+            m_fontKey = stamp.font.key();
+        if (!m_keyed || m_keyed->palette != stamp.palette || m_keyed->enabled != stamp.enabled ||
+            m_keyed->active != stamp.active)
+            m_paletteKey = paletteKey(part->palette());
+        m_keyed = stamp;
+        const QString key = QLatin1String(part->metaObject()->className()) + QLatin1Char(':') + stamp.shown +
+                            QLatin1Char(':') + QString::number(stamp.icon) + QLatin1Char(':') +
+                            QString::number(stamp.size.width()) + QLatin1Char('x') +
+                            QString::number(stamp.size.height()) + QLatin1Char('@') + QString::number(stamp.dpr) +
+                            QLatin1Char(':') + QString::number(int(stamp.enabled)) +
+                            QString::number(int(stamp.active)) + QString::number(int(stamp.direction)) +
+                            QLatin1Char(':') + QString::number(fill.rgba(), 16) + QLatin1Char(':') +
+                            m_fontKey + QLatin1Char(':') + m_paletteKey;
+        if (!QPixmapCache::find(key, &m_copy)) {
+            m_copy = QPixmap((QSizeF(stamp.size) * stamp.dpr).toSize());
+            m_copy.setDevicePixelRatio(stamp.dpr);
+            m_copy.fill(fill);
+            QPainter p(&m_copy);
+            draw(p);
+            p.end();
+            QPixmapCache::insert(key, m_copy);
+        }
+    }
+    QPainter p(part);
+    p.drawPixmap(0, 0, m_copy);
+}
 
 void CardButton::paintEvent(QPaintEvent *event) {
-    if (!onCard(this) || underMouse() || isDown() || hasFocus() || isChecked() || menu() || isDefault()) {
+    if (!CardCopy::onCard(this) || underMouse() || isDown() || hasFocus() || isChecked() || menu() || isDefault()) {
         QPushButton::paintEvent(event);
         return;
     }
-    QString look = partKey(this, "cardButton");
-    look += text() + QLatin1Char(':') + QString::number(icon().cacheKey()) + QLatin1Char(':') +
-            QString::number(iconSize().width()) + QLatin1Char(':') + QString::number(int(isFlat())) +
-            QString::number(int(autoDefault()));
+    const QString shown = text() + QLatin1Char(':') + QString::number(iconSize().width()) + QLatin1Char(':') +
+                          QString::number(int(isFlat())) + QString::number(int(autoDefault()));
     // As QPushButton draws itself, with the painter a paint event gives it.
-    GlossaryParts::paintFromCopy(this, look, [this](QPainter &p) {
+    m_copy.paint(this, CardCopy::stamp(this, shown, icon().cacheKey()), [this](QPainter &p) {
         initPainter(&p);
         QStyleOptionButton option;
         initStyleOption(&option);
@@ -222,33 +253,17 @@ void CardButton::paintEvent(QPaintEvent *event) {
 }
 
 void CardBadge::paintEvent(QPaintEvent *event) {
-    if (!onCard(this)) {
+    if (!CardCopy::onCard(this)) {
         RatingBadge::paintEvent(event);
         return;
     }
-    GlossaryParts::paintFromCopy(this, partKey(this, "cardBadge") + text(), [this](QPainter &p) {
+    m_copy.paint(this, CardCopy::stamp(this, text()), [this](QPainter &p) {
         initPainter(&p);
         paint(p);
     });
 }
 
 namespace GlossaryParts {
-
-void paintFromCopy(QWidget *part, const QString &look, const std::function<void(QPainter &)> &draw) {
-    QPixmap copy;
-    if (!QPixmapCache::find(look, &copy)) {
-        const qreal dpr = part->devicePixelRatioF();
-        copy = QPixmap((QSizeF(part->size()) * dpr).toSize());
-        copy.setDevicePixelRatio(dpr);
-        copy.fill(part->parentWidget()->palette().color(QPalette::Base));
-        QPainter p(&copy);
-        draw(p);
-        p.end();
-        QPixmapCache::insert(look, copy);
-    }
-    QPainter p(part);
-    p.drawPixmap(0, 0, copy);
-}
 
 template <class Button> Button *small(const QString &title, const QString &symbol, QWidget *parent) {
     auto *b = new Button(title, parent);

@@ -4,11 +4,14 @@
 #include "widgets/NamedColors.h"
 #include "widgets/RatingBadge.h"
 
+#include <QFont>
 #include <QFrame>
+#include <QPixmap>
 #include <QPushButton>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPainter;
@@ -45,6 +48,37 @@ private:
     qreal m_opacity;
 };
 
+// A glossary card part's drawn copy (CardButton, CardBadge). Each paint
+// compares a cheap stamp of what the part's look depends on; only a new
+// stamp looks up the copy the card parts share by their colours, or draws it.
+class CardCopy {
+public:
+    struct Stamp {
+        QString shown; // text, and what else the part shows
+        qint64 icon = 0;
+        QSize size;
+        qreal dpr = 1;
+        bool enabled = true, active = true;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        qint64 palette = 0, cardPalette = 0;
+        QFont font;
+        bool operator==(const Stamp &) const = default;
+    };
+    // `part`'s stamp with what it shows.
+    static Stamp stamp(const QWidget *part, const QString &shown, qint64 icon = 0);
+    // Whether `part` sits on a card's opaque fill, where a copy holds the pixels drawing on it gives.
+    static bool onCard(const QWidget *part);
+    // Draws `part` from its copy for `stamp`, made with `draw` when the parts have none.
+    void paint(QWidget *part, const Stamp &stamp, const std::function<void(QPainter &)> &draw);
+
+private:
+    std::optional<Stamp> m_stamp;
+    QPixmap m_copy;
+    // The slow parts of the shared key, for the font and colours they were made of.
+    std::optional<Stamp> m_keyed;
+    QString m_fontKey, m_paletteKey;
+};
+
 // A push button on a glossary card. At rest (not hovered, pressed or
 // focused) it is drawn from a copy that the card's buttons of the same look
 // share: drawn once over the card's opaque fill, its pixels are those drawing
@@ -56,6 +90,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    CardCopy m_copy;
 };
 
 // The rating badge on a glossary card, drawn from a shared copy as CardButton is.
@@ -66,6 +103,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    CardCopy m_copy;
 };
 
 // A card's foot: a symbol, where the term came from and when it was seen,
@@ -105,10 +145,6 @@ namespace GlossaryParts {
 QPushButton *smallButton(const QString &title, const QString &symbol, QWidget *parent);
 // The same as a card's button (CardButton).
 CardButton *smallCardButton(const QString &title, const QString &symbol, QWidget *parent);
-// Draws `part`, a child of a card at rest, from the copy kept under `look`
-// (what it shows, its size and colours), drawing it into the copy first with
-// `draw` when there is none.
-void paintFromCopy(QWidget *part, const QString &look, const std::function<void(QPainter &)> &draw);
 // The empty state: a symbol, a title and a description below it, centred.
 struct EmptyState {
     QWidget *widget;
