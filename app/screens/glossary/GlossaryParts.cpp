@@ -65,21 +65,29 @@ void GlossaryCard::paintEvent(QPaintEvent *) {
         cp.end();
         QPixmapCache::insert(key, card);
     }
-    // Inside the corners' rows and the outline's columns an opaque card is its
-    // fill alone: that part is filled, not blended, and only the rim is copied.
-    constexpr int rim = 13; // corner radius and outline
-    const QRect inner = rect().adjusted(rim, rim, -rim, -rim);
+    // Away from the corners an opaque card is its fill alone but for the
+    // outline along its edges: that part is filled, not blended, and only the
+    // corners and the edges' outline are copied.
+    constexpr int corner = 13; // corner radius and outline
+    constexpr int edge = 2;    // the outline and the fill's half-covered pixels
+    const QRect inner = rect().adjusted(corner, corner, -corner, -corner);
     if (fill.alpha() != 255 || inner.isEmpty() || dpr != qreal(int(dpr))) {
         p.drawPixmap(0, 0, card);
         return;
     }
     const int w = width(), h = height(), d = int(dpr);
     const auto copy = [&](const QRect &r) { p.drawPixmap(r, card, QRect(r.topLeft() * d, r.size() * d)); };
-    copy(QRect(0, 0, w, rim));
-    copy(QRect(0, h - rim, w, rim));
-    copy(QRect(0, rim, rim, h - 2 * rim));
-    copy(QRect(w - rim, rim, rim, h - 2 * rim));
-    p.fillRect(QRect(rim, rim, w - 2 * rim, h - 2 * rim), fill);
+    copy(QRect(0, 0, corner, corner));
+    copy(QRect(w - corner, 0, corner, corner));
+    copy(QRect(0, h - corner, corner, corner));
+    copy(QRect(w - corner, h - corner, corner, corner));
+    copy(QRect(corner, 0, w - 2 * corner, edge));
+    copy(QRect(corner, h - edge, w - 2 * corner, edge));
+    copy(QRect(0, corner, edge, h - 2 * corner));
+    copy(QRect(w - edge, corner, edge, h - 2 * corner));
+    p.fillRect(QRect(edge, corner, w - 2 * edge, h - 2 * corner), fill);
+    p.fillRect(QRect(corner, edge, w - 2 * corner, corner - edge), fill);
+    p.fillRect(QRect(corner, h - corner, w - 2 * corner, corner - edge), fill);
 }
 
 namespace {
