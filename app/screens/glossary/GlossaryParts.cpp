@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QtMath>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -97,6 +98,40 @@ constexpr int metaTextGap = 10;
 
 // How a plain-text label lays its text out: left and top, flipped for a
 // right-to-left text, in the text's own direction.
+// Lays `text` out on one line as a painter drawing it in a box from its top
+// left does; false when it is not drawn that way (right to left).
+bool layOutLine(QTextLayout &layout, const QString &text, const QWidget *widget) {
+    layout.clearLayout();
+    if (text.isEmpty() || text.isRightToLeft())
+        return false;
+    layout.setText(text);
+    layout.setFont(QFont(widget->font(), widget));
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, qCeil(QFontMetricsF(layout.font()).leading())));
+    layout.endLayout();
+    return layout.lineCount() == 1;
+}
+
+// Draws a line laid out by layOutLine in `box` as QPainter::drawText does.
+void drawLine(QPainter &p, const QTextLayout &layout, const QRect &box) {
+    const QTextLine line = layout.lineAt(0);
+    const QRectF bounds(box.x(), box.y(), line.naturalTextWidth(), line.y() + line.height());
+    const bool clip = !QRectF(box).contains(bounds);
+    if (clip) {
+        p.save();
+        p.setClipRect(box, Qt::IntersectClip);
+    }
+    line.draw(&p, box.topLeft());
+    if (clip)
+        p.restore();
+}
+
 int labelFlags(const QString &text) {
     const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     return int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignTop)) |
@@ -143,6 +178,8 @@ void MetaLine::measure() {
     m_sourceWidth = source.width();
     m_seenWidth = seen.width();
     m_textHeight = std::max(source.height(), seen.height());
+    layOutLine(m_sourceLayout, m_source, this);
+    layOutLine(m_seenLayout, m_seen, this);
     updateGeometry();
 }
 
@@ -159,12 +196,16 @@ void MetaLine::paintEvent(QPaintEvent *) {
                                 int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
                                 symbol);
     p.setPen(NamedColors::color(NamedColor::SecondaryLabel, palette()));
+    const auto draw = [&](const QTextLayout &layout, const QString &text, const QRect &box) {
+        if (layout.lineCount() == 1)
+            drawLine(p, layout, box);
+        else if (!text.isEmpty())
+            p.drawText(box, labelFlags(text), text);
+    };
     int x = m_symbolWidth + metaSymbolGap;
-    if (!m_source.isEmpty())
-        p.drawText(QRect(x, 0, m_sourceWidth, height()), labelFlags(m_source), m_source);
+    draw(m_sourceLayout, m_source, QRect(x, 0, m_sourceWidth, height()));
     x += m_sourceWidth + metaTextGap;
-    if (!m_seen.isEmpty())
-        p.drawText(QRect(x, 0, m_seenWidth, height()), labelFlags(m_seen), m_seen);
+    draw(m_seenLayout, m_seen, QRect(x, 0, m_seenWidth, height()));
 }
 
 void MetaLine::changeEvent(QEvent *event) {

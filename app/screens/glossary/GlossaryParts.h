@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
+#include <QTextLayout>
 
 #include <functional>
 #include <optional>
@@ -135,6 +136,8 @@ private:
 
     QString m_symbol, m_source, m_seen;
     int m_symbolWidth = 0, m_symbolHeight = 0, m_sourceWidth = 0, m_seenWidth = 0, m_textHeight = 0;
+    // The texts laid out once per change as drawing them in their boxes lays them out.
+    QTextLayout m_sourceLayout, m_seenLayout;
     // The symbol drawn for the name, colour and pixel ratio it was made with.
     QPixmap m_pixmap;
     QString m_pixmapKey;
