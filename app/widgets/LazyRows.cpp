@@ -39,7 +39,7 @@ void LazyRows::setModel(QAbstractItemModel *model) {
         m_pool[it->kind] << it->widget;
     }
     m_live.clear();
-    m_heights.clear();
+    clearHeights();
     forgetIds();
     m_model = model;
     if (model) {
@@ -70,7 +70,7 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                          })
                       << connect(model, &QAbstractItemModel::modelReset, this, [this] {
                              forgetIds();
-                             m_heights.clear();
+                             clearHeights();
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
                                  it->widget->setProperty("lazyDirty", true);
                              scheduleLayout();
@@ -81,6 +81,7 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                                      if (m_idsKnown && size_t(br.row()) < m_ids.size())
                                          for (int r = tl.row(); r <= br.row(); ++r) {
                                              RowId &kept = m_ids[size_t(r)];
+                                             kept = RowId{};
                                              kept.id = readId(r, &kept.byRow);
                                          }
                                      dropHeights(tl.row(), br.row());
@@ -128,7 +129,7 @@ void LazyRows::setHeader(QWidget *header) {
 }
 
 void LazyRows::refresh() {
-    m_heights.clear();
+    clearHeights();
     for (auto it = m_live.begin(); it != m_live.end(); ++it)
         it->widget->setProperty("lazyDirty", true);
     scheduleLayout();
@@ -136,7 +137,7 @@ void LazyRows::refresh() {
 
 void LazyRows::forgetHeights(const QSet<QString> &ids) {
     for (const QString &id : ids)
-        m_heights.remove(id);
+        forgetHeight(id);
     scheduleLayout();
 }
 
@@ -198,8 +199,7 @@ bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
         if (m_freshlyBound.remove(watched))
             return QScrollArea::eventFilter(watched, event);
         if (watched != m_header.data()) {
-            const QString id = watched->property("lazyId").toString();
-            m_heights.remove(id);
+            forgetHeight(watched->property("lazyId").toString());
         }
         scheduleLayout();
     }
@@ -230,7 +230,7 @@ void LazyRows::syncIds() const {
     if (m_idsKnown && m_ids.size() == count)
         return;
     // Read once, then kept in step with the row signals.
-    m_ids.resize(count);
+    m_ids.assign(count, RowId{});
     for (size_t r = 0; r < count; ++r)
         m_ids[r].id = readId(int(r), &m_ids[r].byRow);
     m_idsKnown = true;
@@ -275,7 +275,17 @@ int LazyRows::kindOf(int row) const {
 
 void LazyRows::dropHeights(int first, int last) {
     for (int r = first; r <= last; ++r)
-        m_heights.remove(idOf(r));
+        forgetHeight(idOf(r));
+}
+
+void LazyRows::clearHeights() {
+    m_heights.clear();
+    ++m_heightsRevision;
+}
+
+void LazyRows::forgetHeight(const QString &id) {
+    if (m_heights.remove(id))
+        ++m_heightsRevision;
 }
 
 int LazyRows::heightOf(int row, int width) {
@@ -284,10 +294,15 @@ int LazyRows::heightOf(int row, int width) {
         if (const int h = m_delegate.height(m_model->index(row, 0), width); h > 0)
             return h;
     // The kept ids are in step (relayout synced them); most rows are looked up without a copy.
-    const RowId &kept = m_ids[size_t(row)];
+    RowId &kept = m_ids[size_t(row)];
+    if (!kept.byRow && kept.height > 0 && kept.heightRevision == m_heightsRevision)
+        return kept.height;
     const QString byNumber = kept.byRow ? QString::number(row) : QString();
-    if (const auto it = m_heights.constFind(kept.byRow ? byNumber : kept.id); it != m_heights.constEnd())
+    if (const auto it = m_heights.constFind(kept.byRow ? byNumber : kept.id); it != m_heights.constEnd()) {
+        kept.height = *it;
+        kept.heightRevision = m_heightsRevision;
         return *it;
+    }
     const QString id = kept.byRow ? byNumber : kept.id; // binding the measurer below may move the kept ids
     QWidget *w = nullptr;
     if (const auto live = m_live.constFind(id); live != m_live.constEnd() && live->kind == kind &&
@@ -306,6 +321,10 @@ int LazyRows::heightOf(int row, int width) {
     w->ensurePolished();
     const int h = std::max(1, w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height());
     m_heights.insert(id, h);
+    if (size_t(row) < m_ids.size() && m_ids[size_t(row)].id == id) {
+        m_ids[size_t(row)].height = h;
+        m_ids[size_t(row)].heightRevision = m_heightsRevision;
+    }
     return h;
 }
 
@@ -330,9 +349,6 @@ void LazyRows::release(const QString &id) {
 void LazyRows::bindFresh(QWidget *w, int row) {
     m_delegate.bind(w, m_model->index(row, 0));
     w->setProperty("lazyDirty", false);
-    // Its layout request, posted by the bind, arrives before this.
-    if (m_freshlyBound.isEmpty())
-        QMetaObject::invokeMethod(this, [this] { m_freshlyBound.clear(); }, Qt::QueuedConnection);
     m_freshlyBound.insert(w);
 }
 
@@ -364,7 +380,7 @@ void LazyRows::relayout() {
     }
     cell = std::max(1, cell);
     if (cell != m_measuredWidth) {
-        m_heights.clear();
+        clearHeights();
         m_measuredWidth = cell;
     }
     m_cellWidth = cell;
@@ -466,8 +482,12 @@ void LazyRows::placeVisible(bool bindOverscan) {
                 w->hide();
     // Rows bound anew lay out their parts before they are drawn: else they are
     // drawn once with the old parts' places and again when their layouts run.
-    if (!m_freshlyBound.isEmpty())
+    if (!m_freshlyBound.isEmpty()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // Their rows' own layout requests, posted as their parts settled just
+        // now, arrive before this.
+        QMetaObject::invokeMethod(this, [this] { m_freshlyBound.clear(); }, Qt::QueuedConnection);
+    }
 }
 
 } // namespace doduvadiv::app

@@ -106,6 +106,8 @@ private:
     QWidget *take(int kind);
     void release(const QString &id);
     void dropHeights(int first, int last);
+    void clearHeights();
+    void forgetHeight(const QString &id);
     // Shows the row in a widget placed for it; its height is the measured one.
     void bindFresh(QWidget *w, int row);
 
@@ -129,12 +131,19 @@ private:
     std::vector<int> m_lineHeights;
     int m_measuredWidth = -1;
     QHash<QString, int> m_heights; // by row id, at m_measuredWidth
+    // Counts clearings and removals in m_heights: a height kept with a row id
+    // holds while it is unchanged.
+    quint64 m_heightsRevision = 1;
 
     // Row ids by row, kept in step with the model's row signals: a search that
     // hides or shows rows by the thousand then reads ids of new rows only.
+    // A row's height is kept beside its id too: a search that hides rows
+    // by the thousand lays out the rest without a lookup by text for each.
     struct RowId {
         QString id;
         bool byRow = false; // no id role: the row number, read when asked
+        int height = 0;
+        quint64 heightRevision = 0; // m_heightsRevision when the height was kept
     };
     mutable std::vector<RowId> m_ids;
     mutable bool m_idsKnown = false;

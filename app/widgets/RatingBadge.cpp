@@ -56,6 +56,10 @@ QSize RatingBadge::sizeHint() const {
 
 void RatingBadge::paintEvent(QPaintEvent *) {
     QPainter p(this);
+    paint(p);
+}
+
+void RatingBadge::paint(QPainter &p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor band = color(m_rating, palette());
     QColor fill = band;

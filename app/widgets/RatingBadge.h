@@ -26,6 +26,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Draws the badge with a painter set up for it.
+    void paint(QPainter &p) const;
 
 private:
     Hint::Rating m_rating = Hint::Rating::ProbablyKnown;

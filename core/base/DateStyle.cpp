@@ -74,6 +74,7 @@ QString abbreviatedWithTime(const QDateTime &date) {
 } // namespace doduvadiv::DateStyle
 
 // ICU after Qt: its headers define nothing Qt's keywords meet.
+#include <algorithm>
 #include <cstdlib>
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
@@ -138,22 +139,30 @@ RelativeUnit relativeUnit(const QDateTime &date, const QDateTime &now, const QTi
     const QDateTime from = (past ? date : now).toTimeZone(zone);
     const QDateTime to = (past ? now : date).toTimeZone(zone);
     const int sign = past ? -1 : 1;
-    // Whole calendar units from `from` towards `to`, largest first.
+    // Whole calendar units from `from` towards `to`, largest first: the most
+    // steps of a unit that stay at or before `to`. Counted on from the
+    // calendar's estimate, not one step at a time (a step is a zone
+    // conversion, and three weeks took 21 of them on every list row).
     QDateTime at = from;
-    auto count = [&](auto step) {
-        qint64 n = 0;
+    auto count = [&](auto step, qint64 estimate) {
+        qint64 n = std::max<qint64>(0, estimate);
+        while (n > 0 && step(at, n) > to)
+            --n;
         while (step(at, n + 1) <= to)
             ++n;
         at = step(at, n);
         return n;
     };
-    const qint64 years = count([](const QDateTime &d, qint64 n) { return d.addYears(int(n)); });
+    const QDate end = to.date();
+    const qint64 years =
+        count([](const QDateTime &d, qint64 n) { return d.addYears(int(n)); }, end.year() - at.date().year());
     if (years)
         return {Unit::Year, sign * years};
-    const qint64 months = count([](const QDateTime &d, qint64 n) { return d.addMonths(int(n)); });
+    const qint64 months = count([](const QDateTime &d, qint64 n) { return d.addMonths(int(n)); },
+                                (end.year() - at.date().year()) * 12 + end.month() - at.date().month());
     if (months)
         return {Unit::Month, sign * months};
-    const qint64 days = count([](const QDateTime &d, qint64 n) { return d.addDays(n); });
+    const qint64 days = count([](const QDateTime &d, qint64 n) { return d.addDays(n); }, at.date().daysTo(end));
     if (days >= 7)
         return {Unit::Week, sign * (days / 7)};
     if (days)

@@ -82,6 +82,35 @@ private Q_SLOTS:
         QCOMPARE(DateStyle::relativeNamed(date, now, QTimeZone(zone)), text);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
+
+    // Whole calendar units in the zone, largest first: month ends clamp,
+    // leap days and the nights clocks move count as the calendar does.
+    void relativeUnits_data() {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("text");
+        const auto at = [](int y, int m, int d, int h = 12) { return QDateTime(QDate(y, m, d), QTime(h, 0), Qt::UTC); };
+        QTest::newRow("three weeks") << at(2026, 3, 1) << at(2026, 3, 22) << QByteArray("UTC") << "3 weeks ago";
+        QTest::newRow("an hour short of three weeks") << at(2026, 3, 1, 13) << at(2026, 3, 22) << QByteArray("UTC") << "2 weeks ago";
+        QTest::newRow("six days") << at(2026, 3, 1) << at(2026, 3, 7) << QByteArray("UTC") << "6 days ago";
+        QTest::newRow("month end clamps") << at(2026, 1, 31) << at(2026, 2, 28) << QByteArray("UTC") << "last month";
+        QTest::newRow("the 31st to the shorter month's last") << at(2026, 3, 31) << at(2026, 4, 30) << QByteArray("UTC") << "last month";
+        QTest::newRow("a day short of a month") << at(2026, 4, 2) << at(2026, 5, 1) << QByteArray("UTC") << "4 weeks ago";
+        QTest::newRow("eleven months") << at(2025, 3, 15) << at(2026, 3, 14) << QByteArray("UTC") << "11 months ago";
+        QTest::newRow("leap day to a year on") << at(2024, 2, 29) << at(2025, 2, 28) << QByteArray("UTC") << "last year";
+        QTest::newRow("three years") << at(2023, 3, 8) << at(2026, 3, 8, 13) << QByteArray("UTC") << "3 years ago";
+        QTest::newRow("across the spring night") << at(2026, 3, 1, 17) << at(2026, 3, 15, 16) << QByteArray("America/New_York") << "2 weeks ago";
+        QTest::newRow("in five days") << at(2026, 3, 13) << at(2026, 3, 8) << QByteArray("UTC") << "in 5 days";
+        QTest::newRow("in two months") << at(2026, 5, 9) << at(2026, 3, 8) << QByteArray("UTC") << "in 2 months";
+    }
+    void relativeUnits() {
+        QFETCH(QDateTime, date);
+        QFETCH(QDateTime, now);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, text);
+        QCOMPARE(DateStyle::relativeNamed(date, now, QTimeZone(zone)), text);
+    }
 };
 
 DODUVADIV_TEST_GUILESS_MAIN(TestDateStyle)

@@ -6,7 +6,9 @@
 #include "widgets/LazyRows.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -219,6 +221,99 @@ private Q_SLOTS:
         model.item(0)->setText(QString("many words ").repeated(40));
         QTRY_VERIFY(view.rowRect(0).height() > 3 * one);
         QCOMPARE(view.rowRect(1).top(), view.rowRect(0).bottom() + 1);
+    }
+
+    // Heights kept for rows that a filter leaves in place are measured again
+    // when asked for by id (live rows as they stand), on refresh and at
+    // another width.
+    void keptHeightsAreMeasuredAgainWhenAsked() {
+        QStandardItemModel model;
+        QHash<QString, QString> texts;
+        for (const QString id : {"a", "b", "c", "d", "e", "f"}) {
+            model.appendRow(item(id, id));
+            texts.insert(id, "short");
+        }
+        QSortFilterProxyModel filter;
+        filter.setSourceModel(&model);
+        filter.setFilterRegularExpression(QStringLiteral("[a-e]"));
+        LazyRows::Delegate d;
+        d.create = [](int, QWidget *parent) -> QWidget * {
+            auto *l = new QLabel(parent);
+            l->setWordWrap(true);
+            return l;
+        };
+        // The rows show texts the model does not hold: no dataChanged tells of a change.
+        d.bind = [&texts](QWidget *w, const QModelIndex &i) {
+            static_cast<QLabel *>(w)->setText(texts.value(i.data(IdRole).toString()));
+        };
+        LazyRows view(d);
+        showRows(view, &filter, {200, 400});
+        const int one = view.rowRect(0).height();
+        filter.setFilterRegularExpression(QStringLiteral("[b-e]")); // "a" goes, the rest stay
+        view.layoutNow();
+        QCOMPARE(view.rowRect(1).height(), one); // "c"
+
+        // The page shows the live row anew, then asks for its height again.
+        texts["c"] = QString("many words ").repeated(20);
+        static_cast<QLabel *>(view.widgetForRow(1))->setText(texts["c"]);
+        view.forgetHeights({"c"});
+        view.layoutNow();
+        const int tall = view.rowRect(1).height();
+        QVERIFY(tall > 3 * one);
+        QCOMPARE(view.rowRect(2).top(), view.rowRect(1).bottom() + 1);
+
+        texts["d"] = texts["c"];
+        view.refresh();
+        view.layoutNow();
+        QCOMPARE(view.rowRect(2).height(), tall);
+
+        view.resize(120, 400);
+        view.layoutNow();
+        QVERIFY(view.rowRect(1).height() > tall);
+        QCOMPARE(view.rowRect(2).height(), view.rowRect(1).height());
+        QCOMPARE(view.rowRect(0).height(), one);
+    }
+
+    // Rows bound for a narrowed list settle their nested layouts without
+    // being measured again: their heights are known for these contents.
+    void boundRowsAreNotMeasuredAgain() {
+        struct Row : QWidget {
+            int *measured;
+            Row(int *m, QWidget *parent) : QWidget(parent), measured(m) {
+                auto *outer = new QVBoxLayout(this);
+                outer->setContentsMargins(0, 0, 0, 0);
+                auto *card = new QFrame(this);
+                outer->addWidget(card);
+                auto *inner = new QVBoxLayout(card);
+                auto *label = new QLabel(card);
+                label->setWordWrap(true);
+                inner->addWidget(label);
+            }
+            int heightForWidth(int w) const override {
+                ++*measured;
+                return QWidget::heightForWidth(w);
+            }
+        };
+        QStandardItemModel model;
+        for (int i = 0; i < 60; ++i)
+            model.appendRow(item(QString::number(i), QString("row %1 ").arg(i).repeated(1 + i % 4)));
+        QSortFilterProxyModel filter;
+        filter.setSourceModel(&model);
+        int measured = 0;
+        LazyRows::Delegate d;
+        d.create = [&measured](int, QWidget *parent) -> QWidget * { return new Row(&measured, parent); };
+        d.bind = [](QWidget *w, const QModelIndex &i) { w->findChild<QLabel *>()->setText(i.data().toString()); };
+        LazyRows view(d);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // one width throughout
+        showRows(view, &filter, {300, 300});
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        measured = 0;
+        filter.setFilterFixedString(QStringLiteral("row 1"));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(view.liveWidgets().size() > 3);
+        QCOMPARE(measured, 0);
     }
 
     // A shown widget bound to another row places its parts for the new

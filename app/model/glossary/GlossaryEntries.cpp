@@ -32,13 +32,9 @@ void GlossaryEntries::rebuild() {
     m_built = key;
     ++m_builds;
     const std::vector<TermEntry> entries = TermIndex::build(m_n.items->meetings(m_space), m_n.data->profile());
-    std::vector<GlossaryRules::FoldedEntry> folded;
-    folded.reserve(entries.size());
-    for (const TermEntry &e : entries)
-        folded.push_back(GlossaryRules::folded(e));
     // Folded before the rows change: rows arrive in their final places, and
     // the filter reads each as it comes.
-    m_folded = std::move(folded);
+    m_folded = GlossaryRules::FoldedEntries(entries);
     m_rows->update(entries);
     Q_EMIT rebuilt();
 }
@@ -102,7 +98,7 @@ bool GlossaryFilterModel::holdsSearch(size_t sourceRow) const {
     const bool kept = m_holds.size() == m_entries->all().size();
     if (kept && m_holds[sourceRow] >= 0)
         return m_holds[sourceRow] == 1;
-    const bool holds = GlossaryRules::matchesFolded(m_entries->folded()[sourceRow], m_foldedSearch);
+    const bool holds = m_entries->folded().holds(sourceRow, m_foldedSearch);
     if (kept)
         m_holds[sourceRow] = holds ? 1 : 0;
     return holds;

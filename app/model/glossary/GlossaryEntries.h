@@ -40,7 +40,7 @@ public:
     const std::vector<TermEntry> &all() const { return m_rows->rows(); }
     KeyedRows<TermEntry> *rows() const { return m_rows; }
     // all()'s terms and explanations as the search compares them, row by row.
-    const std::vector<GlossaryRules::FoldedEntry> &folded() const { return m_folded; }
+    const GlossaryRules::FoldedEntries &folded() const { return m_folded; }
     // How many times the index was built (benchmarks, tests).
     int builds() const { return m_builds; }
 
@@ -53,7 +53,7 @@ private:
     Neighbours m_n;
     std::optional<QString> m_space;
     KeyedRows<TermEntry> *m_rows;
-    std::vector<GlossaryRules::FoldedEntry> m_folded;
+    GlossaryRules::FoldedEntries m_folded;
     quint64 m_profileRevision = 0;
     struct Key {
         quint64 meetings = 0;

@@ -66,16 +66,32 @@ QString caseFolded(const QString &text) {
     return out;
 }
 
-FoldedEntry folded(const TermEntry &entry) { return {caseFolded(entry.term), caseFolded(entry.explanation)}; }
-
 FoldedSearch::FoldedSearch(const QString &search)
     : m_folded(caseFolded(search)), m_matcher(m_folded, Qt::CaseSensitive) {}
 
-bool matchesFolded(const FoldedEntry &entry, const FoldedSearch &search) {
-    return search.isEmpty() || search.in(entry.term) || search.in(entry.explanation);
+FoldedEntries::FoldedEntries(const std::vector<TermEntry> &entries) {
+    qsizetype length = 0;
+    for (const TermEntry &e : entries)
+        length += e.term.size() + e.explanation.size();
+    m_text.reserve(length);
+    m_ends.reserve(entries.size() * 2);
+    for (const TermEntry &e : entries) {
+        m_text += caseFolded(e.term);
+        m_ends.push_back(m_text.size());
+        m_text += caseFolded(e.explanation);
+        m_ends.push_back(m_text.size());
+    }
 }
 
-bool matches(const TermEntry &entry, const QString &search) { return matchesFolded(folded(entry), FoldedSearch(search)); }
+bool FoldedEntries::holds(size_t i, const FoldedSearch &search) const {
+    if (search.isEmpty())
+        return true;
+    const qsizetype start = i == 0 ? 0 : m_ends[2 * i - 1], middle = m_ends[2 * i], end = m_ends[2 * i + 1];
+    const QStringView text(m_text);
+    return search.in(text.sliced(start, middle - start)) || search.in(text.sliced(middle, end - middle));
+}
+
+bool matches(const TermEntry &entry, const QString &search) { return FoldedEntries({entry}).holds(0, FoldedSearch(search)); }
 
 std::vector<TermEntry> entries(const std::vector<TermEntry> &all, GlossaryFilter filter, const QString &search) {
     std::vector<TermEntry> out;

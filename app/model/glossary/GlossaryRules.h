@@ -32,12 +32,6 @@ int filterWidth(bool teamActive);
 bool keeps(const TermEntry &entry, GlossaryFilter filter);
 // The text as typed (a blank is a real search) in the term or the explanation, ignoring case.
 bool matches(const TermEntry &entry, const QString &search);
-// An entry as that search compares it (caseFolded), kept per index
-// revision so a keystroke folds only what was typed.
-struct FoldedEntry {
-    QString term, explanation;
-};
-FoldedEntry folded(const TermEntry &entry);
 // A search folded once and prepared for the many rows it is looked for in
 // (a skip table: a keystroke reads thousands of explanations).
 class FoldedSearch {
@@ -46,7 +40,7 @@ public:
     explicit FoldedSearch(const QString &search);
     bool isEmpty() const { return m_folded.isEmpty(); }
     // Whether a text folded the same way holds it.
-    bool in(const QString &foldedText) const { return m_matcher.indexIn(foldedText) >= 0; }
+    bool in(QStringView foldedText) const { return m_matcher.indexIn(foldedText) >= 0; }
     // Whether every text this search is in holds `shorter` too.
     bool holds(const FoldedSearch &shorter) const { return m_folded.contains(shorter.m_folded); }
 
@@ -54,7 +48,21 @@ private:
     QString m_folded;
     QStringMatcher m_matcher;
 };
-bool matchesFolded(const FoldedEntry &entry, const FoldedSearch &search);
+// Entries as that search compares them (caseFolded), kept per index revision
+// so a keystroke folds only what was typed. They sit back to back in one
+// text: a keystroke reads them all, and in one run they come from the cache
+// instead of from thousands of allocations.
+class FoldedEntries {
+public:
+    FoldedEntries() = default;
+    explicit FoldedEntries(const std::vector<TermEntry> &entries);
+    // Whether entry `i`'s term or explanation holds the search.
+    bool holds(size_t i, const FoldedSearch &search) const;
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_ends; // where each term, then its explanation, ends
+};
 // Filter, then search; the index's order stays.
 std::vector<TermEntry> entries(const std::vector<TermEntry> &all, GlossaryFilter filter, const QString &search);
 

@@ -59,8 +59,8 @@ GlossaryRow::GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent)
     header->addWidget(m_heard, 0, Qt::AlignBaseline);
     header->addStretch(1);
     m_knownChip = new Chip(tr("Known"), NamedColors::color(NamedColor::Green, palette()), QStringLiteral("checkmark"), m_card);
-    m_badge = new RatingBadge(Hint{}, m_card);
-    m_known = GlossaryParts::smallButton(QString(), QString(), m_card);
+    m_badge = new CardBadge(Hint{}, m_card);
+    m_known = GlossaryParts::smallCardButton(QString(), QString(), m_card);
     m_known->setObjectName(QStringLiteral("knownToggle"));
     connect(m_known, &QPushButton::clicked, this, [this] { setKnown(!m_entry.known); });
     header->addWidget(m_knownChip, 0, Qt::AlignVCenter);
@@ -73,17 +73,10 @@ GlossaryRow::GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent)
 
     auto *meta = new QHBoxLayout;
     meta->setSpacing(10);
-    auto *source = new QHBoxLayout;
-    source->setSpacing(4);
-    m_sourceIcon = new QLabel(m_card);
-    m_source = plain(TextStyles::caption(), NamedColor::SecondaryLabel, m_card);
-    source->addWidget(m_sourceIcon);
-    source->addWidget(m_source);
-    meta->addLayout(source);
-    m_seen = plain(TextStyles::caption(), NamedColor::SecondaryLabel, m_card);
-    meta->addWidget(m_seen);
+    m_meta = new MetaLine(m_card);
+    meta->addWidget(m_meta);
     meta->addStretch(1);
-    m_more = new QPushButton(m_card);
+    m_more = new CardButton(m_card);
     m_more->setFlat(true);
     m_more->setCursor(Qt::PointingHandCursor);
     m_more->setFont(TextStyles::caption());
@@ -135,12 +128,10 @@ void GlossaryRow::show(const TermEntry &entry, bool expanded) {
     source.correctable = true;
     m_explanation->source = source;
     m_explanation->setText(entry.explanation);
-    const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
-    m_sourceIcon->setPixmap(Symbols::pixmap(entry.source ? QStringLiteral("building.2") : QStringLiteral("globe"), 11,
-                                            secondary, devicePixelRatioF()));
-    m_source->setText(entry.source.value_or(QStringLiteral("General knowledge")));
     const QString when = m_model ? DateStyle::relativeNamed(entry.lastSeen, m_model->now()) : QString();
-    m_seen->setText(tr("Seen %1× · %2").arg(QString::number(entry.timesSeen), when));
+    m_meta->set(entry.source ? QStringLiteral("building.2") : QStringLiteral("globe"),
+                entry.source.value_or(QStringLiteral("General knowledge")),
+                tr("Seen %1× · %2").arg(QString::number(entry.timesSeen), when));
     m_more->setText(expanded ? tr("Less") : tr("More"));
     buildDetails();
 }
@@ -149,7 +140,7 @@ QString GlossaryRow::statusText() const {
     return m_entry.known ? tr("Known") : Hint::label(m_entry.rating);
 }
 
-QString GlossaryRow::metaText() const { return m_source->text() + QStringLiteral(" | ") + m_seen->text(); }
+QString GlossaryRow::metaText() const { return m_meta->source() + QStringLiteral(" | ") + m_meta->seen(); }
 
 void GlossaryRow::toggle() {
     m_expanded = !m_expanded;

@@ -19,6 +19,7 @@ namespace doduvadiv::app {
 
 class Chip;
 class GlossaryCard;
+class MetaLine;
 class SelectableText;
 class RatingBadge;
 class RevealBox;
@@ -82,9 +83,7 @@ private:
     RatingBadge *m_badge;
     QPushButton *m_known;
     SelectableText *m_explanation;
-    QLabel *m_sourceIcon;
-    QLabel *m_source;
-    QLabel *m_seen;
+    MetaLine *m_meta;
     QPushButton *m_more;
     QWidget *m_details = nullptr;
     QWidget *m_detailsHolder;

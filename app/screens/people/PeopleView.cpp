@@ -11,6 +11,7 @@
 #include "screens/people/PersonDetail.h"
 #include "screens/people/PersonRow.h"
 #include "widgets/LazyRows.h"
+#include "widgets/ScrollBarGroove.h"
 #include "widgets/TextStyles.h"
 
 #include "base/TaskHandle.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -113,6 +115,8 @@ PeopleView::PeopleView(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_detailScroll->setWidgetResizable(true);
     m_detailScroll->setFrameShape(QFrame::NoFrame);
     m_detailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The person shown changes as the search does: its groove is copied, not drawn again.
+    ScrollBarGroove::apply(m_detailScroll->verticalScrollBar());
     m_detailStack->addWidget(m_detailScroll);
     const GlossaryParts::EmptyState noMatches = GlossaryParts::emptyState(QStringLiteral("magnifyingglass"), m_detailStack);
     noMatches.title->setText(tr("No matches"));

@@ -4,6 +4,7 @@
 #include "GlossaryPeopleScreens.h"
 #include "model/live/TermResearch.h"
 #include "model/people/PeopleRules.h"
+#include "screens/glossary/GlossaryParts.h"
 #include "screens/glossary/GlossaryRow.h"
 #include "widgets/CardParts.h"
 #include "widgets/LazyRows.h"
@@ -107,6 +108,11 @@ private Q_SLOTS:
         const QChar lone(0xD800);
         QTest::newRow("a lone surrogate") << QString(u'a') + lone + u'b' << QString(lone) + u'B' << true;
         QTest::newRow("untrimmed") << "kubectl" << "KUBECTL " << false;
+        QTest::newRow("first letter again before the match") << "the term" << "TERM" << true;
+        QTest::newRow("at the very end") << "launch" << "NCH" << true;
+        QTest::newRow("the whole text") << "arr" << "ARR" << true;
+        QTest::newRow("longer than the text") << "arr" << "ARRS" << false;
+        QTest::newRow("first letter only too late") << "abct" << "TX" << false;
     }
     void searchFolding() {
         QFETCH(QString, text);
@@ -183,6 +189,47 @@ private Q_SLOTS:
         LinkOpener::setOpener({});
     }
 
+    // A card's buttons and badge drawn from copies shared across cards look
+    // as drawn straight onto the card, at rest and in every other state.
+    void cardPartsFromCopiesLookDrawnDirectly_data() {
+        QTest::addColumn<QString>("state");
+        for (const char *state : {"rest", "dark", "disabled", "focused", "pressed"})
+            QTest::newRow(state) << QString(state);
+    }
+    void cardPartsFromCopiesLookDrawnDirectly() {
+        QFETCH(QString, state);
+        GlossaryCard card(true);
+        if (state == "dark")
+            card.setPalette(test::darkPalette());
+        card.resize(420, 120);
+        CardButton *copied = GlossaryParts::smallCardButton("I know this", "checkmark", &card);
+        QPushButton *direct = GlossaryParts::smallButton("I know this", "checkmark", &card);
+        Hint hint;
+        hint.unfamiliarity = 95;
+        CardBadge copiedBadge(hint, &card);
+        RatingBadge directBadge(hint, &card);
+        copied->setGeometry(20, 20, 120, 28);
+        direct->setGeometry(220, 20, 120, 28);
+        copiedBadge.setGeometry(20, 70, copiedBadge.sizeHint().width(), copiedBadge.sizeHint().height());
+        directBadge.setGeometry(220, 70, directBadge.sizeHint().width(), directBadge.sizeHint().height());
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const auto drawn = [&](QWidget *w) {
+            if (state == "disabled")
+                w->setEnabled(false);
+            if (state == "focused")
+                w->setFocus();
+            if (state == "pressed")
+                static_cast<QPushButton *>(w)->setDown(true);
+            return card.grab(w->geometry()).toImage();
+        };
+        // Twice: the second copy comes from the cache.
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(drawn(copied), drawn(direct));
+            QCOMPARE(card.grab(copiedBadge.geometry()).toImage(), card.grab(directBadge.geometry()).toImage());
+        }
+    }
+
     // ---- the page ----
 
     void filtersSearchAndEmptyStates() {
@@ -238,6 +285,9 @@ private Q_SLOTS:
             v->searchField()->setText(text);
             return terms(v->terms()->shown());
         };
+        // A term, its explanation and the next term are separate texts.
+        QCOMPARE(typed("arrannual"), QStringList());
+        QCOMPARE(typed("revenuenrr"), QStringList());
         QCOMPARE(typed("re"), QStringList({"ARR", "NRR", "Canary"}));
         QCOMPARE(typed("rev"), QStringList({"ARR", "NRR"}));
         QCOMPARE(typed("re"), QStringList({"ARR", "NRR", "Canary"}));
