@@ -22,6 +22,14 @@
 // 0.71-1.05x, the records whole 1.3-1.7x; quiet (load 1): offscreen
 // 0.98-1.04x (a first launch 1.67x), Xvfb 1.53-1.77x, where the first
 // window alone, its list still empty, took 1.3-1.6x the quiet store load.
+// Then the whole records, read right after the list on every processor,
+// took the main thread's turns while it built and drew the window (tens of
+// involuntary switches, 50-100 ms later under Xvfb): now the list is read on
+// fewer threads than processors, the lines once the window has drawn the
+// list, and the tray after the first frames. Before (load 6): Xvfb with its
+// meetings 1.11-1.60x; after, load 5-8: offscreen <= 0.99x, Xvfb <= 1.12x;
+// load 1-3: Xvfb 0.93-1.32x, offscreen 0.93-1.35x, the slow runs those whose
+// first window alone came late.
 // With --first-window only the real program's first window on an empty data
 // folder is measured (offscreen and under Xvfb, 3 launches each, nothing else
 // before them in this process), with its CPU time and page faults at that
