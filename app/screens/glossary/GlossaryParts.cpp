@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 namespace doduvadiv::app {
 
@@ -96,8 +97,6 @@ constexpr int metaSymbolSize = 11;
 constexpr int metaSymbolGap = 4;
 constexpr int metaTextGap = 10;
 
-// How a plain-text label lays its text out: left and top, flipped for a
-// right-to-left text, in the text's own direction.
 // Lays `text` out on one line as a painter drawing it in a box from its top
 // left does; false when it is not drawn that way (right to left).
 bool layOutLine(QTextLayout &layout, const QString &text, const QWidget *widget) {
@@ -132,6 +131,8 @@ void drawLine(QPainter &p, const QTextLayout &layout, const QRect &box) {
         p.restore();
 }
 
+// How a plain-text label lays its text out: left and top, flipped for a
+// right-to-left text, in the text's own direction.
 int labelFlags(const QString &text) {
     const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     return int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignTop)) |
@@ -255,14 +256,12 @@ bool CardCopy::onCard(const QWidget *part) {
 
 void CardCopy::paint(QWidget *part, const Stamp &stamp, const std::function<void(QPainter &)> &draw) {
     if (m_stamp != stamp) {
-        m_stamp = stamp;
+        const std::optional<Stamp> was = std::exchange(m_stamp, stamp);
         const QColor fill = part->parentWidget()->palette().color(QPalette::Base);
-        if (!m_keyed || m_keyed->font != stamp.font)
+        if (!was || was->font != stamp.font)
             m_fontKey = stamp.font.key();
-        if (!m_keyed || m_keyed->palette != stamp.palette || m_keyed->enabled != stamp.enabled ||
-            m_keyed->active != stamp.active)
+        if (!was || was->palette != stamp.palette || was->enabled != stamp.enabled || was->active != stamp.active)
             m_paletteKey = paletteKey(part->palette());
-        m_keyed = stamp;
         const QString key = QLatin1String(part->metaObject()->className()) + QLatin1Char(':') + stamp.shown +
                             QLatin1Char(':') + QString::number(stamp.icon) + QLatin1Char(':') +
                             QString::number(stamp.size.width()) + QLatin1Char('x') +

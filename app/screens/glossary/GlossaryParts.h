@@ -75,8 +75,7 @@ public:
 private:
     std::optional<Stamp> m_stamp;
     QPixmap m_copy;
-    // The slow parts of the shared key, for the font and colours they were made of.
-    std::optional<Stamp> m_keyed;
+    // The slow parts of the shared key, for m_stamp's font and colours.
     QString m_fontKey, m_paletteKey;
 };
 

@@ -18,7 +18,6 @@
 #include "widgets/NamedColors.h"
 #include "widgets/RatingBadge.h"
 #include "widgets/RevealBox.h"
-#include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
 #include "base/DateStyle.h"
