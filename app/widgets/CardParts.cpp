@@ -123,7 +123,15 @@ void WrappingLabel::paintEvent(QPaintEvent *) {
 }
 
 QString OneLineLabel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    // Rows paint their labels on every change of the list: the cut is kept until its inputs change.
+    const int width = contentsRect().width();
+    if (m_shownWidth != width || m_shownFrom != text() || m_shownFont != font()) {
+        m_shown = fontMetrics().elidedText(text(), Qt::ElideRight, width);
+        m_shownFrom = text();
+        m_shownWidth = width;
+        m_shownFont = font();
+    }
+    return m_shown;
 }
 
 QSize OneLineLabel::minimumSizeHint() const {

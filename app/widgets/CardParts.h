@@ -27,6 +27,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // Without a tooltip of its own, a cut text shows whole as the tooltip.
     bool event(QEvent *event) override;
+
+private:
+    mutable QString m_shown;
+    mutable QString m_shownFrom;
+    mutable QFont m_shownFont;
+    mutable int m_shownWidth = -1;
 };
 
 // Plain text on as many lines as it needs. Lines break between words; a word

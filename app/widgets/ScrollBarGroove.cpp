@@ -1,6 +1,7 @@
 #include "widgets/ScrollBarGroove.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
@@ -41,6 +42,23 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
                             .arg(int(slider->state))
                             .arg(int(slider->activeSubControls))
                             .arg(int(slider->orientation));
+    // A tall handle is filled on the pool as well: the whole bar, handle
+    // where it is, is kept too, in a small cache of its own so that scrolling
+    // cannot push other copies out of the shared one. Everything the handle's
+    // place and look follow from is in its key.
+    const QString barKey = key + QStringLiteral("-%1-%2-%3-%4-%5-%6-%7")
+                                     .arg(slider->minimum)
+                                     .arg(slider->maximum)
+                                     .arg(slider->sliderPosition)
+                                     .arg(slider->pageStep)
+                                     .arg(int(slider->upsideDown))
+                                     .arg(int(slider->direction))
+                                     .arg(int(slider->subControls));
+    static QCache<QString, QPixmap> bars(4 * 1024); // kilobytes
+    if (const QPixmap *bar = bars.object(barKey)) {
+        painter->drawPixmap(slider->rect.topLeft(), *bar);
+        return;
+    }
     QPixmap groove;
     if (!QPixmapCache::find(key, &groove)) {
         groove = QPixmap(size * ratio);
@@ -66,10 +84,23 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
         }
         QPixmapCache::insert(key, groove);
     }
-    painter->drawPixmap(slider->rect.topLeft(), groove);
     QStyleOptionSlider rest = *slider;
     rest.subControls &= ~SC_ScrollBarGroove;
-    baseStyle()->drawComplexControl(CC_ScrollBar, &rest, painter, widget);
+    if (groove.hasAlphaChannel()) {
+        // What lies under a groove with holes is not the bar's to keep.
+        painter->drawPixmap(slider->rect.topLeft(), groove);
+        baseStyle()->drawComplexControl(CC_ScrollBar, &rest, painter, widget);
+        return;
+    }
+    auto *bar = new QPixmap(groove.copy());
+    bar->setDevicePixelRatio(ratio);
+    QPainter p(bar);
+    rest.rect = QRect(QPoint(0, 0), size);
+    baseStyle()->drawComplexControl(CC_ScrollBar, &rest, &p, widget);
+    p.end();
+    painter->drawPixmap(slider->rect.topLeft(), *bar);
+    const QSize pixels = bar->size();
+    bars.insert(barKey, bar, std::max(1, pixels.width() * pixels.height() * 4 / 1024));
 }
 
 } // namespace doduvadiv::app

@@ -8,11 +8,13 @@ namespace doduvadiv::app {
 
 // A scroll bar whose groove is drawn once per size, state and palette and
 // copied after that (without an alpha channel when it is opaque, so the copy
-// is a plain one); the handle and the arrows are drawn as always. Fusion fills
-// its groove with a gradient and outlines it, which the raster painter splits
-// over Qt's global thread pool and waits for: a list that grows on every
-// streamed chunk drew that on every chunk. Other styles are left alone (their
-// groove may follow the handle). Main thread.
+// is a plain one); the handle and the arrows are drawn on a copy of it, and
+// that whole bar is kept too, for as long as the handle stays where it is.
+// Fusion fills its groove and a tall handle with gradients and outlines them,
+// which the raster painter splits over Qt's global thread pool and waits for:
+// a list that grows on every streamed chunk drew that on every chunk, and a
+// page whose content changes drew the handle each time. Other styles are left
+// alone (their groove may follow the handle). Main thread.
 class ScrollBarGroove : public QProxyStyle {
     Q_OBJECT
 public:

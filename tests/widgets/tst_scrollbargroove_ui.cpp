@@ -1,4 +1,4 @@
-// A scroll bar with the cached groove looks exactly like one the style draws
+// A scroll bar with the cached groove (and the kept whole bar) looks exactly like one the style draws
 // each time: either orientation, anywhere in its range, disabled, with nothing
 // to scroll, and still after its handle moved, its size or its palette changed
 // (each a case where a cache keyed too loosely shows a stale groove).
@@ -67,6 +67,7 @@ private Q_SLOTS:
             b.resize(size);
         });
         QVERIFY(bars.same());
+        QVERIFY(bars.same()); // the kept bar
         // Drawn again from the cache: the handle elsewhere, the range grown, then another height.
         bars.set([&](QScrollBar &b) {
             b.setRange(0, maximum + 5000);
@@ -74,6 +75,13 @@ private Q_SLOTS:
         });
         QVERIFY(bars.same());
         bars.set([&](QScrollBar &b) { b.resize(size + QSize(orientation == Qt::Horizontal ? 40 : 0, 40)); });
+        QVERIFY(bars.same());
+        // Back where it started: the bar kept for that place, not the last one.
+        bars.set([&](QScrollBar &b) {
+            b.resize(size);
+            b.setRange(0, maximum);
+            b.setValue(value);
+        });
         QVERIFY(bars.same());
     }
 

@@ -194,14 +194,17 @@ void PeopleView::refresh() {
         return;
     }
     const Person person = m_filter->person(row);
-    if (m_detail && m_detail->person().id == person.id) {
+    if (m_detail) {
+        // Another person's page starts at its top.
+        if (m_detail->person().id != person.id)
+            m_detailScroll->verticalScrollBar()->setValue(0);
         m_detail->setPerson(person);
     } else {
         // In the scroll area first, so the page is built in this page's palette.
         auto *holder = new QWidget;
         auto *pad = new QVBoxLayout(holder);
         pad->setContentsMargins(24, 24, 24, 24);
-        m_detailScroll->setWidget(holder); // the old page goes with its holder
+        m_detailScroll->setWidget(holder);
         m_detail = new PersonDetail(*m_model, m_nav, person, holder);
         pad->addWidget(m_detail);
         pad->addStretch(1);

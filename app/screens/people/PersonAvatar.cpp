@@ -4,7 +4,9 @@
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <cmath>
 
 namespace doduvadiv::app {
@@ -27,16 +29,37 @@ QFont PersonAvatar::initialsFont() const { return Fonts::system(PeopleRules::ava
 
 QSize PersonAvatar::sizeHint() const { return size(); }
 
-void PersonAvatar::paintEvent(QPaintEvent *) {
-    QPainter p(this);
+QPixmap PersonAvatar::disc(qreal size, const QColor &accent, qreal ratio) {
+    const QString key = QStringLiteral("doduvadiv-avatar-%1-%2-%3").arg(size).arg(accent.rgba(), 0, 16).arg(ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    const int side = int(std::ceil(size));
+    QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = NamedColors::color(NamedColor::Accent, palette());
     QColor fill = accent;
     fill.setAlphaF(0.14f);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
+    p.drawEllipse(QRectF(0, 0, size, size));
+    p.end();
+    cached = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, cached);
+    return cached;
+}
+
+void PersonAvatar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = NamedColors::color(NamedColor::Accent, palette());
+    // The disc is copied: filled directly, its antialiased edge makes more
+    // spans than the raster painter fills on one thread, and it hands them to
+    // Qt's thread pool and waits, for every row of a list.
+    p.drawPixmap(QPointF(0, 0), disc(m_size, accent, devicePixelRatioF()));
     const QRectF r(0, 0, m_size, m_size);
-    p.drawEllipse(r);
     p.setPen(accent);
     p.setFont(initialsFont());
     p.drawText(r, Qt::AlignCenter, m_initials);

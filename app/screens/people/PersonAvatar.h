@@ -2,6 +2,7 @@
 
 #include "memory/Person.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace doduvadiv::app {
@@ -18,6 +19,8 @@ public:
     QString initials() const { return m_initials; }
     QFont initialsFont() const;
     QSize sizeHint() const override;
+    // The round badge without its letters, as painted.
+    static QPixmap disc(qreal size, const QColor &accent, qreal ratio);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

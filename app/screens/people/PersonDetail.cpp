@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 
 #include <algorithm>
 
@@ -67,9 +68,12 @@ PersonDetail::PersonDetail(AppModel &model, MainNavigation &nav, const Person &p
 
 void PersonDetail::changeEvent(QEvent *event) {
     // Symbols and boxes are made in the colours of the palette they were made with.
-    if (event->type() == QEvent::PaletteChange && !m_refreshQueued) {
-        m_refreshQueued = true;
-        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    if (event->type() == QEvent::PaletteChange && m_body) {
+        m_remake = true;
+        if (!m_refreshQueued) {
+            m_refreshQueued = true;
+            QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+        }
     }
     QWidget::changeEvent(event);
 }
@@ -87,52 +91,37 @@ void PersonDetail::openMeeting(const QString &id) {
     QMetaObject::invokeMethod(this, [this, id] { m_nav.openMeeting(id); }, Qt::QueuedConnection);
 }
 
-void PersonDetail::refresh() {
-    m_refreshQueued = false;
-    if (!m_model)
-        return;
+void PersonDetail::build() {
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
     }
-    m_role = nullptr;
-    m_ask = m_lookUp = nullptr;
+    m_remake = false;
     m_org = nullptr;
-    m_sections = nullptr;
-    m_owed.clear();
-    m_meetingRows.clear();
-    m_lastTime.clear();
+    m_sources = nullptr;
+    m_owedRows = nullptr;
+    m_owedShown.clear();
     m_body = new QWidget(this);
     auto *col = new QVBoxLayout(m_body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(18);
-    PeopleNotes *people = m_model->people();
-    const QDateTime now = m_model->now();
-    const std::optional<PersonNote> note = people->note(m_person);
-    std::optional<OrgChart::Member> member;
-    if (people->orgChart())
-        member = people->orgChart()->member(m_person.email, m_person.name);
 
     // Header.
     auto *header = new QHBoxLayout;
     header->setSpacing(14);
-    header->addWidget(new PersonAvatar(m_person, 52, m_body), 0, Qt::AlignVCenter);
+    m_avatar = new PersonAvatar(m_person, 52, m_body);
+    header->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto *names = new QVBoxLayout;
     names->setSpacing(3);
-    names->addWidget(label(m_person.name, Fonts::system(17, QFont::DemiBold), NamedColor::Label, m_body));
-    const std::optional<QString> role = PeopleRules::roleLine(note, member);
-    m_role = label(role.value_or(QString()), TextStyles::body(), NamedColor::SecondaryLabel, m_body);
-    m_role->setVisible(role.has_value());
+    m_name = label(QString(), Fonts::system(17, QFont::DemiBold), NamedColor::Label, m_body);
+    names->addWidget(m_name);
+    m_role = label(QString(), TextStyles::body(), NamedColor::SecondaryLabel, m_body);
     names->addWidget(m_role);
-    if (m_person.email) {
-        auto *email = label(*m_person.email, TextStyles::callout(), NamedColor::TertiaryLabel, m_body);
-        email->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        names->addWidget(email);
-    }
+    m_email = label(QString(), TextStyles::callout(), NamedColor::TertiaryLabel, m_body);
+    m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    names->addWidget(m_email);
     header->addLayout(names, 1);
-    m_ask = GlossaryParts::smallButton(tr("Ask about %1").arg(m_person.firstName()),
-                                       QStringLiteral("bubble.left.and.text.bubble.right"), m_body);
-    m_ask->setEnabled(!m_model->askChat()->chatting());
+    m_ask = GlossaryParts::smallButton(QString(), QStringLiteral("bubble.left.and.text.bubble.right"), m_body);
     connect(m_ask, &QPushButton::clicked, this, [this] {
         if (m_model) {
             m_nav.setSection(MainNavigation::Section::Ask);
@@ -142,58 +131,41 @@ void PersonDetail::refresh() {
     header->addWidget(m_ask, 0, Qt::AlignVCenter);
     col->addLayout(header);
 
-    if (people->orgChart() && member) {
-        m_org = new OrgRows(*people->orgChart(), *member, *m_model, m_body);
-        col->addWidget(m_org);
-    }
-    col->addWidget(sourcesBox(m_body));
+    auto slot = [&] {
+        auto *layout = new QVBoxLayout;
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        col->addLayout(layout);
+        return layout;
+    };
+    m_orgSlot = slot();
+    m_sourcesSlot = slot();
 
-    // Shared meetings, newest first as the model keeps them.
-    std::vector<const MeetingRecord *> shared;
-    for (const MeetingRecord &m : m_model->meetings()->meetings())
-        if (m_person.meetingIDs.contains(m.id))
-            shared.push_back(&m);
-    // Newest first, whatever order the list was filled in.
-    std::stable_sort(shared.begin(), shared.end(),
-                     [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt > b->startedAt; });
-    if (!shared.empty()) {
-        const MeetingRecord &last = *shared.front();
-        auto *box = new QVBoxLayout;
-        box->setSpacing(6);
-        box->addWidget(label(tr("Last time"), TextStyles::headline(), NamedColor::Label, m_body));
-        m_lastTime = last.displayTitle() + QStringLiteral(" \u00B7 ") + DateStyle::relativeNamed(last.startedAt, now);
-        box->addWidget(label(m_lastTime, TextStyles::callout(), NamedColor::SecondaryLabel, m_body));
-        if (last.summary && !last.summary->summary.isEmpty()) {
-            auto *summary = new SelectableText(TextStyles::body(), m_body);
-            summary->setText(last.summary->summary);
-            box->addWidget(summary);
-            m_lastTime += QLatin1Char('\n') + last.summary->summary;
-        }
-        col->addLayout(box);
-    }
+    m_last = new QWidget(m_body);
+    auto *last = new QVBoxLayout(m_last);
+    last->setContentsMargins(0, 0, 0, 0);
+    last->setSpacing(6);
+    last->addWidget(label(tr("Last time"), TextStyles::headline(), NamedColor::Label, m_last));
+    m_lastLine = label(QString(), TextStyles::callout(), NamedColor::SecondaryLabel, m_last);
+    last->addWidget(m_lastLine);
+    m_summary = new SelectableText(TextStyles::body(), m_last);
+    last->addWidget(m_summary);
+    col->addWidget(m_last);
 
-    std::vector<WorkItem> owed;
-    for (const WorkItem &t : m_model->data()->workItems())
-        if (m_person.openTaskIDs.contains(t.id))
-            owed.push_back(t);
-    if (!owed.empty()) {
-        auto *box = new QVBoxLayout;
-        box->setSpacing(6);
-        box->addWidget(label(tr("You owe %1").arg(m_person.firstName()), TextStyles::headline(), NamedColor::Label, m_body));
-        for (const WorkItem &t : WorkItem::ordered(owed)) {
-            // The tasks page's own row: status, due date, meeting and actions work here too.
-            box->addWidget(new TaskRow(*m_model, m_nav, t, true, m_body));
-            m_owed << t.title;
-        }
-        col->addLayout(box);
-    }
+    m_owedBox = new QWidget(m_body);
+    auto *owed = new QVBoxLayout(m_owedBox);
+    owed->setContentsMargins(0, 0, 0, 0);
+    owed->setSpacing(6);
+    m_owedHeading = label(QString(), TextStyles::headline(), NamedColor::Label, m_owedBox);
+    owed->addWidget(m_owedHeading);
+    col->addWidget(m_owedBox);
 
     auto *meetings = new QVBoxLayout;
     meetings->setSpacing(6);
-    m_meetingsHeading = tr("Meetings together · %1").arg(QString::number(shared.size()));
-    meetings->addWidget(label(m_meetingsHeading, TextStyles::headline(), NamedColor::Label, m_body));
-    for (size_t i = 0; i < shared.size() && int(i) < meetingRowLimit; ++i) {
-        const MeetingRecord &m = *shared[i];
+    m_meetingsLabel = label(QString(), TextStyles::headline(), NamedColor::Label, m_body);
+    meetings->addWidget(m_meetingsLabel);
+    m_meetingButtons.clear();
+    for (int i = 0; i < meetingRowLimit; ++i) {
         auto *row = new QPushButton(m_body);
         row->setFlat(true);
         row->setCursor(Qt::PointingHandCursor);
@@ -202,23 +174,141 @@ void PersonDetail::refresh() {
         h->setSpacing(8);
         h->addWidget(CardParts::symbol(QStringLiteral("rectangle.stack"), 12,
                                        NamedColors::color(NamedColor::SecondaryLabel, palette()), row));
-        auto *title = label(m.displayTitle(), TextStyles::body(), NamedColor::Label, row, false);
+        auto *title = label(QString(), TextStyles::body(), NamedColor::Label, row, false);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(title, 1);
-        auto *date = label(DateStyle::abbreviated(m.startedAt), TextStyles::body(),
-                           NamedColor::SecondaryLabel, row, false);
+        auto *date = label(QString(), TextStyles::body(), NamedColor::SecondaryLabel, row, false);
         date->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(date);
-        row->setMinimumHeight(title->sizeHint().height() + 6);
-        const QString id = m.id;
-        connect(row, &QPushButton::clicked, this, [this, id] { openMeeting(id); });
+        row->setMinimumHeight(QFontMetrics(title->font()).height() + 6);
+        connect(row, &QPushButton::clicked, this, [this, i] {
+            if (i < m_meetingIDs.size())
+                openMeeting(m_meetingIDs[i]);
+        });
+        row->hide();
         meetings->addWidget(row);
-        m_meetingRows << m.displayTitle();
+        m_meetingButtons.push_back({row, title, date});
     }
     col->addLayout(meetings);
     col->addStretch(1);
     m_column->addWidget(m_body);
-    m_body->show(); // now, not a turn later: the page never shows empty
+}
+
+void PersonDetail::refresh() {
+    m_refreshQueued = false;
+    if (!m_model)
+        return;
+    const bool fresh = !m_body || m_remake;
+    if (fresh)
+        build();
+    // Parts of a page not shown yet are hidden explicitly, or showing it shows them.
+    auto showPart = [fresh](QWidget *w, bool shown) {
+        if (fresh)
+            w->setVisible(shown);
+        else
+            CardParts::setShown(w, shown);
+    };
+    m_owed.clear();
+    m_meetingRows.clear();
+    m_lastTime.clear();
+    PeopleNotes *people = m_model->people();
+    const QDateTime now = m_model->now();
+    const std::optional<PersonNote> note = people->note(m_person);
+    std::optional<OrgChart::Member> member;
+    if (people->orgChart())
+        member = people->orgChart()->member(m_person.email, m_person.name);
+
+    m_avatar->setPerson(m_person);
+    m_name->setText(m_person.name);
+    const std::optional<QString> role = PeopleRules::roleLine(note, member);
+    m_role->setText(role.value_or(QString()));
+    showPart(m_role, role.has_value());
+    m_email->setText(m_person.email.value_or(QString()));
+    showPart(m_email, m_person.email.has_value());
+    m_ask->setText(tr("Ask about %1").arg(m_person.firstName()));
+    m_ask->setEnabled(!m_model->askChat()->chatting());
+
+    // The chart's rows and the sources box differ in shape from person to person: made again.
+    delete m_org;
+    m_org = nullptr;
+    if (people->orgChart() && member) {
+        m_org = new OrgRows(*people->orgChart(), *member, *m_model, m_body);
+        m_orgSlot->addWidget(m_org);
+    }
+    delete m_sources;
+    m_sources = sourcesBox(m_body);
+    m_sourcesSlot->addWidget(m_sources);
+
+    // Shared meetings, newest first as the model keeps them.
+    std::vector<const MeetingRecord *> shared;
+    if (!m_person.meetingIDs.isEmpty()) {
+        const QSet<QString> ids(m_person.meetingIDs.cbegin(), m_person.meetingIDs.cend());
+        for (const MeetingRecord &m : m_model->meetings()->meetings())
+            if (ids.contains(m.id) && (shared.push_back(&m), shared.size() == size_t(ids.size())))
+                break;
+    }
+    // Newest first, whatever order the list was filled in.
+    std::stable_sort(shared.begin(), shared.end(),
+                     [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt > b->startedAt; });
+    if (!shared.empty()) {
+        const MeetingRecord &last = *shared.front();
+        m_lastTime = last.displayTitle() + QStringLiteral(" \u00B7 ") + DateStyle::relativeNamed(last.startedAt, now);
+        m_lastLine->setText(m_lastTime);
+        const bool summary = last.summary && !last.summary->summary.isEmpty();
+        if (summary) {
+            m_summary->setText(last.summary->summary);
+            m_lastTime += QLatin1Char('\n') + last.summary->summary;
+        }
+        showPart(m_summary, summary);
+    }
+    showPart(m_last, !shared.empty());
+
+    std::vector<WorkItem> owed;
+    if (!m_person.openTaskIDs.isEmpty()) {
+        const QSet<QString> ids(m_person.openTaskIDs.cbegin(), m_person.openTaskIDs.cend());
+        for (const WorkItem &t : m_model->data()->workItems())
+            if (ids.contains(t.id))
+                owed.push_back(t);
+    }
+    owed = WorkItem::ordered(owed);
+    m_owedHeading->setText(tr("You owe %1").arg(m_person.firstName()));
+    if (owed != m_owedShown || !m_owedRows) {
+        delete m_owedRows;
+        m_owedRows = new QWidget(m_owedBox);
+        auto *rows = new QVBoxLayout(m_owedRows);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(6);
+        // The tasks page's own row: status, due date, meeting and actions work here too.
+        for (const WorkItem &t : owed)
+            rows->addWidget(new TaskRow(*m_model, m_nav, t, true, m_owedRows));
+        m_owedBox->layout()->addWidget(m_owedRows);
+        m_owedShown = owed;
+    }
+    for (const WorkItem &t : owed)
+        m_owed << t.title;
+    showPart(m_owedBox, !owed.empty());
+
+    showMeetings(shared, showPart);
+    if (fresh)
+        m_body->show(); // now, not a turn later: the page never shows empty
+}
+
+void PersonDetail::showMeetings(const std::vector<const MeetingRecord *> &shared,
+                                const std::function<void(QWidget *, bool)> &setShown) {
+    m_meetingsHeading = tr("Meetings together · %1").arg(QString::number(shared.size()));
+    m_meetingsLabel->setText(m_meetingsHeading);
+    m_meetingIDs.clear();
+    for (size_t i = 0; i < m_meetingButtons.size(); ++i) {
+        const MeetingButton &row = m_meetingButtons[i];
+        if (i < shared.size()) {
+            const MeetingRecord &m = *shared[i];
+            row.title->setText(m.displayTitle());
+            row.date->setText(DateStyle::abbreviated(m.startedAt));
+            m_meetingIDs << m.id;
+            m_meetingRows << m.displayTitle();
+        }
+        setShown(row.button, i < shared.size());
+    }
 }
 
 QWidget *PersonDetail::sourcesBox(QWidget *parent) {
@@ -228,6 +318,8 @@ QWidget *PersonDetail::sourcesBox(QWidget *parent) {
     col->setSpacing(8);
     PeopleNotes *people = m_model->people();
     const std::optional<PersonNote> note = people->note(m_person);
+    m_lookUp = nullptr;
+    m_sections = nullptr;
     m_lookingUp = people->lookingUp().contains(m_person.id);
     auto *header = new QHBoxLayout;
     header->addWidget(label(tr("From your sources"), TextStyles::headline(), NamedColor::Label, box, false));

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "memory/Person.h"
+#include "records/WorkItem.h"
+
+#include <functional>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +16,7 @@ class QVBoxLayout;
 namespace doduvadiv {
 class AppModel;
 class MainNavigation;
+struct MeetingRecord;
 } // namespace doduvadiv
 
 namespace doduvadiv::app {
@@ -19,11 +24,17 @@ namespace doduvadiv::app {
 class MarkdownView;
 class NoteSections;
 class OrgRows;
+class PersonAvatar;
+class SelectableText;
 
 // One person's page beside the people list: name, role and address, their
 // place in the org chart, what a look-up gathered (and the look-up itself),
 // the last meeting together, the tasks owed to them and the meetings shared.
-// Drawn again from the model whenever one of those changes. Main thread.
+// Filled again from the model whenever one of those changes; the page's
+// widgets stay and take the new texts (the parts that differ in shape from
+// person to person, the sources box, the org chart and the owed tasks, are
+// made again), so moving from one person to the next through a search does
+// not build a page each time. Main thread.
 class PersonDetail : public QWidget {
     Q_OBJECT
 public:
@@ -52,17 +63,42 @@ protected:
 
 private:
     void refresh();
+    // The parts that stay from person to person, in the palette's colours.
+    void build();
     QWidget *sourcesBox(QWidget *parent);
+    void showMeetings(const std::vector<const MeetingRecord *> &shared, const std::function<void(QWidget *, bool)> &setShown);
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
     Person m_person;
     QVBoxLayout *m_column;
+    // Made again on a palette change: symbols and colours are set when made.
     QWidget *m_body = nullptr;
+    PersonAvatar *m_avatar = nullptr;
+    QLabel *m_name = nullptr;
     QLabel *m_role = nullptr;
+    QLabel *m_email = nullptr;
     QPushButton *m_ask = nullptr;
+    QVBoxLayout *m_orgSlot = nullptr;
+    QVBoxLayout *m_sourcesSlot = nullptr;
+    QWidget *m_last = nullptr;
+    QLabel *m_lastLine = nullptr;
+    SelectableText *m_summary = nullptr;
+    QWidget *m_owedBox = nullptr;
+    QLabel *m_owedHeading = nullptr;
+    QWidget *m_owedRows = nullptr;
+    std::vector<WorkItem> m_owedShown;
+    QLabel *m_meetingsLabel = nullptr;
+    struct MeetingButton {
+        QPushButton *button;
+        QLabel *title;
+        QLabel *date;
+    };
+    std::vector<MeetingButton> m_meetingButtons;
+    QStringList m_meetingIDs;
     QPushButton *m_lookUp = nullptr;
     OrgRows *m_org = nullptr;
+    QWidget *m_sources = nullptr;
     NoteSections *m_sections = nullptr;
     bool m_lookingUp = false;
     QString m_sourcesText;
@@ -71,6 +107,7 @@ private:
     QString m_meetingsHeading;
     QStringList m_meetingRows;
     bool m_refreshQueued = false;
+    bool m_remake = false;
 };
 
 } // namespace doduvadiv::app

@@ -5,6 +5,7 @@
 #include "model/people/PeopleList.h"
 #include "model/people/PeopleRules.h"
 #include "richtext/MenuTextView.h"
+#include "richtext/SelectableText.h"
 #include "screens/people/NoteSections.h"
 #include "screens/people/OrgRows.h"
 #include "screens/people/PersonAvatar.h"
@@ -18,6 +19,9 @@
 #include "support/ModelDoubles.h"
 
 #include <QLineEdit>
+#include <QLabel>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -195,6 +199,86 @@ private Q_SLOTS:
         v->searchField()->setText("nobody at all");
         QVERIFY(v->showsNoMatches());
         QVERIFY(!v->showsNoPeople());
+    }
+
+    // Moving to another person fills the same page: every part follows the
+    // person shown (none of the last one's rows, summary, tasks or role stay,
+    // a meeting row opens the new person's meeting), the page starts at its
+    // top, and it is the same after the palette changed.
+    void theNextPersonFillsThePage() {
+        PeopleRig rig;
+        rig.seeded();
+        auto v = rig.view();
+        v->resize(900, 260);
+        PersonDetail *d = v->detail();
+        QCOMPARE(d->person().name, QString("Dana Scully"));
+        auto shownTaskRows = [&] {
+            int n = 0;
+            for (TaskRow *row : d->findChildren<TaskRow *>())
+                n += row->isVisibleTo(d) ? 1 : 0;
+            return n;
+        };
+        auto showsText = [&](const QString &text) {
+            for (QWidget *w : d->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(d))
+                    continue;
+                if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == text)
+                    return true;
+                if (auto *t = qobject_cast<SelectableText *>(w); t && t->text() == text)
+                    return true;
+            }
+            return false;
+        };
+        auto meetingRow = [&](const QString &title) -> QPushButton * {
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                for (QLabel *l : b->findChildren<QLabel *>())
+                    if (b->isVisibleTo(d) && l->text() == title)
+                        return b;
+            return nullptr;
+        };
+        QCOMPARE(shownTaskRows(), 2);
+        QVERIFY(showsText("Prices hold for Q1."));
+        QVERIFY(showsText("You owe Dana"));
+        QScrollArea *scroll = nullptr;
+        for (QWidget *w = d; w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(w);
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+
+        for (int round = 0; round < 2; ++round) {
+            v->select(QStringLiteral("walter@acme.test"));
+            QCOMPARE(v->detail(), d);
+            QCOMPARE(d->person().name, QString("Walter"));
+            QCOMPARE(d->meetingRows(), QStringList({"Platform standup"}));
+            QVERIFY(!meetingRow("Pricing review"));
+            QCOMPARE(d->owedTasks(), QStringList());
+            QCOMPARE(shownTaskRows(), 0);
+            QVERIFY(!showsText("Prices hold for Q1."));
+            QVERIFY(!showsText("You owe Dana"));
+            QCOMPARE(d->roleText(), QString());
+            QVERIFY(showsText("walter@acme.test"));
+            QCOMPARE(d->lastTimeText(), QString("Platform standup \u00B7 2 days ago"));
+            QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+            QPushButton *row = meetingRow("Platform standup");
+            QVERIFY(row);
+            row->click();
+            QTRY_COMPARE(rig.nav.path(), QStringList({PeopleRig::standup}));
+            rig.nav.setPath({});
+
+            v->select(QStringLiteral("dana@acme.test"));
+            QCOMPARE(d->meetingRows(), QStringList({"Pricing review", "Platform standup"}));
+            QCOMPARE(shownTaskRows(), 2);
+            QVERIFY(showsText("Prices hold for Q1."));
+            QVERIFY(showsText("You owe Dana"));
+            meetingRow("Pricing review")->click();
+            QTRY_COMPARE(rig.nav.path(), QStringList({PeopleRig::pricing}));
+            rig.nav.setPath({});
+            // The same again with the page made anew in the dark palette.
+            v->setPalette(test::darkPalette());
+            QTRY_VERIFY(showsText("Prices hold for Q1."));
+            QCOMPARE(shownTaskRows(), 2);
+        }
     }
 
     void spacesAndNoPeople() {
