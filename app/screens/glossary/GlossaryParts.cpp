@@ -222,7 +222,7 @@ void TintedPanel::paintEvent(QPaintEvent *) {
     path.addRoundedRect(QRectF(rect()), 10, 10);
     QColor fill = NamedColors::color(m_color, palette());
     fill.setAlphaF(float(m_opacity));
-    p.fillPath(path, fill);
+    CardParts::paintInBands(p, rect(), [&] { p.fillPath(path, fill); });
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "screens/glossary/GlossaryParts.h"
 #include "screens/people/PersonDetail.h"
 #include "screens/people/PersonRow.h"
+#include "widgets/CardParts.h"
 #include "widgets/LazyRows.h"
 #include "widgets/ScrollBarGroove.h"
 #include "widgets/TextStyles.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,6 +41,18 @@ PeopleView::FileChooser &chooser() {
     };
     return c;
 }
+
+// The line between the list and the page, as tall as the window.
+class ListDivider : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        CardParts::paintInBands(p, rect(), [&] { drawFrame(&p); });
+    }
+};
 } // namespace
 
 void PeopleView::setFileChooser(FileChooser c) { chooser() = std::move(c); }
@@ -101,7 +115,7 @@ PeopleView::PeopleView(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_list->setFixedWidth(270);
     m_list->setModel(m_filter);
     split->addWidget(m_list);
-    auto *line = new QFrame(m_split);
+    auto *line = new ListDivider(m_split);
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Plain);
     QPalette lp = line->palette();
