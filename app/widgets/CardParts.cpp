@@ -252,7 +252,7 @@ QWidget *bullet(const QString &line, const QColor &color, int dot, const QFont &
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *label = text(line, font, NamedColors::color(NamedColor::Label), true, row);
+    auto *label = text(line, font, NamedColors::color(NamedColor::Label, row->palette()), true, row);
     layout->addWidget(new Dot(dot, color, QFontMetrics(font).height(), row), 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     return row;

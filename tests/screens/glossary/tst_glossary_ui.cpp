@@ -494,6 +494,15 @@ private Q_SLOTS:
         v->setPalette(test::darkPalette());
         QApplication::processEvents();
         test::saveShot(v.get(), "glossary-open-dark");
+        // Settled in the dark: the details' texts are in its colours too (a bullet's took the application's).
+        QTRY_COMPARE(arr()->detailsHeight(), arr()->openDetailsHeight());
+        QTRY_VERIFY([&] {
+            for (QLabel *l : arr()->findChildren<QLabel *>())
+                if (l->text() == QLatin1String("Owned by finance"))
+                    return l->palette().color(QPalette::WindowText) == NamedColors::color(NamedColor::Label, v->palette());
+            return false;
+        }());
+        test::saveShot(v.get(), "glossary-open-dark-settled");
         v->setPalette(QPalette());
         QApplication::processEvents();
         arr()->toggle();
