@@ -39,6 +39,14 @@ constexpr int meetingRowLimit = 12;
 QLabel *label(const QString &text, const QFont &font, NamedColor color, QWidget *parent, bool wrap = true) {
     return CardParts::text(text, font, NamedColors::color(color, parent->palette()), wrap, parent);
 }
+
+// A part of the page: its rows one under the other, edge to edge.
+QVBoxLayout *rows(int spacing, QWidget *part = nullptr) {
+    auto *layout = part ? new QVBoxLayout(part) : new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
 } // namespace
 
 PersonDetail::PersonDetail(AppModel &model, MainNavigation &nav, const Person &person, QWidget *parent)
@@ -102,9 +110,7 @@ void PersonDetail::build() {
     m_owedRows = nullptr;
     m_owedShown.clear();
     m_body = new QWidget(this);
-    auto *col = new QVBoxLayout(m_body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(18);
+    QVBoxLayout *col = rows(18, m_body);
 
     // Header.
     auto *header = new QHBoxLayout;
@@ -131,20 +137,13 @@ void PersonDetail::build() {
     header->addWidget(m_ask, 0, Qt::AlignVCenter);
     col->addLayout(header);
 
-    auto slot = [&] {
-        auto *layout = new QVBoxLayout;
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        col->addLayout(layout);
-        return layout;
-    };
-    m_orgSlot = slot();
-    m_sourcesSlot = slot();
+    m_orgSlot = rows(0);
+    col->addLayout(m_orgSlot);
+    m_sourcesSlot = rows(0);
+    col->addLayout(m_sourcesSlot);
 
     m_last = new QWidget(m_body);
-    auto *last = new QVBoxLayout(m_last);
-    last->setContentsMargins(0, 0, 0, 0);
-    last->setSpacing(6);
+    QVBoxLayout *last = rows(6, m_last);
     last->addWidget(label(tr("Last time"), TextStyles::headline(), NamedColor::Label, m_last));
     m_lastLine = label(QString(), TextStyles::callout(), NamedColor::SecondaryLabel, m_last);
     last->addWidget(m_lastLine);
@@ -153,9 +152,7 @@ void PersonDetail::build() {
     col->addWidget(m_last);
 
     m_owedBox = new QWidget(m_body);
-    auto *owed = new QVBoxLayout(m_owedBox);
-    owed->setContentsMargins(0, 0, 0, 0);
-    owed->setSpacing(6);
+    QVBoxLayout *owed = rows(6, m_owedBox);
     m_owedHeading = label(QString(), TextStyles::headline(), NamedColor::Label, m_owedBox);
     owed->addWidget(m_owedHeading);
     col->addWidget(m_owedBox);
@@ -229,13 +226,20 @@ void PersonDetail::refresh() {
     m_ask->setEnabled(!m_model->askChat()->chatting());
 
     // The chart's rows and the sources box differ in shape from person to person: made again.
-    delete m_org;
+    // Later, not now: a click in the old ones may be what brought the next person.
+    auto drop = [](QWidget *part) {
+        if (part) {
+            part->hide();
+            part->deleteLater();
+        }
+    };
+    drop(m_org);
     m_org = nullptr;
     if (people->orgChart() && member) {
         m_org = new OrgRows(*people->orgChart(), *member, *m_model, m_body);
         m_orgSlot->addWidget(m_org);
     }
-    delete m_sources;
+    drop(m_sources);
     m_sources = sourcesBox(m_body);
     m_sourcesSlot->addWidget(m_sources);
 
@@ -273,14 +277,12 @@ void PersonDetail::refresh() {
     owed = WorkItem::ordered(owed);
     m_owedHeading->setText(tr("You owe %1").arg(m_person.firstName()));
     if (owed != m_owedShown || !m_owedRows) {
-        delete m_owedRows;
+        drop(m_owedRows);
         m_owedRows = new QWidget(m_owedBox);
-        auto *rows = new QVBoxLayout(m_owedRows);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(6);
+        QVBoxLayout *list = rows(6, m_owedRows);
         // The tasks page's own row: status, due date, meeting and actions work here too.
         for (const WorkItem &t : owed)
-            rows->addWidget(new TaskRow(*m_model, m_nav, t, true, m_owedRows));
+            list->addWidget(new TaskRow(*m_model, m_nav, t, true, m_owedRows));
         m_owedBox->layout()->addWidget(m_owedRows);
         m_owedShown = owed;
     }
