@@ -54,8 +54,9 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
                                      .arg(int(slider->upsideDown))
                                      .arg(int(slider->direction))
                                      .arg(int(slider->subControls));
-    static QCache<QString, QPixmap> bars(4 * 1024); // kilobytes
-    if (const QPixmap *bar = bars.object(barKey)) {
+    // Kilobytes; never destroyed, so no pixmap outlives the application at exit.
+    static auto *bars = new QCache<QString, QPixmap>(4 * 1024);
+    if (const QPixmap *bar = bars->object(barKey)) {
         painter->drawPixmap(slider->rect.topLeft(), *bar);
         return;
     }
@@ -100,7 +101,7 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
     p.end();
     painter->drawPixmap(slider->rect.topLeft(), *bar);
     const QSize pixels = bar->size();
-    bars.insert(barKey, bar, std::max(1, pixels.width() * pixels.height() * 4 / 1024));
+    bars->insert(barKey, bar, std::max(1, pixels.width() * pixels.height() * 4 / 1024));
 }
 
 } // namespace doduvadiv::app

@@ -88,6 +88,9 @@ private Q_SLOTS:
         QCOMPARE(setup->view()->step(), Step::AI);
 
         // "Run setup again": the same window, on step one, with the keyboard.
+        // Qt calls it active before the window manager has given it the X focus
+        // the key goes to.
+        QTRY_VERIFY_WITH_TIMEOUT(hasXFocus(window), 10000);
         QCOMPARE(run("xdotool", {"key", "--clearmodifiers", "alt+F4"}), 0); // openbox's Close
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
         model->setupWindow().show(true);
