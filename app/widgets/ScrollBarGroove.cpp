@@ -11,6 +11,11 @@
 
 namespace doduvadiv::app {
 
+namespace {
+// Rows from which the raster painter hands a fill's spans to Qt's thread pool.
+constexpr qreal tallHandle = 96;
+} // namespace
+
 ScrollBarGroove::ScrollBarGroove(QStyle *base) : QProxyStyle(base) {}
 
 void ScrollBarGroove::apply(QScrollBar *bar) {
@@ -42,11 +47,15 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
                             .arg(int(slider->state))
                             .arg(int(slider->activeSubControls))
                             .arg(int(slider->orientation));
-    // A tall handle is filled on the pool as well: the whole bar, handle
+    // A tall handle is filled on the pool as well: then the whole bar, handle
     // where it is, is kept too, in a small cache of its own so that scrolling
     // cannot push other copies out of the shared one. Everything the handle's
-    // place and look follow from is in its key.
-    const QString barKey = key + QStringLiteral("-%1-%2-%3-%4-%5-%6-%7")
+    // place and look follow from is in its key. A short handle is drawn as it
+    // comes (a list whose length changes on every keystroke would only fill
+    // the cache).
+    const QRect handle = baseStyle()->subControlRect(CC_ScrollBar, slider, SC_ScrollBarSlider, widget);
+    const bool tall = handle.height() * ratio >= tallHandle; // its rows, whichever way the bar lies
+    const QString barKey = !tall ? QString() : key + QStringLiteral("-%1-%2-%3-%4-%5-%6-%7")
                                      .arg(slider->minimum)
                                      .arg(slider->maximum)
                                      .arg(slider->sliderPosition)
@@ -56,7 +65,7 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
                                      .arg(int(slider->subControls));
     // Kilobytes; never destroyed, so no pixmap outlives the application at exit.
     static auto *bars = new QCache<QString, QPixmap>(4 * 1024);
-    if (const QPixmap *bar = bars->object(barKey)) {
+    if (const QPixmap *bar = tall ? bars->object(barKey) : nullptr) {
         painter->drawPixmap(slider->rect.topLeft(), *bar);
         return;
     }
@@ -87,7 +96,7 @@ void ScrollBarGroove::drawComplexControl(ComplexControl control, const QStyleOpt
     }
     QStyleOptionSlider rest = *slider;
     rest.subControls &= ~SC_ScrollBarGroove;
-    if (groove.hasAlphaChannel()) {
+    if (groove.hasAlphaChannel() || !tall) {
         // What lies under a groove with holes is not the bar's to keep.
         painter->drawPixmap(slider->rect.topLeft(), groove);
         baseStyle()->drawComplexControl(CC_ScrollBar, &rest, painter, widget);
