@@ -185,8 +185,9 @@ void setShown(QWidget *widget, bool shown) {
 
 void paintInBands(QPainter &p, const QRect &area, const std::function<void()> &draw) {
     // The painter splits a fill of 96 spans or more; an antialiased edge on
-    // each side makes up to three spans a row.
-    constexpr int band = 30;
+    // each side makes up to three spans a row. Rows of the device, not of the widget.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int band = std::max(1, int(30 / ratio));
     p.save();
     const bool clipped = p.hasClipping();
     const QRegion before = p.clipRegion();
