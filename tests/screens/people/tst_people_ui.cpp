@@ -184,6 +184,7 @@ private Q_SLOTS:
         QCOMPARE(v->detail()->roleText(), QString("Platform lead"));
         QVERIFY(v->detail()->noteSections());
         QVERIFY(v->detail()->sourcesText().contains("Gathered 3 days ago"));
+        QApplication::processEvents(); // the page laid out, as the next frame shows it
         test::saveShot(v.get(), "people-note-dark");
         QTest::keyClicks(v->searchField(), "WALT");
         QCOMPARE(names(v->shown()->shown()), QStringList({"Walter"}));
