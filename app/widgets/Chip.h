@@ -14,6 +14,7 @@ public:
     Chip(QString text, QColor color, std::optional<QString> systemImage = std::nullopt, QWidget *parent = nullptr);
 
     const QString &text() const { return m_text; }
+    const QColor &color() const { return m_color; }
     // Shows another text in another colour (a chip reused for another item).
     void set(const QString &text, const QColor &color);
     QSize sizeHint() const override;

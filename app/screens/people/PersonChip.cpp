@@ -43,6 +43,13 @@ PersonChip::PersonChip(AppModel &model, const QString &attendee, QWidget *parent
     layout->addWidget(m_chip);
 }
 
+void PersonChip::changeEvent(QEvent *event) {
+    // The capsule's tint is a colour of the palette it was made in.
+    if (event->type() == QEvent::PaletteChange)
+        m_chip->set(m_name, NamedColors::color(NamedColor::SecondaryLabel, palette()));
+    QWidget::changeEvent(event);
+}
+
 PersonChip::~PersonChip() {
     if (m_card) {
         // A card that is still our child goes with us: its end must not write into this chip.

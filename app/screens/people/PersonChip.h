@@ -42,6 +42,10 @@ public:
     QPushButton *lookUpButton() const { return m_lookUp; }
 
     QSize sizeHint() const override;
+    Chip *chip() const { return m_chip; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void refreshCard();

@@ -6,6 +6,8 @@
 #include "model/practice/PrepPractice.h"
 #include "screens/briefing/BriefingSheet.h"
 #include "screens/people/PersonChip.h"
+#include "widgets/Chip.h"
+#include "widgets/NamedColors.h"
 
 #include "base/JSON.h"
 #include "support/AfterCallRig.h"
@@ -109,6 +111,9 @@ private Q_SLOTS:
             test::saveShot(&sheet, "briefing-sheet-light");
             sheet.setPalette(test::darkPalette());
             QApplication::processEvents();
+            // The attendees' capsules take the dark palette's colour too.
+            for (PersonChip *chip : sheet.chips())
+                QCOMPARE(chip->chip()->color(), NamedColors::color(NamedColor::SecondaryLabel, sheet.palette()));
             test::saveShot(&sheet, "briefing-sheet-dark");
         }
         BriefingSheet again(*rig.model, b);
