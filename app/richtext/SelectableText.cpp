@@ -3,10 +3,15 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <cmath>
 #include <limits>
 
 namespace doduvadiv::app {
+
+namespace {
+constexpr qsizetype keptGlyphsLimit = 1024;
+}
 
 SelectableText::SelectableText(QWidget *parent) : MenuTextView(parent) {
     setReadOnly(true);
@@ -49,6 +54,10 @@ void SelectableText::update(const QString &text, const QFont &font, const QColor
 void SelectableText::setText(const QString &text) { update(text, font(), m_color, source); }
 
 void SelectableText::replaceText(const QString &text) {
+    // A short text keeps the glyphs its layout shaped, so drawing it soon
+    // after does not shape it again (a long one would hold too much).
+    if (QTextLayout *layout = document()->firstBlock().layout())
+        layout->setCacheEnabled(text.size() <= keptGlyphsLimit);
     // One edit over the whole text: QTextEdit::setPlainText clears the document
     // (frames, formats), lays it out twice and scrolls to its cursor, and list
     // rows are bound anew by the dozen as a search changes what they show.

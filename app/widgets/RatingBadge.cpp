@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 namespace doduvadiv::app {
 
 namespace {
@@ -20,8 +22,11 @@ RatingBadge::RatingBadge(const Hint &hint, QWidget *parent) : QWidget(parent) {
 }
 
 void RatingBadge::setHint(const Hint &hint) {
-    m_rating = hint.rating();
     setToolTip(toolTipFor(hint));
+    // A list row bound to another term of the same rating keeps its size and look.
+    if (std::exchange(m_rated, true) && hint.rating() == m_rating)
+        return;
+    m_rating = hint.rating();
     setAccessibleName(text());
     updateGeometry();
     update();

@@ -31,6 +31,7 @@ protected:
 
 private:
     Hint::Rating m_rating = Hint::Rating::ProbablyKnown;
+    bool m_rated = false;
 };
 
 } // namespace doduvadiv::app

@@ -68,8 +68,8 @@ void GlossaryCard::paintEvent(QPaintEvent *) {
         QPixmapCache::insert(key, card);
     }
     // Away from the corners an opaque card is its fill alone but for the
-    // outline along its edges: that part is filled, not blended, and only the
-    // corners and the edges' outline are copied.
+    // outline along its edges: that part is filled, not blended; the bands
+    // with the corners and the side edges' outline are copied.
     constexpr int corner = 13; // corner radius and outline
     constexpr int edge = 2;    // the outline and the fill's half-covered pixels
     const QRect inner = rect().adjusted(corner, corner, -corner, -corner);
@@ -79,17 +79,11 @@ void GlossaryCard::paintEvent(QPaintEvent *) {
     }
     const int w = width(), h = height(), d = int(dpr);
     const auto copy = [&](const QRect &r) { p.drawPixmap(r, card, QRect(r.topLeft() * d, r.size() * d)); };
-    copy(QRect(0, 0, corner, corner));
-    copy(QRect(w - corner, 0, corner, corner));
-    copy(QRect(0, h - corner, corner, corner));
-    copy(QRect(w - corner, h - corner, corner, corner));
-    copy(QRect(corner, 0, w - 2 * corner, edge));
-    copy(QRect(corner, h - edge, w - 2 * corner, edge));
+    copy(QRect(0, 0, w, corner));
+    copy(QRect(0, h - corner, w, corner));
     copy(QRect(0, corner, edge, h - 2 * corner));
     copy(QRect(w - edge, corner, edge, h - 2 * corner));
     p.fillRect(QRect(edge, corner, w - 2 * edge, h - 2 * corner), fill);
-    p.fillRect(QRect(corner, edge, w - 2 * corner, corner - edge), fill);
-    p.fillRect(QRect(corner, h - corner, w - 2 * corner, corner - edge), fill);
 }
 
 namespace {
