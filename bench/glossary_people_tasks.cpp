@@ -2,7 +2,8 @@
 // bench/corpus.h's 1,500 meetings, re-hinted to 3,000 terms and re-peopled
 // to 2,000 attendees, offscreen, main thread, milliseconds:
 //  (1) A keystroke in the glossary search until the list has repainted,
-//      beside R = one TermIndex::build of the space in the same run.
+//      beside R = one TermIndex::build of the space in the same run (its
+//      runs taken between the rounds of keystrokes).
 //      Goal: p99 < 16 ms and at most 0.2 R.
 //  (2) A keystroke in the people search until the list has repainted.
 //      Goal: p99 < 16 ms.
@@ -61,12 +62,16 @@ struct Keystrokes {
 
 // Typed three times over; each keystroke's wall and main-thread CPU time and
 // the rows it left are printed, one line per text, the rounds side by side.
-Keystrokes keystrokes(QLineEdit *field, QWidget *view, const QAbstractItemModel *rows, const QString &text) {
+// `beforeRound` runs ahead of each round, untimed.
+Keystrokes keystrokes(QLineEdit *field, QWidget *view, const QAbstractItemModel *rows, const QString &text,
+                      const std::function<void(int round)> &beforeRound = {}) {
     constexpr int rounds = 3;
     Keystrokes k;
     std::vector<std::vector<double>> wall(size_t(text.size())), cpu(size_t(text.size()));
     std::vector<std::pair<int, int>> counts(size_t(text.size()));
     for (int round = 0; round < rounds; ++round) {
+        if (beforeRound)
+            beforeRound(round);
         for (int i = 1; i <= text.size(); ++i) {
             const int before = rows->rowCount();
             const double c0 = threadCpuMs();
@@ -106,13 +111,21 @@ void glossarySearch(AppModel &model, MainNavigation &nav) {
     view.show();
     settle();
     view.grab();
+    // R is taken between the rounds of keystrokes (3, 3 and 2 of its 8 runs):
+    // this machine's speed can change by half within seconds, and a ratio of
+    // figures taken apart would compare two machines.
     std::vector<double> reference;
-    for (int r = 0; r < 8; ++r)
-        reference.push_back(timed([&] {
-            const auto entries = TermIndex::build(model.workspaceItems()->meetings(nav.space()), model.data()->profile());
-            Q_UNUSED(entries);
-        }));
-    const Keystrokes keys = keystrokes(view.searchField(), &view, view.terms(), QStringLiteral("term 12"));
+    const auto takeReference = [&](int round) {
+        for (int r = 0; r < (round < 2 ? 3 : 2); ++r)
+            reference.push_back(timed([&] {
+                const auto entries =
+                    TermIndex::build(model.workspaceItems()->meetings(nav.space()), model.data()->profile());
+                Q_UNUSED(entries);
+            }));
+        settle();
+    };
+    const Keystrokes keys =
+        keystrokes(view.searchField(), &view, view.terms(), QStringLiteral("term 12"), takeReference);
     const Figures k = figures(keys.wall);
     const Figures ref = figures(reference);
     print("keystroke until repainted", k);
