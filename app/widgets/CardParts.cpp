@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyleOption>
 #include <QHelpEvent>
 #include <QTextLayout>
 #include <QToolButton>
@@ -120,6 +121,117 @@ void WrappingLabel::paintEvent(QPaintEvent *) {
     p.setPen(palette().color(foregroundRole()));
     p.setClipRect(room);
     layout.draw(&p, QPointF(room.left(), top));
+}
+
+TitleLabel::TitleLabel(QWidget *parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWordWrap(true);
+    // Kept glyphs are broken into lines again for each width asked.
+    m_layout.setCacheEnabled(true);
+}
+
+bool TitleLabel::kept() const {
+    const QString shown = text();
+    if (textFormat() != Qt::PlainText || !wordWrap() || alignment() != (Qt::AlignLeft | Qt::AlignTop) ||
+        margin() != 0 || indent() > 0 || frameWidth() != 0 || !contentsMargins().isNull() || !isEnabled() ||
+        buddy() || shown.isEmpty() || shown.isRightToLeft() || layoutDirection() != Qt::LeftToRight)
+        return false;
+    for (const QChar c : shown)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator)
+            return false;
+    const QFont shaped(font(), this);
+    if (m_text != shown || m_font != shaped) {
+        m_text = shown;
+        m_font = shaped;
+        m_layout.setText(shown);
+        m_layout.setFont(shaped);
+        QTextOption option(Qt::AlignLeft);
+        option.setTextDirection(Qt::LeftToRight);
+        m_layout.setTextOption(option);
+        m_lineWidth = -1;
+        m_sizeHint.reset();
+        m_minimumSizeHint.reset();
+    }
+    return true;
+}
+
+QSizeF TitleLabel::laidOut(qreal width) const {
+    if (width == m_lineWidth)
+        return m_laidOut;
+    // Lines on whole pixels, the font's leading between them.
+    const qreal leading = QFontMetricsF(m_font).leading();
+    qreal height = -leading, widest = 0;
+    m_layout.beginLayout();
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+        line.setLineWidth(width);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    m_layout.endLayout();
+    m_lineWidth = width;
+    m_laidOut = QSizeF(widest, height);
+    return m_laidOut;
+}
+
+QSize TitleLabel::sizeFor(int width) const {
+    const auto bounds = [this](int w) { return QRectF(QPointF(0, 0), laidOut(std::max(0, w))).toAlignedRect().size(); };
+    QSize size;
+    if (width >= 0) {
+        size = bounds(width);
+    } else {
+        // A preferred width of 80 average characters, halved and halved again
+        // while the text would take few lines there.
+        const QFontMetrics fm = fontMetrics();
+        const int w = std::min(fm.averageCharWidth() * 80, maximumSize().width());
+        size = bounds(w);
+        if (size.height() < 4 * fm.lineSpacing() && size.width() > w / 2)
+            size = bounds(w / 2);
+        if (size.height() < 2 * fm.lineSpacing() && size.width() > w / 4)
+            size = bounds(w / 4);
+    }
+    return size.expandedTo(minimumSize());
+}
+
+QSize TitleLabel::sizeHint() const {
+    if (!kept())
+        return QLabel::sizeHint();
+    if (!m_sizeHint)
+        m_sizeHint = sizeFor(-1);
+    return *m_sizeHint;
+}
+
+QSize TitleLabel::minimumSizeHint() const {
+    if (!kept())
+        return QLabel::minimumSizeHint();
+    if (!m_minimumSizeHint) {
+        const QSize preferred = sizeHint();
+        // The widest word, and one line's height unless the preferred size is lower.
+        m_minimumSizeHint = QSize(sizeFor(0).width(), std::min(sizeFor(QWIDGETSIZE_MAX).height(), preferred.height()));
+    }
+    return *m_minimumSizeHint;
+}
+
+int TitleLabel::heightForWidth(int width) const {
+    return kept() ? sizeFor(width).height() : QLabel::heightForWidth(width);
+}
+
+void TitleLabel::paintEvent(QPaintEvent *event) {
+    if (!kept()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const QRect room = contentsRect();
+    const QSizeF size = laidOut(std::max(0, room.width()));
+    QPainter p(this);
+    QStyleOption option;
+    option.initFrom(this);
+    p.setPen(QPen(option.palette.brush(foregroundRole()), p.pen().widthF()));
+    if (!QRectF(room).contains(QRectF(room.topLeft(), size)))
+        p.setClipRect(room, Qt::IntersectClip);
+    m_layout.draw(&p, room.topLeft());
 }
 
 QString OneLineLabel::shownText() const {

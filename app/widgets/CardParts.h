@@ -6,9 +6,11 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QPainter;
@@ -49,6 +51,38 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// A card's title: plain text, wrapped between words, at the top left. A list
+// binding rows anew sets a title per row and QLabel shapes it again for each
+// size hint, each height for a width and each paint; this one shapes it once
+// per text and font and breaks the kept glyphs into lines as QLabel measures
+// and draws them. A text QLabel would treat otherwise (right to left, line
+// breaks, tabs) or another set-up (alignment, margins, indent, disabled) is
+// left to QLabel.
+class TitleLabel : public QLabel {
+public:
+    explicit TitleLabel(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool kept() const;
+    // The text's natural width and height broken into lines of `width`.
+    QSizeF laidOut(qreal width) const;
+    // What QLabel's size for a width is for this text (-1: its preferred one).
+    QSize sizeFor(int width) const;
+
+    mutable QTextLayout m_layout;
+    mutable QString m_text;
+    mutable QFont m_font;
+    mutable qreal m_lineWidth = -1;
+    mutable QSizeF m_laidOut;
+    mutable std::optional<QSize> m_sizeHint, m_minimumSizeHint;
 };
 
 // Small pieces the cards are made of. Every label showing model or peer text

@@ -55,6 +55,63 @@ private Q_SLOTS:
         QVERIFY(drawn(false, true) != drawn(false, false));
     }
 
+    // A card title measures and draws as the word-wrapped QLabel it stands
+    // for, texts it leaves to QLabel included, also once reused for another text.
+    void titlesAreLabels_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("short") << QStringLiteral("Term 1234") << 17.0 << true;
+        QTest::newRow("words") << QStringLiteral("Quarterly revenue recognition policy for multi-year deals") << 17.0
+                               << true;
+        QTest::newRow("a third of the width") << QStringLiteral("Revenue recognition for multi-year deals") << 17.0
+                                              << true;
+        QTest::newRow("long word") << QStringLiteral("Supercalifragilisticexpialidocious-framework v2") << 13.5
+                                   << false;
+        QTest::newRow("spaces") << QStringLiteral("  two  spaces  ") << 11.0 << false;
+        QTest::newRow("markup shows") << QStringLiteral("<b>Q3</b> & co") << 17.0 << true;
+        QTest::newRow("right to left") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD") << 17.0
+                                       << true;
+        QTest::newRow("line break") << QStringLiteral("first\nsecond") << 13.5 << false;
+        QTest::newRow("empty") << QString() << 13.5 << false;
+    }
+
+    void titlesAreLabels() {
+        QFETCH(QString, text);
+        QFETCH(qreal, points);
+        QFETCH(bool, bold);
+        QFont font = Fonts::system(points);
+        if (bold)
+            font.setWeight(QFont::DemiBold);
+        QLabel label;
+        label.setTextFormat(Qt::PlainText);
+        label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label.setWordWrap(true);
+        label.setFont(font);
+        TitleLabel title;
+        title.setFont(font);
+        // Both with a history, which QLabel's size for an empty text follows.
+        for (QLabel *l : {&label, static_cast<QLabel *>(&title)}) {
+            l->setText(QStringLiteral("An earlier title, measured and drawn"));
+            l->resize(150, l->heightForWidth(150));
+            l->grab();
+            l->setText(text);
+        }
+
+        QCOMPARE(title.sizeHint(), label.sizeHint());
+        QCOMPARE(title.minimumSizeHint(), label.minimumSizeHint());
+        for (const int width : {0, 40, 90, 200, 600}) {
+            QCOMPARE(title.heightForWidth(width), label.heightForWidth(width));
+            for (const int height : {label.heightForWidth(width), 12}) { // and cut short
+                if (width == 0)
+                    continue;
+                label.resize(width, height);
+                title.resize(width, height);
+                QCOMPARE(title.grab().toImage(), label.grab().toImage());
+            }
+        }
+    }
+
     void linkOpenerSchemes_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("opened");

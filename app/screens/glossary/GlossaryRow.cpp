@@ -51,8 +51,11 @@ GlossaryRow::GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent)
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    m_term = plain(TextStyles::title3(QFont::DemiBold), NamedColor::Label, m_card);
-    m_term->setWordWrap(true);
+    m_term = new TitleLabel(m_card);
+    m_term->setFont(TextStyles::title3(QFont::DemiBold));
+    QPalette termPalette = m_term->palette();
+    termPalette.setColor(QPalette::WindowText, NamedColors::color(NamedColor::Label, m_card->palette()));
+    m_term->setPalette(termPalette);
     m_heard = plain(TextStyles::caption(), NamedColor::TertiaryLabel, m_card);
     header->addWidget(m_term, 0, Qt::AlignBaseline);
     header->addWidget(m_heard, 0, Qt::AlignBaseline);
