@@ -68,6 +68,8 @@ namespace {
 // average characters: room for a long word without letting one stretch a card.
 constexpr int preferredChars = 80;
 constexpr int narrowestChars = 10;
+// QLabel's own preferred width for a wrapped text, which a title measures as.
+constexpr int labelPreferredChars = 80;
 
 void prepare(QTextLayout &layout, const QLabel &label) {
     QString text = label.text();
@@ -182,10 +184,10 @@ QSize TitleLabel::sizeFor(int width) const {
     if (width >= 0) {
         size = bounds(width);
     } else {
-        // A preferred width of 80 average characters, halved and halved again
-        // while the text would take few lines there.
+        // QLabel's preferred width, halved and halved again while the text
+        // would take few lines there.
         const QFontMetrics fm = fontMetrics();
-        const int w = std::min(fm.averageCharWidth() * 80, maximumSize().width());
+        const int w = std::min(fm.averageCharWidth() * labelPreferredChars, maximumSize().width());
         size = bounds(w);
         if (size.height() < 4 * fm.lineSpacing() && size.width() > w / 2)
             size = bounds(w / 2);

@@ -40,6 +40,14 @@ QLabel *label(const QString &text, const QFont &font, NamedColor color, QWidget 
     return CardParts::text(text, font, NamedColors::color(color, parent->palette()), wrap, parent);
 }
 
+// Parts of a page not shown yet are hidden explicitly, or showing it shows them.
+void showPart(QWidget *part, bool shown, bool fresh) {
+    if (fresh)
+        part->setVisible(shown);
+    else
+        CardParts::setShown(part, shown);
+}
+
 // A part of the page: its rows one under the other, edge to edge.
 QVBoxLayout *rows(int spacing, QWidget *part = nullptr) {
     auto *layout = part ? new QVBoxLayout(part) : new QVBoxLayout;
@@ -198,13 +206,6 @@ void PersonDetail::refresh() {
     const bool fresh = !m_body || m_remake;
     if (fresh)
         build();
-    // Parts of a page not shown yet are hidden explicitly, or showing it shows them.
-    auto showPart = [fresh](QWidget *w, bool shown) {
-        if (fresh)
-            w->setVisible(shown);
-        else
-            CardParts::setShown(w, shown);
-    };
     m_owed.clear();
     m_meetingRows.clear();
     m_lastTime.clear();
@@ -219,9 +220,9 @@ void PersonDetail::refresh() {
     m_name->setText(m_person.name);
     const std::optional<QString> role = PeopleRules::roleLine(note, member);
     m_role->setText(role.value_or(QString()));
-    showPart(m_role, role.has_value());
+    showPart(m_role, role.has_value(), fresh);
     m_email->setText(m_person.email.value_or(QString()));
-    showPart(m_email, m_person.email.has_value());
+    showPart(m_email, m_person.email.has_value(), fresh);
     m_ask->setText(tr("Ask about %1").arg(m_person.firstName()));
     m_ask->setEnabled(!m_model->askChat()->chatting());
 
@@ -263,9 +264,9 @@ void PersonDetail::refresh() {
             m_summary->setText(last.summary->summary);
             m_lastTime += QLatin1Char('\n') + last.summary->summary;
         }
-        showPart(m_summary, summary);
+        showPart(m_summary, summary, fresh);
     }
-    showPart(m_last, !shared.empty());
+    showPart(m_last, !shared.empty(), fresh);
 
     std::vector<WorkItem> owed;
     if (!m_person.openTaskIDs.isEmpty()) {
@@ -288,15 +289,14 @@ void PersonDetail::refresh() {
     }
     for (const WorkItem &t : owed)
         m_owed << t.title;
-    showPart(m_owedBox, !owed.empty());
+    showPart(m_owedBox, !owed.empty(), fresh);
 
-    showMeetings(shared, showPart);
+    showMeetings(shared, fresh);
     if (fresh)
         m_body->show(); // now, not a turn later: the page never shows empty
 }
 
-void PersonDetail::showMeetings(const std::vector<const MeetingRecord *> &shared,
-                                const std::function<void(QWidget *, bool)> &setShown) {
+void PersonDetail::showMeetings(const std::vector<const MeetingRecord *> &shared, bool fresh) {
     m_meetingsHeading = tr("Meetings together · %1").arg(QString::number(shared.size()));
     m_meetingsLabel->setText(m_meetingsHeading);
     m_meetingIDs.clear();
@@ -309,7 +309,7 @@ void PersonDetail::showMeetings(const std::vector<const MeetingRecord *> &shared
             m_meetingIDs << m.id;
             m_meetingRows << m.displayTitle();
         }
-        setShown(row.button, i < shared.size());
+        showPart(row.button, i < shared.size(), fresh);
     }
 }
 

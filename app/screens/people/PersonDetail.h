@@ -3,7 +3,6 @@
 #include "memory/Person.h"
 #include "records/WorkItem.h"
 
-#include <functional>
 #include <vector>
 
 #include <QPointer>
@@ -66,7 +65,8 @@ private:
     // The parts that stay from person to person, in the palette's colours.
     void build();
     QWidget *sourcesBox(QWidget *parent);
-    void showMeetings(const std::vector<const MeetingRecord *> &shared, const std::function<void(QWidget *, bool)> &setShown);
+    // `fresh`: the page was just built and is not shown yet.
+    void showMeetings(const std::vector<const MeetingRecord *> &shared, bool fresh);
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
