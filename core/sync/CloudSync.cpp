@@ -2,6 +2,7 @@
 
 #include "base/RegularFile.h"
 #include "base/Settings.h"
+#include "sync/SyncConflicts.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <set>
@@ -74,12 +76,17 @@ int CloudSync::Report::newMeetings() const {
 }
 
 QByteArray CloudSync::Report::toJson() const {
+    QJsonArray keptOutJson;
+    for (const SyncDamage::KeptOut &kept : keptOut)
+        keptOutJson.append(QJsonObject{{QStringLiteral("path"), kept.path}, {QStringLiteral("reason"), kept.reason}});
     return QJsonDocument(QJsonObject{{QStringLiteral("pulled"), QJsonArray::fromStringList(pulled)},
                                      {QStringLiteral("pushed"), QJsonArray::fromStringList(pushed)},
                                      {QStringLiteral("merged"), QJsonArray::fromStringList(merged)},
                                      {QStringLiteral("deletedHere"), QJsonArray::fromStringList(deletedHere)},
                                      {QStringLiteral("deletedInCloud"), QJsonArray::fromStringList(deletedInCloud)},
-                                     {QStringLiteral("waiting"), waiting}})
+                                     {QStringLiteral("waiting"), waiting},
+                                     {QStringLiteral("mergedCopies"), QJsonArray::fromStringList(mergedCopies)},
+                                     {QStringLiteral("keptOut"), keptOutJson}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -153,9 +160,14 @@ CloudSync::Side CloudSync::scan(const QString &root, const QString &side, const 
                 result.waiting.insert(path);
             continue;
         }
-        if (SyncFiles::isExcludedPath(file.path) ||
-            SyncFiles::isConflictCopy(file.name, walked.siblings.at(file.folder)))
+        if (SyncFiles::isExcludedPath(file.path))
             continue;
+        if (SyncFiles::isConflictCopy(file.name, walked.siblings.at(file.folder))) {
+            if (const std::optional<QString> of = SyncConflicts::copyOf(file.name, walked.siblings.at(file.folder)))
+                result.copies.push_back({file.path, file.folder.isEmpty() ? *of : file.folder + QLatin1Char('/') + *of,
+                                         Stat{file.size, file.modifiedMs}});
+            continue;
+        }
         const Stat stat{file.size, file.modifiedMs};
         const std::optional<QString> hash = SyncState::cachedHash(side + QLatin1Char('/') + file.path,
                                                                   QDir(root).filePath(file.path), stat, old.cache,
@@ -199,6 +211,8 @@ public:
     State state; // base before the pass (changed only by commit); the fresh cache
     int waiting = 0;
     std::vector<Step> steps;
+    QStringList mergedCopies;
+    std::vector<SyncDamage::KeptOut> keptOut;
 };
 
 CloudSync::Report CloudSync::run(const QDateTime &now) {
@@ -323,6 +337,54 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
             throw Failure::files(QStringLiteral("Couldn't write %1: %2").arg(target, *problem));
         step.kind = Step::Kind::write;
     };
+    const auto keepOut = [&](const QString &path, const QString &reason) {
+        pass->keptOut.push_back({path, reason});
+    };
+
+    // A file-sync client's conflict copy of a record list or a meeting is
+    // merged into its file in the sync folder by the conflict rules, then
+    // moved into this computer's trash; the decisions below carry the result
+    // here. Every version replaced is kept in the trash first.
+    std::sort(cloud.copies.begin(), cloud.copies.end(),
+              [](const ConflictCopy &x, const ConflictCopy &y) { return x.path < y.path; });
+    for (const ConflictCopy &copy : std::as_const(cloud.copies)) {
+        const std::optional<QString> c = hashIn(cloud.files, copy.of);
+        if (!c || held.contains(copy.of))
+            continue;
+        const QString file = QDir(m_cloud).filePath(copy.of);
+        const QString copyFile = QDir(m_cloud).filePath(copy.path);
+        const std::optional<QByteArray> fileBytes = readVersion(file, *c);
+        if (!fileBytes || !SyncDamage::decodes(copy.of, *fileBytes) ||
+            !SyncConflicts::mergesCopiesOf(copy.of, *fileBytes))
+            continue;
+        const RegularFileRead read = readRegularFile(copyFile);
+        if (read.status != RegularFileRead::Status::Ok)
+            continue;
+        if (!SyncDamage::decodes(copy.of, read.bytes)) {
+            keepOut(copy.path, SyncDamage::damagedThere);
+            continue;
+        }
+        const QByteArray result = SyncConflicts::merge(*fileBytes, read.bytes, modified(copyFile) > modified(file));
+        const QString resultHash = SyncState::hashBytes(result);
+        if (resultHash != *c && !SyncFiles::keepInTrash(m_local, copy.of, *fileBytes, now))
+            continue;
+        if (!SyncFiles::keepInTrash(m_local, copy.path, read.bytes, now))
+            continue;
+        if (resultHash != *c) {
+            if (!writeCloud(copy.of, result, c))
+                continue;
+            cloud.files.insert_or_assign(copy.of, resultHash);
+            if (const std::optional<Stat> stat = SyncState::statFile(file))
+                cloud.stats.insert_or_assign(copy.of, *stat);
+        }
+        checkCloud();
+        const QString copyHash = SyncState::hashBytes(read.bytes);
+        if (JSON::underSaveLock(copyFile, [&] {
+                return unchanged(copyFile, copyHash, copy.stat) &&
+                       ::unlink(QFile::encodeName(copyFile).constData()) == 0;
+            }))
+            pass->mergedCopies.append(copy.path);
+    }
 
     for (const QString &path : candidates) {
         if (m_stepHook)
@@ -348,9 +410,16 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
             const std::optional<QByteArray> cloudBytes = readVersion(cloudFile, *c);
             if (!localBytes || !cloudBytes)
                 continue;
-            const bool localWins = b && modified(localFile) > modified(cloudFile);
-            const QByteArray result = localWins ? SyncFiles::merge(*localBytes, *cloudBytes)
-                                                : SyncFiles::merge(*cloudBytes, *localBytes);
+            // A version the app cannot read back never wins.
+            if (!SyncDamage::decodes(path, *cloudBytes)) {
+                keepOut(path, SyncDamage::damagedThere);
+                continue;
+            }
+            const bool localDamaged = !SyncDamage::decodes(path, *localBytes);
+            const bool localWins = b && !localDamaged && modified(localFile) > modified(cloudFile);
+            const QByteArray result = localDamaged ? *cloudBytes
+                                      : localWins  ? SyncFiles::merge(*localBytes, *cloudBytes)
+                                                   : SyncFiles::merge(*cloudBytes, *localBytes);
             const QString resultHash = SyncState::hashBytes(result);
             if (resultHash != *c && !SyncFiles::keepInTrash(m_local, path, *cloudBytes, now))
                 continue;
@@ -371,6 +440,14 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
         } else if (l && c) { // the base equals the local copy
             const std::optional<QByteArray> bytes = readVersion(cloudFile, *c);
             if (!bytes)
+                continue;
+            if (!SyncDamage::decodes(path, *bytes)) {
+                keepOut(path, SyncDamage::damagedThere);
+                continue;
+            }
+            // The local version goes into the trash before anything replaces it.
+            const std::optional<QByteArray> localBytes = readVersion(localFile, *l);
+            if (!localBytes || !SyncFiles::keepInTrash(m_local, path, *localBytes, now))
                 continue;
             stageLocal(step, path, *bytes);
             step.base = c;
@@ -404,6 +481,10 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
             const std::optional<QByteArray> bytes = readVersion(cloudFile, *c);
             if (!bytes)
                 continue;
+            if (!SyncDamage::decodes(path, *bytes)) {
+                keepOut(path, SyncDamage::damagedThere);
+                continue;
+            }
             stageLocal(step, path, *bytes);
             step.base = c;
             step.listed = Listed::pulled;
@@ -460,6 +541,9 @@ CloudSync::Report CloudSync::commitFiles(Pass &pass) {
         }
     }
     pass.state.lastSync = pass.now;
+    report.mergedCopies = pass.mergedCopies;
+    report.keptOut = pass.keptOut;
+    SyncDamage::log(report.keptOut);
     return report;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/JSON.h"
+#include "sync/SyncDamage.h"
 #include "sync/SyncFiles.h"
 #include "sync/SyncState.h"
 
@@ -38,6 +39,8 @@ public:
         QStringList deletedHere;
         QStringList deletedInCloud;
         int waiting = 0;
+        QStringList mergedCopies;                 // a client's conflict copies, merged and trashed
+        std::vector<SyncDamage::KeptOut> keptOut; // left alone, and why (each logged)
         bool changedHere() const { return !pulled.isEmpty() || !merged.isEmpty() || !deletedHere.isEmpty(); }
         int newMeetings() const;
         QByteArray toJson() const; // one compact line
@@ -81,12 +84,19 @@ public:
     // app writes it on the pool; the next pass must not start before it is done.
     static bool saveState(const Pass &pass);
 
+    // A file-sync client's conflict copy beside its file.
+    struct ConflictCopy {
+        QString path; // the copy
+        QString of;   // its file
+        SyncState::Stat stat;
+    };
     struct Side {
         std::map<QString, QString> files; // path → hash
         QSet<QString> waiting;            // placeholders of files not yet here
         QSet<QString> blocked;            // seen but unreadable: kept out of the pass
         QStringList stale;                // stage files a killed pass left
         std::map<QString, SyncState::Stat> stats; // what the walk saw of each file
+        std::vector<ConflictCopy> copies;
     };
     // Throws Failure when the side cannot be walked whole.
     Side scan(const QString &root, const QString &side, const State &old, State &fresh) const;

@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/JSON.h"
+#include "sync/SyncConflicts.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,16 +78,9 @@ std::optional<QString> placeholderTarget(const QString &fileName) {
 }
 
 bool isConflictCopy(const QString &name, const QSet<QString> &siblings) {
+    if (SyncConflicts::copyOf(name, siblings))
+        return true;
     const auto [stem, extension] = splitName(name);
-    // "<stem>.sync-conflict-<date>-<time>-<device>.<ext>"
-    static const QString marker = QStringLiteral(".sync-conflict-");
-    if (const qsizetype at = stem.indexOf(marker); at > 0 && siblings.contains(joinName(stem.left(at), extension)))
-        return true;
-    // "<stem> (<who>'s conflicted copy <date>).<ext>"
-    static const QRegularExpression conflicted(QStringLiteral("^(.+) \\([^()]*conflicted copy[^()]*\\)$"));
-    if (const QRegularExpressionMatch m = conflicted.match(stem);
-        m.hasMatch() && siblings.contains(joinName(m.captured(1), extension)))
-        return true;
     const qsizetype blank = stem.lastIndexOf(QLatin1Char(' '));
     if (blank < 0)
         return false;

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 #include "support/FolderPermissions.h"
 #include "support/SyncRig.h"
+#include "base/EventLog.h"
 #include "sync/CloudSync.h"
 
 #include <QTest>
@@ -15,7 +16,8 @@ namespace tst_cloudsync {
 const QDateTime passTime(QDate(2026, 3, 4), QTime(9, 15), Qt::UTC);
 const QString timeFolder = "sync-trash/2026-03-04T09-15-00Z/";
 
-QByteArray bytesOf(const QString &v) { return v == "-" ? QByteArray() : (v + "\n").toUtf8(); }
+// A meeting file's content named by one letter.
+QByteArray bytesOf(const QString &v) { return v == "-" ? QByteArray() : ("{\"v\":\"" + v + "\"}\n").toUtf8(); }
 QString hashOf(const QString &v) { return SyncState::hashBytes(bytesOf(v)); }
 
 QStringList listed(const CloudSync::Report &r, const QString &list) {
@@ -36,6 +38,17 @@ CloudSync::Failure failureOf(CloudSync &engine) {
     return CloudSync::Failure::files("the pass did not fail");
 }
 
+// Everything the shared event log holds so far.
+QString logged() {
+    EventLog::shared()->flush();
+    QFile f(EventLog::shared()->path());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QStringList everyList(const CloudSync::Report &r) {
+    return r.pulled + r.pushed + r.merged + r.deletedHere + r.deletedInCloud;
+}
+
 class TestCloudSync : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -52,7 +65,7 @@ private Q_SLOTS:
         QTest::newRow("equal, any base") << "x" << "x" << "z" << "x" << "" << "x" << "-";
         QTest::newRow("differ, no base: cloud wins") << "x" << "y" << "-" << "y" << "merged" << "y" << "x";
         QTest::newRow("changed here: push") << "x" << "y" << "y" << "x" << "pushed" << "x" << "-";
-        QTest::newRow("changed there: pull") << "x" << "y" << "x" << "y" << "pulled" << "y" << "-";
+        QTest::newRow("changed there: pull") << "x" << "y" << "x" << "y" << "pulled" << "y" << "x";
         QTest::newRow("both changed, equal dates: cloud wins") << "x" << "y" << "z" << "y" << "merged" << "y" << "x";
         QTest::newRow("gone there, same here: trash") << "x" << "-" << "x" << "-" << "deletedHere" << "-" << "x";
         QTest::newRow("new here: push") << "x" << "-" << "-" << "x" << "pushed" << "x" << "-";
@@ -122,6 +135,180 @@ private Q_SLOTS:
         QCOMPARE(SyncRig::read(rig.a, timeFolder + "notes.md"), QByteArray("earlier there"));
         QCOMPARE(SyncRig::read(rig.a, timeFolder + "tasks.json"), QByteArray(R"([{"id":1,"t":"there"},{"id":3}])"));
         QCOMPARE(SyncRig::read(rig.a, timeFolder + "tasks 2.json"), QByteArray(R"([{"id":1,"t":"here"},{"id":2}])"));
+    }
+
+    // A version the app cannot read back (cut short by a sync client or a
+    // full disk) in the sync folder is never pulled and never wins, whatever
+    // the local side did: the path sits the pass out with its base, both
+    // copies stay as they are, and the log says why.
+    void damagedThereNeverReplaces_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("good");
+        QTest::addColumn<QByteArray>("damaged");
+        QTest::addColumn<QString>("here");
+        const QByteArray tasks = R"([{"id":"1","title":"Task 1"},{"id":"2","title":"Task 2"},)"
+                                 R"({"id":"3","title":"Task 3"},{"id":"4","title":"Task 4"}])";
+        const QByteArray people = R"([{"id":"p1","name":"Bo","notes":"likes tea"}])";
+        const QByteArray meeting = R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"Stand-up","transcript":[]})";
+        const QByteArray profile = R"({"name":"Ana","role":"Engineer","knownTerms":["SLA"]})";
+        const QByteArray memory = R"({"people":[],"terms":[{"term":"SLA"}]})";
+        const QByteArray archive = R"([{"id":"d1","title":"Plan"}])";
+        const struct {
+            const char *row;
+            const char *path;
+            QByteArray good, damaged;
+        } kinds[] = {
+            {"task list cut short", "tasks.json", tasks, tasks.left(tasks.indexOf("Task 3"))},
+            {"task list emptied", "tasks.json", tasks, ""},
+            {"task list not a list", "tasks.json", tasks, R"({"id":"1"})"},
+            {"people list cut short", "people.json", people, people.chopped(3)},
+            {"archive list cut short", "archive.json", archive, archive.chopped(1)},
+            {"meeting cut short", "meetings/6F9619FF-8B86-D011-B42D-00C04FC964FF.json", meeting, meeting.left(40)},
+            {"profile cut short", "profile.json", profile, profile.left(20)},
+            {"memory cut short", "memory.json", memory, memory.left(30)},
+        };
+        // unchanged: the local copy is the base; changed: both changed, the
+        // damaged copy the later one; absent: new in the sync folder.
+        for (const auto &kind : kinds)
+            for (const char *here : {"unchanged", "changed", "absent"})
+                QTest::newRow(qPrintable(QString("%1, %2 here").arg(kind.row, here)))
+                    << kind.path << kind.good << kind.damaged << here;
+    }
+    void damagedThereNeverReplaces() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, good);
+        QFETCH(QByteArray, damaged);
+        QFETCH(QString, here);
+        SyncRig rig;
+        QDir().mkpath(rig.env.root()); // where the event log goes
+        for (const QString &root : {rig.a, rig.cloud()})
+            SyncRig::put(root, "notes.md", "k");
+        std::map<QString, QString> base{{"notes.md", SyncState::hashBytes("k")}};
+        if (here != "absent")
+            SyncRig::put(rig.a, path, good);
+        if (here == "unchanged")
+            base.emplace(path, SyncState::hashBytes(good));
+        if (here == "changed")
+            base.emplace(path, SyncState::hashBytes("[]"));
+        SyncRig::put(rig.cloud(), path, damaged);
+        if (here == "changed") {
+            SyncRig::touch(rig.a, path, 1700000000);
+            SyncRig::touch(rig.cloud(), path, 1700000100);
+        }
+        SyncRig::setBase(rig.a, base);
+
+        const CloudSync::Report report = rig.engine(rig.a).run(passTime);
+        QCOMPARE(SyncRig::read(rig.a, path), here == "absent" ? QByteArray("<absent>") : good);
+        QCOMPARE(SyncRig::read(rig.cloud(), path), damaged);
+        QVERIFY(!everyList(report).contains(path));
+        QVERIFY(report.keptOut == (std::vector<SyncDamage::KeptOut>{{path, "is damaged in the sync folder"}}));
+        QVERIFY(logged().contains("kept out of the sync: " + path + " is damaged in the sync folder\n"));
+        QCOMPARE(SyncRig::base(rig.a), base);
+        QVERIFY(!SyncRig::has(rig.a, timeFolder + path));
+        // Once the sync folder holds a good version again, the path takes part.
+        const bool isList = path == "tasks.json" || path == "people.json" || path == "archive.json";
+        const QByteArray repaired = isList ? QByteArray("[]") : QByteArray("{}");
+        SyncRig::put(rig.cloud(), path, repaired);
+        const CloudSync::Report again = rig.engine(rig.a).run(passTime);
+        QVERIFY(again.keptOut.empty());
+        QCOMPARE(SyncRig::read(rig.a, path), SyncRig::read(rig.cloud(), path));
+        // Whatever replaced the local version, that version is in the trash.
+        if (here != "absent" && SyncRig::read(rig.a, path) != good)
+            QVERIFY(SyncRig::trashed(rig.a).count(SyncState::hashBytes(good)));
+    }
+
+    // A damaged local version never wins either: the sync folder's good one
+    // replaces it, the damaged one kept in the trash.
+    void damagedHereNeverWins() {
+        SyncRig rig;
+        const QByteArray cut = "[{\"id\":\"1\",\"title\":\"Task 1\"},{\"id\":\"2\",\"ti";
+        const QByteArray there = R"([{"id":"1","title":"Task 1"},{"id":"5","title":"Task 5"}])";
+        SyncRig::put(rig.a, "tasks.json", cut);
+        SyncRig::put(rig.cloud(), "tasks.json", there);
+        SyncRig::touch(rig.a, "tasks.json", 1700000100);
+        SyncRig::touch(rig.cloud(), "tasks.json", 1700000000);
+        SyncRig::setBase(rig.a, {{"tasks.json", SyncState::hashBytes("[]")}});
+        const CloudSync::Report report = rig.engine(rig.a).run(passTime);
+        QCOMPARE(report.merged, QStringList{"tasks.json"});
+        QCOMPARE(SyncRig::read(rig.a, "tasks.json"), there);
+        QCOMPARE(SyncRig::read(rig.cloud(), "tasks.json"), there);
+        QCOMPARE(SyncRig::read(rig.a, timeFolder + "tasks.json"), cut);
+    }
+
+    // A file-sync client's conflict copy of a record list or a meeting (the
+    // three clients' names) is merged into its file by the conflict rules,
+    // the later copy winning, and then moved into this computer's trash;
+    // every version replaced on the way is kept there.
+    void clientConflictCopiesMerge_data() {
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("copyLater");
+        const QString m = "meetings/6F9619FF-8B86-D011-B42D-00C04FC964FF";
+        QTest::newRow("Syncthing, task list") << "tasks.sync-conflict-20260304-091500-ABCDEFG.json" << "tasks.json" << false;
+        QTest::newRow("Dropbox, task list") << "tasks (Ana's conflicted copy 2026-03-04).json" << "tasks.json" << true;
+        QTest::newRow("Dropbox, second copy of a day")
+            << "tasks (Ana's conflicted copy 2026-03-04 (1)).json" << "tasks.json" << false;
+        QTest::newRow("Nextcloud, task list") << "tasks (conflicted copy 2026-03-04 091500).json" << "tasks.json" << true;
+        QTest::newRow("Syncthing, meeting") << m + ".sync-conflict-20260304-091500-ABCDEFG.json" << m + ".json" << true;
+        QTest::newRow("Dropbox, meeting") << m + " (Bo's MacBook's conflicted copy 2026-03-04).json" << m + ".json"
+                                          << false;
+        QTest::newRow("Nextcloud, meeting") << m + " (conflicted copy 2026-03-04 091500).json" << m + ".json" << true;
+    }
+    void clientConflictCopiesMerge() {
+        QFETCH(QString, copy);
+        QFETCH(QString, file);
+        QFETCH(bool, copyLater);
+        const bool list = file == "tasks.json";
+        // This computer's version (the base, which the client renamed aside)
+        // and the other computer's, which kept the name.
+        const QByteArray mine = list ? R"([{"id":"t0"},{"id":"t1"},{"id":"tA"}])" : R"({"id":"m","text":"from A"})";
+        const QByteArray theirs = list ? R"([{"id":"t0"},{"id":"t1"},{"id":"tB"}])" : R"({"id":"m","text":"from B"})";
+        SyncRig rig;
+        SyncRig::put(rig.a, file, mine);
+        SyncRig::put(rig.cloud(), file, theirs);
+        SyncRig::put(rig.cloud(), copy, mine);
+        SyncRig::touch(rig.cloud(), file, copyLater ? 1700000000 : 1700000100);
+        SyncRig::touch(rig.cloud(), copy, copyLater ? 1700000100 : 1700000000);
+        SyncRig::setBase(rig.a, {{file, SyncState::hashBytes(mine)}});
+
+        const CloudSync::Report report = rig.engine(rig.a).run(passTime);
+        QCOMPARE(report.mergedCopies, QStringList{copy});
+        QVERIFY(!SyncRig::has(rig.cloud(), copy));
+        const QByteArray result = SyncRig::read(rig.cloud(), file);
+        QCOMPARE(SyncRig::read(rig.a, file), result);
+        if (list)
+            QCOMPARE(SyncRig::idsIn(result), copyLater ? (QStringList{"t0", "t1", "tA", "tB"})
+                                                       : (QStringList{"t0", "t1", "tB", "tA"}));
+        else
+            QCOMPARE(result, copyLater ? mine : theirs);
+        // The copy, and both versions that were replaced or lost, in the trash.
+        QCOMPARE(SyncRig::read(rig.a, timeFolder + copy), mine);
+        const std::set<QString> trash = SyncRig::trashed(rig.a);
+        for (const QByteArray &version : {mine, theirs})
+            QVERIFY(trash.count(SyncState::hashBytes(version)) || version == result);
+        QVERIFY(report.keptOut.empty());
+        // Settled: the next pass finds nothing to do.
+        const CloudSync::Report again = rig.engine(rig.a).run(passTime);
+        QVERIFY(everyList(again).isEmpty() && again.mergedCopies.isEmpty());
+    }
+
+    // A conflict copy that does not decode is left where the client put it,
+    // and logged; its file goes on as usual.
+    void damagedConflictCopyIsLeft() {
+        SyncRig rig;
+        QDir().mkpath(rig.env.root()); // where the event log goes
+        const QByteArray list = R"([{"id":"t0"},{"id":"tB"}])";
+        const QString copy = "tasks.sync-conflict-20260304-091500-ABCDEFG.json";
+        SyncRig::put(rig.a, "tasks.json", list);
+        SyncRig::put(rig.cloud(), "tasks.json", list);
+        SyncRig::put(rig.cloud(), copy, "[{\"id\":\"t0\"},{\"id\":\"t");
+        const CloudSync::Report report = rig.engine(rig.a).run(passTime);
+        QCOMPARE(SyncRig::read(rig.cloud(), copy), QByteArray("[{\"id\":\"t0\"},{\"id\":\"t"));
+        QCOMPARE(SyncRig::read(rig.cloud(), "tasks.json"), list);
+        QVERIFY(report.mergedCopies.isEmpty());
+        QVERIFY(report.keptOut == (std::vector<SyncDamage::KeptOut>{{copy, "is damaged in the sync folder"}}));
+        QVERIFY(logged().contains("kept out of the sync: " + copy + " is damaged in the sync folder\n"));
+        QVERIFY(!SyncRig::has(rig.a, copy));
     }
 
     // Files that take no part: never-synced names, conflict copies, hidden

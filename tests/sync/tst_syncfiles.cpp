@@ -82,6 +82,12 @@ private Q_SLOTS:
         QTest::newRow("sync-conflict alone") << "tasks.sync-conflict-20260304-091500-ABCDEFG.json" << QStringList{}
                                              << false;
         QTest::newRow("conflicted copy beside") << "tasks (Ana's conflicted copy 2026-03-04).json" << tasks << true;
+        QTest::newRow("conflicted copy, second of a day") << "tasks (Ana's conflicted copy 2026-03-04 (1)).json" << tasks
+                                                          << true;
+        QTest::newRow("Nextcloud's conflicted copy") << "tasks (conflicted copy 2026-03-04 091500).json" << tasks << true;
+        QTest::newRow("a name with brackets of its own")
+            << "Q3 (draft) (conflicted copy 2026-03-04 091500).md" << QStringList{"Q3 (draft).md"} << true;
+        QTest::newRow("brackets that are no conflict") << "tasks (old).json" << tasks << false;
         QTest::newRow("conflicted copy alone") << "tasks (Ana's conflicted copy 2026-03-04).json" << QStringList{}
                                                << false;
     }

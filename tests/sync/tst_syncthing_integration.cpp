@@ -212,8 +212,9 @@ private Q_SLOTS:
     // Two computers, each with its own sync folder that a real Syncthing
     // keeps in step with real delays. They change the same files while apart
     // (the client leaves ".sync-conflict-" copies), delete on one side, and
-    // pass in turn: nothing is lost, deletions land in a trash, conflict
-    // copies stay where the client put them, and the folders come together.
+    // pass in turn: nothing is lost, deletions land in a trash, the client's
+    // conflict copies are merged in and moved into a trash, both computers'
+    // new tasks survive, and the folders come together.
     void twoComputers() {
         if (QStandardPaths::findExecutable("syncthing").isEmpty())
             DODUVADIV_SKIP_UNLESS_PROMISED("desktop", "syncthing is not installed (scripts/install-deps installs it)");
@@ -320,18 +321,22 @@ private Q_SLOTS:
         const std::set<QString> kept = everyVersion({rig.a, rig.b, s1, s2});
         for (const QString &hash : seen)
             QVERIFY2(kept.count(hash) || replacedByWriters.count(hash), qPrintable(hash));
-        // The passes leave the client's conflict copies alone and never bring them in.
-        QCOMPARE(conflictCopies(s1), conflicts);
-        QCOMPARE(conflictCopies(s2), conflicts);
+        // The client's conflict copies were merged in and left the sync
+        // folders for a trash; none came into a data folder as a file of its own.
+        QVERIFY(conflictCopies(s1).empty());
+        QVERIFY(conflictCopies(s2).empty());
         QVERIFY(conflictCopies(rig.a).empty());
         QVERIFY(conflictCopies(rig.b).empty());
-        // Every task id is in the list or in the list's conflict copy.
-        QStringList ids = SyncRig::idsIn(SyncRig::read(rig.a, "tasks.json"));
+        std::set<QString> trashes = SyncRig::trashed(rig.a);
+        trashes.merge(SyncRig::trashed(rig.b));
         for (const auto &[path, hash] : conflicts)
-            if (path.startsWith("Doduvadiv/tasks."))
-                ids += SyncRig::idsIn(SyncRig::read(s1, path));
-        for (const char *id : {"t0", "t1", "tA", "tB"})
-            QVERIFY2(ids.contains(QLatin1String(id)), id);
+            QVERIFY2(trashes.count(hash), qPrintable(path));
+        // Both computers' new tasks are in the list on both.
+        for (const QString &machine : {rig.a, rig.b}) {
+            const QStringList ids = SyncRig::idsIn(SyncRig::read(machine, "tasks.json"));
+            for (const char *id : {"t0", "t1", "tA", "tB"})
+                QVERIFY2(ids.contains(QLatin1String(id)), qPrintable(machine + ": " + id));
+        }
         // Convergence.
         QCOMPARE(SyncRig::synced(rig.a), SyncRig::synced(s1 + "/Doduvadiv"));
         QCOMPARE(SyncRig::synced(rig.b), SyncRig::synced(s2 + "/Doduvadiv"));
