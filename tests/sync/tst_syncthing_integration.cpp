@@ -181,9 +181,11 @@ private:
 // the state and the client's conflict copies.
 std::set<QString> everyVersion(const QStringList &roots) {
     std::set<QString> out;
-    for (const QString &root : roots)
+    for (const QString &root : roots) {
         for (const auto &[path, hash] : SyncRig::everything(root))
             out.insert(hash);
+        out.merge(SyncRig::trashed(root)); // the walk leaves the trash out
+    }
     return out;
 }
 
