@@ -1,7 +1,10 @@
 #include "support/TestMain.h"
 #include "support/SyncControllerRig.h"
 
+#include "base/EventLog.h"
 #include "base/ThreadPools.h"
+#include "records/JSONListStore.h"
+#include "records/WorkItem.h"
 
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -128,6 +131,40 @@ private Q_SLOTS:
         QCOMPARE(f.controller.syncStatus(), QString("Couldn't sync: Choose a folder outside Doduvadiv's data folder."));
         f.settings.setICloudSync(false);
         QVERIFY2(!f.controller.hasStatus(), qPrintable(f.controller.syncStatus()));
+    }
+
+    // Four tasks synced, then a task list cut short in the sync folder: the
+    // pass leaves the list here as it was, every task still loads, and the
+    // log says why.
+    void cutListInTheSyncFolder() {
+        Fixture f;
+        QDir().mkpath(f.rig.env.root()); // where the event log goes
+        f.settings.setICloudSync(true);
+        QTRY_VERIFY(!f.controller.syncing());
+        std::vector<WorkItem> tasks;
+        for (int i = 1; i <= 4; ++i) {
+            WorkItem task;
+            task.id = JSON::newUUID();
+            task.title = QString("Task %1").arg(i);
+            task.createdAt = QDateTime(QDate(2026, 3, 4), QTime(9, i), Qt::UTC);
+            tasks.push_back(task);
+        }
+        const JSONListStore<WorkItem> store(f.rig.a, "tasks.json");
+        QVERIFY(store.save(tasks));
+        QVERIFY(f.pass());
+        const QByteArray whole = SyncRig::read(f.rig.cloud(), "tasks.json");
+        QCOMPARE(whole, SyncRig::read(f.rig.a, "tasks.json"));
+        SyncRig::put(f.rig.cloud(), "tasks.json", whole.left(whole.indexOf("Task 3")));
+        QVERIFY(f.pass());
+        QCOMPARE(f.neighbours.reloads, 0);
+        QStringList titles;
+        for (const WorkItem &task : store.load())
+            titles.append(task.title);
+        QCOMPARE(titles, (QStringList{"Task 1", "Task 2", "Task 3", "Task 4"}));
+        EventLog::shared()->flush();
+        QFile log(EventLog::shared()->path());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("kept out of the sync: tasks.json is damaged in the sync folder\n"));
     }
 
     // Quitting waits for the pass it starts.
