@@ -337,9 +337,7 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
             throw Failure::files(QStringLiteral("Couldn't write %1: %2").arg(target, *problem));
         step.kind = Step::Kind::write;
     };
-    const auto keepOut = [&](const QString &path, const QString &reason) {
-        pass->keptOut.push_back({path, reason});
-    };
+    const auto keepOut = [&](const QString &path, const QString &reason) { pass->keptOut.push_back({path, reason}); };
 
     // A file-sync client's conflict copy of a record list or a meeting is
     // merged into its file in the sync folder by the conflict rules, then

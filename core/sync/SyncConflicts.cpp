@@ -23,8 +23,7 @@ QString joinName(const QString &stem, const QString &extension) {
 
 std::optional<QString> copyOf(const QString &name, const QSet<QString> &siblings) {
     const auto [stem, extension] = splitName(name);
-    static const QRegularExpression syncthing(
-        QStringLiteral("^(.+)\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Za-z0-9]+$"));
+    static const QRegularExpression syncthing(QStringLiteral("^(.+)\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Za-z0-9]+$"));
     if (const QRegularExpressionMatch m = syncthing.match(stem); m.hasMatch()) {
         const QString plain = joinName(m.captured(1), extension);
         if (siblings.contains(plain))
@@ -51,7 +50,8 @@ bool mergesCopiesOf(const QString &relativePath, const QByteArray &fileBytes) {
     const qsizetype slash = relativePath.indexOf(QLatin1Char('/'));
     if (slash < 0)
         return QJsonDocument::fromJson(fileBytes).isArray();
-    return relativePath.left(slash) == QLatin1String("meetings") && relativePath.indexOf(QLatin1Char('/'), slash + 1) < 0;
+    return relativePath.left(slash) == QLatin1String("meetings") &&
+           relativePath.indexOf(QLatin1Char('/'), slash + 1) < 0;
 }
 
 QByteArray merge(const QByteArray &file, const QByteArray &copy, bool copyIsLater) {

@@ -16,16 +16,16 @@ enum class Kind { notDecoded, json, list, object };
 // back by the app.
 Kind kindOf(const QString &path) {
     static const QSet<QString> lists{
-        QStringLiteral("tasks.json"),        QStringLiteral("spaces.json"),      QStringLiteral("archive.json"),
-        QStringLiteral("corrections.json"),  QStringLiteral("briefings.json"),   QStringLiteral("told.json"),
+        QStringLiteral("tasks.json"),        QStringLiteral("spaces.json"),       QStringLiteral("archive.json"),
+        QStringLiteral("corrections.json"),  QStringLiteral("briefings.json"),    QStringLiteral("told.json"),
         QStringLiteral("people.json"),       QStringLiteral("chat-history.json"), QStringLiteral("recipes.json"),
         QStringLiteral("guide-drafts.json"), QStringLiteral("quiz-history.json")};
     static const QSet<QString> objects{QStringLiteral("profile.json"), QStringLiteral("memory.json"),
                                        QStringLiteral("quiz.json"), QStringLiteral("team-glossary.json")};
-    static const QSet<QString> others{
-        QStringLiteral("context-pack.json"),   QStringLiteral("org.json"),           QStringLiteral("answer-feedback.json"),
-        QStringLiteral("daily-reviews.json"),  QStringLiteral("study-guide.json"),   QStringLiteral("chat.json"),
-        QStringLiteral("share-links.json"),    QStringLiteral("google-calendar.json")};
+    static const QSet<QString> others{QStringLiteral("context-pack.json"),    QStringLiteral("org.json"),
+                                      QStringLiteral("answer-feedback.json"), QStringLiteral("daily-reviews.json"),
+                                      QStringLiteral("study-guide.json"),     QStringLiteral("chat.json"),
+                                      QStringLiteral("share-links.json"),     QStringLiteral("google-calendar.json")};
     if (!path.endsWith(QLatin1String(".json")))
         return Kind::notDecoded;
     const qsizetype slash = path.indexOf(QLatin1Char('/'));
@@ -43,7 +43,9 @@ Kind kindOf(const QString &path) {
 }
 } // namespace
 
-bool isDecodedByApp(const QString &relativePath) { return kindOf(relativePath) != Kind::notDecoded; }
+bool isDecodedByApp(const QString &relativePath) {
+    return kindOf(relativePath) != Kind::notDecoded;
+}
 
 bool decodes(const QString &relativePath, const QByteArray &bytes) {
     const Kind kind = kindOf(relativePath);
