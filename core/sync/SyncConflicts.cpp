@@ -23,7 +23,8 @@ QString joinName(const QString &stem, const QString &extension) {
 
 std::optional<QString> copyOf(const QString &name, const QSet<QString> &siblings) {
     const auto [stem, extension] = splitName(name);
-    static const QRegularExpression syncthing(QStringLiteral("^(.+)\\.sync-conflict-[0-9]{8}-[0-9]{6}-[A-Za-z0-9]+$"));
+    static const QRegularExpression syncthing(
+        QStringLiteral("^(.+)\\.sync-conflict-[0-9]{8}-[0-9]{6}(-[A-Za-z0-9]+)?$"));
     if (const QRegularExpressionMatch m = syncthing.match(stem); m.hasMatch()) {
         const QString plain = joinName(m.captured(1), extension);
         if (siblings.contains(plain))

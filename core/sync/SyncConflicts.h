@@ -13,7 +13,7 @@ namespace doduvadiv::SyncConflicts {
 
 // The plain name a client's conflict copy stands beside, when `name` is one
 // and that name is among its folder's `siblings`:
-//   Syncthing  "<stem>.sync-conflict-<YYYYMMDD>-<HHMMSS>-<device>.<ext>"
+//   Syncthing  "<stem>.sync-conflict-<YYYYMMDD>-<HHMMSS>-<device>.<ext>" (older: no device)
 //   Dropbox    "<stem> (<who>'s conflicted copy <date>).<ext>", maybe with " (n)" inside
 //   Nextcloud  "<stem> (conflicted copy <date> <time>).<ext>"
 std::optional<QString> copyOf(const QString &name, const QSet<QString> &siblings);

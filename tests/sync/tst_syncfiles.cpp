@@ -79,6 +79,7 @@ private Q_SLOTS:
         QTest::newRow("not a number") << "tasks copy.json" << tasks << false;
         QTest::newRow("no extension") << "notes 2" << QStringList{"notes"} << true;
         QTest::newRow("sync-conflict beside") << "tasks.sync-conflict-20260304-091500-ABCDEFG.json" << tasks << true;
+        QTest::newRow("sync-conflict without a device") << "tasks.sync-conflict-20150708-132214.json" << tasks << true;
         QTest::newRow("sync-conflict alone") << "tasks.sync-conflict-20260304-091500-ABCDEFG.json" << QStringList{}
                                              << false;
         QTest::newRow("conflicted copy beside") << "tasks (Ana's conflicted copy 2026-03-04).json" << tasks << true;
