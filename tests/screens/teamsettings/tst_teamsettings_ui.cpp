@@ -70,6 +70,14 @@ QJsonObject lastPost(const test::TeamModelRig &rig, const QString &path) {
     return {};
 }
 
+// The tab's picture once the layouts asked for by the last changes are done:
+// a detail built just now has not been laid out yet.
+QString shot(QWidget *widget, const char *name) {
+    for (int pass = 0; pass < 3; ++pass) // nested sections ask again as their children settle
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return test::saveShot(widget, name);
+}
+
 QPushButton *button(QWidget *in, const QString &text) {
     for (QPushButton *b : in->findChildren<QPushButton *>())
         if (b->text() == text && b->isVisibleTo(in))
@@ -89,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(!s.tab->section("Your teams"));
         QVERIFY(!s.tab->section(QString()));
         QVERIFY(!s.tab->findChild<TeamProblemRow *>() || !s.tab->findChild<TeamProblemRow *>()->isVisibleTo(s.tab));
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-signed-out").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-signed-out").isEmpty());
     }
 
     void memberOfTeamsAnswersAndCreates() {
@@ -103,9 +111,9 @@ private Q_SLOTS:
         QVERIFY(tab.section("Notifications"));
         QTRY_VERIFY_WITH_TIMEOUT(tab.detail() && tab.detail()->findChild<InvitePeopleRows *>(), wait); // the owner's open team
         QVERIFY(tab.section("Invites")->findChildren<QLabel *>().size() >= 2);
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-owner").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-owner").isEmpty());
         s.scroll.setPalette(test::darkPalette());
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-owner-dark").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-owner-dark").isEmpty());
         s.scroll.setPalette(QPalette());
 
         // A blank name creates nothing, by button or Return.
@@ -183,7 +191,7 @@ private Q_SLOTS:
             items << act->text();
         QCOMPARE(items, QStringList({"Make Admin", "Make Owner", "", "Remove from Team"}));
         QCOMPARE(d->leaveOrDelete()->text(), QString("Delete Team…"));
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-detail-owner").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-detail-owner").isEmpty());
 
         const QString role = "workspaces/" + rig.alpha + "/members/role";
         menus[0]->menu()->actions().first()->trigger();
@@ -292,7 +300,7 @@ private Q_SLOTS:
         QCOMPARE(rename->text(), QString("Alpha Labs!"));
         QCOMPARE(invite->text(), QString("ann@team.test"));
         QCOMPARE(newName->text(), QString("Side project"));
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-typing-kept").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-typing-kept").isEmpty());
 
         // A field the user left alone shows the server's name.
         rename->setText("Alpha");
@@ -324,7 +332,7 @@ private Q_SLOTS:
         for (QLabel *l : optIn->findChildren<QLabel *>())
             named = named || l->text() == "Create Jira issues in OPS \u00B7 Alpha";
         QVERIFY(named);
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-optin").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-optin").isEmpty());
         QTest::mouseClick(button(optIn, "Allow"), Qt::LeftButton);
         QVERIFY(s.model->memberRules()->isAllowed(rule));
         QTRY_VERIFY_WITH_TIMEOUT(tab.section(TeamSettings::optInHeader) &&
