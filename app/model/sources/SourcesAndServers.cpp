@@ -94,6 +94,9 @@ void SourcesAndServers::setSources(QList<MCPSource> sources) {
 }
 
 void SourcesAndServers::setMCPServers(QList<MCPServer> servers) {
+    if (!m_removed.isEmpty())
+        for (const MCPServer &server : servers)
+            m_removed.remove(server.id);
     assignObservable(this, m_servers, std::move(servers), &SourcesAndServers::mcpServersChanged);
 }
 
@@ -293,6 +296,9 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::browserSignIn(std::shared
     // Nobody is left to keep the tokens and switch the server over.
     if (!self)
         co_return signInInterrupted;
+    // Removed meanwhile: its tokens would outlive it.
+    if (m_removed.contains(server->id))
+        co_return std::nullopt;
     // A sign-in whose tokens cannot be kept has not succeeded.
     if (!MCPSecrets::setOAuth(keychain(), tokens, server->id))
         co_return QStringLiteral("Couldn't store the sign-in in the keyring.");
@@ -446,7 +452,12 @@ void SourcesAndServers::removeServer(const QString &id) {
     QList<MCPServer> servers = m_servers;
     servers.removeIf([&](const MCPServer &s) { return s.id == id; });
     setMCPServers(std::move(servers));
+    m_removed.insert(id);
     m_store.save(m_servers);
+    closeConnection(id);
+}
+
+void SourcesAndServers::closeConnection(const QString &id) {
     auto closing = [](std::shared_ptr<MCPPool> pool, QString id) -> QCoro::Task<void> {
         auto resetting = pool->reset(id);
         co_await std::move(resetting);
@@ -457,6 +468,9 @@ void SourcesAndServers::removeServer(const QString &id) {
 
 QCoro::Task<std::optional<QString>> SourcesAndServers::finishConnect(MCPServer server) {
     QPointer<SourcesAndServers> self(this);
+    // The user removed it while it signed in: it stays removed.
+    if (m_removed.contains(server.id))
+        co_return std::nullopt;
     server.enabled = true;
     const std::shared_ptr<MCPPool> connections = MCPPool::shared();
     // A new token or address takes effect only on a fresh connection.
@@ -467,6 +481,11 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::finishConnect(MCPServer s
     const QString status = MCPServer::statusText(result.status);
     if (!self)
         co_return result.status == MCPServer::Status::Connected ? std::nullopt : std::optional<QString>(status);
+    // Removed during the check: the connection it opened goes too.
+    if (m_removed.contains(server.id)) {
+        closeConnection(server.id);
+        co_return std::nullopt;
+    }
     server.status = result.status;
     server.statusDetail = result.detail;
     server.tools = result.tools;

@@ -118,7 +118,8 @@ public:
     // Switches a server on or off and saves. Switching on a command server
     // that is not connected checks it.
     void setServer(const QString &id, bool enabled);
-    // Forgets the server and its secrets; its connection closes in a task.
+    // Forgets the server and its secrets; its connection closes in a task. A
+    // sign-in or connect of it still under way ends without bringing it back.
     void removeServer(const QString &id);
 
 Q_SIGNALS:
@@ -138,6 +139,8 @@ private:
     void setConnecting(const QString &key, bool on);
     // A check's result on the listed server of that id; false when it is gone.
     bool applyCheck(const QString &id, const MCPPool::CheckResult &result);
+    // Closes the pool's connection to that server in a task.
+    void closeConnection(const QString &id);
     // The browser sign-in at `url`; the tokens are kept for the server.
     QCoro::Task<std::optional<QString>> browserSignIn(std::shared_ptr<MCPServer> server, QString url,
                                                       std::optional<MCPOAuth::Client> client,
@@ -157,6 +160,9 @@ private:
     bool m_scanningServers = false;
     QSet<QString> m_connectingIDs;
     QHash<QString, int> m_connectingHolders;
+    // Servers the user removed that are not listed again: a sign-in or check
+    // still running for one of them ends without keeping or listing anything.
+    QSet<QString> m_removed;
 };
 
 } // namespace doduvadiv

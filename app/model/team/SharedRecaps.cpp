@@ -46,19 +46,35 @@ QCoro::Task<void> SharedRecaps::loadShares() {
     QPointer<SharedRecaps> self(this);
     const quint64 generation = m_n.account->generation();
     const quint64 load = ++m_loads;
-    std::vector<Shares::Mine> list;
+    // Counted until this load ends, whichever way it ends.
+    struct Loading {
+        QPointer<SharedRecaps> owner;
+        explicit Loading(SharedRecaps *recaps) : owner(recaps) { ++owner->m_loading; }
+        Loading(const Loading &) = delete;
+        Loading &operator=(const Loading &) = delete;
+        ~Loading() {
+            if (owner && --owner->m_loading == 0)
+                owner->m_savedWhileLoading.clear();
+        }
+    } loading(this);
+    std::optional<std::vector<Shares::Mine>> list;
     try {
         list = co_await Shares::mine(m_n.account->token());
     } catch (const std::exception &) {
-        co_return;
     }
-    // A sign-out or a newer load meanwhile: this reply is stale.
-    if (!self || m_n.account->generation() != generation || m_loads != load)
+    // A failure, a sign-out or a newer load meanwhile: this reply is stale.
+    if (!self || !list || m_n.account->generation() != generation || m_loads != load)
         co_return;
     QMap<QString, Shares::Mine> map;
-    for (Shares::Mine &mine : list)
+    for (Shares::Mine &mine : *list)
         if (!map.contains(mine.meetingId))
             map.insert(mine.meetingId, std::move(mine));
+    for (auto it = m_savedWhileLoading.cbegin(); it != m_savedWhileLoading.cend(); ++it) {
+        if (*it)
+            map.insert(it.key(), **it);
+        else
+            map.remove(it.key());
+    }
     assignObservable(this, m_myShares, std::move(map), &SharedRecaps::mySharesChanged);
 }
 
@@ -106,15 +122,20 @@ QCoro::Task<std::optional<QString>> SharedRecaps::save(QString meetingID, std::o
     assignObservable(this, m_links, std::move(links), &SharedRecaps::shareLinksChanged);
     m_store.save(m_links);
     QMap<QString, Shares::Mine> shares = m_myShares;
+    std::optional<Shares::Mine> mine;
     if (saved)
-        shares.insert(key, Shares::Mine{.id = saved->id,
-                                        .meetingId = key,
-                                        .workspace = saved->workspace,
-                                        .withTranscript = withTranscript,
-                                        .hasLink = saved->hasLink,
-                                        .linkExpires = saved->linkExpires});
+        mine = Shares::Mine{.id = saved->id,
+                            .meetingId = key,
+                            .workspace = saved->workspace,
+                            .withTranscript = withTranscript,
+                            .hasLink = saved->hasLink,
+                            .linkExpires = saved->linkExpires};
+    if (mine)
+        shares.insert(key, *mine);
     else
         shares.remove(key);
+    if (m_loading > 0)
+        m_savedWhileLoading.insert(key, mine);
     assignObservable(this, m_myShares, std::move(shares), &SharedRecaps::mySharesChanged);
     const bool linked = saved && saved->hasLink;
     m_n.log->write(QStringLiteral("share: ") + meeting.displayTitle() + QStringLiteral(" → ") +

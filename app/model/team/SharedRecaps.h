@@ -73,6 +73,11 @@ private:
     QMap<QString, Shares::Mine> m_myShares;
     QMap<QString, QString> m_links;
     quint64 m_loads = 0;
+    // Loads whose reply has not come yet, and what the shares saved meanwhile
+    // made of their meetings (none: no longer shared). A reply was read
+    // before those saves: they are laid over it, not lost under it.
+    int m_loading = 0;
+    QMap<QString, std::optional<Shares::Mine>> m_savedWhileLoading;
 };
 
 } // namespace doduvadiv

@@ -97,13 +97,16 @@ std::vector<GlossaryEntry> TeamGlossary::teamTerms() const {
 
 QCoro::Task<std::optional<QString>> TeamGlossary::saveTeamTerm(QString term, QString meaning, QString workspace) {
     QPointer<TeamGlossary> self(this);
+    const quint64 generation = m_n.account->generation();
     TeamTools::Term saved;
     try {
         saved = co_await TeamTools::saveTerm(std::move(term), std::move(meaning), workspace, m_n.account->token());
     } catch (const std::exception &error) {
         co_return AccountClient::message(error);
     }
-    if (!self)
+    // Signed out (or in again) meanwhile: the term belongs to an account
+    // whose glossary is no longer kept here.
+    if (!self || m_n.account->generation() != generation)
         co_return std::nullopt;
     // Changed in place: only a map the file write still holds is copied.
     std::vector<TeamTools::Term> &list = m_map[workspace];
@@ -126,12 +129,13 @@ QCoro::Task<std::optional<QString>> TeamGlossary::saveTeamTerm(QString term, QSt
 
 QCoro::Task<std::optional<QString>> TeamGlossary::deleteTeamTerm(TeamTools::Term term, QString workspace) {
     QPointer<TeamGlossary> self(this);
+    const quint64 generation = m_n.account->generation();
     try {
         co_await TeamTools::deleteTerm(term.id, workspace, m_n.account->token());
     } catch (const std::exception &error) {
         co_return AccountClient::message(error);
     }
-    if (!self)
+    if (!self || m_n.account->generation() != generation)
         co_return std::nullopt;
     if (auto it = m_map.find(workspace); it != m_map.end())
         std::erase_if(*it, [&](const TeamTools::Term &t) { return t.id == term.id; });

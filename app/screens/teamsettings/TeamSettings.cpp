@@ -142,8 +142,15 @@ TeamSettings::TeamSettings(AppModel &model, QWidget *parent)
         if (now != m_signedIn) {
             m_signedIn = now;
             QCoro::connect(m_model->teams()->loadTeams(), this, [] {});
+            rebuildAll();
+            return;
         }
-        rebuildAll();
+        // A refresh of the same account (start-up, the end of each meeting):
+        // only what shows the account's domain follows, in place, so nothing
+        // the user is typing here or in the sign-in view is replaced.
+        if (m_signedIn && m_model->teams()->accountDomain() != m_domainFor)
+            rebuildDomain();
+        rebuildOpenTeam();
     });
     connect(model.teams(), &TeamState::teamsChanged, this, [this] {
         rebuildInvites();
@@ -276,6 +283,7 @@ void TeamSettings::rebuildInvites() {
 
 void TeamSettings::rebuildDomain() {
     clear(m_domain);
+    m_domainFor = m_model->teams()->accountDomain();
     const std::optional<Teams::Overview> &teams = m_model->teams()->teams();
     if (!m_model->account()->signedIn() || !teams || teams->joinable.empty())
         return;
@@ -395,11 +403,17 @@ void TeamSettings::create() {
 }
 
 void TeamSettings::rebuildOpenTeam() {
-    clear(m_openTeam);
     const std::optional<Teams::Workspace> &open = m_model->teams()->openTeam();
-    if (!m_model->account()->signedIn() || !open)
+    const bool shown = m_model->account()->signedIn() && open;
+    // A newer record of the same team updates the detail in place: a rename
+    // or an invite being typed stays.
+    if (shown && m_detail && m_detail->update(*open))
         return;
-    // A new record, a new detail: nothing of the last team's stays.
+    clear(m_openTeam);
+    m_detail = nullptr; // gone with the slot's contents
+    if (!shown)
+        return;
+    // Another team, a new detail: nothing of the last team's stays.
     m_detail = new WorkspaceDetail(*m_model, *open, m_openTeam);
     m_openTeam->layout()->addWidget(m_detail);
     m_openTeam->show();

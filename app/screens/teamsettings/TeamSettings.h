@@ -24,7 +24,9 @@ class WorkspaceDetail;
 // opens on a click) and a new one to create, the open team in full, the team
 // rules this computer was asked to run, which team notices show as desktop
 // notifications, and the last team failure. Each block is rebuilt alone when
-// what it shows changes; the typed team name survives. Main thread.
+// what it shows changes, in place where it can: what the user types (a new
+// team's name, a rename, an invite, the sign-in) survives every refresh.
+// Main thread.
 class TeamSettings : public QWidget {
     Q_OBJECT
 public:
@@ -74,6 +76,7 @@ private:
     QWidget *m_signedOut;
     QWidget *m_invites;
     QWidget *m_domain;
+    std::optional<QString> m_domainFor; // the account domain its header shows
     QWidget *m_teams;
     QWidget *m_teamRows = nullptr;
     QWidget *m_openTeam;

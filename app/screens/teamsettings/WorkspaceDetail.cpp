@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace doduvadiv::app {
 
 namespace {
@@ -64,7 +66,8 @@ QString WorkspaceDetail::header(const Teams::Workspace &space) {
 
 WorkspaceDetail::WorkspaceDetail(AppModel &model, const Teams::Workspace &space, QWidget *parent)
     : QWidget(parent), m_model(&model), m_space(space), m_team(new FormSection(header(space), this)),
-      m_end(new QPushButton(this)), m_counts(new QCheckBox(tr("Share meeting counts with the team"), this)) {
+      m_members(new QWidget), m_end(new QPushButton(this)),
+      m_counts(new QCheckBox(tr("Share meeting counts with the team"), this)) {
     setObjectName(QStringLiteral("workspaceDetail"));
     auto *c = new QVBoxLayout(this);
     c->setContentsMargins(0, 0, 0, 0);
@@ -89,8 +92,70 @@ WorkspaceDetail::WorkspaceDetail(AppModel &model, const Teams::Workspace &space,
         h->addWidget(m_name, 1);
         putDetailRow(m_team, nameRow);
     }
-    for (const Teams::Member &m : space.members) {
-        auto *row = new QWidget;
+    // The member rows, spaced as the section spaces its own rows.
+    auto *members = new QVBoxLayout(m_members);
+    members->setContentsMargins(0, 0, 0, 0);
+    members->setSpacing(16);
+    putDetailRow(m_team, m_members);
+    fillMembers();
+    auto *endRow = new QWidget;
+    auto *end = new QHBoxLayout(endRow);
+    end->setContentsMargins(0, 0, 0, 0);
+    end->addStretch(1);
+    m_end->setParent(endRow);
+    end->addWidget(m_end);
+    putDetailRow(m_team, endRow);
+    m_end->setText(space.role == Teams::Role::Owner ? tr("Delete Team…") : tr("Leave Team"));
+    // The role as the latest record has it decides.
+    connect(m_end, &QPushButton::clicked, this, [this] {
+        if (m_space.role == Teams::Role::Owner) {
+            confirmDelete();
+            return;
+        }
+        QPointer<TeamState> teams = m_model->teams();
+        runTeamChange(*m_model, [teams, id = m_space.id](QString token) {
+            return goneOperation(teams, id, false, std::move(token));
+        });
+    });
+
+    auto *analytics = new FormSection(tr("Analytics"), this);
+    m_counts->setChecked(model.settings()->shareMeetingCounts());
+    connect(m_counts, &QCheckBox::toggled, this, [this](bool on) { m_model->settings()->setShareMeetingCounts(on); });
+    putDetailRow(analytics, m_counts);
+    putDetailRow(analytics, helpText(tr("Sends how many meetings you had each week and how long they ran, as numbers only, so "
+                                  "the team's admins see how Doduvadiv is used. Titles, people and what was said stay "
+                                  "on your computer.")));
+    c->addWidget(analytics);
+    if (!manage)
+        return;
+
+    auto *invite = new FormSection(tr("Invite people"), this);
+    putDetailRow(invite, new InvitePeopleRows(model, false));
+    c->addWidget(invite);
+
+    auto *joining = new FormSection(tr("Joining by company email"), this);
+    m_joining = new QWidget;
+    auto *rows = new QVBoxLayout(m_joining);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    putDetailRow(joining, m_joining);
+    m_domain = model.teams()->accountDomain();
+    fillJoining();
+    c->addWidget(joining);
+}
+
+void WorkspaceDetail::fillMembers() {
+    QLayout *rows = m_members->layout();
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_rows.clear();
+    for (const Teams::Member &m : m_space.members) {
+        auto *row = new QWidget(m_members);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
@@ -114,72 +179,83 @@ WorkspaceDetail::WorkspaceDetail(AppModel &model, const Teams::Workspace &space,
             more->setAccessibleName(tr("Options for %1").arg(m.displayName()));
             h->addWidget(more);
         }
-        putDetailRow(m_team, row);
+        rows->addWidget(row);
+        row->show();
         m_rows << first + u'|' + (m.name.isEmpty() ? QString() : m.email) + u'|' + Teams::title(m.role);
     }
-    auto *endRow = new QWidget;
-    auto *end = new QHBoxLayout(endRow);
-    end->setContentsMargins(0, 0, 0, 0);
-    end->addStretch(1);
-    m_end->setParent(endRow);
-    end->addWidget(m_end);
-    putDetailRow(m_team, endRow);
-    if (space.role == Teams::Role::Owner) {
-        m_end->setText(tr("Delete Team…"));
-        connect(m_end, &QPushButton::clicked, this, &WorkspaceDetail::confirmDelete);
-    } else {
-        m_end->setText(tr("Leave Team"));
-        connect(m_end, &QPushButton::clicked, this, [this, id] {
-            QPointer<TeamState> teams = m_model->teams();
-            runTeamChange(*m_model, [teams, id](QString token) { return goneOperation(teams, id, false, std::move(token)); });
-        });
-    }
+}
 
-    auto *analytics = new FormSection(tr("Analytics"), this);
-    m_counts->setChecked(model.settings()->shareMeetingCounts());
-    connect(m_counts, &QCheckBox::toggled, this, [this](bool on) { m_model->settings()->setShareMeetingCounts(on); });
-    putDetailRow(analytics, m_counts);
-    putDetailRow(analytics, helpText(tr("Sends how many meetings you had each week and how long they ran, as numbers only, so "
-                                  "the team's admins see how Doduvadiv is used. Titles, people and what was said stay "
-                                  "on your computer.")));
-    c->addWidget(analytics);
-    if (!manage)
+void WorkspaceDetail::fillJoining() {
+    QLayout *rows = m_joining->layout();
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_join = nullptr;
+    m_joining->setVisible(m_domain.has_value());
+    if (!m_domain)
         return;
+    const QString id = m_space.id;
+    m_join = new QComboBox;
+    for (Teams::DomainJoin mode : Teams::allDomainJoins)
+        m_join->addItem(detailText(joinTitles[int(mode)]), int(mode));
+    m_join->setCurrentIndex(int(m_space.domainJoin));
+    m_join->setAccessibleName(tr("People at %1").arg(*m_domain));
+    connect(m_join, &QComboBox::activated, this, [this, id](int index) {
+        const auto mode = Teams::DomainJoin(m_join->itemData(index).toInt());
+        // The server's record decides: the picker shows it again until the reply.
+        {
+            const QSignalBlocker quiet(m_join);
+            m_join->setCurrentIndex(int(m_space.domainJoin));
+        }
+        if (mode == m_space.domainJoin)
+            return;
+        runTeamChange(*m_model, [id, mode](QString token) { return domainJoinOperation(id, mode, std::move(token)); });
+    });
+    auto *pickRow = new QWidget(m_joining);
+    auto *h = new QHBoxLayout(pickRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(toneText(tr("People at %1").arg(*m_domain), TextStyles::body(), NamedColor::Label, false));
+    h->addStretch(1);
+    h->addWidget(m_join);
+    rows->addWidget(pickRow);
+    pickRow->show();
+    QLabel *help = helpText(tr("Anyone who signs in to Doduvadiv with an @%1 email sees this team. Personal email "
+                               "domains like gmail.com can't be used.")
+                                .arg(*m_domain),
+                            m_joining);
+    rows->addWidget(help);
+    help->show();
+}
 
-    auto *invite = new FormSection(tr("Invite people"), this);
-    putDetailRow(invite, new InvitePeopleRows(model, false));
-    c->addWidget(invite);
-
-    auto *joining = new FormSection(tr("Joining by company email"), this);
-    if (const std::optional<QString> domain = model.teams()->accountDomain()) {
-        m_join = new QComboBox;
-        for (Teams::DomainJoin mode : Teams::allDomainJoins)
-            m_join->addItem(detailText(joinTitles[int(mode)]), int(mode));
-        m_join->setCurrentIndex(int(space.domainJoin));
-        m_join->setAccessibleName(tr("People at %1").arg(*domain));
-        connect(m_join, &QComboBox::activated, this, [this, id](int index) {
-            const auto mode = Teams::DomainJoin(m_join->itemData(index).toInt());
-            // The server's record decides: the picker shows it again until the reply.
-            {
-                const QSignalBlocker quiet(m_join);
-                m_join->setCurrentIndex(int(m_space.domainJoin));
-            }
-            if (mode == m_space.domainJoin)
-                return;
-            runTeamChange(*m_model, [id, mode](QString token) { return domainJoinOperation(id, mode, std::move(token)); });
-        });
-        auto *pickRow = new QWidget;
-        auto *h = new QHBoxLayout(pickRow);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(toneText(tr("People at %1").arg(*domain), TextStyles::body(), NamedColor::Label, false));
-        h->addStretch(1);
-        h->addWidget(m_join);
-        putDetailRow(joining, pickRow);
-        putDetailRow(joining, helpText(tr("Anyone who signs in to Doduvadiv with an @%1 email sees this team. Personal email "
-                                    "domains like gmail.com can't be used.")
-                                     .arg(*domain)));
+bool WorkspaceDetail::update(const Teams::Workspace &space) {
+    if (space.id != m_space.id || Teams::canManage(space.role) != Teams::canManage(m_space.role))
+        return false;
+    const Teams::Workspace before = std::exchange(m_space, space);
+    m_team->setHeader(header(space));
+    // What the user typed stays; a field they left alone shows the new name.
+    if (m_name && (!m_name->isModified() || m_name->text() == space.name)) {
+        if (m_name->text() != space.name)
+            m_name->setText(space.name);
+        m_name->setModified(false);
     }
-    c->addWidget(joining);
+    if (space.members != before.members || space.role != before.role)
+        fillMembers();
+    m_end->setText(space.role == Teams::Role::Owner ? tr("Delete Team…") : tr("Leave Team"));
+    if (m_joining) {
+        const std::optional<QString> domain = m_model->teams()->accountDomain();
+        if (domain != m_domain) {
+            m_domain = domain;
+            fillJoining();
+        } else if (m_join) {
+            const QSignalBlocker quiet(m_join);
+            m_join->setCurrentIndex(int(space.domainJoin));
+        }
+    }
+    return true;
 }
 
 QMenu *WorkspaceDetail::memberMenu(const Teams::Member &member) {

@@ -22,9 +22,10 @@ class FormSection;
 // One team in full, as sections of the Team settings: its name and members
 // (managers rename, change roles and remove), leaving or deleting it, sharing
 // meeting counts, inviting people and how people at the account's domain may
-// join. Built for one team record: a new record builds a new detail, so no
-// control acts on another team. Nothing changes here ahead of the server's
-// reply. Main thread.
+// join. Built for one team: a newer record of the same team updates it in
+// place, keeping what the user is typing; another team builds a new detail,
+// so no control acts on another team. Nothing changes here ahead of the
+// server's reply. Main thread.
 class WorkspaceDetail : public QWidget {
     Q_OBJECT
 public:
@@ -43,15 +44,26 @@ public:
     // "Delete <name>?" asked, then deleted.
     void confirmDelete();
 
+    // Shows a newer record of the same team, and the account's domain now;
+    // a rename being typed stays. False when it cannot (another team, or the
+    // viewer gained or lost the right to manage it): a new detail is needed.
+    bool update(const Teams::Workspace &space);
+
     static QString header(const Teams::Workspace &space);
 
 private:
+    void fillMembers();
+    void fillJoining();
+
     QPointer<AppModel> m_model;
     Teams::Workspace m_space;
     FormSection *m_team;
     QLineEdit *m_name = nullptr;
+    QWidget *m_members;
     QPushButton *m_end;
     QCheckBox *m_counts;
+    QWidget *m_joining = nullptr; // the joining section's rows
+    std::optional<QString> m_domain; // the account's, as the joining rows show it
     QComboBox *m_join = nullptr;
     QStringList m_rows;
 };

@@ -52,9 +52,12 @@ struct Rig {
     QList<QUrl> opened;
     int activated = 0;
     std::function<void()> onActivate;
+    std::function<void()> onOpen; // before the browser goes to the page
     SourcesAndServers servers{env.root(), env.keychain(), log,
                               [this](const QUrl &url) {
                                   opened.append(url);
+                                  if (onOpen)
+                                      onOpen();
                                   open(url);
                                   return true;
                               },
@@ -199,6 +202,41 @@ private Q_SLOTS:
         // An id that is not listed changes nothing.
         QCOMPARE(doduvadiv::waitFor(rig.servers.signIn(JSON::newUUID())), std::optional<QString>());
         QCOMPARE(rig.opened.size(), 1);
+    }
+
+    // The user removes the server while it signs in: when the sign-in ends
+    // it stays removed, with no tokens kept for it.
+    void aServerRemovedDuringItsSignInStaysRemoved_data() {
+        QTest::addColumn<bool>("atPage");
+        QTest::newRow("while the sign-in page is open") << true;
+        QTest::newRow("as the app comes back to the front") << false;
+    }
+    void aServerRemovedDuringItsSignInStaysRemoved() {
+        QFETCH(bool, atPage);
+        Rig rig;
+        if (!keyringWorks(rig.env))
+            DODUVADIV_SKIP_UNLESS_PROMISED("keyring", "No Secret Service on this bus");
+        OAuthPeer peer(QStringLiteral("oauth-mcp-server.mjs"));
+        OAUTH_PEER_OR_FAIL(peer);
+        const MCPServer listed = peerServer(peer);
+        const MCPServer other = peerServer(peer);
+        rig.servers.setMCPServers({listed, other});
+        (atPage ? rig.onOpen : rig.onActivate) = [&] { rig.servers.removeServer(listed.id); };
+        const std::optional<QString> result = doduvadiv::waitFor(rig.servers.signIn(listed.id));
+        QCOMPARE(result, std::optional<QString>());
+        QCOMPARE(rig.opened.size(), 1);
+        const auto ids = [](const QList<MCPServer> &servers) {
+            QStringList out;
+            for (const MCPServer &s : servers)
+                out << s.id;
+            return out;
+        };
+        QCOMPARE(ids(rig.servers.mcpServers()), QStringList{other.id});
+        QCOMPARE(ids(MCPServerStore{rig.env.path(QStringLiteral("mcp-servers.json")), rig.env.keychain()}.load()),
+                 QStringList{other.id});
+        QVERIFY(!MCPSecrets::oauth(rig.env.keychain(), listed.id));
+        QVERIFY(rig.servers.connectingIDs().isEmpty());
+        QVERIFY(!rig.logText().contains(QStringLiteral("connected Peer")));
     }
 
     // A sign-in that cannot start (nothing answers there): nothing is stored,

@@ -92,7 +92,8 @@ private Q_SLOTS:
             const qsizetype saves = rig.requestsTo("shares");
             model->shares()->reshareIfShared(m.id);
             QTRY_COMPARE(rig.requestsTo("shares"), saves + 1);
-            QTest::qWait(50);
+            // Its reply applied: two lines of the share in the log.
+            QTRY_COMPARE(rig.log(*model).count("share: Standup"), 2);
             QCOMPARE(wanted.count(), 1); // each rewrite would post again
             QCOMPARE(rig.lastTo("shares").json().value("link").toString(), QString("keep"));
         }
@@ -109,6 +110,46 @@ private Q_SLOTS:
         doduvadiv::waitFor(model->shares()->shareRecap(m.id, rig.alpha, true, Shares::LinkMode::Keep, 30));
         QCOMPARE(rig.server.shares.last().recap.value("transcript").toArray().first().toObject().value("speaker").toString(),
                  QString("Me"));
+    }
+
+    // The list of shares is read while a share is saved: the reply was made
+    // before the save and must not undo it.
+    void aShareSavedWhileLoadingIsKept_data() {
+        QTest::addColumn<bool>("unshare");
+        QTest::newRow("shared meanwhile") << false;
+        QTest::newRow("no longer shared meanwhile") << true;
+    }
+    void aShareSavedWhileLoadingIsKept() {
+        QFETCH(bool, unshare);
+        Rig rig;
+        const MeetingRecord m = meeting("Standup");
+        const QString other = JSON::newUUID().toUpper();
+        for (const QString &id : {other, m.id.toUpper()}) {
+            test::FakeAccountServer::Share s;
+            s.id = "before-" + id;
+            s.owner = rig.server.me;
+            s.meetingId = id;
+            s.workspace = rig.alpha;
+            if (unshare || id == other)
+                rig.server.shares.append(s);
+        }
+        rig.server.hold("GET", "shares/mine"); // the start-up's load
+        auto model = rig.build();
+        model->meetings()->upsert(m);
+        QTRY_COMPARE(rig.requestsTo("shares/mine"), 1);
+        if (unshare)
+            rig.server.script("POST", "shares", ScriptedResponse::json("null"));
+        QCOMPARE(save(*model, m.id, rig.alpha, Shares::LinkMode::New), QString());
+        QCOMPARE(model->shares()->share(m.id).has_value(), !unshare);
+        QVERIFY(rig.server.release("shares/mine"));
+        QTRY_VERIFY(model->shares()->share(other).has_value()); // the load has ended
+        QCOMPARE(model->shares()->share(m.id).has_value(), !unshare);
+        QCOMPARE(model->shares()->shareLink(m.id).has_value(), !unshare);
+        // A later load sees the server as it is now.
+        if (!unshare) {
+            doduvadiv::waitFor(model->shares()->loadShares());
+            QCOMPARE(model->shares()->share(m.id)->id, rig.server.shares.last().id);
+        }
     }
 
     void loadingKeepsTheFirstShareOfAMeeting() {

@@ -128,6 +128,38 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(rig.env.readFile(TeamGlossaryStore::fileName)).object(), QJsonObject());
     }
 
+    // The reply to a save or delete comes after sign-out: nothing of the
+    // signed-out account's glossary is kept or written.
+    void aTermReplyAfterSignOutIsDropped_data() {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("save") << false;
+        QTest::newRow("delete") << true;
+    }
+    void aTermReplyAfterSignOutIsDropped() {
+        QFETCH(bool, remove);
+        Rig rig;
+        const QString team = *rig.team.id;
+        rig.server.team(team)->glossary.append({"t1", "Kafka", "a log", "me@team.test", "me@team.test"});
+        rig.refresh();
+        const QString path = "workspaces/" + team + (remove ? "/glossary/t1/delete" : "/glossary");
+        rig.server.hold("POST", path);
+        const qsizetype asked = rig.requestsTo(path); // the refresh's GET shares the save's path
+        QCoro::Task<std::optional<QString>> late = remove ? rig.glossary->deleteTeamTerm(term("t1", "Kafka"), team)
+                                                          : rig.glossary->saveTeamTerm("Roadmap", "m", team);
+        QTRY_COMPARE(rig.requestsTo(path), asked + 1);
+        rig.account->signOut(false);
+        rig.glossary->clear();
+        rig.glossary->waitForWrites();
+        QVERIFY(QFile::remove(rig.file()));
+        QSignalSpy changed(rig.glossary.get(), &TeamGlossary::teamGlossaryChanged);
+        QVERIFY(rig.server.release(path));
+        QCOMPARE(doduvadiv::waitFor(std::move(late)), std::optional<QString>());
+        rig.glossary->waitForWrites();
+        QVERIFY(rig.glossary->teamGlossary().isEmpty());
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!QFile::exists(rig.file()));
+    }
+
     void savingReplacesByIdAndSortsWithoutCase() {
         Rig rig;
         const QString team = *rig.team.id;

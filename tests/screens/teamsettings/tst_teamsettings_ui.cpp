@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace doduvadiv;
@@ -69,6 +70,14 @@ QJsonObject lastPost(const test::TeamModelRig &rig, const QString &path) {
     return {};
 }
 
+// The tab's picture once the layouts asked for by the last changes are done:
+// a detail built just now has not been laid out yet.
+QString shot(QWidget *widget, const char *name) {
+    for (int pass = 0; pass < 3; ++pass) // nested sections ask again as their children settle
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return test::saveShot(widget, name);
+}
+
 QPushButton *button(QWidget *in, const QString &text) {
     for (QPushButton *b : in->findChildren<QPushButton *>())
         if (b->text() == text && b->isVisibleTo(in))
@@ -88,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(!s.tab->section("Your teams"));
         QVERIFY(!s.tab->section(QString()));
         QVERIFY(!s.tab->findChild<TeamProblemRow *>() || !s.tab->findChild<TeamProblemRow *>()->isVisibleTo(s.tab));
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-signed-out").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-signed-out").isEmpty());
     }
 
     void memberOfTeamsAnswersAndCreates() {
@@ -102,9 +111,9 @@ private Q_SLOTS:
         QVERIFY(tab.section("Notifications"));
         QTRY_VERIFY_WITH_TIMEOUT(tab.detail() && tab.detail()->findChild<InvitePeopleRows *>(), wait); // the owner's open team
         QVERIFY(tab.section("Invites")->findChildren<QLabel *>().size() >= 2);
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-owner").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-owner").isEmpty());
         s.scroll.setPalette(test::darkPalette());
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-owner-dark").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-owner-dark").isEmpty());
         s.scroll.setPalette(QPalette());
 
         // A blank name creates nothing, by button or Return.
@@ -182,15 +191,16 @@ private Q_SLOTS:
             items << act->text();
         QCOMPARE(items, QStringList({"Make Admin", "Make Owner", "", "Remove from Team"}));
         QCOMPARE(d->leaveOrDelete()->text(), QString("Delete Team…"));
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-detail-owner").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-detail-owner").isEmpty());
 
         const QString role = "workspaces/" + rig.alpha + "/members/role";
         menus[0]->menu()->actions().first()->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(rig.requestsTo(role), 1, wait);
         QCOMPARE(lastPost(rig, role), (QJsonObject{{"email", "ann@team.test"}, {"role", "admin"}}));
-        // The reply builds a new detail; the old one, with its buttons, is gone.
-        QTRY_VERIFY_WITH_TIMEOUT(!d, wait);
+        // The reply updates the same detail in place.
         QTRY_COMPARE_WITH_TIMEOUT(tab.detail()->memberRows().value(1), QString("Ann|ann@team.test|Admin"), wait);
+        QCOMPARE(tab.detail(), d.data());
+        QCOMPARE(d->findChildren<QToolButton *>("memberMenu").size(), 1);
 
         // The joining picker shows the server's choice until the reply brings the new one.
         QComboBox *join = tab.detail()->joinPicker();
@@ -238,6 +248,69 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!tab.detail() || tab.detail()->space().id != rig.alpha, wait);
     }
 
+    // The account is refreshed (at start-up, at the end of each meeting)
+    // while the user types: what they typed stays, and a newer record of the
+    // open team still shows in the other fields.
+    void aRefreshKeepsWhatIsTyped() {
+        Rig rig;
+        rig.server.accounts["me@team.test"] = QJsonObject{{"email", "me@team.test"}, {"name", "Me"}};
+        Screen s(rig);
+        TeamSettings &tab = *s.tab;
+        QCoro::waitFor(s.model->teams()->openWorkspace(rig.alpha));
+        QTRY_VERIFY_WITH_TIMEOUT(tab.detail() && tab.detail()->space().id == rig.alpha, wait);
+        QPointer<WorkspaceDetail> d = tab.detail();
+        QPointer<QLineEdit> rename = d->nameField();
+        QPointer<QLineEdit> invite = d->findChild<InvitePeopleRows *>()->emailField();
+        QPointer<QLineEdit> newName = tab.newNameField();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.requestsTo("account") >= 1, wait); // the start-up's own refresh
+
+        rig.server.hold("GET", "account");
+        const qsizetype asked = rig.requestsTo("account");
+        s.model->account()->refreshAccount();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requestsTo("account"), asked + 1, wait);
+        QTest::keyClicks(rename, " Labs");
+        QTest::keyClicks(invite, "ann@team.test");
+        QTest::keyClicks(newName, "Side project");
+        QSignalSpy refreshed(s.model->account(), &AccountSession::refreshed);
+        QVERIFY(rig.server.release("account"));
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, wait);
+        QCOMPARE(tab.detail(), d.data());
+        QVERIFY(rename && invite && newName);
+        QCOMPARE(rename->text(), QString("Alpha Labs"));
+        QCOMPARE(invite->text(), QString("ann@team.test"));
+        QCOMPARE(newName->text(), QString("Side project"));
+
+        // The team changes on the server; its new record comes while the user types.
+        FakeAccountServer::Team &a = *rig.server.team(rig.alpha);
+        a.members.append(QPair<QString, QString>("ann@team.test", "member"));
+        a.domainJoin = "auto";
+        const QString path = "workspaces/" + rig.alpha;
+        rig.server.hold("GET", path);
+        const qsizetype fetched = rig.requestsTo(path);
+        QCoro::Task<void> opening = s.model->teams()->openWorkspace(rig.alpha);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.requestsTo(path), fetched + 1, wait);
+        QTest::keyClicks(rename, "!");
+        QVERIFY(rig.server.release(path));
+        QCoro::waitFor(std::move(opening));
+        QCOMPARE(tab.detail(), d.data());
+        QCOMPARE(d->teamSection()->header()->text(), QString("Alpha \u00B7 2 people"));
+        QCOMPARE(d->memberRows(), QStringList({"Me (you)|me@team.test|Owner", "ann@team.test||Member"}));
+        QCOMPARE(d->findChildren<QToolButton *>("memberMenu").size(), 1);
+        QCOMPARE(d->joinPicker()->currentIndex(), 2);
+        QCOMPARE(rename->text(), QString("Alpha Labs!"));
+        QCOMPARE(invite->text(), QString("ann@team.test"));
+        QCOMPARE(newName->text(), QString("Side project"));
+        QVERIFY(!shot(&s.scroll, "teamsettings-typing-kept").isEmpty());
+
+        // A field the user left alone shows the server's name.
+        rename->setText("Alpha");
+        rename->setModified(false);
+        a.name = "Alpha Co";
+        QCoro::waitFor(s.model->teams()->openWorkspace(rig.alpha));
+        QCOMPARE(tab.detail(), d.data());
+        QCOMPARE(rename->text(), QString("Alpha Co"));
+    }
+
     void teamRulesAskBeforeRunningHere() {
         Rig rig;
         Screen s(rig);
@@ -259,7 +332,7 @@ private Q_SLOTS:
         for (QLabel *l : optIn->findChildren<QLabel *>())
             named = named || l->text() == "Create Jira issues in OPS \u00B7 Alpha";
         QVERIFY(named);
-        QVERIFY(!test::saveShot(&s.scroll, "teamsettings-optin").isEmpty());
+        QVERIFY(!shot(&s.scroll, "teamsettings-optin").isEmpty());
         QTest::mouseClick(button(optIn, "Allow"), Qt::LeftButton);
         QVERIFY(s.model->memberRules()->isAllowed(rule));
         QTRY_VERIFY_WITH_TIMEOUT(tab.section(TeamSettings::optInHeader) &&
