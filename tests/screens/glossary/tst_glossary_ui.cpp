@@ -6,6 +6,7 @@
 #include "model/people/PeopleRules.h"
 #include "screens/glossary/GlossaryParts.h"
 #include "screens/glossary/GlossaryRow.h"
+#include "support/ManualAnimationClock.h"
 #include "widgets/CardParts.h"
 #include "widgets/LazyRows.h"
 #include "widgets/LinkOpener.h"
@@ -465,7 +466,14 @@ private Q_SLOTS:
     // the details (term, explanation, the line with "Less") is drawn as at
     // rest: the sliding details show only inside their box (that they stay
     // above the box's bottom is the box's own test). Also the open card at
-    // rest, for looking at.
+    // rest, for looking at. On a busy machine the frames are further apart
+    // and the box grows more from one to the next.
+    void detailsDrawOnlyInTheirBox_data() {
+        QTest::addColumn<int>("frameMs");
+        QTest::newRow("60 frames a second") << 16;
+        QTest::newRow("25 frames a second") << 40;
+    }
+
     void detailsDrawOnlyInTheirBox() {
         GlossaryRig rig;
         auto v = arrFirst(rig);
@@ -512,11 +520,15 @@ private Q_SLOTS:
         arr()->toggle();
         QTRY_VERIFY(!arr()->isAnimating());
 
+        // Frame by frame at the rate the table gives, the same frames however busy the machine is.
+        QFETCH(int, frameMs);
+        test::ManualAnimationClock clock;
         for (bool opening : {false, true}) {
             QTest::mouseClick(arr()->moreButton(), Qt::LeftButton);
-            int checked = 0;
+            int moved = 0;
             while (arr()->isAnimating()) {
-                QTest::qWait(8);
+                const int before = arr()->detailsHeight();
+                clock.advanceBy(frameMs);
                 const QImage now = frame();
                 const GlossaryRow *row = arr();
                 QVERIFY2(now.copy(above) == (opening ? open : closed),
@@ -524,9 +536,10 @@ private Q_SLOTS:
                                         .arg(opening ? "opening" : "closing")
                                         .arg(row->detailsHeight())
                                         .arg(row->openDetailsHeight())));
-                ++checked;
+                if (row->detailsHeight() != before)
+                    ++moved;
             }
-            QVERIFY2(checked >= 3, qPrintable(QString::number(checked)));
+            QVERIFY2(moved >= 3, qPrintable(QString::number(moved)));
         }
     }
 
