@@ -424,14 +424,22 @@ private Q_SLOTS:
         auto arr = [&] { return v->rowFor(QStringLiteral("arr")); };
         list->layoutNow();
         const int closed = list->rowRect(0).height();
+        // The spring moves only as the test moves its clock, however busy the machine is.
+        test::ManualAnimationClock clock;
         auto settle = [&] {
-            QTRY_VERIFY(!arr()->isAnimating());
+            while (arr()->isAnimating()) {
+                clock.advanceBy(16);
+                QApplication::processEvents();
+            }
             QTRY_COMPARE(list->rowRect(0).height(), arr()->heightForWidth(list->rowRect(0).width()));
             list->layoutNow();
         };
 
         // Long enough for every posted layout request to have been handled.
         auto justAfterClick = [&] {
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+            clock.advanceBy(16);
             for (int i = 0; i < 4; ++i)
                 QApplication::processEvents();
             list->layoutNow();
@@ -442,14 +450,15 @@ private Q_SLOTS:
         QVERIFY2(arr()->detailsHeight() < arr()->openDetailsHeight(),
                  qPrintable(QStringLiteral("%1 of %2").arg(arr()->detailsHeight()).arg(arr()->openDetailsHeight())));
         test::saveShot(v.get(), "glossary-opening-light");
+        // The research started on opening answers from the loopback model; the details grow with it.
+        QTRY_VERIFY(arr()->researchText().startsWith("Annual recurring revenue, by contract."));
         settle();
         const int open = list->rowRect(0).height();
-        QCOMPARE(arr()->detailsHeight(), arr()->openDetailsHeight());
+        QTRY_COMPARE(arr()->detailsHeight(), arr()->openDetailsHeight());
         QVERIFY(open > justAfter);
         QVERIFY(open > closed + 60);
         QCOMPARE(arr()->height(), open);
         QCOMPARE(list->rowRect(1).top(), list->rowRect(0).bottom() + 1 + 10); // the next card moved down
-        QVERIFY(arr()->researchText().startsWith("Annual recurring revenue, by contract."));
 
         QTest::mouseClick(arr()->moreButton(), Qt::LeftButton);
         justAfterClick();
