@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -139,6 +140,18 @@ void LazyRows::forgetHeights(const QSet<QString> &ids) {
     for (const QString &id : ids)
         forgetHeight(id);
     scheduleLayout();
+}
+
+void LazyRows::rowResized(QWidget *widget) {
+    const QString id = widget->property("lazyId").toString();
+    const auto live = m_live.constFind(id);
+    if (live == m_live.constEnd() || live->widget != widget)
+        return;
+    forgetHeight(id);
+    if (m_placing)
+        scheduleLayout();
+    else
+        layoutNow();
 }
 
 int LazyRows::columnsFor(int width, const Grid &grid, int horizontalMargins) {
@@ -353,6 +366,7 @@ void LazyRows::bindFresh(QWidget *w, int row) {
 }
 
 void LazyRows::relayout() {
+    const QScopedValueRollback placing(m_placing, true);
     const int width = viewport()->width();
     const int avail = std::max(0, width - m_margins.left() - m_margins.right());
     const int inner = m_maxWidth > 0 ? std::min(avail, m_maxWidth) : avail;
@@ -410,6 +424,7 @@ void LazyRows::relayout() {
 }
 
 void LazyRows::placeVisible(bool bindOverscan) {
+    const QScopedValueRollback placing(m_placing, true);
     if (m_lineTops.empty() || !m_model) {
         for (const QString &id : m_live.keys())
             release(id);

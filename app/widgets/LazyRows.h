@@ -61,6 +61,11 @@ public:
     void refresh();
     // Measures these rows again (by id) at the next layout; live ones as they stand.
     void forgetHeights(const QSet<QString> &ids);
+    // A live row's height is changing while it shows (it animates): measured
+    // again and the rows placed now, so the row has its new height before its
+    // own layouts run at the old one. Asked while the rows are being placed,
+    // it waits for the next layout.
+    void rowResized(QWidget *widget);
 
     // Columns of a grid `width` wide: max(1, ⌊(width − margins + spacing) / (minCell + spacing)⌋).
     static int columnsFor(int width, const Grid &grid, int horizontalMargins);
@@ -153,6 +158,7 @@ private:
     QHash<int, QWidget *> m_measurers;
     QSet<QObject *> m_freshlyBound; // until the next turn of the event loop
     bool m_layoutPending = false;
+    bool m_placing = false; // in relayout or placeVisible
     int m_created = 0;
 };
 

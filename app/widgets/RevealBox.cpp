@@ -109,6 +109,7 @@ void RevealBox::step(double progress) {
     }
     updateGeometry();
     place();
+    Q_EMIT stepped();
 }
 
 void RevealBox::finish() {

@@ -35,6 +35,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // The height the box asks for moved a step on the spring. Its own layout
+    // places it at the next turn; a parent placed by hand (a list's row) takes
+    // its new height now, or that layout squeezes what is above the box into
+    // the old height for a frame.
+    void stepped();
+
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

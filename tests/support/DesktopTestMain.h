@@ -47,6 +47,20 @@ inline void xdotool(const QStringList &arguments) {
     p.waitForFinished(10000);
 }
 
+// Whether the X server sends keys to `window` now. Qt calls a window active
+// (and a widget in it focused) when its own focus event arrives, which can be
+// before the window manager has finished giving it the X focus: a key sent
+// earlier is lost.
+inline bool hasXFocus(const QWidget *window) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return false;
+    bool ok = false;
+    const WId focused = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toULongLong(&ok);
+    return ok && focused == window->winId();
+}
+
 // The pointer moved to the middle of `widget` and clicked there.
 inline void clickOn(QWidget *widget) {
     // Layouts still queued would move the widget after its place was read (a

@@ -103,6 +103,16 @@ GlossaryRow::GlossaryRow(AppModel &model, MainNavigation &nav, QWidget *parent)
     // after the box shrinks: the room left over stays under the box, so what
     // is above it does not move.
     m_column->addStretch(1);
+    // While they open, a card laid out at its old height would squeeze its
+    // header to make room for the grown box, and that frame shows the text
+    // jump: the row takes its new height first and the card the row's.
+    connect(m_reveal, &RevealBox::stepped, this, [this, outer] {
+        if (!isVisible())
+            return;
+        m_card->updateGeometry();
+        Q_EMIT heightStepped();
+        outer->activate();
+    });
 }
 
 void GlossaryRow::show(const TermEntry &entry, bool expanded) {

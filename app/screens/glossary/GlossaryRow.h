@@ -63,6 +63,9 @@ public:
 
 Q_SIGNALS:
     void expandedChanged(const QString &key, bool expanded);
+    // The details moved a step while opening or closing: the list gives the
+    // row its new height now (connected directly), before the card lays out.
+    void heightStepped();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

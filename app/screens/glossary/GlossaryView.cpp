@@ -90,6 +90,7 @@ GlossaryView::GlossaryView(AppModel &model, MainNavigation &nav, QWidget *parent
             else
                 m_expanded.remove(key);
         });
+        connect(row, &GlossaryRow::heightStepped, this, [this, row] { m_list->rowResized(row); });
         return row;
     };
     delegate.bind = [this](QWidget *w, const QModelIndex &index) {

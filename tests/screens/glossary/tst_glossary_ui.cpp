@@ -6,6 +6,7 @@
 #include "model/people/PeopleRules.h"
 #include "screens/glossary/GlossaryParts.h"
 #include "screens/glossary/GlossaryRow.h"
+#include "support/ManualAnimationClock.h"
 #include "widgets/CardParts.h"
 #include "widgets/LazyRows.h"
 #include "widgets/LinkOpener.h"
@@ -423,14 +424,22 @@ private Q_SLOTS:
         auto arr = [&] { return v->rowFor(QStringLiteral("arr")); };
         list->layoutNow();
         const int closed = list->rowRect(0).height();
+        // The spring moves only as the test moves its clock, however busy the machine is.
+        test::ManualAnimationClock clock;
         auto settle = [&] {
-            QTRY_VERIFY(!arr()->isAnimating());
+            while (arr()->isAnimating()) {
+                clock.advanceBy(16);
+                QApplication::processEvents();
+            }
             QTRY_COMPARE(list->rowRect(0).height(), arr()->heightForWidth(list->rowRect(0).width()));
             list->layoutNow();
         };
 
         // Long enough for every posted layout request to have been handled.
         auto justAfterClick = [&] {
+            for (int i = 0; i < 4; ++i)
+                QApplication::processEvents();
+            clock.advanceBy(16);
             for (int i = 0; i < 4; ++i)
                 QApplication::processEvents();
             list->layoutNow();
@@ -441,14 +450,15 @@ private Q_SLOTS:
         QVERIFY2(arr()->detailsHeight() < arr()->openDetailsHeight(),
                  qPrintable(QStringLiteral("%1 of %2").arg(arr()->detailsHeight()).arg(arr()->openDetailsHeight())));
         test::saveShot(v.get(), "glossary-opening-light");
+        // The research started on opening answers from the loopback model; the details grow with it.
+        QTRY_VERIFY(arr()->researchText().startsWith("Annual recurring revenue, by contract."));
         settle();
         const int open = list->rowRect(0).height();
-        QCOMPARE(arr()->detailsHeight(), arr()->openDetailsHeight());
+        QTRY_COMPARE(arr()->detailsHeight(), arr()->openDetailsHeight());
         QVERIFY(open > justAfter);
         QVERIFY(open > closed + 60);
         QCOMPARE(arr()->height(), open);
         QCOMPARE(list->rowRect(1).top(), list->rowRect(0).bottom() + 1 + 10); // the next card moved down
-        QVERIFY(arr()->researchText().startsWith("Annual recurring revenue, by contract."));
 
         QTest::mouseClick(arr()->moreButton(), Qt::LeftButton);
         justAfterClick();
@@ -465,7 +475,14 @@ private Q_SLOTS:
     // the details (term, explanation, the line with "Less") is drawn as at
     // rest: the sliding details show only inside their box (that they stay
     // above the box's bottom is the box's own test). Also the open card at
-    // rest, for looking at.
+    // rest, for looking at. On a busy machine the frames are further apart
+    // and the box grows more from one to the next.
+    void detailsDrawOnlyInTheirBox_data() {
+        QTest::addColumn<int>("frameMs");
+        QTest::newRow("60 frames a second") << 16;
+        QTest::newRow("25 frames a second") << 40;
+    }
+
     void detailsDrawOnlyInTheirBox() {
         GlossaryRig rig;
         auto v = arrFirst(rig);
@@ -512,11 +529,15 @@ private Q_SLOTS:
         arr()->toggle();
         QTRY_VERIFY(!arr()->isAnimating());
 
+        // Frame by frame at the rate the table gives, the same frames however busy the machine is.
+        QFETCH(int, frameMs);
+        test::ManualAnimationClock clock;
         for (bool opening : {false, true}) {
             QTest::mouseClick(arr()->moreButton(), Qt::LeftButton);
-            int checked = 0;
+            int moved = 0;
             while (arr()->isAnimating()) {
-                QTest::qWait(8);
+                const int before = arr()->detailsHeight();
+                clock.advanceBy(frameMs);
                 const QImage now = frame();
                 const GlossaryRow *row = arr();
                 QVERIFY2(now.copy(above) == (opening ? open : closed),
@@ -524,9 +545,10 @@ private Q_SLOTS:
                                         .arg(opening ? "opening" : "closing")
                                         .arg(row->detailsHeight())
                                         .arg(row->openDetailsHeight())));
-                ++checked;
+                if (row->detailsHeight() != before)
+                    ++moved;
             }
-            QVERIFY2(checked >= 3, qPrintable(QString::number(checked)));
+            QVERIFY2(moved >= 3, qPrintable(QString::number(moved)));
         }
     }
 

@@ -34,17 +34,7 @@ int run(const QString &program, const QStringList &arguments) {
     return p.exitCode();
 }
 
-// Qt calls a window active when its own focus event arrives, which can be before
-// the X server routes keys to it; a key sent earlier is lost.
-bool hasXFocus(const QWidget *window) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return false;
-    bool ok = false;
-    const WId focused = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toULongLong(&ok);
-    return ok && focused == window->winId();
-}
+using test::hasXFocus;
 
 class TestSetupWindowX11 : public QObject {
     Q_OBJECT

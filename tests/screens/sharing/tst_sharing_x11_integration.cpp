@@ -18,6 +18,7 @@ using namespace doduvadiv::app;
 namespace tst_sharing_x11 {
 
 using test::clickOn;
+using test::hasXFocus;
 using test::xdotool;
 
 test::XvfbDisplay *g_display = nullptr;
@@ -43,6 +44,9 @@ private Q_SLOTS:
         const int before = c->rows()->count();
         clickOn(c->field());
         QTRY_VERIFY_WITH_TIMEOUT(c->field()->hasFocus(), wait);
+        // Qt focuses the field on its own focus event, which can come before
+        // the window manager has given the window the X focus the keys go to.
+        QTRY_VERIFY_WITH_TIMEOUT(hasXFocus(&v), wait);
         xdotool({"type", "--delay", "20", "ship it"});
         QTRY_COMPARE_WITH_TIMEOUT(c->draft(), QString("ship it"), wait);
         xdotool({"key", "ctrl+Return"});
