@@ -34,14 +34,15 @@ class TestAppProcess : public QObject {
 
     // Starts the program on `env`'s data folder, waits until it answers, sends
     // `signal` and expects it to quit through its own event loop.
-    void startsAndQuitsOn(const test::TestEnv &env, int signal) {
+    void startsAndQuitsOn(const test::TestEnv &env, int signal, const QStringList &arguments = {}) {
         QProcess app;
         app.setProcessEnvironment(programEnvironment(env));
-        app.start(test::appProgram(), {});
+        app.start(test::appProgram(), arguments);
         QVERIFY(app.waitForStarted(10000));
         QVERIFY(answers(env.root()));
         ::kill(app.processId(), signal);
-        QVERIFY(app.waitForFinished(15000));
+        // Generous for a loaded machine; a program stuck on a file never gets there.
+        QVERIFY(app.waitForFinished(60000));
         // Not killed by the signal: it quit through its own event loop.
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
@@ -109,6 +110,48 @@ private Q_SLOTS:
                 QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
         }
         startsAndQuitsOn(env, SIGTERM);
+    }
+
+    // Files named on the command line that are a FIFO or a link to an endless
+    // device: the program reads none of them, answers, and quits on SIGTERM.
+    void launchFilesThatAreNotWhatTheySeem_data() {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("logged");
+        for (const QString &kind : {QStringLiteral("fifo"), QStringLiteral("zero")}) {
+            for (const char *flag : {"--replay", "--replay-audio", "--import-admin-key"})
+                QTest::addRow("%s %s", flag, qPrintable(kind)) << QString::fromLatin1(flag) << kind << QString();
+            QTest::addRow("--replay with its pack a %s", qPrintable(kind)) << "--replay pack" << kind << QString();
+            QTest::addRow("--attach %s", qPrintable(kind))
+                << "--attach" << kind << "chat attachment not taken: launch.txt (not a regular file)";
+        }
+    }
+    void launchFilesThatAreNotWhatTheySeem() {
+        QFETCH(QString, flag);
+        QFETCH(QString, kind);
+        QFETCH(QString, logged);
+        test::TestEnv env;
+        QVERIFY(QDir().mkpath(env.root()));
+        const auto place = [&](const QString &path) {
+            return kind == "fifo" ? test::makeFifo(path) : QFile::link(QStringLiteral("/dev/zero"), path);
+        };
+        QString file = env.tempDir() + QStringLiteral("/launch.txt");
+        if (flag == "--replay pack") {
+            // A plain transcript whose context pack is not a file.
+            flag = QStringLiteral("--replay");
+            QFile transcript(file);
+            QVERIFY(transcript.open(QIODevice::WriteOnly));
+            transcript.write("[00:00] Hello there.\n");
+            transcript.close();
+            QVERIFY(place(env.tempDir() + QStringLiteral("/launch.pack.json")));
+        } else {
+            QVERIFY(place(file));
+        }
+        startsAndQuitsOn(env, SIGTERM, {flag, file});
+        if (!logged.isEmpty()) {
+            const QByteArray log = env.readFile(QStringLiteral("events.log"));
+            QVERIFY2(log.contains(logged.toUtf8()), log.constData());
+        }
     }
 
     // The web engine, and the OpenGL it builds a context with, come with the
