@@ -22,6 +22,22 @@ namespace doduvadiv {
 
 using std::chrono::milliseconds;
 
+namespace {
+// A replayed file or its pack, read on the main thread: a FIFO or a device in
+// its place is refused, never waited on. The sample ships as a resource.
+RegularFileRead readReplayFile(const QString &path, qint64 maxBytes) {
+    if (!path.startsWith(QLatin1Char(':')))
+        return readRegularFile(path, maxBytes);
+    RegularFileRead read;
+    QFile resource(path);
+    if (!resource.open(QIODevice::ReadOnly))
+        return read;
+    read.bytes = resource.read(maxBytes + 1);
+    read.status = read.bytes.size() > maxBytes ? RegularFileRead::Status::Unreadable : RegularFileRead::Status::Ok;
+    return read;
+}
+} // namespace
+
 Replays::Replays(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 double Replays::usableSpeed(double speed) { return std::isfinite(speed) && speed > 0 ? speed : defaultSpeed; }
@@ -44,8 +60,7 @@ QString Replays::packFile(const QString &file) {
 }
 
 std::optional<ContextPack> Replays::readPack(const QString &file) {
-    // Read on the main thread: a FIFO or a device in its place is refused, never waited on.
-    const RegularFileRead read = readRegularFile(packFile(file), maxPackBytes);
+    const RegularFileRead read = readReplayFile(packFile(file), maxPackBytes);
     if (read.status != RegularFileRead::Status::Ok)
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
@@ -78,7 +93,7 @@ void Replays::replay(const QString &transcript, double speed, bool sample) {
     speed = usableSpeed(speed);
     beginReplay(transcript, sample, replayStatus(transcript, speed));
     // A file that is not a regular one of a transcript's size counts as empty.
-    const RegularFileRead read = readRegularFile(transcript, maxTranscriptBytes);
+    const RegularFileRead read = readReplayFile(transcript, maxTranscriptBytes);
     if (read.status == RegularFileRead::Status::Unreadable)
         m_n.log->write(QStringLiteral("error: couldn't read ") + QFileInfo(transcript).fileName() +
                        QStringLiteral(": ") + read.error);
