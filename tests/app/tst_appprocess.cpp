@@ -34,15 +34,14 @@ class TestAppProcess : public QObject {
 
     // Starts the program on `env`'s data folder, waits until it answers, sends
     // `signal` and expects it to quit through its own event loop.
-    void startsAndQuitsOn(const test::TestEnv &env, int signal, const QStringList &arguments = {}) {
+    void startsAndQuitsOn(const test::TestEnv &env, int signal) {
         QProcess app;
         app.setProcessEnvironment(programEnvironment(env));
-        app.start(test::appProgram(), arguments);
+        app.start(test::appProgram(), {});
         QVERIFY(app.waitForStarted(10000));
         QVERIFY(answers(env.root()));
         ::kill(app.processId(), signal);
-        // Generous for a loaded machine; a program stuck on a file never gets there.
-        QVERIFY(app.waitForFinished(60000));
+        QVERIFY(app.waitForFinished(15000));
         // Not killed by the signal: it quit through its own event loop.
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
@@ -119,8 +118,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("logged");
         for (const QString &kind : {QStringLiteral("fifo"), QStringLiteral("zero")}) {
-            for (const char *flag : {"--replay", "--replay-audio", "--import-admin-key"})
+            for (const char *flag : {"--replay", "--import-admin-key"})
                 QTest::addRow("%s %s", flag, qPrintable(kind)) << QString::fromLatin1(flag) << kind << QString();
+            // The transcriber would wait for a FIFO's writer; the replay fails at once instead.
+            QTest::addRow("--replay-audio %s", qPrintable(kind))
+                << "--replay-audio" << kind
+                << "error: Transcription failed: Couldn't read the audio file launch.txt: not a regular file";
             QTest::addRow("--replay with its pack a %s", qPrintable(kind)) << "--replay pack" << kind << QString();
             QTest::addRow("--attach %s", qPrintable(kind))
                 << "--attach" << kind << "chat attachment not taken: launch.txt (not a regular file)";
@@ -147,11 +150,21 @@ private Q_SLOTS:
         } else {
             QVERIFY(place(file));
         }
-        startsAndQuitsOn(env, SIGTERM, {flag, file});
-        if (!logged.isEmpty()) {
-            const QByteArray log = env.readFile(QStringLiteral("events.log"));
-            QVERIFY2(log.contains(logged.toUtf8()), log.constData());
-        }
+        QProcess app;
+        app.setProcessEnvironment(programEnvironment(env));
+        app.start(test::appProgram(), {flag, file});
+        QVERIFY(app.waitForStarted(10000));
+        QVERIFY(answers(env.root()));
+        // What the program does with the file shows in its log before it is asked to quit.
+        const bool wasLogged = logged.isEmpty() || QTest::qWaitFor([&] {
+            return env.readFile(QStringLiteral("events.log")).contains(logged.toUtf8());
+        }, 60000);
+        ::kill(app.processId(), SIGTERM);
+        // Generous for a loaded machine; a program stuck on a file never gets there.
+        QVERIFY(app.waitForFinished(60000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(wasLogged, env.readFile(QStringLiteral("events.log")).constData());
     }
 
     // The web engine, and the OpenGL it builds a context with, come with the
