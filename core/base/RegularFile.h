@@ -14,9 +14,13 @@ struct RegularFileRead {
     Status status = Status::Missing;
     QByteArray bytes;
     QString error; // why it was unreadable
+    bool cut = false; // readRegularFileStart: more followed what was read
 };
 
 RegularFileRead readRegularFile(const QString &path, std::optional<qint64> maxBytes = std::nullopt);
+// The first `maxBytes` bytes of a plain file of any size, for a file whose
+// beginning is all that is used (a sniff, a text kept in part).
+RegularFileRead readRegularFileStart(const QString &path, qint64 maxBytes);
 
 // The cap of JSON::readFile: far above any list, chat or profile the app
 // writes. A larger file is unreadable, and kept aside before a save.

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -75,6 +76,26 @@ public:
     std::unique_ptr<ProcessRunner::LineBuffer> lines;
     bool done = false;
     bool cancelled = false;
+    qint64 maxOutput = -1; // no limit
+    qint64 received = 0;   // output bytes taken so far
+
+    // Cuts `data` to what the output limit leaves; true when it had to.
+    bool limit(QByteArray &data)
+    {
+        if (maxOutput < 0)
+            return false;
+        const qint64 room = maxOutput - received;
+        const bool over = data.size() > room;
+        if (over)
+            data.truncate(qsizetype(std::max<qint64>(room, 0)));
+        received += data.size();
+        return over;
+    }
+    void keepError(const QByteArray &data)
+    {
+        if (maxOutput < 0 || errorOutput.size() < maxOutput)
+            errorOutput.append(maxOutput < 0 ? data : data.left(qsizetype(maxOutput - errorOutput.size())));
+    }
     using Outcome = std::variant<std::monostate, QString, LLMError, CancelledError, Error>;
     std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
     // Owned by the waiting coroutine; the call may outlive it after a time-out.
@@ -109,7 +130,7 @@ public:
 
 QCoro::Task<QString> runChild(QString folder, QString executable, QStringList arguments,
                               QMap<QString, QString> extraEnvironment, double timeout,
-                              std::optional<LineHandler> onLine, CancelToken cancel)
+                              std::optional<LineHandler> onLine, CancelToken cancel, qint64 maxOutput)
 {
     const QFileInfo info(executable);
     if (!info.isFile() || !info.isExecutable())
@@ -117,6 +138,7 @@ QCoro::Task<QString> runChild(QString folder, QString executable, QStringList ar
     cancel.check();
 
     auto *call = new ChildCall;
+    call->maxOutput = maxOutput;
     QProcess &process = call->process;
     process.setProgram(executable);
     process.setArguments(arguments);
@@ -136,16 +158,32 @@ QCoro::Task<QString> runChild(QString folder, QString executable, QStringList ar
         QObject::connect(&process, &QProcess::readyReadStandardOutput, call,
                          [call] {
                              // After a time-out or a cancel nobody listens any more.
-                             const QByteArray data = call->process.readAllStandardOutput();
-                             if (!call->done && !call->cancelled)
-                                 call->lines->append(data);
+                             QByteArray data = call->process.readAllStandardOutput();
+                             if (call->done || call->cancelled)
+                                 return;
+                             const bool over = call->limit(data);
+                             call->lines->append(data);
+                             if (over) {
+                                 // Enough read: the child ends, the call answers what it has.
+                                 call->terminate();
+                                 call->settle(call->lines->finish());
+                             }
                          });
         QObject::connect(&process, &QProcess::readyReadStandardError, call,
-                         [call] { call->errorOutput.append(call->process.readAllStandardError()); });
+                         [call] { call->keepError(call->process.readAllStandardError()); });
     } else {
         process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, call,
-                         [call] { call->output.append(call->process.readAllStandardOutput()); });
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, call, [call] {
+            QByteArray data = call->process.readAllStandardOutput();
+            if (call->done || call->cancelled)
+                return;
+            const bool over = call->limit(data);
+            call->output.append(data);
+            if (over) {
+                call->terminate();
+                call->settle(QString::fromUtf8(call->output));
+            }
+        });
     }
 
     QObject::connect(&process, &QProcess::finished, call, [call, streaming](int exitCode, QProcess::ExitStatus status) {
@@ -160,19 +198,22 @@ QCoro::Task<QString> runChild(QString folder, QString executable, QStringList ar
         QProcess &p = call->process;
         // A child killed by a signal never counts as success.
         const int code = status == QProcess::CrashExit && exitCode == 0 ? 1 : exitCode;
+        QByteArray rest = p.readAllStandardOutput();
+        const bool over = call->limit(rest);
+        const bool succeeded = over || (code == 0 && status == QProcess::NormalExit);
         if (streaming) {
-            call->lines->append(p.readAllStandardOutput());
+            call->lines->append(rest);
             const QString out = call->lines->finish();
-            call->errorOutput.append(p.readAllStandardError());
+            call->keepError(p.readAllStandardError());
             const QString err = QString::fromUtf8(call->errorOutput);
-            if (code == 0 && status == QProcess::NormalExit)
+            if (succeeded)
                 call->settle(out);
             else
                 call->settle(LLMError::failed(code, err.isEmpty() ? out : err));
         } else {
-            call->output.append(p.readAllStandardOutput());
+            call->output.append(rest);
             const QString out = QString::fromUtf8(call->output);
-            if (code == 0 && status == QProcess::NormalExit)
+            if (succeeded)
                 call->settle(out);
             else
                 call->settle(LLMError::failed(code, out));
@@ -245,7 +286,7 @@ QCoro::Task<QString> ProcessRunner::run(QString executable, QStringList argument
 {
     // Not a coroutine: the child's task owns copies of everything, the folder too.
     return runChild(m_folder, std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
-                    std::nullopt, std::move(cancel));
+                    std::nullopt, std::move(cancel), m_maxOutputBytes);
 }
 
 QCoro::Task<QString> ProcessRunner::stream(QString executable, QStringList arguments,
@@ -253,7 +294,7 @@ QCoro::Task<QString> ProcessRunner::stream(QString executable, QStringList argum
                                            CancelToken cancel) const
 {
     return runChild(m_folder, std::move(executable), std::move(arguments), std::move(extraEnvironment), timeout,
-                    std::optional<LineHandler>(std::move(onLine)), std::move(cancel));
+                    std::optional<LineHandler>(std::move(onLine)), std::move(cancel), m_maxOutputBytes);
 }
 
 } // namespace doduvadiv

@@ -28,6 +28,15 @@ public:
     // its workspace's data folder.
     explicit ProcessRunner(QString folder) : m_folder(std::move(folder)) {}
     const QString &folder() const { return m_folder; }
+    // A copy whose children may write at most `bytes` of output: past it the
+    // child is ended and the call answers the first `bytes` as its output
+    // (standard error kept to the same size). For tools whose output is read
+    // in part, so a huge or endless one cannot fill memory.
+    ProcessRunner withOutputLimit(qint64 bytes) const {
+        ProcessRunner limited = *this;
+        limited.m_maxOutputBytes = bytes;
+        return limited;
+    }
 
     // Cuts a child's standard output into lines as it arrives.
     class LineBuffer {
@@ -61,6 +70,7 @@ public:
 
 private:
     QString m_folder;
+    qint64 m_maxOutputBytes = -1; // no limit
 };
 
 } // namespace doduvadiv

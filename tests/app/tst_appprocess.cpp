@@ -111,6 +111,62 @@ private Q_SLOTS:
         startsAndQuitsOn(env, SIGTERM);
     }
 
+    // Files named on the command line that are a FIFO or a link to an endless
+    // device: the program reads none of them, answers, and quits on SIGTERM.
+    void launchFilesThatAreNotWhatTheySeem_data() {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("logged");
+        for (const QString &kind : {QStringLiteral("fifo"), QStringLiteral("zero")}) {
+            for (const char *flag : {"--replay", "--import-admin-key"})
+                QTest::addRow("%s %s", flag, qPrintable(kind)) << QString::fromLatin1(flag) << kind << QString();
+            // The transcriber would wait for a FIFO's writer; the replay fails at once instead.
+            QTest::addRow("--replay-audio %s", qPrintable(kind))
+                << "--replay-audio" << kind
+                << "error: Transcription failed: Couldn't read the audio file launch.txt: not a regular file";
+            QTest::addRow("--replay with its pack a %s", qPrintable(kind)) << "--replay pack" << kind << QString();
+            QTest::addRow("--attach %s", qPrintable(kind))
+                << "--attach" << kind << "chat attachment not taken: launch.txt (not a regular file)";
+        }
+    }
+    void launchFilesThatAreNotWhatTheySeem() {
+        QFETCH(QString, flag);
+        QFETCH(QString, kind);
+        QFETCH(QString, logged);
+        test::TestEnv env;
+        QVERIFY(QDir().mkpath(env.root()));
+        const auto place = [&](const QString &path) {
+            return kind == "fifo" ? test::makeFifo(path) : QFile::link(QStringLiteral("/dev/zero"), path);
+        };
+        QString file = env.tempDir() + QStringLiteral("/launch.txt");
+        if (flag == "--replay pack") {
+            // A plain transcript whose context pack is not a file.
+            flag = QStringLiteral("--replay");
+            QFile transcript(file);
+            QVERIFY(transcript.open(QIODevice::WriteOnly));
+            transcript.write("[00:00] Hello there.\n");
+            transcript.close();
+            QVERIFY(place(env.tempDir() + QStringLiteral("/launch.pack.json")));
+        } else {
+            QVERIFY(place(file));
+        }
+        QProcess app;
+        app.setProcessEnvironment(programEnvironment(env));
+        app.start(test::appProgram(), {flag, file});
+        QVERIFY(app.waitForStarted(10000));
+        QVERIFY(answers(env.root()));
+        // What the program does with the file shows in its log before it is asked to quit.
+        const bool wasLogged = logged.isEmpty() || QTest::qWaitFor([&] {
+            return env.readFile(QStringLiteral("events.log")).contains(logged.toUtf8());
+        }, 60000);
+        ::kill(app.processId(), SIGTERM);
+        // Generous for a loaded machine; a program stuck on a file never gets there.
+        QVERIFY(app.waitForFinished(60000));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(wasLogged, env.readFile(QStringLiteral("events.log")).constData());
+    }
+
     // The web engine, and the OpenGL it builds a context with, come with the
     // first canvas; the calendar service's, the recogniser's and the keyring's
     // libraries with their first use: a start maps none of them.

@@ -222,6 +222,7 @@ private Q_SLOTS:
         QTest::newRow("blanks only") << QByteArray(" \n\t\n") << false << QString() << QString() << false;
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe", 3) << false << QString::fromUtf8(QByteArray("\x00\xff\xfe", 3)).trimmed()
                                 << "admin key saved" << false;
+        QTest::newRow("larger than any key") << QByteArray(100 * 1024, 'k') << false << QString() << QString() << false;
         QTest::newRow("keyring refuses") << QByteArray("sk-admin-4711") << true << QString()
                                          << "error: couldn't save the admin key: The keyring is locked" << true;
     }

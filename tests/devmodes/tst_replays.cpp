@@ -147,6 +147,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("not UTF-8, no times") << QByteArray("\xff\xfe\x00garbage") << 1;
         QTest::newRow("a 1 MB line") << (QByteArray("[00:01] ") + QByteArray(1 << 20, 'a')) << 1;
+        QTest::newRow("larger than any transcript") << (QByteArray("[00:01] a\n") + QByteArray(17 << 20, ' ')) << 0;
     }
     void badInputNarrowsTheReplay() {
         QFETCH(QByteArray, transcript);

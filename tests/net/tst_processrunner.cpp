@@ -277,6 +277,31 @@ private Q_SLOTS:
         QCOMPARE(total, qsizetype(2 * 1024 * 1024));
     }
 
+    // A tool that writes more than its caller reads is ended at the limit;
+    // the call answers the start of its output (30 MB of numbers here).
+    void outputLimitEndsTheChild_data()
+    {
+        QTest::addColumn<bool>("streaming");
+        QTest::newRow("run") << false;
+        QTest::newRow("stream") << true;
+    }
+    void outputLimitEndsTheChild()
+    {
+        QFETCH(bool, streaming);
+        test::TestEnv env;
+        const qint64 limit = 1024 * 1024;
+        const ProcessRunner runner = env.runner().withOutputLimit(limit);
+        const QStringList args{"1", "4000000"};
+        qsizetype lines = 0;
+        const QString out = streaming ? doduvadiv::waitFor(runner.stream(QStringLiteral("/usr/bin/seq"), args, {}, 60,
+                                                                         [&](QString) { ++lines; }))
+                                      : doduvadiv::waitFor(runner.run(QStringLiteral("/usr/bin/seq"), args, {}, 60));
+        QCOMPARE(out.size(), qsizetype(limit));
+        QVERIFY(out.startsWith(QStringLiteral("1\n2\n3\n")));
+        if (streaming)
+            QCOMPARE(lines, out.count(QLatin1Char('\n')) + (out.endsWith(QLatin1Char('\n')) ? 0 : 1));
+    }
+
     void lineBufferAnyChunking()
     {
         const QByteArray text = "first line\r\n\nthird \xe2\x80\xa6 line\nlast";

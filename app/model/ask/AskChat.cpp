@@ -151,15 +151,32 @@ QStringList AskChat::addAttachments(const QStringList &paths) {
     QStringList notTaken;
     std::vector<ChatAttachment> draft = m_draft;
     std::vector<std::pair<ChatAttachment, QString>> taken; // with the file each is copied from
+    bool refused = false;
     for (const QString &path : paths) {
-        if (std::optional<ChatAttachment> attachment = AttachmentProcessor::planImport(path, m_n.folder)) {
-            draft.push_back(*attachment);
-            taken.emplace_back(std::move(*attachment), path);
-        } else {
-            notTaken.append(QFileInfo(path).fileName());
+        AttachmentProcessor::Plan plan = AttachmentProcessor::plan(path, m_n.folder);
+        if (plan.attachment) {
+            draft.push_back(*plan.attachment);
+            taken.emplace_back(std::move(*plan.attachment), path);
+            continue;
         }
+        const QString name = QFileInfo(path).fileName();
+        m_n.log->write(QStringLiteral("chat attachment not taken: ") + name + QStringLiteral(" (") + plan.refusal +
+                       QLatin1Char(')'));
+        if (!plan.tooLarge) {
+            notTaken.append(name);
+            continue;
+        }
+        // Shown as a failed attachment, so its chip can say why; nothing is copied or read.
+        ChatAttachment large;
+        large.id = JSON::newUUID();
+        large.name = name;
+        large.kind = AttachmentProcessor::kind(path).value_or(ChatAttachment::Kind::Document);
+        large.status = ChatAttachment::Status::Failed;
+        large.error = AttachmentProcessor::tooLarge(name);
+        draft.push_back(std::move(large));
+        refused = true;
     }
-    if (taken.empty())
+    if (taken.empty() && !refused)
         return notTaken;
     // One change of the draft for them all; the copies are made on the pool with the reading.
     setChatDraft(std::move(draft));
@@ -178,7 +195,7 @@ namespace {
 // the result in its place, found by id.
 QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attachment, QString copyFrom,
                                     ProcessRunner runner, std::shared_ptr<SpeechEngine> speech,
-                                    QPointer<PeopleNotes> people) {
+                                    QPointer<PeopleNotes> people, std::shared_ptr<EventLog> log) {
     if (!copyFrom.isEmpty()) {
         QFuture<std::optional<QString>> copying = QtConcurrent::run(&ThreadPools::background(), [copyFrom, attachment] {
             return AttachmentProcessor::copyIn(copyFrom, attachment);
@@ -193,7 +210,7 @@ QCoro::Task<void> processAttachment(QPointer<AskChat> self, ChatAttachment attac
             co_return;
         }
     }
-    auto processing = AttachmentProcessor::process(attachment, std::move(runner), std::move(speech));
+    auto processing = AttachmentProcessor::process(attachment, std::move(runner), std::move(speech), std::move(log));
     ChatAttachment done = co_await std::move(processing);
     if (!self)
         co_return;
@@ -238,8 +255,8 @@ void AskChat::startProcessing(const ChatAttachment &attachment) {
 void AskChat::process(const ChatAttachment &attachment, const QString &copyFrom) {
     // Started on the next turn, so a file read at once still shows as processing first.
     QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, copyFrom, runner = ProcessRunner(m_n.folder),
-                                 speech = m_n.speech, people = QPointer<PeopleNotes>(m_n.people)] {
-        processAttachment(self, attachment, copyFrom, runner, speech, people);
+                                 speech = m_n.speech, people = QPointer<PeopleNotes>(m_n.people), log = m_n.log] {
+        processAttachment(self, attachment, copyFrom, runner, speech, people, log);
     });
 }
 

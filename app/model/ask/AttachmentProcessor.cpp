@@ -6,6 +6,7 @@
 #include "base/AppPaths.h"
 #include "base/DateStyle.h"
 #include "base/JSON.h"
+#include "base/RegularFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/ThreadPools.h"
@@ -31,23 +32,38 @@ using Kind = ChatAttachment::Kind;
 
 bool conforms(const QMimeType &type, const QString &name) { return type.name() == name || type.inherits(name); }
 
-// Text content of a file: UTF-8 when it decodes cleanly, else Latin-1.
+// Bytes cut at an arbitrary place, without a UTF-8 sequence left unfinished at their end.
+QByteArrayView wholeCharacters(QByteArrayView bytes) {
+    qsizetype start = bytes.size();
+    // Back over continuation bytes to the last lead byte (at most three).
+    while (start > 0 && bytes.size() - start < 4 && (uchar(bytes[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return bytes;
+    const uchar lead = uchar(bytes[start - 1]);
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const qsizetype have = bytes.size() - (start - 1);
+    return have < length ? bytes.first(start - 1) : bytes;
+}
+
+// Text content of the start of a file: UTF-8 when it decodes cleanly, else Latin-1.
 struct ReadText {
     std::optional<QString> text;
     QString error;
 };
 ReadText readText(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, file.errorString()};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {std::nullopt, file.errorString()};
+    const RegularFileRead file = readRegularFileStart(path, BackgroundImport::maxTextBytes);
+    if (file.status == RegularFileRead::Status::Missing)
+        return {std::nullopt, QStringLiteral("Couldn't read ") + QFileInfo(path).fileName()};
+    if (file.status != RegularFileRead::Status::Ok)
+        return {std::nullopt, QStringLiteral("Couldn't read ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
+                                  file.error};
+    const QByteArrayView bytes = file.cut ? wholeCharacters(file.bytes) : QByteArrayView(file.bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         text = QString::fromLatin1(bytes);
-    return {text, QString()};
+    return {kept(text), QString()};
 }
 
 QString prefixOf(const QString &uuid) { return uuid.left(8); }
@@ -59,11 +75,25 @@ QString directory(const QString &folder) {
     return dir;
 }
 
+QString tooLarge(const QString &name) {
+    return QStringLiteral("%1 is too large to attach (over %2 MB)").arg(name).arg(maxFileMegabytes);
+}
+
+QString kept(const QString &text) {
+    QString out = Text::prefix(text, keptCharacters);
+    if (out.size() > keptCodeUnits) {
+        out.truncate(keptCodeUnits);
+        if (out.back().isHighSurrogate())
+            out.chop(1);
+    }
+    return out;
+}
+
 bool looksLikeText(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFileRead file = readRegularFileStart(path, sniffBytes);
+    if (file.status != RegularFileRead::Status::Ok)
         return false;
-    const QByteArray head = file.read(sniffBytes);
+    const QByteArray &head = file.bytes;
     if (head.isEmpty() || head.contains('\0'))
         return false;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -111,13 +141,20 @@ QString imageMediaType(const QByteArray &bytes) {
     return QStringLiteral("image/jpeg");
 }
 
-std::optional<ChatAttachment> planImport(const QString &path, const QString &folder) {
+Plan plan(const QString &path, const QString &folder) {
+    // stat only: nothing here opens what may be a FIFO or a device.
     const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        return std::nullopt;
+    if (!info.exists())
+        return {std::nullopt, QStringLiteral("no such file"), false};
+    if (!info.isFile())
+        return {std::nullopt, QStringLiteral("not a regular file"), false};
+    if (!info.isReadable())
+        return {std::nullopt, QStringLiteral("not readable"), false};
+    if (info.size() > maxFileBytes)
+        return {std::nullopt, QStringLiteral("%1 bytes, over %2 MB").arg(info.size()).arg(maxFileMegabytes), true};
     const std::optional<Kind> found = kind(path);
     if (!found)
-        return std::nullopt;
+        return {std::nullopt, QStringLiteral("not a kind of file Ask reads"), false};
     const QString id = JSON::newUUID();
     const QString name = info.fileName();
     ChatAttachment a;
@@ -126,10 +163,16 @@ std::optional<ChatAttachment> planImport(const QString &path, const QString &fol
     a.kind = *found;
     a.path = directory(folder) + QLatin1Char('/') + prefixOf(id) + QLatin1Char('-') + name;
     a.status = ChatAttachment::Status::Processing;
-    return a;
+    return {a, QString(), false};
 }
 
 std::optional<QString> copyIn(const QString &source, const ChatAttachment &planned) {
+    // Looked at again: the file may have changed since it was planned.
+    const QFileInfo info(source);
+    if (!info.isFile())
+        return QStringLiteral("Couldn't copy ") + planned.name;
+    if (info.size() > maxFileBytes)
+        return tooLarge(planned.name);
     QFile file(source);
     if (file.copy(planned.path))
         return std::nullopt;
@@ -137,7 +180,7 @@ std::optional<QString> copyIn(const QString &source, const ChatAttachment &plann
 }
 
 std::optional<ChatAttachment> importFile(const QString &path, const QString &folder) {
-    std::optional<ChatAttachment> a = planImport(path, folder);
+    std::optional<ChatAttachment> a = plan(path, folder).attachment;
     if (!a || copyIn(path, *a))
         return std::nullopt;
     return a;
@@ -223,7 +266,8 @@ QString resize(const QString &path) {
 QCoro::Task<QString> recognizeText(QString path, ProcessRunner runner) {
     QString read;
     try {
-        auto running = runner.stream(BackgroundImport::program(QStringLiteral("tesseract")),
+        auto running = runner.withOutputLimit(BackgroundImport::maxToolOutputBytes)
+                           .stream(BackgroundImport::program(QStringLiteral("tesseract")),
                                      {path, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("3")}, {},
                                      toolTimeout, [](QString) {});
         read = co_await std::move(running);
@@ -250,8 +294,10 @@ QCoro::Task<QString> extractAudio(QString path, ProcessRunner runner) {
         const QString said = e.payload().trimmed();
         if (e.kind() == LLMError::Kind::Failed && said.contains(QLatin1String("matches no streams")))
             throw Error(noAudioTrack);
-        // Anything else fails with ffmpeg's own words.
-        throw Error(e.kind() == LLMError::Kind::Failed && !said.isEmpty() ? said : e.description());
+        // ffmpeg's own words name the copy's path: they go to the log, not to the user.
+        throw BackgroundImport::ReadFailure(
+            unreadableVideo,
+            (e.kind() == LLMError::Kind::Failed && !said.isEmpty() ? said : e.description()).simplified().left(500));
     }
     if (QFileInfo(out).size() <= 0)
         throw Error(noAudioTrack);
@@ -284,15 +330,18 @@ QCoro::Task<QString> transcribe(QString path, std::shared_ptr<SpeechEngine> spee
                                       QStringLiteral("-y"), wav.fileName()},
                                      {}, toolTimeout);
         co_await std::move(converting);
-    } catch (const Error &) {
-        throw Error(QStringLiteral("Couldn't read the audio file ") + QFileInfo(path).fileName());
+    } catch (const Error &e) {
+        const auto *failed = dynamic_cast<const LLMError *>(&e);
+        throw BackgroundImport::ReadFailure(
+            QStringLiteral("Couldn't read the audio file ") + QFileInfo(path).fileName(),
+            (failed && !failed->payload().trimmed().isEmpty() ? failed->payload() : e.description()).simplified().left(500));
     }
     auto again = transcribeOnce(wav.fileName(), speech, locale);
     co_return co_await std::move(again);
 }
 
 QCoro::Task<ChatAttachment> process(ChatAttachment attachment, ProcessRunner runner,
-                                    std::shared_ptr<SpeechEngine> speech) {
+                                    std::shared_ptr<SpeechEngine> speech, std::shared_ptr<EventLog> log) {
     ChatAttachment out = attachment;
     QString text;
     try {
@@ -349,9 +398,12 @@ QCoro::Task<ChatAttachment> process(ChatAttachment attachment, ProcessRunner run
     } catch (const Error &e) {
         out.status = ChatAttachment::Status::Failed;
         out.error = e.description();
+        if (const auto *failure = dynamic_cast<const BackgroundImport::ReadFailure *>(&e); failure && log)
+            log->write(QStringLiteral("error: couldn't read the attachment ") + attachment.name +
+                       QStringLiteral(": ") + failure->detail());
         co_return out;
     }
-    out.text = text;
+    out.text = kept(text);
     out.status = ChatAttachment::Status::Ready;
     out.error.reset();
     if (out.text.isEmpty() && out.kind != Kind::Image) {

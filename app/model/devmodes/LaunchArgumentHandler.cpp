@@ -20,6 +20,7 @@
 #include "agent/Canvas.h"
 #include "audio/MeetingDetector.h"
 #include "base/LaunchArguments.h"
+#include "base/RegularFile.h"
 #include "base/Settings.h"
 
 #include <QFile>
@@ -194,11 +195,11 @@ void LaunchArgumentHandler::importAdminKey() {
     const std::optional<QString> path = value(QStringLiteral("--import-admin-key"));
     if (!path)
         return;
-    QFile file(*path);
+    // Read on the main thread: a FIFO or a device in its place is refused, never waited on.
+    const RegularFileRead file = readRegularFile(*path, maxAdminKeyFileBytes);
     bool keep = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString key = QString::fromUtf8(file.readAll()).trimmed();
-        file.close();
+    if (file.status == RegularFileRead::Status::Ok) {
+        const QString key = QString::fromUtf8(file.bytes).trimmed();
         if (!key.isEmpty()) {
             QString reason;
             if (m_n.keychain.set(key, adminKeyAccount, &reason)) {

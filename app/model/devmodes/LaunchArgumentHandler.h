@@ -80,6 +80,8 @@ public:
     };
 
     static inline const QString adminKeyAccount = QStringLiteral("vcohe-lpddt-gfx");
+    // A key is a line of text; a larger file holds none.
+    static constexpr qint64 maxAdminKeyFileBytes = 64 * 1024;
     static constexpr double defaultSpeed = 4.0;
     static constexpr double defaultLiveAskAfter = 20.0;
     static constexpr int personalCheckDelayMs = 4'000;

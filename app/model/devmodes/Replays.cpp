@@ -6,6 +6,7 @@
 
 #include "audio/LiveTranscriber.h"
 #include "audio/TranscriptFile.h"
+#include "base/RegularFile.h"
 #include "base/TaskHandle.h"
 #include "telemetry/ErrorKind.h"
 
@@ -20,6 +21,22 @@
 namespace doduvadiv {
 
 using std::chrono::milliseconds;
+
+namespace {
+// A replayed file or its pack, read on the main thread: a FIFO or a device in
+// its place is refused, never waited on. The sample ships as a resource.
+RegularFileRead readReplayFile(const QString &path, qint64 maxBytes) {
+    if (!path.startsWith(QLatin1Char(':')))
+        return readRegularFile(path, maxBytes);
+    RegularFileRead read;
+    QFile resource(path);
+    if (!resource.open(QIODevice::ReadOnly))
+        return read;
+    read.bytes = resource.read(maxBytes + 1);
+    read.status = read.bytes.size() > maxBytes ? RegularFileRead::Status::Unreadable : RegularFileRead::Status::Ok;
+    return read;
+}
+} // namespace
 
 Replays::Replays(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
@@ -43,13 +60,10 @@ QString Replays::packFile(const QString &file) {
 }
 
 std::optional<ContextPack> Replays::readPack(const QString &file) {
-    QFile f(packFile(file));
-    if (!f.open(QIODevice::ReadOnly))
+    const RegularFileRead read = readReplayFile(packFile(file), maxPackBytes);
+    if (read.status != RegularFileRead::Status::Ok)
         return std::nullopt;
-    const QByteArray bytes = f.read(maxPackBytes + 1);
-    if (bytes.size() > maxPackBytes)
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
     if (!document.isObject())
         return std::nullopt;
     try {
@@ -78,11 +92,13 @@ void Replays::beginReplay(const QString &file, bool sample, const QString &statu
 void Replays::replay(const QString &transcript, double speed, bool sample) {
     speed = usableSpeed(speed);
     beginReplay(transcript, sample, replayStatus(transcript, speed));
-    QString text;
-    QFile f(transcript);
-    if (f.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(f.readAll());
-    std::vector<TranscriptSegment> segments = TranscriptFile::parse(text);
+    // A file that is not a regular one of a transcript's size counts as empty.
+    const RegularFileRead read = readReplayFile(transcript, maxTranscriptBytes);
+    if (read.status == RegularFileRead::Status::Unreadable)
+        m_n.log->write(QStringLiteral("error: couldn't read ") + QFileInfo(transcript).fileName() +
+                       QStringLiteral(": ") + read.error);
+    std::vector<TranscriptSegment> segments =
+        TranscriptFile::parse(read.status == RegularFileRead::Status::Ok ? QString::fromUtf8(read.bytes) : QString());
     QPointer<Replays> self(this);
     m_n.live->addTask(TaskHandle::start([self, segments = std::move(segments), speed](CancelToken stop) -> QCoro::Task<void> {
         if (!self)
@@ -162,6 +178,10 @@ QCoro::Task<void> Replays::transcribe(QString file, CancelToken stop) {
     std::optional<QString> failure;
     std::optional<ErrorKind> kind;
     try {
+        // The reader would wait for a FIFO's writer on a pool thread, which quitting then waits for.
+        const QFileInfo info(file);
+        if (info.exists() && !info.isFile())
+            throw Error(tr("Couldn't read the audio file %1: not a regular file").arg(info.fileName()));
         auto transcribing = transcriber->transcribe(file, vocabulary, onUpdate);
         co_await std::move(transcribing);
     } catch (const std::exception &e) {

@@ -53,6 +53,8 @@ public:
     static constexpr double defaultSpeed = 4.0;
     static constexpr double sampleSpeed = 2.0;
     static constexpr qint64 maxPackBytes = 1024 * 1024;
+    // Hours of talk take a few hundred kilobytes; a larger file is no transcript.
+    static constexpr qint64 maxTranscriptBytes = 16 * 1024 * 1024;
     static constexpr std::chrono::milliseconds audioSettle{200};
 
     explicit Replays(Neighbours neighbours, QObject *parent = nullptr);
@@ -74,7 +76,7 @@ public:
     static std::chrono::milliseconds pause(double gap, double speed);
     // "<folder>/<name without its last extension>.pack.json".
     static QString packFile(const QString &file);
-    // The pack beside a replayed file, when it reads and decodes.
+    // The pack beside a replayed file, when it is a regular file that reads and decodes.
     static std::optional<ContextPack> readPack(const QString &file);
     // "Replaying standup.txt at 4x" (the speed cut to a whole number for display).
     static QString replayStatus(const QString &file, double speed);

@@ -1,6 +1,7 @@
 #include "model/meetings/BackgroundImport.h"
 
 #include "base/Error.h"
+#include "base/RegularFile.h"
 #include "base/ThreadPools.h"
 #include "net/LLMError.h"
 #include "net/ProcessRunner.h"
@@ -19,10 +20,18 @@
 namespace doduvadiv::BackgroundImport {
 
 namespace {
-// A tool's standard output; its standard error only in the failure.
+// A tool's standard output, at most maxToolOutputBytes of it; its standard error only in the failure.
 QCoro::Task<QString> output(ProcessRunner runner, QString tool, QStringList arguments) {
-    auto running = runner.stream(program(tool), std::move(arguments), {}, toolTimeout, [](QString) {});
+    auto running = runner.withOutputLimit(maxToolOutputBytes)
+                       .stream(program(tool), std::move(arguments), {}, toolTimeout, [](QString) {});
     co_return co_await std::move(running);
+}
+
+// What a failed tool said, on one line and short, for the event log.
+QString said(const Error &e) {
+    const auto *failed = dynamic_cast<const LLMError *>(&e);
+    const QString words = (failed && !failed->payload().trimmed().isEmpty() ? failed->payload() : e.description());
+    return words.simplified().left(500);
 }
 
 QCoro::Task<QByteArray> zipMember(ProcessRunner runner, QString path, QString member) {
@@ -30,8 +39,8 @@ QCoro::Task<QByteArray> zipMember(ProcessRunner runner, QString path, QString me
     try {
         auto reading = output(runner, QStringLiteral("unzip"), {QStringLiteral("-p"), path, member});
         text = co_await std::move(reading);
-    } catch (const Error &) {
-        throw Error(QStringLiteral("Couldn't read ") + QFileInfo(path).fileName());
+    } catch (const Error &e) {
+        throw ReadFailure(QStringLiteral("Couldn't read ") + QFileInfo(path).fileName(), said(e));
     }
     co_return text.toUtf8();
 }
@@ -123,21 +132,26 @@ QCoro::Task<QString> text(QString path, ProcessRunner runner) {
     if (extension == QLatin1String("pdf")) {
         QString raw;
         try {
+            // Not quiet: its complaint tells a locked PDF from a broken one.
             auto running = output(runner, QStringLiteral("pdftotext"),
-                                  {QStringLiteral("-q"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                   QStringLiteral("-")});
+                                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
             raw = co_await std::move(running);
-        } catch (const Error &) {
-            throw Error(QStringLiteral("Couldn't open the PDF"));
+        } catch (const Error &e) {
+            const QString words = said(e);
+            if (words.contains(QLatin1String("Incorrect password")))
+                throw ReadFailure(passwordProtected, words);
+            throw ReadFailure(QStringLiteral("Couldn't open the PDF"), words);
         }
         reading = [raw] { return Read{clean(raw), std::nullopt}; };
     } else if (extension == QLatin1String("txt") || extension == QLatin1String("md") ||
                extension == QLatin1String("markdown")) {
         reading = [path] {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return Read{QString(), file.errorString()};
-            return Read{clean(QString::fromUtf8(file.readAll())), std::nullopt};
+            const RegularFileRead file = readRegularFileStart(path, maxTextBytes);
+            if (file.status != RegularFileRead::Status::Ok)
+                return Read{QString(), file.status == RegularFileRead::Status::Missing
+                                           ? QStringLiteral("Couldn't read ") + QFileInfo(path).fileName()
+                                           : file.error};
+            return Read{clean(QString::fromUtf8(file.bytes)), std::nullopt};
         };
     } else if (extension == QLatin1String("docx")) {
         auto running = zipMember(runner, path, QStringLiteral("word/document.xml"));
@@ -153,8 +167,8 @@ QCoro::Task<QString> text(QString path, ProcessRunner runner) {
             auto running = output(runner, QStringLiteral("catdoc"),
                                   {QStringLiteral("-d"), QStringLiteral("utf-8"), QStringLiteral("-w"), path});
             raw = co_await std::move(running);
-        } catch (const Error &) {
-            throw Error(QStringLiteral("Couldn't read ") + name);
+        } catch (const Error &e) {
+            throw ReadFailure(QStringLiteral("Couldn't read ") + name, said(e));
         }
         reading = [raw] { return Read{clean(raw), std::nullopt}; };
     } else {

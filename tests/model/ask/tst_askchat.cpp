@@ -267,6 +267,30 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("chat attachment text failed: empty.txt (0 chars)")));
     }
 
+    // A sent file far larger than the chat file may be keeps only what the
+    // prompt takes of it: the conversation still reads at the next start.
+    void longAttachmentKeepsTheChatReadable() {
+        AnswersRig rig;
+        rig.withCompatibleProvider();
+        AskChat &chat = *rig.build().askChat();
+        QByteArray words;
+        for (int i = 0; words.size() < 20 * 1000 * 1000; ++i)
+            words += "line " + QByteArray::number(i) + '\n';
+        QCOMPARE(chat.addAttachments({writeFile(rig.env().tempDir(), "server.log", words)}), QStringList());
+        QVERIFY(processed(chat));
+        rig.model->askPipeline()->ask(QStringLiteral("What does the log say?"));
+        QVERIFY(QTest::qWaitFor([&] { return chat.chat().size() == 2 && !chat.chatting(); }, 20000));
+        rig.model->retire();
+        rig.build();
+        const std::vector<ChatLine> &lines = rig.model->askChat()->chat();
+        QCOMPARE(lines.size(), size_t(2));
+        QVERIFY(lines[0].attachments && lines[0].attachments->size() == 1);
+        const QString kept = lines[0].attachments->front().text;
+        QCOMPARE(kept.size(), AttachmentProcessor::keptCharacters);
+        QVERIFY(QString::fromUtf8(words).startsWith(kept));
+        QVERIFY2(!rig.log().contains(QStringLiteral("unreadable")), qPrintable(rig.log()));
+    }
+
     void removedWhileProcessingStaysRemoved() {
         AnswersRig rig;
         AskChat &chat = *rig.build().askChat();

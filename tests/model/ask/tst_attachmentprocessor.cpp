@@ -12,6 +12,11 @@
 #include "PocketsphinxEngine.h"
 #include "platform/SpokenSamples.h"
 
+#include "support/Fifo.h"
+
+#include "base/Text.h"
+
+#include <QDir>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -63,7 +68,8 @@ class TestAttachmentProcessor : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        for (const QString &tool : QStringList{"pdftotext", "catdoc", "unzip", "tesseract", "ffmpeg", "espeak-ng"})
+        for (const QString &tool :
+             QStringList{"pdftotext", "catdoc", "unzip", "tesseract", "ffmpeg", "espeak-ng", "qpdf"})
             if (!has(tool))
                 QSKIP(qPrintable(tool + QStringLiteral(" is not installed (scripts/install-deps installs it)")));
     }
@@ -203,22 +209,6 @@ private Q_SLOTS:
         QCOMPARE(video.status, Status::Failed);
         QCOMPARE(video.error.value_or(QString()), AttachmentProcessor::noAudioTrack);
         QVERIFY(!QFile::exists(video.path.chopped(4) + QStringLiteral(".audio.m4a")));
-        // A cut-off video fails with ffmpeg's own words, not as one without sound.
-        const QString whole = env.tempDir() + QStringLiteral("/whole.mp4");
-        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x64:d=1", "-f", "lavfi", "-i", "sine=d=1", "-shortest",
-                        "-c:v", "mpeg4", "-c:a", "aac", whole}));
-        QFile wholeFile(whole);
-        QVERIFY(wholeFile.open(QIODevice::ReadOnly));
-        const QString cut = env.tempDir() + QStringLiteral("/cut.mp4");
-        QFile cutFile(cut);
-        QVERIFY(cutFile.open(QIODevice::WriteOnly));
-        cutFile.write(wholeFile.read(600));
-        cutFile.close();
-        const ChatAttachment truncated = processed(cut, speech);
-        QCOMPARE(truncated.status, Status::Failed);
-        const QString said = truncated.error.value_or(QString());
-        QVERIFY2(said != AttachmentProcessor::noAudioTrack && said.contains(QStringLiteral("Invalid data")),
-                 qPrintable(said));
         const QString junk = env.tempDir() + QStringLiteral("/memo.mp3");
         QFile f(junk);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -229,6 +219,119 @@ private Q_SLOTS:
         QCOMPARE(audio.status, Status::Failed);
         QCOMPARE(audio.error.value_or(QString()),
                  QStringLiteral("Couldn't read the audio file ") + audio.id.left(8) + QStringLiteral("-memo.mp3"));
+    }
+
+    // Files that are not what an attachment should be, offered to the Ask
+    // draft: each is refused or fails with a plain text, its detail (a
+    // tool's words, which name the stored copy's path) in the event log only.
+    void badFilesAsAttachments_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("inDraft"); // else among the names not taken
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("0 bytes") << "empty.txt" << true << AttachmentProcessor::noTextFound
+                                 << QStringList{"chat attachment text failed: empty.txt (0 chars)"};
+        QTest::newRow("2 GB, sparse") << "huge.txt" << true << "huge.txt is too large to attach (over 100 MB)"
+                                      << QStringList{"chat attachment not taken: huge.txt (2147483648 bytes, over 100 MB)"};
+        QTest::newRow("FIFO") << "pipe.txt" << false << ""
+                              << QStringList{"chat attachment not taken: pipe.txt (not a regular file)"};
+        QTest::newRow("link to /dev/zero") << "zero.txt" << false << ""
+                                           << QStringList{"chat attachment not taken: zero.txt (not a regular file)"};
+        QTest::newRow("PDF with a password")
+            << "locked.pdf" << true << BackgroundImport::passwordProtected
+            << QStringList{"error: couldn't read the attachment locked.pdf: ", "Incorrect password"};
+        QTest::newRow("MP4 cut short") << "cut.mp4" << true << AttachmentProcessor::unreadableVideo
+                                       << QStringList{"error: couldn't read the attachment cut.mp4: ", "Invalid data"};
+    }
+    void badFilesAsAttachments() {
+        QFETCH(QString, name);
+        QFETCH(bool, inDraft);
+        QFETCH(QString, error);
+        QFETCH(QStringList, logged);
+        AnswersRig rig;
+        AskChat &chat = *rig.build().askChat();
+        const QString path = rig.env().tempDir() + QLatin1Char('/') + name;
+        if (name == "empty.txt") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (name == "huge.txt") {
+            QFile f(path); // holes only: 2 GB that take no disk
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(qint64(2) * 1024 * 1024 * 1024));
+        } else if (name == "pipe.txt") {
+            QVERIFY(test::makeFifo(path));
+        } else if (name == "zero.txt") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (name == "locked.pdf") {
+            QProcess qpdf;
+            qpdf.start(QStringLiteral("qpdf"), {"--encrypt", "user-secret", "owner-secret", "256", "--",
+                                                fixture(QStringLiteral("brief.pdf")), path});
+            QVERIFY(qpdf.waitForFinished(60000) && qpdf.exitCode() == 0);
+        } else if (name == "cut.mp4") {
+            // Its index is at the end: the first part holds no playable stream.
+            const QString whole = rig.env().tempDir() + QStringLiteral("/whole.mp4");
+            QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x64:d=1", "-f", "lavfi", "-i", "sine=d=1",
+                            "-shortest", "-c:v", "mpeg4", "-c:a", "aac", whole}));
+            QFile wholeFile(whole);
+            QVERIFY(wholeFile.open(QIODevice::ReadOnly));
+            QFile cutFile(path);
+            QVERIFY(cutFile.open(QIODevice::WriteOnly));
+            cutFile.write(wholeFile.read(600));
+        }
+        const QStringList notTaken = chat.addAttachments({path});
+        QCOMPARE(notTaken, inDraft ? QStringList() : QStringList{name});
+        QVERIFY(QTest::qWaitFor([&] { return !chat.draftIsProcessing(); }, 60000));
+        if (inDraft) {
+            QCOMPARE(chat.chatDraft().size(), size_t(1));
+            const ChatAttachment &a = chat.chatDraft()[0];
+            QCOMPARE(a.name, name);
+            QCOMPARE(a.status, Status::Failed);
+            QCOMPARE(a.error.value_or(QString()), error);
+        } else {
+            QVERIFY(chat.chatDraft().empty());
+        }
+        // Nothing but what is read is copied into the (synced) data folder.
+        const QStringList copies = QDir(AttachmentProcessor::directory(rig.env().root())).entryList(QDir::Files);
+        QCOMPARE(copies.size(), name == "huge.txt" || !inDraft ? 0 : 1);
+        const QString log = rig.log();
+        for (const QString &line : logged)
+            QVERIFY2(log.contains(line), qPrintable(log));
+    }
+
+    // Only the start of a long text is kept: the prompt's share, whole
+    // characters, however the file's bytes are cut when read.
+    void longTextIsKeptInPart_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("kept");
+        const qsizetype n = AttachmentProcessor::keptCharacters;
+        QByteArray words;
+        for (int i = 0; words.size() < 20 * 1000 * 1000; ++i)
+            words += "word" + QByteArray::number(i) + ' ';
+        QTest::newRow("20 MB of words") << words << Text::prefix(QString::fromUtf8(words.left(4 * n)), n);
+        // One byte ahead, so the read's cut falls inside a two-byte character.
+        QByteArray accents = "x";
+        for (int i = 0; i < 600000; ++i)
+            accents += "\xc3\xa9";
+        QTest::newRow("cut inside a character") << accents << QStringLiteral("x") + QString(n - 1, QChar(0xE9));
+        // One character of a million code points.
+        QByteArray marks = "e";
+        for (int i = 0; i < 600000; ++i)
+            marks += "\xcc\x81";
+        QTest::newRow("one endless character")
+            << marks << QStringLiteral("e") + QString(AttachmentProcessor::keptCodeUnits - 1, QChar(0x301));
+    }
+    void longTextIsKeptInPart() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, kept);
+        const QString path = env.tempDir() + QStringLiteral("/long.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        const ChatAttachment a = processed(path);
+        QCOMPARE(a.status, Status::Ready);
+        QCOMPARE(a.text.size(), kept.size());
+        QVERIFY(a.text == kept);
     }
 
     // Through the Ask draft: a document is taken and read like a text file.
