@@ -43,9 +43,10 @@ QString segment(const QString &id);
 // QUrlQuery ("+" included, which servers would read as a space).
 QString withQuery(const QString &path, const QList<QPair<QString, QString>> &items);
 
-// The longest reply taken: a route's JSON (a team's shared recaps, glossary
-// or tools, a recap with its transcript) runs to a few MB at most.
-inline constexpr qint64 maxReplyBytes = qint64(16) * 1024 * 1024;
+// The longest reply taken. A route's JSON (a team's shared recaps, glossary
+// or tools, a recap with its transcript) runs to a few MB, but a team guide
+// of 20 MB still comes through whole.
+inline constexpr qint64 maxReplyBytes = qint64(32) * 1024 * 1024;
 
 // GET `path` (relative to server(), no leading slash, may carry a query), or
 // with a body a POST of it as compact JSON. The token goes in

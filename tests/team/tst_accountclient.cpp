@@ -134,7 +134,7 @@ private Q_SLOTS:
         QTest::newRow("GET, Content-Length of 256 MB") << 200 << false << false;
         QTest::newRow("GET, 256 MB chunked") << 200 << true << false;
         QTest::newRow("POST, 256 MB chunked") << 200 << true << true;
-        QTest::newRow("401, 256 MB chunked") << 401 << true << false;
+        QTest::newRow("403, 256 MB chunked") << 403 << true << false;
     }
     void replyOverTheLimit() {
         QFETCH(int, status);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         const auto clear = qScopeGuard(
             [] { ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, QString()); });
         QCOMPARE(outcome("me", QStringLiteral("t"), post ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt),
-                 "error Refused the reply from 127.0.0.1: larger than 16 MB");
+                 "error Refused the reply from 127.0.0.1: larger than 32 MB");
         QTRY_COMPARE_WITH_TIMEOUT(server.closedEarly(), 1, 20000);
         QCOMPARE(server.finished(), 0);
         QVERIFY2(server.bodySent() < AccountClient::maxReplyBytes + qint64(32) * 1024 * 1024,
