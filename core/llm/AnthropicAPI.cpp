@@ -1,5 +1,6 @@
 #include "llm/AnthropicAPI.h"
 
+#include "llm/ModelReplies.h"
 #include "net/APIError.h"
 #include "net/HTTPCalls.h"
 #include "net/ServiceAddresses.h"
@@ -70,8 +71,8 @@ QCoro::Task<QJsonObject> AnthropicAPI::send(QJsonObject body, std::optional<QStr
         headers.insert(QStringLiteral("anthropic-beta"), *beta);
     // Tasks are built in their own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = HTTPCalls::post(endpointURL(), headers, QJsonDocument(body).toJson(QJsonDocument::Compact), timeout,
-                                std::move(cancel));
+    auto task = HTTPCalls::post(endpointURL(), headers, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                ModelReplies::whole, timeout, std::move(cancel));
     const HTTPCalls::Response response = co_await std::move(task);
     if (response.status != 200)
         throw APIError::http(response.status, QString::fromUtf8(response.body));

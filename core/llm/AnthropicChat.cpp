@@ -3,6 +3,7 @@
 #include "llm/AIProvider.h"
 #include "llm/AnthropicAPI.h"
 #include "llm/ModelCatalog.h"
+#include "llm/ModelReplies.h"
 #include "net/APIError.h"
 
 #include <QJsonArray>
@@ -95,7 +96,8 @@ QCoro::Task<ChatReply> AnthropicChat::complete(QString model, QList<ChatTurn> tu
                                                double timeout, CancelToken cancel) const {
     // Tasks are built in their own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = HTTPCalls::postJSON(AnthropicAPI::endpointURL(), headers(), body(model, turns, tools), timeout, cancel);
+    auto task = HTTPCalls::postJSON(AnthropicAPI::endpointURL(), headers(), body(model, turns, tools), ModelReplies::whole,
+                                    timeout, cancel);
     const QJsonObject response = co_await std::move(task);
     co_return reply(response);
 }
@@ -166,7 +168,7 @@ QCoro::Task<ChatReply> AnthropicChat::stream(QString model, QList<ChatTurn> turn
         return std::nullopt;
     };
 
-    auto task = HTTPCalls::postSSE(AnthropicAPI::endpointURL(), headers(), request, timeout, [&](const QJsonObject &event) {
+    auto task = HTTPCalls::postSSE(AnthropicAPI::endpointURL(), headers(), request, ModelReplies::stream, timeout, [&](const QJsonObject &event) {
         const QJsonValue indexValue = event.value("index");
         const double d = indexValue.toDouble();
         const qint64 index = (indexValue.isDouble() && d == double(qint64(d))) ? qint64(d) : 0;

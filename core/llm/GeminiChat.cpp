@@ -1,5 +1,6 @@
 #include "llm/GeminiChat.h"
 
+#include "llm/ModelReplies.h"
 #include "net/APIError.h"
 #include "net/ServiceAddresses.h"
 #include "net/TransferError.h"
@@ -125,7 +126,7 @@ QCoro::Task<ChatReply> GeminiChat::completeOnce(QString model, QList<ChatTurn> t
     const QUrl address = url(model, QStringLiteral("generateContent"));
     // Tasks are built in their own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = HTTPCalls::postJSON(address, headers(), body(turns, tools), timeout, cancel);
+    auto task = HTTPCalls::postJSON(address, headers(), body(turns, tools), ModelReplies::whole, timeout, cancel);
     const QJsonObject response = co_await std::move(task);
     co_return reply(response);
 }
@@ -171,7 +172,7 @@ QCoro::Task<ChatReply> GeminiChat::streamOnce(QString model, QList<ChatTurn> tur
     std::optional<QString> blockReason;
     QString visible;
 
-    auto task = HTTPCalls::postSSE(address, headers(), body(turns, tools), timeout, [&](const QJsonObject &event) {
+    auto task = HTTPCalls::postSSE(address, headers(), body(turns, tools), ModelReplies::stream, timeout, [&](const QJsonObject &event) {
         const QJsonValue reason = event.value("promptFeedback").toObject().value("blockReason");
         if (reason.isString())
             blockReason = reason.toString();
@@ -256,7 +257,7 @@ QCoro::Task<QStringList> GeminiChat::listModels() const {
         if (pageToken)
             query.addQueryItem(QStringLiteral("pageToken"), QString::fromLatin1(QUrl::toPercentEncoding(*pageToken)));
         address.setQuery(query);
-        auto task = HTTPCalls::getJSON(address, headers());
+        auto task = HTTPCalls::getJSON(address, headers(), ModelReplies::catalog);
         const QJsonObject page = co_await std::move(task);
         for (const QJsonValue &entry : page.value("models").toArray()) {
             const QJsonObject model = entry.toObject();

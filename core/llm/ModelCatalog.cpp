@@ -2,6 +2,7 @@
 
 #include "llm/AnthropicAPI.h"
 #include "llm/GeminiChat.h"
+#include "llm/ModelReplies.h"
 #include "llm/OpenAIChat.h"
 #include "net/HTTPCalls.h"
 #include "net/ServiceAddresses.h"
@@ -51,7 +52,7 @@ QCoro::Task<QStringList> list(AIProvider provider, QString apiKey, QString baseU
         HTTPHeaders headers;
         headers.insert(QStringLiteral("x-api-key"), apiKey);
         headers.insert(QStringLiteral("anthropic-version"), AnthropicAPI::apiVersion);
-        auto task = HTTPCalls::getJSON(url, headers);
+        auto task = HTTPCalls::getJSON(url, headers, ModelReplies::catalog);
         const QJsonObject reply = co_await std::move(task);
         QStringList ids;
         for (const QJsonValue &entry : reply.value("data").toArray())

@@ -1,5 +1,6 @@
 #include "llm/OpenAIChat.h"
 
+#include "llm/ModelReplies.h"
 #include "net/APIError.h"
 #include "net/ServiceAddresses.h"
 
@@ -106,7 +107,7 @@ QCoro::Task<ChatReply> OpenAIChat::complete(QString model, QList<ChatTurn> turns
     const QUrl url = address(QStringLiteral("/chat/completions"));
     // Tasks are built in their own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = HTTPCalls::postJSON(url, headers(), body(model, turns, tools), timeout, cancel);
+    auto task = HTTPCalls::postJSON(url, headers(), body(model, turns, tools), ModelReplies::whole, timeout, cancel);
     const QJsonObject response = co_await std::move(task);
     const QJsonValue choices = response.value("choices");
     const QJsonValue first = choices.toArray().first();
@@ -131,7 +132,7 @@ QCoro::Task<ChatReply> OpenAIChat::stream(QString model, QList<ChatTurn> turns, 
     };
     std::map<qint64, Parts> parts;
 
-    auto task = HTTPCalls::postSSE(url, headers(), request, timeout, [&](const QJsonObject &event) {
+    auto task = HTTPCalls::postSSE(url, headers(), request, ModelReplies::stream, timeout, [&](const QJsonObject &event) {
         const QJsonValue choices = event.value("choices");
         if (!choices.isArray() || choices.toArray().isEmpty())
             return;
@@ -183,7 +184,7 @@ QCoro::Task<ChatReply> OpenAIChat::stream(QString model, QList<ChatTurn> turns, 
 
 QCoro::Task<QStringList> OpenAIChat::listModels() const {
     const QUrl url = address(QStringLiteral("/models"));
-    auto task = HTTPCalls::getJSON(url, headers());
+    auto task = HTTPCalls::getJSON(url, headers(), ModelReplies::catalog);
     const QJsonObject response = co_await std::move(task);
     QStringList ids;
     for (const QJsonValue &entry : response.value("data").toArray()) {

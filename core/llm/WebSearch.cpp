@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "llm/AnthropicAPI.h"
 #include "llm/GeminiChat.h"
+#include "llm/ModelReplies.h"
 #include "llm/OpenAIChat.h"
 #include "net/APIError.h"
 #include "net/HTTPCalls.h"
@@ -93,7 +94,7 @@ QCoro::Task<QString> WebSearch::search(QString query, double timeout, CancelToke
                                           "say so in one line.");
     const Request request = requestFor(engine, prompt);
     // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto task = HTTPCalls::postJSON(request.url, request.headers, request.body, timeout, cancel);
+    auto task = HTTPCalls::postJSON(request.url, request.headers, request.body, ModelReplies::whole, timeout, cancel);
     const QJsonObject reply = co_await std::move(task);
     Parsed parsed;
     if (std::holds_alternative<Gemini>(engine))

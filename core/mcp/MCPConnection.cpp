@@ -241,7 +241,7 @@ QCoro::Task<std::optional<QJsonObject>> WireConnection::sendHTTP(QByteArray body
     if (m_session)
         headers.insert(QStringLiteral("mcp-session-id"), *m_session);
 
-    auto posting = HTTPCalls::post(m_url, headers, body, httpTimeout, cancel);
+    auto posting = HTTPCalls::post(m_url, headers, body, HTTPCalls::ReplyLimit(maxReplyBytes), httpTimeout, cancel);
     const HTTPCalls::Response response = co_await std::move(posting);
     if (const QByteArray session = response.header("mcp-session-id"); !session.isNull())
         m_session = QString::fromUtf8(session);

@@ -35,6 +35,9 @@ public:
     static constexpr qsizetype maxResultCharacters = 12000;
     // Idle limit of one HTTP exchange, in seconds.
     static constexpr double httpTimeout = 45.0;
+    // Longest HTTP reply: as long as a message a server may send over its
+    // standard output, so a tool's result reads the same on either transport.
+    static constexpr qint64 maxReplyBytes = qint64(64) * 1024 * 1024;
     // tools/list stops after this many pages, or at a cursor seen before.
     static constexpr int maxToolPages = 100;
 

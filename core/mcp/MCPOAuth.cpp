@@ -25,6 +25,10 @@ const QByteArray challengeBody = QByteArrayLiteral(
     R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},)"
     R"("clientInfo":{"name":"Doduvadiv","version":"0.5"}}})");
 
+// The authorization server's documents and token replies are small JSON
+// objects; a challenge's body is not read at all.
+constexpr HTTPCalls::ReplyLimit oauthReplyLimit(1 * HTTPCalls::megabytes);
+
 const QString unreserved = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
 
 // A URL with a scheme and a host, else invalid.
@@ -55,7 +59,7 @@ QCoro::Task<std::optional<QJsonObject>> fetchDocument(QString candidate, double 
     if (!url.isValid())
         co_return std::nullopt;
     try {
-        auto task = HTTPCalls::getJSON(url, {}, timeout, cancel);
+        auto task = HTTPCalls::getJSON(url, {}, oauthReplyLimit, timeout, cancel);
         co_return co_await std::move(task);
     } catch (const CancelledError &) {
         throw;
@@ -154,7 +158,7 @@ QCoro::Task<std::optional<QString>> MCPOAuth::resourceMetadataHint(QString serve
         auto task = HTTPCalls::post(url,
                                     {{QStringLiteral("content-type"), QStringLiteral("application/json")},
                                      {QStringLiteral("accept"), QStringLiteral("application/json, text/event-stream")}},
-                                    challengeBody, challengeTimeout, cancel);
+                                    challengeBody, oauthReplyLimit, challengeTimeout, cancel);
         response = co_await std::move(task);
     } catch (const CancelledError &) {
         throw;
@@ -252,7 +256,7 @@ QCoro::Task<MCPOAuth::Client> MCPOAuth::registerClient(QString endpoint, QString
         {QStringLiteral("token_endpoint_auth_method"), QStringLiteral("none")},
         {QStringLiteral("application_type"), QStringLiteral("native")},
     };
-    auto task = HTTPCalls::postJSON(url, {}, body, registrationTimeout, cancel);
+    auto task = HTTPCalls::postJSON(url, {}, body, oauthReplyLimit, registrationTimeout, cancel);
     const QJsonObject reply = co_await std::move(task);
     const QJsonValue id = reply.value(QStringLiteral("client_id"));
     if (!id.isString())
@@ -282,7 +286,7 @@ QCoro::Task<QJsonObject> MCPOAuth::postForm(QString url, FormFields fields, Canc
     auto task = HTTPCalls::post(target,
                                 {{QStringLiteral("content-type"), QStringLiteral("application/x-www-form-urlencoded")},
                                  {QStringLiteral("accept"), QStringLiteral("application/json")}},
-                                body, formTimeout, cancel);
+                                body, oauthReplyLimit, formTimeout, cancel);
     const HTTPCalls::Response response = co_await std::move(task);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);

@@ -159,6 +159,32 @@ QNetworkRequest makeRequest(const QUrl &url, const HTTPHeaders &fixed, const HTT
 
 QString bodyText(const QByteArray &bytes) { return QString::fromUtf8(bytes); } // invalid sequences become U+FFFD
 
+QString sizeText(qint64 bytes) {
+    if (bytes >= megabytes && bytes % megabytes == 0)
+        return QStringLiteral("%1 MB").arg(bytes / megabytes);
+    if (bytes >= kilobytes && bytes % kilobytes == 0)
+        return QStringLiteral("%1 KB").arg(bytes / kilobytes);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// `what` is "the reply" or "the event stream"; `how` says what was too much.
+TransferError tooLarge(const QNetworkReply *reply, const char *what, const QString &how) {
+    return {TransferError::Code::TooLarge,
+            QStringLiteral("Refused %1 from %2: %3").arg(QLatin1String(what), reply->url().host(), how)};
+}
+
+// Refuses a reply whose Content-Length is over the limit before any of its
+// body is read.
+void refuseDeclaredLength(const QNetworkReply *reply, ReplyLimit limit, const char *what) {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > limit.bytes)
+        throw tooLarge(reply, what, QStringLiteral("larger than ") + sizeText(limit.bytes));
+}
+
+// The network layer holds no more than this of a reply that nobody has read
+// yet; what is past it waits in the connection.
+qint64 readBufferFor(qint64 limit) { return std::clamp<qint64>(limit + 1, 1, megabytes); }
+
 QJsonObject parseReply(const QByteArray &bytes) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -177,10 +203,16 @@ bool isRedirect(int status) { return status == 301 || status == 302 || status ==
 // sent a POST twice and then failed the reply as unable to connect. Returns
 // the last reply once its head (or its end) has arrived.
 QCoro::Task<std::unique_ptr<ReplyHolder>> send(QNetworkRequest request, QByteArray verb, QByteArray body,
-                                               CancelToken cancel) {
+                                               qint64 limit, CancelToken cancel) {
     for (int redirects = 0;; ++redirects) {
         cancel.check();
         QNetworkReply *raw = verb == "GET" ? network().get(request) : network().post(request, body);
+        // A POST starts on the next turn of the event loop, and only a started
+        // reply hands the size on to the network thread: it is set once more
+        // then, before any of the reply can arrive.
+        const qint64 buffer = readBufferFor(limit);
+        raw->setReadBufferSize(buffer);
+        QMetaObject::invokeMethod(raw, [raw, buffer] { raw->setReadBufferSize(buffer); }, Qt::QueuedConnection);
         auto holder = std::make_unique<ReplyHolder>(raw, cancel);
         while (!hasStatus(holder->reply) && !holder->reply->isFinished())
             co_await holder->next();
@@ -205,13 +237,38 @@ QCoro::Task<std::unique_ptr<ReplyHolder>> send(QNetworkRequest request, QByteArr
     }
 }
 
+// Reads the rest of the body as it arrives, never holding more than the
+// limit and one byte: one byte past it fails the reply.
+QCoro::Task<QByteArray> boundedBody(ReplyHolder &holder, ReplyLimit limit) {
+    QNetworkReply *reply = holder.reply;
+    refuseDeclaredLength(reply, limit, "the reply");
+    QByteArray bytes;
+    if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader); length.isValid())
+        bytes.reserve(qsizetype(std::clamp<qint64>(length.toLongLong(), 0, limit.bytes)));
+    while (true) {
+        // Taken before reading, so nothing that arrives later is lost.
+        const bool finished = reply->isFinished();
+        while (reply->bytesAvailable() > 0) {
+            bytes.append(reply->read(std::min(reply->bytesAvailable(), limit.bytes + 1 - bytes.size())));
+            if (bytes.size() > limit.bytes)
+                throw tooLarge(reply, "the reply", QStringLiteral("larger than ") + sizeText(limit.bytes));
+        }
+        if (finished)
+            co_return bytes;
+        co_await holder.next();
+        holder.throwIfStopped();
+    }
+}
+
 // Sends and waits for the whole reply, whatever its status. Throws
-// TransferError when no HTTP reply came or a 2xx reply broke off.
-QCoro::Task<Response> wholeReply(QNetworkRequest request, QByteArray verb, QByteArray body, CancelToken cancel) {
-    auto sending = send(std::move(request), std::move(verb), std::move(body), cancel);
+// TransferError when no HTTP reply came, a 2xx reply broke off or the reply
+// went past its limit.
+QCoro::Task<Response> wholeReply(QNetworkRequest request, QByteArray verb, QByteArray body, ReplyLimit limit,
+                                 CancelToken cancel) {
+    auto sending = send(std::move(request), std::move(verb), std::move(body), limit.bytes, cancel);
     const std::unique_ptr<ReplyHolder> holder = co_await std::move(sending);
-    while (!holder->reply->isFinished())
-        co_await holder->next();
+    auto reading = boundedBody(*holder, limit);
+    QByteArray bytes = co_await std::move(reading);
     holder->throwIfStopped();
     QNetworkReply *reply = holder->reply;
     if (!hasStatus(reply))
@@ -219,12 +276,13 @@ QCoro::Task<Response> wholeReply(QNetworkRequest request, QByteArray verb, QByte
     const int status = statusOf(reply);
     if (status >= 200 && status <= 299 && reply->error() != QNetworkReply::NoError)
         throw transferErrorOf(reply);
-    co_return Response{status, reply->readAll(), reply->rawHeaderPairs()};
+    co_return Response{status, std::move(bytes), reply->rawHeaderPairs()};
 }
 
 // The JSON exchanges: a status outside 2xx is an APIError.
-QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByteArray body, CancelToken cancel) {
-    auto task = wholeReply(std::move(request), std::move(verb), std::move(body), std::move(cancel));
+QCoro::Task<QJsonObject> exchange(QNetworkRequest request, QByteArray verb, QByteArray body, ReplyLimit limit,
+                                  CancelToken cancel) {
+    auto task = wholeReply(std::move(request), std::move(verb), std::move(body), limit, std::move(cancel));
     const Response response = co_await std::move(task);
     if (response.status < 200 || response.status > 299)
         throw APIError::http(response.status, bodyText(response.body));
@@ -282,40 +340,43 @@ QNetworkAccessManager &network() {
     return *threadManager;
 }
 
-QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, double timeout, CancelToken cancel) {
+QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, ReplyLimit limit, double timeout, CancelToken cancel) {
     const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
     // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-    auto task = exchange(request, "GET", {}, std::move(cancel));
+    auto task = exchange(request, "GET", {}, limit, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout,
+QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, ReplyLimit limit, double timeout,
                                   CancelToken cancel) {
     const QNetworkRequest request =
         makeRequest(url, {{QStringLiteral("content-type"), QStringLiteral("application/json")}}, headers, timeout);
-    auto task = exchange(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), std::move(cancel));
+    auto task =
+        exchange(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), limit, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<Response> get(QUrl url, HTTPHeaders headers, double timeout, CancelToken cancel) {
+QCoro::Task<Response> get(QUrl url, HTTPHeaders headers, ReplyLimit limit, double timeout, CancelToken cancel) {
     const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
-    auto task = wholeReply(request, "GET", {}, std::move(cancel));
+    auto task = wholeReply(request, "GET", {}, limit, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout, CancelToken cancel) {
+QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, ReplyLimit limit, double timeout,
+                           CancelToken cancel) {
     const QNetworkRequest request = makeRequest(url, {}, headers, timeout);
-    auto task = wholeReply(request, "POST", std::move(body), std::move(cancel));
+    auto task = wholeReply(request, "POST", std::move(body), limit, std::move(cancel));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent,
-                          CancelToken cancel) {
+QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, StreamLimit limit, double timeout,
+                          EventHandler onEvent, CancelToken cancel) {
     const QNetworkRequest request = makeRequest(url,
                                                 {{QStringLiteral("content-type"), QStringLiteral("application/json")},
                                                  {QStringLiteral("accept"), QStringLiteral("text/event-stream")}},
                                                 headers, timeout);
-    auto sending = send(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact), cancel);
+    auto sending = send(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact),
+                        std::max(limit.line.bytes, limit.reply.bytes), cancel);
     const std::unique_ptr<ReplyHolder> owned = co_await std::move(sending);
     ReplyHolder &holder = *owned;
     QNetworkReply *reply = holder.reply;
@@ -324,14 +385,16 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
     if (status < 200 || status > 299) {
         if (!hasStatus(reply))
             throw transferErrorOf(reply);
-        // A failed reply: its body is read whole.
-        while (!reply->isFinished())
-            co_await holder.next();
+        // A failed reply: its body is read whole, as long as one line may be.
+        auto reading = boundedBody(holder, limit.line);
+        const QByteArray text = co_await std::move(reading);
         holder.throwIfStopped();
-        throw APIError::http(status, bodyText(reply->readAll()));
+        throw APIError::http(status, bodyText(text));
     }
 
-    SSELineReader reader;
+    refuseDeclaredLength(reply, limit.reply, "the event stream");
+    SSELineReader reader(limit.line.bytes);
+    qint64 total = 0;
     const auto onLine = [&onEvent](QByteArrayView line) {
         const QByteArrayView payload = SSELineReader::dataPayload(line);
         if (payload.isEmpty())
@@ -346,9 +409,15 @@ QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, doubl
         // Read what has arrived; `finished` was taken first, so nothing that
         // arrives later is lost.
         while (reply->bytesAvailable() > 0) {
-            const QByteArray chunk = reply->read(std::max<qint64>(reply->bytesAvailable(), 1));
-            if (!reader.append(chunk, onLine))
-                throw APIError::http(0, QStringLiteral("The event stream sent a line longer than 16 MB"));
+            const qint64 room = limit.reply.bytes - total;
+            const QByteArray chunk = reply->read(std::min(reply->bytesAvailable(), room + 1));
+            total += chunk.size();
+            // The events within the limit are handed on before the stream is given up.
+            if (!reader.append(QByteArrayView(chunk).first(std::min<qsizetype>(chunk.size(), room)), onLine))
+                throw tooLarge(reply, "the event stream",
+                               QStringLiteral("a line longer than ") + sizeText(limit.line.bytes));
+            if (total > limit.reply.bytes)
+                throw tooLarge(reply, "the event stream", QStringLiteral("larger than ") + sizeText(limit.reply.bytes));
         }
         if (finished)
             break;

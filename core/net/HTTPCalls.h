@@ -30,23 +30,45 @@ namespace HTTPCalls {
 
 constexpr double getTimeout = 30.0;
 
+// The most bytes a reply may bring; every call names its own. A reply whose
+// Content-Length says more fails before any of its body is read, one without
+// fails as soon as the bytes read pass the limit; either way the reply is
+// aborted and TransferError (Code::TooLarge) names the host and the limit.
+// Never more than the limit and one read is held.
+struct ReplyLimit {
+    constexpr explicit ReplyLimit(qint64 bytes) : bytes(bytes) {}
+    qint64 bytes;
+};
+
+// An event stream's limits: one line (an event, or a failed reply's body)
+// and the whole stream.
+struct StreamLimit {
+    constexpr StreamLimit(ReplyLimit line, ReplyLimit reply) : line(line), reply(reply) {}
+    ReplyLimit line;
+    ReplyLimit reply;
+};
+
+inline constexpr qint64 kilobytes = 1024;
+inline constexpr qint64 megabytes = 1024 * 1024;
+
 // GET; a JSON list at the top level yields an empty object.
-QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, double timeout = getTimeout,
+QCoro::Task<QJsonObject> getJSON(QUrl url, HTTPHeaders headers, ReplyLimit limit, double timeout = getTimeout,
                                  CancelToken cancel = CancelToken());
 
-QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout,
+QCoro::Task<QJsonObject> postJSON(QUrl url, HTTPHeaders headers, QJsonObject body, ReplyLimit limit, double timeout,
                                   CancelToken cancel = CancelToken());
 
 // POST whose reply is a stream of server-sent events. Each "data:" line that
 // holds a JSON object is handed to onEvent as soon as its line has arrived;
-// when onEvent throws, reading stops and the error is passed on.
+// when onEvent throws, reading stops and the error is passed on. A line over
+// the line limit fails the stream before it is handed on.
 using EventHandler = std::function<void(const QJsonObject &event)>;
-QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, double timeout, EventHandler onEvent,
-                          CancelToken cancel = CancelToken());
+QCoro::Task<void> postSSE(QUrl url, HTTPHeaders headers, QJsonObject body, StreamLimit limit, double timeout,
+                          EventHandler onEvent, CancelToken cancel = CancelToken());
 
 // A GET or a POST of raw bytes whose whole reply is returned as it came,
-// whatever its status; only transfer failures throw (TransferError). Headers
-// are sent as given, nothing fixed is added.
+// whatever its status; only transfer failures and a reply over its limit
+// throw (TransferError). Headers are sent as given, nothing fixed is added.
 struct Response {
     int status = 0; // 0 when the reply is not an HTTP reply
     QByteArray body;
@@ -54,9 +76,9 @@ struct Response {
     // The first header of that name (letter case aside); null when there is none.
     QByteArray header(QByteArrayView name) const;
 };
-QCoro::Task<Response> get(QUrl url, HTTPHeaders headers, double timeout = getTimeout,
+QCoro::Task<Response> get(QUrl url, HTTPHeaders headers, ReplyLimit limit, double timeout = getTimeout,
                           CancelToken cancel = CancelToken());
-QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, double timeout,
+QCoro::Task<Response> post(QUrl url, HTTPHeaders headers, QByteArray body, ReplyLimit limit, double timeout,
                            CancelToken cancel = CancelToken());
 
 // Credentials travel only to https addresses or to http on this computer.

@@ -15,6 +15,8 @@ bool SSELineReader::append(QByteArrayView bytes, const LineHandler &onLine) {
         const char c = bytes[i];
         if (c != '\n' && c != '\r')
             continue;
+        if (m_pending.size() + (i - start) > m_maxLine)
+            return false;
         if (m_pending.isEmpty()) {
             onLine(bytes.sliced(start, i - start));
         } else {

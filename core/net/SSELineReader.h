@@ -14,13 +14,14 @@ class SSELineReader {
 public:
     using LineHandler = std::function<void(QByteArrayView line)>;
 
-    // Longest unfinished line kept before the stream is given up.
+    // Longest line, in bytes without its break, before the stream is given up.
     static constexpr qsizetype defaultMaxLine = 16 * 1024 * 1024;
 
     explicit SSELineReader(qsizetype maxLine = defaultMaxLine) : m_maxLine(maxLine) {}
 
     // Hands every line completed by `bytes` to `onLine`, in order. Returns
-    // false when the unfinished line grew past the limit.
+    // false, handing on no more lines, when a line (finished or not) is
+    // longer than the limit.
     bool append(QByteArrayView bytes, const LineHandler &onLine);
     // At the end of the stream: hands on the last line when it had no break.
     void finish(const LineHandler &onLine);

@@ -57,11 +57,11 @@ QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::op
     HTTPCalls::Response response;
     if (body) {
         headers.insert(QStringLiteral("content-type"), QStringLiteral("application/json"));
-        auto sending = HTTPCalls::post(url, headers, QJsonDocument(*body).toJson(QJsonDocument::Compact), idleTimeout,
-                                       std::move(cancel));
+        auto sending = HTTPCalls::post(url, headers, QJsonDocument(*body).toJson(QJsonDocument::Compact),
+                                       HTTPCalls::ReplyLimit(maxReplyBytes), idleTimeout, std::move(cancel));
         response = co_await std::move(sending);
     } else {
-        auto sending = HTTPCalls::get(url, headers, idleTimeout, std::move(cancel));
+        auto sending = HTTPCalls::get(url, headers, HTTPCalls::ReplyLimit(maxReplyBytes), idleTimeout, std::move(cancel));
         response = co_await std::move(sending);
     }
     if (response.status < 200 || response.status > 299)

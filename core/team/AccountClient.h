@@ -43,13 +43,19 @@ QString segment(const QString &id);
 // QUrlQuery ("+" included, which servers would read as a space).
 QString withQuery(const QString &path, const QList<QPair<QString, QString>> &items);
 
+// The longest reply taken. A route's JSON (a team's shared recaps, glossary
+// or tools, a recap with its transcript) runs to a few MB, but a team guide
+// of 20 MB still comes through whole.
+inline constexpr qint64 maxReplyBytes = qint64(32) * 1024 * 1024;
+
 // GET `path` (relative to server(), no leading slash, may carry a query), or
 // with a body a POST of it as compact JSON. The token goes in
 // "x-goog-api-key" when given (an empty one too), and only to https or this
 // computer. Returns the bytes of a 2xx reply, even empty ones. Throws
 // APIError::http(status, body text) for any other status, APIError::http(0,
 // "Invalid server") for an address that does not form a URL (nothing sent),
-// and the transport's TransferError unchanged. Nothing is logged.
+// and the transport's TransferError unchanged, as for a reply longer than
+// maxReplyBytes (refused unread when its length says so). Nothing is logged.
 QCoro::Task<QByteArray> call(QString path, std::optional<QString> token, std::optional<QJsonObject> body = std::nullopt,
                              CancelToken cancel = CancelToken());
 

@@ -4,6 +4,11 @@
 
 namespace doduvadiv {
 
+namespace {
+// The reply is never read: a short one is all a collector sends.
+constexpr HTTPCalls::ReplyLimit replyLimit(64 * HTTPCalls::kilobytes);
+} // namespace
+
 BatchSender::BatchSender(Config config) {
     m_thread.setObjectName(config.name);
     m_worker = new BatchSenderWorker(std::move(config), m_allowed);
@@ -132,7 +137,7 @@ void BatchSenderWorker::send(std::function<void()> done) {
 QCoro::Task<void> BatchSenderWorker::post(QByteArray body, std::function<void()> done) {
     QPointer<BatchSenderWorker> self(this);
     try {
-        auto sending = HTTPCalls::post(m_endpoint, m_headers, std::move(body), m_config.timeout, m_stop);
+        auto sending = HTTPCalls::post(m_endpoint, m_headers, std::move(body), replyLimit, m_config.timeout, m_stop);
         co_await std::move(sending);
     } catch (...) {
         // Any outcome ends the batch: nothing is retried or reported.

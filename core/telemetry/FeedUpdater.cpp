@@ -15,11 +15,12 @@ namespace {
 
 [[noreturn]] void feedRefuse(const QString &reason) { throw UpdateError(1, reason); }
 
+// The feed and its detached signature are both small.
+constexpr HTTPCalls::ReplyLimit feedLimit(FeedUpdater::maxFeedBytes);
+
 QByteArray feedFetched(const HTTPCalls::Response &response, const char *what) {
     if (response.status != 200)
         feedRefuse(QStringLiteral("the update server answered %1 for the %2").arg(response.status).arg(QLatin1String(what)));
-    if (response.body.size() > FeedUpdater::maxFeedBytes)
-        feedRefuse(QStringLiteral("the update %1 is too large").arg(QLatin1String(what)));
     return response.body;
 }
 
@@ -88,9 +89,9 @@ QCoro::Task<Updater::Found> FeedUpdater::checkOnce() {
         feedRefuse(QStringLiteral("this copy has no update feed"));
     QUrl signatureURL = feed;
     signatureURL.setPath(feed.path() + QStringLiteral(".sig"));
-    auto getFeed = HTTPCalls::get(feed, {}, m_config.timeout);
+    auto getFeed = HTTPCalls::get(feed, {}, feedLimit, m_config.timeout);
     const QByteArray body = feedFetched(co_await std::move(getFeed), "feed");
-    auto getSignature = HTTPCalls::get(signatureURL, {}, m_config.timeout);
+    auto getSignature = HTTPCalls::get(signatureURL, {}, feedLimit, m_config.timeout);
     const QByteArray signature = feedFetched(co_await std::move(getSignature), "signature");
 
     // gpgv gets an empty private home: only the bundle's keyring counts.

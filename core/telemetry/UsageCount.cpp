@@ -26,6 +26,12 @@ const QString kLastActive = QStringLiteral("lastActivePing");
 const QString kForget = QStringLiteral("forgetPending");
 constexpr double usageTimeout = 10.0;
 constexpr double statsTimeout = 15.0;
+// A count's reply is read for its status only.
+constexpr HTTPCalls::ReplyLimit countReplyLimit(64 * HTTPCalls::kilobytes);
+// The admin figures: a few numbers a day for some months.
+constexpr HTTPCalls::ReplyLimit statsReplyLimit(4 * HTTPCalls::megabytes);
+// A page of 100 releases with their notes and assets.
+constexpr HTTPCalls::ReplyLimit releasesReplyLimit(8 * HTTPCalls::megabytes);
 
 std::optional<QString> storedID() {
     const QVariant value = Settings::value(kAnonymousID);
@@ -201,7 +207,7 @@ QCoro::Task<void> UsageCount::exchange(QUrl url, QByteArray body, QString path, 
     bool accepted = false;
     try {
         auto posting = HTTPCalls::post(std::move(url), {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}},
-                                       std::move(body), usageTimeout);
+                                       std::move(body), countReplyLimit, usageTimeout);
         const HTTPCalls::Response response = co_await std::move(posting);
         accepted = response.status == 204;
     } catch (...) {
@@ -222,7 +228,8 @@ QCoro::Task<UsageCount::Stats> UsageCount::stats() {
     if (!key || key->isEmpty())
         throw CaptureFailure(noEndpointText);
     auto getting = HTTPCalls::get(withComponent(*base, QStringLiteral("stats")),
-                                  {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *key}}, statsTimeout);
+                                  {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *key}}, statsReplyLimit,
+                                  statsTimeout);
     const HTTPCalls::Response response = co_await std::move(getting);
     if (response.status != 200)
         throw CaptureFailure(QStringLiteral("The stats service answered %1").arg(response.status));
@@ -258,7 +265,7 @@ QCoro::Task<QList<UsageCount::Download>> UsageCount::downloads() {
     query.removeAllQueryItems(QStringLiteral("per_page"));
     query.addQueryItem(QStringLiteral("per_page"), QStringLiteral("100"));
     url.setQuery(query);
-    auto getting = HTTPCalls::get(url, {});
+    auto getting = HTTPCalls::get(url, {}, releasesReplyLimit);
     const HTTPCalls::Response response = co_await std::move(getting);
     co_return downloadsFrom(response.body);
 }

@@ -41,14 +41,14 @@ int initializeStatus(const QString &resource, const QString &accessToken) {
                                               {{"content-type", "application/json"},
                                                {"accept", "application/json, text/event-stream"},
                                                {"authorization", "Bearer " + accessToken}},
-                                              body, 30))
+                                              body, HTTPCalls::ReplyLimit(HTTPCalls::megabytes), 30))
         .status;
 }
 
 QJsonObject control(const OAuthPeer &peer, const QJsonObject &change) {
     QUrl url(peer.value("resource"));
     url.setPath("/control");
-    return doduvadiv::waitFor(HTTPCalls::postJSON(url, {}, change, 30));
+    return doduvadiv::waitFor(HTTPCalls::postJSON(url, {}, change, HTTPCalls::ReplyLimit(HTTPCalls::megabytes), 30));
 }
 
 QStringList requestsOf(OAuthPeer &peer) {

@@ -4,6 +4,7 @@
 #include "net/HTTPCalls.h"
 #include "net/SSELineReader.h"
 #include "net/TransferError.h"
+#include "support/FloodServer.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 
@@ -16,6 +17,13 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
+// A reply far longer than any limit in these tests.
+constexpr qint64 flood = qint64(256) * 1024 * 1024;
+
+// Limits for the tests that are not about limits.
+constexpr HTTPCalls::ReplyLimit anyReply(HTTPCalls::megabytes);
+constexpr HTTPCalls::StreamLimit anyStream(anyReply, anyReply);
+
 QList<QByteArray> linesOf(const QList<QByteArray> &chunks) {
     SSELineReader reader;
     QList<QByteArray> lines;
@@ -50,12 +58,12 @@ QString wholeReplyOutcome(const QString &call, const QUrl &url) {
     constexpr double timeout = 0.5;
     try {
         if (call == u"post" || call == u"get") {
-            const HTTPCalls::Response r = doduvadiv::waitFor(call == u"get" ? HTTPCalls::get(url, {}, timeout)
-                                                                            : HTTPCalls::post(url, {}, "{}", timeout));
+            const HTTPCalls::Response r = doduvadiv::waitFor(call == u"get" ? HTTPCalls::get(url, {}, anyReply, timeout)
+                                                                            : HTTPCalls::post(url, {}, "{}", anyReply, timeout));
             return QStringLiteral("%1 %2 %3").arg(r.status).arg(QString::fromUtf8(r.body), QString::fromUtf8(r.header("x-trace")));
         }
-        const QJsonObject o = call == u"getJSON" ? doduvadiv::waitFor(HTTPCalls::getJSON(url, {}, timeout))
-                                                 : doduvadiv::waitFor(HTTPCalls::postJSON(url, {}, {}, timeout));
+        const QJsonObject o = call == u"getJSON" ? doduvadiv::waitFor(HTTPCalls::getJSON(url, {}, anyReply, timeout))
+                                                 : doduvadiv::waitFor(HTTPCalls::postJSON(url, {}, {}, anyReply, timeout));
         return QStringLiteral("json %1").arg(o.value("a").toInt());
     } catch (const APIError &e) {
         return QStringLiteral("api %1 %2").arg(e.status()).arg(e.body());
@@ -68,7 +76,7 @@ QString wholeReplyOutcome(const QString &call, const QUrl &url) {
 
 QList<QJsonObject> collect(LoopbackServer &server, double timeout = 5) {
     QList<QJsonObject> events;
-    doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/stream"), {}, QJsonObject{{"a", 1}}, timeout,
+    doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/stream"), {}, QJsonObject{{"a", 1}}, anyStream, timeout,
                                [&](const QJsonObject &e) { events.append(e); }));
     return events;
 }
@@ -100,6 +108,14 @@ private Q_SLOTS:
         const auto ignore = [](QByteArrayView) {};
         QVERIFY(reader.append(QByteArray(900, 'x'), ignore));
         QVERIFY(!reader.append(QByteArray(200, 'x'), ignore));
+
+        // A long line that ends inside one piece is refused too, before it is handed on.
+        SSELineReader whole(1000);
+        QList<qsizetype> lines;
+        const auto onLine = [&](QByteArrayView line) { lines.append(line.size()); };
+        QVERIFY(whole.append(QByteArray(1000, 'x') + "\n", onLine));
+        QVERIFY(!whole.append("a\n" + QByteArray(1001, 'x') + "\nb\n", onLine));
+        QCOMPARE(lines, (QList<qsizetype>{1000, 1}));
     }
 
     void dataPayload_data() {
@@ -149,7 +165,7 @@ private Q_SLOTS:
         clock.start();
         qint64 firstEventAt = -1;
         try {
-            doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, 2.0, [&](const QJsonObject &e) {
+            doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, anyStream, 2.0, [&](const QJsonObject &e) {
                 events.append(e);
                 firstEventAt = clock.elapsed();
             }));
@@ -178,7 +194,7 @@ private Q_SLOTS:
         clock.start();
         QVERIFY_THROWS_EXCEPTION(CancelledError,
                                  doduvadiv::waitFor(HTTPCalls::postSSE(
-                                     server.url("/s"), {}, {}, 30,
+                                     server.url("/s"), {}, {}, anyStream, 30,
                                      [&](const QJsonObject &) {
                                          ++events;
                                          QTimer::singleShot(50, [cancel] { cancel.cancel(); });
@@ -196,7 +212,7 @@ private Q_SLOTS:
         CancelToken again;
         QTimer::singleShot(100, [again] { again.cancel(); });
         QVERIFY_THROWS_EXCEPTION(CancelledError,
-                                 doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/j"), {}, {}, 30, again)));
+                                 doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/j"), {}, {}, anyReply, 30, again)));
         QTRY_COMPARE_WITH_TIMEOUT(server.closedConnections(), 2, 10000);
     }
 
@@ -214,20 +230,161 @@ private Q_SLOTS:
         QVERIFY(collect(server).isEmpty());
     }
 
-    void giantLineEndsTheStream() {
+    // A reply over its limit is refused from its Content-Length before any of
+    // the body is read, or aborted once the bytes read pass the limit; the
+    // server never gets to send much more than the limit. A reply of exactly
+    // the limit passes.
+    void replyLimits_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("framing"); // FloodServer::Reply::Framing
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<bool>("held"); // the head only, with its Content-Length
+        QTest::addColumn<QString>("outcome"); // "ok" or the error text
+        using F = FloodServer::Reply::Framing;
+        const qint64 limit = 64 * 1024;
+        const QString refused = QStringLiteral("Refused the reply from 127.0.0.1: larger than 64 KB");
+        const auto row = [&](const char *name, const char *call, int status, F framing, qint64 body, bool held,
+                             const QString &outcome) {
+            QTest::newRow(name) << QString(call) << status << int(framing) << body << held << outcome;
+        };
+        row("get, Content-Length over the limit, body never sent", "get", 200, F::Length, limit + 1, true, refused);
+        row("getJSON, Content-Length of 256 MB", "getJSON", 200, F::Length, flood, false, refused);
+        row("post, 404 with a Content-Length over the limit", "post", 404, F::Length, limit + 1, true, refused);
+        row("get, chunked 256 MB", "get", 200, F::Chunked, flood, false, refused);
+        row("getJSON, chunked 256 MB", "getJSON", 200, F::Chunked, flood, false, refused);
+        row("postJSON, 500 chunked 256 MB", "postJSON", 500, F::Chunked, flood, false, refused);
+        row("post, 256 MB ended by closing", "post", 200, F::Close, flood, false, refused);
+        row("get, chunked one byte over", "get", 200, F::Chunked, limit + 1, false, refused);
+        row("get, Content-Length exactly the limit", "get", 200, F::Length, limit, false, "ok");
+        row("get, chunked exactly the limit", "get", 200, F::Chunked, limit, false, "ok");
+        row("postJSON, chunked exactly the limit", "postJSON", 200, F::Chunked, limit, false, "ok");
+        row("post, closed exactly at the limit", "post", 200, F::Close, limit, false, "ok");
+    }
+    void replyLimits() {
+        QFETCH(QString, call);
+        QFETCH(int, status);
+        QFETCH(int, framing);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(bool, held);
+        QFETCH(QString, outcome);
         TestEnv env;
-        LoopbackServer server;
-        const QByteArray giant = "data: {\"t\":\"" + QByteArray(SSELineReader::defaultMaxLine + 1024, 'x');
-        // A line that never ends is given up once it outgrows the limit.
-        ScriptedResponse r = ScriptedResponse::events({"data: {\"n\":1}\n", giant.left(giant.size() / 2), giant.mid(giant.size() / 2)}, 5);
-        r.stallAfterChunks = true;
-        server.enqueue(r);
+        constexpr HTTPCalls::ReplyLimit limit(64 * HTTPCalls::kilobytes);
+        FloodServer server;
+        FloodServer::Reply reply;
+        reply.status = status;
+        reply.framing = FloodServer::Reply::Framing(framing);
+        reply.prefix = "{\"a\":\"";
+        reply.suffix = "\"}";
+        reply.bodyBytes = bodyBytes;
+        reply.holdBody = held;
+        server.setReply(reply);
+        const QUrl url = server.url("/x");
+        QString got;
+        qint64 received = -1;
         try {
-            collect(server);
-            QFAIL("expected the stream to be given up");
-        } catch (const APIError &e) {
-            QCOMPARE(e.status(), 0);
+            if (call == u"get" || call == u"post")
+                received = (call == u"get" ? doduvadiv::waitFor(HTTPCalls::get(url, {}, limit, 10))
+                                           : doduvadiv::waitFor(HTTPCalls::post(url, {}, "{}", limit, 10)))
+                               .body.size();
+            else
+                received = (call == u"getJSON" ? doduvadiv::waitFor(HTTPCalls::getJSON(url, {}, limit, 10))
+                                               : doduvadiv::waitFor(HTTPCalls::postJSON(url, {}, {}, limit, 10)))
+                               .value("a")
+                               .toString()
+                               .size() + 8;
+            got = QStringLiteral("ok");
+        } catch (const TransferError &e) {
+            got = e.code() == TransferError::Code::TooLarge ? e.description() : QStringLiteral("transfer ") + e.description();
+        } catch (const Error &e) {
+            got = e.description();
         }
+        QCOMPARE(got, outcome);
+        if (outcome == u"ok") {
+            QCOMPARE(received, bodyBytes);
+            return;
+        }
+        if (!held && bodyBytes < flood)
+            return; // all of it fits in the connection's buffers
+        // The client closed the connection before the body went out whole,
+        // and the server got no further than the limit, what the connection
+        // buffers and one piece.
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedEarly(), 1, 20000);
+        QCOMPARE(server.finished(), 0);
+        QVERIFY2(server.bodySent() < (held ? 1 : 32 * HTTPCalls::megabytes), qPrintable(QString::number(server.bodySent())));
+    }
+
+    // An event stream: an event line over its limit, finished or not, and a
+    // stream longer than its whole limit are aborted; the events before them
+    // were handed on.
+    void streamLimits_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("filler");
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<bool>("declared"); // a Content-Length, the head only
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("events");
+        const QByteArray event = "data: {\"n\": 12}\n"; // 16 bytes
+        const QString refusedLine = QStringLiteral("Refused the event stream from 127.0.0.1: a line longer than 64 KB");
+        const QString refusedStream = QStringLiteral("Refused the event stream from 127.0.0.1: larger than 1 MB");
+        QTest::newRow("an event that never ends") << 200 << event + "data: {\"t\":\"" << QByteArray("x") << flood << false
+                                                  << refusedLine << 1;
+        QTest::newRow("an event one byte too long")
+            << 200 << event + "data: " + QByteArray(64 * 1024 - 5, 'x') + "\n" << event << qint64(200 * 1024) << false
+            << refusedLine << 1;
+        const QByteArray longest = event + "data: {\"t\":\"" + QByteArray(64 * 1024 - 14, 'x') + "\"}\n";
+        QTest::newRow("an event exactly the limit") << 200 << longest << event << qint64(longest.size() + 100 * 16)
+                                                    << false << "ok" << 102;
+        QTest::newRow("endless short events") << 200 << QByteArray() << event << flood << false << refusedStream
+                                              << 1024 * 1024 / 16;
+        QTest::newRow("short events, exactly the whole limit") << 200 << QByteArray() << event << qint64(1024 * 1024)
+                                                               << false << "ok" << 1024 * 1024 / 16;
+        QTest::newRow("Content-Length over the whole limit") << 200 << QByteArray() << event << qint64(1024 * 1024 + 1)
+                                                             << true << refusedStream << 0;
+        QTest::newRow("failed, with an endless body")
+            << 500 << QByteArray() << event << flood << false
+            << QStringLiteral("Refused the reply from 127.0.0.1: larger than 64 KB") << 0;
+    }
+    void streamLimits() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, filler);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(bool, declared);
+        QFETCH(QString, outcome);
+        QFETCH(int, events);
+        TestEnv env;
+        constexpr HTTPCalls::StreamLimit limit(HTTPCalls::ReplyLimit(64 * HTTPCalls::kilobytes),
+                                               HTTPCalls::ReplyLimit(HTTPCalls::megabytes));
+        FloodServer server;
+        FloodServer::Reply reply;
+        reply.status = status;
+        reply.contentType = "text/event-stream";
+        reply.framing = declared ? FloodServer::Reply::Framing::Length : FloodServer::Reply::Framing::Chunked;
+        reply.holdBody = declared;
+        reply.prefix = prefix;
+        reply.filler = filler;
+        reply.bodyBytes = bodyBytes;
+        server.setReply(reply);
+        int seen = 0;
+        QString got;
+        try {
+            doduvadiv::waitFor(
+                HTTPCalls::postSSE(server.url("/s"), {}, {}, limit, 10, [&](const QJsonObject &) { ++seen; }));
+            got = QStringLiteral("ok");
+        } catch (const TransferError &e) {
+            got = e.code() == TransferError::Code::TooLarge ? e.description() : QStringLiteral("transfer ") + e.description();
+        } catch (const Error &e) {
+            got = e.description();
+        }
+        QCOMPARE(got, outcome);
+        QCOMPARE(seen, events);
+        if (outcome == u"ok" || (!declared && bodyBytes < flood))
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedEarly(), 1, 20000);
+        QCOMPARE(server.finished(), 0);
+        QVERIFY2(server.bodySent() < 32 * HTTPCalls::megabytes, qPrintable(QString::number(server.bodySent())));
     }
 
     void failedStreamCarriesStatusAndBody() {
@@ -250,7 +407,7 @@ private Q_SLOTS:
         server.enqueue(ScriptedResponse::events({"data: {\"n\":1}\ndata: {\"n\":2}\n"}));
         int seen = 0;
         try {
-            doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, 5, [&](const QJsonObject &) {
+            doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, anyStream, 5, [&](const QJsonObject &) {
                 ++seen;
                 throw APIError::refused("stop");
             }));
@@ -270,7 +427,7 @@ private Q_SLOTS:
         server.enqueue(r);
         int seen = 0;
         QVERIFY_THROWS_EXCEPTION(TransferError,
-                                 doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, 5,
+                                 doduvadiv::waitFor(HTTPCalls::postSSE(server.url("/s"), {}, {}, anyStream, 5,
                                                             [&](const QJsonObject &) { ++seen; })));
         QCOMPARE(seen, 1);
     }
@@ -284,7 +441,7 @@ private Q_SLOTS:
         // connection closes before any answer.
         server.enqueue(r);
         server.enqueue(r);
-        QVERIFY_THROWS_EXCEPTION(TransferError, doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/x"), {}, {}, 5)));
+        QVERIFY_THROWS_EXCEPTION(TransferError, doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/x"), {}, {}, anyReply, 5)));
     }
 
     void getJSONBodies_data() {
@@ -305,7 +462,7 @@ private Q_SLOTS:
         LoopbackServer server;
         server.enqueue(ScriptedResponse::text(body, status, "text/html"));
         try {
-            const QJsonObject o = doduvadiv::waitFor(HTTPCalls::getJSON(server.url("/m"), {}));
+            const QJsonObject o = doduvadiv::waitFor(HTTPCalls::getJSON(server.url("/m"), {}, anyReply));
             QCOMPARE(QStringLiteral("ok:%1").arg(o.size()), outcome);
         } catch (const DecodeError &) {
             QCOMPARE(outcome, QStringLiteral("decode"));
@@ -351,7 +508,7 @@ private Q_SLOTS:
         TestEnv env;
         LoopbackServer server;
         server.enqueue(ScriptedResponse::json("{}"));
-        doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/x"), {{"Content-Type", "text/plain"}, {"x-api-key", "k"}}, {}, 5));
+        doduvadiv::waitFor(HTTPCalls::postJSON(server.url("/x"), {{"Content-Type", "text/plain"}, {"x-api-key", "k"}}, {}, anyReply, 5));
         const ReceivedRequest &r = server.requests().first();
         QCOMPARE(r.header("content-type"), QByteArray("text/plain"));
         QCOMPARE(r.header("x-api-key"), QByteArray("k"));
@@ -410,7 +567,7 @@ private Q_SLOTS:
         const HTTPHeaders headers = withKey ? HTTPHeaders{{"x-api-key", "k"}} : HTTPHeaders{};
         QString got;
         try {
-            got = doduvadiv::waitFor(HTTPCalls::postJSON(home.url("/x"), headers, {{"q", 1}}, 2)).value("a").toInt() == 1
+            got = doduvadiv::waitFor(HTTPCalls::postJSON(home.url("/x"), headers, {{"q", 1}}, anyReply, 2)).value("a").toInt() == 1
                       ? QStringLiteral("followed")
                       : QStringLiteral("empty");
         } catch (const TransferError &e) {
@@ -435,7 +592,7 @@ private Q_SLOTS:
         TestEnv env;
         // Refused before any connection is made: the address is never contacted.
         try {
-            doduvadiv::waitFor(HTTPCalls::getJSON(QUrl("http://api.example.invalid/v1/models"), {{"authorization", "Bearer k"}}));
+            doduvadiv::waitFor(HTTPCalls::getJSON(QUrl("http://api.example.invalid/v1/models"), {{"authorization", "Bearer k"}}, anyReply));
             QFAIL("expected a refusal");
         } catch (const APIError &e) {
             QCOMPARE(e.status(), 0);

@@ -34,7 +34,7 @@ QCoro::Task<void> note(QCoro::Task<void> work, Log log, QString name) {
     }
 }
 
-QCoro::Task<void> fetch(QUrl url) { co_await HTTPCalls::get(url, {}, 600); }
+QCoro::Task<void> fetch(QUrl url) { co_await HTTPCalls::get(url, {}, HTTPCalls::ReplyLimit(HTTPCalls::megabytes), 600); }
 
 QCoro::Task<void> runChild(QString folder) {
     const QStringList arguments = QStringList() << QStringLiteral("-c") << QStringLiteral("echo $$ > pid; exec sleep 300");

@@ -4,6 +4,7 @@
 #include "net/ServiceAddresses.h"
 #include "net/TransferError.h"
 #include "support/FakeAccountServer.h"
+#include "support/FloodServer.h"
 #include "team/AccountClient.h"
 
 #include <QJsonDocument>
@@ -119,9 +120,42 @@ private Q_SLOTS:
 
     void largeReply() {
         FakeAccountServer server;
-        const QByteArray big(20 * 1024 * 1024, 'x');
+        const QByteArray big(AccountClient::maxReplyBytes, 'x');
         server.script("GET", "me", ScriptedResponse::text(big, 200));
         QCOMPARE(doduvadiv::waitFor(AccountClient::call("me", server.token())), big);
+    }
+
+    // A reply past the limit fails with its own text, unread: refused from
+    // its length, or aborted once past the limit, whatever its status.
+    void replyOverTheLimit_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("post");
+        QTest::newRow("GET, Content-Length of 256 MB") << 200 << false << false;
+        QTest::newRow("GET, 256 MB chunked") << 200 << true << false;
+        QTest::newRow("POST, 256 MB chunked") << 200 << true << true;
+        QTest::newRow("403, 256 MB chunked") << 403 << true << false;
+    }
+    void replyOverTheLimit() {
+        QFETCH(int, status);
+        QFETCH(bool, chunked);
+        QFETCH(bool, post);
+        FloodServer server;
+        FloodServer::Reply reply;
+        reply.status = status;
+        reply.prefix = "{\"id\":\"";
+        reply.bodyBytes = qint64(256) * 1024 * 1024;
+        reply.framing = chunked ? FloodServer::Reply::Framing::Chunked : FloodServer::Reply::Framing::Length;
+        server.setReply(reply);
+        ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, server.url("/api").toString());
+        const auto clear = qScopeGuard(
+            [] { ServiceAddresses::setOverride(ServiceAddresses::Service::AccountServer, QString()); });
+        QCOMPARE(outcome("me", QStringLiteral("t"), post ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt),
+                 "error Refused the reply from 127.0.0.1: larger than 32 MB");
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedEarly(), 1, 20000);
+        QCOMPARE(server.finished(), 0);
+        QVERIFY2(server.bodySent() < AccountClient::maxReplyBytes + qint64(32) * 1024 * 1024,
+                 qPrintable(QString::number(server.bodySent())));
     }
 
     // Each identifier lands on the server as one segment, whatever it holds.

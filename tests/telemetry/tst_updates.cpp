@@ -3,6 +3,8 @@
 #include "telemetry/FeedUpdater.h"
 
 #include "DesktopNotifications.h"
+#include "net/TransferError.h"
+#include "support/FloodServer.h"
 #include "support/LoopbackServer.h"
 #include "support/NotificationRig.h"
 #include "support/TestEnv.h"
@@ -129,7 +131,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keyring");  // pinned.gpg, both.gpg, second.gpg
         QTest::addColumn<QByteArray>("served"); // empty: the signed feed
         QTest::addColumn<QString>("gpgv");     // empty: the real one
-        QTest::addColumn<QString>("outcome");  // a version, "up to date" or "refused"
+        QTest::addColumn<QString>("outcome");  // a version, "up to date", "refused" or "too large"
         const QByteArray newer = R"({"version":"2.10.0","notes":"https://example.com/notes/2.10"})";
         QTest::newRow("good") << newer << "pinned" << "pinned.gpg" << QByteArray() << "" << "2.10.0";
         QTest::newRow("tampered") << newer << "pinned" << "pinned.gpg" << QByteArray(R"({"version":"9.0"})") << ""
@@ -148,7 +150,7 @@ private Q_SLOTS:
         QTest::newRow("HTML") << QByteArray("<html>Not found</html>") << "pinned" << "pinned.gpg" << QByteArray() << ""
                               << "refused";
         QTest::newRow("10 MB") << QByteArray(10 * 1024 * 1024, ' ') + newer << "pinned" << "pinned.gpg" << QByteArray()
-                               << "" << "refused";
+                               << "" << "too large";
     }
     void feeds() {
         QFETCH(QByteArray, feed);
@@ -186,7 +188,46 @@ private Q_SLOTS:
             QCOMPARE(found.notes, QUrl("https://example.com/notes/2.10"));
         } catch (const UpdateError &e) {
             QCOMPARE(e.code() == UpdateError::noUpdate ? QStringLiteral("up to date") : QStringLiteral("refused"), outcome);
+        } catch (const TransferError &e) {
+            QCOMPARE(e.code(), TransferError::Code::TooLarge);
+            QCOMPARE(outcome, QStringLiteral("too large"));
         }
+        QVERIFY(!updater.inProgress());
+    }
+
+    // A feed host answering with 1 GB: refused from its length, or once past
+    // 64 KB, never read whole.
+    void hugeFeed_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("Content-Length of 1 GB") << false;
+        QTest::newRow("1 GB chunked") << true;
+    }
+    void hugeFeed() {
+        QFETCH(bool, chunked);
+        test::TestEnv env;
+        test::FloodServer server;
+        test::FloodServer::Reply reply;
+        reply.prefix = "{\"version\":\"9.0\",\"notes\":\"";
+        reply.bodyBytes = qint64(1024) * 1024 * 1024;
+        reply.framing = chunked ? test::FloodServer::Reply::Framing::Chunked : test::FloodServer::Reply::Framing::Length;
+        server.setReply(reply);
+        FeedUpdater updater({.feedURL = server.url("/feed.json").toString(),
+                             .keyring = m_signing->path("pinned.gpg"),
+                             .fingerprint = m_signing->pinned,
+                             .version = "2.4",
+                             .gpgv = {},
+                             .workFolder = env.root(),
+                             .timeout = 10.0});
+        try {
+            doduvadiv::waitFor(updater.check());
+            QFAIL("a 1 GB feed was taken");
+        } catch (const TransferError &e) {
+            QCOMPARE(e.description(), QStringLiteral("Refused the reply from 127.0.0.1: larger than 64 KB"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedEarly(), 1, 20000);
+        QCOMPARE(server.finished(), 0);
+        QCOMPARE(server.requests(), 1); // the signature was never asked for
+        QVERIFY2(server.bodySent() < qint64(32) * 1024 * 1024, qPrintable(QString::number(server.bodySent())));
         QVERIFY(!updater.inProgress());
     }
 
