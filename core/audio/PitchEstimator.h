@@ -20,8 +20,9 @@ constexpr double maxHz = 400;
 // How much of an utterance's end the contour is read from.
 constexpr double endWindowSeconds = 0.6;
 // An end this many semitones above the low point before it is a question
-// cue; chosen in bench/transcribe on spoken questions and statements.
-constexpr double risingEndSemitones = 2.0;
+// cue; chosen in bench/transcribe on spoken questions and statements (at 2
+// the diphone voice's statements passed 3 %, at 3 fewer questions did).
+constexpr double risingEndSemitones = 2.5;
 // Fewer voiced frames than this (100 per second) give no contour.
 constexpr int minVoicedFrames = 12;
 

@@ -135,7 +135,7 @@ const Shape kShapes[] = {
     {"was", Follows::AnyWord},
     {"were", Follows::Conditional, "to"}, // "were we to lose them…"
     {"am", Follows::Pronoun},
-    {"has", Follows::Subject},
+    {"has", Follows::AnyWord}, // "has sarah signed": names come in lower case
     {"have", Follows::Plural},
     {"do", Follows::Plural},
     {"does", Follows::AnyWord},
@@ -168,6 +168,10 @@ const Shape kShapes[] = {
      "is say said says answer was definitely probably certainly just oh yes or means mean the a to with and that's "
      "it's absolutely i we you they there's have has had got of by in for no is was"},
     {"or not", Follows::Tag},
+    // the recogniser's spelling of a final "no" ("coming tomorrow know")
+    {"know", Follows::Tag,
+     "i you we they he she me us them him her who to don't didn't doesn't let would will do does did should could might may must "
+     "really even ever already want wanted need needed"},
 };
 
 // Words a question may start with and that tell nothing ("so um what is…").

@@ -60,6 +60,8 @@ private Q_SLOTS:
         QTest::newRow("tag isn't it") << "the deadline is next week isn't it" << true;
         QTest::newRow("tag don't we") << "we need a sign off from legal don't we" << true;
         QTest::newRow("tag no") << "you are coming tomorrow no" << true;
+        QTest::newRow("tag no heard as know") << "you are coming tomorrow know" << true;
+        QTest::newRow("has a name in lower case") << "has sarah signed the agreement" << true;
         // near-misses: they open like questions and are statements
         QTest::newRow("what a day") << "what a day" << false;
         QTest::newRow("what a clause") << "what we need is more time" << false;
@@ -86,6 +88,9 @@ private Q_SLOTS:
         QTest::newRow("all right") << "we will be all right" << false;
         QTest::newRow("is correct") << "the number is correct" << false;
         QTest::newRow("answer is no") << "the answer is no" << false;
+        QTest::newRow("you know") << "it was a long week you know" << false;
+        QTest::newRow("let me know") << "if anything changes let me know" << false;
+        QTest::newRow("has to") << "has to be done by friday" << false;
         QTest::newRow("tag alone") << "oh yeah" << false;
         QTest::newRow("is to, a clause going on") << "is to ship on friday" << false;
         QTest::newRow("can without subject") << "can be done by friday" << false;

@@ -2,3 +2,4 @@
 # tests cannot starve the sound server and garble what the recogniser hears.
 set_tests_properties(model_live_tst_live_meeting_integration PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
 set_tests_properties(model_live_tst_spoken_term_integration PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+set_tests_properties(model_live_tst_spoken_question_integration PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
