@@ -121,14 +121,24 @@ class TestSpokenQuestionIntegration : public QObject {
             return latest;
         };
 
+        // Played again until a line of it is heard: on a loaded machine the
+        // capture may start delivering after the transcriber reports running.
+        auto say = [&](const QString &file) {
+            const qsizetype before = heard().size();
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                if (!playInto(file, QStringLiteral("speakers")))
+                    return false;
+                if (QTest::qWaitFor([&] { return heard().size() > before; }, 30000))
+                    return true;
+            }
+            return false;
+        };
+
         live->startLive(QStringLiteral("manual"));
         QTRY_VERIFY_WITH_TIMEOUT(live->transcriber() && live->transcriber()->isRunning(), 60000);
-        if (!first.isEmpty()) {
-            QVERIFY(playInto(first, QStringLiteral("speakers")));
-            // Its line ends before the next sentence starts.
-            QTRY_VERIFY_WITH_TIMEOUT(!heard().isEmpty(), 60000);
-        }
-        QVERIFY(playInto(wav, QStringLiteral("speakers")));
+        if (!first.isEmpty())
+            QVERIFY(say(first)); // its line ends before the next sentence starts
+        QVERIFY(say(wav));
         QTRY_VERIFY2_WITH_TIMEOUT(!live->panelAnswers().empty(), qPrintable(heard().join(" | ")), 60000);
         QCOMPARE(live->panelAnswers().front().question, QStringLiteral("What was asked?"));
         // One check, of the question: what was said before it never reached the model.
