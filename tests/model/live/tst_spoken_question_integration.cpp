@@ -62,10 +62,10 @@ class TestSpokenQuestionIntegration : public QObject {
         QTest::addColumn<QString>("before"); // said first, answered by nothing
         QTest::addColumn<QString>("said");
         QTest::addColumn<bool>("rising");
-        QTest::newRow("worded question") << QString() << "Did legal approve the contract?" << false;
+        QTest::newRow("worded question") << QString() << "Does finance know about the renewal?" << false;
         QTest::newRow("declarative said as a question") << QString() << "The build is green again?" << true;
         QTest::newRow("inverted conditional") << "Should you need anything, let me know."
-                                              << "Did legal approve the contract?" << false;
+                                              << "Does finance know about the renewal?" << false;
     }
     void spokenQuestions() {
         QFETCH(QString, before);
