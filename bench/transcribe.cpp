@@ -23,6 +23,7 @@
 #include "audio/LiveTranscriber.h"
 #include "base/Async.h"
 #include "timing.h"
+#include "transcribe_questions.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -763,6 +764,8 @@ void benchCapture() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    if (bench::questions::run(app.arguments()))
+        return 0;
     QList<double> weights;
     QList<QStringList> candidates;
     bool spokenOnly = false;

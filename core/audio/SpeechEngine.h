@@ -20,6 +20,9 @@ struct SpeechResult {
     bool isFinal = false;
     double start = -1;
     double end = -1;
+    // Of a final result: by how many semitones the pitch of its last words
+    // rose (negative: fell); absent when too little of it was voiced.
+    std::optional<double> endRise{};
 };
 
 // Recognition broke down while running (the text says why).

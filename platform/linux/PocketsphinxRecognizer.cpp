@@ -2,6 +2,7 @@
 
 #include "EspeakPhonemes.h"
 #include "TermLanguageModel.h"
+#include "audio/PitchEstimator.h"
 #include "audio/QuestionShape.h"
 
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/ngram_model.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -26,6 +28,9 @@ constexpr int framesPerSecond = 100; // pocketsphinx's default frame rate
 // pre-speech window, widened from 20 frames so a soft first word is kept.
 constexpr int prespeechFrames = 50;
 constexpr qint64 prespeechSamples = sampleRate / framesPerSecond * prespeechFrames;
+// Audio kept for the pitch of an utterance's end: the voice detector notices
+// the end after its trailing silence, and a buffer may be long.
+constexpr qint64 recentSamples = sampleRate * 4;
 
 const char *const digitWords[10] = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
 
@@ -471,7 +476,6 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
     if (text.trimmed().isEmpty())
         return;
     SpeechResult result;
-    result.text = QuestionShape::punctuated(text);
     result.isFinal = true;
     // Word timings: this pocketsphinx counts frames from the start of the
     // stream (the first sample this decoder was fed), silence dropped by the
@@ -489,6 +493,11 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
     const double speechStart = double(m_speaking ? m_speechStart : m_utteranceStart) / sampleRate;
     result.start = first >= 0 ? double(first) / framesPerSecond : speechStart;
     result.end = last >= 0 ? double(last + 1) / framesPerSecond : double(m_samplesFed) / sampleRate;
+    result.endRise = endRise(last >= 0 ? qint64(last + 1) * (sampleRate / framesPerSecond) : m_samplesFed);
+    result.text = QuestionShape::punctuated(text);
+    if (!result.text.endsWith(QLatin1Char('?')) && result.endRise &&
+        *result.endRise >= PitchEstimator::risingEndSemitones)
+        result.text = text.trimmed() + QLatin1Char('?'); // said as a question: a candidate for the question check
     handler(result);
 }
 
@@ -505,6 +514,7 @@ void PocketsphinxRecognizer::process(const AudioBuffer &buffer, const ResultHand
         0)
         throw RecognitionError(QStringLiteral("the recogniser rejected the audio"));
     m_samplesFed += samples;
+    keepRecent(buffer);
 
     const bool inSpeech = ps_get_in_speech(m_ps) != 0;
     if (inSpeech && !m_speaking) {
@@ -529,6 +539,26 @@ void PocketsphinxRecognizer::process(const AudioBuffer &buffer, const ResultHand
             handler(partial);
         }
     }
+}
+
+void PocketsphinxRecognizer::keepRecent(const AudioBuffer &buffer) {
+    const auto *s = reinterpret_cast<const qint16 *>(buffer.data.constData());
+    const qint64 n = buffer.frameCount();
+    if (n >= recentSamples) {
+        m_recent.assign(s + (n - recentSamples), s + n);
+        return;
+    }
+    // Trimmed in steps, not per buffer: the vector holds at most twice what is kept.
+    if (qint64(m_recent.size()) + n > 2 * recentSamples)
+        m_recent.erase(m_recent.begin(), m_recent.end() - std::ptrdiff_t(recentSamples - n));
+    m_recent.insert(m_recent.end(), s, s + n);
+}
+
+std::optional<double> PocketsphinxRecognizer::endRise(qint64 endSample) const {
+    // m_recent ends with the newest sample fed.
+    const qint64 first = m_samplesFed - qint64(m_recent.size());
+    const qint64 to = std::clamp(endSample, first, m_samplesFed);
+    return PitchEstimator::endRise(m_recent.data(), to - first, sampleRate);
 }
 
 void PocketsphinxRecognizer::finish(const ResultHandler &handler) {

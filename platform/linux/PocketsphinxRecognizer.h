@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 struct ps_decoder_s;
 struct cmd_ln_s;
@@ -38,7 +39,11 @@ namespace doduvadiv {
 // words in it.
 //
 // Final results that have the shape of a question end in "?"
-// (QuestionShape): the recogniser writes no punctuation of its own.
+// (QuestionShape): the recogniser writes no punctuation of its own. So do
+// final results whose last words rise in pitch (PitchEstimator), read from
+// the last seconds of audio the recogniser keeps: a question said as a
+// statement. Either way the "?" only makes the line a candidate; the hint
+// engine's question check decides.
 class PocketsphinxRecognizer : public SpeechRecognizer {
   public:
     static constexpr double partialInterval = 0.3;
@@ -97,6 +102,8 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     bool interpolate();
     void adoptModelSet();
     QString hypothesis() const;
+    void keepRecent(const AudioBuffer &buffer);
+    std::optional<double> endRise(qint64 endSample) const;
 
     ps_decoder_s *m_ps = nullptr;
     cmd_ln_s *m_config = nullptr;
@@ -107,6 +114,7 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     qint64 m_speechStart = 0;
     qint64 m_lastPartialAt = 0;
     QString m_lastPartial;
+    std::vector<qint16> m_recent;          // the newest audio fed, for the pitch of an utterance's end
     QHash<QString, QString> m_written;
     std::optional<QStringList> m_pendingStrings;
     QSet<QString> m_added;                 // words this decoder's dictionary gained

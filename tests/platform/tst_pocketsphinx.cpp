@@ -2,6 +2,7 @@
 #include "EspeakPhonemes.h"
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
+#include "audio/PitchEstimator.h"
 #include "audio/LiveTranscriber.h"
 #include "base/Async.h"
 #include "platform/SpokenSamples.h"
@@ -455,6 +456,128 @@ class TestPocketsphinx : public QObject {
                                     .arg(expected[i].second, 0, 'f', 2)
                                     .arg(seen)));
         }
+    }
+
+    // The end of an utterance: a sentence said as a question (its last words
+    // rising) ends in "?", the same sentence said as a statement does not,
+    // and audio with no speech in it, long speech without a pause and
+    // clipped speech end without a failure, a stall, a lost segment or a
+    // question from noise.
+    void endOfUtterance_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("question"); // 1: ends in "?", 0: no "?", -1: no words to judge
+        QTest::newRow("statement said as a question") << "rising" << 1;
+        QTest::newRow("the same said as a statement") << "statement" << 0;
+        QTest::newRow("clipped question") << "clipped" << 1;
+        QTest::newRow("silence") << "silence" << -1;
+        QTest::newRow("noise") << "noise" << -1;
+        QTest::newRow("music") << "chord" << -1;
+        QTest::newRow("a minute without a pause") << "monologue" << 0;
+    }
+    void endOfUtterance() {
+        QFETCH(QString, kind);
+        QFETCH(int, question);
+        if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
+            QSKIP("Festival and sox are needed (scripts/install-deps installs them)");
+        test::TestEnv env;
+        constexpr int rate = 16000;
+        const QString dir = env.tempDir();
+        auto sox = [&](const QStringList &args) {
+            QProcess p;
+            p.start(QStringLiteral("sox"), args);
+            return p.waitForFinished(60000) && p.exitCode() == 0;
+        };
+        const QString sentence = QStringLiteral("The build is green again.");
+        QVector<qint16> audio;
+        if (kind == QLatin1String("rising") || kind == QLatin1String("statement") || kind == QLatin1String("clipped")) {
+            const QString said = test::speakFestival(dir, QStringLiteral("said.wav"), sentence);
+            QVERIFY(!said.isEmpty());
+            QString wav = said;
+            if (kind != QLatin1String("statement")) {
+                // The last words rise by five semitones, as a spoken question's do.
+                const auto [first, last] = test::loudExtent(test::samples16k(said));
+                QVERIFY(last > 0);
+                wav = dir + QStringLiteral("/rising.wav");
+                QVERIFY(sox({said, wav, QStringLiteral("bend"),
+                             QStringLiteral("%1,500,+0.45").arg(std::max(0.0, double(last) / rate - 0.45), 0, 'f', 3)}));
+            }
+            if (kind == QLatin1String("clipped")) {
+                const QString loud = dir + QStringLiteral("/clipped.wav");
+                QVERIFY(sox({QStringLiteral("-V1"), wav, loud, QStringLiteral("vol"), QStringLiteral("6")}));
+                wav = loud;
+            }
+            audio = test::samples16k(wav);
+        } else if (kind == QLatin1String("monologue")) {
+            // Sentences run together for a minute: one utterance.
+            const QString said = test::speakFestival(
+                dir, QStringLiteral("said.wav"),
+                QStringLiteral("we moved the services to the new cluster and the team finished the audit"));
+            QVector<qint16> one = test::samples16k(said);
+            const auto [first, last] = test::loudExtent(one);
+            QVERIFY(last > first);
+            one = one.mid(first, last - first + 1);
+            while (audio.size() < 60 * rate)
+                audio += one;
+        } else if (kind == QLatin1String("chord")) {
+            const QString wav = dir + QStringLiteral("/chord.wav");
+            QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
+                         QStringLiteral("3"), wav, QStringLiteral("synth"), QStringLiteral("6"), QStringLiteral("pluck"),
+                         QStringLiteral("C4"), QStringLiteral("pluck"), QStringLiteral("E4"), QStringLiteral("pluck"),
+                         QStringLiteral("G4")}));
+            audio = test::samples16k(wav);
+        } else if (kind == QLatin1String("noise")) {
+            const QString wav = dir + QStringLiteral("/noise.wav");
+            QVERIFY(sox({QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"), wav, QStringLiteral("synth"),
+                         QStringLiteral("6"), QStringLiteral("whitenoise"), QStringLiteral("vol"), QStringLiteral("0.3")}));
+            audio = test::samples16k(wav);
+        } else {
+            audio = QVector<qint16>(6 * rate, 0);
+        }
+        QVERIFY(!audio.isEmpty());
+        audio = QVector<qint16>(rate / 2, 0) + audio;
+        audio += QVector<qint16>(rate * 2, 0); // a pause that ends the utterance
+
+        PocketsphinxRecognizer recognizer(usModel());
+        std::vector<SpeechResult> finals;
+        const auto onResult = [&](const SpeechResult &r) {
+            if (r.isFinal)
+                finals.push_back(r);
+        };
+        constexpr qsizetype chunk = 4096;
+        for (qsizetype at = 0; at < audio.size(); at += chunk) {
+            AudioBuffer buffer;
+            buffer.format = recognizer.audioFormat();
+            buffer.data = QByteArray(reinterpret_cast<const char *>(audio.constData() + at),
+                                     qMin(chunk, audio.size() - at) * 2);
+            recognizer.process(buffer, onResult);
+        }
+        recognizer.finish(onResult);
+
+        QString seen;
+        for (const SpeechResult &r : finals)
+            seen += QStringLiteral("[%1] %2 (rise %3)\n")
+                        .arg(r.end, 0, 'f', 2)
+                        .arg(r.text, r.endRise ? QString::number(*r.endRise, 'f', 1) : QStringLiteral("none"));
+        if (question < 0) {
+            // Whatever the recogniser makes of it, nothing is a question by its pitch.
+            for (const SpeechResult &r : finals)
+                QVERIFY2(!r.endRise || *r.endRise < PitchEstimator::risingEndSemitones, qPrintable(seen));
+            return;
+        }
+        QVERIFY2(finals.size() == 1, qPrintable(seen));
+        const SpeechResult &r = finals.front();
+        if (kind == QLatin1String("monologue")) {
+            QVERIFY2(wordsRight(r.text, QStringLiteral("we moved the services to the new cluster and the team "
+                                                       "finished the audit")) >= 0.6,
+                     qPrintable(seen));
+            QVERIFY(r.end >= 55);
+        } else if (kind != QLatin1String("clipped")) { // clipped words come out garbled; their pitch does not
+            QVERIFY2(wordsRight(r.text.chopped(r.text.endsWith(QLatin1Char('?')) ? 1 : 0),
+                                QStringLiteral("the build is green again")) >= 0.6,
+                     qPrintable(seen));
+        }
+        QVERIFY2(r.text.endsWith(QLatin1Char('?')) == (question == 1), qPrintable(seen));
     }
 
     // Vocabulary updates: every acronym on the newest list keeps its written
