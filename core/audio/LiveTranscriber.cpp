@@ -270,6 +270,7 @@ std::exception_ptr transcribeFile(std::shared_ptr<SpeechEngine> engine, QString 
         std::unique_ptr<AudioFileReader> reader = engine->openFile(file);
         std::unique_ptr<AudioFormatConverter> converter = engine->makeConverter(recognizer->audioFormat());
         recognizer->setContextualStrings(strings);
+        recognizer->awaitVocabulary();
         const auto report = updateReporter(onUpdate);
         const qint64 chunk = qMax<qint64>(1024, qint64(reader->format().sampleRate / 10));
         try {
