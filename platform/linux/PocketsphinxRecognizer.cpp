@@ -238,8 +238,14 @@ void PocketsphinxRecognizer::setContextualStrings(const QStringList &strings) {
         ps_end_utt(m_ps);
         m_inUtterance = false;
     }
-    if (!m_inUtterance)
+    if (!m_inUtterance) {
         applyVocabulary();
+    } else if (!m_build && !parse(strings).unknown.isEmpty()) {
+        // Someone speaks: new words are built meanwhile, and taken over
+        // from the next utterance.
+        m_pendingStrings.reset();
+        startBuild(strings);
+    }
 }
 
 PocketsphinxRecognizer::Parsed PocketsphinxRecognizer::parse(const QStringList &strings) const {
