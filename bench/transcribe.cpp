@@ -703,11 +703,14 @@ void benchRebuild() {
                 static_cast<long long>(terms.size()), first.wall, first.cpu, first.ready, again.wall, again.cpu,
                 again.ready, cleared.wall, cleared.cpu, back.wall, back.cpu, qPrintable(bench::loadAverage()));
     const double worst = std::max({first.wall, again.wall, cleared.wall, back.wall, general.wall, later.wall});
+    const double worstCpu = std::max({first.cpu, again.cpu, cleared.cpu, back.cpu, general.cpu, later.cpu});
     std::printf("transcribe: without a vocabulary at the start: %.1f / %.1f ms to clear, then %.1f / %.1f ms when the "
-                "terms arrive (in use after %.0f ms); worst on the recogniser's thread %.1f ms (goal < 50 ms: %s); "
-                "resident memory %.0f MB before the model, %.0f MB loaded, %.0f MB with the terms' search; load %s\n",
-                general.wall, general.cpu, later.wall, later.cpu, later.ready, worst, worst < 50 ? "met" : "NOT met",
-                rssBefore, rssLoaded, rssBuilt, qPrintable(bench::loadAverage()));
+                "terms arrive (in use after %.0f ms); worst on the recogniser's thread %.1f ms CPU (goal < 50 ms: %s), "
+                "%.1f ms wall (%s; the machine's load stretches it); resident memory %.0f MB before the model, %.0f MB "
+                "loaded, %.0f MB with the terms' search; load %s\n",
+                general.wall, general.cpu, later.wall, later.cpu, later.ready, worstCpu,
+                worstCpu < 50 ? "met" : "NOT met", worst, worst < 50 ? "met" : "NOT met", rssBefore, rssLoaded, rssBuilt,
+                qPrintable(bench::loadAverage()));
 }
 
 // What a vocabulary change costs the segments after it, live: term-free
