@@ -105,8 +105,15 @@ class TestPocketsphinx : public QObject {
     }
 
     // Every final segment is stamped where its words are in the recording,
-    // the later utterances as much as the first.
+    // the later utterances as much as the first, with a vocabulary built into
+    // a decoder of its own as much as without.
+    void segmentTimesFollowTheAudio_data() {
+        QTest::addColumn<QStringList>("vocabulary");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("new words") << QStringList{"Kubernetes", "NRR", "rollback plan"};
+    }
     void segmentTimesFollowTheAudio() {
+        QFETCH(QStringList, vocabulary);
         test::TestEnv env;
         const QStringList sentences = {
             QStringLiteral("the weather is very nice today"),
@@ -134,7 +141,7 @@ class TestPocketsphinx : public QObject {
         LiveTranscriber transcriber(std::make_shared<PocketsphinxEngine>(), QStringLiteral("en-US"));
         std::vector<LiveTranscriber::Update> finals;
         std::mutex m;
-        doduvadiv::waitFor(transcriber.transcribe(file, {}, [&](const LiveTranscriber::Update &u) {
+        doduvadiv::waitFor(transcriber.transcribe(file, vocabulary, [&](const LiveTranscriber::Update &u) {
             std::lock_guard lock(m);
             if (u.isFinal())
                 finals.push_back(u);
