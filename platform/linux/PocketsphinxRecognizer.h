@@ -47,8 +47,9 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
   public:
     static constexpr double partialInterval = 0.3;
     // The terms' share of the interpolated language model, chosen in
-    // bench/transcribe: term recall against words heard that nobody said.
-    static constexpr double termModelWeight = 0.1;
+    // bench/transcribe: term recall against terms heard where a sound-alike
+    // was said (0.05: the same recall as 0.1, fewer sound-alikes heard as terms).
+    static constexpr double termModelWeight = 0.05;
 
     struct Model {
         QString acoustic;
