@@ -418,7 +418,8 @@ struct Stream {
     double seconds = 0;
 };
 
-Stream makeStream(const QString &cache, const Voice &voice, double stretch, const QList<Clip> &clips) {
+Stream makeStream(const QString &cache, const Voice &voice, double stretch, const QList<Clip> &clips,
+                  const QString &name = QStringLiteral("stream")) {
     constexpr int rate = 16000;
     PocketsphinxEngine engine;
     std::vector<qint16> all(rate / 2, 0);
@@ -431,7 +432,7 @@ Stream makeStream(const QString &cache, const Voice &voice, double stretch, cons
         all.insert(all.end(), size_t(rate * 3 / 2), 0); // a pause that ends the utterance
     }
     stream.seconds = double(all.size()) / rate;
-    stream.file = cache + QStringLiteral("/stream-%1-%2.wav").arg(QLatin1String(voice.festival)).arg(stretch);
+    stream.file = cache + QStringLiteral("/%1-%2-%3.wav").arg(name, QLatin1String(voice.festival)).arg(stretch);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -733,7 +734,8 @@ void benchChangeDelay() {
         clips.append({kPlainSentences[i], -1, false});
     if (!makeClips(cache, clips))
         return;
-    const Stream stream = makeStream(cache, kVoices[0], 1.0, clips);
+    // A file of its own: the spoken set's streams may be read meanwhile.
+    const Stream stream = makeStream(cache, kVoices[0], 1.0, clips, QStringLiteral("change-delay"));
     const std::vector<qint16> samples = samplesOf(*engine, stream.file);
     const QStringList terms = hundredTerms();
     const double changeAt = (stream.spans[1].first + stream.spans[1].second) / 2;
