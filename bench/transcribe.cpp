@@ -13,7 +13,8 @@
 // PocketsphinxRecognizer::termModelWeight was chosen); --search="-maxwpf 20"
 // adds a row of other search settings on the read speech and on the spoken
 // set; --spoken-only runs the spoken set alone; --misses lists what was heard
-// where a term or a question was missed; --rebuild-only times the rebuild alone;
+// where a term or a question was missed or a term heard that was not said;
+// --rebuild-only times the vocabulary's build and the delay it adds alone;
 // --read-only measures the read speech alone.
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
@@ -34,6 +35,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QThread>
@@ -132,6 +134,7 @@ double threadCpuSeconds() {
 void measureOne(const Recording &rec, PocketsphinxEngine &engine, const QStringList &vocabulary, Figures &fig) {
     auto recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
     recognizer->setContextualStrings(LiveTranscriber::vocabularyStrings(vocabulary));
+    recognizer->awaitVocabulary();
     auto reader = engine.openFile(rec.file);
     auto converter = engine.makeConverter(recognizer->audioFormat());
     QString heard;
@@ -266,6 +269,42 @@ const QStringList kPlainSentences{
     "Good morning and welcome back.",
 };
 
+// Sentences that say no term but words that sound like one ("roll back his
+// plans", "the post goes out"), one per term of kPack in its order, and
+// words of a longer term on their own ("the net revenue").
+const QStringList kSoundAlikes{
+    "He had to roll back his plans for the trip.",
+    "The legend of the bird migration is old.",
+    "Cooper and Eddie's team went home early.",
+    "The giraffe on the farm ate a banana.",
+    "The terrace form is filled in already.",
+    "The post goes out at noon every day.",
+    "In our area the rain has stopped.",
+    "He says Ella may come along later.",
+    "We had a happy getaway to the coast.",
+    "The future flag is red and white.",
+    "The canary was released from its cage.",
+    "The incident was in the news again.",
+    "The customer turned around and left.",
+    "We quarrel early about the road trip.",
+    "The prior year was hard for all of us.",
+    "The nadir of the year was in March.",
+    "The octave was far too high for me.",
+    "The snow fell on the lake all night.",
+    "The data were housed in old boxes.",
+    "A loud ballet dancer came in late.",
+    "The service was a mess on Sunday.",
+    "The building service starts at nine.",
+    "The spring planting begins very soon.",
+    "The police train every single morning.",
+    "Sing a song on the way home.",
+    "The net revenue went up this year.",
+    "The root of the cause is still unclear.",
+    "The design was reviewed by a bored man.",
+    "Send the desk to the new office.",
+    "The queue for the forecast meeting was long.",
+};
+
 struct Voice {
     const char *name;
     const char *festival; // Festival's voice function
@@ -277,6 +316,7 @@ struct Clip {
     QString text;
     int term = -1; // index in kPack, or -1
     bool question = false;
+    bool soundAlike = false; // names no term but sounds like one
 };
 
 QList<Clip> spokenSet() {
@@ -288,6 +328,8 @@ QList<Clip> spokenSet() {
         if (i < kPlainSentences.size())
             clips.append({kPlainSentences[i], -1, false});
     }
+    for (const QString &s : kSoundAlikes)
+        clips.append({s, -1, false, true});
     return clips;
 }
 
@@ -377,7 +419,8 @@ struct Stream {
     double seconds = 0;
 };
 
-Stream makeStream(const QString &cache, const Voice &voice, double stretch, const QList<Clip> &clips) {
+Stream makeStream(const QString &cache, const Voice &voice, double stretch, const QList<Clip> &clips,
+                  const QString &name = QStringLiteral("stream")) {
     constexpr int rate = 16000;
     PocketsphinxEngine engine;
     std::vector<qint16> all(rate / 2, 0);
@@ -390,7 +433,7 @@ Stream makeStream(const QString &cache, const Voice &voice, double stretch, cons
         all.insert(all.end(), size_t(rate * 3 / 2), 0); // a pause that ends the utterance
     }
     stream.seconds = double(all.size()) / rate;
-    stream.file = cache + QStringLiteral("/stream-%1-%2.wav").arg(QLatin1String(voice.festival)).arg(stretch);
+    stream.file = cache + QStringLiteral("/%1-%2-%3.wav").arg(name, QLatin1String(voice.festival)).arg(stretch);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -461,6 +504,9 @@ QCoro::Task<Heard> hear(std::shared_ptr<PocketsphinxEngine> engine, Stream strea
 struct TermFigures {
     int termClips = 0, recalled = 0;
     int plainClips = 0, falseTerms = 0;
+    int soundAlikeClips = 0, soundAlikeFalse = 0;
+    int strayClips = 0; // term-free clips with a word of a longer term that was not said
+    QStringList falseHeard; // what was heard where a term or a stray word was not said
     int questions = 0, questionsMarked = 0;
     int statements = 0, statementsMarked = 0;
     double audioSeconds = 0;
@@ -478,8 +524,12 @@ TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams,
     for (const Stream &s : streams)
         tasks.push_back(hear(engine, s, vocabulary));
     std::vector<QStringList> termWords;
-    for (const QString &t : kPack)
+    QSet<QString> singleTerms;
+    for (const QString &t : kPack) {
         termWords.push_back(plainWords(t));
+        if (termWords.back().size() == 1)
+            singleTerms.insert(termWords.back().first());
+    }
     TermFigures fig;
     for (size_t k = 0; k < tasks.size(); ++k) {
         const Heard heard = doduvadiv::waitFor(std::move(tasks[k]));
@@ -497,12 +547,23 @@ TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams,
                                             .arg(kPack[c.term], heard.text[i].trimmed()));
                 }
             } else {
-                ++fig.plainClips;
+                const QStringList said = plainWords(c.text);
+                (c.soundAlike ? fig.soundAlikeClips : fig.plainClips) += 1;
                 for (const QStringList &t : termWords)
                     if (containsRun(words, t)) {
-                        ++fig.falseTerms;
+                        (c.soundAlike ? fig.soundAlikeFalse : fig.falseTerms) += 1;
+                        fig.falseHeard.append(QStringLiteral("\"%1\" heard as \"%2\"").arg(c.text, heard.text[i].trimmed()));
                         break;
                     }
+                bool stray = false;
+                for (const QStringList &t : termWords)
+                    if (t.size() > 1)
+                        for (const QString &w : t)
+                            stray = stray || (words.contains(w) && !said.contains(w) && !singleTerms.contains(w));
+                if (stray) {
+                    ++fig.strayClips;
+                    fig.falseHeard.append(QStringLiteral("stray word: \"%1\" heard as \"%2\"").arg(c.text, heard.text[i].trimmed()));
+                }
             }
             if (c.question) {
                 ++fig.questions;
@@ -540,16 +601,21 @@ void benchSpokenTerms(const QList<double> &weights, const QList<QStringList> &ca
     int questions = 0;
     for (const Clip &c : clips)
         questions += c.question;
-    std::printf("transcribe: spoken set: %lld sentences (%lld name a term of a %lld-term pack, %lld name none, %d are "
-                "questions) × %d voices × %d speeds; audio ready in %.1f s\n",
+    std::printf("transcribe: spoken set: %lld sentences (%lld name a term of a %lld-term pack, %lld name none, %lld "
+                "sound like a term, %d are questions) × %d voices × %d speeds; audio ready in %.1f s\n",
                 static_cast<long long>(clips.size()), static_cast<long long>(kTermSentences.size()),
-                static_cast<long long>(kPack.size()), static_cast<long long>(kPlainSentences.size()), questions,
+                static_cast<long long>(kPack.size()), static_cast<long long>(kPlainSentences.size()),
+                static_cast<long long>(kSoundAlikes.size()), questions,
                 int(std::size(kVoices)), int(std::size(kStretches)), making.elapsed() / 1000.0);
     auto print = [&](const char *name, const TermFigures &f) {
-        std::printf("transcribe: %-30s term recall %.1f %% (%d/%d), false terms %.1f %% (%d/%d), questions marked "
+        std::printf("transcribe: %-30s term recall %.1f %% (%d/%d), false terms %.1f %% (%d/%d) term-free, %.1f %% "
+                    "(%d/%d) sound-alike, a word of a longer term not said %.1f %% (%d/%d), questions marked "
                     "%.1f %% (%d/%d), statements marked as questions %.1f %% (%d/%d)\n",
                     name, 100.0 * f.recalled / std::max(1, f.termClips), f.recalled, f.termClips,
                     100.0 * f.falseTerms / std::max(1, f.plainClips), f.falseTerms, f.plainClips,
+                    100.0 * f.soundAlikeFalse / std::max(1, f.soundAlikeClips), f.soundAlikeFalse, f.soundAlikeClips,
+                    100.0 * f.strayClips / std::max(1, f.plainClips + f.soundAlikeClips), f.strayClips,
+                    f.plainClips + f.soundAlikeClips,
                     100.0 * f.questionsMarked / std::max(1, f.questions), f.questionsMarked, f.questions,
                     100.0 * f.statementsMarked / std::max(1, f.statements), f.statementsMarked, f.statements);
         std::fflush(stdout);
@@ -563,18 +629,32 @@ void benchSpokenTerms(const QList<double> &weights, const QList<QStringList> &ca
         missed.append(QStringLiteral("%1 ×%2").arg(kPack[it.key()]).arg(it.value()));
     std::printf("transcribe: terms missed with the pack: %s\n", qPrintable(missed.join(QStringLiteral(", "))));
     if (verbose)
-        for (const QString &m : with.misheard)
+        for (const QString &m : with.misheard + with.falseHeard)
             std::printf("transcribe:   %s\n", qPrintable(m));
     for (double w : weights)
         print(qPrintable(QStringLiteral("with the pack (weight %1)").arg(w)), measureTerms(clips, streams, kPack, w));
     for (const QStringList &c : candidates)
         print(qPrintable(QStringLiteral("with the pack, %1").arg(c.join(QLatin1Char(' ')))),
               measureTerms(clips, streams, kPack, PocketsphinxRecognizer::termModelWeight, c));
-    std::printf("transcribe: goals: recall >= 90 %% (%s), false terms <= 5 %% (%s), questions marked >= 90 %% (%s); "
-                "load %s\n",
+    std::printf("transcribe: goals: recall >= 90 %% (%s), false terms <= 2 %% on term-free sentences (%s) and on "
+                "sound-alike ones (%s), questions marked >= 90 %% (%s); load %s\n",
                 with.recalled >= 0.9 * with.termClips ? "met" : "NOT MET",
-                with.falseTerms <= 0.05 * with.plainClips ? "met" : "NOT MET",
+                with.falseTerms <= 0.02 * with.plainClips ? "met" : "NOT MET",
+                with.soundAlikeFalse <= 0.02 * with.soundAlikeClips ? "met" : "NOT MET",
                 with.questionsMarked >= 0.9 * with.questions ? "met" : "NOT MET", qPrintable(bench::loadAverage()));
+}
+
+// A 100-term vocabulary: the pack (new words among them) and two-word terms.
+QStringList hundredTerms() {
+    QStringList terms = kPack;
+    const QStringList firsts{"alpha", "bravo", "cedar", "delta", "ember", "falcon", "garnet"};
+    const QStringList seconds{"pipeline", "budget", "launch", "review", "survey", "contract", "pricing", "backlog",
+                              "cluster", "report"};
+    for (const QString &a : firsts)
+        for (const QString &b : seconds)
+            if (terms.size() < 100)
+                terms.append(a + QLatin1Char(' ') + b);
+    return terms;
 }
 
 // Rebuilding the language model for a 100-term vocabulary: the first time
@@ -586,25 +666,23 @@ void benchRebuild() {
     const double rssBefore = bench::residentMB();
     auto recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
     const double rssLoaded = bench::residentMB();
-    QStringList terms = kPack;
-    const QStringList firsts{"alpha", "bravo", "cedar", "delta", "ember", "falcon", "garnet"};
-    const QStringList seconds{"pipeline", "budget", "launch", "review", "survey", "contract", "pricing", "backlog",
-                              "cluster", "report"};
-    for (const QString &a : firsts)
-        for (const QString &b : seconds)
-            if (terms.size() < 100)
-                terms.append(a + QLatin1Char(' ') + b);
-    // Wall time (what the audio waits) and the recognising thread's CPU time
-    // (what the machine's load does not inflate).
+    QStringList terms = hundredTerms();
+    // Wall time and CPU time on the recognising thread (what the audio
+    // waits: setting the list, and taking the built decoder over between
+    // utterances), and the wall time until the list is in use (the build,
+    // on a thread of its own).
     struct Cost {
-        double wall = 0, cpu = 0;
+        double wall = 0, cpu = 0, ready = 0;
     };
     const auto timed = [&](const QStringList &list) {
         QElapsedTimer t;
         const double cpu0 = threadCpuSeconds();
         t.start();
         recognizer->setContextualStrings(list);
-        return Cost{t.nsecsElapsed() / 1e6, (threadCpuSeconds() - cpu0) * 1e3};
+        Cost c{t.nsecsElapsed() / 1e6, (threadCpuSeconds() - cpu0) * 1e3};
+        recognizer->awaitVocabulary();
+        c.ready = t.nsecsElapsed() / 1e6;
+        return c;
     };
     const Cost first = timed(terms);
     const double rssBuilt = bench::residentMB();
@@ -620,16 +698,117 @@ void benchRebuild() {
     const Cost again = timed(terms);
     const Cost cleared = timed({});
     const Cost back = timed(terms);
-    std::printf("transcribe: language model rebuild, %lld terms (wall / CPU of the thread): %.1f / %.1f ms the first "
-                "time, before any audio (new words: pronunciations, dictionary, the search built once), %.1f / %.1f "
-                "ms for a change of one term, %.1f / %.1f ms to clear, %.1f / %.1f ms for the terms again (goal < 50 "
-                "ms; on the recogniser's thread, between utterances, never the capture thread); load %s\n",
-                static_cast<long long>(terms.size()), first.wall, first.cpu, again.wall, again.cpu, cleared.wall,
-                cleared.cpu, back.wall, back.cpu, qPrintable(bench::loadAverage()));
-    std::printf("transcribe: without a vocabulary at the start: %.1f / %.1f ms for the general model's search, then "
-                "%.1f / %.1f ms when the terms arrive (new words rebuild the search); resident memory %.0f MB before "
-                "the model, %.0f MB loaded, %.0f MB with the terms' search; load %s\n",
-                general.wall, general.cpu, later.wall, later.cpu, rssBefore, rssLoaded, rssBuilt,
+    std::printf("transcribe: vocabulary of %lld terms, on the recogniser's thread (wall / CPU): %.1f / %.1f ms the "
+                "first time (new words: built on a thread of its own, in use after %.0f ms), %.1f / %.1f ms for a "
+                "change of one term (in use after %.0f ms), %.1f / %.1f ms to clear, %.1f / %.1f ms for the terms "
+                "again; load %s\n",
+                static_cast<long long>(terms.size()), first.wall, first.cpu, first.ready, again.wall, again.cpu,
+                again.ready, cleared.wall, cleared.cpu, back.wall, back.cpu, qPrintable(bench::loadAverage()));
+    const double worst = std::max({first.wall, again.wall, cleared.wall, back.wall, general.wall, later.wall});
+    const double worstCpu = std::max({first.cpu, again.cpu, cleared.cpu, back.cpu, general.cpu, later.cpu});
+    std::printf("transcribe: without a vocabulary at the start: %.1f / %.1f ms to clear, then %.1f / %.1f ms when the "
+                "terms arrive (in use after %.0f ms); worst on the recogniser's thread %.1f ms CPU (goal < 50 ms: %s), "
+                "%.1f ms wall (%s; the machine's load stretches it); resident memory %.0f MB before the model, %.0f MB "
+                "loaded, %.0f MB with the terms' search; load %s\n",
+                general.wall, general.cpu, later.wall, later.cpu, later.ready, worstCpu,
+                worstCpu < 50 ? "met" : "NOT met", worst, worst < 50 ? "met" : "NOT met", rssBefore, rssLoaded, rssBuilt,
+                qPrintable(bench::loadAverage()));
+}
+
+// What a vocabulary change costs the segments after it, live: term-free
+// sentences fed at the pace of real time through LiveTranscriber, once with
+// no change, once with the 100-term vocabulary (new words) set in the middle
+// of the second sentence, once with it given at the start. A segment's
+// latency is the time from its last audio fed to its final result; its
+// delay is that latency minus the same segment's in the run without a change.
+void benchChangeDelay() {
+    if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty()) {
+        std::printf("transcribe: change delay skipped (no Festival; scripts/install-deps installs it)\n");
+        return;
+    }
+    auto engine = std::make_shared<PocketsphinxEngine>();
+    if (!engine->supportedLocale(QStringLiteral("en-US")))
+        return;
+    const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/transcribe-speech");
+    QList<Clip> clips;
+    for (qsizetype i = 0; i < 6; ++i)
+        clips.append({kPlainSentences[i], -1, false});
+    if (!makeClips(cache, clips))
+        return;
+    // A file of its own: the spoken set's streams may be read meanwhile.
+    const Stream stream = makeStream(cache, kVoices[0], 1.0, clips, QStringLiteral("change-delay"));
+    const std::vector<qint16> samples = samplesOf(*engine, stream.file);
+    const QStringList terms = hundredTerms();
+    const double changeAt = (stream.spans[1].first + stream.spans[1].second) / 2;
+    enum class Change { None, MidUtterance, AtStart };
+    struct Final {
+        double end, latency;
+    };
+    const auto run = [&](Change change) {
+        std::vector<Final> finals;
+        std::mutex m;
+        QElapsedTimer clock;
+        LiveTranscriber transcriber(engine, QStringLiteral("en-US"));
+        doduvadiv::waitFor(transcriber.start(change == Change::AtStart ? terms : QStringList(),
+                                             [&](const LiveTranscriber::Update &u) {
+                                                 std::lock_guard lock(m);
+                                                 if (u.isFinal())
+                                                     finals.push_back({u.end, clock.nsecsElapsed() / 1e9 - u.end});
+                                             }));
+        clock.start();
+        constexpr qsizetype chunk = 1600; // 100 ms
+        bool changed = false;
+        for (size_t at = 0; at < samples.size(); at += chunk) {
+            const size_t n = std::min(size_t(chunk), samples.size() - at);
+            const double fedTo = double(at + n) / 16000;
+            while (clock.nsecsElapsed() / 1e9 < fedTo)
+                QThread::usleep(1000);
+            AudioBuffer buffer;
+            buffer.format = PocketsphinxEngine::recognizerFormat();
+            buffer.data = QByteArray(reinterpret_cast<const char *>(samples.data() + at), qsizetype(n * 2));
+            transcriber.append(buffer);
+            if (change == Change::MidUtterance && !changed && fedTo >= changeAt) {
+                transcriber.setVocabulary(terms);
+                changed = true;
+            }
+        }
+        doduvadiv::waitFor(transcriber.stop());
+        return finals;
+    };
+    const std::vector<Final> base = run(Change::None);
+    const std::vector<Final> mid = run(Change::MidUtterance);
+    const std::vector<Final> start = run(Change::AtStart);
+    // The same segment in another run: the final ending nearest.
+    const auto delay = [&](const std::vector<Final> &with, double from) {
+        double worst = 0;
+        int segments = 0;
+        for (const Final &f : with) {
+            if (f.end < from)
+                continue;
+            const auto same = std::min_element(base.begin(), base.end(), [&](const Final &a, const Final &b) {
+                return std::abs(a.end - f.end) < std::abs(b.end - f.end);
+            });
+            if (same == base.end())
+                continue;
+            worst = std::max(worst, f.latency - same->latency);
+            ++segments;
+        }
+        return std::pair{worst * 1000, segments};
+    };
+    double baseWorst = 0;
+    for (const Final &f : base)
+        baseWorst = std::max(baseWorst, f.latency);
+    const auto [midDelay, midSegments] = delay(mid, changeAt);
+    const auto [startDelay, startSegments] = delay(start, 0);
+    std::printf("transcribe: live, %zu sentences at the pace of real time: final latency up to %.0f ms without a "
+                "change (%zu finals); %lld terms with new words set mid-utterance: %zu finals, the %d after the change "
+                "delayed by up to %.0f ms; given at the start: %zu finals, delayed by up to %.0f ms (goal <= 50 ms: "
+                "%s); load %s\n",
+                size_t(clips.size()), baseWorst * 1000, base.size(), static_cast<long long>(terms.size()), mid.size(),
+                midSegments, midDelay, start.size(), startDelay,
+                std::max(midDelay, startDelay) <= 50 && mid.size() == base.size() && start.size() == base.size()
+                    ? "met"
+                    : "NOT met",
                 qPrintable(bench::loadAverage()));
 }
 
@@ -782,6 +961,7 @@ int main(int argc, char **argv) {
         verbose = verbose || arg == QStringLiteral("--misses");
         if (arg == QStringLiteral("--rebuild-only")) {
             benchRebuild();
+            benchChangeDelay();
             return 0;
         }
     }
@@ -794,6 +974,7 @@ int main(int argc, char **argv) {
         benchCapture();
         benchTranscription(candidates);
         benchRebuild();
+        benchChangeDelay();
     }
     benchSpokenTerms(weights, candidates, verbose);
     return 0;

@@ -153,9 +153,9 @@ void LiveTranscriber::begin(std::shared_ptr<SpeechRecognizer> recognizer, const 
         m_audioFormat = recognizer->audioFormat();
     }
     auto shared = std::make_shared<Shared>();
-    // Applied by the worker before the first audio: a vocabulary with words
-    // new to the recogniser takes it a few hundred milliseconds, which the
-    // caller's (main) thread must not wait and the capture queues through.
+    // Handed to the recogniser by the worker before the first audio; one
+    // with words new to it is built while capture starts and the first
+    // words are heard.
     shared->startVocabulary = vocabularyStrings(vocabulary);
     shared->recognizer = std::move(recognizer);
     shared->onUpdate = std::move(onUpdate);
@@ -270,6 +270,7 @@ std::exception_ptr transcribeFile(std::shared_ptr<SpeechEngine> engine, QString 
         std::unique_ptr<AudioFileReader> reader = engine->openFile(file);
         std::unique_ptr<AudioFormatConverter> converter = engine->makeConverter(recognizer->audioFormat());
         recognizer->setContextualStrings(strings);
+        recognizer->awaitVocabulary();
         const auto report = updateReporter(onUpdate);
         const qint64 chunk = qMax<qint64>(1024, qint64(reader->format().sampleRate / 10));
         try {

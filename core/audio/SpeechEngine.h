@@ -40,6 +40,9 @@ public:
     virtual AudioFormat audioFormat() const = 0;
     // Phrases the recogniser should lean towards; an empty list clears them.
     virtual void setContextualStrings(const QStringList &strings) = 0;
+    // Waits until the last contextual strings are in use (a recogniser may
+    // prepare them while it goes on recognising): a file's first words need them.
+    virtual void awaitVocabulary() {}
     // Feeds audio; results of it are reported through the handler. Throws
     // RecognitionError when recognition fails.
     virtual void process(const AudioBuffer &buffer, const ResultHandler &handler) = 0;

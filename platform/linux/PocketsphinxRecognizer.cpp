@@ -14,6 +14,8 @@
 #include <sphinxbase/ngram_model.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -38,12 +40,17 @@ bool isFiller(const char *word) {
     return !word || word[0] == '<' || word[0] == '[' || word[0] == '\0';
 }
 
-// Loading, building and freeing models and searches, one decoder at a time:
-// sphinxbase is not known to do them safely on several threads at once (two
-// transcribers run in a meeting). Decoding itself runs unlocked.
-std::mutex &modelMutex() {
-    static std::mutex mutex;
-    return mutex;
+// Decoders share nothing: each has its own acoustic, general and terms'
+// models, so two transcribers (or a recogniser and its build) load, build
+// and free theirs side by side.
+std::mutex hookMutex;
+std::function<void(const QStringList &)> &hookSlot() {
+    static std::function<void(const QStringList &)> hook;
+    return hook;
+}
+std::function<void(const QStringList &)> buildHook() {
+    std::lock_guard lock(hookMutex);
+    return hookSlot();
 }
 
 // A word of a term as written, without the punctuation around it; empty when
@@ -91,14 +98,38 @@ QStringList PocketsphinxRecognizer::searchOptions() {
     return {QStringLiteral("-maxhmmpf"), QStringLiteral("10000")};
 }
 
-PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
+struct PocketsphinxRecognizer::Build {
+    QStringList strings;
+    quint64 request = 0; // the list it is for: taken only if no later one came
+    std::unique_ptr<PocketsphinxRecognizer> next;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+struct PocketsphinxRecognizer::Parsed {
+    QList<QStringList> terms;
+    QHash<QString, QString> written;            // lower-cased → written form
+    QList<std::pair<QString, QString>> unknown; // lower-cased, written: words the dictionary lacks
+};
+
+void PocketsphinxRecognizer::setBuildHook(std::function<void(const QStringList &)> hook) {
+    std::lock_guard lock(hookMutex);
+    hookSlot() = std::move(hook);
+}
+
+PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) : PocketsphinxRecognizer(model, true) {
+    // The general model's search from the start: audio is heard while the
+    // first vocabulary is built.
+    if (!useLanguageModel(m_general))
+        throw Error(QStringLiteral("Couldn't load the speech model from ") + model.acoustic);
+}
+
+PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model, bool) : m_model(model) {
     // No log, for the whole process: a log file given per decoder is swapped
     // under the other decoders' threads while they write to it.
     static std::once_flag quiet;
     std::call_once(quiet, [] { err_set_logfp(nullptr); });
-    // No "-lm": the decoder would build a search over the whole dictionary
-    // that the first vocabulary with new words throws away. The search is
-    // built once the vocabulary is known, or before the first audio.
+    // No "-lm": the search is built on the general model set here.
     QList<QByteArray> args{"-hmm",      model.acoustic.toLocal8Bit(), "-dict",          model.dictionary.toLocal8Bit(),
                            "-samprate", "16000",                      "-vad_prespeech", QByteArray::number(prespeechFrames)};
     // The model's options over the product's: the parser refuses an option
@@ -116,7 +147,6 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
     std::vector<char *> argv;
     for (QByteArray &arg : args)
         argv.push_back(arg.data());
-    std::lock_guard lock(modelMutex());
     m_config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), TRUE);
     if (m_config)
         m_ps = ps_init(m_config);
@@ -141,7 +171,10 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const Model &model) {
 }
 
 PocketsphinxRecognizer::~PocketsphinxRecognizer() {
-    std::lock_guard lock(modelMutex());
+    if (m_build && m_build->thread.joinable())
+        m_build->thread.join();
+    if (m_disposal.joinable())
+        m_disposal.join();
     if (m_ps) {
         if (m_inUtterance)
             ps_end_utt(m_ps);
@@ -204,26 +237,27 @@ std::optional<QString> PocketsphinxRecognizer::pronunciation(const QString &word
 
 void PocketsphinxRecognizer::setContextualStrings(const QStringList &strings) {
     m_pendingStrings = strings;
+    ++m_requests;
     if (m_inUtterance && !m_speaking) {
         // Nobody speaks: the silence waiting for speech ends here, so the
         // new words are heard from the next word on.
         ps_end_utt(m_ps);
         m_inUtterance = false;
     }
-    if (!m_inUtterance)
+    if (!m_inUtterance) {
         applyVocabulary();
+    } else if (!m_build && !parse(strings).unknown.isEmpty()) {
+        // Someone speaks: new words are built meanwhile, and taken over
+        // from the next utterance.
+        m_pendingStrings.reset();
+        startBuild(strings);
+    }
 }
 
-void PocketsphinxRecognizer::applyVocabulary() {
-    if (!m_pendingStrings)
-        return;
-    const QStringList strings = *std::exchange(m_pendingStrings, std::nullopt);
-    // Words added for an earlier list stay in the decoder's dictionary (this
-    // pocketsphinx cannot remove a word): they keep their written form while
-    // they are on the list and are reported as recognised once dropped.
-    m_written.clear();
-    QList<QStringList> terms;
-    QList<std::pair<QString, QString>> unknown; // lower-cased word, written form
+PocketsphinxRecognizer::Parsed PocketsphinxRecognizer::parse(const QStringList &strings) const {
+    // Words added for this decoder's list keep their written form while they
+    // are on the list; dropped, they are reported as recognised.
+    Parsed out;
     for (const QString &phrase : strings) {
         QStringList term;
         for (const QString &token : phrase.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
@@ -233,8 +267,8 @@ void PocketsphinxRecognizer::applyVocabulary() {
             const QString lower = word.toLower();
             term.append(lower);
             if (m_added.contains(lower)) {
-                if (!m_written.contains(lower)) // the first written form wins
-                    m_written.insert(lower, word);
+                if (!out.written.contains(lower)) // the first written form wins
+                    out.written.insert(lower, word);
                 continue;
             }
             const QByteArray key = lower.toUtf8();
@@ -242,18 +276,125 @@ void PocketsphinxRecognizer::applyVocabulary() {
                 std::free(known);
                 continue;
             }
-            if (!m_written.contains(lower)) {
-                m_written.insert(lower, word);
-                unknown.append({lower, word});
+            if (!out.written.contains(lower)) {
+                out.written.insert(lower, word);
+                out.unknown.append({lower, word});
             }
         }
         if (!term.isEmpty())
-            terms.append(term);
+            out.terms.append(term);
     }
+    return out;
+}
 
+void PocketsphinxRecognizer::applyVocabulary() {
+    // Between utterances: a finished build takes over unless a later list came.
+    if (m_build && m_build->done.load()) {
+        std::unique_ptr<Build> done = std::exchange(m_build, nullptr);
+        if (done->thread.joinable())
+            done->thread.join();
+        if (done->next && done->request == m_requests)
+            takeDecoder(*done->next);
+        // The replaced decoder (or the moot one) is freed off this thread.
+        if (m_disposal.joinable())
+            m_disposal.join();
+        m_disposal = std::thread([gone = std::move(done)] {});
+    }
+    if (!m_pendingStrings)
+        return;
+    const QStringList strings = *m_pendingStrings;
+    if (m_build && strings == m_build->strings) { // the list being built, again
+        m_build->request = m_requests;
+        m_pendingStrings.reset();
+        return;
+    }
+    const Parsed parsed = parse(strings);
+    if (parsed.unknown.isEmpty() && applyInPlace(parsed)) {
+        m_pendingStrings.reset();
+        return;
+    }
+    if (m_build)
+        return; // built once the running build ends
+    m_pendingStrings.reset();
+    startBuild(strings);
+}
+
+bool PocketsphinxRecognizer::applyInPlace(const Parsed &parsed) {
+    // The same terms again (a pack merged anew): the model in use stands.
+    if (parsed.terms == m_terms && (m_biased || parsed.terms.isEmpty())) {
+        m_written = parsed.written;
+        return true;
+    }
+    if (parsed.terms.isEmpty()) {
+        // The general model alone again: the search stays, the terms'
+        // model is left out of its scores.
+        if (!m_lmset || !ngram_model_set_select(m_lmset, m_generalName.constData()))
+            return false;
+        m_biased = false;
+    } else if (!swapTermModel(parsed.terms)) {
+        return false;
+    }
+    m_terms = parsed.terms;
+    m_written = parsed.written;
+    return true;
+}
+
+void PocketsphinxRecognizer::startBuild(const QStringList &strings) {
+    m_build = std::make_unique<Build>();
+    Build *build = m_build.get();
+    build->strings = strings;
+    build->request = m_requests;
+    build->thread = std::thread([build, model = m_model, spoken = m_spoken] {
+        if (const auto hook = buildHook())
+            hook(build->strings);
+        try {
+            std::unique_ptr<PocketsphinxRecognizer> next(new PocketsphinxRecognizer(model, false));
+            next->m_spoken = spoken;
+            next->buildVocabulary(build->strings);
+            build->next = std::move(next);
+        } catch (...) {
+            // the decoder in use stays, with the list before
+        }
+        build->done.store(true);
+    });
+}
+
+void PocketsphinxRecognizer::takeDecoder(PocketsphinxRecognizer &other) {
+    std::swap(m_ps, other.m_ps);
+    std::swap(m_config, other.m_config);
+    std::swap(m_general, other.m_general);
+    std::swap(m_lmset, other.m_lmset);
+    std::swap(m_generalName, other.m_generalName);
+    std::swap(m_treeWords, other.m_treeWords);
+    std::swap(m_search, other.m_search);
+    std::swap(m_terms, other.m_terms);
+    std::swap(m_biased, other.m_biased);
+    std::swap(m_added, other.m_added);
+    std::swap(m_written, other.m_written);
+    m_spoken = other.m_spoken;
+    // The new decoder counts frames from here.
+    ps_start_stream(m_ps);
+    m_streamOffset = double(m_samplesFed) / sampleRate;
+}
+
+void PocketsphinxRecognizer::awaitVocabulary() {
+    while (m_build || m_pendingStrings) {
+        if (m_build && m_build->thread.joinable())
+            m_build->thread.join();
+        if (m_inUtterance)
+            return; // taken at the end of this utterance
+        applyVocabulary();
+    }
+}
+
+void PocketsphinxRecognizer::buildVocabulary(const QStringList &strings) {
+    // A fresh decoder nobody decodes with: its dictionary has the
+    // dictionary's words and this list's.
+    const Parsed parsed = parse(strings);
+    m_written = parsed.written;
     // espeak-ng once for all the new words it has not said yet.
     QStringList unsaid;
-    for (const auto &[lower, word] : unknown)
+    for (const auto &[lower, word] : parsed.unknown)
         if (!m_spoken.contains(lower) && !spelledPhones(word) && !hasDigit(word))
             unsaid.append(lower);
     if (!unsaid.isEmpty()) {
@@ -261,46 +402,16 @@ void PocketsphinxRecognizer::applyVocabulary() {
         for (const QString &w : unsaid)
             m_spoken.insert(w, said.value(w));
     }
-    QList<std::pair<QByteArray, QByteArray>> additions;
-    for (const auto &[lower, word] : unknown) {
-        if (auto phones = pronunciation(word))
-            additions.append({lower.toUtf8(), phones->toLatin1()});
+    for (const auto &[lower, word] : parsed.unknown) {
+        const std::optional<QString> phones = pronunciation(word);
+        if (phones && ps_add_word(m_ps, lower.toUtf8().constData(), phones->toLatin1().constData(), FALSE) >= 0)
+            m_added.insert(lower);
         else
             m_written.remove(lower);
     }
-    // The same terms again (a pack merged anew): the model in use stands.
-    if (!m_search.isEmpty() && additions.isEmpty() && terms == m_terms && (m_biased || terms.isEmpty()))
-        return;
-    m_terms = terms;
-    std::lock_guard lock(modelMutex());
-    if (additions.isEmpty()) {
-        if (terms.isEmpty()) {
-            // The general model alone again: the search stays, the terms'
-            // model is left out of its scores.
-            if (m_lmset && ngram_model_set_select(m_lmset, m_generalName.constData())) {
-                m_biased = false;
-                return;
-            }
-        } else if (swapTermModel(terms)) {
-            return;
-        }
-    }
-
-    // The search in use goes first: adding a word also adds it to every
-    // search's language model, and a model's trie cannot look up a word
-    // beyond the ones it was built with. The new search sizes itself to the
-    // grown dictionary.
-    if (!m_search.isEmpty())
-        ps_unset_search(m_ps, m_search.constData());
-    m_search.clear();
-    m_lmset = nullptr;
-    m_treeWords.clear();
-    for (const auto &[word, phones] : additions)
-        if (ps_add_word(m_ps, word.constData(), phones.constData(), FALSE) >= 0)
-            m_added.insert(QString::fromUtf8(word));
-
+    m_terms = parsed.terms;
     m_biased = false;
-    if (!terms.isEmpty()) {
+    if (!m_terms.isEmpty()) {
         // The search's lexicon takes the words both models know, so it is
         // built on the two interpolated; its own model set then holds the
         // two side by side (one set to look every word up through, not a
@@ -308,7 +419,7 @@ void PocketsphinxRecognizer::applyVocabulary() {
         // there and is no history to it; the terms' model has "<UNK>" for
         // the rest. (No word is added to a loaded model: its trie cannot
         // look up a word beyond its own.)
-        if (ngram_model_t *termModel = readTermModel(terms)) {
+        if (ngram_model_t *termModel = readTermModel(m_terms)) {
             ngram_model_t *models[2] = {m_general, termModel};
             char general[] = "general", termsName[] = "terms";
             char *names[2] = {general, termsName};
@@ -316,7 +427,7 @@ void PocketsphinxRecognizer::applyVocabulary() {
             if (ngram_model_t *both = ngram_model_set_init(m_config, models, names, weights, 2)) {
                 if (useLanguageModel(both) && flatten(both, termModel)) {
                     m_biased = true;
-                    for (const QStringList &term : terms)
+                    for (const QStringList &term : m_terms)
                         for (const QString &word : term)
                             m_treeWords.insert(word);
                 }
@@ -333,8 +444,17 @@ void PocketsphinxRecognizer::applyVocabulary() {
 }
 
 ngram_model_s *PocketsphinxRecognizer::readTermModel(const QList<QStringList> &terms) {
+    // Words the general model cannot predict keep a probability of their own.
+    QSet<QString> generalLacks;
+    const int32 unknown = ngram_unknown_wid(m_general);
+    for (const QStringList &term : terms)
+        for (const QString &word : term) {
+            const int32 wid = ngram_wid(m_general, word.toUtf8().constData());
+            if (wid == unknown || wid == NGRAM_INVALID_WID)
+                generalLacks.insert(word);
+        }
     QTemporaryFile file;
-    if (!file.open() || file.write(TermLanguageModel::arpa(terms)) <= 0 || !file.flush())
+    if (!file.open() || file.write(TermLanguageModel::arpa(terms, generalLacks)) <= 0 || !file.flush())
         return nullptr;
     // The model borrows the decoder's log table, as the decoder's own
     // models do: this library frees no model's table, so a retained one
@@ -439,8 +559,6 @@ void PocketsphinxRecognizer::adoptModelSet() {
 }
 
 void PocketsphinxRecognizer::beginUtterance() {
-    if (m_search.isEmpty() && !m_pendingStrings)
-        m_pendingStrings = QStringList(); // no vocabulary came first: the general model's search
     applyVocabulary();
     if (ps_start_utt(m_ps) < 0)
         throw RecognitionError(QStringLiteral("the recogniser could not start listening"));
@@ -479,7 +597,7 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
     result.isFinal = true;
     // Word timings: this pocketsphinx counts frames from the start of the
     // stream (the first sample this decoder was fed), silence dropped by the
-    // voice detector included, so they are already times in the recording.
+    // voice detector included: times in the recording from where it began.
     int first = -1, last = -1;
     for (ps_seg_t *seg = ps_seg_iter(m_ps); seg; seg = ps_seg_next(seg)) {
         if (isFiller(ps_seg_word(seg)))
@@ -491,9 +609,10 @@ void PocketsphinxRecognizer::endUtterance(const ResultHandler &handler) {
         last = ef;
     }
     const double speechStart = double(m_speaking ? m_speechStart : m_utteranceStart) / sampleRate;
-    result.start = first >= 0 ? double(first) / framesPerSecond : speechStart;
-    result.end = last >= 0 ? double(last + 1) / framesPerSecond : double(m_samplesFed) / sampleRate;
-    result.endRise = endRise(last >= 0 ? qint64(last + 1) * (sampleRate / framesPerSecond) : m_samplesFed);
+    result.start = first >= 0 ? m_streamOffset + double(first) / framesPerSecond : speechStart;
+    result.end = last >= 0 ? m_streamOffset + double(last + 1) / framesPerSecond : double(m_samplesFed) / sampleRate;
+    const qint64 streamStart = std::llround(m_streamOffset * sampleRate);
+    result.endRise = endRise(last >= 0 ? streamStart + qint64(last + 1) * (sampleRate / framesPerSecond) : m_samplesFed);
     result.text = QuestionShape::punctuated(text);
     if (!result.text.endsWith(QLatin1Char('?')) && result.endRise &&
         *result.endRise >= PitchEstimator::risingEndSemitones)
@@ -507,6 +626,11 @@ void PocketsphinxRecognizer::process(const AudioBuffer &buffer, const ResultHand
     const qint64 samples = buffer.frameCount();
     if (samples == 0)
         return;
+    if (m_inUtterance && !m_speaking && m_build && m_build->done.load()) {
+        // A build ended while nobody speaks: it is heard from the next word on.
+        ps_end_utt(m_ps);
+        m_inUtterance = false;
+    }
     const qint64 before = m_samplesFed;
     if (!m_inUtterance)
         beginUtterance();

@@ -6,7 +6,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 struct ps_decoder_s;
@@ -31,12 +34,13 @@ namespace doduvadiv {
 // utterance, or at once while nobody speaks. A list whose words the search
 // already knows (the general model's, and the terms it was built with) only
 // replaces the terms' model in the search's model set (milliseconds), and an
-// empty list leaves it out; words new to the dictionary rebuild the search
-// (hundreds of milliseconds: its lexicon spans the whole dictionary), on the
-// thread that feeds the recogniser (the capture queues meanwhile). The
-// search is made on first need, not with the model: a vocabulary set
-// before the first audio (a meeting's start) builds it once, with the new
-// words in it.
+// empty list leaves it out. Words new to the dictionary need a new search
+// (hundreds of milliseconds: its lexicon spans the whole dictionary): a
+// decoder of its own is built for the list on a thread of its own, while
+// this one goes on recognising, and takes this one's place between two
+// utterances. One build runs at a time per recogniser; a list set while one
+// runs is built after it unless a later list makes it moot. Recognisers
+// build independently of each other.
 //
 // Final results that have the shape of a question end in "?"
 // (QuestionShape): the recogniser writes no punctuation of its own. So do
@@ -48,8 +52,9 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
   public:
     static constexpr double partialInterval = 0.3;
     // The terms' share of the interpolated language model, chosen in
-    // bench/transcribe: term recall against words heard that nobody said.
-    static constexpr double termModelWeight = 0.1;
+    // bench/transcribe: term recall against terms heard where a sound-alike
+    // was said (0.05: the same recall as 0.1, fewer sound-alikes heard as terms).
+    static constexpr double termModelWeight = 0.05;
 
     struct Model {
         QString acoustic;
@@ -78,8 +83,14 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     void setContextualStrings(const QStringList &strings) override;
     void process(const AudioBuffer &buffer, const ResultHandler &handler) override;
     void finish(const ResultHandler &handler) override;
+    // Waits for the build of the last contextual strings; between utterances
+    // they are in use when it returns, otherwise from the next utterance.
+    void awaitVocabulary() override;
+    // Called on the build's thread as each build starts, with its strings:
+    // tests hold a build with it. Empty: none.
+    static void setBuildHook(std::function<void(const QStringList &)> hook);
 
-    // Words of the last contextual strings that the dictionary lacked
+    // Words of the contextual strings in use that the dictionary lacked
     // (lower-cased) → written form.
     QHash<QString, QString> addedWords() const { return m_written; }
     // A hypothesis with those words in their written form.
@@ -88,10 +99,20 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     std::optional<QString> spelledPhones(const QString &word) const;
     // Phones for a word the dictionary lacks, as it would be added (see above).
     std::optional<QString> pronunciation(const QString &word);
-    // Whether the words of the last contextual strings shape the language model.
+    // Whether the words of the contextual strings in use shape the language model.
     bool isBiased() const { return m_biased; }
 
   private:
+    struct Build;
+    struct Parsed;
+    // A decoder for a build: no search until its vocabulary is built.
+    PocketsphinxRecognizer(const Model &model, bool withSearch);
+    Parsed parse(const QStringList &strings) const;
+    void buildVocabulary(const QStringList &strings);
+    bool applyInPlace(const Parsed &parsed);
+    void startBuild(const QStringList &strings);
+    void endBuild();
+    void takeDecoder(PocketsphinxRecognizer &other);
     void beginUtterance();
     void endUtterance(const ResultHandler &handler);
     void applyVocabulary();
@@ -127,6 +148,11 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     QList<QStringList> m_terms;            // the terms its language model was built from
     double m_termWeight = termModelWeight;
     bool m_biased = false;
+    Model m_model;                         // what builds make their decoders from
+    std::unique_ptr<Build> m_build;        // the build running or done, not yet taken
+    std::thread m_disposal;                // frees the decoder a build replaced
+    quint64 m_requests = 0;                // lists set so far
+    double m_streamOffset = 0;             // seconds fed before the decoder in use began its stream
 };
 
 } // namespace doduvadiv

@@ -42,7 +42,16 @@ struct Order {
 };
 } // namespace
 
-QByteArray arpa(const QList<QStringList> &terms) {
+QSet<QString> boostedAlone(const QList<QStringList> &terms, const QSet<QString> &generalLacks) {
+    QSet<QString> out;
+    for (const QStringList &term : terms)
+        for (const QString &word : term)
+            if (term.size() == 1 || generalLacks.contains(word))
+                out.insert(word);
+    return out;
+}
+
+QByteArray arpa(const QList<QStringList> &terms, const QSet<QString> &generalLacks) {
     // Words in sorted order; <s>, </s> and <UNK> among them.
     QStringList words{QStringLiteral("<s>"), QStringLiteral("</s>"), QStringLiteral("<UNK>")};
     QList<QStringList> sentences;
@@ -79,7 +88,14 @@ QByteArray arpa(const QList<QStringList> &terms) {
                 trigrams.add({ids[i - 2], ids[i - 1], ids[i]});
         }
     }
-    auto unigram = [&](int w) { return double(unigramCounts[size_t(w)]) / total; };
+    // Words of longer terms the general model knows have none of their own
+    // (see the header); their share is not handed to the others, so a
+    // term's own words are as likely as before.
+    const QSet<QString> alone = boostedAlone(sentences, generalLacks);
+    std::vector<bool> silent(size_t(words.size()), false);
+    for (int w = 0; w < words.size(); ++w)
+        silent[size_t(w)] = w != end && w != start && w != unknown && !alone.contains(words[w]);
+    auto unigram = [&](int w) { return silent[size_t(w)] ? 0.0 : double(unigramCounts[size_t(w)]) / total; };
 
     // Back-off weight of a history: its leftover mass over the lower-order
     // mass of the words never seen after it.
@@ -109,7 +125,8 @@ QByteArray arpa(const QList<QStringList> &terms) {
     out += "ngram 3=" + QByteArray::number(qsizetype(trigrams.counts.size())) + "\n\n";
     out += "\\1-grams:\n";
     for (int w = 0; w < words.size(); ++w) {
-        out += w == start || w == unknown ? QByteArray("-99.0000") : number(std::log10(unigram(w)));
+        out += w == start || w == unknown || silent[size_t(w)] ? QByteArray("-99.0000")
+                                                               : number(std::log10(unigram(w)));
         out += ' ' + words[w].toUtf8();
         if (const auto b = unigramBackoff(w))
             out += ' ' + number(std::log10(*b));

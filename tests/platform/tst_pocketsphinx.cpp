@@ -2,6 +2,7 @@
 #include "EspeakPhonemes.h"
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
+#include "TermLanguageModel.h"
 #include "audio/PitchEstimator.h"
 #include "audio/LiveTranscriber.h"
 #include "base/Async.h"
@@ -11,10 +12,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -29,6 +32,39 @@ PocketsphinxRecognizer::Model usModel() {
     return {root + QStringLiteral("/en-us"), root + QStringLiteral("/en-us.lm.bin"),
             root + QStringLiteral("/cmudict-en-us.dict")};
 }
+
+// Feeds samples [from, to) to a recogniser in 4096-sample buffers, as capture does.
+void feed(PocketsphinxRecognizer &r, const QVector<qint16> &samples, qsizetype from, qsizetype to,
+          const SpeechRecognizer::ResultHandler &handler) {
+    for (qsizetype at = from; at < to; at += 4096) {
+        AudioBuffer buffer;
+        buffer.format = r.audioFormat();
+        const qsizetype n = qMin<qsizetype>(4096, to - at);
+        buffer.data = QByteArray(reinterpret_cast<const char *>(samples.constData() + at), n * 2);
+        r.process(buffer, handler);
+    }
+}
+
+// Holds the build of every list naming `word` until released. A build that
+// is not released in time goes on (and says so), so a recogniser that
+// waits for it cannot hang the test.
+struct HeldBuild {
+    explicit HeldBuild(const QString &word) {
+        PocketsphinxRecognizer::setBuildHook([this, word](const QStringList &strings) {
+            if (!strings.contains(word))
+                return;
+            entered.release();
+            if (!released.tryAcquire(1, 30000))
+                timedOut = true;
+        });
+    }
+    ~HeldBuild() {
+        released.release(100);
+        PocketsphinxRecognizer::setBuildHook({});
+    }
+    QSemaphore entered, released;
+    std::atomic<bool> timedOut{false};
+};
 } // namespace
 
 class TestPocketsphinx : public QObject {
@@ -70,8 +106,15 @@ class TestPocketsphinx : public QObject {
     }
 
     // Every final segment is stamped where its words are in the recording,
-    // the later utterances as much as the first.
+    // the later utterances as much as the first, with a vocabulary built into
+    // a decoder of its own as much as without.
+    void segmentTimesFollowTheAudio_data() {
+        QTest::addColumn<QStringList>("vocabulary");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("new words") << QStringList{"Kubernetes", "NRR", "rollback plan"};
+    }
     void segmentTimesFollowTheAudio() {
+        QFETCH(QStringList, vocabulary);
         test::TestEnv env;
         const QStringList sentences = {
             QStringLiteral("the weather is very nice today"),
@@ -99,7 +142,7 @@ class TestPocketsphinx : public QObject {
         LiveTranscriber transcriber(std::make_shared<PocketsphinxEngine>(), QStringLiteral("en-US"));
         std::vector<LiveTranscriber::Update> finals;
         std::mutex m;
-        doduvadiv::waitFor(transcriber.transcribe(file, {}, [&](const LiveTranscriber::Update &u) {
+        doduvadiv::waitFor(transcriber.transcribe(file, vocabulary, [&](const LiveTranscriber::Update &u) {
             std::lock_guard lock(m);
             if (u.isFinal())
                 finals.push_back(u);
@@ -247,6 +290,7 @@ class TestPocketsphinx : public QObject {
         QVERIFY(!r.spelledPhones("Kubernetes"));
         // Two words for espeak-ng at once: each gets its own phonemes.
         r.setContextualStrings({"net retention", "NRR", "Kubernetes", "meeting", "K8s", "Grafana"});
+        r.awaitVocabulary();
         QCOMPARE(r.addedWords(), (QHash<QString, QString>{
                                      {"nrr", "NRR"}, {"kubernetes", "Kubernetes"}, {"k8s", "K8s"}, {"grafana", "Grafana"}}));
         QCOMPARE(r.pronunciation("K8s").value_or(QString()), "K EY EY T EH S");
@@ -343,6 +387,7 @@ class TestPocketsphinx : public QObject {
             return heard;
         };
         r.setContextualStrings({"Grafana", "quarterly roadmap"});
+        r.awaitVocabulary();
         const QString first = hear();
         QVERIFY2(first.contains("Grafana"), qPrintable(first));
         r.setContextualStrings({"quarterly roadmap"});
@@ -354,8 +399,155 @@ class TestPocketsphinx : public QObject {
         const QString cleared = hear();
         QVERIFY2(!cleared.contains("grafana", Qt::CaseInsensitive), qPrintable(cleared));
         r.setContextualStrings({"rollback plan", "Grafana"});
+        r.awaitVocabulary();
         const QString back = hear();
         QVERIFY2(back.contains("Grafana"), qPrintable(back));
+    }
+
+    // Which words of the terms' model are likely anywhere: a term of one word,
+    // and a word of a longer term only when the general model lacks it; the
+    // others are likely only after the words before them in their term.
+    void soundAlikeRule_data() {
+        QTest::addColumn<QList<QStringList>>("terms");
+        QTest::addColumn<QStringList>("generalLacks");
+        QTest::addColumn<QStringList>("boosted");
+        QTest::newRow("a term of one word") << QList<QStringList>{{"runbook"}} << QStringList{}
+                                            << QStringList{"runbook"};
+        QTest::newRow("two common words") << QList<QStringList>{{"error", "budget"}} << QStringList{} << QStringList{};
+        QTest::newRow("three common words")
+            << QList<QStringList>{{"root", "cause", "analysis"}} << QStringList{} << QStringList{};
+        QTest::newRow("a word that is also a term of its own")
+            << QList<QStringList>{{"error", "budget"}, {"budget"}} << QStringList{} << QStringList{"budget"};
+        QTest::newRow("a word the general model lacks")
+            << QList<QStringList>{{"grafana", "dashboard"}} << QStringList{"grafana"} << QStringList{"grafana"};
+        QTest::newRow("a mixed pack")
+            << QList<QStringList>{{"sharding"}, {"error", "budget"}, {"nrr", "target"}, {"on", "call"}}
+            << QStringList{"nrr"} << QStringList{"sharding", "nrr"};
+    }
+    void soundAlikeRule() {
+        QFETCH(QList<QStringList>, terms);
+        QFETCH(QStringList, generalLacks);
+        QFETCH(QStringList, boosted);
+        const QSet<QString> lacks(generalLacks.begin(), generalLacks.end());
+        const QByteArray arpa = TermLanguageModel::arpa(terms, lacks);
+        // The unigrams with a probability: "-99" is none.
+        QSet<QString> likely;
+        QSet<QString> listed;
+        bool unigrams = false;
+        for (const QByteArray &line : arpa.split('\n')) {
+            if (line.startsWith('\\')) {
+                unigrams = line == "\\1-grams:";
+                continue;
+            }
+            const QList<QByteArray> fields = line.split(' ');
+            if (!unigrams || fields.size() < 2 || fields[1].startsWith('<'))
+                continue;
+            listed.insert(QString::fromUtf8(fields[1]));
+            if (fields[0].toDouble() > -98)
+                likely.insert(QString::fromUtf8(fields[1]));
+        }
+        QCOMPARE(likely, QSet<QString>(boosted.begin(), boosted.end()));
+        QCOMPARE(TermLanguageModel::boostedAlone(terms, lacks), likely);
+        // Every word is in the model, and each word after the first of its
+        // term follows the word before it.
+        for (const QStringList &term : terms) {
+            for (const QString &w : term)
+                QVERIFY2(listed.contains(w), qPrintable(w));
+            for (qsizetype i = 1; i < term.size(); ++i)
+                QVERIFY2(arpa.contains(' ' + (term[i - 1] + ' ' + term[i]).toUtf8()),
+                         qPrintable(term[i - 1] + ' ' + term[i]));
+        }
+    }
+
+    // A vocabulary with a word new to the dictionary is built on a thread of
+    // its own: the recogniser goes on hearing with the list before while the
+    // build runs, and takes the new one over between utterances, from the
+    // utterance after the one the build ended in.
+    void vocabularyIsSwappedInBetweenUtterances() {
+        if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty())
+            QSKIP("Festival is not installed (scripts/install-deps installs it)");
+        test::TestEnv env;
+        const QString wav = test::speakFestival(env.tempDir(), QStringLiteral("g.wav"),
+                                                QStringLiteral("Can you share the Grafana link with the team?"));
+        QVector<qint16> samples = test::samples16k(wav);
+        QVERIFY(!samples.isEmpty());
+        const qsizetype middle = samples.size() / 2;
+        samples += QVector<qint16>(16000, 0); // silence ends the utterance
+        PocketsphinxRecognizer r(usModel());
+        QStringList finals;
+        const auto collect = [&](const SpeechResult &result) {
+            if (result.isFinal)
+                finals.append(result.text);
+        };
+        HeldBuild held(QStringLiteral("Grafana"));
+        // Set in the middle of the first utterance; its build starts at once.
+        feed(r, samples, 0, middle, collect);
+        r.setContextualStrings({"Grafana"});
+        QVERIFY(held.entered.tryAcquire(1, 30000));
+        feed(r, samples, middle, samples.size(), collect);
+        // A whole utterance more while the build is held.
+        feed(r, samples, 0, samples.size(), collect);
+        QCOMPARE(finals.size(), 2);
+        QVERIFY(!held.timedOut);
+        // Released in the middle of the third: the build ends there, and the
+        // third is still heard with the list before.
+        feed(r, samples, 0, middle, collect);
+        held.released.release();
+        r.awaitVocabulary();
+        QVERIFY(!r.isBiased());
+        feed(r, samples, middle, samples.size(), collect);
+        feed(r, samples, 0, samples.size(), collect);
+        r.finish(collect);
+        QCOMPARE(finals.size(), 4);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(!finals[i].contains("Grafana"), qPrintable(finals.join(" | ")));
+        QVERIFY2(finals[3].contains("Grafana"), qPrintable(finals.join(" | ")));
+        QVERIFY(r.isBiased());
+        QVERIFY(!held.timedOut);
+    }
+
+    // Two recognisers (a meeting's two transcribers) build their vocabularies
+    // side by side: while one build is held, the other recogniser's build
+    // ends and it hears its own term.
+    void recognisersBuildWithoutWaitingForEachOther() {
+        if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty())
+            QSKIP("Festival is not installed (scripts/install-deps installs it)");
+        test::TestEnv env;
+        const auto spoken = [&](const QString &name, const QString &text) {
+            QVector<qint16> s = test::samples16k(test::speakFestival(env.tempDir(), name, text));
+            if (!s.isEmpty())
+                s += QVector<qint16>(16000, 0);
+            return s;
+        };
+        const QVector<qint16> grafana = spoken("g.wav", "Can you share the Grafana link with the team?");
+        const QVector<qint16> kubernetes = spoken("k.wav", "Is Kubernetes running in every region?");
+        QVERIFY(!grafana.isEmpty() && !kubernetes.isEmpty());
+        PocketsphinxRecognizer call(usModel()), microphone(usModel());
+        HeldBuild held(QStringLiteral("Grafana"));
+        call.setContextualStrings({"Grafana"});
+        QVERIFY(held.entered.tryAcquire(1, 30000));
+        microphone.setContextualStrings({"Kubernetes"});
+        microphone.awaitVocabulary();
+        QVERIFY2(!held.timedOut, "the other build waited for the held one");
+        QStringList heard, callHeard;
+        feed(microphone, kubernetes, 0, kubernetes.size(), [&](const SpeechResult &r) {
+            if (r.isFinal)
+                heard.append(r.text);
+        });
+        QVERIFY2(heard.join(' ').contains("Kubernetes"), qPrintable(heard.join(" | ")));
+        // The held one goes on hearing with what it had.
+        const auto collectCall = [&](const SpeechResult &r) {
+            if (r.isFinal)
+                callHeard.append(r.text);
+        };
+        feed(call, grafana, 0, grafana.size(), collectCall);
+        QCOMPARE(callHeard.size(), 1);
+        QVERIFY(!held.timedOut);
+        held.released.release();
+        call.awaitVocabulary();
+        feed(call, grafana, 0, grafana.size(), collectCall);
+        QCOMPARE(callHeard.size(), 2);
+        QVERIFY2(callHeard[1].contains("Grafana"), qPrintable(callHeard.join(" | ")));
     }
 
     // Vocabularies users can type: nothing breaks, the recogniser goes on
@@ -382,6 +574,7 @@ class TestPocketsphinx : public QObject {
         PocketsphinxRecognizer r(usModel());
         for (const QStringList &list : lists)
             r.setContextualStrings(list);
+        r.awaitVocabulary();
         QCOMPARE(r.isBiased(), biased);
         AudioBuffer silence;
         silence.format = r.audioFormat();
@@ -607,6 +800,7 @@ class TestPocketsphinx : public QObject {
         PocketsphinxRecognizer r(usModel());
         for (const QStringList &list : lists)
             r.setContextualStrings(list);
+        r.awaitVocabulary();
         QCOMPARE(r.written(heard), expected);
         for (const QString &word : lists.last())
             if (r.spelledPhones(word)) // every acronym of the list can be heard
