@@ -8,6 +8,8 @@
 //     (what the app runs on the main thread); goal: commit <= 16 ms. The state
 //     file's write, on the pool in the app, is printed beside it. The app's
 //     reload after a commit is not part of this program (no app model here).
+// (d) a 2 GB attachment (sparse) pushed: the pass's peak memory growth; goal
+//     <= 64 MB (files are streamed, never held whole).
 // Also the state file's size. First runs are the headline; medians beside them.
 #include "corpus.h"
 #include "timing.h"
@@ -23,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -184,5 +188,21 @@ int main(int argc, char **argv) {
     std::printf("    state file written (pool)      %8.2f ms\n", save);
     std::printf("state file: %.1f KB for %lld files\n", double(QFileInfo(state).size()) / 1024.0,
                 qlonglong(corpus.meetings + 6));
+
+    // (d) one big attachment.
+    QDir().mkpath(local + QStringLiteral("/attachments"));
+    {
+        QFile big(local + QStringLiteral("/attachments/recording.bin"));
+        if (!big.open(QIODevice::WriteOnly) || !big.resize(qint64(2) << 30))
+            qFatal("couldn't make the big file");
+    }
+    rusage before {}, after {};
+    ::getrusage(RUSAGE_SELF, &before);
+    CloudSync::Report bigReport;
+    const double bigPass = timed([&] { bigReport = CloudSync(local, cloud, folder).run(now); });
+    ::getrusage(RUSAGE_SELF, &after);
+    const double grewMB = double(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+    std::printf("(d) 2 GB attachment pushed in %.0f ms (%lld pushed); peak memory grew %.1f MB (goal <= 64 MB): %s\n",
+                bigPass, qlonglong(bigReport.pushed.size()), grewMB, grewMB <= 64 ? "met" : "MISSED");
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "base/RegularFile.h"
 #include "base/Settings.h"
 #include "sync/SyncConflicts.h"
+#include "sync/SyncCopy.h"
+#include "sync/SyncDamage.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,25 +29,14 @@ constexpr int safetyStopMinimum = 6;
 constexpr qint64 staleCloudStageMs = 10 * 60 * 1000;
 const QString syncFolderKey = QStringLiteral("syncFolder");
 const QString outsideText = QStringLiteral("Choose a folder outside Doduvadiv's data folder.");
+// Folders made in the shared folder: readable as the user's umask allows, like the client's own.
+constexpr mode_t cloudFolderMode = 0777;
 
 using SyncState::Stat;
 
 bool exists(const QString &path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 || errno != ENOENT;
-}
-
-// The look right before a file is replaced, trashed or removed: the file
-// must still be the version the scan saw (or still be absent).
-bool unchanged(const QString &path, const std::optional<QString> &hash, const std::optional<Stat> &seen) {
-    if (!hash)
-        return !exists(path);
-    const std::optional<Stat> now = SyncState::statFile(path);
-    if (!now)
-        return false;
-    if (seen && now->size == seen->size && now->modifiedMs == seen->modifiedMs)
-        return true;
-    return SyncState::hashFile(path) == hash;
 }
 
 struct FolderId {
@@ -63,6 +54,16 @@ std::optional<FolderId> folderId(const QString &path) {
 bool inside(const QString &path, const QString &folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
+
+bool isLink(const QString &path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The side's name in the texts of held paths.
+QString sideName(const QString &side) {
+    return side == QLatin1String("C") ? QStringLiteral("sync folder") : QStringLiteral("data folder");
+}
 } // namespace
 
 // ---- report and failures ----------------------------------------------------------
@@ -76,9 +77,9 @@ int CloudSync::Report::newMeetings() const {
 }
 
 QByteArray CloudSync::Report::toJson() const {
-    QJsonArray keptOutJson;
-    for (const SyncDamage::KeptOut &kept : keptOut)
-        keptOutJson.append(QJsonObject{{QStringLiteral("path"), kept.path}, {QStringLiteral("reason"), kept.reason}});
+    QJsonArray heldList;
+    for (const HeldPaths::Held &h : held)
+        heldList.append(QJsonObject{{QStringLiteral("path"), h.path}, {QStringLiteral("reason"), h.reason}});
     return QJsonDocument(QJsonObject{{QStringLiteral("pulled"), QJsonArray::fromStringList(pulled)},
                                      {QStringLiteral("pushed"), QJsonArray::fromStringList(pushed)},
                                      {QStringLiteral("merged"), QJsonArray::fromStringList(merged)},
@@ -86,7 +87,7 @@ QByteArray CloudSync::Report::toJson() const {
                                      {QStringLiteral("deletedInCloud"), QJsonArray::fromStringList(deletedInCloud)},
                                      {QStringLiteral("waiting"), waiting},
                                      {QStringLiteral("mergedCopies"), QJsonArray::fromStringList(mergedCopies)},
-                                     {QStringLiteral("keptOut"), keptOutJson}})
+                                     {QStringLiteral("held"), heldList}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -133,16 +134,30 @@ CloudSync::CloudSync(QString local, QString cloud, std::optional<QString> availa
 // ---- scanning -------------------------------------------------------------------------
 
 CloudSync::Side CloudSync::scan(const QString &root, const QString &side, const State &old, State &fresh) const {
+    // Before any attribute is read: what the cache may keep is judged against it.
+    const qint64 seenAtMs = QDateTime::currentMSecsSinceEpoch();
     const SyncFiles::Walk walked = SyncFiles::walk(root, m_seam);
     if (walked.error)
         throw Failure::files(QStringLiteral("Couldn't read the folder: ") + *walked.error);
     Side result;
+    const QString where = sideName(side);
+    for (const auto &[folder, names] : walked.siblings)
+        if (!folder.isEmpty())
+            result.folders.insert(folder);
     // A link or FIFO in a file's place is no file to copy, but it must not
-    // read as that file deleted either: its path sits this pass out.
-    for (const QString &path : walked.others)
-        if (!SyncFiles::isExcludedPath(path) && !path.section(QLatin1Char('/'), -1).startsWith(QLatin1Char('.')))
-            result.blocked.insert(path);
+    // read as that file deleted either: its path sits this pass out. Nothing
+    // below a link is read or written, so its whole tree does.
+    for (const QString &path : walked.others) {
+        result.nonFolders.insert(path);
+        if (SyncFiles::isExcludedPath(path) || path.section(QLatin1Char('/'), -1).startsWith(QLatin1Char('.')))
+            continue;
+        result.blocked.insert(path);
+        result.held.holdTree(path, isLink(QDir(root).filePath(path))
+                                       ? QStringLiteral("%1 is a link in the %2; links are not followed").arg(path, where)
+                                       : QStringLiteral("%1 is not a regular file in the %2").arg(path, where));
+    }
     for (const SyncFiles::WalkedFile &file : walked.files) {
+        result.nonFolders.insert(file.path);
         if (file.name.startsWith(QLatin1Char('.'))) {
             if (JSON::isStageName(file.name))
                 result.stale.append(file.path);
@@ -170,10 +185,11 @@ CloudSync::Side CloudSync::scan(const QString &root, const QString &side, const 
         }
         const Stat stat{file.size, file.modifiedMs};
         const std::optional<QString> hash = SyncState::cachedHash(side + QLatin1Char('/') + file.path,
-                                                                  QDir(root).filePath(file.path), stat, old.cache,
-                                                                  fresh.cache);
+                                                                  QDir(root).filePath(file.path), stat, seenAtMs,
+                                                                  old.cache, fresh.cache);
         if (!hash) {
             result.blocked.insert(file.path);
+            result.held.hold(file.path, QStringLiteral("%1 couldn't be read in the %2").arg(file.path, where));
             continue;
         }
         result.files.emplace(file.path, *hash);
@@ -185,6 +201,25 @@ CloudSync::Side CloudSync::scan(const QString &root, const QString &side, const 
 // ---- one pass -------------------------------------------------------------------------
 
 namespace {
+bool hasBelow(const std::map<QString, QString> &map, const QString &folder) {
+    const QString prefix = folder + QLatin1Char('/');
+    const auto it = map.lower_bound(prefix);
+    return it != map.end() && it->first.startsWith(prefix);
+}
+
+// A file, link or FIFO on one side where the other has a folder (or the base
+// has files below it): nothing below it can be compared, so none of it may
+// read as deleted or be written through it.
+void holdNonFolders(const CloudSync::Side &side, const CloudSync::Side &other, const QString &where,
+                    const std::map<QString, QString> &base, HeldPaths &held) {
+    for (const QString &path : side.nonFolders) {
+        if (SyncFiles::isExcludedPath(path) || SyncFiles::isExcludedPath(path + QLatin1Char('/')))
+            continue;
+        if (other.folders.contains(path) || hasBelow(base, path))
+            held.holdTree(path, QStringLiteral("%1 is not a folder in the %2").arg(path, where));
+    }
+}
+
 enum class Listed { none, pulled, pushed, merged, deletedHere, deletedInCloud };
 
 // One path's outcome, applied in path order by the commit: a local change
@@ -196,23 +231,33 @@ struct Step {
     std::optional<QString> base;      // the base afterwards; absent: entry removed
     std::optional<QString> localHash; // the local version the scan saw (absent: none)
     std::optional<Stat> localStat;
-    JSON::StagedWrite staged;
+    SyncCopy::Staged staged;
 };
+
+// The cache entry of a file a pass just wrote, from the attributes read under
+// the save lock, kept only when a later write cannot share them.
+void cacheCommitted(SyncState::State &state, const QString &key, const SyncCopy::Committed &done, const QString &hash) {
+    state.cache.erase(key);
+    if (done.stat && SyncState::settled(*done.stat, done.seenAtMs))
+        state.cache.insert_or_assign(
+            key, SyncState::Cached{done.stat->size, QDateTime::fromMSecsSinceEpoch(done.stat->modifiedMs, Qt::UTC), hash});
+}
 } // namespace
 
 class CloudSync::Pass {
 public:
     ~Pass() {
         for (Step &step : steps)
-            JSON::discardStaged(step.staged);
+            SyncCopy::discard(step.staged);
     }
     QString local;
     QDateTime now;
     State state; // base before the pass (changed only by commit); the fresh cache
     int waiting = 0;
+    std::vector<HeldPaths::Held> held;
     std::vector<Step> steps;
     QStringList mergedCopies;
-    std::vector<SyncDamage::KeptOut> keptOut;
+    std::vector<HeldPaths::Held> damaged; // also held; logged in the words the log has for them
 };
 
 CloudSync::Report CloudSync::run(const QDateTime &now) {
@@ -270,13 +315,20 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
     if (cloud.files.empty() && cloud.waiting.isEmpty() && cloud.blocked.isEmpty())
         base.clear();
 
-    // Paths out of this pass: waiting for a download, or unreadable on a side.
-    QSet<QString> held = cloud.waiting;
-    held.unite(local.blocked).unite(cloud.blocked);
+    // Paths out of this pass: waiting for a download, unreadable or no file on
+    // a side, or below an item that is no folder where the other side has one.
+    HeldPaths held;
+    holdNonFolders(local, cloud, sideName(QStringLiteral("L")), base, held);
+    holdNonFolders(cloud, local, sideName(QStringLiteral("C")), base, held);
+    held.add(local.held);
+    held.add(cloud.held);
+    for (const QString &path : std::as_const(cloud.waiting))
+        held.hold(path);
+    pass->held = held.reported();
     std::set<QString> candidates;
     for (const auto *map : {&local.files, &cloud.files, &base})
         for (const auto &entry : *map)
-            if (!held.contains(entry.first))
+            if (!held.holds(entry.first))
                 candidates.insert(entry.first);
 
     const auto hashIn = [](const std::map<QString, QString> &map, const QString &path) -> std::optional<QString> {
@@ -297,47 +349,77 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
     if (vanished >= safetyStopMinimum && int(local.files.size()) < 2 * vanished)
         throw Failure::tooManyDeletions(vanished);
 
-    // The bytes of one side's version, only while they still are the version
-    // the scan hashed.
-    const auto readVersion = [](const QString &file, const QString &hash) -> std::optional<QByteArray> {
-        const RegularFileRead read = readRegularFile(file);
-        if (read.status != RegularFileRead::Status::Ok || SyncState::hashBytes(read.bytes) != hash)
-            return std::nullopt;
-        return read.bytes;
+    // The bytes of one side's version for a merge, only while they still are
+    // the version the scan hashed; a file too large for a list is never read whole.
+    const auto readVersion = [](const QString &root, const QString &path, const QString &hash) {
+        return SyncCopy::readVersion(root, path, hash, maxJSONFileBytes);
     };
-    // Writes the cloud copy, unless it moved since the scan. False: declined.
-    const auto writeCloud = [&](const QString &path, const QByteArray &bytes, const std::optional<QString> &was) {
+    const auto fail = [](const SyncCopy::Result &result) {
+        if (result.outcome == SyncCopy::Outcome::Failed)
+            throw Failure::files(result.error);
+        return result.outcome == SyncCopy::Outcome::Done;
+    };
+    // Renames a staged cloud copy into place unless the target moved since the
+    // scan. False: declined.
+    const auto commitCloud = [&](const QString &path, SyncCopy::Staged &staged, const std::optional<QString> &was) {
         checkCloud();
-        const QString target = QDir(m_cloud).filePath(path);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            throw Failure::files(QStringLiteral("Couldn't create the folder for ") + target);
-        JSON::StagedWrite staged;
-        if (const std::optional<QString> problem = JSON::stageBytes(target, bytes, staged))
-            throw Failure::files(QStringLiteral("Couldn't write %1: %2").arg(target, *problem));
-        QString error;
         const std::optional<Stat> seen = statIn(cloud, path);
-        switch (JSON::commitStaged(staged, [&] { return unchanged(target, was, seen); }, &error)) {
-        case JSON::CommitResult::Committed:
-            if (const std::optional<Stat> stat = SyncState::statFile(target))
-                pass->state.cache.insert_or_assign(
-                    QStringLiteral("C/") + path,
-                    Cached{stat->size, QDateTime::fromMSecsSinceEpoch(stat->modifiedMs, Qt::UTC),
-                           SyncState::hashBytes(bytes)});
-            return true;
-        case JSON::CommitResult::Declined:
+        const SyncCopy::Committed done = SyncCopy::commit(staged, [&](int folder, const QByteArray &name) {
+            return SyncCopy::unchangedAt(folder, name, was, seen);
+        });
+        if (done.outcome == SyncCopy::Outcome::Failed)
+            throw Failure::files(
+                QStringLiteral("Couldn't write %1: %2").arg(QDir(m_cloud).filePath(path), done.error));
+        if (done.outcome != SyncCopy::Outcome::Done)
             return false;
-        case JSON::CommitResult::Failed:
-            break;
-        }
-        throw Failure::files(QStringLiteral("Couldn't write %1: %2").arg(target, error));
+        cacheCommitted(pass->state, QStringLiteral("C/") + path, done, staged.hash);
+        return true;
     };
-    const auto stageLocal = [&](Step &step, const QString &path, const QByteArray &bytes) {
-        const QString target = QDir(m_local).filePath(path);
-        if (const std::optional<QString> problem = JSON::stageBytes(target, bytes, step.staged))
-            throw Failure::files(QStringLiteral("Couldn't write %1: %2").arg(target, *problem));
+    // Streams the local version into the cloud. False: declined.
+    const auto writeCloud = [&](const QString &path, const QString &hash, const std::optional<QString> &was) {
+        checkCloud();
+        SyncCopy::Staged staged;
+        if (!fail(SyncCopy::stageCopy(m_local, path, m_cloud, path, hash, staged, cloudFolderMode)))
+            return false;
+        return commitCloud(path, staged, was);
+    };
+    const auto writeCloudBytes = [&](const QString &path, const QByteArray &bytes, const std::optional<QString> &was) {
+        checkCloud();
+        SyncCopy::Staged staged;
+        if (!fail(SyncCopy::stageBytes(m_cloud, path, bytes, staged, cloudFolderMode)))
+            return false;
+        return commitCloud(path, staged, was);
+    };
+    // Stages the cloud version beside the local file. False: declined.
+    const auto stageLocal = [&](Step &step, const QString &path, const QString &hash) {
+        if (!fail(SyncCopy::stageCopy(m_cloud, path, m_local, path, hash, step.staged)))
+            return false;
         step.kind = Step::Kind::write;
+        return true;
     };
-    const auto keepOut = [&](const QString &path, const QString &reason) { pass->keptOut.push_back({path, reason}); };
+    const auto stageLocalBytes = [&](Step &step, const QString &path, const QByteArray &bytes) {
+        if (!fail(SyncCopy::stageBytes(m_local, path, bytes, step.staged)))
+            return false;
+        step.kind = Step::Kind::write;
+        return true;
+    };
+    const auto keepOut = [&](const QString &path) {
+        pass->damaged.push_back({path, path + QLatin1Char(' ') + SyncDamage::damagedThere});
+    };
+    // A version of a file the app decodes that does not decode is never
+    // pulled: the path is kept out, its base and the local version stay.
+    // True also when the version changed since the scan (the next pass looks again).
+    const auto damagedThere = [&](const QString &path, const QString &hash) {
+        if (!SyncDamage::isDecodedByApp(path))
+            return false;
+        const std::optional<QByteArray> bytes = readVersion(m_cloud, path, hash);
+        if (!bytes)
+            return true;
+        if (SyncDamage::decodes(path, *bytes))
+            return false;
+        keepOut(path);
+        return true;
+    };
 
     // A file-sync client's conflict copy of a record list or a meeting is
     // merged into its file in the sync folder by the conflict rules, then
@@ -347,39 +429,41 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
               [](const ConflictCopy &x, const ConflictCopy &y) { return x.path < y.path; });
     for (const ConflictCopy &copy : std::as_const(cloud.copies)) {
         const std::optional<QString> c = hashIn(cloud.files, copy.of);
-        if (!c || held.contains(copy.of))
+        if (!c || held.holds(copy.of) || held.holds(copy.path))
             continue;
-        const QString file = QDir(m_cloud).filePath(copy.of);
-        const QString copyFile = QDir(m_cloud).filePath(copy.path);
-        const std::optional<QByteArray> fileBytes = readVersion(file, *c);
+        const std::optional<QByteArray> fileBytes = readVersion(m_cloud, copy.of, *c);
         if (!fileBytes || !SyncDamage::decodes(copy.of, *fileBytes) ||
             !SyncConflicts::mergesCopiesOf(copy.of, *fileBytes))
             continue;
-        const RegularFileRead read = readRegularFile(copyFile);
-        if (read.status != RegularFileRead::Status::Ok)
+        const std::optional<QString> copyHash = SyncCopy::hashAt(m_cloud, copy.path);
+        const std::optional<QByteArray> copyBytes =
+            copyHash ? readVersion(m_cloud, copy.path, *copyHash) : std::nullopt;
+        if (!copyBytes)
             continue;
-        if (!SyncDamage::decodes(copy.of, read.bytes)) {
-            keepOut(copy.path, SyncDamage::damagedThere);
+        if (!SyncDamage::decodes(copy.of, *copyBytes)) {
+            keepOut(copy.path);
             continue;
         }
-        const QByteArray result = SyncConflicts::merge(*fileBytes, read.bytes, modified(copyFile) > modified(file));
-        const QString resultHash = SyncState::hashBytes(result);
-        if (resultHash != *c && !SyncFiles::keepInTrash(m_local, copy.of, *fileBytes, now))
+        const std::optional<Stat> fileNow = SyncCopy::statAt(m_cloud, copy.of);
+        const std::optional<Stat> copyNow = SyncCopy::statAt(m_cloud, copy.path);
+        if (!fileNow || !copyNow)
             continue;
-        if (!SyncFiles::keepInTrash(m_local, copy.path, read.bytes, now))
+        const QByteArray result = SyncConflicts::merge(*fileBytes, *copyBytes, copyNow->modifiedMs > fileNow->modifiedMs);
+        const QString resultHash = SyncState::hashBytes(result);
+        if (resultHash != *c && !SyncCopy::keepInTrash(m_cloud, copy.of, *c, m_local, now))
+            continue;
+        if (!SyncCopy::keepInTrash(m_cloud, copy.path, *copyHash, m_local, now))
             continue;
         if (resultHash != *c) {
-            if (!writeCloud(copy.of, result, c))
+            if (!writeCloudBytes(copy.of, result, c))
                 continue;
             cloud.files.insert_or_assign(copy.of, resultHash);
-            if (const std::optional<Stat> stat = SyncState::statFile(file))
+            if (const std::optional<Stat> stat = SyncCopy::statAt(m_cloud, copy.of))
                 cloud.stats.insert_or_assign(copy.of, *stat);
         }
         checkCloud();
-        const QString copyHash = SyncState::hashBytes(read.bytes);
-        if (JSON::underSaveLock(copyFile, [&] {
-                return unchanged(copyFile, copyHash, copy.stat) &&
-                       ::unlink(QFile::encodeName(copyFile).constData()) == 0;
+        if (SyncCopy::removeFile(m_cloud, copy.path, [&](int folder, const QByteArray &name) {
+                return SyncCopy::unchangedAt(folder, name, copyHash, copy.stat);
             }))
             pass->mergedCopies.append(copy.path);
     }
@@ -390,8 +474,6 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
         const std::optional<QString> l = hashIn(local.files, path);
         const std::optional<QString> c = hashIn(cloud.files, path);
         const std::optional<QString> b = hashIn(base, path);
-        const QString localFile = QDir(m_local).filePath(path);
-        const QString cloudFile = QDir(m_cloud).filePath(path);
         Step step;
         step.path = path;
         step.localHash = l;
@@ -404,50 +486,55 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
             // Changed on both sides: the later copy wins (the cloud's on a tie
             // or without a base); every version that is replaced and differs
             // from the base is kept in the trash first.
-            const std::optional<QByteArray> localBytes = readVersion(localFile, *l);
-            const std::optional<QByteArray> cloudBytes = readVersion(cloudFile, *c);
-            if (!localBytes || !cloudBytes)
+            const std::optional<Stat> localNow = SyncCopy::statAt(m_local, path);
+            const std::optional<Stat> cloudNow = SyncCopy::statAt(m_cloud, path);
+            if (!localNow || !cloudNow)
                 continue;
-            // A version the app cannot read back never wins.
-            if (!SyncDamage::decodes(path, *cloudBytes)) {
-                keepOut(path, SyncDamage::damagedThere);
-                continue;
+            const bool localWins = b && localNow->modifiedMs > cloudNow->modifiedMs;
+            // Lists are merged in memory; anything larger than a list resolves
+            // to the winner's file, streamed.
+            std::optional<QByteArray> result;
+            QString resultHash = localWins ? *l : *c;
+            if (localNow->size <= maxJSONFileBytes && cloudNow->size <= maxJSONFileBytes) {
+                const std::optional<QByteArray> localBytes = readVersion(m_local, path, *l);
+                const std::optional<QByteArray> cloudBytes = readVersion(m_cloud, path, *c);
+                if (!localBytes || !cloudBytes)
+                    continue;
+                // A version the app cannot read back never wins.
+                if (!SyncDamage::decodes(path, *cloudBytes)) {
+                    keepOut(path);
+                    continue;
+                }
+                if (!SyncDamage::decodes(path, *localBytes))
+                    result = *cloudBytes;
+                else
+                    result = localWins ? SyncFiles::merge(*localBytes, *cloudBytes)
+                                       : SyncFiles::merge(*cloudBytes, *localBytes);
+                resultHash = SyncState::hashBytes(*result);
             }
-            const bool localDamaged = !SyncDamage::decodes(path, *localBytes);
-            const bool localWins = b && !localDamaged && modified(localFile) > modified(cloudFile);
-            const QByteArray result = localDamaged ? *cloudBytes
-                                      : localWins  ? SyncFiles::merge(*localBytes, *cloudBytes)
-                                                   : SyncFiles::merge(*cloudBytes, *localBytes);
-            const QString resultHash = SyncState::hashBytes(result);
-            if (resultHash != *c && !SyncFiles::keepInTrash(m_local, path, *cloudBytes, now))
+            if (resultHash != *c && !SyncCopy::keepInTrash(m_cloud, path, *c, m_local, now))
                 continue;
-            if (resultHash != *l && !SyncFiles::keepInTrash(m_local, path, *localBytes, now))
+            if (resultHash != *l && !SyncCopy::keepInTrash(m_local, path, *l, m_local, now))
                 continue;
-            if (resultHash != *c && !writeCloud(path, result, c))
+            if (resultHash != *c && !(result ? writeCloudBytes(path, *result, c) : writeCloud(path, *l, c)))
                 continue;
-            if (resultHash != *l)
-                stageLocal(step, path, result);
+            if (resultHash != *l && !(result ? stageLocalBytes(step, path, *result) : stageLocal(step, path, *c)))
+                continue;
             step.base = resultHash;
             step.listed = Listed::merged;
         } else if (l && c && *b == *c) {
-            const std::optional<QByteArray> bytes = readVersion(localFile, *l);
-            if (!bytes || !writeCloud(path, *bytes, c))
+            if (!writeCloud(path, *l, c))
                 continue;
             step.base = l;
             step.listed = Listed::pushed;
         } else if (l && c) { // the base equals the local copy
-            const std::optional<QByteArray> bytes = readVersion(cloudFile, *c);
-            if (!bytes)
+            if (damagedThere(path, *c))
                 continue;
-            if (!SyncDamage::decodes(path, *bytes)) {
-                keepOut(path, SyncDamage::damagedThere);
-                continue;
-            }
             // The local version goes into the trash before anything replaces it.
-            const std::optional<QByteArray> localBytes = readVersion(localFile, *l);
-            if (!localBytes || !SyncFiles::keepInTrash(m_local, path, *localBytes, now))
+            if (!SyncCopy::keepInTrash(m_local, path, *l, m_local, now))
                 continue;
-            stageLocal(step, path, *bytes);
+            if (!stageLocal(step, path, *c))
+                continue;
             step.base = c;
             step.listed = Listed::pulled;
         } else if (l && b == l) {
@@ -455,20 +542,17 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
             step.base.reset();
             step.listed = Listed::deletedHere;
         } else if (l) {
-            const std::optional<QByteArray> bytes = readVersion(localFile, *l);
-            if (!bytes || !writeCloud(path, *bytes, std::nullopt))
+            if (!writeCloud(path, *l, std::nullopt))
                 continue;
             step.base = l;
             step.listed = Listed::pushed;
         } else if (c && b == c) {
             // Deleted here: the cloud copy goes, but a copy stays in this trash.
-            const std::optional<QByteArray> bytes = readVersion(cloudFile, *c);
-            if (!bytes || !SyncFiles::keepInTrash(m_local, path, *bytes, now))
+            if (!SyncCopy::keepInTrash(m_cloud, path, *c, m_local, now))
                 continue;
             checkCloud();
-            const bool removed = JSON::underSaveLock(cloudFile, [&] {
-                return unchanged(cloudFile, c, statIn(cloud, path)) &&
-                       ::unlink(QFile::encodeName(cloudFile).constData()) == 0;
+            const bool removed = SyncCopy::removeFile(m_cloud, path, [&](int folder, const QByteArray &name) {
+                return SyncCopy::unchangedAt(folder, name, c, statIn(cloud, path));
             });
             if (!removed)
                 continue; // the base stays, so a later pass tries again
@@ -476,14 +560,8 @@ std::shared_ptr<CloudSync::Pass> CloudSync::prepare(const QDateTime &now) {
             step.base.reset();
             step.listed = Listed::deletedInCloud;
         } else if (c) {
-            const std::optional<QByteArray> bytes = readVersion(cloudFile, *c);
-            if (!bytes)
+            if (damagedThere(path, *c) || !stageLocal(step, path, *c))
                 continue;
-            if (!SyncDamage::decodes(path, *bytes)) {
-                keepOut(path, SyncDamage::damagedThere);
-                continue;
-            }
-            stageLocal(step, path, *bytes);
             step.base = c;
             step.listed = Listed::pulled;
         } else {
@@ -503,25 +581,25 @@ CloudSync::Report CloudSync::commit(Pass &pass) {
 CloudSync::Report CloudSync::commitFiles(Pass &pass) {
     Report report;
     report.waiting = pass.waiting;
+    report.held = pass.held;
     std::map<QString, QString> &base = pass.state.base;
     for (Step &step : pass.steps) {
-        const QString target = QDir(pass.local).filePath(step.path);
-        const auto stillSeen = [&] { return unchanged(target, step.localHash, step.localStat); };
+        const SyncCopy::StillValid stillSeen = [&](int folder, const QByteArray &name) {
+            return SyncCopy::unchangedAt(folder, name, step.localHash, step.localStat);
+        };
         if (step.kind == Step::Kind::write) {
-            QString error;
-            const JSON::CommitResult result = JSON::commitStaged(step.staged, stillSeen, &error);
-            if (result == JSON::CommitResult::Declined)
+            const SyncCopy::Committed done = SyncCopy::commit(step.staged, stillSeen);
+            if (done.outcome == SyncCopy::Outcome::Changed)
                 continue; // changed here since the scan: the next pass decides again
-            if (result == JSON::CommitResult::Failed)
-                throw Failure::files(QStringLiteral("Couldn't write %1: %2").arg(target, error));
-            if (const std::optional<Stat> stat = SyncState::statFile(target); stat && step.base)
-                pass.state.cache.insert_or_assign(
-                    QStringLiteral("L/") + step.path,
-                    Cached{stat->size, QDateTime::fromMSecsSinceEpoch(stat->modifiedMs, Qt::UTC), *step.base});
+            if (done.outcome == SyncCopy::Outcome::Failed)
+                throw Failure::files(
+                    QStringLiteral("Couldn't write %1: %2").arg(QDir(pass.local).filePath(step.path), done.error));
+            // The attributes of the bytes committed, read under the save lock:
+            // a save landing right after must read as a change.
+            if (step.base)
+                cacheCommitted(pass.state, QStringLiteral("L/") + step.path, done, *step.base);
         } else if (step.kind == Step::Kind::trash) {
-            const bool moved = JSON::underSaveLock(
-                target, [&] { return stillSeen() && SyncFiles::trash(pass.local, target, step.path, pass.now); });
-            if (!moved)
+            if (!SyncCopy::moveToTrash(pass.local, step.path, pass.now, stillSeen))
                 continue; // kept in place, base unchanged
             pass.state.cache.erase(QStringLiteral("L/") + step.path);
         }
@@ -540,8 +618,8 @@ CloudSync::Report CloudSync::commitFiles(Pass &pass) {
     }
     pass.state.lastSync = pass.now;
     report.mergedCopies = pass.mergedCopies;
-    report.keptOut = pass.keptOut;
-    SyncDamage::log(report.keptOut);
+    report.held.insert(report.held.end(), pass.damaged.begin(), pass.damaged.end());
+    SyncDamage::log(pass.damaged);
     return report;
 }
 

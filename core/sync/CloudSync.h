@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "base/JSON.h"
-#include "sync/SyncDamage.h"
+#include "sync/HeldPaths.h"
 #include "sync/SyncFiles.h"
 #include "sync/SyncState.h"
 
@@ -39,8 +39,11 @@ public:
         QStringList deletedHere;
         QStringList deletedInCloud;
         int waiting = 0;
-        QStringList mergedCopies;                 // a client's conflict copies, merged and trashed
-        std::vector<SyncDamage::KeptOut> keptOut; // left alone, and why (each logged)
+        QStringList mergedCopies; // a client's conflict copies, merged and trashed
+        // Paths kept out of the pass and why ("meetings is not a folder in the
+        // sync folder", "tasks.json is damaged in the sync folder"): the
+        // "Couldn't sync" lines.
+        std::vector<HeldPaths::Held> held;
         bool changedHere() const { return !pulled.isEmpty() || !merged.isEmpty() || !deletedHere.isEmpty(); }
         int newMeetings() const;
         QByteArray toJson() const; // one compact line
@@ -93,7 +96,10 @@ public:
     struct Side {
         std::map<QString, QString> files; // path → hash
         QSet<QString> waiting;            // placeholders of files not yet here
-        QSet<QString> blocked;            // seen but unreadable: kept out of the pass
+        QSet<QString> blocked;            // seen but unreadable or no file: kept out of the pass
+        HeldPaths held;                   // why, and whole folders kept out
+        QSet<QString> folders;            // every folder seen
+        QSet<QString> nonFolders;         // every other item seen (files, links, FIFOs…)
         QStringList stale;                // stage files a killed pass left
         std::map<QString, SyncState::Stat> stats; // what the walk saw of each file
         std::vector<ConflictCopy> copies;

@@ -72,13 +72,9 @@ bool decodes(const QString &relativePath, const QByteArray &bytes) {
     return document.isArray() || document.isObject();
 }
 
-QString logLine(const KeptOut &kept) {
-    return QStringLiteral("kept out of the sync: %1 %2").arg(kept.path, kept.reason);
-}
-
-void log(const std::vector<KeptOut> &kept) {
-    for (const KeptOut &entry : kept)
-        EventLog::writeShared(logLine(entry));
+void log(const std::vector<HeldPaths::Held> &damaged) {
+    for (const HeldPaths::Held &entry : damaged)
+        EventLog::writeShared(QStringLiteral("kept out of the sync: ") + entry.reason);
 }
 
 } // namespace doduvadiv::SyncDamage

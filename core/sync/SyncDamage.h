@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/HeldPaths.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -19,17 +21,10 @@ bool isDecodedByApp(const QString &relativePath);
 // an object for a meeting, the profile or the memory.
 bool decodes(const QString &relativePath, const QByteArray &bytes);
 
-// A path a pass left alone, and why; carried in the pass's report and logged.
-struct KeptOut {
-    QString path;
-    QString reason; // "is damaged in the sync folder"
-    bool operator==(const KeptOut &) const = default;
-};
+// The reason a damaged version is held: "<path> is damaged in the sync folder".
 inline const QString damagedThere = QStringLiteral("is damaged in the sync folder");
 
-// "kept out of the sync: <path> <reason>"
-QString logLine(const KeptOut &kept);
-// Writes each line to the shared event log.
-void log(const std::vector<KeptOut> &kept);
+// "kept out of the sync: <reason>", each line to the shared event log.
+void log(const std::vector<HeldPaths::Held> &damaged);
 
 } // namespace doduvadiv::SyncDamage

@@ -20,6 +20,8 @@ namespace doduvadiv::SyncState {
 namespace {
 // Far beyond any real file date, and inside what qRound64 and QDateTime hold.
 constexpr double maxReferenceSeconds = 1.0e11;
+// Above the coarsest file-time step (FAT's two seconds) and the clock's tick.
+constexpr qint64 settleMs = 3000;
 
 std::optional<QDateTime> dateOf(const QJsonValue &v) {
     if (!v.isDouble())
@@ -142,7 +144,9 @@ std::optional<Stat> statFile(const QString &path) {
     return Stat{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000};
 }
 
-std::optional<QString> cachedHash(const QString &key, const QString &path, const Stat &stat,
+bool settled(const Stat &stat, qint64 seenAtMs) { return stat.modifiedMs + settleMs <= seenAtMs; }
+
+std::optional<QString> cachedHash(const QString &key, const QString &path, const Stat &stat, qint64 seenAtMs,
                                   const std::map<QString, Cached> &old, std::map<QString, Cached> &fresh) {
     if (const auto it = old.find(key); it != old.end() && it->second.size == stat.size &&
                                        it->second.modified.toMSecsSinceEpoch() == stat.modifiedMs) {
@@ -152,7 +156,10 @@ std::optional<QString> cachedHash(const QString &key, const QString &path, const
     const std::optional<QString> hash = hashFile(path);
     if (!hash)
         return std::nullopt;
-    fresh.insert_or_assign(key, Cached{stat.size, QDateTime::fromMSecsSinceEpoch(stat.modifiedMs, Qt::UTC), *hash});
+    if (settled(stat, seenAtMs))
+        fresh.insert_or_assign(key, Cached{stat.size, QDateTime::fromMSecsSinceEpoch(stat.modifiedMs, Qt::UTC), *hash});
+    else
+        fresh.erase(key); // hashed again next time
     return hash;
 }
 

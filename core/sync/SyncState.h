@@ -48,11 +48,19 @@ struct Stat {
 };
 std::optional<Stat> statFile(const QString &path);
 
+// Whether a file's attributes, read at `seenAtMs` or later, can stand for its
+// content in the cache: its time lies far enough before that moment that any
+// later write gets a later time. File times move in coarse steps (a few ms;
+// two seconds on some file systems), so a write in the same step as the one
+// cached, at the same size, would otherwise pass for it and never sync.
+bool settled(const Stat &stat, qint64 seenAtMs);
+
 // The hash of a file through the cache: reused while size and modification
-// time (to the millisecond) match, else the file is hashed and the entry
-// replaced in `fresh`. Entries are carried from `old` into `fresh` only when
-// looked up, so entries of vanished files fall away. Absent when unreadable.
-std::optional<QString> cachedHash(const QString &key, const QString &path, const Stat &stat,
+// time (to the millisecond) match, else the file is hashed and, when its
+// attributes were `settled` at `seenAtMs` (taken before they were read), the
+// entry replaced in `fresh`. Entries are carried from `old` into `fresh` only
+// when looked up, so entries of vanished files fall away. Absent when unreadable.
+std::optional<QString> cachedHash(const QString &key, const QString &path, const Stat &stat, qint64 seenAtMs,
                                   const std::map<QString, Cached> &old, std::map<QString, Cached> &fresh);
 
 } // namespace doduvadiv::SyncState

@@ -6,6 +6,9 @@
 
 #include <QTest>
 
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace doduvadiv;
@@ -201,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(SyncRig::read(rig.a, path), here == "absent" ? QByteArray("<absent>") : good);
         QCOMPARE(SyncRig::read(rig.cloud(), path), damaged);
         QVERIFY(!everyList(report).contains(path));
-        QVERIFY(report.keptOut == (std::vector<SyncDamage::KeptOut>{{path, "is damaged in the sync folder"}}));
+        QVERIFY(report.held == (std::vector<HeldPaths::Held>{{path, path + " is damaged in the sync folder"}}));
         QVERIFY(logged().contains("kept out of the sync: " + path + " is damaged in the sync folder\n"));
         QCOMPARE(SyncRig::base(rig.a), base);
         QVERIFY(!SyncRig::has(rig.a, timeFolder + path));
@@ -210,7 +213,7 @@ private Q_SLOTS:
         const QByteArray repaired = isList ? QByteArray("[]") : QByteArray("{}");
         SyncRig::put(rig.cloud(), path, repaired);
         const CloudSync::Report again = rig.engine(rig.a).run(passTime);
-        QVERIFY(again.keptOut.empty());
+        QVERIFY(again.held.empty());
         QCOMPARE(SyncRig::read(rig.a, path), SyncRig::read(rig.cloud(), path));
         // Whatever replaced the local version, that version is in the trash.
         if (here != "absent" && SyncRig::read(rig.a, path) != good)
@@ -286,7 +289,7 @@ private Q_SLOTS:
         const std::set<QString> trash = SyncRig::trashed(rig.a);
         for (const QByteArray &version : {mine, theirs})
             QVERIFY(trash.count(SyncState::hashBytes(version)) || version == result);
-        QVERIFY(report.keptOut.empty());
+        QVERIFY(report.held.empty());
         // Settled: the next pass finds nothing to do.
         const CloudSync::Report again = rig.engine(rig.a).run(passTime);
         QVERIFY(everyList(again).isEmpty() && again.mergedCopies.isEmpty());
@@ -306,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(SyncRig::read(rig.cloud(), copy), QByteArray("[{\"id\":\"t0\"},{\"id\":\"t"));
         QCOMPARE(SyncRig::read(rig.cloud(), "tasks.json"), list);
         QVERIFY(report.mergedCopies.isEmpty());
-        QVERIFY(report.keptOut == (std::vector<SyncDamage::KeptOut>{{copy, "is damaged in the sync folder"}}));
+        QVERIFY(report.held == (std::vector<HeldPaths::Held>{{copy, copy + " is damaged in the sync folder"}}));
         QVERIFY(logged().contains("kept out of the sync: " + copy + " is damaged in the sync folder\n"));
         QVERIFY(!SyncRig::has(rig.a, copy));
     }
@@ -518,6 +521,13 @@ private Q_SLOTS:
         SyncRig::put(rig.a, "a.json", "a");
         SyncRig::put(rig.a, "b.json", "b");
         rig.engine(rig.a).run(passTime);
+        // Files only just written are hashed again (a write in the same tick
+        // would pass for them); an hour old, they are cached.
+        QVERIFY(!SyncState::read(rig.a).cache.count("C/b.json"));
+        for (const QString &root : {rig.a, rig.cloud()})
+            for (const char *file : {"a.json", "b.json"})
+                SyncRig::touch(root, file, QDateTime::currentSecsSinceEpoch() - 3600);
+        rig.engine(rig.a).run(passTime);
         QVERIFY(SyncState::read(rig.a).cache.count("C/b.json"));
         QFile::remove(rig.a + "/b.json");
         rig.engine(rig.a).run(passTime);
@@ -557,6 +567,143 @@ private Q_SLOTS:
         QFile::setPermissions(rig.cloud(), QFileDevice::Permissions(0x7700));
         QCOMPARE(SyncRig::everything(rig.a), before);
         QVERIFY(!SyncRig::has(rig.cloud(), "a.json"));
+    }
+
+    // A hostile folder on either side: each oddity is named in the report or
+    // synced as the file it is, nothing of this computer is deleted or
+    // trashed, nothing is read or written outside the two folders, and the
+    // pass ends.
+    void hostileFolder_data() {
+        QTest::addColumn<QString>("side");   // where the oddity is: "here" or "there"
+        QTest::addColumn<QString>("oddity"); // what it is
+        QTest::addColumn<QString>("path");   // where
+        QTest::addColumn<QString>("held");   // the report's reason ("" none)
+        QTest::newRow("FIFO in the sync folder")
+            << "there" << "fifo" << "meetings/m1.json" << "meetings/m1.json is not a regular file in the sync folder";
+        QTest::newRow("FIFO in the data folder")
+            << "here" << "fifo" << "meetings/m1.json" << "meetings/m1.json is not a regular file in the data folder";
+        QTest::newRow("link to /dev/zero in the sync folder")
+            << "there" << "zero" << "meetings/m1.json"
+            << "meetings/m1.json is a link in the sync folder; links are not followed";
+        QTest::newRow("new link to /dev/zero in the sync folder")
+            << "there" << "zero" << "meetings/m9.json"
+            << "meetings/m9.json is a link in the sync folder; links are not followed";
+        for (const QString &folder : QStringList{"a", "a/b", "a/b/c"}) {
+            QTest::addRow("link to an outside folder at %s in the sync folder", qPrintable(folder))
+                << "there" << "outside" << folder << folder + " is not a folder in the sync folder";
+            QTest::addRow("link to an outside folder at %s in the data folder", qPrintable(folder))
+                << "here" << "outside" << folder << folder + " is not a folder in the data folder";
+        }
+        QTest::newRow("link to a file outside in the sync folder")
+            << "there" << "outside file" << "meetings/m1.json"
+            << "meetings/m1.json is a link in the sync folder; links are not followed";
+        QTest::newRow("file in place of meetings/ in the sync folder")
+            << "there" << "file" << "meetings" << "meetings is not a folder in the sync folder";
+        QTest::newRow("file in place of meetings/ in the data folder")
+            << "here" << "file" << "meetings" << "meetings is not a folder in the data folder";
+        QTest::newRow("2 GB sparse file") << "here" << "sparse" << "attachments/big.bin" << "";
+        QTest::newRow("dots") << "here" << "name" << "x../a..b.json" << "";
+        QTest::newRow("line break") << "here" << "name" << "meetings/line\nbreak.json" << "";
+        QTest::newRow("leading dash") << "here" << "name" << "-rf.json" << "";
+        QTest::newRow("leading dashes in a folder") << "there" << "name" << "--help/--version.json" << "";
+    }
+    void hostileFolder() {
+        QFETCH(QString, side);
+        QFETCH(QString, oddity);
+        QFETCH(QString, path);
+        QFETCH(QString, held);
+        SyncRig rig;
+        const QString outside = rig.env.tempDir() + "/outside";
+        QVERIFY(QDir().mkpath(outside));
+        SyncRig::put(outside, "secret.json", "outside");
+        const QStringList seeded{"meetings/m0.json", "meetings/m1.json", "meetings/m2.json", "a/b/c/x.json",
+                                 "a/b/y.json",       "a/z.json",         "tasks.json"};
+        for (const QString &file : seeded) // each decodes as its kind
+            SyncRig::put(rig.a, file, file == "tasks.json" ? "[]" : "{\"file\":\"" + file.toUtf8() + "\"}");
+        rig.engine(rig.a).run(passTime);
+        const QString odd = side == "here" ? rig.a : rig.cloud();
+        const QString other = side == "here" ? rig.cloud() : rig.a;
+        const QString file = QDir(odd).filePath(path);
+        const auto replaceWith = [&](const std::function<bool()> &make) {
+            QVERIFY(QFileInfo(file).isDir() ? QDir(file).removeRecursively() : (QFile::remove(file), true));
+            QVERIFY(make());
+        };
+        if (oddity == "fifo")
+            replaceWith([&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; });
+        else if (oddity == "zero")
+            replaceWith([&] { return QFile::link("/dev/zero", file); });
+        else if (oddity == "outside")
+            replaceWith([&] { return QFile::link(outside, file); });
+        else if (oddity == "outside file")
+            replaceWith([&] { return QFile::link(outside + "/secret.json", file); });
+        else if (oddity == "file")
+            replaceWith([&] {
+                QFile f(file);
+                return f.open(QIODevice::WriteOnly) && f.write("not a folder") > 0;
+            });
+        else if (oddity == "sparse") {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile big(file);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(2) << 30));
+            big.close();
+            SyncRig::touch(odd, path, QDateTime::currentSecsSinceEpoch() - 3600); // cached after one hashing
+            SyncRig::put(odd, "attachments/small.bin", "1");
+        } else if (oddity == "name")
+            SyncRig::put(odd, path, "an odd name");
+        // The other side goes on: a new file below every folder it holds, to
+        // be written through whatever stands in its place.
+        for (const QString &folder : QStringList{"meetings", "a", "a/b", "a/b/c"})
+            SyncRig::put(other, folder + "/new.json", "{\"new\":true}");
+        // Big files by size: the pass is what must read them, not the picture.
+        const auto picture = [](const QString &root) {
+            std::map<QString, QString> out;
+            for (const SyncFiles::WalkedFile &f : SyncFiles::walk(root).files)
+                if (!f.name.startsWith('.') && !SyncFiles::isExcludedPath(f.path))
+                    out.emplace(f.path, f.size > (1 << 20) ? QString::number(f.size)
+                                                           : SyncState::hashFile(QDir(root).filePath(f.path)).value_or("?"));
+            return out;
+        };
+        const std::map<QString, QString> oddBefore = picture(odd);
+        const std::map<QString, QString> otherBefore = picture(other);
+        rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+
+        const CloudSync::Report report = rig.engine(rig.a).run(passTime);
+
+        rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        QVERIFY(report.deletedHere.isEmpty());
+        QVERIFY(report.deletedInCloud.isEmpty());
+        QVERIFY(!SyncRig::has(rig.a, "sync-trash"));
+        QStringList reasons;
+        for (const HeldPaths::Held &h : report.held)
+            reasons.append(h.reason);
+        QCOMPARE(reasons, held.isEmpty() ? QStringList{} : QStringList{held});
+        // Nothing either side held before is gone or changed, and the outside
+        // folder is as it was.
+        for (const auto *before : {&oddBefore, &otherBefore}) {
+            const QString root = before == &oddBefore ? odd : other;
+            const std::map<QString, QString> now = picture(root);
+            for (const auto &[p, hash] : *before)
+                QVERIFY2(now.count(p) && now.at(p) == hash, qPrintable(root + ": " + p));
+        }
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"secret.json"});
+        QCOMPARE(SyncRig::read(outside, "secret.json"), QByteArray("outside"));
+        if (oddity == "name") {
+            QVERIFY(report.pushed.contains(path) || report.pulled.contains(path));
+            QCOMPARE(SyncRig::read(other, path), QByteArray("an odd name"));
+        }
+        if (oddity == "sparse") {
+            QVERIFY(report.pushed.contains(path));
+            QCOMPARE(QFileInfo(QDir(other).filePath(path)).size(), qint64(2) << 30);
+            // Streamed: the pass never held the file (ru_maxrss is in KiB).
+            QVERIFY2(after.ru_maxrss - before.ru_maxrss < 256 * 1024,
+                     qPrintable(QString("peak grew by %1 KiB").arg(after.ru_maxrss - before.ru_maxrss)));
+        }
+        // The next pass holds the same.
+        if (oddity != "sparse")
+            QCOMPARE(rig.engine(rig.a).run(passTime).held, report.held);
     }
 
     // An emptied cloud folder clears the base: everything is pushed, nothing deleted.

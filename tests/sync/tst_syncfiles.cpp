@@ -210,19 +210,25 @@ private Q_SLOTS:
         const QString file = env.tempDir() + "/a.json";
         put(file, "one");
         const SyncState::Stat stat = *SyncState::statFile(file);
+        const qint64 later = stat.modifiedMs + 60'000;
         std::map<QString, SyncState::Cached> old, fresh;
-        QCOMPARE(*SyncState::cachedHash("L/a.json", file, stat, old, fresh), SyncState::hashBytes("one"));
+        QCOMPARE(*SyncState::cachedHash("L/a.json", file, stat, later, old, fresh), SyncState::hashBytes("one"));
         // Survives the state file's seconds-since-2001 form.
         SyncState::State state;
         state.cache = fresh;
         old = SyncState::decode(SyncState::encode(state))->cache;
         put(file, "two"); // same size, same stat passed in: the old hash stands
         fresh.clear();
-        QCOMPARE(*SyncState::cachedHash("L/a.json", file, stat, old, fresh), SyncState::hashBytes("one"));
+        QCOMPARE(*SyncState::cachedHash("L/a.json", file, stat, later, old, fresh), SyncState::hashBytes("one"));
         const SyncState::Stat moved{stat.size, stat.modifiedMs + 1};
         fresh.clear();
-        QCOMPARE(*SyncState::cachedHash("L/a.json", file, moved, old, fresh), SyncState::hashBytes("two"));
-        QVERIFY(!SyncState::cachedHash("L/b.json", env.tempDir() + "/missing", moved, old, fresh));
+        QCOMPARE(*SyncState::cachedHash("L/a.json", file, moved, later, old, fresh), SyncState::hashBytes("two"));
+        QVERIFY(!SyncState::cachedHash("L/b.json", env.tempDir() + "/missing", moved, later, old, fresh));
+        // Looked at within the step a later write could share: hashed, not kept.
+        fresh.clear();
+        const SyncState::Stat now = *SyncState::statFile(file);
+        QCOMPARE(*SyncState::cachedHash("L/a.json", file, now, now.modifiedMs + 5, {}, fresh), SyncState::hashBytes("two"));
+        QVERIFY(fresh.empty());
     }
 
     // The walker sees regular files at any depth, hidden folders included;

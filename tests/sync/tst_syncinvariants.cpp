@@ -7,10 +7,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 
 using namespace doduvadiv;
@@ -58,6 +62,10 @@ class TestSyncInvariants : public QObject {
         QCOMPARE(rig.engine(rig.b).run(QDateTime::currentDateTimeUtc()).pulled.size(), meetings + 1);
     }
 
+    // Between two of B's passes at most twice this many changes: far below
+    // what the safety stop takes for a storm in a folder of 30 meetings.
+    static constexpr int changesPerPass = 3;
+
     static Observed pass(SyncRig &rig, const QString &local, bool *stopped = nullptr) {
         Observed o = SyncRig::observe(rig.engine(local));
         if (stopped && o.failure == CloudSync::Failure::Kind::tooManyDeletions)
@@ -81,10 +89,16 @@ private Q_SLOTS:
         const QString journalPath = rig.env.tempDir() + "/journal";
         QProcess churn;
         churn.start(test::fakeProgram("churn"), {"--journal", journalPath, "--seed", QString::number(seed), "--ops",
-                                                 "300", "--pause-ms", "2", rig.a, rig.cloud()});
+                                                 "300", "--pause-ms", "2", "--paced", rig.a, rig.cloud()});
         QVERIFY(churn.waitForStarted());
         std::vector<Observed> passes;
         for (int turn = 0; churn.state() != QProcess::NotRunning; ++turn) {
+            // A few changes for the writer to make during each pass: however
+            // slowly the passes run (a sanitizer build), B never falls so far
+            // behind that the changes between two of its passes read as a
+            // deletion storm and the safety stop pauses it.
+            churn.write(QByteArray(changesPerPass, '.'));
+            churn.waitForBytesWritten(10000);
             passes.push_back(pass(rig, turn % 2 ? rig.b : rig.a));
             churn.waitForFinished(1);
         }
@@ -107,6 +121,62 @@ private Q_SLOTS:
         QVERIFY(!journal.ids.isEmpty());
         for (const QString &id : journal.ids + QStringList{"t0", "t1"})
             QVERIFY2(final.contains(id), qPrintable(id));
+    }
+
+    // A store save of this process, taking the real save lock, that lands
+    // right around a pass's commit of a pulled file: the commit either sees it
+    // and leaves the file, or the save lands after and reads as a change the
+    // next pass pushes. Same size as the pulled version, so only the time can
+    // tell them apart. Never is the save taken for the pulled version.
+    void saveAroundCommit() {
+        // In memory where there is a RAM folder: a round is a few synced
+        // writes, and a thousand of them on a disk under load take minutes.
+        QTemporaryDir ram(QDir("/dev/shm").exists() ? "/dev/shm/tests_sync-XXXXXX" : QDir::tempPath() + "/tests_sync-XXXXXX");
+        QVERIFY(ram.isValid());
+        struct {
+            QString a, s;
+            QString cloud() const { return s + "/Doduvadiv"; }
+            CloudSync engine(const QString &local) const { return CloudSync(local, cloud(), s); }
+        } rig{ram.path() + "/A", ram.path() + "/S"};
+        QVERIFY(QDir().mkpath(rig.a) && QDir().mkpath(rig.s));
+        const QString target = QDir(rig.a).filePath("tasks.json");
+        const auto version = [](const char *who, int round) {
+            // A task list (a damaged one is never synced), one task whose text changes.
+            return "[{\"id\":\"t\",\"v\":\"" + QByteArray(who) + QByteArray::number(round).rightJustified(6, '0') +
+                   QByteArray(40, '.') + "\"}]";
+        };
+        SyncRig::put(rig.a, "tasks.json", version("first ", 0));
+        SyncRig::put(rig.a, "keep.json", "{}");
+        rig.engine(rig.a).run(QDateTime::currentDateTimeUtc());
+        QRandomGenerator random(7);
+        for (int round = 1; round <= 1000; ++round) {
+            SyncRig::put(rig.cloud(), "tasks.json", version("there ", round));
+            const QByteArray mine = version("here  ", round);
+            CloudSync engine = rig.engine(rig.a);
+            const std::shared_ptr<CloudSync::Pass> pass = engine.prepare(QDateTime::currentDateTimeUtc());
+            const int spin = int(random.bounded(300u));
+            std::atomic<bool> go = false;
+            bool saved = false;
+            std::thread writer([&] {
+                while (!go.load())
+                    ;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(spin * 20);
+                while (std::chrono::steady_clock::now() < until)
+                    ;
+                saved = !JSON::writeBytes(target, mine);
+            });
+            go = true;
+            CloudSync::commit(*pass);
+            writer.join();
+            QVERIFY(saved);
+            rig.engine(rig.a).run(QDateTime::currentDateTimeUtc());
+            const QByteArray here = SyncRig::read(rig.a, "tasks.json");
+            QVERIFY2(here == SyncRig::read(rig.cloud(), "tasks.json"), qPrintable(QString("round %1").arg(round)));
+            // The save lost only to a conflict whose loser is in the trash.
+            if (here != mine)
+                QVERIFY2(SyncRig::trashed(rig.a).count(SyncState::hashBytes(mine)),
+                         qPrintable(QString("round %1: the save was lost").arg(round)));
+        }
     }
 
     // A storm in the shared folder stops B with everything in place; a storm

@@ -1,5 +1,6 @@
 #include "model/sync/SyncController.h"
 
+#include "base/EventLog.h"
 #include "base/ThreadPools.h"
 #include "model/AppSettings.h"
 #include "sync/CloudSync.h"
@@ -119,8 +120,13 @@ void SyncController::conclude(const Outcome &outcome) {
             setStatus(tr("Couldn't sync: %1").arg(failure->description()));
     } else {
         m_lastSynced = m_config.clock->now();
+        logHeld(report->held);
         if (report->newMeetings() >= 1)
             setStatus(tr("Brought in %1 meetings from the sync folder.").arg(report->newMeetings()));
+        else if (!report->held.empty())
+            setStatus(report->held.size() == 1
+                          ? tr("Couldn't sync: %1").arg(report->held.front().reason)
+                          : tr("Couldn't sync: %1 (and %2 more)").arg(report->held.front().reason).arg(report->held.size() - 1));
         else if (report->waiting >= 1)
             setStatus(tr("Downloading %1 files from the sync folder…").arg(report->waiting));
         else if (m_status && (!report->changedHere() || isFailureText(*m_status)))
@@ -129,6 +135,17 @@ void SyncController::conclude(const Outcome &outcome) {
     }
     setSyncing(false);
     Q_EMIT passFinished();
+}
+
+void SyncController::logHeld(const std::vector<HeldPaths::Held> &held) {
+    // Each once while it lasts, not on every pass.
+    QSet<QString> now;
+    for (const HeldPaths::Held &h : held) {
+        now.insert(h.reason);
+        if (!m_loggedHeld.contains(h.reason))
+            EventLog::writeShared(QStringLiteral("Couldn't sync: ") + h.reason);
+    }
+    m_loggedHeld = std::move(now);
 }
 
 void SyncController::liveChanged() {

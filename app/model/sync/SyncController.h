@@ -1,10 +1,12 @@
 #pragma once
 
 #include "base/Clock.h"
+#include "sync/HeldPaths.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -83,6 +85,7 @@ private:
     void commitHeld();
     void setStatus(std::optional<QString> status);
     void setSyncing(bool syncing);
+    void logHeld(const std::vector<HeldPaths::Held> &held);
 
     Config m_config;
     std::optional<QString> m_status;
@@ -91,6 +94,7 @@ private:
     QPointer<QTimer> m_timer;
     std::shared_ptr<Outcome> m_held; // prepared while a meeting went live
     bool m_retired = false;
+    QSet<QString> m_loggedHeld; // held-path lines already in the event log
 };
 
 } // namespace doduvadiv

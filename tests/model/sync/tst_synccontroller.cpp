@@ -167,6 +167,35 @@ private Q_SLOTS:
         QVERIFY(log.readAll().contains("kept out of the sync: tasks.json is damaged in the sync folder\n"));
     }
 
+    // A path the pass holds (a file where the other side has a folder) is
+    // the status line and one line in the event log while it lasts; the rest
+    // syncs, and once it is mended the status clears.
+    void heldPathsReported() {
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.rig.env.root())); // where the event log goes
+        f.settings.setICloudSync(true);
+        QTRY_VERIFY(!f.controller.syncing());
+        SyncRig::put(f.rig.a, "meetings/a.json", "{}");
+        SyncRig::put(f.rig.a, "tasks.json", "[]");
+        QVERIFY(f.pass());
+        QVERIFY(QDir(f.rig.cloud() + "/meetings").removeRecursively());
+        SyncRig::put(f.rig.cloud(), "meetings", "not a folder");
+        SyncRig::put(f.rig.a, "people.json", "[]");
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(f.pass());
+            QCOMPARE(f.controller.syncStatus(), QString("Couldn't sync: meetings is not a folder in the sync folder"));
+        }
+        QVERIFY(SyncRig::has(f.rig.cloud(), "people.json"));
+        QCOMPARE(SyncRig::read(f.rig.a, "meetings/a.json"), QByteArray("{}"));
+        EventLog::shared()->flush();
+        QCOMPARE(f.rig.env.readFile("events.log").count("Couldn't sync: meetings is not a folder in the sync folder"), 1);
+        // The folder put back from the client's history.
+        QFile::remove(f.rig.cloud() + "/meetings");
+        SyncRig::put(f.rig.cloud(), "meetings/a.json", "{}");
+        QVERIFY(f.pass());
+        QVERIFY2(!f.controller.hasStatus(), qPrintable(f.controller.syncStatus()));
+    }
+
     // Quitting waits for the pass it starts.
     void quitRunsOnePass() {
         Fixture f;

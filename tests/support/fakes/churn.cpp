@@ -8,6 +8,8 @@
 //       tasks.json, renames and deletes meetings, in random roots
 //   churn --journal FILE --storm N ROOT
 //       deletes N of the meetings in ROOT at once
+//   --paced: each change first takes one byte from standard input, so a test
+//       hands out changes between its passes however slowly they run
 //
 // Each change is whole (a staged file renamed into place), and a change of a
 // file that is read first (the list append) runs its look-then-rename under
@@ -25,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -112,6 +115,7 @@ int main(int argc, char **argv) {
     QString journalPath;
     quint32 seed = 1;
     int ops = 100, pauseMs = 2, storm = 0;
+    bool paced = false;
     QStringList roots;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -125,6 +129,8 @@ int main(int argc, char **argv) {
             pauseMs = args.value(++i).toInt();
         else if (a == "--storm")
             storm = args.value(++i).toInt();
+        else if (a == "--paced")
+            paced = true;
         else
             roots.append(a);
     }
@@ -141,6 +147,8 @@ int main(int argc, char **argv) {
     }
     QRandomGenerator random(seed);
     for (int n = 0; n < ops; ++n) {
+        if (paced && std::fgetc(stdin) == EOF)
+            break;
         const QString root = roots[int(random.bounded(quint32(roots.size())))];
         const QStringList meetings = meetingsIn(root);
         const quint32 pick = random.bounded(100u);
