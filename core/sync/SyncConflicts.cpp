@@ -8,18 +8,16 @@
 
 namespace doduvadiv::SyncConflicts {
 
-namespace {
-// The stem and extension of a name; a leading "." starts no extension.
 std::pair<QString, QString> splitName(const QString &name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0)
         return {name, QString()};
     return {name.left(dot), name.mid(dot + 1)};
 }
+
 QString joinName(const QString &stem, const QString &extension) {
     return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
 }
-} // namespace
 
 std::optional<QString> copyOf(const QString &name, const QSet<QString> &siblings) {
     const auto [stem, extension] = splitName(name);

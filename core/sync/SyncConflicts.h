@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace doduvadiv::SyncConflicts {
 
@@ -17,6 +18,11 @@ namespace doduvadiv::SyncConflicts {
 //   Dropbox    "<stem> (<who>'s conflicted copy <date>).<ext>", maybe with " (n)" inside
 //   Nextcloud  "<stem> (conflicted copy <date> <time>).<ext>"
 std::optional<QString> copyOf(const QString &name, const QSet<QString> &siblings);
+
+// The stem and extension of a name ("tasks.json": "tasks", "json"); a
+// leading "." starts no extension. `joinName` puts them back.
+std::pair<QString, QString> splitName(const QString &name);
+QString joinName(const QString &stem, const QString &extension);
 
 // Whether a conflict copy of this file is merged into it: a file the app
 // decodes that is a record list (a JSON array at the folder's root) or a

@@ -43,16 +43,6 @@ const QStringList &excludedSuffixes() {
     return suffixes;
 }
 
-// The stem and extension of a name; a leading "." starts no extension.
-std::pair<QString, QString> splitName(const QString &name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {name, QString()};
-    return {name.left(dot), name.mid(dot + 1)};
-}
-QString joinName(const QString &stem, const QString &extension) {
-    return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
-}
 } // namespace
 
 bool isExcludedPath(const QString &relativePath) {
@@ -80,7 +70,7 @@ std::optional<QString> placeholderTarget(const QString &fileName) {
 bool isConflictCopy(const QString &name, const QSet<QString> &siblings) {
     if (SyncConflicts::copyOf(name, siblings))
         return true;
-    const auto [stem, extension] = splitName(name);
+    const auto [stem, extension] = SyncConflicts::splitName(name);
     const qsizetype blank = stem.lastIndexOf(QLatin1Char(' '));
     if (blank < 0)
         return false;
@@ -88,7 +78,7 @@ bool isConflictCopy(const QString &name, const QSet<QString> &siblings) {
     static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
     if (!whole.match(number).hasMatch())
         return false;
-    return siblings.contains(joinName(stem.left(blank), extension));
+    return siblings.contains(SyncConflicts::joinName(stem.left(blank), extension));
 }
 
 // ---- merge ------------------------------------------------------------------------
@@ -156,9 +146,10 @@ std::optional<QString> trashDestination(const QString &localFolder, const QStrin
     if (::lstat(QFile::encodeName(first).constData(), &info) != 0 && errno == ENOENT)
         return first;
     const QFileInfo where(first);
-    const auto [stem, extension] = splitName(where.fileName());
+    const auto [stem, extension] = SyncConflicts::splitName(where.fileName());
     for (int n = 2; n < 1000; ++n) {
-        const QString candidate = where.dir().filePath(joinName(stem + QLatin1Char(' ') + QString::number(n), extension));
+        const QString candidate =
+            where.dir().filePath(SyncConflicts::joinName(stem + QLatin1Char(' ') + QString::number(n), extension));
         if (::lstat(QFile::encodeName(candidate).constData(), &info) != 0 && errno == ENOENT)
             return candidate;
     }
@@ -182,7 +173,8 @@ bool trash(const QString &localFolder, const QString &file, const QString &relat
     return true;
 }
 
-bool keepInTrash(const QString &localFolder, const QString &relativePath, const QByteArray &bytes, const QDateTime &now) {
+bool keepInTrash(const QString &localFolder, const QString &relativePath, const QByteArray &bytes,
+                 const QDateTime &now) {
     const std::optional<QString> destination = trashDestination(localFolder, relativePath, now);
     return destination && !JSON::writeBytes(*destination, bytes);
 }

@@ -29,6 +29,13 @@ inline const char *audioMissing(std::initializer_list<const char *> tools) {
     return nullptr;
 }
 
+// Plays a sound file into one of the server's sinks, to its end.
+inline bool playInto(const QString &file, const QString &sink) {
+    QProcess p;
+    p.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, file});
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
 // Ends a helper program: asked first, then for good.
 inline void stopProcess(QProcess &p) {
     if (p.state() == QProcess::NotRunning)

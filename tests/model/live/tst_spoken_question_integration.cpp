@@ -16,16 +16,6 @@ using namespace doduvadiv;
 using namespace doduvadiv::test;
 
 namespace {
-bool playInto(const QString &file, const QString &sink) {
-    QProcess p;
-    p.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, file});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
-
-struct SilentPanel : PanelPresenter {
-    void show() override {}
-    void hide(double) override {}
-};
 
 // The sentence said as a question: its last words rise by five semitones
 // (Festival's voice says "?" and "." alike).
@@ -85,7 +75,7 @@ class TestSpokenQuestionIntegration : public QObject {
         runner->when(QStringLiteral("LATEST: "),
                      Reply::ok(QStringLiteral(R"({"askedTo": "you", "question": "What was asked?"})")));
         AppServices services = test::realSoundServices();
-        services.panel = std::make_shared<SilentPanel>();
+        services.panel = std::make_shared<WindowRecorder>();
         services.appLanguage = QStringLiteral("en");
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
         AppModel model(AppPaths::dataFolder(std::nullopt), services);

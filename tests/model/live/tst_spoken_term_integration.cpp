@@ -15,19 +15,6 @@
 using namespace doduvadiv;
 using namespace doduvadiv::test;
 
-namespace {
-bool play(const QString &file, const QString &sink) {
-    QProcess p;
-    p.start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, file});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
-
-struct QuietPanel : PanelPresenter {
-    void show() override {}
-    void hide(double) override {}
-};
-} // namespace
-
 // A glossary term made of common words, spoken into the call: the sound
 // server, capture, pocketsphinx with the meeting's vocabulary and the hint
 // engine turn it into an instant hint card. No model is asked about terms.
@@ -50,7 +37,7 @@ private Q_SLOTS:
         Settings::setValue(QStringLiteral("model.smart.openaiCompatible"), QStringLiteral("scripted"));
         auto runner = std::make_shared<FakeRunner>(); // every call answers "[]" or "{}"
         AppServices services = test::realSoundServices();
-        services.panel = std::make_shared<QuietPanel>();
+        services.panel = std::make_shared<WindowRecorder>();
         services.appLanguage = QStringLiteral("en");
         services.runnerOverride = [runner](Purpose) -> LLMRunnerPtr { return runner; };
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
@@ -69,7 +56,7 @@ private Q_SLOTS:
                                        false)};
         live->useContextPack(pack);
         QTest::qWait(3000); // capture running; the new vocabulary applies while nobody speaks
-        QVERIFY(play(said, QStringLiteral("speakers")));
+        QVERIFY(playInto(said, QStringLiteral("speakers")));
 
         auto card = [&]() -> std::optional<Hint> {
             for (const Hint &h : live->panelHints())
