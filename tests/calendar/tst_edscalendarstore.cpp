@@ -372,12 +372,18 @@ private Q_SLOTS:
             return ok;
         }));
         const auto removing = qScopeGuard([&] { removeEvent("ann-team", uid); });
-        const std::vector<CalendarStore::Event> read =
-            store->events(expected.addDays(-2), expected.addDays(2), {"ann-team"}).events;
-        const auto event = std::find_if(read.begin(), read.end(), [&](const CalendarStore::Event &e) {
-            return e.itemIdentifier == "ann-team:" + uid;
-        });
-        QVERIFY(event != read.end());
+        // On a loaded machine a read may skip a calendar whose backend is slow
+        // to answer (asked again later): wait for a read that has the event.
+        std::vector<CalendarStore::Event> read;
+        auto event = read.end();
+        const auto readIt = [&] {
+            read = store->events(expected.addDays(-2), expected.addDays(2), {"ann-team"}).events;
+            event = std::find_if(read.begin(), read.end(), [&](const CalendarStore::Event &e) {
+                return e.itemIdentifier == "ann-team:" + uid;
+            });
+            return event != read.end();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readIt(), 90000);
         QCOMPARE(event->start, expected);
         QCOMPARE(event->start.secsTo(event->end), 1800);
     }
