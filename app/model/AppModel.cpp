@@ -41,15 +41,18 @@ public:
     void close() override {}
 };
 
-// The folder sync's view of the model: the live meeting and the reload.
+// The folder sync's view of the model: the live meeting, the stores' queued saves and the reload.
 class SyncNeighbours : public SyncController::Neighbours {
 public:
-    SyncNeighbours(LiveMeeting *live, std::function<void()> reload) : m_live(live), m_reload(std::move(reload)) {}
+    SyncNeighbours(LiveMeeting *live, std::function<void()> settle, std::function<void()> reload)
+        : m_live(live), m_settle(std::move(settle)), m_reload(std::move(reload)) {}
     bool meetingIsLive() const override { return m_live->isActive(); }
+    void settleSaves() override { m_settle(); }
     void reloadFromDisk() override { m_reload(); }
 
 private:
     LiveMeeting *m_live;
+    std::function<void()> m_settle;
     std::function<void()> m_reload;
 };
 } // namespace
@@ -597,7 +600,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
         wasLive = live;
     });
     connect(m_settings, &AppSettings::assigned, this, &AppModel::onSettingAssigned);
-    m_syncNeighbours = std::make_unique<SyncNeighbours>(m_live, [this] { reloadFromDisk(); });
+    m_syncNeighbours = std::make_unique<SyncNeighbours>(m_live, [this] { waitForSaves(); }, [this] { reloadFromDisk(); });
     m_sync = new SyncController(SyncController::Config{.folder = m_folder,
                                                        .workspace = folder.workspace,
                                                        .settings = m_settings,
@@ -1010,12 +1013,16 @@ void AppModel::retire() {
     m_retired = true;
 }
 
-void AppModel::saveBeforeQuit() {
+void AppModel::waitForSaves() {
     m_followUps->waitForEdits();
     m_data->taskStore().waitForWrites();
     m_data->archiveStore().waitForWrites();
     m_glossary->waitForWrites();
     m_insights->waitForWrites();
+}
+
+void AppModel::saveBeforeQuit() {
+    waitForSaves();
     if (!m_live->isActive())
         return;
     m_live->stop(quitReason, true, false);

@@ -178,6 +178,8 @@ public:
     // Stops a meeting under way as interrupted, without a recap; waits for
     // the files still being written.
     void saveBeforeQuit();
+    // Returns once the stores' queued saves and typed edits are in their files.
+    void waitForSaves();
     // Re-reads what a sync may have changed (not the settings, nor a live meeting).
     void reloadFromDisk();
     bool retired() const { return m_retired; }

@@ -15,7 +15,12 @@ struct SyncControllerRig {
     public:
         bool live = false;
         int reloads = 0;
+        std::function<void()> settle; // the stores' queued saves, where a test has them
         bool meetingIsLive() const override { return live; }
+        void settleSaves() override {
+            if (settle)
+                settle();
+        }
         void reloadFromDisk() override { ++reloads; }
     };
 

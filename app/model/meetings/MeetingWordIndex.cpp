@@ -60,9 +60,15 @@ QCoro::Task<MeetingWordIndex::Words> MeetingWordIndex::wordsFor(MeetingSnapshotP
     // What an earlier call is taking is not taken twice.
     if (m_taking && m_takingCount > 0) {
         QFuture<Words> waiting = *m_taking;
+        const quint64 number = m_takeNumber;
         found = co_await waiting;
         if (!self)
             co_return Words();
+        // Whoever joins the newest taking first ends it: when it was done
+        // before this call awaited it, its starter has not resumed yet.
+        m_words.insert(found);
+        if (number == m_takeNumber)
+            m_takingCount = 0;
     }
     std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < list->stamps.size(); ++i)

@@ -84,6 +84,8 @@ void SyncController::finish(std::shared_ptr<Outcome> outcome) {
     }
     if (!outcome->failure) {
         try {
+            if (!m_retired)
+                m_config.neighbours->settleSaves();
             outcome->report = CloudSync::commitFiles(*outcome->pass);
             // In the same turn as the renames, so no store saves what it held over them.
             if (outcome->report->changedHere() && !m_retired)

@@ -32,6 +32,9 @@ public:
     public:
         virtual ~Neighbours() = default;
         virtual bool meetingIsLive() const = 0; // the live meeting's isActive
+        // Returns once every save the stores have queued has landed, so the
+        // commit sees it as a change instead of the save landing over a pulled file.
+        virtual void settleSaves() = 0;
         virtual void reloadFromDisk() = 0;
     };
     struct Config {

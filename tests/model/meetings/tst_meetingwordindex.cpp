@@ -40,11 +40,21 @@ class TestMeetingWordIndex : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Rows: the question joins the fresh list's taking while it runs, or
+    // after it is done but before its starter resumed (a loaded machine).
+    void eachVersionIsTakenOnce_data() {
+        QTest::addColumn<bool>("takenBeforeJoined");
+        QTest::newRow("joined at once") << false;
+        QTest::newRow("taken before joined") << true;
+    }
     void eachVersionIsTakenOnce() {
+        QFETCH(bool, takenBeforeJoined);
         test::TestEnv env;
         MeetingList list(env.path(QStringLiteral("meetings")));
         auto *index = new MeetingWordIndex(&list);
         list.setMeetings(fixture());
+        if (takenBeforeJoined)
+            QVERIFY(ThreadPools::background().waitForDone(60000));
         const MeetingSnapshotPtr first = list.snapshot();
         const MeetingWordIndex::Words words = QCoro::waitFor(index->wordsFor(first));
         expectWordsOf(*first, words);

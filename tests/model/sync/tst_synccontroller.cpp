@@ -2,10 +2,12 @@
 #include "support/SyncControllerRig.h"
 
 #include "base/EventLog.h"
+#include "base/LatestWrite.h"
 #include "base/ThreadPools.h"
 #include "records/JSONListStore.h"
 #include "records/WorkItem.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTest>
@@ -194,6 +196,52 @@ private Q_SLOTS:
         SyncRig::put(f.rig.cloud(), "meetings/a.json", "{}");
         QVERIFY(f.pass());
         QVERIFY2(!f.controller.hasStatus(), qPrintable(f.controller.syncStatus()));
+    }
+
+    // A task save queued on the writers' pool just before a commit lands
+    // before the commit looks at the file, so it is merged with the pulled
+    // list on the next pass instead of landing over it.
+    void aQueuedSaveIsNotLostUnderAPull() {
+        Fixture f;
+        f.settings.setICloudSync(true);
+        QTRY_VERIFY(!f.controller.syncing());
+        const auto task = [](const QString &title, int minute) {
+            WorkItem item;
+            item.id = JSON::newUUID();
+            item.title = title;
+            item.createdAt = QDateTime(QDate(2026, 3, 4), QTime(9, minute), Qt::UTC);
+            return item;
+        };
+        const WorkItem first = task("First", 1);
+        const JSONListStore<WorkItem> store(f.rig.a, "tasks.json");
+        f.neighbours.settle = [&store] { store.waitForWrites(); };
+        QVERIFY(store.save({first}));
+        QVERIFY(f.pass());
+        QVERIFY(JSONListStore<WorkItem>::onFile(f.rig.cloud() + "/tasks.json").save({first, task("From B", 2)}));
+
+        // Both writer threads held, so the save below stays queued.
+        QSemaphore started, release;
+        LatestWrite holdA, holdB;
+        for (LatestWrite *hold : {&holdA, &holdB})
+            hold->post([&] {
+                started.release();
+                release.acquire();
+            });
+        started.acquire(2);
+        store.saveLater({first, task("Typed here", 3)});
+        const bool passed = f.pass();
+        release.release(2);
+        QVERIFY(passed);
+        store.waitForWrites();
+        QVERIFY(f.pass());
+
+        for (const QString &root : {f.rig.a, f.rig.cloud()}) {
+            QStringList titles;
+            for (const WorkItem &item : JSONListStore<WorkItem>::onFile(root + "/tasks.json").load())
+                titles.append(item.title);
+            titles.sort();
+            QCOMPARE(titles, (QStringList{"First", "From B", "Typed here"}));
+        }
     }
 
     // Quitting waits for the pass it starts.
