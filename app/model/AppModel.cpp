@@ -2,10 +2,10 @@
 
 #include <QGuiApplication>
 
+#include "model/kit/Observable.h"
 #include "model/meetings/CatchUp.h"
 #include "model/meetings/DerivedValues.h"
 #include "model/meetings/MeetingWordIndex.h"
-#include "model/Observable.h"
 
 #include "base/AppPaths.h"
 #include "base/Settings.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/devmodes/LaunchHooks.h"
-#include "model/live/CaptureFactory.h"
-#include "model/ModelTiming.h"
 #include "model/Presenters.h"
+#include "model/devmodes/LaunchHooks.h"
+#include "model/kit/ModelTiming.h"
+#include "model/live/CaptureFactory.h"
 #include "model/settings/Purpose.h"
 
 #include "audio/AudioProcessList.h"

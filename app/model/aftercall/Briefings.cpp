@@ -1,6 +1,6 @@
 #include "model/aftercall/Briefings.h"
 
-#include "model/Observable.h"
+#include "model/kit/Observable.h"
 
 #include "model/AppSettings.h"
 #include "model/aftercall/AppNotifications.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/Retiring.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "llm/LLMRunner.h"
+#include "model/kit/Retiring.h"
 #include "records/FollowUpDraft.h"
 #include "records/MeetingRecord.h"
 #include "records/MeetingStore.h"

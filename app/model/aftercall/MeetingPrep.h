@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Retiring.h"
 #include "model/agent/AgentRun.h"
+#include "model/kit/Retiring.h"
 
 #include "base/Clock.h"
 #include "base/EventLog.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/Retiring.h"
 #include "model/aftercall/TranscriptCleanup.h"
 #include "model/agent/AgentSetup.h"
+#include "model/kit/Retiring.h"
 
 #include "base/Clock.h"
 #include "base/EventLog.h"

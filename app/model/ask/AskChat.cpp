@@ -2,9 +2,9 @@
 
 #include "model/aftercall/PeopleNotes.h"
 #include "model/ask/AttachmentProcessor.h"
+#include "model/kit/Observable.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"
-#include "model/Observable.h"
 
 #include "base/JSON.h"
 #include "base/Text.h"

@@ -1,9 +1,9 @@
 #include "model/ask/MemoryNotes.h"
 
+#include "model/kit/Observable.h"
 #include "model/meetings/BackgroundIndex.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/Observable.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
 

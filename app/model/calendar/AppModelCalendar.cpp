@@ -2,10 +2,10 @@
 #include "model/team/AccountSession.h"
 
 #include "model/AppSettings.h"
+#include "model/kit/Observable.h"
 #include "model/meetings/DerivedValues.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/Observable.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
 #include "model/sources/SourcesAndServers.h"

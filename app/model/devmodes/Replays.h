@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/ModelTiming.h"
 #include "model/Presenters.h"
+#include "model/kit/ModelTiming.h"
 
 #include "audio/SpeechEngine.h"
 #include "base/EventLog.h"

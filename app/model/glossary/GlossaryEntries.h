@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/glossary/GlossaryRules.h"
-#include "model/team/KeyedRows.h"
+#include "model/kit/KeyedRows.h"
 
 #include "records/TermEntry.h"
 

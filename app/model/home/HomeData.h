@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/home/HomeRules.h"
+#include "model/kit/KeyedRows.h"
 #include "model/tasks/TaskFilter.h"
-#include "model/team/KeyedRows.h"
 
 #include "calendar/UpcomingMeeting.h"
 #include "learning/DailyReview.h"

@@ -2,7 +2,9 @@
 
 namespace doduvadiv {
 
-AnswerListModel::AnswerListModel(LiveMeeting *meeting) : LiveListModel(meeting, LiveMeeting::Rows::Answers) { load(); }
+AnswerListModel::AnswerListModel(LiveMeeting *meeting) : LiveMeetingRows(meeting, LiveMeeting::Rows::Answers) {
+    load();
+}
 
 QVariant AnswerListModel::rowData(int row, int role) const {
     const SuggestedAnswer &a = answer(row);

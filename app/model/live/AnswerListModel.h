@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/live/LiveListModel.h"
+#include "model/live/LiveMeetingRows.h"
 
 namespace doduvadiv {
 
 // The suggested answers a panel shows, newest first: the meeting under way's,
 // else the last ended meeting's. Main thread.
-class AnswerListModel : public LiveListModel {
+class AnswerListModel : public LiveMeetingRows {
     Q_OBJECT
 public:
     enum Role { ForYouRole = FirstSubclassRole };

@@ -2,7 +2,7 @@
 
 namespace doduvadiv {
 
-HintListModel::HintListModel(LiveMeeting *meeting) : LiveListModel(meeting, LiveMeeting::Rows::Hints) { load(); }
+HintListModel::HintListModel(LiveMeeting *meeting) : LiveMeetingRows(meeting, LiveMeeting::Rows::Hints) { load(); }
 
 QVariant HintListModel::rowData(int row, int role) const {
     return role == Qt::DisplayRole ? QVariant(hint(row).term) : QVariant();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/live/LiveListModel.h"
+#include "model/live/LiveMeetingRows.h"
 
 namespace doduvadiv {
 
 // The hints a panel shows, newest first: the meeting under way's, else the
 // last ended meeting's. Main thread.
-class HintListModel : public LiveListModel {
+class HintListModel : public LiveMeetingRows {
     Q_OBJECT
 public:
     explicit HintListModel(LiveMeeting *meeting);

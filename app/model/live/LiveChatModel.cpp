@@ -2,7 +2,7 @@
 
 namespace doduvadiv {
 
-LiveChatModel::LiveChatModel(LiveMeeting *meeting) : LiveListModel(meeting, LiveMeeting::Rows::Chat) { load(); }
+LiveChatModel::LiveChatModel(LiveMeeting *meeting) : LiveMeetingRows(meeting, LiveMeeting::Rows::Chat) { load(); }
 
 QVariant LiveChatModel::rowData(int row, int role) const {
     const ChatLine &l = line(row);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/live/LiveListModel.h"
+#include "model/live/LiveMeetingRows.h"
 
 namespace doduvadiv {
 
 // The live chat of the meeting under way: the user's questions and the
 // streamed answers, oldest first. Main thread.
-class LiveChatModel : public LiveListModel {
+class LiveChatModel : public LiveMeetingRows {
     Q_OBJECT
 public:
     enum Role { FromUserRole = FirstSubclassRole };

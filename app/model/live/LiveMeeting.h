@@ -1,10 +1,10 @@
 #pragma once
 
+#include "model/Presenters.h"
+#include "model/kit/ModelTiming.h"
 #include "model/live/CaptureFactory.h"
 #include "model/live/MeetingContext.h"
-#include "model/ModelTiming.h"
 #include "model/team/TeamTerms.h"
-#include "model/Presenters.h"
 
 #include "audio/AudioSource.h"
 #include "audio/LiveTranscriber.h"

@@ -1,10 +1,10 @@
 #include "model/live/LiveQuestions.h"
 
-#include "model/Observable.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
 #include "model/ask/MemoryNotes.h"
 #include "model/ask/ReplyStream.h"
+#include "model/kit/Observable.h"
 #include "model/live/LiveMeeting.h"
 #include "model/meetings/BackgroundIndex.h"
 #include "model/meetings/WorkspaceData.h"

@@ -1,11 +1,11 @@
 #include "model/live/TermResearch.h"
 
-#include "model/agent/AgentSetup.h"
 #include "model/AppSettings.h"
+#include "model/agent/AgentSetup.h"
+#include "model/kit/Observable.h"
 #include "model/live/LiveMeeting.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/Observable.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
 

@@ -2,7 +2,7 @@
 
 namespace doduvadiv {
 
-TranscriptModel::TranscriptModel(LiveMeeting *meeting) : LiveListModel(meeting, LiveMeeting::Rows::Lines) { load(); }
+TranscriptModel::TranscriptModel(LiveMeeting *meeting) : LiveMeetingRows(meeting, LiveMeeting::Rows::Lines) { load(); }
 
 int TranscriptModel::size() const {
     const std::optional<MeetingRecord> &current = meeting()->current();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/live/LiveListModel.h"
+#include "model/live/LiveMeetingRows.h"
 
 namespace doduvadiv {
 
 // The transcript lines of the meeting under way, in time order (the user's
 // own lines are put in their place among the call's). Main thread.
-class TranscriptModel : public LiveListModel {
+class TranscriptModel : public LiveMeetingRows {
     Q_OBJECT
 public:
     enum Role { TimeRole = FirstSubclassRole, SpeakerRole };

@@ -1,12 +1,12 @@
 #include "model/meetings/BackgroundIndex.h"
 
-#include "model/aftercall/PeopleNotes.h"
 #include "model/AppSettings.h"
+#include "model/aftercall/PeopleNotes.h"
+#include "model/kit/Observable.h"
 #include "model/live/LiveMeeting.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"
-#include "model/Observable.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ModelTiming.h"
+#include "model/kit/ModelTiming.h"
 
 #include "base/Clock.h"
 #include "base/EventLog.h"

@@ -1,6 +1,6 @@
 #include "model/meetings/WorkspaceData.h"
 
-#include "model/Observable.h"
+#include "model/kit/Observable.h"
 
 #include "base/JSON.h"
 #include "base/RegularFile.h"

@@ -1,9 +1,9 @@
 #include "model/memory/WorkspaceMemory.h"
 
 #include "model/AppSettings.h"
+#include "model/kit/Observable.h"
 #include "model/meetings/DerivedValues.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/Observable.h"
 
 #include "memory/MirnInstaller.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/kit/KeyedRows.h"
 #include "model/people/PeopleRules.h"
-#include "model/team/KeyedRows.h"
 
 #include "memory/Person.h"
 

@@ -1,8 +1,8 @@
 #include "model/practice/PrepPractice.h"
 
-#include "model/aftercall/Briefings.h"
-#include "model/Observable.h"
 #include "model/Presenters.h"
+#include "model/aftercall/Briefings.h"
+#include "model/kit/Observable.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
 

@@ -4,7 +4,7 @@
 #include "base/EventLog.h"
 #include "briefing/MeetingBriefing.h"
 #include "learning/StudyGuide.h"
-#include "model/team/KeyedRows.h"
+#include "model/kit/KeyedRows.h"
 #include "quiz/Quiz.h"
 #include "records/TermEntry.h"
 

@@ -1,10 +1,10 @@
 #include "model/recipes/RecipeActions.h"
 
 #include "model/AppSettings.h"
-#include "model/Observable.h"
 #include "model/Presenters.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
+#include "model/kit/Observable.h"
 #include "model/team/AccountSession.h"
 #include "model/team/TeamState.h"
 

@@ -1,7 +1,7 @@
 #include "model/settings/ProviderSettings.h"
 
 #include "model/AppSettings.h"
-#include "model/Observable.h"
+#include "model/kit/Observable.h"
 #include "model/settings/Runners.h"
 
 #include "base/Settings.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/kit/KeyedRows.h"
 #include "model/sources/SourcesAndServers.h"
-#include "model/team/KeyedRows.h"
 
 #include <QPointer>
 #include <QSortFilterProxyModel>

@@ -1,6 +1,6 @@
 #include "model/sources/SourcesAndServers.h"
 
-#include "model/Observable.h"
+#include "model/kit/Observable.h"
 
 #include "base/Error.h"
 #include "base/JSON.h"

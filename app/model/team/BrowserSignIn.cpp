@@ -1,6 +1,6 @@
 #include "model/team/BrowserSignIn.h"
 
-#include "model/Observable.h"
+#include "model/kit/Observable.h"
 #include "model/team/AccountSession.h"
 #include "model/team/TeamInbox.h"
 #include "model/team/TeamState.h"

@@ -1,8 +1,8 @@
 #include "model/team/SharedRecaps.h"
 
+#include "model/kit/Observable.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/Observable.h"
 #include "model/team/AccountSession.h"
 
 #include <QFile>

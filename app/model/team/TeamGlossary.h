@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/kit/KeyedRows.h"
+#include "model/kit/LastReply.h"
 #include "model/team/ActiveTeam.h"
-#include "model/team/KeyedRows.h"
-#include "model/team/LastReply.h"
 #include "model/team/TeamGlossaryStore.h"
 #include "model/team/TeamTerms.h"
 

@@ -1,8 +1,8 @@
 #include "model/team/TeamGuides.h"
 
-#include "model/aftercall/PeopleNotes.h"
 #include "model/AppSettings.h"
-#include "model/Observable.h"
+#include "model/aftercall/PeopleNotes.h"
+#include "model/kit/Observable.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
 #include "model/team/AccountSession.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/team/KeyedRows.h"
-#include "model/team/LastReply.h"
+#include "model/kit/KeyedRows.h"
+#include "model/kit/LastReply.h"
 
 #include "base/Clock.h"
 #include "base/EventLog.h"

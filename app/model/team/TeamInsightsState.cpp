@@ -1,8 +1,8 @@
 #include "model/team/TeamInsightsState.h"
 
 #include "model/AppSettings.h"
+#include "model/kit/Observable.h"
 #include "model/meetings/MeetingList.h"
-#include "model/Observable.h"
 #include "model/team/AccountSession.h"
 
 #include "base/Settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/team/KeyedRows.h"
+#include "model/kit/KeyedRows.h"
 #include "model/team/TeamPageRules.h"
 
 #include "team/Discussion.h"

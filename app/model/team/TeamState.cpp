@@ -1,7 +1,7 @@
 #include "model/team/TeamState.h"
 
 #include "model/AppSettings.h"
-#include "model/Observable.h"
+#include "model/kit/Observable.h"
 #include "model/team/AccountSession.h"
 #include "model/workspace/AppHost.h"
 #include "model/workspace/LocalWorkspaces.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/team/KeyedRows.h"
+#include "model/kit/KeyedRows.h"
 #include "records/Space.h"
 
 #include <QDialog>

@@ -1,14 +1,8 @@
-#include "model/live/LiveListModel.h"
+#include "model/kit/LiveListModel.h"
 
 namespace doduvadiv {
 
-LiveListModel::LiveListModel(LiveMeeting *meeting, LiveMeeting::Rows list)
-    : QAbstractListModel(meeting), m_meeting(meeting), m_list(list) {
-    connect(meeting, &LiveMeeting::rowInserted, this, &LiveListModel::inserted);
-    connect(meeting, &LiveMeeting::rowChanged, this, &LiveListModel::changed);
-    connect(meeting, &LiveMeeting::rowRemoved, this, &LiveListModel::removed);
-    connect(meeting, &LiveMeeting::rowsReset, this, &LiveListModel::reset);
-}
+LiveListModel::LiveListModel(QObject *owner) : QAbstractListModel(owner), m_owner(owner) {}
 
 int LiveListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_ids.size()); }
 
@@ -26,7 +20,7 @@ int LiveListModel::rowOf(const QString &id) const {
 }
 
 bool LiveListModel::inStep() const {
-    if (!m_meeting || int(m_ids.size()) != size())
+    if (!m_owner || int(m_ids.size()) != size())
         return false;
     for (int row = 0; row < size(); ++row)
         if (m_ids[size_t(row)] != idOf(row))
@@ -35,7 +29,7 @@ bool LiveListModel::inStep() const {
 }
 
 QVariant LiveListModel::data(const QModelIndex &index, int role) const {
-    if (!m_meeting || !index.isValid() || index.parent().isValid() || index.row() >= rowCount())
+    if (!m_owner || !index.isValid() || index.parent().isValid() || index.row() >= rowCount())
         return {};
     if (role == IdRole)
         return m_ids[size_t(index.row())];
@@ -53,15 +47,13 @@ QVariant LiveListModel::data(const QModelIndex &index, int role) const {
 
 void LiveListModel::load() {
     m_ids.clear();
-    const int n = m_meeting ? size() : 0;
+    const int n = m_owner ? size() : 0;
     m_ids.reserve(size_t(n));
     for (int row = 0; row < n; ++row)
         m_ids.push_back(idOf(row));
 }
 
-void LiveListModel::inserted(LiveMeeting::Rows list, int row) {
-    if (list != m_list)
-        return;
+void LiveListModel::inserted(int row) {
     m_inserting = row;
     beginInsertRows(QModelIndex(), row, row);
     m_inserting = -1;
@@ -69,16 +61,12 @@ void LiveListModel::inserted(LiveMeeting::Rows list, int row) {
     endInsertRows();
 }
 
-void LiveListModel::changed(LiveMeeting::Rows list, const QString &id) {
-    if (list != m_list)
-        return;
+void LiveListModel::changed(const QString &id) {
     if (const int row = rowOf(id); row >= 0)
         Q_EMIT dataChanged(index(row), index(row));
 }
 
-void LiveListModel::removed(LiveMeeting::Rows list, const QString &id) {
-    if (list != m_list)
-        return;
+void LiveListModel::removed(const QString &id) {
     const int row = rowOf(id);
     if (row < 0)
         return;
@@ -89,9 +77,7 @@ void LiveListModel::removed(LiveMeeting::Rows list, const QString &id) {
     endRemoveRows();
 }
 
-void LiveListModel::reset(LiveMeeting::Rows list) {
-    if (list != m_list)
-        return;
+void LiveListModel::reset() {
     beginResetModel();
     load();
     endResetModel();
