@@ -3,7 +3,6 @@
 #include "model/AppSettings.h"
 #include "model/kit/Observable.h"
 #include "model/team/AccountSession.h"
-#include "model/workspace/AppHost.h"
 #include "model/workspace/LocalWorkspaces.h"
 
 #include "base/Settings.h"
@@ -208,13 +207,6 @@ void TeamState::renameWorkspace(const QString &name) {
         break;
     }
     m_n.settings->bumpWorkspaceRevision();
-}
-
-std::optional<QString> TeamState::switchWorkspace(const LocalWorkspace &workspace) {
-    AppHost *host = AppHost::shared();
-    if (!host)
-        return std::nullopt;
-    return host->switchTo(workspace.id.isEmpty() ? std::nullopt : std::optional<QString>(workspace.id));
 }
 
 } // namespace doduvadiv

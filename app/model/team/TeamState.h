@@ -16,7 +16,6 @@ namespace doduvadiv {
 
 class AccountSession;
 class AppSettings;
-struct LocalWorkspace;
 
 // The signed-in user's team workspaces: the overview, the one workspace open
 // in full, the active team, the last team error and whether a team change is
@@ -56,7 +55,6 @@ public:
 
     void nameWorkspaceAfterAccount();
     void renameWorkspace(const QString &name);
-    std::optional<QString> switchWorkspace(const LocalWorkspace &workspace);
 
     // The open workspace's people as list models.
     KeyedRows<Teams::Member> *memberRows() const { return m_memberRows; }
