@@ -213,7 +213,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                       .settings = m_settings,
                                       .providers = m_providers,
                                       .runners = m_runners.get(),
-                                      .live = m_live,
+                                      .meetingIsLive = [live = m_live] { return live->isActive(); },
                                       .data = m_data,
                                       .meetings = m_meetings,
                                       .memory = m_memory,

@@ -3,7 +3,6 @@
 #include "model/AppSettings.h"
 #include "model/aftercall/PeopleNotes.h"
 #include "model/kit/Observable.h"
-#include "model/live/LiveMeeting.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"
@@ -57,7 +56,7 @@ void BackgroundIndex::stopSchedule() {
 
 void BackgroundIndex::runIndex(bool force) {
     AppSettings *settings = m_n.settings;
-    if (!(settings->prepareInBackground() || force) || !m_n.providers->isConfigured() || m_n.live->isActive() ||
+    if (!(settings->prepareInBackground() || force) || !m_n.providers->isConfigured() || m_n.meetingIsLive() ||
         m_indexing || !settings->setupComplete())
         return;
 
@@ -111,7 +110,7 @@ void BackgroundIndex::runIndex(bool force) {
             if (!self)
                 co_return;
             const ContextIndex::Job &job = jobs[std::size_t(i)];
-            if (self->m_n.live->isActive()) {
+            if (self->m_n.meetingIsLive()) {
                 self->m_n.log->write(QStringLiteral("background context: paused for a call"));
                 break;
             }

@@ -10,13 +10,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace doduvadiv {
 
 class AppSettings;
-class LiveMeeting;
 class MeetingList;
 class PeopleNotes;
 class ProviderSettings;
@@ -40,8 +40,8 @@ public:
         AppSettings *settings;
         ProviderSettings *providers;
         const Runners *runners;
-        // No run starts, and a run pauses, while a meeting is under way.
-        LiveMeeting *live;
+        // Whether a meeting is under way: no run starts, and a run pauses, while one is.
+        std::function<bool()> meetingIsLive;
         WorkspaceData *data;
         MeetingList *meetings;
         WorkspaceMemory *memory;
