@@ -1,7 +1,7 @@
 #include "TeamScreens.h"
 
 #include "screens/sharing/SharedRecapView.h"
-#include "screens/team/InviteTeamSheet.h"
+#include "screens/teamsettings/InviteTeamSheet.h"
 #include "screens/team/TeamView.h"
 #include "window/MainView.h"
 

@@ -34,7 +34,7 @@
 #include "model/team/TeamState.h"
 #include "records/Keychain.h"
 #include "records/SecretStore.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 #include "screens/team/TeamSections.h"
 #include "screens/team/TeamView.h"
 

@@ -23,7 +23,7 @@
 #include "screens/setup/SetupView.h"
 #include "model/navigation/MainNavigation.h"
 #include "records/SampleMeeting.h"
-#include "screens/home/ClampedText.h"
+#include "widgets/ClampedText.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"

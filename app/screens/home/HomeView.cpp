@@ -1,9 +1,9 @@
-#include "screens/firstrun/GettingStartedCard.h"
+#include "widgets/GettingStartedCard.h"
 #include "screens/home/HomeView.h"
 
 #include "screens/briefing/BriefingSheet.h"
 #include "screens/home/HomeAskBox.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/HomeLook.h"
 #include "screens/home/HomeSections.h"
 
 #include "model/AppModel.h"

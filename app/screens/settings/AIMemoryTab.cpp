@@ -2,9 +2,9 @@
 
 #include "screens/settings/MemoryCompareView.h"
 #include "screens/settings/LabelledRow.h"
-#include "screens/settings/UseInOtherApps.h"
+#include "widgets/UseInOtherApps.h"
 #include "screens/setup/AIProviderPicker.h"
-#include "screens/setup/MirnToggle.h"
+#include "widgets/MirnToggle.h"
 
 #include "model/AppModel.h"
 #include "widgets/BusyIndicator.h"

@@ -4,7 +4,7 @@
 #include "screens/settings/AboutTab.h"
 #include "screens/settings/GeneralTab.h"
 #include "screens/settings/MeetingsTab.h"
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "screens/settings/VocabularyTab.h"
 #include "screens/teamsettings/TeamSettings.h"
 

@@ -1,7 +1,7 @@
 #include "screens/setup/ProfileStep.h"
 
 #include "model/AppModel.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/StepHeader.h"
 #include "widgets/ProfileFields.h"
 #include "widgets/TextStyles.h"

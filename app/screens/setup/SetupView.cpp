@@ -6,7 +6,7 @@
 #include "screens/setup/MemoryStep.h"
 #include "screens/setup/PermissionsStep.h"
 #include "screens/setup/ProfileStep.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/SourcesStep.h"
 #include "screens/setup/WelcomeStep.h"
 #include "widgets/TextStyles.h"

@@ -2,16 +2,13 @@
 
 #include "model/AppModel.h"
 #include "model/sources/SourceListModel.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/CursorSourcesInfo.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/StepHeader.h"
 #include "screens/sources/MCPSourcesView.h"
-#include "screens/sources/SourceRow.h"
+#include "widgets/SourceRow.h"
 #include "widgets/BusyIndicator.h"
-#include "widgets/Chip.h"
-#include "widgets/FlowLayout.h"
 #include "widgets/TextStyles.h"
-
-#include "llm/CursorCLI.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -147,25 +144,6 @@ void ClaudeSourcesList::updateStatus() {
     m_refresh->setEnabled(!refreshing);
     m_more->setText(QStringLiteral("%1 more need signing in. Connect them in Claude, then press Refresh.").arg(notConnected));
     m_more->setVisible(notConnected > 0);
-}
-
-CursorSourcesInfo::CursorSourcesInfo(QWidget *parent) : QWidget(parent), m_names(CursorCLI::configuredServers()) {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new ToneLabel(explanation, TextStyles::callout(), NamedColor::Label, this));
-    if (m_names.isEmpty()) {
-        column->addWidget(new ToneLabel(noServers, TextStyles::body(), NamedColor::SecondaryLabel, this));
-        column->addStretch(1);
-        return;
-    }
-    auto *chips = new QWidget(this);
-    auto *flow = new FlowLayout(chips, 6);
-    for (const QString &name : m_names)
-        flow->addWidget(new Chip(name, NamedColors::color(NamedColor::SecondaryLabel, palette()),
-                                 QStringLiteral("server.rack"), chips));
-    column->addWidget(chips);
-    column->addStretch(1);
 }
 
 SourcesStep::SourcesStep(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {

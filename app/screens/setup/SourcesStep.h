@@ -59,25 +59,6 @@ private:
     ToneLabel *m_more;
 };
 
-// What Cursor searches: the servers of Cursor's own configuration, read each
-// time the view is built. Main thread.
-class CursorSourcesInfo : public QWidget {
-    Q_OBJECT
-public:
-    static inline const QString explanation =
-        QStringLiteral("With Cursor, hints search the MCP servers you've set up in Cursor (~/.cursor/mcp.json), in "
-                       "Cursor's read-only Ask mode.");
-    static inline const QString noServers =
-        QStringLiteral("No MCP servers found in Cursor yet. Add them in Cursor › Settings › MCP.");
-
-    explicit CursorSourcesInfo(QWidget *parent = nullptr);
-    // The chips' names, in order; empty when the text about none is shown.
-    QStringList names() const { return m_names; }
-
-private:
-    QStringList m_names;
-};
-
 // Setup's third step: where hints look up company terms. Its body follows
 // the chosen back end. Main thread.
 class SourcesStep : public QWidget {

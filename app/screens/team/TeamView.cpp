@@ -1,11 +1,11 @@
 #include "screens/team/TeamView.h"
 
 #include "screens/guides/GuidesSection.h"
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeLook.h"
 #include "screens/team/OrgChartSheet.h"
 #include "screens/team/TeamAnalyticsView.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 #include "screens/team/TeamSections.h"
 
 #include "model/AppModel.h"

@@ -3,9 +3,9 @@
 // calendar held in memory. Pictures go to ui-shots/.
 #include "support/TestMain.h"
 
-#include "screens/firstrun/GettingStartedCard.h"
-#include "screens/firstrun/SampleMeetingBanner.h"
-#include "screens/firstrun/SampleTag.h"
+#include "widgets/GettingStartedCard.h"
+#include "widgets/SampleMeetingBanner.h"
+#include "widgets/SampleTag.h"
 #include "screens/home/HomeView.h"
 #include "screens/meetings/MeetingCard.h"
 #include "screens/meetings/MeetingDetailView.h"

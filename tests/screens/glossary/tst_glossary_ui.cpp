@@ -4,7 +4,7 @@
 #include "GlossaryPeopleScreens.h"
 #include "model/live/TermResearch.h"
 #include "model/people/PeopleRules.h"
-#include "screens/glossary/GlossaryParts.h"
+#include "widgets/GlossaryParts.h"
 #include "screens/glossary/GlossaryRow.h"
 #include "support/ManualAnimationClock.h"
 #include "widgets/CardParts.h"

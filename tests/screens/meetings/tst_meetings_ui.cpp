@@ -9,7 +9,7 @@
 #include "screens/meetings/MeetingDetailView.h"
 #include "screens/meetings/MeetingHeader.h"
 #include "screens/meetings/MeetingsView.h"
-#include "screens/people/PersonChip.h"
+#include "widgets/PersonChip.h"
 
 #include "base/Settings.h"
 #include "model/workspace/LocalWorkspaces.h"

@@ -5,7 +5,7 @@
 
 #include "AppDelegate.h"
 #include "panel/AnswerModeToggle.h"
-#include "screens/setup/MirnInstallCard.h"
+#include "widgets/MirnInstallCard.h"
 #include "screens/setup/ProfileStep.h"
 #include "screens/setup/SetupView.h"
 

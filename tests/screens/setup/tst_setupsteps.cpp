@@ -7,14 +7,15 @@
 
 #include "memory/MirnRig.h"
 #include "screens/setup/MemoryStep.h"
-#include "screens/setup/MirnInstallCard.h"
-#include "screens/setup/MirnToggle.h"
+#include "widgets/CursorSourcesInfo.h"
+#include "widgets/MirnInstallCard.h"
+#include "widgets/MirnToggle.h"
 #include "screens/setup/PermissionsStep.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/SourcesStep.h"
 #include "screens/setup/WelcomeStep.h"
 #include "screens/sources/MCPSourcesView.h"
-#include "screens/sources/SourceRow.h"
+#include "widgets/SourceRow.h"
 
 #include "support/TestEnv.h"
 

@@ -5,7 +5,7 @@
 #include "model/team/TeamModelRig.h"
 #include "screens/team/OrgChartSheet.h"
 #include "screens/team/TeamAnalyticsView.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 #include "screens/team/TeamSections.h"
 #include "screens/team/TeamView.h"
 

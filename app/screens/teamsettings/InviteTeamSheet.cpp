@@ -1,4 +1,4 @@
-#include "screens/team/InviteTeamSheet.h"
+#include "screens/teamsettings/InviteTeamSheet.h"
 
 #include "screens/teamsettings/InvitePeopleRows.h"
 

@@ -1,4 +1,4 @@
-#include "screens/people/PersonAvatar.h"
+#include "widgets/PersonAvatar.h"
 
 #include "model/people/PeopleRules.h"
 #include "widgets/Fonts.h"

@@ -1,8 +1,8 @@
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 
 #include "model/team/TeamInbox.h"
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeLook.h"
 
 #include "base/DateStyle.h"
 #include "widgets/Fonts.h"

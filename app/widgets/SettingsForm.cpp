@@ -1,4 +1,4 @@
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 
 #include "widgets/CardParts.h"
 #include "widgets/Symbols.h"

@@ -1,4 +1,4 @@
-#include "screens/sources/SourceRow.h"
+#include "widgets/SourceRow.h"
 
 #include "widgets/CardParts.h"
 #include "widgets/Chip.h"

@@ -1,6 +1,6 @@
-#include "screens/settings/UseInOtherApps.h"
+#include "widgets/UseInOtherApps.h"
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"

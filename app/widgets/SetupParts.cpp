@@ -1,4 +1,4 @@
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 
 #include "widgets/Fonts.h"
 #include "widgets/Symbols.h"

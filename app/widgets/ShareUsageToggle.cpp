@@ -1,6 +1,6 @@
-#include "screens/settings/ShareUsageToggle.h"
+#include "widgets/ShareUsageToggle.h"
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "telemetry/Analytics.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "screens/firstrun/GettingStartedCard.h"
+#include "widgets/GettingStartedCard.h"
 
 #include "model/AppModel.h"
 #include "model/firstrun/FirstRun.h"
 #include "model/navigation/MainNavigation.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"

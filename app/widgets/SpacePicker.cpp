@@ -1,6 +1,6 @@
-#include "screens/spaces/SpacePicker.h"
+#include "widgets/SpacePicker.h"
 
-#include "screens/meetings/MeetingParts.h"
+#include "widgets/MeetingParts.h"
 
 #include "model/AppModel.h"
 #include "model/meetings/WorkspaceData.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/setup/SetupParts.h" // SymbolView
+#include "widgets/SetupParts.h" // SymbolView
 #include "widgets/NamedColors.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "screens/meetings/MeetingParts.h"
+#include "widgets/MeetingParts.h"
 
 #include "model/AppModel.h"
 #include "widgets/NamedColors.h"

@@ -1,4 +1,4 @@
-#include "screens/home/ClampedText.h"
+#include "widgets/ClampedText.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "screens/setup/MirnInstallCard.h"
+#include "widgets/MirnInstallCard.h"
 
 #include "model/AppModel.h"
-#include "screens/setup/SetupLinks.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupLinks.h"
+#include "widgets/SetupParts.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/TextStyles.h"
 

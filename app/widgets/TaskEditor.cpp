@@ -1,4 +1,4 @@
-#include "screens/tasks/TaskEditor.h"
+#include "widgets/TaskEditor.h"
 
 #include "model/AppModel.h"
 #include "model/tasks/TaskRules.h"

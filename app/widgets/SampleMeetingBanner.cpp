@@ -1,4 +1,4 @@
-#include "screens/firstrun/SampleMeetingBanner.h"
+#include "widgets/SampleMeetingBanner.h"
 
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"

@@ -1,5 +1,5 @@
-#include "screens/recipes/RecipeChips.h"
-#include "screens/recipes/RecipeLook.h"
+#include "widgets/RecipeChips.h"
+#include "widgets/RecipeLook.h"
 
 #include "model/AppModel.h"
 #include "model/ask/AskChat.h"

@@ -1,9 +1,9 @@
-#include "screens/tasks/TaskRow.h"
+#include "widgets/TaskRow.h"
 
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeTaskRow.h"
-#include "screens/meetings/MeetingParts.h"
-#include "screens/tasks/TaskEditor.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeTaskRow.h"
+#include "widgets/MeetingParts.h"
+#include "widgets/TaskEditor.h"
 
 #include "model/AppModel.h"
 #include "model/ask/AskChat.h"

@@ -1,8 +1,8 @@
-#include "screens/setup/MirnToggle.h"
+#include "widgets/MirnToggle.h"
 
 #include "model/AppModel.h"
-#include "screens/setup/MirnInstallCard.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/MirnInstallCard.h"
+#include "widgets/SetupParts.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "screens/home/ClickArea.h"
+#include "widgets/ClickArea.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "screens/people/PeopleNavigation.h"
+#include "widgets/PeopleNavigation.h"
 
 #include "model/AppModel.h"
 #include "model/aftercall/PeopleNotes.h"

@@ -1,5 +1,6 @@
-#include "screens/glossary/GlossaryParts.h"
+#include "widgets/GlossaryParts.h"
 
+#include "widgets/CardParts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"

@@ -1,6 +1,6 @@
-#include "screens/settings/CountMeToggle.h"
+#include "widgets/CountMeToggle.h"
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "telemetry/UsageCount.h"
 
 #include <QCheckBox>

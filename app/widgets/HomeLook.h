@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/home/HomeRules.h"
-#include "screens/home/ClampedText.h"
+#include "widgets/ClampedText.h"
 
 #include "widgets/HomeColors.h"
 #include "widgets/NamedColors.h"

@@ -1,4 +1,4 @@
-#include "screens/firstrun/SampleTag.h"
+#include "widgets/SampleTag.h"
 
 #include "widgets/HomeColors.h"
 #include "widgets/TextStyles.h"
