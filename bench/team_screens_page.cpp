@@ -37,6 +37,7 @@
 #include "widgets/TeamParts.h"
 #include "screens/team/TeamSections.h"
 #include "screens/team/TeamView.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -278,7 +279,7 @@ int main(int argc, char **argv) {
         QElapsedTimer t;
         const double cpu = threadCpuMs();
         t.start();
-        auto view = std::make_unique<TeamView>(model, nav, &window);
+        auto view = std::make_unique<TeamView>(model, nav, ScreenTable::desktop(), &window);
         slot->addWidget(view.get());
         view->show();
         settle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "widgets/SettingsForm.h"
 
 #include <QDateTime>
@@ -33,7 +34,7 @@ public:
         "Recaps go to mirn's \"meetings\" workspace, so Claude Code, Cursor and other tools you use with mirn know "
         "about your meetings too.");
 
-    explicit AIMemoryTab(AppModel &model, QWidget *parent = nullptr);
+    AIMemoryTab(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
 
     // "<n> terms · <n> notes".
     static QString learnedText(qsizetype terms, qsizetype notes);

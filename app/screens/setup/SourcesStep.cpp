@@ -5,7 +5,6 @@
 #include "widgets/CursorSourcesInfo.h"
 #include "widgets/SetupParts.h"
 #include "screens/setup/StepHeader.h"
-#include "screens/sources/MCPSourcesView.h"
 #include "widgets/SourceRow.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/TextStyles.h"
@@ -146,7 +145,8 @@ void ClaudeSourcesList::updateStatus() {
     m_more->setVisible(notConnected > 0);
 }
 
-SourcesStep::SourcesStep(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
+SourcesStep::SourcesStep(AppModel &model, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_screens(screens) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(14);
@@ -173,7 +173,7 @@ void SourcesStep::rebuild() {
     else if (kind == 1)
         m_body = new ClaudeSourcesList(*m_model, this);
     else
-        m_body = new MCPSourcesView(*m_model, true, this);
+        m_body = m_screens.mcpSources(*m_model, true, this);
     if (m_body) {
         m_column->insertWidget(1, m_body);
         m_body->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -69,7 +70,7 @@ public:
         QStringLiteral("Company-specific terms are looked up here. Only read-only tools (search, get, list, read) are "
                        "ever allowed. Skip this step and hints will use general knowledge only.");
 
-    explicit SourcesStep(AppModel &model, QWidget *parent = nullptr);
+    SourcesStep(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
     // The body shown now: a ClaudeSourcesList, a CursorSourcesInfo or the compact MCPSourcesView.
     QWidget *body() const { return m_body; }
 
@@ -77,6 +78,7 @@ private:
     void rebuild();
 
     QPointer<AppModel> m_model;
+    const ScreenTable &m_screens;
     QVBoxLayout *m_column;
     QPointer<QWidget> m_body;
     int m_bodyKind = -1;

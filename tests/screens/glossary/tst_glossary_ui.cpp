@@ -1,7 +1,6 @@
 #include "support/TestMain.h"
 #include "screens/glossary/GlossaryRig.h"
 
-#include "GlossaryPeopleScreens.h"
 #include "model/live/TermResearch.h"
 #include "model/people/PeopleRules.h"
 #include "widgets/GlossaryParts.h"
@@ -65,7 +64,6 @@ class TestGlossary : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerGlossaryPeopleScreens(); }
 
     // ---- rules ----
 

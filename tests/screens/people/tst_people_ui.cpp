@@ -1,7 +1,6 @@
 #include "support/TestMain.h"
 #include "screens/people/PeopleRig.h"
 
-#include "GlossaryPeopleScreens.h"
 #include "model/people/PeopleList.h"
 #include "model/people/PeopleRules.h"
 #include "richtext/MenuTextView.h"
@@ -68,7 +67,6 @@ class TestPeople : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerGlossaryPeopleScreens(); }
 
     // ---- rules ----
 

@@ -34,8 +34,6 @@ struct SetupRig : AppModelRig {
     SetupRig() {
         // The application's icon, as the program sets it at start.
         QApplication::setWindowIcon(app::AppDelegate::applicationIcon());
-        app::ProfileStep::registerAnswerModeToggle(
-            [](AppModel &model, QWidget *parent) -> QWidget * { return new app::AnswerModeToggle(&model, parent); });
     }
     ~SetupRig() { MirnInstallCardTestSeam::findNpm({}); }
 

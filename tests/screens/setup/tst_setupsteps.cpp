@@ -18,6 +18,7 @@
 #include "widgets/SourceRow.h"
 
 #include "support/TestEnv.h"
+#include "widgets/ScreenTable.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -84,7 +85,7 @@ private Q_SLOTS:
         Settings::setValue(SetupView::stepKey, 3);
         Settings::setValue(QStringLiteral("useMirn"), false);
         auto model = rig.build();
-        SetupView view(*model, {});
+        SetupView view(*model, ScreenTable::desktop(), {});
         view.show();
         auto *step = qobject_cast<MemoryStep *>(view.stepView());
         QVERIFY(step);
@@ -158,7 +159,7 @@ private Q_SLOTS:
         test::SetupRig rig;
         Settings::setValue(SetupView::stepKey, 3);
         auto model = rig.build();
-        SetupView view(*model, {});
+        SetupView view(*model, ScreenTable::desktop(), {});
         view.show();
         MirnInstallCard *card = qobject_cast<MemoryStep *>(view.stepView())->toggle()->card();
         QSignalSpy finished(card, &MirnInstallCard::installFinished);
@@ -223,7 +224,7 @@ private Q_SLOTS:
                                       source("sheets", MCPSource::Status::NeedsAuth, true),
                                       source("chat", MCPSource::Status::Connected, false),
                                       source("mail", MCPSource::Status::Failed, false)});
-        SourcesStep step(*model);
+        SourcesStep step(*model, ScreenTable::desktop());
         step.resize(600, 500);
         step.show();
         auto *list = qobject_cast<ClaudeSourcesList *>(step.body());
@@ -287,7 +288,7 @@ private Q_SLOTS:
         // The start-up reads them once for this back end.
         QTRY_VERIFY_WITH_TIMEOUT(!model->servers()->refreshingSources(), 30000);
         QVERIFY(model->servers()->sources().isEmpty());
-        SourcesStep step(*model);
+        SourcesStep step(*model, ScreenTable::desktop());
         auto *list = qobject_cast<ClaudeSourcesList *>(step.body());
         QSignalSpy refreshing(model->servers(), &SourcesAndServers::refreshingSourcesChanged);
         step.show();
@@ -297,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(!list->refreshButton()->isEnabled());
         test::shootBoth(&step, QStringLiteral("setup-sources-claude-reading"));
         // Another appearance during the refresh starts none and shows it running.
-        SourcesStep again(*model);
+        SourcesStep again(*model, ScreenTable::desktop());
         again.show();
         QCOMPARE(refreshing.count(), 1);
         QCOMPARE(qobject_cast<ClaudeSourcesList *>(again.body())->statusText()->text(), ClaudeSourcesList::readingText);
@@ -342,7 +343,7 @@ private Q_SLOTS:
         test::SetupRig rig;
         Settings::setValue(SetupView::stepKey, 4);
         auto model = rig.build();
-        SetupView view(*model, {});
+        SetupView view(*model, ScreenTable::desktop(), {});
         view.show();
         auto *step = qobject_cast<ProfileStep *>(view.stepView());
         QVERIFY(step);
@@ -381,7 +382,7 @@ private Q_SLOTS:
         test::SetupRig rig;
         Settings::setValue(SetupView::stepKey, 5);
         auto model = rig.buildWithSound();
-        SetupView view(*model, {});
+        SetupView view(*model, ScreenTable::desktop(), {});
         view.show();
         auto *step = qobject_cast<PermissionsStep *>(view.stepView());
         QVERIFY(step);

@@ -12,6 +12,7 @@
 #include "support/UiShots.h"
 #include "widgets/HomeSectionHeader.h"
 #include "widgets/LazyRows.h"
+#include "widgets/ScreenTable.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -238,7 +239,7 @@ private Q_SLOTS:
         std::unique_ptr<AppModel> model = openModel(rig);
         rig.server.reports[rig.alpha] = reportJson({"2026-11-30", "2026-12-07"});
         MainNavigation nav;
-        TeamView view(*model, nav);
+        TeamView view(*model, nav, ScreenTable::desktop());
         view.resize(1100, 900);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(view.team().has_value(), wait);
