@@ -1,31 +1,15 @@
 #include "AppDelegate.h"
 
-#include "screens/sources/SourcesView.h"
-#include "SettingsScreen.h"
-#include "TeamScreens.h"
-#include "RecipeScreens.h"
-#include "GlossaryPeopleScreens.h"
-#include "AskScreens.h"
-#include "ArtifactsScreens.h"
-#include "TaskScreens.h"
-#include "PrepScreens.h"
 
 #include "devmodes/DemoScenes.h"
 #include "devmodes/UICheck.h"
-#include "panel/AnswerModeToggle.h"
 #include "panel/HintPanelController.h"
-#include "screens/accounts/AccountsView.h"
-#include "screens/home/HomeView.h"
-#include "screens/meetings/MeetingDetailView.h"
-#include "screens/meetings/MeetingsView.h"
-#include "screens/sources/SourcesView.h"
 #include "tray/TrayIcon.h"
 #include "window/AfterPaint.h"
 #include "window/MainView.h"
 #include "window/MainWindowController.h"
-#include "screens/setup/ProfileStep.h"
 #include "screens/setup/SetupWindowController.h"
-#include "screens/signin/SignInSplash.h"
+#include "widgets/ScreenTable.h"
 
 #include "model/workspace/AppHost.h"
 #include "model/workspace/AppLinks.h"
@@ -163,43 +147,6 @@ QIcon AppDelegate::builtInIcon() { return QIcon(QStringLiteral(":/doduvadiv/dodu
 
 QIcon AppDelegate::applicationIcon() { return QIcon::fromTheme(QStringLiteral("doduvadiv"), builtInIcon()); }
 
-void AppDelegate::registerScreens() {
-    // Setup's profile step shows the panel's answer-mode switch.
-    ProfileStep::registerAnswerModeToggle([](AppModel &model, QWidget *parent) -> QWidget * {
-        return new AnswerModeToggle(&model, parent);
-    });
-    registerSettingsScreen();
-    MainView::registerScreen(MainNavigation::Section::Home,
-                             [](AppModel &model, MainNavigation &nav, QWidget *parent) -> QWidget * {
-                                 return new HomeView(model, nav, parent);
-                             });
-    MainView::registerScreen(MainNavigation::Section::Meetings,
-                             [](AppModel &model, MainNavigation &nav, QWidget *parent) -> QWidget * {
-                                 return new MeetingsView(model, nav, parent);
-                             });
-    MainView::registerMeetingPage(
-        [](AppModel &model, MainNavigation &nav, const QString &id, QWidget *parent) -> QWidget * {
-            return new MeetingDetailView(model, nav, id, parent);
-        });
-    MainView::registerScreen(MainNavigation::Section::Sources,
-                             [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
-                                 return new SourcesView(model, parent);
-                             });
-    MainView::registerScreen(MainNavigation::Section::Customers,
-                             [](AppModel &model, MainNavigation &, QWidget *parent) -> QWidget * {
-                                 return new AccountsView(model, parent);
-                             });
-    registerTeamScreens();
-    registerRecipeScreens();
-    registerGlossaryPeopleScreens();
-    registerAskScreens();
-    registerArtifactsScreens();
-    registerTaskScreens();
-    registerPrepScreens();
-    MainView::registerSignInSplash(
-        [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
-}
-
 void AppDelegate::start() {
     // The stored meetings are listed while the window is built (the model's
     // store takes the list).
@@ -217,14 +164,13 @@ void AppDelegate::start() {
                           if (self)
                               self->showTray();
                       });
-    registerScreens();
     Keychain::setBackend(std::make_shared<OnDemandSecretStore>());
     m_notifications = std::make_shared<DesktopNotifications>(QDBusConnection::sessionBus());
     connect(m_notifications.get(), &DesktopNotifications::clicked, this, &AppDelegate::notificationClicked);
     std::shared_ptr<CalendarService> calendar = AppHost::makeCalendar(std::make_shared<OnDemandCalendarStore>());
     auto build = [calendar, notifications = m_notifications, telemetry = m_telemetry](const DataFolder &folder) {
-        auto mainWindow = std::make_shared<MainWindowController>();
-        auto setupWindow = std::make_shared<SetupWindowController>();
+        auto mainWindow = std::make_shared<MainWindowController>(ScreenTable::desktop());
+        auto setupWindow = std::make_shared<SetupWindowController>(ScreenTable::desktop());
         auto panel = std::make_shared<HintPanelController>();
         AppServices services = desktopServices(mainWindow, setupWindow, notifications);
         services.panel = panel;

@@ -37,8 +37,6 @@ public:
                                        std::shared_ptr<SetupWindowController> setupWindow,
                                        std::shared_ptr<Notifier> notifier);
 
-    // Every screen of the main and setup windows, once per process.
-    static void registerScreens();
     // Builds the host (and its first model) and notifications; the tray once
     // a window has drawn (or a second on).
     void start();

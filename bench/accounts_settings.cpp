@@ -30,7 +30,6 @@
 #include "screens/accounts/CardGrid.h"
 #include "screens/settings/SettingsView.h"
 #include "window/MainView.h"
-#include "SettingsScreen.h"
 #include "SecretServiceStore.h"
 #include "screens/signin/ReduceMotion.h"
 #include "screens/signin/SignInSplash.h"
@@ -45,6 +44,7 @@
 #include "model/AppModel.h"
 #include "started.h"
 #include "records/Keychain.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -204,9 +204,8 @@ private:
 };
 
 void settingsPart(AppModel &model, CountingSecrets &secrets) {
-    registerSettingsScreen();
     MainNavigation nav;
-    MainView main(&model, &nav);
+    MainView main(&model, &nav, ScreenTable::desktop());
     main.resize(1100, 800);
     main.show();
     repaint();
@@ -274,12 +273,10 @@ void splashPart(AppModel &model) {
             timer->stop();
     idle(3000); // what the last minute's work left running ends
     ReduceMotion::setOverride(false);
-    MainView::registerSignInSplash(
-        [](AppModel &m, QWidget *parent) -> QWidget * { return new SignInSplash(m, parent); });
     model.settings()->setSetupComplete(true);
     model.settings()->setShowingSignInSplash(true);
     MainNavigation nav;
-    MainView view(&model, &nav);
+    MainView view(&model, &nav, ScreenTable::desktop());
     view.resize(1100, 760);
     view.show();
     if (!view.signInSplash()) {

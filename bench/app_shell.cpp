@@ -58,6 +58,7 @@
 
 #include "model/workspace/AppHost.h"
 #include "model/AppModel.h"
+#include "widgets/ScreenTable.h"
 
 #include "base/AppPaths.h"
 #include "base/Settings.h"
@@ -97,8 +98,8 @@ public:
 };
 
 AppModel *buildModel(const DataFolder &folder) {
-    auto mainWindow = std::make_shared<MainWindowController>();
-    auto setupWindow = std::make_shared<SetupWindowController>();
+    auto mainWindow = std::make_shared<MainWindowController>(ScreenTable::desktop());
+    auto setupWindow = std::make_shared<SetupWindowController>(ScreenTable::desktop());
     AppServices services;
     services.mainWindow = mainWindow;
     services.setupWindow = setupWindow;

@@ -19,7 +19,6 @@
 #include "started.h"
 #include "timing.h"
 
-#include "ArtifactsScreens.h"
 #include "canvas/CanvasModule.h"
 #include "canvas/CanvasView.h"
 #include "model/AppModel.h"
@@ -32,6 +31,7 @@
 #include "base/Settings.h"
 
 #include "support/XvfbDisplay.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -217,7 +217,7 @@ void loadAhead(ArchiveView &view, CanvasView *canvas) {
 void selectToPaint(AppModel &model, MainNavigation &nav) {
     std::printf("(d1) Select to paint, %zu artifacts, %zu meetings\n", model.data()->archive().size(),
                 model.meetings()->meetings().size());
-    ArchiveView view(model, nav);
+    ArchiveView view(model, nav, ScreenTable::desktop());
     view.resize(1280, 860);
     view.show();
     settle();
@@ -290,7 +290,7 @@ void selectToPaint(AppModel &model, MainNavigation &nav) {
 
 void canvasSaves(AppModel &model, MainNavigation &nav) {
     std::printf("(d2) Thirty saves of a 2 MB canvas in one second\n");
-    ArchiveView view(model, nav);
+    ArchiveView view(model, nav, ScreenTable::desktop());
     view.resize(1280, 860);
     view.show();
     const ArchiveItem canvas = model.data()->archive().front();
@@ -363,7 +363,6 @@ int main(int argc, char **argv) {
         std::printf("no window manager (openbox): windows unmanaged\n");
     CanvasModule::setFolder(QStringLiteral(DODUVADIV_CANVAS_MODULE_DIR));
     QApplication app(argc, argv);
-    registerArtifactsScreens();
     QTemporaryDir dir;
     const QString root = dir.path();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));

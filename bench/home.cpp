@@ -30,6 +30,7 @@
 #include "hints/HintEvent.h"
 #include "learning/DailyReview.h"
 #include "records/TermIndex.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,7 +81,7 @@ void firstPaint(AppModel &model, MainNavigation &nav) {
             Q_UNUSED(deadlines);
         }));
         page.push_back(timed([&] {
-            HomeView view(model, nav);
+            HomeView view(model, nav, ScreenTable::desktop());
             view.resize(1280, 900);
             view.show();
             QCoreApplication::processEvents();
@@ -103,7 +104,7 @@ void firstPaint(AppModel &model, MainNavigation &nav) {
 // (2) One open task marked done: its row leaves, the next moves up.
 void statusChange(AppModel &model, MainNavigation &nav) {
     std::printf("(2) A task's status change on Home\n");
-    HomeView view(model, nav);
+    HomeView view(model, nav, ScreenTable::desktop());
     view.resize(1280, 900);
     view.show();
     QCoreApplication::processEvents();
@@ -137,7 +138,7 @@ void statusChange(AppModel &model, MainNavigation &nav) {
 // (3) A minute of live traffic reaches none of the page's inputs.
 void liveTraffic(AppModel &model, MainNavigation &nav) {
     std::printf("(3) A minute of live traffic\n");
-    HomeView view(model, nav);
+    HomeView view(model, nav, ScreenTable::desktop());
     view.resize(1280, 900);
     view.show();
     QCoreApplication::processEvents();
@@ -164,7 +165,7 @@ void liveTraffic(AppModel &model, MainNavigation &nav) {
 // (4) Keys typed into the ask box.
 void typing(AppModel &model, MainNavigation &nav) {
     std::printf("(4) Typing 50 characters into the ask box\n");
-    HomeView view(model, nav);
+    HomeView view(model, nav, ScreenTable::desktop());
     view.resize(1280, 900);
     view.show();
     QCoreApplication::processEvents();

@@ -29,6 +29,7 @@
 #include "widgets/LazyRows.h"
 
 #include "base/Settings.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,7 +73,7 @@ void firstPaint(AppModel &model, MainNavigation &nav) {
         // A new revision each run, so the page does not find last run's suggestions.
         model.settings()->dismissSpaceSuggestion(JSON::newUUID());
         page.push_back(timed([&] {
-            MeetingsView view(model, nav);
+            MeetingsView view(model, nav, ScreenTable::desktop());
             view.resize(1280, 900);
             view.show();
             settle();
@@ -89,7 +90,7 @@ void firstPaint(AppModel &model, MainNavigation &nav) {
 
 void searchKeys(AppModel &model, MainNavigation &nav) {
     std::printf("(b) Search keystrokes on the grid\n");
-    MeetingsView view(model, nav);
+    MeetingsView view(model, nav, ScreenTable::desktop());
     view.resize(1280, 900);
     view.show();
     settle();
@@ -147,7 +148,7 @@ void searchKeys(AppModel &model, MainNavigation &nav) {
 void scrolling(AppModel &model, MainNavigation &nav) {
     std::printf("(c) Scrolling the grid end to end\n");
     const double before = residentMB();
-    MeetingsView view(model, nav);
+    MeetingsView view(model, nav, ScreenTable::desktop());
     view.resize(1280, 900);
     view.show();
     settle();
@@ -192,14 +193,14 @@ void transcriptTab(AppModel &model, MainNavigation &nav) {
     std::vector<double> open, keys;
     for (int r = 0; r < 8; ++r) {
         open.push_back(timed([&] {
-            MeetingDetailView view(model, nav, m.id);
+            MeetingDetailView view(model, nav, m.id, ScreenTable::desktop());
             view.resize(1100, 900);
             view.show();
             settle();
             view.grab();
         }));
     }
-    MeetingDetailView view(model, nav, m.id);
+    MeetingDetailView view(model, nav, m.id, ScreenTable::desktop());
     view.resize(1100, 900);
     view.show();
     settle();

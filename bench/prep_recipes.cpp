@@ -19,6 +19,7 @@
 #include "base/Settings.h"
 #include "learning/Prep.h"
 #include "quiz/QuizStore.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +65,7 @@ void writePractice(const QString &root, const QDateTime &now) {
 void startPage(AppModel &model, MainNavigation &nav) {
     std::printf("(1) start page after a change of the practice progress\n");
     auto *entries = new GlossaryEntries({model.meetings(), model.data(), model.workspaceItems()}, nav.space());
-    app::QuizView view(model, entries, nav);
+    app::QuizView view(model, entries, nav, app::ScreenTable::desktop());
     view.resize(900, 1100);
     view.show();
     QApplication::processEvents();

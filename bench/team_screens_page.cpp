@@ -34,9 +34,10 @@
 #include "model/team/TeamState.h"
 #include "records/Keychain.h"
 #include "records/SecretStore.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 #include "screens/team/TeamSections.h"
 #include "screens/team/TeamView.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -278,7 +279,7 @@ int main(int argc, char **argv) {
         QElapsedTimer t;
         const double cpu = threadCpuMs();
         t.start();
-        auto view = std::make_unique<TeamView>(model, nav, &window);
+        auto view = std::make_unique<TeamView>(model, nav, ScreenTable::desktop(), &window);
         slot->addWidget(view.get());
         view->show();
         settle();

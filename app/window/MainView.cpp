@@ -8,7 +8,6 @@
 
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
-#include "widgets/NamedColors.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -22,25 +21,8 @@
 namespace doduvadiv::app {
 
 namespace {
-QHash<int, MainView::ScreenFactory> &screens() {
-    static QHash<int, MainView::ScreenFactory> map;
-    return map;
-}
-MainView::OverlayFactory &splashFactory() {
-    static MainView::OverlayFactory factory;
-    return factory;
-}
 // The splash fades in and out over this long.
 constexpr int splashFadeMs = 350;
-MainView::MeetingPageFactory &meetingPage() {
-    static MainView::MeetingPageFactory factory;
-    return factory;
-}
-MainView::ScreenFactory &spaceSwitcher() {
-    static MainView::ScreenFactory factory;
-    return factory;
-}
-
 // Fills itself with the home palette's recessed colour, resolved when painted.
 class Recessed : public QWidget {
 public:
@@ -52,8 +34,8 @@ protected:
     }
 };
 
-// A section whose screen has not been built yet: its title.
-QWidget *placeholder(const QString &title, const QString &detail, QWidget *parent) {
+// A section without a screen in the table: its title.
+QWidget *placeholder(const QString &title, QWidget *parent) {
     auto *page = new QWidget(parent);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(28, 24, 28, 24);
@@ -61,34 +43,17 @@ QWidget *placeholder(const QString &title, const QString &detail, QWidget *paren
     heading->setObjectName(QStringLiteral("sectionTitle"));
     heading->setFont(Fonts::system(22, QFont::Bold));
     layout->addWidget(heading);
-    if (!detail.isEmpty()) {
-        auto *line = new QLabel(detail, page);
-        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        QPalette pal = line->palette();
-        pal.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, page->palette()));
-        line->setPalette(pal);
-        layout->addWidget(line);
-    }
     layout->addStretch(1);
     return page;
 }
 } // namespace
 
-void MainView::registerScreen(Section section, ScreenFactory factory) {
-    screens().insert(static_cast<int>(section), std::move(factory));
-}
-
-void MainView::registerMeetingPage(MeetingPageFactory factory) { meetingPage() = std::move(factory); }
-
-void MainView::registerSignInSplash(OverlayFactory factory) { splashFactory() = std::move(factory); }
-
-void MainView::registerSpaceSwitcher(ScreenFactory factory) { spaceSwitcher() = std::move(factory); }
-
 bool MainView::showsSignInSplash(bool showingSignInSplash, bool signedIn, bool setupComplete) {
     return showingSignInSplash && !signedIn && setupComplete;
 }
 
-MainView::MainView(AppModel *model, MainNavigation *nav, QWidget *parent) : QWidget(parent), m_model(model), m_nav(nav) {
+MainView::MainView(AppModel *model, MainNavigation *nav, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(model), m_nav(nav), m_screens(screens) {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -110,15 +75,15 @@ MainView::MainView(AppModel *model, MainNavigation *nav, QWidget *parent) : QWid
     connect(m_hideButton, &QAbstractButton::clicked, this, [this] { setSidebarVisible(false); });
     toolbar->addWidget(m_hideButton);
     side->addLayout(toolbar);
-    // The space switcher's place; it comes with the spaces screens.
+    // The space switcher's place.
     auto *spaceSlot = new QWidget(m_sidebar);
     spaceSlot->setObjectName(QStringLiteral("spaceSwitcherSlot"));
     spaceSlot->setContentsMargins(10, 4, 10, 0);
     side->addWidget(spaceSlot);
-    if (spaceSwitcher() && model && nav) {
+    if (model && nav) {
         auto *slotLayout = new QVBoxLayout(spaceSlot);
         slotLayout->setContentsMargins(0, 0, 0, 0);
-        slotLayout->addWidget(spaceSwitcher()(*model, *nav, spaceSlot));
+        slotLayout->addWidget(m_screens.spaceSwitcher(m_screens, *model, *nav, spaceSlot));
     }
 
     auto *scroll = new QScrollArea(m_sidebar);
@@ -212,7 +177,7 @@ void MainView::updateSplash() {
     const bool wanted = showsSignInSplash(m_model->settings()->showingSignInSplash(), m_model->account()->signedIn(),
                                           m_model->settings()->setupComplete());
     const bool shown = m_splash != nullptr;
-    if (wanted == shown || !splashFactory())
+    if (wanted == shown)
         return;
     auto fade = [](QWidget *splash, qreal from, qreal to, std::function<void()> then) {
         auto *effect = new QGraphicsOpacityEffect(splash);
@@ -228,7 +193,7 @@ void MainView::updateSplash() {
     };
     if (wanted) {
         // Made afresh each time: empty fields, the choice of ways in.
-        m_splash = splashFactory()(*m_model, this);
+        m_splash = m_screens.signInSplash(*m_model, this);
         m_splash->setGeometry(rect());
         m_splash->show();
         m_splash->raise();
@@ -284,14 +249,13 @@ void MainView::rebuildDetail() {
     if (m_model && m_nav) {
         if (section == Section::Meetings && !m_nav->path().isEmpty()) {
             const QString id = m_nav->path().last();
-            screen = meetingPage() ? meetingPage()(*m_model, *m_nav, id, m_detailColumn)
-                                   : placeholder(QStringLiteral("Meeting"), id, m_detailColumn);
-        } else if (const auto it = screens().find(static_cast<int>(section)); it != screens().end()) {
-            screen = (*it)(*m_model, *m_nav, m_detailColumn);
+            screen = m_screens.meetingPage(m_screens, *m_model, *m_nav, id, m_detailColumn);
+        } else if (const auto it = m_screens.sections.find(section); it != m_screens.sections.end()) {
+            screen = it->second(m_screens, *m_model, *m_nav, m_detailColumn);
         }
     }
     if (!screen)
-        screen = placeholder(MainNavigation::rawValue(section), {}, m_detailColumn);
+        screen = placeholder(MainNavigation::rawValue(section), m_detailColumn);
     screen->setObjectName(screen->objectName().isEmpty() ? QStringLiteral("detail") : screen->objectName());
     m_detail = screen;
     m_detailLayout->addWidget(screen, 1);

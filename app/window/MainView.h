@@ -1,11 +1,11 @@
 #pragma once
 
 #include "model/navigation/MainNavigation.h"
+#include "widgets/ScreenTable.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 class QSplitter;
 class QVBoxLayout;
@@ -27,28 +27,16 @@ class MainView : public QWidget {
 
 public:
     using Section = MainNavigation::Section;
-    // Builds a section's screen. Screens register themselves as they come;
-    // a section without one shows a page with its title.
-    using ScreenFactory = std::function<QWidget *(AppModel &model, MainNavigation &nav, QWidget *parent)>;
-    // Builds the page of one meeting (the last identifier of the path).
-    using MeetingPageFactory =
-        std::function<QWidget *(AppModel &model, MainNavigation &nav, const QString &meetingID, QWidget *parent)>;
 
     static constexpr int sidebarMinimumWidth = 190;
     static constexpr int sidebarIdealWidth = 210;
 
-    // Builds the sign-in splash that lies over the whole view.
-    using OverlayFactory = std::function<QWidget *(AppModel &model, QWidget *parent)>;
-
-    static void registerScreen(Section section, ScreenFactory factory);
-    static void registerSignInSplash(OverlayFactory factory);
-    static void registerMeetingPage(MeetingPageFactory factory);
-    // Builds the control that fills the sidebar's space-switcher slot.
-    static void registerSpaceSwitcher(ScreenFactory factory);
     // The sign-in splash covers the window only while offered, not signed in, and set up.
     static bool showsSignInSplash(bool showingSignInSplash, bool signedIn, bool setupComplete);
 
-    MainView(AppModel *model, MainNavigation *nav, QWidget *parent = nullptr);
+    // `screens` builds each section's screen, the meeting page, the space
+    // switcher and the sign-in splash.
+    MainView(AppModel *model, MainNavigation *nav, const ScreenTable &screens, QWidget *parent = nullptr);
 
     AppModel *model() const { return m_model; }
     MainNavigation *navigation() const { return m_nav; }
@@ -76,6 +64,7 @@ private:
 
     QPointer<AppModel> m_model;
     QPointer<MainNavigation> m_nav;
+    const ScreenTable &m_screens;
     QSplitter *m_splitter = nullptr;
     QWidget *m_sidebar = nullptr;
     QWidget *m_detailColumn = nullptr;

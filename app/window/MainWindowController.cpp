@@ -16,7 +16,8 @@
 
 namespace doduvadiv::app {
 
-MainWindowController::MainWindowController() : m_navigation(std::make_unique<MainNavigation>()) {}
+MainWindowController::MainWindowController(const ScreenTable &screens)
+    : m_screens(screens), m_navigation(std::make_unique<MainNavigation>()) {}
 
 MainWindowController::~MainWindowController() {
     // Views of this model must not outlive it.
@@ -32,7 +33,7 @@ void MainWindowController::setModel(AppModel *model) {
 }
 
 void MainWindowController::host(AppModel *model) {
-    m_window->setView(new MainView(model, m_navigation.get()));
+    m_window->setView(new MainView(model, m_navigation.get(), m_screens));
 }
 
 void MainWindowController::show(const std::optional<QString> &meetingID) {

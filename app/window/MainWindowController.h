@@ -8,6 +8,7 @@
 
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"
+#include "widgets/ScreenTable.h"
 #include "window/MainWindow.h"
 
 namespace doduvadiv::app {
@@ -17,7 +18,8 @@ namespace doduvadiv::app {
 // it over to the next model on a workspace switch. Main thread.
 class MainWindowController : public MainWindowPresenter {
 public:
-    MainWindowController();
+    // The window's views are built from `screens`.
+    explicit MainWindowController(const ScreenTable &screens);
     ~MainWindowController() override;
 
     // The model whose window this is (set once the model exists). Its Ask
@@ -50,6 +52,7 @@ public:
 private:
     void host(AppModel *model);
 
+    const ScreenTable &m_screens;
     QPointer<AppModel> m_model;
     QMetaObject::Connection m_askWanted;
     std::unique_ptr<MainNavigation> m_navigation;

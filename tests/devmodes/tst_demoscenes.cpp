@@ -23,10 +23,11 @@
 #include "screens/setup/SetupView.h"
 #include "model/navigation/MainNavigation.h"
 #include "records/SampleMeeting.h"
-#include "screens/home/ClampedText.h"
+#include "widgets/ClampedText.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
+#include "widgets/ScreenTable.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -51,8 +52,8 @@ namespace tst_demoscenes {
 
 // A fresh model in demo mode with the application's own window and panel controllers.
 struct SceneRig {
-    std::shared_ptr<MainWindowController> main = std::make_shared<MainWindowController>();
-    std::shared_ptr<SetupWindowController> setup = std::make_shared<SetupWindowController>();
+    std::shared_ptr<MainWindowController> main = std::make_shared<MainWindowController>(ScreenTable::desktop());
+    std::shared_ptr<SetupWindowController> setup = std::make_shared<SetupWindowController>(ScreenTable::desktop());
     std::shared_ptr<HintPanelController> panel = std::make_shared<HintPanelController>();
     std::unique_ptr<AppModel> model;
 
@@ -108,7 +109,6 @@ class TestDemoScenes : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { AppDelegate::registerScreens(); }
 
     // One row per scene (render-pill, which ends the process, runs in the
     // program's own test): where the main window stands afterwards, then

@@ -12,6 +12,7 @@
 #include "demo/DemoCast.h"
 #include "demo/DemoServerRecords.h"
 #include "demo/DemoTeam.h"
+#include "widgets/ScreenTable.h"
 
 #include <QDialog>
 #include <QDir>
@@ -198,7 +199,7 @@ private Q_SLOTS:
         auto model = rig.buildDemo(QStringLiteral("team"));
         model->seedDemoTeam();
         MainNavigation nav;
-        app::TeamView view(*model, nav);
+        app::TeamView view(*model, nav, app::ScreenTable::desktop());
         QCoro::waitFor(view.load());
         QCOMPARE(view.state()->recaps()->rowCount(), 6);
         QVERIFY(view.state()->rulesRecord());

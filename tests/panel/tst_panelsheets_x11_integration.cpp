@@ -14,6 +14,7 @@
 #include "model/navigation/MainNavigation.h"
 #include "support/AppModelRig.h"
 #include "support/DesktopTestMain.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -55,7 +56,7 @@ private Q_SLOTS:
         controller->setModel(model.get());
 
         MainNavigation nav;
-        MainView main(model.get(), &nav);
+        MainView main(model.get(), &nav, ScreenTable::desktop());
         main.resize(900, 600);
         main.show();
         QTRY_VERIFY_WITH_TIMEOUT(main.windowHandle() && main.windowHandle()->isExposed(), 20000);

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 #include "window/LiveStatus.h"
 #include "window/MainView.h"
+#include "widgets/ScreenTable.h"
 #include "widgets/SidebarColors.h"
 #include "window/SidebarRow.h"
 #include "model/settings/AppVersion.h"
@@ -31,13 +32,32 @@ QString detailTitle(const MainView &view) {
     return title ? title->text() : QString();
 }
 
+// The frame alone: no section has a screen, a meeting's page is its
+// identifier, the splash and the space switcher are empty.
+ScreenTable frameOnly() {
+    ScreenTable t;
+    t.meetingPage = [](const ScreenTable &, AppModel &, MainNavigation &, const QString &id, QWidget *parent) {
+        auto *page = new QWidget(parent);
+        new QLabel(id, page);
+        return page;
+    };
+    t.signInSplash = [](AppModel &, QWidget *parent) {
+        auto *splash = new QWidget(parent);
+        splash->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return splash;
+    };
+    t.spaceSwitcher = [](const ScreenTable &, AppModel &, MainNavigation &, QWidget *parent) { return new QWidget(parent); };
+    return t;
+}
+
 struct ViewRig {
     test::TestEnv env;
     std::shared_ptr<test::WindowRecorder> recorder = std::make_shared<test::WindowRecorder>();
     std::unique_ptr<AppModel> model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), test::recordedServices(recorder));
     MainNavigation nav;
-    MainView view{model.get(), &nav};
-    ViewRig() {
+    ScreenTable screens;
+    MainView view{model.get(), &nav, screens};
+    explicit ViewRig(ScreenTable table = frameOnly()) : screens(std::move(table)) {
         test::started(*model);
         view.resize(1040, 700);
         view.show();
@@ -89,21 +109,21 @@ private Q_SLOTS:
         QCOMPARE(detailTitle(rig.view), QStringLiteral("Meetings"));
     }
 
-    void registeredScreensAreBuiltAfreshPerSection() {
+    void tableScreensAreBuiltAfreshPerSection() {
         int built = 0;
-        MainView::registerScreen(Section::Glossary, [&built](AppModel &, MainNavigation &, QWidget *parent) {
+        ScreenTable table = frameOnly();
+        table.sections[Section::Glossary] = [&built](const ScreenTable &, AppModel &, MainNavigation &, QWidget *parent) {
             ++built;
             auto *screen = new QLabel(QStringLiteral("glossary screen"), parent);
             screen->setObjectName(QStringLiteral("glossaryScreen"));
             return screen;
-        });
-        ViewRig rig;
+        };
+        ViewRig rig(table);
         rig.nav.setSection(Section::Glossary);
         QCOMPARE(rig.view.detail()->objectName(), QStringLiteral("glossaryScreen"));
         rig.nav.setSection(Section::Home);
         rig.nav.setSection(Section::Glossary);
         QCOMPARE(built, 2);
-        MainView::registerScreen(Section::Glossary, {});
     }
 
     void exactlyOneSidebarButtonShows() {
@@ -148,7 +168,8 @@ private Q_SLOTS:
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
         QVERIFY(test::started(model));
         MainNavigation nav;
-        MainView view(&model, &nav);
+        const ScreenTable screens = frameOnly();
+        MainView view(&model, &nav, screens);
         const QLabel *version = view.liveStatus()->versionLabel();
         QCOMPARE(version->text(), "Doduvadiv " + AppVersion::shortVersion() + (demo ? "" : " (development build)"));
         QCOMPARE(version->toolTip(), demo ? QString() : QCoreApplication::applicationDirPath());
@@ -184,7 +205,8 @@ private Q_SLOTS:
         AppModel model(AppPaths::dataFolder(std::nullopt), test::liveServices(recorder));
         QVERIFY(test::started(model));
         MainNavigation nav;
-        MainView view(&model, &nav);
+        const ScreenTable screens = frameOnly();
+        MainView view(&model, &nav, screens);
         view.resize(1040, 700);
         LiveStatus *status = view.liveStatus();
         QTest::mouseClick(status->button(), Qt::LeftButton);

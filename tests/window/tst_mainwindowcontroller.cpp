@@ -10,6 +10,7 @@
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
+#include "widgets/ScreenTable.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,7 +24,7 @@ namespace tst_mainwindowcontroller {
 const QString uuid = QStringLiteral("1B4E28BA-2FA1-11D2-883F-0016D3CCA427");
 
 struct ControllerRig {
-    std::shared_ptr<MainWindowController> controller = std::make_shared<MainWindowController>();
+    std::shared_ptr<MainWindowController> controller = std::make_shared<MainWindowController>(ScreenTable::desktop());
     std::unique_ptr<AppModel> model;
     ControllerRig() {
         auto recorder = std::make_shared<test::WindowRecorder>();

@@ -11,7 +11,7 @@
 #include "model/accounts/AccountLook.h"
 #include "model/accounts/TimelineModel.h"
 #include "model/recipes/RecipeActions.h"
-#include "screens/recipes/RecipeLook.h"
+#include "widgets/RecipeLook.h"
 
 #include "learning/Recipes.h"
 

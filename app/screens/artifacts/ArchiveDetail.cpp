@@ -101,25 +101,9 @@ QToolButton *toolButton(const QString &label, const QString &symbol, const QStri
     return b;
 }
 
-// No web engine: the page area stays empty.
-class NoCanvas : public QWidget, public CanvasPane {
-public:
-    using QWidget::QWidget;
-    QWidget *paneWidget() override { return this; }
-    void setCanvas(const QString &, const QString &, const QList<Canvas::MetaPart> &, OpenMeeting, Save) override {}
-    void forget() override {}
-};
-
-ArchiveDetail::CanvasFactory &canvasFactory() {
-    static ArchiveDetail::CanvasFactory factory;
-    return factory;
-}
-
 } // namespace
 
-void ArchiveDetail::registerCanvasPane(CanvasFactory factory) { canvasFactory() = std::move(factory); }
-
-ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *parent)
+ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent)
     : QWidget(parent), m_model(&model), m_nav(nav), m_search(new QFutureWatcher<std::optional<QString>>(this)),
       m_aheadSearch(new QFutureWatcher<std::optional<QString>>(this)) {
     setObjectName(QStringLiteral("archiveDetail"));
@@ -219,9 +203,7 @@ ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *pare
     m_stack->addWidget(m_scroll);
     connect(m_sourceButton, &QPushButton::clicked, this, &ArchiveDetail::openSource);
 
-    m_canvas = canvasFactory() ? canvasFactory()(model, m_stack) : nullptr;
-    if (!m_canvas)
-        m_canvas = new NoCanvas(m_stack);
+    m_canvas = screens.canvasPane(model, m_stack);
     m_canvasWidget = m_canvas->paneWidget();
     m_stack->addWidget(m_canvasWidget);
 

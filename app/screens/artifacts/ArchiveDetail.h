@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "agent/Canvas.h"
 #include "model/navigation/MainNavigation.h"
 #include "records/ArchiveItem.h"
@@ -43,12 +44,8 @@ public:
     // Texts longer than this are searched for meeting titles off the main thread.
     static constexpr qsizetype backgroundSearchChars = 64 * 1024;
 
-    // Builds the live page of canvases; the program registers the web one at
-    // start-up (without one, a canvas's page shows nothing).
-    using CanvasFactory = std::function<CanvasPane *(AppModel &model, QWidget *parent)>;
-    static void registerCanvasPane(CanvasFactory factory);
-
-    ArchiveDetail(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
+    // The live page of canvases comes from `screens` (the program's is the web one).
+    ArchiveDetail(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent = nullptr);
     ~ArchiveDetail() override;
 
     // Shows the artifact (a fresh copy after the archive changed keeps a canvas's live page).

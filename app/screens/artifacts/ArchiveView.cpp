@@ -77,7 +77,7 @@ QWidget *placeholder(const QString &symbol, const QString &title, const QString 
 
 } // namespace
 
-ArchiveView::ArchiveView(AppModel &model, MainNavigation &nav, QWidget *parent)
+ArchiveView::ArchiveView(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent)
     : QWidget(parent), m_model(&model), m_nav(nav) {
     setObjectName(QStringLiteral("archiveView"));
     m_source = new ArchiveListModel(model.data(), this);
@@ -175,7 +175,7 @@ ArchiveView::ArchiveView(AppModel &model, MainNavigation &nav, QWidget *parent)
     detailLayout->setContentsMargins(0, 0, 0, 0);
     m_detailStack = new QStackedWidget(detailRegion);
     detailLayout->addWidget(m_detailStack);
-    m_detail = new ArchiveDetail(model, nav, m_detailStack);
+    m_detail = new ArchiveDetail(model, nav, screens, m_detailStack);
     m_detailStack->addWidget(m_detail);
     m_writing = new QWidget(m_detailStack);
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "model/navigation/MainNavigation.h"
 #include "records/ArchiveItem.h"
 
@@ -40,7 +41,8 @@ public:
     static constexpr int canvasesAhead = 5;
     static constexpr int aheadDelayMs = 200;
 
-    ArchiveView(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
+    // The detail's canvas page comes from `screens`.
+    ArchiveView(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent = nullptr);
 
     QString titleText() const;
     QLineEdit *searchField() const { return m_search; }

@@ -2,7 +2,7 @@
 
 #include "base/DateStyle.h"
 #include "model/workspace/ArchiveRules.h"
-#include "screens/home/ClampedText.h"
+#include "widgets/ClampedText.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
 #include "widgets/Symbols.h"

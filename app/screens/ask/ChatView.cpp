@@ -1,5 +1,5 @@
 #include "screens/ask/ChatView.h"
-#include "screens/recipes/RecipeChips.h"
+#include "widgets/RecipeChips.h"
 
 #include "model/AppModel.h"
 #include "screens/ask/AskLook.h"

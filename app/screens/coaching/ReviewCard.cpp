@@ -1,6 +1,6 @@
 #include "screens/coaching/ReviewCard.h"
 
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 
 #include "richtext/RichSelectableText.h"
 #include "widgets/Symbols.h"

@@ -9,7 +9,7 @@
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamState.h"
 #include "richtext/SelectableText.h"
-#include "screens/glossary/GlossaryParts.h"
+#include "widgets/GlossaryParts.h"
 #include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
 #include "widgets/Chip.h"

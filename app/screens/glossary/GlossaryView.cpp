@@ -10,7 +10,7 @@
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamState.h"
 #include "model/workspace/WorkspaceItems.h"
-#include "screens/glossary/GlossaryParts.h"
+#include "widgets/GlossaryParts.h"
 #include "screens/glossary/GlossaryRow.h"
 #include "screens/glossary/TeamGlossaryList.h"
 #include "widgets/LazyRows.h"

@@ -5,7 +5,7 @@
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamState.h"
 #include "richtext/SelectableText.h"
-#include "screens/glossary/GlossaryParts.h"
+#include "widgets/GlossaryParts.h"
 #include "screens/home/RowStack.h"
 #include "widgets/CardParts.h"
 #include "widgets/NamedColors.h"

@@ -1,8 +1,8 @@
 #include "screens/guides/GuideRow.h"
 
 #include "screens/guides/GuideParts.h"
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeLook.h"
 
 #include "base/DateStyle.h"
 #include "widgets/TextStyles.h"

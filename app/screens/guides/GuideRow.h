@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 
 #include "team/TeamTools.h"
 

@@ -2,8 +2,8 @@
 
 #include "screens/guides/GuideEditor.h"
 #include "screens/guides/GuideParts.h"
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeLook.h"
 
 #include "model/AppModel.h"
 #include "model/team/AccountSession.h"

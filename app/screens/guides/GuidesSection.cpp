@@ -4,10 +4,10 @@
 #include "screens/guides/GuideParts.h"
 #include "screens/guides/GuideRow.h"
 #include "screens/guides/GuideSheet.h"
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeLook.h"
 #include "screens/home/RowStack.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 
 #include "model/AppModel.h"
 #include "model/team/TeamGuides.h"

@@ -1,7 +1,7 @@
 #include "screens/home/DeadlineRow.h"
 
-#include "screens/home/ClickArea.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/ClickArea.h"
+#include "widgets/HomeLook.h"
 
 #include "model/AppModel.h"
 #include "model/home/HomeRules.h"

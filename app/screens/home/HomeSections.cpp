@@ -1,10 +1,10 @@
 #include "screens/home/HomeSections.h"
 
-#include "screens/home/ClickArea.h"
+#include "widgets/ClickArea.h"
 #include "screens/home/CoachingCallout.h"
 #include "screens/home/DeadlineRow.h"
-#include "screens/home/HomeLook.h"
-#include "screens/home/HomeTaskRow.h"
+#include "widgets/HomeLook.h"
+#include "widgets/HomeTaskRow.h"
 #include "screens/home/RowStack.h"
 #include "screens/home/UpcomingRow.h"
 

@@ -1,9 +1,8 @@
-#include "screens/firstrun/GettingStartedCard.h"
+#include "widgets/GettingStartedCard.h"
 #include "screens/home/HomeView.h"
 
-#include "screens/briefing/BriefingSheet.h"
 #include "screens/home/HomeAskBox.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/HomeLook.h"
 #include "screens/home/HomeSections.h"
 
 #include "model/AppModel.h"
@@ -46,8 +45,8 @@ protected:
 };
 } // namespace
 
-HomeView::HomeView(AppModel &model, MainNavigation &nav, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_nav(&nav), m_data(new HomeData(model, nav, this)),
+HomeView::HomeView(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_nav(&nav), m_screens(screens), m_data(new HomeData(model, nav, this)),
       m_scroll(new QScrollArea(this)) {
     setWindowTitle(tr("Home"));
     auto *outer = new QVBoxLayout(this);
@@ -191,7 +190,7 @@ void HomeView::refresh() {
 void HomeView::followBriefing() {
     if (!m_model)
         return;
-    BriefingSheet::follow(*m_model, m_sheet, this, true);
+    m_screens.followBriefings(*m_model, m_sheet, this, true);
 }
 
 void HomeView::showEvent(QShowEvent *event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +37,8 @@ class WordsSection;
 class HomeView : public QWidget {
     Q_OBJECT
 public:
-    HomeView(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
+    // The briefing sheet comes from `screens`.
+    HomeView(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent = nullptr);
     ~HomeView() override;
 
     HomeData *data() const { return m_data; }
@@ -70,6 +72,7 @@ private:
 
     QPointer<AppModel> m_model;
     QPointer<MainNavigation> m_nav;
+    const ScreenTable &m_screens;
     HomeData *m_data;
     QScrollArea *m_scroll;
     ClampedText *m_greeting;

@@ -1,6 +1,6 @@
 #include "screens/home/UpcomingRow.h"
 
-#include "screens/home/HomeLook.h"
+#include "widgets/HomeLook.h"
 
 #include "model/AppModel.h"
 #include "model/home/HomeRules.h"

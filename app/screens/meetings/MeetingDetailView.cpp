@@ -4,11 +4,10 @@
 #include "model/AppModel.h"
 #include "model/meetings/Format.h"
 #include "records/SampleMeeting.h"
-#include "screens/firstrun/SampleMeetingBanner.h"
+#include "widgets/SampleMeetingBanner.h"
 #include "richtext/MenuTextView.h"
-#include "screens/coaching/CoachingList.h"
 #include "screens/meetings/MeetingHeader.h"
-#include "screens/meetings/MeetingParts.h"
+#include "widgets/MeetingParts.h"
 #include "widgets/AnswerComparison.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/FollowUpCard.h"
@@ -294,8 +293,9 @@ QWidget *detailPlaceholder(const QString &symbol, const QString &title, QWidget 
 
 } // namespace
 
-MeetingDetailView::MeetingDetailView(AppModel &model, MainNavigation &nav, QString meetingID, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_nav(nav), m_id(std::move(meetingID)),
+MeetingDetailView::MeetingDetailView(AppModel &model, MainNavigation &nav, QString meetingID,
+                                     const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_nav(nav), m_screens(screens), m_id(std::move(meetingID)),
       m_tab(MeetingRules::initialTab(Settings::string(QStringLiteral("openTab")))) {
     setObjectName(QStringLiteral("meetingDetail"));
     auto *outer = new QVBoxLayout(this);
@@ -373,7 +373,7 @@ MeetingDetailView::MeetingDetailView(AppModel &model, MainNavigation &nav, QStri
     m_sampleBanner = new SampleMeetingBanner(model, nav, m_column);
     m_sampleBanner->hide();
     column->addWidget(m_sampleBanner);
-    m_header = new MeetingHeader(model, m_column);
+    m_header = new MeetingHeader(model, m_screens, m_column);
     column->addWidget(m_header);
     m_tabBar = new QWidget(m_column);
     m_tabBar->setMaximumWidth(600);
@@ -667,7 +667,7 @@ void MeetingDetailView::buildRecap(const MeetingRecord &m) {
 
 void MeetingDetailView::buildCoaching(const MeetingRecord &m) {
     if (m_model)
-        m_tabTopLayout->addWidget(new CoachingList(*m_model, m, m_tabTop));
+        m_tabTopLayout->addWidget(m_screens.coachingList(*m_model, m, m_tabTop));
 }
 
 QStringList MeetingDetailView::tabTexts() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "model/meetings/MeetingRowsModel.h"
 #include "model/meetings/MeetingRules.h"
 #include "model/navigation/MainNavigation.h"
@@ -41,7 +42,9 @@ class MeetingDetailView : public QWidget {
 public:
     using Tab = MeetingRules::Tab;
 
-    MeetingDetailView(AppModel &model, MainNavigation &nav, QString meetingID, QWidget *parent = nullptr);
+    // The share sheet and the coaching tab come from `screens`.
+    MeetingDetailView(AppModel &model, MainNavigation &nav, QString meetingID, const ScreenTable &screens,
+                      QWidget *parent = nullptr);
 
     // The shown meeting, or none.
     const MeetingRecord *meeting() const;
@@ -74,6 +77,7 @@ private:
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
+    const ScreenTable &m_screens;
     QString m_id;
     Tab m_tab;
     std::vector<Tab> m_offered;

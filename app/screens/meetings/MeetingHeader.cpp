@@ -6,10 +6,9 @@
 #include "model/meetings/MeetingRules.h"
 #include "model/workspace/LocalWorkspaces.h"
 #include "records/SampleMeeting.h"
-#include "screens/meetings/MeetingParts.h"
-#include "screens/people/PersonChip.h"
-#include "screens/sharing/ShareRecapSheet.h"
-#include "screens/spaces/SpacePicker.h"
+#include "widgets/MeetingParts.h"
+#include "widgets/PersonChip.h"
+#include "widgets/SpacePicker.h"
 #include "widgets/Chip.h"
 #include "widgets/FlowLayout.h"
 #include "widgets/Fonts.h"
@@ -28,7 +27,8 @@
 namespace doduvadiv::app {
 
 
-MeetingHeader::MeetingHeader(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
+MeetingHeader::MeetingHeader(AppModel &model, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_screens(screens) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(8);
@@ -117,7 +117,7 @@ void MeetingHeader::setMeeting(const MeetingRecord &meeting) {
     tr->addWidget(m_share, 0, Qt::AlignTop);
     connect(m_share, &QPushButton::clicked, this, [this, meeting] {
         if (m_model)
-            ShareRecapSheet::present(*m_model, meeting, this);
+            m_screens.shareRecap(m_screens, *m_model, meeting, this);
     });
     m_column->addWidget(titleRow);
 

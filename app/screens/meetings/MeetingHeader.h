@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "records/MeetingRecord.h"
 
 #include <QPointer>
@@ -29,7 +30,8 @@ class MeetingHeader : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MeetingHeader(AppModel &model, QWidget *parent = nullptr);
+    // The share sheet comes from `screens`.
+    MeetingHeader(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
 
     void setMeeting(const MeetingRecord &meeting);
 
@@ -54,6 +56,7 @@ private:
     void clear();
 
     QPointer<AppModel> m_model;
+    const ScreenTable &m_screens;
     std::optional<MeetingRecord> m_meeting;
     QVBoxLayout *m_column;
     QWidget *m_suggestion = nullptr;

@@ -3,9 +3,8 @@
 #include "model/AppModel.h"
 #include "model/meetings/MeetingRules.h"
 #include "screens/meetings/MeetingCard.h"
-#include "screens/meetings/MeetingParts.h"
-#include "screens/sharing/ShareRecapSheet.h"
-#include "screens/spaces/SpacePicker.h"
+#include "widgets/MeetingParts.h"
+#include "widgets/SpacePicker.h"
 #include "model/meetings/Format.h"
 #include "widgets/LazyRows.h"
 #include "widgets/NamedColors.h"
@@ -56,8 +55,8 @@ QWidget *meetingsEmptyState(QWidget *parent) {
 
 } // namespace
 
-MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_nav(nav) {
+MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_nav(nav), m_screens(screens) {
     setObjectName(QStringLiteral("meetingsView"));
     m_list = new MeetingListModel(model.meetings(), this);
     m_filter = new MeetingsFilter(m_list, this);
@@ -213,7 +212,7 @@ QMenu *MeetingsView::menuFor(const QString &meetingID) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     connect(menu->addAction(QStringLiteral("Share\u2026")), &QAction::triggered, this, [this, meetingID] {
         if (const MeetingRecord *record = m_model ? m_model->meetings()->find(meetingID) : nullptr)
-            ShareRecapSheet::present(*m_model, *record, this);
+            m_screens.shareRecap(m_screens, *m_model, *record, this);
     });
     menu->addMenu(new MoveToSpaceMenu(*m_model, meetingID, m_model->meetings()->find(meetingID)->spaceID, menu));
     QPointer<AppModel> model = m_model;

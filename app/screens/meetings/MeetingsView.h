@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "model/meetings/MeetingListModel.h"
 #include "model/meetings/MeetingsFilter.h"
 #include "model/navigation/MainNavigation.h"
@@ -33,7 +34,8 @@ class MeetingsView : public QWidget {
     Q_OBJECT
 
 public:
-    MeetingsView(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
+    // The share sheet comes from `screens`.
+    MeetingsView(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent = nullptr);
 
     QString titleText() const;
     QLineEdit *searchField() const { return m_search; }
@@ -66,6 +68,7 @@ private:
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
+    const ScreenTable &m_screens;
     MeetingListModel *m_list;
     MeetingsFilter *m_filter;
     QLabel *m_title;

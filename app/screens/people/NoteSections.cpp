@@ -3,7 +3,7 @@
 #include "model/people/PeopleRules.h"
 #include "richtext/RichText.h"
 #include "richtext/SelectableText.h"
-#include "screens/glossary/GlossaryParts.h"
+#include "widgets/GlossaryParts.h"
 #include "widgets/CardParts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/TextStyles.h"

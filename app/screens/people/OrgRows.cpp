@@ -3,7 +3,7 @@
 #include "model/AppModel.h"
 #include "model/aftercall/PeopleNotes.h"
 #include "model/people/PeopleRules.h"
-#include "screens/people/PeopleNavigation.h"
+#include "widgets/PeopleNavigation.h"
 #include "widgets/CardParts.h"
 #include "widgets/FlowLayout.h"
 #include "widgets/NamedColors.h"

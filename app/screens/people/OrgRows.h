@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/glossary/GlossaryParts.h"
+#include "widgets/GlossaryParts.h"
 
 #include "memory/OrgChart.h"
 

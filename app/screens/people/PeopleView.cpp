@@ -7,7 +7,7 @@
 #include "model/people/PeopleList.h"
 #include "model/people/PeopleRules.h"
 #include "model/workspace/WorkspaceItems.h"
-#include "screens/glossary/GlossaryParts.h"
+#include "widgets/GlossaryParts.h"
 #include "screens/people/PersonDetail.h"
 #include "screens/people/PersonRow.h"
 #include "widgets/CardParts.h"

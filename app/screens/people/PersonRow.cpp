@@ -3,7 +3,7 @@
 #include "model/AppModel.h"
 #include "model/aftercall/PeopleNotes.h"
 #include "model/people/PeopleRules.h"
-#include "screens/people/PersonAvatar.h"
+#include "widgets/PersonAvatar.h"
 #include "widgets/CardParts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/TextStyles.h"

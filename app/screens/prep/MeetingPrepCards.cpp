@@ -1,7 +1,7 @@
 #include "screens/prep/MeetingPrepCards.h"
 
 #include "screens/prep/ScoreRing.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 
 #include "model/AppModel.h"
 #include "widgets/BusyIndicator.h"

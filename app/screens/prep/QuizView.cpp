@@ -6,7 +6,6 @@
 #include "model/navigation/MainNavigation.h"
 #include "model/practice/PracticeRound.h"
 #include "model/practice/PrepPractice.h"
-#include "screens/briefing/BriefingSheet.h"
 #include "screens/prep/MeetingPrepCards.h"
 #include "screens/prep/PracticeBlocks.h"
 #include "screens/prep/PrepParts.h"
@@ -74,8 +73,9 @@ QWidget *panelled(QWidget *content, QWidget *parent) {
 
 } // namespace
 
-QuizView::QuizView(AppModel &model, GlossaryEntries *entries, MainNavigation &nav, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_nav(nav), m_entries(entries) {
+QuizView::QuizView(AppModel &model, GlossaryEntries *entries, MainNavigation &nav, const ScreenTable &screens,
+                   QWidget *parent)
+    : QWidget(parent), m_model(&model), m_nav(nav), m_screens(screens), m_entries(entries) {
     setObjectName(QStringLiteral("quizView"));
     setWindowTitle(tr("Prep"));
     m_entries->setParent(this);
@@ -265,7 +265,7 @@ void QuizView::startDemoRound() {
 void QuizView::followBriefing() {
     if (!m_model || !m_shown)
         return;
-    BriefingSheet::follow(*m_model, m_sheet, this, m_nav.shownSection() == MainNavigation::Section::Prep);
+    m_screens.followBriefings(*m_model, m_sheet, this, m_nav.shownSection() == MainNavigation::Section::Prep);
 }
 
 } // namespace doduvadiv::app

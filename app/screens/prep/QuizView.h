@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -38,7 +39,9 @@ public:
     static inline const QString quizDemoKey = QStringLiteral("quizDemo");
 
     // Takes over `entries`, the cached glossary index of the selected space.
-    QuizView(AppModel &model, GlossaryEntries *entries, MainNavigation &nav, QWidget *parent = nullptr);
+    // The briefing sheet comes from `screens`.
+    QuizView(AppModel &model, GlossaryEntries *entries, MainNavigation &nav, const ScreenTable &screens,
+             QWidget *parent = nullptr);
     ~QuizView() override;
 
     PracticeRound *round() const { return m_round; }
@@ -81,6 +84,7 @@ private:
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
+    const ScreenTable &m_screens;
     GlossaryEntries *m_entries;
     PracticeRound *m_round;
     QScrollArea *m_scroll;

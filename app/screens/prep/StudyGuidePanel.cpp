@@ -2,7 +2,7 @@
 
 #include "model/AppModel.h"
 #include "richtext/MarkdownView.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/CardSurface.h"
 #include "widgets/NamedColors.h"

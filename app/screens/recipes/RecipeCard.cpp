@@ -1,5 +1,5 @@
 #include "screens/recipes/RecipeCard.h"
-#include "screens/recipes/RecipeLook.h"
+#include "widgets/RecipeLook.h"
 
 #include "widgets/CardParts.h"
 #include "widgets/Fonts.h"

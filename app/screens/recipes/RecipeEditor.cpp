@@ -1,5 +1,5 @@
 #include "screens/recipes/RecipeEditor.h"
-#include "screens/recipes/RecipeLook.h"
+#include "widgets/RecipeLook.h"
 
 #include "model/AppModel.h"
 #include "model/recipes/RecipeActions.h"

@@ -1,5 +1,5 @@
 #include "screens/recipes/RecipePreview.h"
-#include "screens/recipes/RecipeLook.h"
+#include "widgets/RecipeLook.h"
 
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"

@@ -2,7 +2,7 @@
 
 #include "screens/recipes/RecipeEditor.h"
 #include "screens/recipes/RecipeGrid.h"
-#include "screens/recipes/RecipeLook.h"
+#include "widgets/RecipeLook.h"
 #include "screens/recipes/RecipePreview.h"
 
 #include "model/AppModel.h"

@@ -2,9 +2,8 @@
 
 #include "screens/settings/MemoryCompareView.h"
 #include "screens/settings/LabelledRow.h"
-#include "screens/settings/UseInOtherApps.h"
-#include "screens/setup/AIProviderPicker.h"
-#include "screens/setup/MirnToggle.h"
+#include "widgets/UseInOtherApps.h"
+#include "widgets/MirnToggle.h"
 
 #include "model/AppModel.h"
 #include "widgets/BusyIndicator.h"
@@ -20,10 +19,11 @@
 
 namespace doduvadiv::app {
 
-AIMemoryTab::AIMemoryTab(AppModel &model, QWidget *parent) : SettingsForm(parent), m_model(&model) {
+AIMemoryTab::AIMemoryTab(AppModel &model, const ScreenTable &screens, QWidget *parent)
+    : SettingsForm(parent), m_model(&model) {
     AppSettings *settings = model.settings();
 
-    addSection(QStringLiteral("AI"))->addRow(new AIProviderPicker(model, this));
+    addSection(QStringLiteral("AI"))->addRow(screens.aiProviderPicker(screens, model, this));
 
     FormSection *memory = addSection(QStringLiteral("Memory"));
     m_learned = new QLabel(this);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/ScreenTable.h"
+#include "widgets/SettingsForm.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -33,7 +34,7 @@ public:
         "Recaps go to mirn's \"meetings\" workspace, so Claude Code, Cursor and other tools you use with mirn know "
         "about your meetings too.");
 
-    explicit AIMemoryTab(AppModel &model, QWidget *parent = nullptr);
+    AIMemoryTab(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
 
     // "<n> terms · <n> notes".
     static QString learnedText(qsizetype terms, qsizetype notes);

@@ -1,9 +1,9 @@
 #include "screens/settings/AboutTab.h"
 
 #include "screens/settings/AdminStatsView.h"
-#include "screens/settings/CountMeToggle.h"
+#include "widgets/CountMeToggle.h"
 #include "screens/settings/LabelledRow.h"
-#include "screens/settings/ShareUsageToggle.h"
+#include "widgets/ShareUsageToggle.h"
 #include "screens/settings/UpdateButton.h"
 #include "widgets/UpdateCheckDialog.h"
 

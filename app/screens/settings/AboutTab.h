@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "screens/settings/LabelledRow.h"
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/Fonts.h"
 #include "widgets/TextStyles.h"

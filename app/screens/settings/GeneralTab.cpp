@@ -3,7 +3,6 @@
 #include "screens/settings/LanguageSettings.h"
 #include "screens/settings/SupportSection.h"
 #include "screens/settings/SyncSettings.h"
-#include "screens/signin/AccountSignIn.h"
 
 #include "base/AppPaths.h"
 #include "model/AppModel.h"
@@ -17,8 +16,9 @@
 
 namespace doduvadiv::app {
 
-GeneralTab::GeneralTab(AppModel &model, QWidget *parent) : SettingsForm(parent), m_model(&model) {
-    m_account = new AccountSignIn(model, this);
+GeneralTab::GeneralTab(AppModel &model, const ScreenTable &screens, QWidget *parent)
+    : SettingsForm(parent), m_model(&model) {
+    m_account = screens.accountSignIn(model, this);
     addSection(QStringLiteral("Account"))->addRow(m_account);
 
     FormSection *about = addSection(QStringLiteral("About you"));

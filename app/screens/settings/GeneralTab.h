@@ -1,6 +1,7 @@
 #pragma once
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/ScreenTable.h"
+#include "widgets/SettingsForm.h"
 
 #include <QPointer>
 
@@ -12,7 +13,6 @@ class AppModel;
 
 namespace doduvadiv::app {
 
-class AccountSignIn;
 
 // The settings' General tab: the account, who the user is (name and role, saved with
 // every keystroke), the language settings, a way back into the setup guide,
@@ -26,16 +26,16 @@ public:
     static inline const QString setupHelp = QStringLiteral(
         "Walks through your AI, sources, mirn, profile and permissions. Your current settings are kept.");
 
-    GeneralTab(AppModel &model, QWidget *parent = nullptr);
+    GeneralTab(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
 
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *roleField() const { return m_role; }
     QAbstractButton *runSetupButton() const { return m_runSetup; }
-    AccountSignIn *accountSignIn() const { return m_account; }
+    QWidget *accountSignIn() const { return m_account; }
 
 private:
     QPointer<AppModel> m_model;
-    AccountSignIn *m_account = nullptr;
+    QWidget *m_account = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_role = nullptr;
     QAbstractButton *m_runSetup = nullptr;

@@ -1,7 +1,7 @@
 #include "screens/settings/LanguageSettings.h"
 
 #include "screens/settings/LabelledRow.h"
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 
 #include "model/AppModel.h"
 #include "model/settings/AppLanguage.h"

@@ -151,8 +151,7 @@ MeetingsTab::MeetingsTab(AppModel &model, SettingsView &frame, QWidget *parent)
         learnHelp, 4));
 
     FormSection *answers = addSection(QStringLiteral("Answer mode"));
-    if (const SettingsView::ModelViewFactory &toggle = SettingsView::answerModeToggle())
-        answers->addRow(toggle(model, answers));
+    answers->addRow(frame.screens().answerModeToggle(model, answers));
     m_investigate = withHelp(bind(investigateLabel, &AppSettings::investigateInBackground,
                                   &AppSettings::setInvestigateInBackground, &AppSettings::agentRevisionChanged),
                              investigateHelp, 4);
@@ -165,17 +164,15 @@ MeetingsTab::MeetingsTab(AppModel &model, SettingsView &frame, QWidget *parent)
     connect(settings, &AppSettings::answerModeChanged, this, followAnswerMode);
     followAnswerMode();
 
-    if (const SettingsView::PillStylePickerFactory &picker = SettingsView::pillStylePicker()) {
-        FormSection *pill = addSection(QStringLiteral("Minimized panel"));
-        QPointer<AppModel> weak(&model);
-        pill->addRow(picker(
-            [weak] {
-                if (weak)
-                    weak->panel().restyle();
-            },
-            pill));
-        pill->setFooter(SettingsView::pillFooter);
-    }
+    FormSection *pill = addSection(QStringLiteral("Minimized panel"));
+    QPointer<AppModel> weak(&model);
+    pill->addRow(frame.screens().pillStylePicker(
+        [weak] {
+            if (weak)
+                weak->panel().restyle();
+        },
+        pill));
+    pill->setFooter(SettingsView::pillFooter);
 
     FormSection *calendars = addSection(QStringLiteral("Calendars"));
     calendars->addRow(new CalendarSettings(&model, calendars));

@@ -1,6 +1,6 @@
 #include "screens/settings/MemoryCompareView.h"
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 
 #include "model/AppModel.h"
 #include "widgets/CardParts.h"

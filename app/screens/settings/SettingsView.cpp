@@ -4,9 +4,8 @@
 #include "screens/settings/AboutTab.h"
 #include "screens/settings/GeneralTab.h"
 #include "screens/settings/MeetingsTab.h"
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "screens/settings/VocabularyTab.h"
-#include "screens/teamsettings/TeamSettings.h"
 
 #include "base/ThreadPools.h"
 #include "model/AppModel.h"
@@ -57,15 +56,6 @@ const TabInfo &info(SettingsTab tab) {
         if (row.tab == tab)
             return row;
     return tabTable().front();
-}
-
-SettingsView::PillStylePickerFactory &pillPickerFactory() {
-    static SettingsView::PillStylePickerFactory factory;
-    return factory;
-}
-SettingsView::ModelViewFactory &answerToggleFactory() {
-    static SettingsView::ModelViewFactory factory;
-    return factory;
 }
 
 // One item of the tab bar: the tab's symbol over its title, in the accent
@@ -157,11 +147,6 @@ QString title(SettingsTab tab) { return info(tab).title; }
 QString symbol(SettingsTab tab) { return info(tab).symbol; }
 } // namespace SettingsTabs
 
-void SettingsView::registerPillStylePicker(PillStylePickerFactory factory) { pillPickerFactory() = std::move(factory); }
-void SettingsView::registerAnswerModeToggle(ModelViewFactory factory) { answerToggleFactory() = std::move(factory); }
-const SettingsView::PillStylePickerFactory &SettingsView::pillStylePicker() { return pillPickerFactory(); }
-const SettingsView::ModelViewFactory &SettingsView::answerModeToggle() { return answerToggleFactory(); }
-
 QList<SettingsTab> SettingsView::offeredTabs() {
     return SettingsTabs::all();
 }
@@ -173,7 +158,8 @@ SettingsTab SettingsView::tabFor(const QString &raw) {
 
 bool SettingsView::showsAdmin(bool demo, bool hasAdminItem) { return !demo && hasAdminItem; }
 
-SettingsView::SettingsView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
+SettingsView::SettingsView(AppModel &model, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_screens(screens) {
     setWindowTitle(title);
     setObjectName(QStringLiteral("settingsView"));
     m_tab = tabFor(AppSettings::settingsTab());
@@ -243,17 +229,17 @@ void SettingsView::rebuildForm() {
 QWidget *SettingsView::makeTabBody(SettingsTab tab) {
     switch (tab) {
     case SettingsTab::General:
-        return new GeneralTab(*m_model, m_scroll);
+        return new GeneralTab(*m_model, m_screens, m_scroll);
     case SettingsTab::Meetings:
         return new MeetingsTab(*m_model, *this, m_scroll);
     case SettingsTab::Vocabulary:
         return new VocabularyTab(*m_model, m_scroll);
     case SettingsTab::AI:
-        return new AIMemoryTab(*m_model, m_scroll);
+        return new AIMemoryTab(*m_model, m_screens, m_scroll);
     case SettingsTab::About:
         return new AboutTab(*m_model, m_scroll, adminAllowed());
     case SettingsTab::Team:
-        return new TeamSettings(*m_model, m_scroll);
+        return m_screens.teamSettings(m_screens, *m_model, m_scroll);
     }
     return new SettingsForm(m_scroll);
 }

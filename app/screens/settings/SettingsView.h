@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -46,18 +47,7 @@ public:
     // The keyring item whose presence opens the About tab's "Admin" section.
     static inline const QString adminItem = QStringLiteral("vcohe-lpddt-gfx");
 
-    // Views of the panel family that the settings show; the app root hands
-    // in their makers, as screens include neither the panel nor the window.
-    // The pill style picker runs `onChange` after the user picked a style.
-    using PillStylePickerFactory = std::function<QWidget *(std::function<void()> onChange, QWidget *parent)>;
-    using ModelViewFactory = std::function<QWidget *(AppModel &model, QWidget *parent)>;
-    static void registerPillStylePicker(PillStylePickerFactory factory);
-    static void registerAnswerModeToggle(ModelViewFactory factory);
-    static const PillStylePickerFactory &pillStylePicker();
-    static const ModelViewFactory &answerModeToggle();
-
-    // The tabs the bar offers: every tab but Team, whose view comes with the
-    // team screens.
+    // The tabs the bar offers.
     static QList<SettingsTab> offeredTabs();
     // The tab a stored raw value opens: General for junk or a tab not offered.
     static SettingsTab tabFor(const QString &raw);
@@ -66,9 +56,13 @@ public:
     // keyring can open it.
     static bool showsAdmin(bool demo, bool hasAdminItem);
 
-    explicit SettingsView(AppModel &model, QWidget *parent = nullptr);
+    // The panel's controls, team settings, the sign-in and the provider
+    // picker come from `screens` (screens include neither the panel nor
+    // each other).
+    SettingsView(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
 
     AppModel &model() const { return *m_model; }
+    const ScreenTable &screens() const { return m_screens; }
     SettingsTab tab() const { return m_tab; }
     // Selects a tab as a click on it does: stores it and builds its form.
     void setTab(SettingsTab tab);
@@ -100,6 +94,7 @@ private:
     QCoro::Task<void> readAdmin();
 
     QPointer<AppModel> m_model;
+    const ScreenTable &m_screens;
     SettingsTab m_tab = SettingsTab::General;
     std::optional<bool> m_notificationsAllowed;
     std::optional<bool> m_admin;

@@ -1,6 +1,6 @@
 #include "screens/settings/SyncSettings.h"
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 
 #include "base/Settings.h"
 #include "model/AppSettings.h"

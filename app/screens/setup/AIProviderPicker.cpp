@@ -1,7 +1,6 @@
 #include "screens/setup/AIProviderPicker.h"
 
 #include "screens/setup/ProviderLinks.h"
-#include "screens/signin/AccountSignIn.h"
 
 #include "model/AppModel.h"
 #include "widgets/Fonts.h"
@@ -286,7 +285,8 @@ private:
     QLabel *m_mark;
 };
 
-AIProviderPicker::AIProviderPicker(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
+AIProviderPicker::AIProviderPicker(AppModel &model, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_screens(screens) {
     setObjectName(QStringLiteral("aiProviderPicker"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -624,7 +624,7 @@ void AIProviderPicker::buildDetails() {
     }
     case AIProvider::Hosted:
         // The maker's server: signing in to the account is the whole of it.
-        m_detailsLayout->addWidget(new AccountSignIn(*m_model, m_details));
+        m_detailsLayout->addWidget(m_screens.accountSignIn(*m_model, m_details));
         break;
     }
     // Made while the box is on screen: shown now, not at the layout's next turn.

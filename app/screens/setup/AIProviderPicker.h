@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "llm/AIProvider.h"
 
 #include <QCoro/QCoroTask>
@@ -41,7 +42,7 @@ public:
     static inline const QString connectedText = QStringLiteral("Connected.");
     static inline const QString keySavedPlaceholder = QStringLiteral("Key saved. Paste a new one to replace it");
 
-    explicit AIProviderPicker(AppModel &model, QWidget *parent = nullptr);
+    AIProviderPicker(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
     ~AIProviderPicker() override;
 
     // The card's action: chooses the provider (also when it is chosen already),
@@ -96,6 +97,7 @@ private:
     void setKey(const QString &key);
 
     QPointer<AppModel> m_model;
+    const ScreenTable &m_screens;
     QString m_key;
     bool m_checking = false;
     std::optional<QString> m_message;

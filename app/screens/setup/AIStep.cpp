@@ -8,7 +8,7 @@
 
 namespace doduvadiv::app {
 
-AIStep::AIStep(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
+AIStep::AIStep(AppModel &model, const ScreenTable &screens, QWidget *parent) : QWidget(parent), m_model(&model) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -16,7 +16,7 @@ AIStep::AIStep(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&mod
     // Chosen before the picker is built, so it starts on that choice (its show comes before the step's).
     chooseDefault();
     // The picker does the choosing, the key and the check; the step adds nothing inside it.
-    m_picker = new AIProviderPicker(model, this);
+    m_picker = new AIProviderPicker(model, screens, this);
     column->addWidget(m_picker);
     column->addStretch(1);
 }

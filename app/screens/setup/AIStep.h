@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -20,7 +21,7 @@ public:
     static inline const QString title = QStringLiteral("Connect an AI");
     static inline const QString subtitle = QStringLiteral("Use the AI service you already use, billed to your own account.");
 
-    explicit AIStep(AppModel &model, QWidget *parent = nullptr);
+    AIStep(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
     AIProviderPicker *picker() const { return m_picker; }
 
 protected:

@@ -1,7 +1,7 @@
 #include "screens/setup/MemoryStep.h"
 
-#include "screens/setup/MirnToggle.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/MirnToggle.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/StepHeader.h"
 #include "widgets/TextStyles.h"
 

@@ -1,7 +1,7 @@
 #include "screens/setup/PermissionsStep.h"
 
 #include "model/AppModel.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/StepHeader.h"
 #include "widgets/TextStyles.h"
 

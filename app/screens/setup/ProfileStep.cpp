@@ -1,7 +1,7 @@
 #include "screens/setup/ProfileStep.h"
 
 #include "model/AppModel.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/StepHeader.h"
 #include "widgets/ProfileFields.h"
 #include "widgets/TextStyles.h"
@@ -13,16 +13,7 @@
 
 namespace doduvadiv::app {
 
-namespace {
-ProfileStep::ControlFactory &answerModeFactory() {
-    static ProfileStep::ControlFactory factory;
-    return factory;
-}
-} // namespace
-
-void ProfileStep::registerAnswerModeToggle(ControlFactory factory) { answerModeFactory() = std::move(factory); }
-
-ProfileStep::ProfileStep(AppModel &model, QWidget *parent)
+ProfileStep::ProfileStep(AppModel &model, const ScreenTable &screens, QWidget *parent)
     : QWidget(parent), m_model(&model), m_name(new QLineEdit(this)), m_role(new QLineEdit(this)) {
     m_name->setObjectName(QStringLiteral("name"));
     m_role->setObjectName(QStringLiteral("role"));
@@ -37,13 +28,11 @@ ProfileStep::ProfileStep(AppModel &model, QWidget *parent)
     form->addRow(QStringLiteral("Name"), m_name);
     form->addRow(QStringLiteral("Role"), m_role);
     column->addWidget(fields);
-    if (answerModeFactory()) {
-        auto *section = new QGroupBox(QStringLiteral("Answer mode"), this);
-        auto *inside = new QVBoxLayout(section);
-        m_answerMode = answerModeFactory()(model, section);
-        inside->addWidget(m_answerMode);
-        column->addWidget(section);
-    }
+    auto *section = new QGroupBox(QStringLiteral("Answer mode"), this);
+    auto *inside = new QVBoxLayout(section);
+    m_answerMode = screens.answerModeToggle(model, section);
+    inside->addWidget(m_answerMode);
+    column->addWidget(section);
     column->addStretch(1);
 
     bindProfileFields(m_name, m_role, model.data());

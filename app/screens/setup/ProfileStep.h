@@ -1,8 +1,8 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 class QLineEdit;
 
@@ -22,16 +22,12 @@ public:
         "Your role decides which terms count as new to you. A designer and a backend engineer need different hints.");
     static inline const QString rolePlaceholder = QStringLiteral("e.g. Product designer on the payments team");
 
-    // The answer-mode switch is the panel's; the application registers how to
-    // build it (screens do not reach into the panel).
-    using ControlFactory = std::function<QWidget *(AppModel &model, QWidget *parent)>;
-    static void registerAnswerModeToggle(ControlFactory factory);
-
-    explicit ProfileStep(AppModel &model, QWidget *parent = nullptr);
+    // The answer-mode switch is the panel's, from `screens` (screens do not
+    // reach into the panel).
+    ProfileStep(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
 
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *roleField() const { return m_role; }
-    // Absent when no factory is registered.
     QWidget *answerModeToggle() const { return m_answerMode; }
 
 private:

@@ -6,7 +6,7 @@
 #include "screens/setup/MemoryStep.h"
 #include "screens/setup/PermissionsStep.h"
 #include "screens/setup/ProfileStep.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/SourcesStep.h"
 #include "screens/setup/WelcomeStep.h"
 #include "widgets/TextStyles.h"
@@ -124,8 +124,8 @@ private:
 };
 } // namespace
 
-SetupView::SetupView(AppModel &model, std::function<void()> onDone, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_onDone(std::move(onDone)), m_step(stepFrom(Settings::value(stepKey))),
+SetupView::SetupView(AppModel &model, const ScreenTable &screens, std::function<void()> onDone, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_screens(screens), m_onDone(std::move(onDone)), m_step(stepFrom(Settings::value(stepKey))),
       m_progress(new StepProgress(stepCount, this)), m_scroll(new FittingScrollArea(this)),
       m_back(new QPushButton(QStringLiteral("Back"), this)), m_hint(SetupParts::caption(QString(), this)),
       m_forward(new QPushButton(this)), m_trySample(new QPushButton(QStringLiteral("Finish & Try a Sample"), this)) {
@@ -196,16 +196,16 @@ void SetupView::showStep(Step step) {
         m_stepView = new WelcomeStep(model, area);
         break;
     case Step::AI:
-        m_stepView = new AIStep(model, area);
+        m_stepView = new AIStep(model, m_screens, area);
         break;
     case Step::Sources:
-        m_stepView = new SourcesStep(model, area);
+        m_stepView = new SourcesStep(model, m_screens, area);
         break;
     case Step::Memory:
         m_stepView = new MemoryStep(model, area);
         break;
     case Step::Profile:
-        m_stepView = new ProfileStep(model, area);
+        m_stepView = new ProfileStep(model, m_screens, area);
         break;
     case Step::Permissions:
         m_stepView = new PermissionsStep(model, area);

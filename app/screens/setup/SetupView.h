@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -71,7 +72,7 @@ public:
     // The step's case name, as analytics sends it.
     static QString name(Step step);
 
-    SetupView(AppModel &model, std::function<void()> onDone, QWidget *parent = nullptr);
+    SetupView(AppModel &model, const ScreenTable &screens, std::function<void()> onDone, QWidget *parent = nullptr);
 
     Step step() const { return m_step; }
     QWidget *stepView() const { return m_stepView; }
@@ -103,6 +104,7 @@ private:
     void updateFooter();
 
     QPointer<AppModel> m_model;
+    const ScreenTable &m_screens;
     std::function<void()> m_onDone;
     Step m_step;
     StepProgress *m_progress;

@@ -38,7 +38,7 @@ void SetupWindowController::replaceContent() {
         return;
     QPointer<QWidget> window = m_window;
     // Finishing closes the window, when it is still there.
-    m_view = new SetupView(*m_model, [window] {
+    m_view = new SetupView(*m_model, m_screens, [window] {
         if (window)
             window->close();
     }, m_window);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "model/Presenters.h"
 #include "screens/setup/SetupView.h"
 
@@ -21,7 +22,8 @@ class SetupWindowController : public SetupWindowPresenter {
 public:
     static inline const QString windowTitle = QStringLiteral("Set up Doduvadiv");
 
-    SetupWindowController() = default;
+    // The window's views are built from `screens`.
+    explicit SetupWindowController(const ScreenTable &screens) : m_screens(screens) {}
     ~SetupWindowController() override;
 
     void setModel(AppModel *model) { m_model = model; }
@@ -38,6 +40,7 @@ private:
     // A new view for the model in place of the old one, which goes with its step.
     void replaceContent();
 
+    const ScreenTable &m_screens;
     QPointer<AppModel> m_model;
     QPointer<QWidget> m_window;
     QPointer<SetupView> m_view;

@@ -2,16 +2,12 @@
 
 #include "model/AppModel.h"
 #include "model/sources/SourceListModel.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/CursorSourcesInfo.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/StepHeader.h"
-#include "screens/sources/MCPSourcesView.h"
-#include "screens/sources/SourceRow.h"
+#include "widgets/SourceRow.h"
 #include "widgets/BusyIndicator.h"
-#include "widgets/Chip.h"
-#include "widgets/FlowLayout.h"
 #include "widgets/TextStyles.h"
-
-#include "llm/CursorCLI.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -149,26 +145,8 @@ void ClaudeSourcesList::updateStatus() {
     m_more->setVisible(notConnected > 0);
 }
 
-CursorSourcesInfo::CursorSourcesInfo(QWidget *parent) : QWidget(parent), m_names(CursorCLI::configuredServers()) {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new ToneLabel(explanation, TextStyles::callout(), NamedColor::Label, this));
-    if (m_names.isEmpty()) {
-        column->addWidget(new ToneLabel(noServers, TextStyles::body(), NamedColor::SecondaryLabel, this));
-        column->addStretch(1);
-        return;
-    }
-    auto *chips = new QWidget(this);
-    auto *flow = new FlowLayout(chips, 6);
-    for (const QString &name : m_names)
-        flow->addWidget(new Chip(name, NamedColors::color(NamedColor::SecondaryLabel, palette()),
-                                 QStringLiteral("server.rack"), chips));
-    column->addWidget(chips);
-    column->addStretch(1);
-}
-
-SourcesStep::SourcesStep(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
+SourcesStep::SourcesStep(AppModel &model, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_screens(screens) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(14);
@@ -195,7 +173,7 @@ void SourcesStep::rebuild() {
     else if (kind == 1)
         m_body = new ClaudeSourcesList(*m_model, this);
     else
-        m_body = new MCPSourcesView(*m_model, true, this);
+        m_body = m_screens.mcpSources(*m_model, true, this);
     if (m_body) {
         m_column->insertWidget(1, m_body);
         m_body->show();

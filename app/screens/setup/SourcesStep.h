@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -59,25 +60,6 @@ private:
     ToneLabel *m_more;
 };
 
-// What Cursor searches: the servers of Cursor's own configuration, read each
-// time the view is built. Main thread.
-class CursorSourcesInfo : public QWidget {
-    Q_OBJECT
-public:
-    static inline const QString explanation =
-        QStringLiteral("With Cursor, hints search the MCP servers you've set up in Cursor (~/.cursor/mcp.json), in "
-                       "Cursor's read-only Ask mode.");
-    static inline const QString noServers =
-        QStringLiteral("No MCP servers found in Cursor yet. Add them in Cursor › Settings › MCP.");
-
-    explicit CursorSourcesInfo(QWidget *parent = nullptr);
-    // The chips' names, in order; empty when the text about none is shown.
-    QStringList names() const { return m_names; }
-
-private:
-    QStringList m_names;
-};
-
 // Setup's third step: where hints look up company terms. Its body follows
 // the chosen back end. Main thread.
 class SourcesStep : public QWidget {
@@ -88,7 +70,7 @@ public:
         QStringLiteral("Company-specific terms are looked up here. Only read-only tools (search, get, list, read) are "
                        "ever allowed. Skip this step and hints will use general knowledge only.");
 
-    explicit SourcesStep(AppModel &model, QWidget *parent = nullptr);
+    SourcesStep(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
     // The body shown now: a ClaudeSourcesList, a CursorSourcesInfo or the compact MCPSourcesView.
     QWidget *body() const { return m_body; }
 
@@ -96,6 +78,7 @@ private:
     void rebuild();
 
     QPointer<AppModel> m_model;
+    const ScreenTable &m_screens;
     QVBoxLayout *m_column;
     QPointer<QWidget> m_body;
     int m_bodyKind = -1;

@@ -1,6 +1,6 @@
 #include "screens/setup/StepHeader.h"
 
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "widgets/TextStyles.h"
 
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "screens/setup/WelcomeStep.h"
 
 #include "model/AppModel.h"
-#include "screens/settings/CountMeToggle.h"
-#include "screens/settings/ShareUsageToggle.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/CountMeToggle.h"
+#include "widgets/ShareUsageToggle.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/StepHeader.h"
 #include "telemetry/Analytics.h"
 #include "telemetry/TelemetrySink.h"

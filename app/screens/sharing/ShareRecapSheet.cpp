@@ -1,7 +1,6 @@
 #include "screens/sharing/ShareRecapSheet.h"
 
 #include "screens/sharing/SharingInk.h"
-#include "screens/signin/AccountSignIn.h"
 
 #include "model/AppModel.h"
 #include "model/meetings/MeetingList.h"
@@ -60,8 +59,8 @@ void copyPlainText(const QString &text) {
 
 } // namespace
 
-ShareRecapSheet::ShareRecapSheet(AppModel &model, MeetingRecord meeting, QWidget *parent)
-    : QDialog(parent), m_model(&model), m_meeting(std::move(meeting)), m_state(std::make_shared<ShareSheetState>()) {
+ShareRecapSheet::ShareRecapSheet(AppModel &model, MeetingRecord meeting, const ScreenTable &screens, QWidget *parent)
+    : QDialog(parent), m_model(&model), m_screens(screens), m_meeting(std::move(meeting)), m_state(std::make_shared<ShareSheetState>()) {
     setObjectName(QStringLiteral("shareRecapSheet"));
     setWindowTitle(tr("Share Recap"));
     build();
@@ -78,8 +77,9 @@ ShareRecapSheet::ShareRecapSheet(AppModel &model, MeetingRecord meeting, QWidget
 
 ShareRecapSheet::~ShareRecapSheet() { m_load.cancel(); }
 
-ShareRecapSheet *ShareRecapSheet::present(AppModel &model, const MeetingRecord &meeting, QWidget *parent) {
-    auto *sheet = new ShareRecapSheet(model, meeting, parent);
+ShareRecapSheet *ShareRecapSheet::present(AppModel &model, const MeetingRecord &meeting, const ScreenTable &screens,
+                                          QWidget *parent) {
+    auto *sheet = new ShareRecapSheet(model, meeting, screens, parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->open();
@@ -203,7 +203,7 @@ void ShareRecapSheet::build() {
     sc->addWidget(
         sheetLabel(tr("Sign in to your Doduvadiv account to share recaps with your team."), TextStyles::callout(), false,
                 m_signIn));
-    sc->addWidget(new AccountSignIn(*m_model, m_signIn));
+    sc->addWidget(m_screens.accountSignIn(*m_model, m_signIn));
     c->addWidget(m_signIn);
 
     m_noRecap = sheetSymbolLine(QStringLiteral("sparkles"), tr("Write the recap first; sharing sends the recap."), this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "model/team/SharingRules.h"
 
 #include "base/TaskHandle.h"
@@ -52,10 +53,12 @@ class ShareRecapSheet : public QDialog {
 public:
     using Content = SharingRules::ShareContent;
 
-    ShareRecapSheet(AppModel &model, MeetingRecord meeting, QWidget *parent = nullptr);
+    // The sign-in, signed out, comes from `screens`.
+    ShareRecapSheet(AppModel &model, MeetingRecord meeting, const ScreenTable &screens, QWidget *parent = nullptr);
     ~ShareRecapSheet() override;
     // Opens a sheet for the meeting over `parent`'s window; it deletes itself when closed.
-    static ShareRecapSheet *present(AppModel &model, const MeetingRecord &meeting, QWidget *parent);
+    static ShareRecapSheet *present(AppModel &model, const MeetingRecord &meeting, const ScreenTable &screens,
+                                    QWidget *parent);
 
     static constexpr int sheetWidth = 520;
 
@@ -94,6 +97,7 @@ private:
     const MeetingRecord &live() const;
 
     QPointer<AppModel> m_model;
+    const ScreenTable &m_screens;
     MeetingRecord m_meeting;
     std::shared_ptr<ShareSheetState> m_state;
     TaskHandle m_load;

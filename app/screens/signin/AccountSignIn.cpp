@@ -1,6 +1,6 @@
 #include "screens/signin/AccountSignIn.h"
 
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/signin/AccountDetails.h"
 #include "screens/signin/SignInArt.h"
 #include "screens/signin/SignInProviders.h"

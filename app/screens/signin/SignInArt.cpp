@@ -1,6 +1,6 @@
 #include "screens/signin/SignInArt.h"
 
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 
 #include "screens/signin/SplashArt.h"
 

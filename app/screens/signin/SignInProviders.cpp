@@ -1,6 +1,6 @@
 #include "screens/signin/SignInProviders.h"
 
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/signin/SignInArt.h"
 #include "screens/signin/SplashArt.h"
 #include "screens/signin/SplashCanvas.h"

@@ -1,6 +1,6 @@
 #include "screens/signin/SignInSplash.h"
 
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/signin/SignInArt.h"
 #include "screens/signin/SignInProviders.h"
 #include "screens/signin/SplashArt.h"

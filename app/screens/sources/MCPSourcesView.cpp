@@ -1,7 +1,7 @@
 #include "screens/sources/MCPSourcesView.h"
 
 #include "model/AppModel.h"
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "screens/sources/CatalogTile.h"
 #include "screens/sources/ModelRows.h"
 #include "screens/sources/ServerRow.h"

@@ -1,7 +1,7 @@
 #include "screens/sources/TokenSheet.h"
 
 #include "model/sources/MCPSourcesState.h"
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "widgets/CardParts.h"
 #include "widgets/LinkOpener.h"
 #include "widgets/LogoView.h"

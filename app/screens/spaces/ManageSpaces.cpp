@@ -1,6 +1,6 @@
 #include "screens/spaces/ManageSpaces.h"
 
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/spaces/SpaceEditor.h"
 
 #include "model/AppModel.h"

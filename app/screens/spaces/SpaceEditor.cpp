@@ -1,6 +1,6 @@
 #include "screens/spaces/SpaceEditor.h"
 
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 
 #include "model/AppModel.h"
 #include "model/meetings/WorkspaceData.h"

@@ -1,6 +1,6 @@
 #include "screens/spaces/SpaceSwitcher.h"
 
-#include "screens/meetings/MeetingParts.h"
+#include "widgets/MeetingParts.h"
 #include "screens/spaces/ManageSpaces.h"
 #include "screens/spaces/SpaceEditor.h"
 

@@ -1,9 +1,9 @@
 #include "screens/tasks/TasksView.h"
 
-#include "screens/meetings/MeetingParts.h"
-#include "screens/setup/SetupParts.h"
-#include "screens/tasks/TaskRow.h"
-#include "screens/firstrun/GettingStartedCard.h"
+#include "widgets/MeetingParts.h"
+#include "widgets/SetupParts.h"
+#include "widgets/TaskRow.h"
+#include "widgets/GettingStartedCard.h"
 
 #include "model/AppModel.h"
 #include "model/meetings/TaskListModel.h"

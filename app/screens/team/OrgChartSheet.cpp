@@ -1,9 +1,9 @@
 #include "screens/team/OrgChartSheet.h"
 
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeLook.h"
-#include "screens/people/PeopleNavigation.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeLook.h"
+#include "widgets/PeopleNavigation.h"
+#include "widgets/TeamParts.h"
 
 #include "model/AppModel.h"
 #include "model/aftercall/PeopleNotes.h"

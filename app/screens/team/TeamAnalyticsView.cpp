@@ -1,8 +1,8 @@
 #include "screens/team/TeamAnalyticsView.h"
 
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeLook.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeLook.h"
+#include "widgets/TeamParts.h"
 
 #include "model/AppModel.h"
 #include "model/team/AnalyticsPeopleRows.h"

@@ -1,10 +1,10 @@
 #include "screens/team/TeamSections.h"
 
-#include "screens/home/ClampedText.h"
-#include "screens/home/ClickArea.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/ClampedText.h"
+#include "widgets/ClickArea.h"
+#include "widgets/HomeLook.h"
 #include "screens/home/RowStack.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 #include "screens/team/TeamView.h"
 
 #include "model/AppModel.h"

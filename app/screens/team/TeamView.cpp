@@ -1,11 +1,10 @@
 #include "screens/team/TeamView.h"
 
-#include "screens/guides/GuidesSection.h"
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeLook.h"
 #include "screens/team/OrgChartSheet.h"
 #include "screens/team/TeamAnalyticsView.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 #include "screens/team/TeamSections.h"
 
 #include "model/AppModel.h"
@@ -39,14 +38,6 @@ namespace {
 constexpr int teamMaxWidth = 1240;
 constexpr int teamDividerPadding = 28;
 
-TeamView::SharedRecapFactory &teamRecapPage() {
-    static TeamView::SharedRecapFactory factory;
-    return factory;
-}
-TeamView::SheetFactory &teamInviteSheetFactory() {
-    static TeamView::SheetFactory factory;
-    return factory;
-}
 
 void addTeamDivider(QVBoxLayout *column, QWidget *parent) {
     column->addSpacing(teamDividerPadding);
@@ -133,11 +124,9 @@ QPushButton *teamHeaderButton(const QString &text, const QString &help, QWidget 
 }
 } // namespace
 
-void TeamView::registerSharedRecapPage(SharedRecapFactory factory) { teamRecapPage() = std::move(factory); }
-void TeamView::registerInviteSheet(SheetFactory factory) { teamInviteSheetFactory() = std::move(factory); }
 
-TeamView::TeamView(AppModel &model, MainNavigation &nav, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_nav(&nav), m_state(std::make_shared<TeamPageState>()),
+TeamView::TeamView(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_nav(&nav), m_screens(screens), m_state(std::make_shared<TeamPageState>()),
       m_faces_stack(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("teamView"));
     setWindowTitle(tr("Team"));
@@ -257,7 +246,7 @@ QWidget *TeamView::buildPage() {
     m_meetings = new MeetingsTogetherSection(model, *this, left);
     leftColumn->addWidget(m_needsYou);
     addTeamDivider(leftColumn, left);
-    m_guides = new GuidesSection(model, left);
+    m_guides = m_screens.guidesSection(model, left);
     leftColumn->addWidget(m_guides);
     addTeamDivider(leftColumn, left);
     leftColumn->addWidget(m_sharedNotes);
@@ -345,7 +334,7 @@ void TeamView::updateHeader() {
     m_faces->setNames(names);
     const bool manage = t && Teams::canManage(t->role);
     m_analytics->setVisible(manage);
-    m_invite->setVisible(manage && bool(teamInviteSheetFactory()));
+    m_invite->setVisible(manage);
     setWindowTitle(m_model->teams()->activeTeamID() ? name : tr("Team"));
 }
 
@@ -401,11 +390,9 @@ void TeamView::openGlossary() {
 }
 
 void TeamView::showInvite() {
-    if (!m_model || !m_nav || m_sheet || !teamInviteSheetFactory())
+    if (!m_model || !m_nav || m_sheet)
         return;
-    m_sheet = teamInviteSheetFactory()(*m_model, *m_nav, this);
-    if (!m_sheet)
-        return;
+    m_sheet = m_screens.inviteSheet(*m_model, *m_nav, this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_sheet, &QDialog::finished, m_sheet, &QObject::deleteLater);
     m_sheet->setWindowModality(Qt::WindowModal);
@@ -452,13 +439,7 @@ void TeamView::showPushed() {
         back->setCursor(Qt::PointingHandCursor);
         connect(back, &QPushButton::clicked, this, [this] { setPath({}); });
         c->addWidget(back, 0, Qt::AlignLeft);
-        QWidget *page = teamRecapPage() ? teamRecapPage()(*m_model, m_path.last(), holder) : nullptr;
-        if (!page) {
-            ClampedText *text = HomeLook::text(TextStyles::body(), 0, HomeLook::ink(HomeColor::Muted), holder);
-            text->setText(tr("Shared recap %1").arg(m_path.last()));
-            page = text;
-        }
-        c->addWidget(page, 1);
+        c->addWidget(m_screens.sharedRecapPage(*m_model, m_path.last(), holder), 1);
         m_pushed = holder;
         m_faces_stack->addWidget(holder);
     }

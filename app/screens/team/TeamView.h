@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ScreenTable.h"
 #include "model/team/TeamPageRules.h"
 
 #include "team/Discussion.h"
@@ -30,7 +31,6 @@ class AutomationsSection;
 class ClampedText;
 class FacePile;
 class GlossarySection;
-class GuidesSection;
 class MeetingsTogetherSection;
 class NeedsYouSection;
 class OrgSection;
@@ -51,14 +51,8 @@ class TeamView : public QWidget {
 public:
     enum class Face { SignedOut, NoTeam, Page };
     using NotesFilter = TeamPageRules::NotesFilter;
-    // Builds the page of one shared recap (the pushed identifier).
-    using SharedRecapFactory = std::function<QWidget *(AppModel &model, const QString &shareID, QWidget *parent)>;
-    static void registerSharedRecapPage(SharedRecapFactory factory);
-    // Builds the invite sheet; none: "Invite…" is not offered.
-    using SheetFactory = std::function<QDialog *(AppModel &model, MainNavigation &nav, QWidget *parent)>;
-    static void registerInviteSheet(SheetFactory factory);
-
-    TeamView(AppModel &model, MainNavigation &nav, QWidget *parent = nullptr);
+    // The shared recap page, the invite sheet and the guides come from `screens`.
+    TeamView(AppModel &model, MainNavigation &nav, const ScreenTable &screens, QWidget *parent = nullptr);
     ~TeamView() override;
 
     Face face() const;
@@ -87,7 +81,7 @@ public:
     PeopleSection *peopleSection() const { return m_people; }
     OrgSection *orgSection() const { return m_org; }
     GlossarySection *glossarySection() const { return m_glossary; }
-    GuidesSection *guidesSection() const { return m_guides; }
+    QWidget *guidesSection() const { return m_guides; }
     AutomationsSection *automationsSection() const { return m_automations; }
 
     // The team's shared recaps and rules, after the active workspace is open
@@ -131,6 +125,7 @@ private:
 
     QPointer<AppModel> m_model;
     QPointer<MainNavigation> m_nav;
+    const ScreenTable &m_screens;
     std::shared_ptr<TeamPageState> m_state;
     QStackedWidget *m_faces_stack;
     QWidget *m_panel;
@@ -150,7 +145,7 @@ private:
     PeopleSection *m_people;
     OrgSection *m_org;
     GlossarySection *m_glossary;
-    GuidesSection *m_guides;
+    QWidget *m_guides;
     AutomationsSection *m_automations;
     QStringList m_path;
     QPointer<QWidget> m_pushed;

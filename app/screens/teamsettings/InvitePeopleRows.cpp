@@ -1,7 +1,7 @@
 #include "screens/teamsettings/InvitePeopleRows.h"
 
-#include "screens/home/ClampedText.h"
-#include "screens/home/HomeLook.h"
+#include "widgets/ClampedText.h"
+#include "widgets/HomeLook.h"
 #include "screens/home/RowStack.h"
 #include "screens/teamsettings/TeamChanges.h"
 

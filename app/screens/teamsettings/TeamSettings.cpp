@@ -1,6 +1,5 @@
 #include "screens/teamsettings/TeamSettings.h"
 
-#include "screens/signin/AccountSignIn.h"
 #include "screens/teamsettings/InvitePeopleRows.h"
 #include "screens/teamsettings/SSOSettings.h"
 #include "screens/teamsettings/TeamChanges.h"
@@ -120,8 +119,8 @@ QString notifyFooter(const TeamActivity::NotifyPrefs &prefs) {
 }
 } // namespace
 
-TeamSettings::TeamSettings(AppModel &model, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_form(new SettingsForm(this)) {
+TeamSettings::TeamSettings(AppModel &model, const ScreenTable &screens, QWidget *parent)
+    : QWidget(parent), m_model(&model), m_screens(screens), m_form(new SettingsForm(this)) {
     setObjectName(QStringLiteral("teamSettings"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -256,7 +255,7 @@ void TeamSettings::rebuildSignedOut() {
     FormSection *s = replace(m_signedOut, tr("Team"));
     putSettingsRow(s, toneText(tr("Work together in a team. Sign in to your Doduvadiv account to create one or accept an invite."),
                        TextStyles::callout(), NamedColor::Label, true));
-    putSettingsRow(s, new AccountSignIn(*m_model));
+    putSettingsRow(s, m_screens.accountSignIn(*m_model, nullptr));
     m_signedOut->show();
 }
 

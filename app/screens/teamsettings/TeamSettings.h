@@ -1,6 +1,7 @@
 #pragma once
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/ScreenTable.h"
+#include "widgets/SettingsForm.h"
 
 #include <QPointer>
 
@@ -30,7 +31,8 @@ class WorkspaceDetail;
 class TeamSettings : public QWidget {
     Q_OBJECT
 public:
-    explicit TeamSettings(AppModel &model, QWidget *parent = nullptr);
+    // The sign-in, signed out, comes from `screens`.
+    TeamSettings(AppModel &model, const ScreenTable &screens, QWidget *parent = nullptr);
 
     // The section with that header, while shown.
     FormSection *section(const QString &header) const;
@@ -72,6 +74,7 @@ private:
     void updateCreate();
 
     QPointer<AppModel> m_model;
+    const ScreenTable &m_screens;
     SettingsForm *m_form;
     QWidget *m_signedOut;
     QWidget *m_invites;

@@ -1,6 +1,6 @@
 #include "screens/teamsettings/WorkflowSettings.h"
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 
 #include "model/AppModel.h"
 #include "model/team/MemberRuleRuns.h"

@@ -1,6 +1,6 @@
 #include "screens/teamsettings/WorkspaceDetail.h"
 
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "screens/teamsettings/InvitePeopleRows.h"
 #include "screens/teamsettings/TeamChanges.h"
 

@@ -6,7 +6,6 @@
 #include "support/TestMain.h"
 #include "ArtifactsRig.h"
 
-#include "ArtifactsScreens.h"
 #include "canvas/CanvasView.h"
 #include "model/workspace/ArchiveListModel.h"
 #include "richtext/MarkdownView.h"
@@ -19,6 +18,7 @@
 #include "widgets/LinkOpener.h"
 
 #include "base/AppPaths.h"
+#include "widgets/ScreenTable.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -39,7 +39,7 @@ namespace tst_artifacts {
 using test::ArtifactsRig;
 
 std::unique_ptr<ArchiveView> shown(ArtifactsRig &rig, QSize size = {1100, 720}) {
-    auto view = std::make_unique<ArchiveView>(*rig.model, rig.nav);
+    auto view = std::make_unique<ArchiveView>(*rig.model, rig.nav, ScreenTable::desktop());
     view->resize(size);
     view->show();
     ArtifactsRig::settle(*view);
@@ -84,7 +84,6 @@ private Q_SLOTS:
         qputenv("TZ", "UTC");
         tzset();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        registerArtifactsScreens();
     }
     void cleanup() {
         ArchiveExport::setChooser({});

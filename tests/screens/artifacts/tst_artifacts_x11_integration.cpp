@@ -9,12 +9,12 @@
 #include "ArtifactsRig.h"
 
 #include "canvas/CanvasModule.h"
-#include "ArtifactsScreens.h"
 #include "canvas/CanvasView.h"
 #include "screens/artifacts/ArchiveDetail.h"
 #include "screens/artifacts/ArchiveView.h"
 #include "support/DesktopTestMain.h"
 #include "widgets/LinkOpener.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 
@@ -90,7 +90,6 @@ private Q_SLOTS:
     void initTestCase() {
         if (!g_display || g_display->display().isEmpty())
             QSKIP("no X display");
-        registerArtifactsScreens();
     }
 
     void canvasesSaveOpenAndStayShut() {
@@ -104,7 +103,7 @@ private Q_SLOTS:
         rig.model->workspaceItems()->saveArchive(
             {canvas(canvasA, "Board A", pageA("doduvadiv://meeting/" + test::ArtifactsRig::standup.toLower())),
              canvas(canvasB, "Board B", pageB())});
-        ArchiveView view(*rig.model, rig.nav);
+        ArchiveView view(*rig.model, rig.nav, ScreenTable::desktop());
         view.resize(1200, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view, waitMs));

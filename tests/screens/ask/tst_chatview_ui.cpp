@@ -13,7 +13,6 @@
 #include "screens/ask/ComposerCard.h"
 #include "widgets/SpringFade.h"
 #include "widgets/LazyRows.h"
-#include "AskScreens.h"
 #include "window/MainView.h"
 
 #include <QApplication>
@@ -91,7 +90,6 @@ class TestChatView : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerAskScreens(); }
 
     // No earlier work: the greeting, four starter questions; one asked at once
     // brings the conversation, and New chat files it among the recents.

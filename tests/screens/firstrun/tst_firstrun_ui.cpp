@@ -3,9 +3,9 @@
 // calendar held in memory. Pictures go to ui-shots/.
 #include "support/TestMain.h"
 
-#include "screens/firstrun/GettingStartedCard.h"
-#include "screens/firstrun/SampleMeetingBanner.h"
-#include "screens/firstrun/SampleTag.h"
+#include "widgets/GettingStartedCard.h"
+#include "widgets/SampleMeetingBanner.h"
+#include "widgets/SampleTag.h"
 #include "screens/home/HomeView.h"
 #include "screens/meetings/MeetingCard.h"
 #include "screens/meetings/MeetingDetailView.h"
@@ -22,6 +22,7 @@
 #include "support/MemoryCalendarStore.h"
 #include "support/UiShots.h"
 #include "widgets/NamedColors.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -187,7 +188,7 @@ private Q_SLOTS:
     void hidingTheChecklistHidesItOnEveryPage() {
         FirstRunRig rig;
         AppModel &model = rig.build();
-        HomeView home(model, rig.nav);
+        HomeView home(model, rig.nav, ScreenTable::desktop());
         home.resize(1100, 800);
         home.show();
         TasksView tasks(model, rig.nav);
@@ -232,7 +233,7 @@ private Q_SLOTS:
         FirstRunRig rig;
         AppModel &model = rig.build();
         rig.nav.openMeeting(SampleMeeting::id);
-        MeetingDetailView detail(model, rig.nav, SampleMeeting::id);
+        MeetingDetailView detail(model, rig.nav, SampleMeeting::id, ScreenTable::desktop());
         detail.resize(1000, 800);
         detail.show();
         settle(detail);
@@ -262,13 +263,13 @@ private Q_SLOTS:
         real.title = QStringLiteral("Pricing review");
         real.app = QStringLiteral("zoom");
         model.meetings()->upsert(real);
-        MeetingDetailView detail(model, rig.nav, real.id);
+        MeetingDetailView detail(model, rig.nav, real.id, ScreenTable::desktop());
         detail.resize(1000, 700);
         detail.show();
         settle(detail);
         QVERIFY(!detail.sampleBanner()->isVisible());
 
-        MeetingsView grid(model, rig.nav);
+        MeetingsView grid(model, rig.nav, ScreenTable::desktop());
         grid.resize(900, 600);
         grid.show();
         settle(grid);

@@ -10,7 +10,7 @@
 #include "base/Settings.h"
 #include "support/AfterCallRig.h"
 #include "support/UiShots.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/NamedColors.h"
 

@@ -1,10 +1,9 @@
 #include "support/TestMain.h"
 #include "screens/glossary/GlossaryRig.h"
 
-#include "GlossaryPeopleScreens.h"
 #include "model/live/TermResearch.h"
 #include "model/people/PeopleRules.h"
-#include "screens/glossary/GlossaryParts.h"
+#include "widgets/GlossaryParts.h"
 #include "screens/glossary/GlossaryRow.h"
 #include "support/ManualAnimationClock.h"
 #include "widgets/CardParts.h"
@@ -65,7 +64,6 @@ class TestGlossary : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerGlossaryPeopleScreens(); }
 
     // ---- rules ----
 

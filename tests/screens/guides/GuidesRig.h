@@ -7,6 +7,7 @@
 #include "learning/GuideDraft.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/team/TeamPageModels.h"
+#include "widgets/ScreenTable.h"
 
 #include <QTest>
 
@@ -57,11 +58,11 @@ struct GuidesScreen {
     MainNavigation nav;
     std::unique_ptr<app::TeamView> view;
     explicit GuidesScreen(const GuidesRig &rig, QSize size = QSize(1100, 900)) : model(rig.build()) {
-        view = std::make_unique<app::TeamView>(*model, nav);
+        view = std::make_unique<app::TeamView>(*model, nav, app::ScreenTable::desktop());
         view->resize(size);
         view->show();
     }
-    app::GuidesSection &section() const { return *view->guidesSection(); }
+    app::GuidesSection &section() const { return *qobject_cast<app::GuidesSection *>(view->guidesSection()); }
     // The team open and its guides listed.
     bool ready(int guides) const {
         return QTest::qWaitFor(

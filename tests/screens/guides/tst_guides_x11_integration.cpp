@@ -6,7 +6,6 @@
 #include "screens/guides/GuidesRig.h"
 
 #include "AppDelegate.h"
-#include "TeamScreens.h"
 #include "screens/guides/GuideDraftSheets.h"
 #include "screens/guides/GuideEditor.h"
 #include "screens/guides/GuideSheet.h"
@@ -18,6 +17,7 @@
 #include "support/DesktopTestMain.h"
 #include "support/NotificationRig.h"
 #include "support/UiShots.h"
+#include "widgets/ScreenTable.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,7 +64,6 @@ class TestGuidesX11 : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerTeamScreens(); }
 
     void init() {
         DODUVADIV_REQUIRE_DESKTOP(g_display);
@@ -155,7 +154,7 @@ private Q_SLOTS:
         rig.configureProvider();
         rig.server.team(rig.alpha)->glossary.append({"t1", "Kafka", "a log", "me@team.test", "me@team.test"});
         rig.runner->state->fast.push_back(test::Reply::ok("# Welcome aboard\nRead this."));
-        auto controller = std::make_shared<MainWindowController>();
+        auto controller = std::make_shared<MainWindowController>(ScreenTable::desktop());
         auto notifications = std::make_shared<DesktopNotifications>(bus.bus(), rig.clock);
         AppServices services = rig.services();
         services.mainWindow = controller;

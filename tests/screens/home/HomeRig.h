@@ -13,6 +13,7 @@
 #include "learning/DailyReview.h"
 #include "support/AfterCallRig.h"
 #include "support/UiShots.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QTest>
@@ -143,7 +144,7 @@ struct HomeRig : AfterCallRig {
     }
 
     std::unique_ptr<app::HomeView> view(QSize size = {1180, 900}) {
-        auto v = std::make_unique<app::HomeView>(*model, nav);
+        auto v = std::make_unique<app::HomeView>(*model, nav, app::ScreenTable::desktop());
         v->resize(size);
         v->show();
         settle(*v);

@@ -3,7 +3,7 @@
 // layout on real widgets.
 #include "support/TestMain.h"
 
-#include "screens/home/ClampedText.h"
+#include "widgets/ClampedText.h"
 #include "widgets/GhostButtonStyle.h"
 #include "widgets/HomeColors.h"
 #include "widgets/HomeSectionHeader.h"

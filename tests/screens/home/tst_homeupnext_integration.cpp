@@ -13,6 +13,7 @@
 #include "support/CalendarSandbox.h"
 #include "support/UiShots.h"
 #include "widgets/HomeSectionHeader.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QTest>
@@ -40,7 +41,7 @@ private Q_SLOTS:
         test::started(model);
 
         MainNavigation nav;
-        HomeView view(model, nav);
+        HomeView view(model, nav, ScreenTable::desktop());
         view.resize(1100, 800);
         view.show(); // coming on screen reads the calendar
         // Weekly events on four weekdays: up next (today and tomorrow, or the

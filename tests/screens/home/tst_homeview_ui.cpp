@@ -7,12 +7,12 @@
 #include "HomeRig.h"
 
 #include "screens/home/CoachingCallout.h"
-#include "screens/home/ClampedText.h"
-#include "screens/home/ClickArea.h"
+#include "widgets/ClampedText.h"
+#include "widgets/ClickArea.h"
 #include "screens/home/DeadlineRow.h"
 #include "screens/home/HomeAskBox.h"
 #include "screens/home/HomeSections.h"
-#include "screens/home/HomeTaskRow.h"
+#include "widgets/HomeTaskRow.h"
 #include "screens/home/RowStack.h"
 #include "screens/home/UpcomingRow.h"
 

@@ -9,7 +9,7 @@
 #include "screens/meetings/MeetingDetailView.h"
 #include "screens/meetings/MeetingHeader.h"
 #include "screens/meetings/MeetingsView.h"
-#include "screens/people/PersonChip.h"
+#include "widgets/PersonChip.h"
 
 #include "base/Settings.h"
 #include "model/workspace/LocalWorkspaces.h"
@@ -21,6 +21,7 @@
 #include "widgets/LazyRows.h"
 #include "widgets/SpringFade.h"
 #include "widgets/SpeakingCard.h"
+#include "widgets/ScreenTable.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -81,7 +82,7 @@ private Q_SLOTS:
     void anEmptyWorkspaceShowsThePlaceholder() {
         MeetingsRig rig;
         rig.build();
-        auto shownView = shown<MeetingsView>({900, 600}, *rig.model, rig.nav);
+        auto shownView = shown<MeetingsView>({900, 600}, *rig.model, rig.nav, ScreenTable::desktop());
         MeetingsView &view = *shownView;
         QVERIFY(view.showsEmptyState());
         QVERIFY(!view.showsBanner());
@@ -92,7 +93,7 @@ private Q_SLOTS:
     void theGridShowsCardsSearchesAndFiles() {
         MeetingsRig rig;
         rig.seeded();
-        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
         MeetingsView &view = *shownView;
         QVERIFY(!view.showsEmptyState());
         QCOMPARE(cardTitles(view), QStringList({"Platform standup", "Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
@@ -163,7 +164,7 @@ private Q_SLOTS:
     void fileAllFilesWhatIsStillSuggested() {
         MeetingsRig rig;
         rig.seeded();
-        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
         MeetingsView &view = *shownView;
         QTRY_VERIFY(view.showsBanner());
         // Dismissed elsewhere after the banner counted it.
@@ -179,7 +180,7 @@ private Q_SLOTS:
     void theCardMenuAndTheClick() {
         MeetingsRig rig;
         rig.seeded();
-        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
         MeetingsView &view = *shownView;
         QMenu *menu = view.menuFor(MeetingsRig::plain);
         QStringList top;
@@ -211,7 +212,7 @@ private Q_SLOTS:
     void aNewMeetingInsertsOneCard() {
         MeetingsRig rig;
         rig.seeded();
-        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
         MeetingsView &view = *shownView;
         QWidget *kept = view.card(MeetingsRig::plain);
         const int created = view.grid()->widgetsCreated();
@@ -225,7 +226,7 @@ private Q_SLOTS:
     void aLongerSearchStillFindsWhatChanged() {
         MeetingsRig rig;
         rig.seeded();
-        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav);
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
         MeetingsView &view = *shownView;
         view.searchField()->setText("acme");
         QTRY_COMPARE(cardTitles(view), QStringList({"Acme billing invoices", "Acme invoices review", "Acme billing sync"}));
@@ -260,7 +261,7 @@ private Q_SLOTS:
         for (int i = 0; i < 600; ++i)
             many.push_back(MeetingsRig::meeting(JSON::newUUID(), QString("Meeting %1").arg(i), i % 50, 10));
         rig.model->meetings()->setMeetings(many);
-        auto shownView = shown<MeetingsView>({1000, 700}, *rig.model, rig.nav);
+        auto shownView = shown<MeetingsView>({1000, 700}, *rig.model, rig.nav, ScreenTable::desktop());
         MeetingsView &view = *shownView;
         QTRY_COMPARE(view.rows()->rowCount(), 600);
         QScrollBar *bar = view.grid()->verticalScrollBar();
@@ -279,7 +280,7 @@ private Q_SLOTS:
         UserProfile profile = rig.model->data()->profile();
         profile.name = "Ada Lovelace";
         rig.model->data()->setProfile(profile);
-        auto shownView = shown<MeetingDetailView>({1000, 900}, *rig.model, rig.nav, MeetingsRig::plain);
+        auto shownView = shown<MeetingDetailView>({1000, 900}, *rig.model, rig.nav, MeetingsRig::plain, ScreenTable::desktop());
         MeetingDetailView &view = *shownView;
         QVERIFY(!view.notFound());
         QCOMPARE(view.header()->titleText(), "Platform standup");
@@ -390,7 +391,7 @@ private Q_SLOTS:
         Settings::setValue("openTab", "answers");
         MeetingRecord bare = MeetingsRig::meeting(JSON::newUUID(), "Bare", 0, 5);
         rig.model->meetings()->upsert(bare);
-        MeetingDetailView view(*rig.model, rig.nav, bare.id);
+        MeetingDetailView view(*rig.model, rig.nav, bare.id, ScreenTable::desktop());
         view.show();
         MeetingsRig::settle(view);
         QCOMPARE(view.tabLabels(), QStringList({"Hints (0)", "Recap", "Transcript"}));
@@ -414,7 +415,7 @@ private Q_SLOTS:
         rig.model->placement()->deleteMeeting(bare.id);
         QTRY_VERIFY(view.notFound());
         test::saveShot(&view, "meeting-not-found");
-        MeetingDetailView missing(*rig.model, rig.nav, "no-such-id");
+        MeetingDetailView missing(*rig.model, rig.nav, "no-such-id", ScreenTable::desktop());
         QVERIFY(missing.notFound());
     }
 
@@ -437,7 +438,7 @@ private Q_SLOTS:
         MeetingRecord m = *rig.model->meetings()->find(MeetingsRig::plain);
         m.suggestedWorkspace = other.id;
         rig.model->meetings()->upsert(m);
-        auto shownView = shown<MeetingDetailView>({1000, 700}, *rig.model, rig.nav, MeetingsRig::plain);
+        auto shownView = shown<MeetingDetailView>({1000, 700}, *rig.model, rig.nav, MeetingsRig::plain, ScreenTable::desktop());
         MeetingDetailView &view = *shownView;
         QTRY_VERIFY(view.header()->suggestionRow());
         QCOMPARE(view.header()->moveButton()->text(), "Move to Client");

@@ -9,6 +9,7 @@
 #include "support/DesktopTestMain.h"
 #include "widgets/FollowUpCard.h"
 #include "richtext/FormattedMessageEditor.h"
+#include "widgets/ScreenTable.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -83,7 +84,7 @@ private Q_SLOTS:
     void transcriptCopiesEveryLineWithItsSpeaker() {
         test::MeetingsRig rig;
         rig.seeded();
-        MeetingDetailView view(*rig.model, rig.nav, test::MeetingsRig::plain);
+        MeetingDetailView view(*rig.model, rig.nav, test::MeetingsRig::plain, ScreenTable::desktop());
         view.resize(900, 700);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

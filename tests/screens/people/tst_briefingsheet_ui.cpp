@@ -5,7 +5,7 @@
 #include "model/meetings/WorkspaceData.h"
 #include "model/practice/PrepPractice.h"
 #include "screens/briefing/BriefingSheet.h"
-#include "screens/people/PersonChip.h"
+#include "widgets/PersonChip.h"
 #include "widgets/Chip.h"
 #include "widgets/NamedColors.h"
 

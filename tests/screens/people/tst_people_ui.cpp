@@ -1,17 +1,16 @@
 #include "support/TestMain.h"
 #include "screens/people/PeopleRig.h"
 
-#include "GlossaryPeopleScreens.h"
 #include "model/people/PeopleList.h"
 #include "model/people/PeopleRules.h"
 #include "richtext/MenuTextView.h"
 #include "richtext/SelectableText.h"
 #include "screens/people/NoteSections.h"
 #include "screens/people/OrgRows.h"
-#include "screens/people/PersonAvatar.h"
-#include "screens/people/PersonChip.h"
+#include "widgets/PersonAvatar.h"
+#include "widgets/PersonChip.h"
 #include "screens/people/PersonDetail.h"
-#include "screens/tasks/TaskRow.h"
+#include "widgets/TaskRow.h"
 #include "screens/people/PersonRow.h"
 #include "widgets/Fonts.h"
 #include "widgets/LazyRows.h"
@@ -68,7 +67,6 @@ class TestPeople : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerGlossaryPeopleScreens(); }
 
     // ---- rules ----
 

@@ -1,7 +1,7 @@
 // The person chip's card on a real X display (Xvfb with openbox): a click on
 // the chip opens it under the chip; a click elsewhere closes it.
 #include "screens/people/PeopleRig.h"
-#include "screens/people/PersonChip.h"
+#include "widgets/PersonChip.h"
 #include "support/DesktopTestMain.h"
 #include "support/TestMain.h"
 

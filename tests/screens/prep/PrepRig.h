@@ -12,6 +12,7 @@
 #include "base/JSON.h"
 #include "support/AfterCallRig.h"
 #include "support/UiShots.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -72,7 +73,7 @@ struct PrepRig : AfterCallRig {
 
     std::unique_ptr<app::QuizView> view(QSize size = {900, 1000}) {
         auto *entries = new GlossaryEntries({model->meetings(), model->data(), model->workspaceItems()}, nav.space());
-        auto v = std::make_unique<app::QuizView>(*model, entries, nav);
+        auto v = std::make_unique<app::QuizView>(*model, entries, nav, app::ScreenTable::desktop());
         v->resize(size);
         v->show();
         v->activateWindow();

@@ -6,6 +6,7 @@
 #include "screens/prep/PracticeBlocks.h"
 #include "support/DesktopTestMain.h"
 #include "support/TestMain.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -40,7 +41,7 @@ private Q_SLOTS:
         AppModel &m = rig.seeded();
         m.settings()->setQuizMode("explain");
         auto *entries = new GlossaryEntries({m.meetings(), m.data(), m.workspaceItems()}, rig.nav.space());
-        QuizView view(m, entries, rig.nav);
+        QuizView view(m, entries, rig.nav, ScreenTable::desktop());
         view.resize(800, 700);
         view.move(100, 60);
         view.show();

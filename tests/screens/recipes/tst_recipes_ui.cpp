@@ -4,7 +4,7 @@
 // with QTest input, a picture of each state.
 #include "screens/ask/ChatView.h"
 #include "screens/recipes/RecipeCard.h"
-#include "screens/recipes/RecipeChips.h"
+#include "widgets/RecipeChips.h"
 #include "screens/recipes/RecipeEditor.h"
 #include "screens/recipes/RecipeGrid.h"
 #include "screens/recipes/RecipePreview.h"

@@ -2,11 +2,11 @@
 
 #include "support/ModelDoubles.h"
 
-#include "SettingsScreen.h"
 #include "screens/settings/SettingsView.h"
 
 #include "support/AppModelRig.h"
 #include "support/UiShots.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -22,7 +22,6 @@ struct SettingsRig {
     std::unique_ptr<AppModel> model;
 
     explicit SettingsRig(std::shared_ptr<PanelPresenter> panel = {}) {
-        app::registerSettingsScreen();
         rig.panel = std::move(panel);
         AppServices services = rig.services();
         services.openURL = [opened = opened](const QUrl &url) {
@@ -34,7 +33,7 @@ struct SettingsRig {
     }
 
     std::unique_ptr<app::SettingsView> view(QSize size = {760, 900}) const {
-        auto view = std::make_unique<app::SettingsView>(*model);
+        auto view = std::make_unique<app::SettingsView>(*model, app::ScreenTable::desktop());
         view->resize(size);
         return view;
     }

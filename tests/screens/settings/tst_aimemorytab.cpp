@@ -8,6 +8,7 @@
 
 #include "base/Settings.h"
 #include "memory/MemoryStore.h"
+#include "widgets/ScreenTable.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -17,6 +18,7 @@
 
 using namespace doduvadiv;
 using app::AIMemoryTab;
+using app::ScreenTable;
 
 namespace tst_aimemorytab {
 
@@ -35,7 +37,7 @@ private Q_SLOTS:
     void forgetWhatWasLearned() {
         test::AnswersRig rig;
         AppModel &model = rig.build();
-        AIMemoryTab tab(model);
+        AIMemoryTab tab(model, ScreenTable::desktop());
         tab.show();
         auto *learned = tab.findChild<QLabel *>("learned");
         auto *forget = tab.findChild<QPushButton *>("forget");
@@ -45,7 +47,7 @@ private Q_SLOTS:
         model.memory()->keep(factsOnly());
         QCOMPARE(learned->text(), QString("0 terms · 2 notes"));
         QVERIFY(forget->isEnabled());
-        test::shootLightAndDark([&] { return std::make_unique<AIMemoryTab>(model); }, "ai-memory-tab", QSize(640, 760));
+        test::shootLightAndDark([&] { return std::make_unique<AIMemoryTab>(model, ScreenTable::desktop()); }, "ai-memory-tab", QSize(640, 760));
 
         QTest::mouseClick(forget, Qt::LeftButton);
         QCOMPARE(learned->text(), QString("0 terms · 0 notes"));
@@ -69,7 +71,7 @@ private Q_SLOTS:
             rig.withMirn();
         Settings::setValue("saveRecapsToMirn", true);
         AppModel &model = rig.build();
-        AIMemoryTab tab(model);
+        AIMemoryTab tab(model, ScreenTable::desktop());
         tab.show();
         auto *recaps = tab.findChild<QCheckBox *>("saveRecapsToMirn");
         QCOMPARE(recaps->isVisible(), installed);
@@ -97,7 +99,7 @@ private Q_SLOTS:
         rig.withCompatibleProvider();
         Settings::setValue("setupComplete", true);
         AppModel &model = rig.build();
-        AIMemoryTab tab(model);
+        AIMemoryTab tab(model, ScreenTable::desktop());
         tab.show();
         auto *prepare = tab.findChild<QCheckBox *>("prepareInBackground");
         auto *status = tab.findChild<QLabel *>("indexStatus");

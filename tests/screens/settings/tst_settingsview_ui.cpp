@@ -13,6 +13,7 @@
 #include "window/SidebarRow.h"
 #include "records/ProfileStore.h"
 #include "support/NotificationRig.h"
+#include "widgets/ScreenTable.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -120,7 +121,7 @@ private Q_SLOTS:
     void reachedFromTheSidebar() {
         test::SettingsRig rig;
         MainNavigation nav;
-        MainView main(rig.model.get(), &nav);
+        MainView main(rig.model.get(), &nav, ScreenTable::desktop());
         main.resize(1100, 800);
         Settings::setValue(AppSettings::settingsTabKey, QStringLiteral("meetings"));
         QTest::mouseClick(main.row(MainNavigation::Section::Settings), Qt::LeftButton);
@@ -229,7 +230,7 @@ private Q_SLOTS:
         services.notifier = std::make_shared<DesktopNotifications>(bus.bus());
         AppModel model(AppPaths::dataFolder(std::nullopt), services);
         QVERIFY(test::started(model));
-        SettingsView view(model);
+        SettingsView view(model, ScreenTable::desktop());
         QCOMPARE(view.notificationsAllowed(), std::optional<bool>()); // absent until checked
         view.show();
         QTRY_COMPARE(view.notificationsAllowed(), std::optional<bool>(true));
@@ -267,7 +268,7 @@ private Q_SLOTS:
             QVERIFY(rig.env.keychain().set(QStringLiteral("anything"), SettingsView::adminItem));
         // Read off the main thread: the About tab open meanwhile is rebuilt with the section.
         AppSettings::setSettingsTab(SettingsTabs::rawValue(SettingsTab::About));
-        SettingsView view(model);
+        SettingsView view(model, ScreenTable::desktop());
         QTRY_COMPARE(view.adminAllowed(), shown);
         QCOMPARE(view.tab(), SettingsTab::About);
         Settings::remove(AppSettings::settingsTabKey);

@@ -1,7 +1,7 @@
 // Adding this program to other AI applications: the real installer on a
 // private home, the fake coding-assistant tool, and the clipboard.
 #include "support/TestMain.h"
-#include "screens/settings/UseInOtherApps.h"
+#include "widgets/UseInOtherApps.h"
 
 #include "mcpserver/MCPInstall.h"
 #include "support/TestEnv.h"

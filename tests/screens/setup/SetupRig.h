@@ -5,7 +5,7 @@
 
 #include "AppDelegate.h"
 #include "panel/AnswerModeToggle.h"
-#include "screens/setup/MirnInstallCard.h"
+#include "widgets/MirnInstallCard.h"
 #include "screens/setup/ProfileStep.h"
 #include "screens/setup/SetupView.h"
 
@@ -34,8 +34,6 @@ struct SetupRig : AppModelRig {
     SetupRig() {
         // The application's icon, as the program sets it at start.
         QApplication::setWindowIcon(app::AppDelegate::applicationIcon());
-        app::ProfileStep::registerAnswerModeToggle(
-            [](AppModel &model, QWidget *parent) -> QWidget * { return new app::AnswerModeToggle(&model, parent); });
     }
     ~SetupRig() { MirnInstallCardTestSeam::findNpm({}); }
 

@@ -12,6 +12,7 @@
 #include "support/CompatibleService.h"
 #include "support/FakeSetup.h"
 #include "support/UiShots.h"
+#include "widgets/ScreenTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +25,7 @@
 
 using namespace doduvadiv;
 using app::AIProviderPicker;
+using app::ScreenTable;
 
 namespace tst_aiproviderpicker {
 
@@ -42,7 +44,7 @@ struct PickerRig {
         services.runnerOverride = {};
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
         test::started(*model);
-        picker = std::make_unique<AIProviderPicker>(*model);
+        picker = std::make_unique<AIProviderPicker>(*model, ScreenTable::desktop());
         picker->setAutoFillBackground(true);
         picker->resize(620, 820);
         picker->show();
@@ -253,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(p.providers()->isConfigured());
         p.shot(QStringLiteral("compatible-connected"));
         // A picker shown anew says "Ready" from the model alone.
-        AIProviderPicker again(*p.model);
+        AIProviderPicker again(*p.model, ScreenTable::desktop());
         QCOMPARE(again.statusText(), AIProviderPicker::readyText);
 
         // The key stays with its server: another address asks for it again.

@@ -7,16 +7,18 @@
 
 #include "memory/MirnRig.h"
 #include "screens/setup/MemoryStep.h"
-#include "screens/setup/MirnInstallCard.h"
-#include "screens/setup/MirnToggle.h"
+#include "widgets/CursorSourcesInfo.h"
+#include "widgets/MirnInstallCard.h"
+#include "widgets/MirnToggle.h"
 #include "screens/setup/PermissionsStep.h"
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "screens/setup/SourcesStep.h"
 #include "screens/setup/WelcomeStep.h"
 #include "screens/sources/MCPSourcesView.h"
-#include "screens/sources/SourceRow.h"
+#include "widgets/SourceRow.h"
 
 #include "support/TestEnv.h"
+#include "widgets/ScreenTable.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -83,7 +85,7 @@ private Q_SLOTS:
         Settings::setValue(SetupView::stepKey, 3);
         Settings::setValue(QStringLiteral("useMirn"), false);
         auto model = rig.build();
-        SetupView view(*model, {});
+        SetupView view(*model, ScreenTable::desktop(), {});
         view.show();
         auto *step = qobject_cast<MemoryStep *>(view.stepView());
         QVERIFY(step);
@@ -157,7 +159,7 @@ private Q_SLOTS:
         test::SetupRig rig;
         Settings::setValue(SetupView::stepKey, 3);
         auto model = rig.build();
-        SetupView view(*model, {});
+        SetupView view(*model, ScreenTable::desktop(), {});
         view.show();
         MirnInstallCard *card = qobject_cast<MemoryStep *>(view.stepView())->toggle()->card();
         QSignalSpy finished(card, &MirnInstallCard::installFinished);
@@ -222,7 +224,7 @@ private Q_SLOTS:
                                       source("sheets", MCPSource::Status::NeedsAuth, true),
                                       source("chat", MCPSource::Status::Connected, false),
                                       source("mail", MCPSource::Status::Failed, false)});
-        SourcesStep step(*model);
+        SourcesStep step(*model, ScreenTable::desktop());
         step.resize(600, 500);
         step.show();
         auto *list = qobject_cast<ClaudeSourcesList *>(step.body());
@@ -286,7 +288,7 @@ private Q_SLOTS:
         // The start-up reads them once for this back end.
         QTRY_VERIFY_WITH_TIMEOUT(!model->servers()->refreshingSources(), 30000);
         QVERIFY(model->servers()->sources().isEmpty());
-        SourcesStep step(*model);
+        SourcesStep step(*model, ScreenTable::desktop());
         auto *list = qobject_cast<ClaudeSourcesList *>(step.body());
         QSignalSpy refreshing(model->servers(), &SourcesAndServers::refreshingSourcesChanged);
         step.show();
@@ -296,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(!list->refreshButton()->isEnabled());
         test::shootBoth(&step, QStringLiteral("setup-sources-claude-reading"));
         // Another appearance during the refresh starts none and shows it running.
-        SourcesStep again(*model);
+        SourcesStep again(*model, ScreenTable::desktop());
         again.show();
         QCOMPARE(refreshing.count(), 1);
         QCOMPARE(qobject_cast<ClaudeSourcesList *>(again.body())->statusText()->text(), ClaudeSourcesList::readingText);
@@ -341,7 +343,7 @@ private Q_SLOTS:
         test::SetupRig rig;
         Settings::setValue(SetupView::stepKey, 4);
         auto model = rig.build();
-        SetupView view(*model, {});
+        SetupView view(*model, ScreenTable::desktop(), {});
         view.show();
         auto *step = qobject_cast<ProfileStep *>(view.stepView());
         QVERIFY(step);
@@ -380,7 +382,7 @@ private Q_SLOTS:
         test::SetupRig rig;
         Settings::setValue(SetupView::stepKey, 5);
         auto model = rig.buildWithSound();
-        SetupView view(*model, {});
+        SetupView view(*model, ScreenTable::desktop(), {});
         view.show();
         auto *step = qobject_cast<PermissionsStep *>(view.stepView());
         QVERIFY(step);

@@ -5,6 +5,7 @@
 #include "SetupRig.h"
 
 #include "screens/setup/SetupWindowController.h"
+#include "widgets/ScreenTable.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -84,7 +85,7 @@ private Q_SLOTS:
         auto model = rig.build();
         if (configured)
             test::SetupRig::configure(*model);
-        SetupView view(*model, {});
+        SetupView view(*model, ScreenTable::desktop(), {});
         view.show();
         QCOMPARE(int(view.step()), step);
         QCOMPARE(litCapsules(view), step + 1);
@@ -109,7 +110,7 @@ private Q_SLOTS:
         rig.configureProvider();
         auto model = rig.build();
         int done = 0;
-        SetupView view(*model, [&] { ++done; });
+        SetupView view(*model, ScreenTable::desktop(), [&] { ++done; });
         view.show();
         QSignalSpy moved(&view, &SetupView::stepChanged);
         for (int i = 0; i < 5; ++i)
@@ -144,7 +145,7 @@ private Q_SLOTS:
         Settings::setValue(SetupView::stepKey, 5);
         auto model = rig.build();
         int done = 0;
-        SetupView view(*model, [&] { ++done; });
+        SetupView view(*model, ScreenTable::desktop(), [&] { ++done; });
         view.show();
         QVERIFY(!view.trySampleButton()->isVisible());
         test::SetupRig::configure(*model);
@@ -167,7 +168,7 @@ private Q_SLOTS:
         auto model = rig.build();
         QVERIFY(!model->providers()->provider());
         {
-            SetupView view(*model, {});
+            SetupView view(*model, ScreenTable::desktop(), {});
             view.show();
             QCOMPARE(model->providers()->provider(), std::optional<AIProvider>(AIProvider::Hosted));
             QVERIFY(!view.forwardButton()->isEnabled());
@@ -178,7 +179,7 @@ private Q_SLOTS:
             QVERIFY(view.forwardButton()->isEnabled());
         }
         model->providers()->setProvider(AIProvider(AIProvider::OpenAI));
-        SetupView again(*model, {});
+        SetupView again(*model, ScreenTable::desktop(), {});
         again.show();
         QCOMPARE(model->providers()->provider(), std::optional<AIProvider>(AIProvider::OpenAI));
     }
@@ -190,7 +191,7 @@ private Q_SLOTS:
         rig.configureProvider();
         Settings::setValue(SetupView::stepKey, 2);
         auto model = rig.build();
-        app::SetupWindowController controller;
+        app::SetupWindowController controller(app::ScreenTable::desktop());
         controller.setModel(model.get());
         // Asked for "from the start" before any window exists, the stored step still holds.
         controller.show(true);

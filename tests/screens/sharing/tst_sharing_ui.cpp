@@ -7,10 +7,10 @@
 #include "screens/sharing/ShareRecapSheet.h"
 #include "screens/sharing/SharedRecapView.h"
 #include "screens/team/TeamView.h"
-#include "TeamScreens.h"
 
 #include "base/JSON.h"
 #include "support/UiShots.h"
+#include "widgets/ScreenTable.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -65,7 +65,7 @@ struct SheetRig : test::TeamModelRig {
         return nullptr;
     }
     std::unique_ptr<ShareRecapSheet> open() {
-        auto sheet = std::make_unique<ShareRecapSheet>(*model, m);
+        auto sheet = std::make_unique<ShareRecapSheet>(*model, m, ScreenTable::desktop());
         sheet->show();
         return sheet;
     }
@@ -82,7 +82,6 @@ class TestSharingUi : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerTeamScreens(); }
 
     void sheetCases_data() {
         QTest::addColumn<bool>("signedIn");
@@ -451,7 +450,7 @@ private Q_SLOTS:
         other.comments = QJsonArray{};
         rig.server.shares.append(other);
         MainNavigation nav;
-        TeamView team(*rig.model, nav);
+        TeamView team(*rig.model, nav, ScreenTable::desktop());
         team.resize(1000, 900);
         team.show();
         team.setPath({"sh1"});

@@ -4,7 +4,7 @@
 
 #include "model/team/TeamModelRig.h"
 
-#include "screens/setup/SetupParts.h"
+#include "widgets/SetupParts.h"
 #include "support/UiShots.h"
 
 #include <QApplication>

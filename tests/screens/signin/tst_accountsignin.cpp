@@ -14,7 +14,7 @@
 
 #include "model/workspace/AppLinks.h"
 #include "support/RefusingWrites.h"
-#include "screens/settings/SettingsForm.h"
+#include "widgets/SettingsForm.h"
 #include "screens/settings/SettingsRig.h"
 
 using namespace doduvadiv;

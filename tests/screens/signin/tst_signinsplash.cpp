@@ -19,6 +19,7 @@
 #include "model/navigation/MainNavigation.h"
 #include "model/workspace/AppLinks.h"
 #include "model/workspace/LocalWorkspaces.h"
+#include "widgets/ScreenTable.h"
 
 #include <QUrlQuery>
 
@@ -235,10 +236,8 @@ private Q_SLOTS:
     // The main view lays the splash over itself while offered, signed out and set up.
     void overTheMainView() {
         SignInRig rig(false, [](SignInRig &) { Settings::setValue(QStringLiteral("setupComplete"), true); });
-        app::MainView::registerSignInSplash(
-            [](AppModel &model, QWidget *parent) -> QWidget * { return new SignInSplash(model, parent); });
         MainNavigation nav;
-        app::MainView view(rig.model.get(), &nav);
+        app::MainView view(rig.model.get(), &nav, app::ScreenTable::desktop());
         view.resize(1000, 720);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -293,7 +292,7 @@ private Q_SLOTS:
     void hostedAIInSetup() {
         SignInRig rig;
         Settings::setValue(app::SetupView::stepKey, 1);
-        app::SetupView setup(*rig.model, [] {});
+        app::SetupView setup(*rig.model, app::ScreenTable::desktop(), [] {});
         setup.resize(app::SetupView::viewSize);
         setup.show();
         QCOMPARE(setup.step(), app::SetupView::Step::AI);

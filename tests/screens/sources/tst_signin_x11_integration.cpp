@@ -13,6 +13,7 @@
 #include "support/AppModelRig.h"
 #include "support/DesktopTestMain.h"
 #include "support/TestEnv.h"
+#include "widgets/ScreenTable.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -62,7 +63,7 @@ private Q_SLOTS:
     void mainWindowIsActiveAfterASignIn() {
         test::AppModelRig rig;
         auto model = rig.build();
-        auto controller = std::make_shared<MainWindowController>();
+        auto controller = std::make_shared<MainWindowController>(ScreenTable::desktop());
         controller->setModel(model.get());
         controller->show(std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(controller->window() && controller->window()->isVisible(), 20000);
@@ -72,7 +73,7 @@ private Q_SLOTS:
         OAUTH_PEER_OR_FAIL(peer);
         // The desktop's own way back to the front.
         const AppServices desktop =
-            AppDelegate::desktopServices(controller, std::make_shared<SetupWindowController>(), nullptr);
+            AppDelegate::desktopServices(controller, std::make_shared<SetupWindowController>(ScreenTable::desktop()), nullptr);
         QWidget browserWindow;
         browserWindow.setWindowTitle(QStringLiteral("Browser"));
         browserWindow.resize(500, 400);

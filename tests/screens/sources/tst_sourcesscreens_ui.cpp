@@ -4,7 +4,7 @@
 #include "screens/sources/CatalogTile.h"
 #include "screens/sources/MCPSourcesView.h"
 #include "screens/sources/ServerRow.h"
-#include "screens/sources/SourceRow.h"
+#include "widgets/SourceRow.h"
 #include "screens/sources/SourcesView.h"
 #include "screens/sources/TokenSheet.h"
 

@@ -6,10 +6,10 @@
 
 #include "screens/spaces/ManageSpaces.h"
 #include "screens/spaces/SpaceEditor.h"
-#include "screens/spaces/SpacePicker.h"
+#include "widgets/SpacePicker.h"
 #include "screens/spaces/SpaceSwitcher.h"
-#include "screens/tasks/TaskEditor.h"
-#include "screens/tasks/TaskRow.h"
+#include "widgets/TaskEditor.h"
+#include "widgets/TaskRow.h"
 #include "screens/tasks/TasksView.h"
 
 #include "base/Settings.h"

@@ -3,7 +3,7 @@
 // clicked with the pointer, then "Invite…"; the sheet takes the keyboard in
 // its e-mail field and Escape closes it.
 #include "AppDelegate.h"
-#include "screens/team/InviteTeamSheet.h"
+#include "screens/teamsettings/InviteTeamSheet.h"
 #include "screens/team/TeamView.h"
 #include "screens/teamsettings/InvitePeopleRows.h"
 #include "support/TestMain.h"

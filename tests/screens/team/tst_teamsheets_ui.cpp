@@ -5,13 +5,14 @@
 #include "model/team/TeamModelRig.h"
 #include "screens/team/OrgChartSheet.h"
 #include "screens/team/TeamAnalyticsView.h"
-#include "screens/team/TeamParts.h"
+#include "widgets/TeamParts.h"
 #include "screens/team/TeamSections.h"
 #include "screens/team/TeamView.h"
 
 #include "support/UiShots.h"
 #include "widgets/HomeSectionHeader.h"
 #include "widgets/LazyRows.h"
+#include "widgets/ScreenTable.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -238,7 +239,7 @@ private Q_SLOTS:
         std::unique_ptr<AppModel> model = openModel(rig);
         rig.server.reports[rig.alpha] = reportJson({"2026-11-30", "2026-12-07"});
         MainNavigation nav;
-        TeamView view(*model, nav);
+        TeamView view(*model, nav, ScreenTable::desktop());
         view.resize(1100, 900);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(view.team().has_value(), wait);

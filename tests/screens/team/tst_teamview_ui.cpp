@@ -2,11 +2,10 @@
 #include "model/navigation/MainNavigation.h"
 #include "model/team/TeamModelRig.h"
 #include "model/team/TeamPageModels.h"
-#include "screens/home/ClampedText.h"
+#include "widgets/ClampedText.h"
 #include "screens/home/RowStack.h"
-#include "screens/team/InviteTeamSheet.h"
-#include "screens/team/TeamParts.h"
-#include "TeamScreens.h"
+#include "screens/teamsettings/InviteTeamSheet.h"
+#include "widgets/TeamParts.h"
 #include "screens/team/TeamSections.h"
 #include "screens/team/TeamView.h"
 #include "screens/teamsettings/InvitePeopleRows.h"
@@ -18,6 +17,7 @@
 #include "widgets/FacePile.h"
 #include "widgets/HomeSectionHeader.h"
 #include "widgets/TeamProblemRow.h"
+#include "widgets/ScreenTable.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -80,7 +80,7 @@ struct Screen {
     MainNavigation nav;
     std::unique_ptr<TeamView> view;
     explicit Screen(const Rig &rig) : model(rig.build()) {
-        view = std::make_unique<TeamView>(*model, nav);
+        view = std::make_unique<TeamView>(*model, nav, ScreenTable::desktop());
         view->resize(1100, 960);
         view->show();
     }
@@ -97,7 +97,6 @@ class TestTeamView : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { registerTeamScreens(); }
 
     void ownerSeesTheWholePage() {
         Rig rig;
@@ -293,7 +292,7 @@ private Q_SLOTS:
         Rig rig;
         std::unique_ptr<AppModel> model = rig.build();
         MainNavigation nav;
-        MainView main(model.get(), &nav);
+        MainView main(model.get(), &nav, ScreenTable::desktop());
         main.resize(1200, 800);
         main.show();
         QCoro::waitFor(model->inbox()->loadInbox());

@@ -6,6 +6,7 @@
 
 #include "support/UiShots.h"
 #include "widgets/TeamProblemRow.h"
+#include "widgets/ScreenTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +48,7 @@ struct Screen {
     QScrollArea scroll;
     TeamSettings *tab;
     explicit Screen(const Rig &rig) : model(rig.build()) {
-        tab = new TeamSettings(*model);
+        tab = new TeamSettings(*model, ScreenTable::desktop());
         scroll.setWidgetResizable(true);
         scroll.setWidget(tab);
         scroll.resize(640, 1200);

@@ -6,6 +6,7 @@
 
 #include "support/UiShots.h"
 #include "widgets/TeamProblemRow.h"
+#include "widgets/ScreenTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,7 +44,7 @@ struct Screen {
     QScrollArea scroll;
     TeamSettings *tab;
     Screen(const Rig &rig, const QString &open) : model(rig.build()) {
-        tab = new TeamSettings(*model);
+        tab = new TeamSettings(*model, ScreenTable::desktop());
         scroll.setWidgetResizable(true);
         scroll.setWidget(tab);
         scroll.resize(680, 1400);

@@ -1,0 +1,157 @@
+#include "widgets/ClampedText.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace doduvadiv::app {
+
+ClampedText::ClampedText(const QString &text, QWidget *parent) : QWidget(parent), m_text(text) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ClampedText::setText(const QString &text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text.left(1000));
+    invalidate();
+}
+
+void ClampedText::setMaxLines(int lines) {
+    if (lines == m_maxLines)
+        return;
+    m_maxLines = lines;
+    invalidate();
+}
+
+void ClampedText::setInk(Ink ink) {
+    m_ink = std::move(ink);
+    update();
+}
+
+QColor ClampedText::color() const { return m_ink ? m_ink(palette()) : palette().color(QPalette::WindowText); }
+
+bool ClampedText::clipped() const { return lay(width()).clipped; }
+
+void ClampedText::invalidate() {
+    m_laid.clear();
+    m_natural = -1;
+    updateGeometry();
+    update();
+}
+
+ClampedText::Laid ClampedText::lay(int width) const {
+    if (const auto it = m_laid.constFind(width); it != m_laid.constEnd())
+        return *it;
+    if (m_laid.size() > 8)
+        m_laid.clear();
+    Laid out;
+    if (m_text.isEmpty() || width <= 0)
+        return m_laid[width] = out;
+    const qsizetype budget = m_maxLines > 0 ? m_maxLines * charactersPerLine : unlimitedCharacters;
+    // Shaping costs by the characters given, not the lines kept: a clamped text
+    // is first laid out from what a few lines at this width can hold. When that
+    // already runs past the last line, the lines kept are those of the whole text.
+    if (m_maxLines > 0) {
+        const qsizetype likely = (m_maxLines + 1) * (width / std::max(1, QFontMetrics(font()).averageCharWidth() / 2) + 1);
+        if (likely < std::min(budget, m_text.size()))
+            if (Laid quick = lay(width, likely); quick.overflowed)
+                return m_laid[width] = quick;
+    }
+    return m_laid[width] = lay(width, budget);
+}
+
+ClampedText::Laid ClampedText::lay(int width, qsizetype budget) const {
+    Laid out;
+    const bool cut = m_text.size() > budget;
+    // Each paragraph wraps on its own; line breaks inside the text stay.
+    for (const QString &paragraph : m_text.left(budget).split(QLatin1Char('\n'))) {
+        QStringList lines;
+        QTextLayout layout(paragraph, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        // One line past the last kept shows that the text goes on.
+        const qsizetype room = m_maxLines > 0 ? m_maxLines - out.lines.size() + 1 : -1;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+            if (lines.size() == room)
+                break;
+        }
+        layout.endLayout();
+        if (lines.isEmpty())
+            lines << QString();
+        for (const QString &line : lines) {
+            if (m_maxLines > 0 && out.lines.size() == m_maxLines) {
+                out.clipped = true;
+                out.overflowed = true;
+                break;
+            }
+            out.lines << line;
+        }
+        if (out.clipped)
+            break;
+    }
+    if (cut && !out.clipped && !out.lines.isEmpty() && (m_maxLines == 0 || out.lines.size() <= m_maxLines))
+        out.clipped = true;
+    if (out.clipped) {
+        // The last line shows that the text goes on.
+        QString &last = out.lines.last();
+        last = QFontMetrics(font()).elidedText(last.trimmed() + QStringLiteral("\u2026"), Qt::ElideRight, width);
+    }
+    return out;
+}
+
+int ClampedText::heightForWidth(int width) const {
+    // One line at most: no layout needed to count it.
+    if (m_maxLines == 1 && width > 0)
+        return m_text.isEmpty() ? 0 : QFontMetrics(font()).lineSpacing();
+    const int lines = int(lay(width).lines.size());
+    return lines * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ClampedText::sizeHint() const {
+    if (m_natural < 0) {
+        const QFontMetrics fm(font());
+        m_natural = 0;
+        for (const QString &line : m_text.left(2000).split(QLatin1Char('\n'))) {
+            // Only widths up to the widest hint count: a long line's start settles it.
+            if (line.size() > 200 && fm.horizontalAdvance(line.left(200)) > 2 * maxHintWidth) {
+                m_natural = std::max(m_natural, 2 * maxHintWidth);
+                continue;
+            }
+            m_natural = std::max(m_natural, fm.horizontalAdvance(line));
+        }
+    }
+    const int w = std::min(m_natural + 1, maxHintWidth);
+    return {w, hasHeightForWidth() ? heightForWidth(w) : minimumHeight()};
+}
+
+QSize ClampedText::minimumSizeHint() const { return {20, m_text.isEmpty() ? 0 : QFontMetrics(font()).lineSpacing()}; }
+
+void ClampedText::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(color());
+    const QFontMetrics fm(font());
+    int y = fm.ascent();
+    for (const QString &line : lay(width()).lines) {
+        p.drawText(0, y, line);
+        y += fm.lineSpacing();
+    }
+}
+
+void ClampedText::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        invalidate();
+    else if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+} // namespace doduvadiv::app
