@@ -6,6 +6,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
+#include "widgets/paint/PixmapCache.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -14,9 +15,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <numbers>
-#include <tuple>
 
 namespace doduvadiv::app {
 
@@ -34,28 +33,24 @@ void innerStrokeCapsule(QPainter &p, const QRectF &r, const QColor &color, qreal
     p.setPen(QPen(color, width));
     p.drawPath(capsule(r.adjusted(width / 2, width / 2, -width / 2, -width / 2)));
 }
-// A square picture `side` points wide drawn once per kind, size, colour and pixel
-// ratio. The key is numbers only: building a text key each frame showed in the profile.
+// A picture `size` points wide drawn once per kind, size, colour and pixel ratio.
 enum class Picture { TideDisc, TideRim, TideWater, HaloBase, HaloDashes };
-const QImage &cachedImage(Picture kind, QSizeF size, quint32 extra, qreal ratio, const std::function<void(QPainter &)> &draw) {
-    static std::map<std::tuple<int, int, int, quint32, int>, QImage> images;
-    const auto key = std::make_tuple(int(kind), int(std::lround(size.width() * 64)), int(std::lround(size.height() * 64)),
-                                     extra, int(std::lround(ratio * 64)));
-    auto it = images.find(key);
-    if (it == images.end()) {
-        QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter d(&image);
-        d.setRenderHint(QPainter::Antialiasing);
-        draw(d);
-        d.end();
-        it = images.emplace(key, image).first;
-    }
-    return it->second;
+QImage cachedImage(Picture kind, QSizeF size, quint32 extra, qreal ratio, const std::function<void(QPainter &)> &draw) {
+    const PaintKey key = PaintKey("pillGlyph") << kind << size.width() << size.height() << extra << ratio;
+    if (std::optional<QImage> kept = PixmapCache::findImage(key))
+        return *kept;
+    QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter d(&image);
+    d.setRenderHint(QPainter::Antialiasing);
+    draw(d);
+    d.end();
+    PixmapCache::insertImage(key, image);
+    return image;
 }
-const QImage &cachedImage(Picture kind, qreal side, quint32 extra, qreal ratio, const std::function<void(QPainter &)> &draw) {
+QImage cachedImage(Picture kind, qreal side, quint32 extra, qreal ratio, const std::function<void(QPainter &)> &draw) {
     return cachedImage(kind, QSizeF(side, side), extra, ratio, draw);
 }
 // The phase of a wave whose time counts seconds since 2001: the same angle, brought
@@ -119,16 +114,10 @@ double PillGlyph::tideLevel() const { return lerp(0.68, 0.56, mix()); }
 double PillGlyph::surfaceAmplitude() const { return lerp(0.4, 4.5, mix()); }
 
 void PillGlyph::paintMark(QPainter &p, const QPointF &centre, int size) const {
-    // Drawn every frame: the rendered picture is kept instead of rendering the SVG each time.
-    static std::map<std::tuple<bool, int, int>, QPixmap> cache;
+    // Drawn every frame: Symbols keeps the rendered picture.
     const qreal ratio = p.device()->devicePixelRatioF();
-    const auto key = std::make_tuple(active, size, int(std::lround(ratio * 64)));
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, Symbols::pixmap(active ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon"),
-                                                size, QColor::fromRgbF(1, 1, 1, 0.92f), ratio))
-                 .first;
-    const QPixmap &mark = it->second;
+    const QPixmap mark = Symbols::pixmap(active ? QStringLiteral("MenuBarIconActive") : QStringLiteral("MenuBarIcon"),
+                                         size, QColor::fromRgbF(1, 1, 1, 0.92f), ratio);
     p.drawPixmap(QPointF(centre.x() - size / 2.0, centre.y() - size / 2.0), mark);
 }
 

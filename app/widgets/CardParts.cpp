@@ -297,25 +297,6 @@ void setShown(QWidget *widget, bool shown) {
         widget->setVisible(shown);
 }
 
-void paintInBands(QPainter &p, const QRect &area, const std::function<void()> &draw) {
-    // The painter splits a fill of 96 spans or more; an antialiased edge on
-    // each side makes up to three spans a row. Rows of the device, not of the widget.
-    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const int band = std::max(1, int(30 / ratio));
-    p.save();
-    const bool clipped = p.hasClipping();
-    const QRegion before = p.clipRegion();
-    for (int top = area.top(); top <= area.bottom(); top += band) {
-        const QRect piece(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top));
-        if (clipped)
-            p.setClipRegion(before.intersected(piece));
-        else
-            p.setClipRect(piece);
-        draw();
-    }
-    p.restore();
-}
-
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(color.alphaF() * alpha));
     return color;

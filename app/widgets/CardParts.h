@@ -9,7 +9,6 @@
 #include <QTextLayout>
 #include <QToolButton>
 
-#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -114,11 +113,6 @@ void setSymbol(QAbstractButton *button, const QString &symbol, const QColor &col
 // At most `lines` lines of `text` wrapped in the box's width, from its top; the
 // last one cut with an ellipsis. The painter's pen is the colour.
 void paintLines(QPainter &p, const QRect &box, const QString &text, const QFont &font, int lines);
-// Draws `draw` clipped to one band of `area` at a time, each too short for the
-// raster painter to hand its spans to Qt's thread pool and wait for them: a
-// tall fill or line costs a few wake-ups of that pool each time it is painted.
-// The pixels are those of drawing it whole.
-void paintInBands(QPainter &p, const QRect &area, const std::function<void()> &draw);
 } // namespace CardParts
 
 } // namespace doduvadiv::app

@@ -4,11 +4,12 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/PixmapCache.h"
+#include "widgets/paint/RasterBands.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -54,20 +55,10 @@ void GlossaryCard::paintEvent(QPaintEvent *) {
     // antialiased outline costs more than the copy (tall fills go to the
     // raster engine's thread pool).
     const qreal dpr = devicePixelRatioF();
-    QString key = QStringLiteral("glossaryCard:");
-    key += QString::number(width()) + QLatin1Char('x') + QString::number(height()) + QLatin1Char('@') +
-           QString::number(qRound(dpr * 100)) + QLatin1Char(':') + QString::number(fill.rgba(), 16) +
-           QLatin1Char(':') + (line ? QString::number(line->rgba(), 16) : QString());
-    QPixmap card;
-    if (!QPixmapCache::find(key, &card)) {
-        card = QPixmap(size() * dpr);
-        card.setDevicePixelRatio(dpr);
-        card.fill(Qt::transparent);
-        QPainter cp(&card);
-        paintCard(cp, rect(), fill, line);
-        cp.end();
-        QPixmapCache::insert(key, card);
-    }
+    PaintKey key("glossaryCard");
+    key << size() << dpr << fill << bool(line) << line.value_or(QColor());
+    const QPixmap card =
+        PixmapCache::drawn(key, size(), dpr, Qt::transparent, [&](QPainter &cp) { paintCard(cp, rect(), fill, line); });
     // Away from the corners an opaque card is its fill alone but for the
     // outline along its edges: that part is filled, not blended; the bands
     // with the corners and the side edges' outline are copied.
@@ -217,19 +208,8 @@ void TintedPanel::paintEvent(QPaintEvent *) {
     path.addRoundedRect(QRectF(rect()), 10, 10);
     QColor fill = NamedColors::color(m_color, palette());
     fill.setAlphaF(float(m_opacity));
-    CardParts::paintInBands(p, rect(), [&] { p.fillPath(path, fill); });
+    RasterBands::paint(p, rect(), [&] { p.fillPath(path, fill); });
 }
-
-namespace {
-// The colours of the palette's current group, for keys of drawn copies.
-QString paletteKey(const QPalette &palette) {
-    QString key;
-    key.reserve(QPalette::NColorRoles * 9);
-    for (int role = 0; role < QPalette::NColorRoles; ++role)
-        key += QString::number(palette.color(QPalette::ColorRole(role)).rgba(), 16) + QLatin1Char(',');
-    return key;
-}
-} // namespace
 
 CardCopy::Stamp CardCopy::stamp(const QWidget *part, const QString &shown, qint64 icon) {
     return {.shown = shown,
@@ -256,24 +236,11 @@ void CardCopy::paint(QWidget *part, const Stamp &stamp, const std::function<void
         if (!was || was->font != stamp.font)
             m_fontKey = stamp.font.key();
         if (!was || was->palette != stamp.palette || was->enabled != stamp.enabled || was->active != stamp.active)
-            m_paletteKey = paletteKey(part->palette());
-        const QString key = QLatin1String(part->metaObject()->className()) + QLatin1Char(':') + stamp.shown +
-                            QLatin1Char(':') + QString::number(stamp.icon) + QLatin1Char(':') +
-                            QString::number(stamp.size.width()) + QLatin1Char('x') +
-                            QString::number(stamp.size.height()) + QLatin1Char('@') + QString::number(stamp.dpr) +
-                            QLatin1Char(':') + QString::number(int(stamp.enabled)) +
-                            QString::number(int(stamp.active)) + QString::number(int(stamp.direction)) +
-                            QLatin1Char(':') + QString::number(fill.rgba(), 16) + QLatin1Char(':') +
-                            m_fontKey + QLatin1Char(':') + m_paletteKey;
-        if (!QPixmapCache::find(key, &m_copy)) {
-            m_copy = QPixmap((QSizeF(stamp.size) * stamp.dpr).toSize());
-            m_copy.setDevicePixelRatio(stamp.dpr);
-            m_copy.fill(fill);
-            QPainter p(&m_copy);
-            draw(p);
-            p.end();
-            QPixmapCache::insert(key, m_copy);
-        }
+            m_colours = PaintKey::colours(part->palette());
+        PaintKey key{QLatin1StringView(part->metaObject()->className())};
+        key << stamp.shown << stamp.icon << stamp.size << stamp.dpr << stamp.enabled << stamp.active << stamp.direction
+            << fill << m_fontKey << *m_colours;
+        m_copy = PixmapCache::drawn(key, stamp.size, stamp.dpr, fill, draw);
     }
     QPainter p(part);
     p.drawPixmap(0, 0, m_copy);

@@ -3,6 +3,7 @@
 #include "widgets/Chip.h"
 #include "widgets/NamedColors.h"
 #include "widgets/RatingBadge.h"
+#include "widgets/paint/PaintKey.h"
 
 #include <QFont>
 #include <QFrame>
@@ -76,7 +77,8 @@ private:
     std::optional<Stamp> m_stamp;
     QPixmap m_copy;
     // The slow parts of the shared key, for m_stamp's font and colours.
-    QString m_fontKey, m_paletteKey;
+    QString m_fontKey;
+    std::optional<PaintKey> m_colours;
 };
 
 // A push button on a glossary card. At rest (not hovered, pressed or

@@ -3,10 +3,9 @@
 #include "model/people/PeopleRules.h"
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
+#include "widgets/paint/PixmapCache.h"
 
-#include <QImage>
 #include <QPainter>
-#include <QPixmapCache>
 #include <cmath>
 
 namespace doduvadiv::app {
@@ -30,25 +29,16 @@ QFont PersonAvatar::initialsFont() const { return Fonts::system(PeopleRules::ava
 QSize PersonAvatar::sizeHint() const { return size(); }
 
 QPixmap PersonAvatar::disc(qreal size, const QColor &accent, qreal ratio) {
-    const QString key = QStringLiteral("doduvadiv-avatar-%1-%2-%3").arg(size).arg(accent.rgba(), 0, 16).arg(ratio);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
     const int side = int(std::ceil(size));
-    QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = accent;
-    fill.setAlphaF(0.14f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawEllipse(QRectF(0, 0, size, size));
-    p.end();
-    cached = QPixmap::fromImage(image);
-    QPixmapCache::insert(key, cached);
-    return cached;
+    return PixmapCache::drawn(PaintKey("avatar") << size << accent << ratio, QSize(side, side), ratio, Qt::transparent,
+                              [&](QPainter &p) {
+                                  p.setRenderHint(QPainter::Antialiasing);
+                                  QColor fill = accent;
+                                  fill.setAlphaF(0.14f);
+                                  p.setPen(Qt::NoPen);
+                                  p.setBrush(fill);
+                                  p.drawEllipse(QRectF(0, 0, size, size));
+                              });
 }
 
 void PersonAvatar::paintEvent(QPaintEvent *) {
@@ -56,8 +46,8 @@ void PersonAvatar::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = NamedColors::color(NamedColor::Accent, palette());
     // The disc is copied: filled directly, its antialiased edge makes more
-    // spans than the raster painter fills on one thread, and it hands them to
-    // Qt's thread pool and waits, for every row of a list.
+    // spans than the raster painter fills on one thread (RasterBands), for
+    // every row of a list.
     p.drawPixmap(QPointF(0, 0), disc(m_size, accent, devicePixelRatioF()));
     const QRectF r(0, 0, m_size, m_size);
     p.setPen(accent);

@@ -11,9 +11,9 @@ namespace doduvadiv::app {
 // is a plain one); the handle and the arrows are drawn on a copy of it, and
 // that whole bar is kept too, for as long as the handle stays where it is.
 // Fusion fills its groove and a tall handle with gradients and outlines them,
-// which the raster painter splits over Qt's global thread pool and waits for:
-// a list that grows on every streamed chunk drew that on every chunk, and a
-// page whose content changes drew the handle each time. Other styles are left
+// which the raster painter splits over Qt's global thread pool and waits for
+// (RasterBands): a list that grows on every streamed chunk drew that on every
+// chunk, and a page whose content changes drew the handle each time. Other styles are left
 // alone (their groove may follow the handle). Main thread.
 class ScrollBarGroove : public QProxyStyle {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "widgets/ScreenSymbols.h"
 #include "widgets/SettingsSymbols.h"
 #include "widgets/TaskSymbols.h"
+#include "widgets/paint/PixmapCache.h"
 
 #include <QHash>
 #include <QPainter>
@@ -86,8 +87,9 @@ const QHash<QString, QByteArray> &bundled() {
     return svgs;
 }
 
-// Bundled symbols' pictures and icons are kept: every card asks for the same few,
-// and drawing an SVG costs far more than a look-up. A few dozen are in use at once.
+// Icons are kept (their pictures are in PixmapCache): every card asks for the
+// same few, and drawing an SVG costs far more than a look-up. A few dozen are
+// in use at once.
 template <typename T>
 void keep(QHash<QString, T> &kept, const QString &key, const T &value) {
     if (kept.size() >= 512)
@@ -147,10 +149,9 @@ QString Symbols::freedesktopName(const QString &name) {
 QPixmap Symbols::pixmap(const QString &name, int size, const QColor &tint, qreal devicePixelRatio) {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
     const auto svg = bundled().constFind(name);
-    static QHash<QString, QPixmap> drawn;
-    const QString key = name + QLatin1Char('/') + QString::number(pixels) + QLatin1Char('/') + tintKey(tint) +
-                        QLatin1Char('/') + QString::number(devicePixelRatio) + themeKey(svg == bundled().cend());
-    if (const auto found = drawn.constFind(key); found != drawn.cend())
+    PaintKey key("symbol");
+    key << name << pixels << tint << devicePixelRatio << themeKey(svg == bundled().cend());
+    if (std::optional<QPixmap> found = PixmapCache::find(key))
         return *found;
     if (svg == bundled().cend()) {
         // The theme is looked up on disk: once per name, size and theme.
@@ -161,7 +162,7 @@ QPixmap Symbols::pixmap(const QString &name, int size, const QColor &tint, qreal
             picture = tinted(picture, tint);
             picture.setDevicePixelRatio(devicePixelRatio);
         }
-        keep(drawn, key, picture);
+        PixmapCache::insert(key, picture);
         return picture;
     }
     QPixmap picture(pixels, pixels);
@@ -172,7 +173,7 @@ QPixmap Symbols::pixmap(const QString &name, int size, const QColor &tint, qreal
     }
     picture = tinted(picture, tint);
     picture.setDevicePixelRatio(devicePixelRatio);
-    keep(drawn, key, picture);
+    PixmapCache::insert(key, picture);
     return picture;
 }
 

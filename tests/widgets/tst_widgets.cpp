@@ -22,39 +22,6 @@ using namespace doduvadiv::app;
 class TestWidgets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // Drawn band by band, a tall antialiased shape and a line come out as
-    // drawn whole, also inside a clip the painter already has (which the
-    // bands must keep, not replace).
-    void bandsDrawWhatAWholeDrawDraws() {
-        const QSize size(120, 500);
-        auto drawn = [&](bool bands, bool clipped) {
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(240, 240, 236));
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            if (clipped)
-                p.setClipRegion(QRegion(10, 37, 90, 301) + QRegion(0, 400, 50, 70));
-            QPainterPath path;
-            path.addRoundedRect(QRectF(3.5, 2.25, 110, 491), 10, 10);
-            auto draw = [&] {
-                p.fillPath(path, QColor(20, 90, 200, 31));
-                p.setPen(QPen(QColor(0, 0, 0, 30), 1));
-                p.drawLine(QPointF(60.5, 0), QPointF(60.5, 500));
-            };
-            if (bands)
-                CardParts::paintInBands(p, image.rect(), draw);
-            else
-                draw();
-            p.end();
-            return image;
-        };
-        for (const bool clipped : {false, true}) {
-            const QImage whole = drawn(false, clipped);
-            QCOMPARE(drawn(true, clipped), whole);
-        }
-        QVERIFY(drawn(false, true) != drawn(false, false));
-    }
-
     // A card title measures and draws as the word-wrapped QLabel it stands
     // for, texts it leaves to QLabel included, also once reused for another text.
     void titlesAreLabels_data() {

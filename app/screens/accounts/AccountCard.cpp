@@ -9,12 +9,12 @@
 #include "base/Text.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
+#include "widgets/paint/PixmapCache.h"
 
 #include <QEnterEvent>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QToolTip>
 
 namespace doduvadiv::app {
@@ -86,33 +86,16 @@ QSize AccountCard::minimumSizeHint() const {
     return QSize(minimumWidth, cardHeight);
 }
 
-QString AccountCard::cacheKey() const {
+PaintKey AccountCard::cacheKey() const {
     // What the picture depends on: the company, size, hover, appearance and
     // the minute (status and age follow the clock).
-    return QStringLiteral("account-card:%1:%2x%3@%4:%5:%6:%7")
-        .arg(m_company.domain)
-        .arg(width())
-        .arg(height())
-        .arg(devicePixelRatioF())
-        .arg(int(m_hovered))
-        .arg(palette().color(QPalette::Window).rgba())
-        .arg(m_clock->now().toSecsSinceEpoch() / 60);
+    return PaintKey("accountCard") << m_company.domain << size() << devicePixelRatioF() << m_hovered
+                                   << palette().color(QPalette::Window) << m_clock->now().toSecsSinceEpoch() / 60;
 }
 
 QPixmap AccountCard::picture() const {
-    const QString key = cacheKey();
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    const qreal dpr = devicePixelRatioF();
-    pixmap = QPixmap(size() * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    draw(p);
-    p.end();
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+    return PixmapCache::drawn(cacheKey(), size(), devicePixelRatioF(), Qt::transparent,
+                              [this](QPainter &p) { draw(p); });
 }
 
 void AccountCard::prepare() const {

@@ -3,6 +3,7 @@
 #include "memory/CustomerCalls.h"
 
 #include "base/Clock.h"
+#include "widgets/paint/PaintKey.h"
 
 #include <QAbstractButton>
 #include <memory>
@@ -51,7 +52,7 @@ class AccountCard : public QAbstractButton {
     bool event(QEvent *event) override;
 
   private:
-    QString cacheKey() const;
+    PaintKey cacheKey() const;
     QPixmap picture() const;
     void draw(QPainter &painter) const;
 

@@ -2,14 +2,14 @@
 
 #include "screens/accounts/AccountCard.h"
 
-#include <QPixmapCache>
+#include "widgets/paint/PixmapCache.h"
+
 #include <QResizeEvent>
 
 namespace doduvadiv::app {
 
 namespace {
 constexpr std::size_t ahead = 60; // cards drawn ahead, in order
-constexpr int defaultCacheLimit = 10240; // kilobytes, Qt's own
 } // namespace
 
 CardGrid::CardGrid(CompanyFilterModel *shown, std::shared_ptr<Clock> clock, std::function<void(int)> open,
@@ -82,11 +82,9 @@ void CardGrid::place() {
     m_prepareAt = 0;
     m_prepare.start();
     // Room in the picture cache for the cards drawn ahead beside what the
-    // rest of the application keeps there (10 MB by default); bounded still.
+    // rest of the application keeps there; bounded still.
     const qreal dpr = devicePixelRatioF();
-    const int kilobytes = int(qreal(ahead + 6) * cellWidth * AccountCard::cardHeight * 4 * dpr * dpr / 1024);
-    if (QPixmapCache::cacheLimit() < defaultCacheLimit + kilobytes)
-        QPixmapCache::setCacheLimit(defaultCacheLimit + kilobytes);
+    PixmapCache::reserve(int(qreal(ahead + 6) * cellWidth * AccountCard::cardHeight * 4 * dpr * dpr / 1024));
 }
 
 void CardGrid::prepareSome() {

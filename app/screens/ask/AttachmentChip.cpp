@@ -6,8 +6,8 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/PixmapCache.h"
 
-#include <QCache>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -49,20 +49,6 @@ QImage thumbnailImage(const QString &path, int side, qreal dpr) {
     return out;
 }
 
-// Thumbnails already made, by file, size and change time: chips of the same
-// file (the composer's, the sent question's) decode it once.
-struct ThumbnailKey {
-    QString path;
-    int side;
-    qint64 changed;
-    bool operator==(const ThumbnailKey &) const = default;
-};
-size_t qHash(const ThumbnailKey &key, size_t seed = 0) { return qHashMulti(seed, key.path, key.side, key.changed); }
-
-QCache<ThumbnailKey, QImage> &madeThumbnails() {
-    static QCache<ThumbnailKey, QImage> cache(64);
-    return cache;
-}
 } // namespace
 
 AttachmentChip::AttachmentChip(const QString &root, std::function<void()> onRemove, QWidget *parent)
@@ -145,7 +131,11 @@ void AttachmentChip::refresh() {
 
 void AttachmentChip::showThumbnail(const QString &path) {
     const qreal dpr = devicePixelRatioF();
-    const ThumbnailKey key{path, qRound(thumbnailSize * dpr), QFileInfo(path).lastModified().toMSecsSinceEpoch()};
+    // Thumbnails already made are kept by file, size and change time: chips of
+    // the same file (the composer's, the sent question's) decode it once.
+    const int side = qRound(thumbnailSize * dpr);
+    const PaintKey key = PaintKey("attachmentThumbnail")
+                         << path << side << QFileInfo(path).lastModified().toMSecsSinceEpoch();
     auto show = [this, dpr](const QImage &image) {
         QPixmap picture = QPixmap::fromImage(image);
         picture.setDevicePixelRatio(dpr);
@@ -153,7 +143,7 @@ void AttachmentChip::showThumbnail(const QString &path) {
         m_thumbnail = true;
         m_symbol.clear();
     };
-    if (const QImage *made = madeThumbnails().object(key)) {
+    if (const std::optional<QImage> made = PixmapCache::findImage(key)) {
         show(*made);
         return;
     }
@@ -166,13 +156,13 @@ void AttachmentChip::showThumbnail(const QString &path) {
         const QImage image = watcher->result();
         if (image.isNull())
             return;
-        madeThumbnails().insert(key, new QImage(image));
+        PixmapCache::insertImage(key, image);
         // A later file or status has taken the chip meanwhile.
         if (asked == m_thumbnailRequest)
             show(image);
     });
     watcher->setFuture(
-        QtConcurrent::run(&ThreadPools::background(), [key, dpr] { return thumbnailImage(key.path, key.side, dpr); }));
+        QtConcurrent::run(&ThreadPools::background(), [path, side, dpr] { return thumbnailImage(path, side, dpr); }));
 }
 
 void AttachmentChip::paintEvent(QPaintEvent *) {

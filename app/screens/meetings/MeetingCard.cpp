@@ -14,6 +14,7 @@
 #include "widgets/Spring.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/PixmapCache.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -382,30 +383,13 @@ void paintFrame(QPainter &p, const QRectF &base, double t, const QColor &fill, c
 // Every card of a grid has the same size and colours: their resting and
 // hovered frames are drawn once and copied, not filled ring by ring per card.
 QPixmap cachedFrame(QSize size, double t, qreal ratio, const QColor &fill, const QColor &border) {
-    struct Kept {
-        QSize size;
-        double t;
-        qreal ratio;
-        QRgb fill, border;
-        QPixmap pixmap;
-    };
-    static std::vector<Kept> kept;
-    for (const Kept &k : kept)
-        if (k.size == size && k.t == t && k.ratio == ratio && k.fill == fill.rgba() && k.border == border.rgba())
-            return k.pixmap;
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintFrame(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(kInsetX, kInsetTop, -kInsetX, -kInsetBottom), t, fill,
-                   border);
-    }
-    if (kept.size() >= 8)
-        kept.erase(kept.begin());
-    kept.push_back(Kept{size, t, ratio, fill.rgba(), border.rgba(), pixmap});
-    return pixmap;
+    return PixmapCache::drawn(
+        PaintKey("meetingCardFrame") << size << t << ratio << fill.rgba() << border.rgba(), size, ratio,
+        Qt::transparent, [&](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            paintFrame(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(kInsetX, kInsetTop, -kInsetX, -kInsetBottom), t,
+                       fill, border);
+        });
 }
 
 } // namespace

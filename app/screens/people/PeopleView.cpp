@@ -14,6 +14,7 @@
 #include "widgets/LazyRows.h"
 #include "widgets/ScrollBarGroove.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/RasterBands.h"
 
 #include "base/TaskHandle.h"
 
@@ -50,7 +51,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        CardParts::paintInBands(p, rect(), [&] { drawFrame(&p); });
+        RasterBands::paint(p, rect(), [&] { drawFrame(&p); });
     }
 };
 } // namespace

@@ -5,6 +5,8 @@
 #include "model/recipes/RecipeFilterModel.h"
 #include "model/recipes/RecipeListModel.h"
 
+#include "widgets/paint/PixmapCache.h"
+
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -98,49 +100,28 @@ void RecipeGrid::paintEvent(QPaintEvent *event) {
     }
 }
 
-const QPixmap &RecipeGrid::picture(const Recipe &recipe, const QSize &size, bool showsCategory) {
-    // Everything the card shows is in the key: an edited recipe keeps its id.
-    const QString key = QStringList{recipe.id,
-                                    recipe.name,
-                                    recipe.description,
-                                    recipe.symbol,
-                                    recipe.author.value_or(QString()),
-                                    QString::number(int(recipe.origin)),
-                                    QString::number(int(recipe.category)),
-                                    QString::number(size.width()),
-                                    QString::number(size.height()),
-                                    QString::number(showsCategory),
-                                    QString::number(devicePixelRatioF())}
-                            .join(QChar(0x1));
-    if (const QPixmap *kept = m_pictures.object(key))
-        return *kept;
+QPixmap RecipeGrid::picture(const Recipe &recipe, const QSize &size, bool showsCategory) {
     const qreal dpr = devicePixelRatioF();
+    const PaintKey colours = PaintKey::colours(palette());
+    // Everything the card shows is in the key: an edited recipe keeps its id.
+    PaintKey key("recipeCard");
+    key << recipe.id << recipe.name << recipe.description << recipe.symbol << recipe.author.value_or(QString())
+        << recipe.origin << recipe.category << size << showsCategory << dpr << colours;
+    if (std::optional<QPixmap> kept = PixmapCache::find(key))
+        return *kept;
     // Every card starts as the same shape and tile: drawn once (its antialiased
     // outline is the dearest part of a card), copied for each new picture.
-    if (m_frame.size() != size * dpr || m_frame.devicePixelRatio() != dpr) {
-        m_frame = QPixmap(size * dpr);
-        m_frame.setDevicePixelRatio(dpr);
-        m_frame.fill(Qt::transparent);
-        QPainter p(&m_frame);
-        RecipeCard::paintFrame(p, QRect(QPoint(0, 0), size), false, palette());
-    }
-    auto *drawn = new QPixmap(m_frame.copy());
-    drawn->setDevicePixelRatio(dpr);
+    const QPixmap frame = PixmapCache::drawn(
+        PaintKey("recipeCardFrame") << size << dpr << colours, size, dpr, Qt::transparent,
+        [&](QPainter &p) { RecipeCard::paintFrame(p, QRect(QPoint(0, 0), size), false, palette()); });
+    QPixmap drawn = frame.copy();
+    drawn.setDevicePixelRatio(dpr);
     {
-        QPainter p(drawn);
+        QPainter p(&drawn);
         RecipeCard::paintContent(p, QRect(QPoint(0, 0), size), recipe, showsCategory, false, palette(), dpr);
     }
-    m_pictures.insert(key, drawn);
-    return *m_pictures.object(key);
-}
-
-void RecipeGrid::changeEvent(QEvent *event) {
-    // Pictures drawn in other colours are of no use.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        m_pictures.clear();
-        m_frame = QPixmap();
-    }
-    QWidget::changeEvent(event);
+    PixmapCache::insert(key, drawn);
+    return drawn;
 }
 
 void RecipeGrid::setHovered(const std::optional<QString> &id) {

@@ -2,7 +2,6 @@
 
 #include "learning/Recipe.h"
 
-#include <QCache>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -56,7 +55,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void rowsChanged();
@@ -64,14 +62,12 @@ private:
     int cellWidth(int width) const;
     // A card at rest, drawn once and kept while it is shown often: a search
     // that brings it back only copies it.
-    const QPixmap &picture(const Recipe &recipe, const QSize &size, bool showsCategory);
+    QPixmap picture(const Recipe &recipe, const QSize &size, bool showsCategory);
 
     QPointer<RecipeFilterModel> m_rows;
     std::optional<QString> m_hovered;
     int m_pressed = -1;
     int m_lastCount = -1;
-    QCache<QString, QPixmap> m_pictures{96};
-    QPixmap m_frame; // a card's shape and tile at the cards' size
 };
 
 } // namespace doduvadiv::app

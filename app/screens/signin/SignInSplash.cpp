@@ -12,6 +12,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/PixmapCache.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -47,14 +48,12 @@ protected:
         // The lines behind move many times a second: the shape is drawn once and copied.
         if (m_picture.size() != size() * ratio || m_fill != fill || !qFuzzyCompare(m_picture.devicePixelRatio(), ratio)) {
             m_fill = fill;
-            m_picture = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            m_picture.setDevicePixelRatio(ratio);
-            m_picture.fill(Qt::transparent);
-            QPainter p(&m_picture);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
-            p.drawRoundedRect(QRectF(rect()), splashCardRadius, splashCardRadius);
+            m_picture = PixmapCache::drawImage(size(), ratio, Qt::transparent, [&](QPainter &p) {
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(fill);
+                p.drawRoundedRect(QRectF(rect()), splashCardRadius, splashCardRadius);
+            });
         }
         QPainter painter(this);
         // One rectangle at a time: a copy within a plain rectangle is the raster engine's fast path.
