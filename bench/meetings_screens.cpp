@@ -25,7 +25,7 @@
 #include "richtext/FormattedMessageEditor.h"
 #include "screens/meetings/MeetingDetailView.h"
 #include "screens/meetings/MeetingsView.h"
-#include "widgets/FollowUpCard.h"
+#include "screens/meetings/FollowUpCard.h"
 #include "widgets/LazyRows.h"
 
 #include "base/Settings.h"

@@ -121,7 +121,8 @@ void HintPanelController::createPanel() {
     m_panel = new PanelWindow;
     m_panel->resize(panelSize);
     m_panel->setMinimumSize(panelMinimum);
-    m_view = new HintPanelView(m_model, this);
+    m_view = new HintPanelView(m_model);
+    connect(m_view, &HintPanelView::minimizeRequested, this, &HintPanelController::minimize);
     m_panel->setContent(m_view);
     DesktopHints::showOnAllDesktops(m_panel);
     placePanel();

@@ -1,7 +1,6 @@
 #include "panel/HintPanelView.h"
 
 #include "panel/CardStack.h"
-#include "panel/HintPanelController.h"
 #include "panel/LiveChat.h"
 
 #include "model/AppModel.h"
@@ -12,7 +11,7 @@
 #include "widgets/AnswerCard.h"
 #include "widgets/CardParts.h"
 #include "widgets/HintCard.h"
-#include "widgets/HintMenu.h"
+#include "richtext/HintMenu.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -226,8 +225,8 @@ HintPanelView::Shows HintPanelView::storedShows() {
     return Shows::All;
 }
 
-HintPanelView::HintPanelView(AppModel *model, HintPanelController *controller, QWidget *parent)
-    : QWidget(parent), m_model(model), m_controller(controller), m_shows(storedShows()),
+HintPanelView::HintPanelView(AppModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_shows(storedShows()),
       m_hintRows(model->live()->hintModel()), m_answerRows(model->live()->answerModel()) {
     setMinimumSize(320, 260);
     auto *column = new QVBoxLayout(this);
@@ -352,10 +351,7 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
                                              "pill to come back."),
                               this);
     m_minimize->setAccessibleName(QStringLiteral("Minimize"));
-    connect(m_minimize, &QToolButton::clicked, this, [this] {
-        if (m_controller)
-            m_controller->minimize();
-    });
+    connect(m_minimize, &QToolButton::clicked, this, &HintPanelView::minimizeRequested);
     m_startStop = headerButton(QStringLiteral("record.circle"), QStringLiteral("Start listening"), this);
     m_startStop->setIconSize(QSize(20, 20));
     connect(m_startStop, &QToolButton::clicked, this, [this] {

@@ -28,7 +28,6 @@ class CardStack;
 class OneLineLabel;
 class CaptionLine;
 class HintCard;
-class HintPanelController;
 class LiveChat;
 
 // The content of the hint panel: header (title, clock, status and controls),
@@ -49,7 +48,7 @@ public:
     // The stored filter; missing or unknown reads as all.
     static Shows storedShows();
 
-    HintPanelView(AppModel *model, HintPanelController *controller, QWidget *parent = nullptr);
+    explicit HintPanelView(AppModel *model, QWidget *parent = nullptr);
 
     Shows shows() const { return m_shows; }
     void setShows(Shows shows);
@@ -87,6 +86,10 @@ public:
     // The hint card's context menu entries are filled into `menu`.
     void fillHintMenu(class QMenu *menu, const Hint &hint) const;
 
+Q_SIGNALS:
+    // The header's minimize button: the panel's owner turns it into the pill.
+    void minimizeRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -109,7 +112,6 @@ private:
     void expand(const Hint &hint);
 
     QPointer<AppModel> m_model;
-    HintPanelController *m_controller;
     Shows m_shows;
     QTimer m_clock;
 

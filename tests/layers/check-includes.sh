@@ -53,7 +53,7 @@ declare -A appAllowed=(
   [model]=""
   [entry]=""
   # Shared widgets keep their state through the model's AppSettings.
-  [widgets]="model richtext"
+  [widgets]="model"
   [richtext]="model widgets"
   [canvas]="model widgets richtext"
   [screens]="model widgets richtext"

@@ -1,7 +1,7 @@
 #include "support/TestMain.h"
 #include "widgets/Chip.h"
 #include "widgets/HintCard.h"
-#include "widgets/HintMenu.h"
+#include "richtext/HintMenu.h"
 #include "widgets/LinkOpener.h"
 #include "widgets/RatingBadge.h"
 

@@ -14,7 +14,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/Chip.h"
 #include "widgets/FlowLayout.h"
-#include "widgets/HintMenu.h"
+#include "richtext/HintMenu.h"
 #include "widgets/NamedColors.h"
 #include "widgets/RatingBadge.h"
 #include "widgets/RevealBox.h"

@@ -4,7 +4,7 @@
 #include "model/meetings/MeetingRowsModel.h"
 #include "model/meetings/MeetingRules.h"
 #include "model/navigation/MainNavigation.h"
-#include "widgets/FollowUpCard.h"
+#include "screens/meetings/FollowUpCard.h"
 
 #include <QPushButton>
 

@@ -16,7 +16,7 @@
 #include "model/workspace/WorkspacePlacement.h"
 #include "richtext/FormattedMessageEditor.h"
 #include "widgets/Chip.h"
-#include "widgets/FollowUpCard.h"
+#include "screens/meetings/FollowUpCard.h"
 #include "widgets/HintCard.h"
 #include "widgets/LazyRows.h"
 #include "widgets/SpringFade.h"

@@ -7,7 +7,7 @@
 
 #include "screens/meetings/MeetingDetailView.h"
 #include "support/DesktopTestMain.h"
-#include "widgets/FollowUpCard.h"
+#include "screens/meetings/FollowUpCard.h"
 #include "richtext/FormattedMessageEditor.h"
 #include "widgets/ScreenTable.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/FollowUpCard.h"
+#include "screens/meetings/FollowUpCard.h"
 
 #include "model/AppModel.h"
 #include "richtext/CodeCard.h"

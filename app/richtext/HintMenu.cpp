@@ -1,4 +1,4 @@
-#include "widgets/HintMenu.h"
+#include "richtext/HintMenu.h"
 
 #include <QApplication>
 #include <QClipboard>
