@@ -270,7 +270,7 @@ QWidget *ChatView::buildStartPage() {
     m_greeting->setWordWrap(true);
     m_greeting->setMaximumHeight(QFontMetrics(serif).lineSpacing() * 2 + 4);
     col->addWidget(m_greeting);
-    m_bigComposer = new ComposerCard(*this, true, column);
+    m_bigComposer = composerCard(true, column);
     col->addWidget(m_bigComposer);
     col->addWidget(RecipeChips::forAskStart(*m_model, *m_nav, column));
 
@@ -357,7 +357,7 @@ QWidget *ChatView::buildConversation() {
     auto *col = new QVBoxLayout(region);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-    m_smallComposer = new ComposerCard(*this, false, region);
+    m_smallComposer = composerCard(false, region);
     col->addWidget(m_smallComposer);
     m_disclaimer = new QLabel(tr("Doduvadiv uses AI and can make mistakes. Check important facts."), region);
     m_disclaimer->setFont(TextStyles::caption2());
@@ -587,6 +587,16 @@ bool ChatView::pasteFiles(const QMimeData *data) {
     if (const std::optional<ChatAttachment> a = AttachmentProcessor::importImage(image, m_model->folder()))
         m_model->askChat()->startProcessing(*a);
     return true;
+}
+
+ComposerCard *ChatView::composerCard(bool expanded, QWidget *parent) {
+    auto *card = new ComposerCard(*this, expanded, parent);
+    connect(card, &ComposerCard::inputEdited, this, &ChatView::setInput);
+    connect(card, &ComposerCard::sendRequested, this, [this] { send(input()); });
+    connect(card, &ComposerCard::pickFilesRequested, this, &ChatView::pickFiles);
+    connect(card, &ComposerCard::filesDropped, this, &ChatView::addFiles);
+    connect(card, &ComposerCard::newChatRequested, this, &ChatView::startNewChat);
+    return card;
 }
 
 void ChatView::pickFiles() {

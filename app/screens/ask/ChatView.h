@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ask/AskRules.h"
+#include "screens/ask/ComposerCard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,7 +26,6 @@ struct MeetingRecord;
 
 namespace doduvadiv::app {
 
-class ComposerCard;
 class LazyRows;
 class SpringFade;
 
@@ -35,7 +35,7 @@ class SpringFade;
 // files dropped anywhere on it are attached. The conversation is the model's;
 // the screen keeps what is typed, the names it could not attach, and the
 // recents' state. Main thread.
-class ChatView : public QWidget {
+class ChatView : public QWidget, public ComposerCard::Screen {
     Q_OBJECT
 public:
     using Recent = AskRules::Recent;
@@ -50,7 +50,7 @@ public:
     // The short age shown at the end of a recent row ("now", "5m", "3h", "2d", "3w").
     static QString age(const QDateTime &date, const QDateTime &now);
 
-    AppModel &model() const { return *m_model; }
+    AppModel &model() const override { return *m_model; }
     Face face() const;
 
     // ---- operations ----
@@ -58,21 +58,21 @@ public:
     void startNewChat(const std::optional<QString> &scope);
     void newChat();
     void addFiles(const QStringList &paths);
-    bool pasteFiles(const QMimeData *data);
+    bool pasteFiles(const QMimeData *data) override;
     void pickFiles();
     void openRecent(const Recent &recent);
 
     // ---- state and derived values ----
-    const QString &input() const { return m_input; }
+    const QString &input() const override { return m_input; }
     void setInput(const QString &text);
-    const QStringList &skipped() const { return m_skipped; }
+    const QStringList &skipped() const override { return m_skipped; }
     bool dropTargeted() const { return m_dropTargeted; }
     bool showAllRecents() const { return m_showAllRecents; }
     void setShowAllRecents(bool on);
     const std::optional<QString> &hoveredRecent() const { return m_hoveredRecent; }
     void setHoveredRecent(const std::optional<QString> &id);
-    const MeetingRecord *scopeMeeting() const;
-    bool canSend() const;
+    const MeetingRecord *scopeMeeting() const override;
+    bool canSend() const override;
     QString greetingText() const;
     std::vector<Recent> recentItems() const;
     QStringList starterQuestions() const;
@@ -102,6 +102,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // A composer whose actions are this screen's.
+    ComposerCard *composerCard(bool expanded, QWidget *parent);
     QWidget *buildStartPage();
     QWidget *buildConversation();
     void refreshFace();

@@ -6,7 +6,6 @@
 #include "model/ask/AttachmentProcessor.h"
 #include "richtext/ComposerField.h"
 #include "screens/ask/AttachmentChip.h"
-#include "screens/ask/ChatView.h"
 #include "widgets/FlowLayout.h"
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
@@ -57,11 +56,11 @@ protected:
 };
 } // namespace
 
-ComposerCard::ComposerCard(ChatView &view, bool expanded, QWidget *parent)
-    : QWidget(parent), m_view(view), m_expanded(expanded), m_chipBox(new QWidget(this)), m_skipped(new QLabel(this)),
+ComposerCard::ComposerCard(Screen &screen, bool expanded, QWidget *parent)
+    : QWidget(parent), m_screen(screen), m_expanded(expanded), m_chipBox(new QWidget(this)), m_skipped(new QLabel(this)),
       m_field(new ComposerField(this)), m_attach(new QToolButton(this)), m_scope(new QToolButton(this)),
       m_send(new RoundSend(this)) {
-    AppModel &model = view.model();
+    AppModel &model = screen.model();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16 + glow, (expanded ? 14 : 8) + glow, (expanded ? 12 : 8) + glow, (expanded ? 14 : 8) + glow);
     column->setSpacing(10);
@@ -78,16 +77,16 @@ ComposerCard::ComposerCard(ChatView &view, bool expanded, QWidget *parent)
     m_field->viewport()->setAutoFillBackground(false);
     m_field->setStyleSheet(QStringLiteral("background: transparent;"));
     m_field->setMinimumHeight(expanded ? 40 : 22);
-    m_field->pasteFiles = [this](const QMimeData *data) { return m_view.pasteFiles(data); };
-    connect(m_field, &ComposerField::textEdited, this, [this](const QString &text) { m_view.setInput(text); });
-    connect(m_field, &ComposerField::sendRequested, this, [this] { m_view.send(m_view.input()); });
+    m_field->pasteFiles = [this](const QMimeData *data) { return m_screen.pasteFiles(data); };
+    connect(m_field, &ComposerField::textEdited, this, &ComposerCard::inputEdited);
+    connect(m_field, &ComposerField::sendRequested, this, &ComposerCard::sendRequested);
 
     m_attach->setAutoRaise(true);
     m_attach->setCursor(Qt::PointingHandCursor);
     m_attach->setIconSize(QSize(14, 14));
     m_attach->setToolTip(tr("Add files, images, audio or video (or drag them here)"));
     m_attach->setAccessibleName(tr("Add files"));
-    connect(m_attach, &QToolButton::clicked, this, [this] { m_view.pickFiles(); });
+    connect(m_attach, &QToolButton::clicked, this, &ComposerCard::pickFilesRequested);
 
     m_scope->setAutoRaise(true);
     m_scope->setFont(TextStyles::callout());
@@ -102,7 +101,7 @@ ComposerCard::ComposerCard(ChatView &view, bool expanded, QWidget *parent)
     m_send->setFixedSize(28, 28);
     m_send->setCursor(Qt::PointingHandCursor);
     m_send->setAccessibleName(tr("Send"));
-    connect(m_send, &QToolButton::clicked, this, [this] { m_view.send(m_view.input()); });
+    connect(m_send, &QToolButton::clicked, this, &ComposerCard::sendRequested);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
@@ -147,7 +146,7 @@ QList<AttachmentChip *> ComposerCard::chips() const {
 }
 
 void ComposerCard::refreshChips() {
-    const std::vector<ChatAttachment> &draft = m_view.model().askChat()->chatDraft();
+    const std::vector<ChatAttachment> &draft = m_screen.model().askChat()->chatDraft();
     QList<QString> order;
     for (const ChatAttachment &a : draft)
         order << a.id;
@@ -168,8 +167,8 @@ void ComposerCard::refreshChips() {
             AttachmentChip *&chip = m_chips[a.id];
             if (!chip) {
                 const QString id = a.id;
-                chip = new AttachmentChip(m_view.model().folder(), [this, id] {
-                    m_view.model().askChat()->removeDraftAttachment(id);
+                chip = new AttachmentChip(m_screen.model().folder(), [this, id] {
+                    m_screen.model().askChat()->removeDraftAttachment(id);
                 }, m_chipBox);
             }
             flow->addWidget(chip);
@@ -183,22 +182,22 @@ void ComposerCard::refreshChips() {
 }
 
 void ComposerCard::refresh() {
-    AppModel &model = m_view.model();
+    AppModel &model = m_screen.model();
     AskChat *chat = model.askChat();
     const QPalette &pal = palette();
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, pal);
     refreshChips();
 
-    const QStringList skipped = m_view.skipped();
+    const QStringList skipped = m_screen.skipped();
     m_skipped->setVisible(!skipped.isEmpty());
     m_skipped->setText(AskRules::skippedNotice(skipped));
     QPalette orange = m_skipped->palette();
     orange.setColor(QPalette::WindowText, NamedColors::color(NamedColor::Orange, pal));
     m_skipped->setPalette(orange);
 
-    const MeetingRecord *scope = m_view.scopeMeeting();
+    const MeetingRecord *scope = m_screen.scopeMeeting();
     m_field->setPlaceholder(AskRules::placeholder(m_expanded, scope != nullptr));
-    m_field->setText(m_view.input());
+    m_field->setText(m_screen.input());
     m_attach->setIcon(Symbols::icon(QStringLiteral("paperclip"), secondary));
     m_scope->setText(scope ? scope->displayTitle() : tr("All meetings"));
     QPalette scopePal = m_scope->palette();
@@ -220,7 +219,7 @@ void ComposerCard::refresh() {
         m_badge->setToolTip(AskRules::memoryBadgeTooltip(mirn));
         m_badge->setAccessibleName(AskRules::memoryBadgeText(mirn));
     }
-    const bool can = m_view.canSend();
+    const bool can = m_screen.canSend();
     m_send->setEnabled(can);
     m_send->setToolTip(AskRules::sendTooltip(chat->draftIsProcessing()));
     m_send->update();
@@ -229,16 +228,16 @@ void ComposerCard::refresh() {
 void ComposerCard::buildScopeMenu() {
     QMenu *menu = m_scope->menu();
     menu->clear();
-    menu->addAction(tr("All meetings and history"), this, [this] { m_view.startNewChat(std::nullopt); });
+    menu->addAction(tr("All meetings and history"), this, [this] { Q_EMIT newChatRequested(std::nullopt); });
     menu->addSeparator();
-    const MeetingSnapshotPtr visible = m_view.model().workspaceItems()->visibleMeetings();
+    const MeetingSnapshotPtr visible = m_screen.model().workspaceItems()->visibleMeetings();
     int n = 0;
     for (const MeetingRecord &m : visible->meetings) {
         if (n++ >= maxScopeMeetings)
             break;
         const QString id = m.id;
         QAction *a = menu->addAction(AskRules::scopeEntry(m.displayTitle(), m.startedAt));
-        connect(a, &QAction::triggered, this, [this, id] { m_view.startNewChat(id); });
+        connect(a, &QAction::triggered, this, [this, id] { Q_EMIT newChatRequested(id); });
     }
 }
 
@@ -262,7 +261,7 @@ void ComposerCard::paste(const QMimeData *data) {
     bool tookFile = false;
     for (const QUrl &url : data->urls())
         if (url.isLocalFile()) {
-            m_view.addFiles({url.toLocalFile()});
+            Q_EMIT filesDropped({url.toLocalFile()});
             tookFile = true;
         }
     if (tookFile || !data->hasImage())
@@ -270,8 +269,8 @@ void ComposerCard::paste(const QMimeData *data) {
     const QImage image = qvariant_cast<QImage>(data->imageData());
     if (image.isNull())
         return;
-    if (const std::optional<ChatAttachment> a = AttachmentProcessor::importImage(image, m_view.model().folder()))
-        m_view.model().askChat()->startProcessing(*a);
+    if (const std::optional<ChatAttachment> a = AttachmentProcessor::importImage(image, m_screen.model().folder()))
+        m_screen.model().askChat()->startProcessing(*a);
 }
 
 void ComposerCard::keyPressEvent(QKeyEvent *event) {

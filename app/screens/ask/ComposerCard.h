@@ -1,16 +1,22 @@
 #pragma once
 
 #include <QHash>
+#include <QStringList>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QMimeData;
 class QToolButton;
 
+namespace doduvadiv {
+class AppModel;
+struct MeetingRecord;
+} // namespace doduvadiv
+
 namespace doduvadiv::app {
 
 class AttachmentChip;
-class ChatView;
 class ComposerField;
 
 // Where an Ask question is written: draft attachment chips, the "Can't read: "
@@ -20,7 +26,21 @@ class ComposerField;
 class ComposerCard : public QWidget {
     Q_OBJECT
 public:
-    ComposerCard(ChatView &view, bool expanded, QWidget *parent = nullptr);
+    // What the card shows of the screen it sits in; what the user does goes
+    // back by the signals below.
+    class Screen {
+    public:
+        virtual ~Screen() = default;
+        virtual AppModel &model() const = 0;
+        virtual const QString &input() const = 0;
+        virtual const QStringList &skipped() const = 0;
+        virtual const MeetingRecord *scopeMeeting() const = 0;
+        virtual bool canSend() const = 0;
+        // Files pasted into the field; false when the paste held none.
+        virtual bool pasteFiles(const QMimeData *data) = 0;
+    };
+
+    ComposerCard(Screen &screen, bool expanded, QWidget *parent = nullptr);
 
     bool expanded() const { return m_expanded; }
     ComposerField *field() const { return m_field; }
@@ -39,6 +59,14 @@ public:
     // Follows the view's input, skipped names and the model's state.
     void refresh();
 
+Q_SIGNALS:
+    void inputEdited(const QString &text);
+    void sendRequested();
+    void pickFilesRequested();
+    void filesDropped(const QStringList &paths);
+    // Absent: all meetings and history.
+    void newChatRequested(const std::optional<QString> &meetingID);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -48,7 +76,7 @@ private:
     void refreshChips();
     void buildScopeMenu();
 
-    ChatView &m_view;
+    Screen &m_screen;
     bool m_expanded;
     QWidget *m_chipBox;
     QHash<QString, AttachmentChip *> m_chips;
