@@ -51,6 +51,8 @@ declare -A fileAllowed=(
 # them together, may include every folder.
 declare -A appAllowed=(
   [model]=""
+  # The process level: holds the model and switches workspaces; model never includes it.
+  [host]="model"
   [entry]=""
   # Shared widgets keep their state through the model's AppSettings.
   [widgets]="model richtext"
@@ -58,8 +60,8 @@ declare -A appAllowed=(
   [canvas]="model widgets richtext"
   [screens]="model widgets richtext"
   [panel]="model widgets richtext"
-  [window]="model widgets richtext"
-  [tray]="model widgets richtext"
+  [window]="model host widgets richtext"
+  [tray]="model host widgets richtext"
   [devmodes]="model widgets richtext screens panel window tray canvas"
   [resources]=""
 )
