@@ -4,6 +4,7 @@
 #  - each core folder includes only the core folders the table below allows;
 #  - app/model includes no Qt Widgets header and no widget folder of app/;
 #  - each app folder includes only the app folders its table allows.
+#  - app/model/kit includes no other folder of app/model.
 # Usage: check-includes.sh <source root> [<QtWidgets header folder>]
 # The header folder names every Qt Widgets class header (QLabel, QScrollArea…);
 # without it only QtWidgets/, QWidget and QApplication are recognised.
@@ -146,6 +147,10 @@ while IFS= read -r entry; do
     dir=${target%%/*}
     if [[ $target == */* && -v appFolders[$dir] && $ok != *" $dir "* ]]; then
       fail "$file includes $target (app/$area may include only: ${appAllowed[$area]:-no other app folder} besides itself)"
+    fi
+    # The model's floor 0: its helpers serve every feature, so they include none.
+    if [[ $file == app/model/kit/* && $target == model/* && $target != model/kit/* ]]; then
+      fail "$file includes $target (app/model/kit includes no other folder of the model)"
     fi
   elif [[ $area == model ]] && isWidgetInclude "$line"; then
     fail "$file includes Qt Widgets <$widget> (app/model is a library without widgets)"
