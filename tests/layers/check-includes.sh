@@ -3,7 +3,7 @@
 #  - core never includes app/ or platform/ headers, nor Qt Widgets;
 #  - each core folder includes only the core folders the table below allows;
 #  - app/model includes no Qt Widgets header and no widget folder of app/;
-#  - each app folder includes only the app folders its table allows.
+#  - each app folder includes only the app folders its table allows;
 #  - app/model/kit includes no other folder of app/model.
 # Usage: check-includes.sh <source root> [<QtWidgets header folder>]
 # The header folder names every Qt Widgets class header (QLabel, QScrollArea…);
