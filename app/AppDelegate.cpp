@@ -11,8 +11,8 @@
 #include "screens/setup/SetupWindowController.h"
 #include "widgets/ScreenTable.h"
 
-#include "model/workspace/AppHost.h"
-#include "model/workspace/AppLinks.h"
+#include "host/AppHost.h"
+#include "host/AppLinks.h"
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/aftercall/NotificationRouting.h"

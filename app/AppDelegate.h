@@ -7,7 +7,7 @@
 #include <QVariantMap>
 #include <memory>
 
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "model/AppModel.h"
 
 namespace doduvadiv {

@@ -14,9 +14,9 @@
 #include "telemetry/RemoteLog.h"
 #include "telemetry/Telemetry.h"
 #include "mcp/MCPPool.h"
-#include "model/workspace/AppLinks.h"
+#include "host/AppLinks.h"
 #include "model/settings/AppLanguage.h"
-#include "model/workspace/SingleInstance.h"
+#include "host/SingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

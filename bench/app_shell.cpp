@@ -56,7 +56,7 @@
 #include "window/MainWindowController.h"
 #include "screens/setup/SetupWindowController.h"
 
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "model/AppModel.h"
 #include "widgets/ScreenTable.h"
 

@@ -12,7 +12,7 @@
 #include "model/glossary/GlossaryEntries.h"
 #include "model/meetings/MeetingList.h"
 #include "model/navigation/MainNavigation.h"
-#include "model/practice/PrepPractice.h"
+#include "model/prep/PrepPractice.h"
 #include "screens/prep/QuizView.h"
 
 #include "base/JSON.h"

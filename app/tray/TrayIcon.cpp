@@ -2,7 +2,7 @@
 
 #include "tray/MenuContent.h"
 
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "model/AppModel.h"
 
 #include "widgets/Symbols.h"

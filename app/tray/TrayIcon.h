@@ -6,7 +6,7 @@
 class QMenu;
 class QSystemTrayIcon;
 
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "model/AppModel.h"
 
 namespace doduvadiv::app {

@@ -1,6 +1,6 @@
 #include "window/WorkspaceSwitcher.h"
 
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "model/AppModel.h"
 #include "model/workspace/LocalWorkspaces.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/workspace/SingleInstance.h"
+#include "host/SingleInstance.h"
 #include "support/TestEnv.h"
 
 #include <QLocalSocket>

@@ -1,7 +1,7 @@
 // The real program as a later launch, talking to a first instance in this test.
 #include "support/TestMain.h"
-#include "model/workspace/AppLinks.h"
-#include "model/workspace/SingleInstance.h"
+#include "host/AppLinks.h"
+#include "host/SingleInstance.h"
 
 #include "support/Fifo.h"
 #include "support/ShellRig.h"

@@ -10,7 +10,7 @@
 #include "screens/setup/SetupWindowController.h"
 
 #include "DesktopNotifications.h"
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "model/navigation/MainNavigation.h"
 
 #include "base/AppPaths.h"

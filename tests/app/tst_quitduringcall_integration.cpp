@@ -2,7 +2,7 @@
 // ended by SIGTERM as a logout would: it quits through its event loop and the
 // meeting is kept, ended by the quit, interrupted and without a recap.
 #include "support/TestMain.h"
-#include "model/workspace/SingleInstance.h"
+#include "host/SingleInstance.h"
 
 #include "platform/SpokenSamples.h"
 #include "base/Async.h"

@@ -1,7 +1,7 @@
 // The real program chooses another interface language and relaunches: the
 // old process quits normally and the new one owns the single-instance socket.
 #include "support/TestMain.h"
-#include "model/workspace/SingleInstance.h"
+#include "host/SingleInstance.h"
 
 #include "ProgramProbe.h"
 #include "support/TestEnv.h"

@@ -19,7 +19,7 @@
 #include "demo/DemoServerRecords.h"
 #include "model/accounts/CompanyFilterModel.h"
 #include "model/accounts/CompanyListModel.h"
-#include "model/practice/PracticeRound.h"
+#include "model/prep/PracticeRound.h"
 #include "screens/setup/SetupView.h"
 #include "model/navigation/MainNavigation.h"
 #include "records/SampleMeeting.h"

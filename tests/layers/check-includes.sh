@@ -3,7 +3,8 @@
 #  - core never includes app/ or platform/ headers, nor Qt Widgets;
 #  - each core folder includes only the core folders the table below allows;
 #  - app/model includes no Qt Widgets header and no widget folder of app/;
-#  - each app folder includes only the app folders its table allows.
+#  - each app folder includes only the app folders its table allows;
+#  - app/model/kit includes no other folder of app/model.
 # Usage: check-includes.sh <source root> [<QtWidgets header folder>]
 # The header folder names every Qt Widgets class header (QLabel, QScrollArea…);
 # without it only QtWidgets/, QWidget and QApplication are recognised.
@@ -51,6 +52,8 @@ declare -A fileAllowed=(
 # them together, may include every folder.
 declare -A appAllowed=(
   [model]=""
+  # The process level: holds the model and switches workspaces; model never includes it.
+  [host]="model"
   [entry]=""
   # Shared widgets keep their state through the model's AppSettings.
   [widgets]="model"
@@ -58,8 +61,8 @@ declare -A appAllowed=(
   [canvas]="model widgets richtext"
   [screens]="model widgets richtext"
   [panel]="model widgets richtext"
-  [window]="model widgets richtext"
-  [tray]="model widgets richtext"
+  [window]="model host widgets richtext"
+  [tray]="model host widgets richtext"
   [devmodes]="model widgets richtext screens panel window tray canvas"
   [resources]=""
 )
@@ -144,6 +147,10 @@ while IFS= read -r entry; do
     dir=${target%%/*}
     if [[ $target == */* && -v appFolders[$dir] && $ok != *" $dir "* ]]; then
       fail "$file includes $target (app/$area may include only: ${appAllowed[$area]:-no other app folder} besides itself)"
+    fi
+    # The model's floor 0: its helpers serve every feature, so they include none.
+    if [[ $file == app/model/kit/* && $target == model/* && $target != model/kit/* ]]; then
+      fail "$file includes $target (app/model/kit includes no other folder of the model)"
     fi
   elif [[ $area == model ]] && isWidgetInclude "$line"; then
     fail "$file includes Qt Widgets <$widget> (app/model is a library without widgets)"

@@ -3,7 +3,7 @@
 #include "tray/MenuContent.h"
 #include "tray/TrayIcon.h"
 
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "model/settings/AppVersion.h"
 
 #include "base/AppPaths.h"

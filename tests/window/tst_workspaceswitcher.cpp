@@ -1,7 +1,7 @@
 #include "support/TestMain.h"
 #include "window/WorkspaceSwitcher.h"
 
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "model/workspace/LocalWorkspaces.h"
 
 #include "base/AppPaths.h"

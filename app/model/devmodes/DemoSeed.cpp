@@ -7,7 +7,7 @@
 #include "model/calendar/AppModelCalendar.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/practice/PrepPractice.h"
+#include "model/prep/PrepPractice.h"
 #include "model/review/DailyReviewRun.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamGuides.h"

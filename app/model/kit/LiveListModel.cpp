@@ -33,7 +33,7 @@ QVariant LiveListModel::data(const QModelIndex &index, int role) const {
         return {};
     if (role == IdRole)
         return m_ids[size_t(index.row())];
-    // The meeting's row of the model's row, while one is coming or going.
+    // The owner's row of the model's row, while one is coming or going.
     int row = index.row();
     if (m_inserting >= 0 && row >= m_inserting)
         ++row;

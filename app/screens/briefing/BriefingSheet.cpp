@@ -5,7 +5,7 @@
 #include "model/aftercall/Briefings.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/practice/PrepPractice.h"
+#include "model/prep/PrepPractice.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/workspace/WorkspaceItems.h"
 #include "richtext/MarkdownView.h"

@@ -2,7 +2,7 @@
 
 #include "briefing/MeetingBriefing.h"
 #include "calendar/UpcomingMeeting.h"
-#include "model/practice/PrepReadiness.h"
+#include "model/prep/PrepReadiness.h"
 
 #include <QPointer>
 #include <QWidget>

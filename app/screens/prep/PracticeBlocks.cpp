@@ -1,7 +1,7 @@
 #include "screens/prep/PracticeBlocks.h"
 
 #include "model/kit/KeyedRows.h"
-#include "model/practice/PracticeRound.h"
+#include "model/prep/PracticeRound.h"
 #include "screens/prep/PrepParts.h"
 #include "screens/prep/ScoreRing.h"
 #include "widgets/Symbols.h"

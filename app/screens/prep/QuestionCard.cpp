@@ -1,6 +1,6 @@
 #include "screens/prep/QuestionCard.h"
 
-#include "model/practice/PracticeRound.h"
+#include "model/prep/PracticeRound.h"
 #include "screens/prep/ScoreRing.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/Fonts.h"

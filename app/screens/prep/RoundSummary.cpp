@@ -1,6 +1,6 @@
 #include "screens/prep/RoundSummary.h"
 
-#include "model/practice/PracticeRound.h"
+#include "model/prep/PracticeRound.h"
 #include "screens/prep/PrepParts.h"
 #include "screens/prep/ScoreRing.h"
 #include "widgets/Symbols.h"

@@ -13,7 +13,7 @@
 
 using namespace doduvadiv;
 
-namespace {
+namespace tst_taskreminders {
 const QTimeZone zone("Europe/Berlin");
 DueDate::Calendar calendar() {
     DueDate::Calendar c;
@@ -38,7 +38,6 @@ WorkItem task(const QString &id, const QString &title, std::optional<QString> du
 
 const QString idA = QStringLiteral("1b4e28ba-2fa1-11d2-883f-0016d3cca427");
 const QString idB = QStringLiteral("6f1a2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
-} // namespace
 
 class TestTaskReminders : public QObject {
     Q_OBJECT
@@ -211,5 +210,8 @@ private Q_SLOTS:
     }
 };
 
+} // namespace tst_taskreminders
+
+using tst_taskreminders::TestTaskReminders;
 DODUVADIV_TEST_GUILESS_MAIN(TestTaskReminders)
 #include "tst_taskreminders.moc"

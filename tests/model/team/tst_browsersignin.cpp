@@ -1,6 +1,6 @@
 #include "support/TestMain.h"
 #include "model/team/TeamModelRig.h"
-#include "model/workspace/AppLinks.h"
+#include "host/AppLinks.h"
 
 #include "support/RefusingWrites.h"
 

@@ -13,8 +13,8 @@
 #include "window/MainWindowController.h"
 #include "window/SidebarRow.h"
 
+#include "host/AppHost.h"
 #include "model/accounts/AccountsFixture.h"
-#include "model/workspace/AppHost.h"
 
 #include "records/MeetingStore.h"
 #include "support/ShellRig.h"

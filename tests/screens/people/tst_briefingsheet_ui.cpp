@@ -3,7 +3,7 @@
 #include "model/AppModel.h"
 #include "model/aftercall/Briefings.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/practice/PrepPractice.h"
+#include "model/prep/PrepPractice.h"
 #include "screens/briefing/BriefingSheet.h"
 #include "widgets/PersonChip.h"
 #include "widgets/Chip.h"

@@ -5,8 +5,8 @@
 #include "model/glossary/GlossaryEntries.h"
 #include "model/meetings/MeetingList.h"
 #include "model/navigation/MainNavigation.h"
-#include "model/practice/PracticeRound.h"
-#include "model/practice/PrepPractice.h"
+#include "model/prep/PracticeRound.h"
+#include "model/prep/PrepPractice.h"
 #include "screens/prep/QuizView.h"
 
 #include "base/JSON.h"

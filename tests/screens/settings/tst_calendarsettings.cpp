@@ -6,7 +6,7 @@
 
 #include "EdsCalendarStore.h"
 #include "base/Settings.h"
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "support/AppModelRig.h"
 #include "support/CalendarSandbox.h"
 #include "support/UiShots.h"

@@ -10,7 +10,7 @@
 #include "screens/setup/SetupWindowController.h"
 
 #include "base/Settings.h"
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "support/CompatibleService.h"
 #include "support/FakeSetup.h"
 #include "support/PulseTools.h"

@@ -7,7 +7,7 @@
 #include "AppDelegate.h"
 #include "screens/setup/SetupWindowController.h"
 
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "support/TestEnv.h"
 #include "support/DesktopTestMain.h"
 

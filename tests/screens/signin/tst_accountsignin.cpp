@@ -12,7 +12,7 @@
 #include "screens/signin/SignInArt.h"
 #include "screens/signin/SignInProviders.h"
 
-#include "model/workspace/AppLinks.h"
+#include "host/AppLinks.h"
 #include "support/RefusingWrites.h"
 #include "widgets/SettingsForm.h"
 #include "screens/settings/SettingsRig.h"

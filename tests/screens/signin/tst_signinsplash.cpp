@@ -16,8 +16,8 @@
 #include "window/MainView.h"
 
 #include "base/Clock.h"
+#include "host/AppLinks.h"
 #include "model/navigation/MainNavigation.h"
-#include "model/workspace/AppLinks.h"
 #include "model/workspace/LocalWorkspaces.h"
 #include "widgets/ScreenTable.h"
 

@@ -12,8 +12,8 @@
 #include "window/MainWindowController.h"
 #include "window/SidebarRow.h"
 
+#include "host/AppHost.h"
 #include "model/team/AccountSession.h"
-#include "model/workspace/AppHost.h"
 
 #include "base/Settings.h"
 #include "support/DesktopTestMain.h"

@@ -1,9 +1,9 @@
-#include "model/practice/PracticeRound.h"
+#include "model/prep/PracticeRound.h"
 
 #include "model/AppSettings.h"
 #include "model/aftercall/Briefings.h"
 #include "model/live/KnownTerms.h"
-#include "model/practice/PrepPractice.h"
+#include "model/prep/PrepPractice.h"
 
 #include "base/JSON.h"
 #include "base/Text.h"

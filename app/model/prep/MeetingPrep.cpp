@@ -1,4 +1,4 @@
-#include "model/aftercall/MeetingPrep.h"
+#include "model/prep/MeetingPrep.h"
 #include "model/team/AccountSession.h"
 
 #include "model/AppSettings.h"

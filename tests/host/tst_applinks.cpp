@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/workspace/AppLinks.h"
+#include "host/AppLinks.h"
 
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "model/workspace/AppLinks.h"
+#include "host/AppLinks.h"
 
 #include "model/AppModel.h"
 

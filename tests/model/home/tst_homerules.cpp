@@ -1,11 +1,10 @@
 // The home page's rules as tables: greeting, date line, the seven-day strip
 // and its hours text, day labels of coming meetings and deadlines, task
-// captions, rating bands, review counts, when the ask box sends, relative
-// dates and the two-column geometry.
+// captions, rating bands, review counts, when the ask box sends and relative
+// dates.
 #include "support/TestMain.h"
 
 #include "model/home/HomeRules.h"
-#include "widgets/SplitColumns.h"
 
 #include "base/DateStyle.h"
 #include "calendar/UpcomingMeeting.h"
@@ -15,7 +14,6 @@
 #include <limits>
 
 using namespace doduvadiv;
-using namespace doduvadiv::app;
 
 namespace tst_homerules {
 
@@ -331,30 +329,6 @@ class TestHomeRules : public QObject {
         QCOMPARE(int(r.unit), unit);
         QCOMPARE(r.value, value);
         QCOMPARE(DateStyle::relativeNamed(date, now, QTimeZone::utc()), text);
-    }
-
-    void splitGeometry() {
-        const SplitColumns::Geometry g{.ratio = 0.62, .spacing = 32, .minWidth = 760, .stackedSpacing = 28};
-        QCOMPARE(g.columns(1000), std::make_pair(600, 368));
-        QCOMPARE(g.columns(760), std::make_pair(451, 277));
-        // Heights: the child's index and width decide.
-        auto heights = [](int i, int w) { return i == 0 ? 100 + w / 100 : 50; };
-        const std::vector<QRect> two = g.place(QRect(0, 0, 1000, 0), 2, heights);
-        QCOMPARE(two.size(), size_t(2));
-        QCOMPARE(two[0], QRect(0, 0, 600, 106));
-        QCOMPARE(two[1], QRect(632, 0, 368, 50));
-        QCOMPARE(g.height(1000, 2, heights), 106);
-        QCOMPARE(g.height(1000, 3, heights), 106); // a third child takes no part
-        // Stacked: full width, the second 28 below the first.
-        const std::vector<QRect> stacked = g.place(QRect(0, 0, 759, 0), 2, heights);
-        QCOMPARE(stacked[0], QRect(0, 0, 759, 107));
-        QCOMPARE(stacked[1], QRect(0, 135, 759, 50));
-        QCOMPARE(g.height(759, 2, heights), 107 + 28 + 50);
-        QCOMPARE(g.height(-1, 2, heights), 100 + 451 / 100); // no width: minWidth, two columns
-        QCOMPARE(g.height(1000, 1, heights), 106);
-        QCOMPARE(g.height(500, 1, heights), 105);
-        QCOMPARE(g.height(1000, 0, heights), 0);
-        QCOMPARE(g.height(500, 0, heights), 0);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 
 #include "model/AppModel.h"
 #include "model/workspace/LocalWorkspaces.h"

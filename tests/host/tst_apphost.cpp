@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/workspace/AppHost.h"
+#include "host/AppHost.h"
 #include "model/workspace/LocalWorkspaces.h"
 #include "model/workspace/PropertyList.h"
 

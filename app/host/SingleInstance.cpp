@@ -1,4 +1,4 @@
-#include "model/workspace/SingleInstance.h"
+#include "host/SingleInstance.h"
 
 #include "base/AppPaths.h"
 

@@ -16,9 +16,10 @@
 #include <limits>
 
 using namespace doduvadiv;
-using namespace doduvadiv::MeetingRules;
 
 namespace tst_meetingrules {
+
+using namespace doduvadiv::MeetingRules;
 
 Hint hint(const QString &id, const QString &term, qint64 unfamiliarity, double time = 0) {
     Hint h;

@@ -1,4 +1,4 @@
-#include "model/practice/PrepReadiness.h"
+#include "model/prep/PrepReadiness.h"
 
 #include "base/DateStyle.h"
 

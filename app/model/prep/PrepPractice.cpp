@@ -1,4 +1,4 @@
-#include "model/practice/PrepPractice.h"
+#include "model/prep/PrepPractice.h"
 
 #include "model/Presenters.h"
 #include "model/aftercall/Briefings.h"

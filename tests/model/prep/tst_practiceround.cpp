@@ -4,7 +4,7 @@
 #include "support/TestMain.h"
 #include "support/AfterCallRig.h"
 #include "model/AppModel.h"
-#include "model/practice/PracticeRound.h"
+#include "model/prep/PracticeRound.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/workspace/SingleInstance.h"
+#include "host/SingleInstance.h"
 
 #include "support/TestEnv.h"
 

@@ -6,9 +6,12 @@
 #include <QTest>
 
 using namespace doduvadiv;
+
+namespace tst_continuationandsilence {
+
 using test::at;
 
-class TestMeetingRules : public QObject {
+class TestContinuationAndSilence : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void continuation_data() {
@@ -89,5 +92,8 @@ private Q_SLOTS:
     }
 };
 
-DODUVADIV_TEST_GUILESS_MAIN(TestMeetingRules)
-#include "tst_meetingrules.moc"
+} // namespace tst_continuationandsilence
+
+using tst_continuationandsilence::TestContinuationAndSilence;
+DODUVADIV_TEST_GUILESS_MAIN(TestContinuationAndSilence)
+#include "tst_continuationandsilence.moc"

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/aftercall/MeetingPrep.h"
+#include "model/prep/MeetingPrep.h"
 
 #include "base/Async.h"
 #include "support/AfterCallRig.h"
@@ -13,7 +13,7 @@
 using namespace doduvadiv;
 using namespace doduvadiv::test;
 
-namespace {
+namespace tst_meetingprep {
 const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 
 UpcomingMeeting meetingAt(const QString &id, double secondsAhead, QStringList attendees = {"ana@example.com"},
@@ -35,7 +35,6 @@ QString packReply() {
                           "\"glossary\": [{\"term\": \"ARR\", \"meaning\": \"Annual revenue\", \"userKnows\": false}], "
                           "\"builtAt\": \"2020-01-01T00:00:00Z\"}\n```");
 }
-} // namespace
 
 class TestMeetingPrep : public QObject {
     Q_OBJECT
@@ -206,5 +205,8 @@ private Q_SLOTS:
     }
 };
 
+} // namespace tst_meetingprep
+
+using tst_meetingprep::TestMeetingPrep;
 DODUVADIV_TEST_GUILESS_MAIN(TestMeetingPrep)
 #include "tst_meetingprep.moc"

@@ -4,8 +4,8 @@
 // opens a later launch of the real program, which passes it to the first.
 #include "support/TestMain.h"
 #include "model/team/TeamModelRig.h"
-#include "model/workspace/AppLinks.h"
-#include "model/workspace/SingleInstance.h"
+#include "host/AppLinks.h"
+#include "host/SingleInstance.h"
 
 #include <QProcess>
 

@@ -1,12 +1,11 @@
 // The rules of the Prep page's meeting cards: which meetings are listed, the
 // readiness line and its colour, the controls and the last round's lookup.
 #include "support/TestMain.h"
-#include "model/practice/PrepReadiness.h"
+#include "model/prep/PrepReadiness.h"
 
 #include <QTest>
 
 using namespace doduvadiv;
-using namespace doduvadiv::PrepReadiness;
 
 Q_DECLARE_METATYPE(doduvadiv::PrepReadiness::Tone)
 Q_DECLARE_METATYPE(doduvadiv::PrepReadiness::Controls)
@@ -14,7 +13,9 @@ Q_DECLARE_METATYPE(std::optional<doduvadiv::MeetingBriefing>)
 Q_DECLARE_METATYPE(std::optional<doduvadiv::Quiz::Round>)
 Q_DECLARE_METATYPE(std::vector<doduvadiv::UpcomingMeeting>)
 
-namespace {
+namespace tst_prepreadiness {
+
+using namespace doduvadiv::PrepReadiness;
 
 const QDateTime now(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC);
 
@@ -50,8 +51,6 @@ QStringList ids(const std::vector<UpcomingMeeting> &list) {
         out << m.id;
     return out;
 }
-
-} // namespace
 
 class TestPrepReadiness : public QObject {
     Q_OBJECT
@@ -233,5 +232,8 @@ private Q_SLOTS:
     }
 };
 
+} // namespace tst_prepreadiness
+
+using tst_prepreadiness::TestPrepReadiness;
 DODUVADIV_TEST_GUILESS_MAIN(TestPrepReadiness)
 #include "tst_prepreadiness.moc"
