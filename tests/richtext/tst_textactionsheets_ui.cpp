@@ -66,12 +66,15 @@ struct Access {
     QHash<QString, QTimer *> languageGates;
     QStringList translated;
     int finished = 0;
+    int suspended = 0; // calls waiting at a gate
 
     Access() {
         suggestGate.setSingleShot(true);
         TextActions::ModelAccess access;
         access.suggestCorrection = [this](QString, QString, QString) -> QCoro::Task<std::optional<Suggestion>> {
+            ++suspended;
             co_await opened(&suggestGate);
+            --suspended;
             co_return suggestion;
         };
         access.applyCorrection = [this](QString heard, QString correct, std::optional<QString> meeting, bool remember) {
@@ -80,8 +83,11 @@ struct Access {
         access.translation = [this](QString text, QString language) -> QCoro::Task<QString> {
             translated << language;
             QTimer *gate = languageGates.value(language);
-            if (gate)
+            if (gate) {
+                ++suspended;
                 co_await opened(gate);
+                --suspended;
+            }
             ++finished;
             if (language == QStringLiteral("Klingon"))
                 throw Error(QStringLiteral("Couldn't translate: no such language"));
@@ -90,6 +96,12 @@ struct Access {
         TextActions::shared().setModel(&model, access);
     }
     ~Access() {
+        // These calls run in this object's lambdas: none may resume after it is gone.
+        suggestGate.start(0);
+        for (QTimer *gate : std::as_const(languageGates))
+            gate->start(0);
+        if (!QTest::qWaitFor([this] { return suspended == 0; }, 60000))
+            qFatal("a text call still waits at its gate");
         TextActions::shared().setModel(nullptr);
         TextActions::shared().setFix(std::nullopt);
         TextActions::shared().setTranslation(std::nullopt);
@@ -253,8 +265,9 @@ private Q_SLOTS:
         QVERIFY(!TextActions::shared().translation());
         QTRY_VERIFY(!mainSheets.translateSheet());
         // The closed sheets' suggestions still come back, to no one.
+        QVERIFY(access.suspended > 0);
         access.suggestGate.start(0);
-        QTRY_VERIFY(!access.suggestGate.isActive());
+        QTRY_COMPARE(access.suspended, 0);
     }
 
     void selectableTextMeasures() {

@@ -299,10 +299,10 @@ private Q_SLOTS:
         const QString removed = chat.chatDraft()[0].id;
         chat.removeDraftAttachment(removed);
         QVERIFY(processed(chat));
-        QTest::qWait(50);
+        // The removed file's reading ends too (its line is written with its result), and puts nothing back.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.log().contains(QStringLiteral("chat attachment text ready: a.txt (5 chars)")), 30000);
         QCOMPARE(chat.chatDraft().size(), size_t(1));
         QCOMPARE(chat.chatDraft()[0].name, QStringLiteral("b.txt"));
-        QVERIFY(rig.log().contains(QStringLiteral("chat attachment text ready: a.txt (5 chars)")));
     }
 
     // The file is gone before it is copied (the copy is made in the background,
