@@ -3,7 +3,10 @@
 #  - core never includes app/ or platform/ headers, nor Qt Widgets;
 #  - each core folder includes only the core folders the table below allows;
 #  - app/model includes no Qt Widgets header and no widget folder of app/;
-#  - each app folder includes only the app folders its table allows.
+#  - each app folder includes only the app folders its table allows;
+#  - each app/screens/<name> includes no other screens folder: what two
+#    screens share lives in widgets/, what one opens of another comes from
+#    the screen table.
 # Usage: check-includes.sh <source root> [<QtWidgets header folder>]
 # The header folder names every Qt Widgets class header (QLabel, QScrollArea…);
 # without it only QtWidgets/, QWidget and QApplication are recognised.
@@ -62,6 +65,12 @@ declare -A appAllowed=(
   [tray]="model widgets richtext"
   [devmodes]="model widgets richtext screens panel window tray canvas"
   [resources]=""
+)
+
+# Headers of one screens folder that others still include, and why.
+declare -A screenShared=(
+  # The home list binder: the one binder of widgets/ takes its place.
+  [screens/home/RowStack.h]=1
 )
 
 failures=0
@@ -144,6 +153,13 @@ while IFS= read -r entry; do
     dir=${target%%/*}
     if [[ $target == */* && -v appFolders[$dir] && $ok != *" $dir "* ]]; then
       fail "$file includes $target (app/$area may include only: ${appAllowed[$area]:-no other app folder} besides itself)"
+    elif [[ $area == screens && $dir == screens && ! -v screenShared[$target] ]]; then
+      screen=${file#app/screens/}
+      screen=${screen%%/*}
+      other=${target#screens/}
+      other=${other%%/*}
+      [[ $other == "$screen" ]] ||
+        fail "$file includes $target (app/screens/$screen includes no other screens folder: shared parts live in widgets/, other screens come from the screen table)"
     fi
   elif [[ $area == model ]] && isWidgetInclude "$line"; then
     fail "$file includes Qt Widgets <$widget> (app/model is a library without widgets)"
