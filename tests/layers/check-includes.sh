@@ -4,7 +4,10 @@
 #  - each core folder includes only the core folders the table below allows;
 #  - app/model includes no Qt Widgets header and no widget folder of app/;
 #  - each app folder includes only the app folders its table allows;
-#  - app/model/kit includes no other folder of app/model.
+#  - app/model/kit includes no other folder of app/model;
+#  - each app/screens/<name> includes no other screens folder: what two
+#    screens share lives in widgets/, what one opens of another comes from
+#    the screen table.
 # Usage: check-includes.sh <source root> [<QtWidgets header folder>]
 # The header folder names every Qt Widgets class header (QLabel, QScrollArea…);
 # without it only QtWidgets/, QWidget and QApplication are recognised.
@@ -65,6 +68,12 @@ declare -A appAllowed=(
   [tray]="model host widgets richtext"
   [devmodes]="model widgets richtext screens panel window tray canvas"
   [resources]=""
+)
+
+# Headers of one screens folder that others still include, and why.
+declare -A screenShared=(
+  # The home list binder: the one binder of widgets/ takes its place.
+  [screens/home/RowStack.h]=1
 )
 
 failures=0
@@ -147,6 +156,13 @@ while IFS= read -r entry; do
     dir=${target%%/*}
     if [[ $target == */* && -v appFolders[$dir] && $ok != *" $dir "* ]]; then
       fail "$file includes $target (app/$area may include only: ${appAllowed[$area]:-no other app folder} besides itself)"
+    elif [[ $area == screens && $dir == screens && ! -v screenShared[$target] ]]; then
+      screen=${file#app/screens/}
+      screen=${screen%%/*}
+      other=${target#screens/}
+      other=${other%%/*}
+      [[ $other == "$screen" ]] ||
+        fail "$file includes $target (app/screens/$screen includes no other screens folder: shared parts live in widgets/, other screens come from the screen table)"
     fi
     # The model's floor 0: its helpers serve every feature, so they include none.
     if [[ $file == app/model/kit/* && $target == model/* && $target != model/kit/* ]]; then

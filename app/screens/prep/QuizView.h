@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/ScreenTable.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/ScreenTable.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/ScreenTable.h"
+
 #include <QPointer>
 #include <QWidget>
 
