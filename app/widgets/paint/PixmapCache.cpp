@@ -8,15 +8,14 @@
 namespace doduvadiv::app::PixmapCache {
 
 namespace {
-// Kilobytes: Qt's own picture cache's budget, with the scroll bars' and the
-// symbols' that used to be kept apart.
+// Kilobytes: a few screens' worth of cards beside the scroll bars and symbols.
 constexpr int defaultLimit = 16 * 1024;
 
 using Picture = std::variant<QPixmap, QImage>;
 
 QCache<QByteArray, Picture> &store() {
-    static auto *kept = new QCache<QByteArray, Picture>(defaultLimit); // never destroyed
-    return *kept;
+    static auto *pictures = new QCache<QByteArray, Picture>(defaultLimit); // never destroyed
+    return *pictures;
 }
 
 qsizetype kilobytes(const QSize &pixels, int depth) {
@@ -29,6 +28,38 @@ template <typename T> std::optional<T> found(const PaintKey &key) {
             return *p;
     return std::nullopt;
 }
+
+template <typename T> void kept(const PaintKey &key, const T &picture) {
+    store().insert(key.bytes(), new Picture(picture), kilobytes(picture.size(), picture.depth()));
+}
+
+QPixmap blank(QSize pixels, QPixmap *) {
+    return QPixmap(pixels);
+}
+QImage blank(QSize pixels, QImage *) {
+    return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+}
+
+template <typename T>
+T made(QSize size, qreal ratio, const QColor &fill, const std::function<void(QPainter &)> &paint) {
+    T picture = blank(size * ratio, static_cast<T *>(nullptr));
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(fill);
+    QPainter p(&picture);
+    paint(p);
+    p.end();
+    return picture;
+}
+
+template <typename T>
+T keptOrMade(const PaintKey &key, QSize size, qreal ratio, const QColor &fill,
+             const std::function<void(QPainter &)> &paint) {
+    if (std::optional<T> picture = found<T>(key))
+        return *picture;
+    T picture = made<T>(size, ratio, fill, paint);
+    kept(key, picture);
+    return picture;
+}
 } // namespace
 
 std::optional<QPixmap> find(const PaintKey &key) {
@@ -37,51 +68,27 @@ std::optional<QPixmap> find(const PaintKey &key) {
 std::optional<QImage> findImage(const PaintKey &key) {
     return found<QImage>(key);
 }
-
 void insert(const PaintKey &key, const QPixmap &pixmap) {
-    store().insert(key.bytes(), new Picture(pixmap), kilobytes(pixmap.size(), pixmap.depth()));
+    kept(key, pixmap);
 }
-
 void insertImage(const PaintKey &key, const QImage &image) {
-    store().insert(key.bytes(), new Picture(image), kilobytes(image.size(), image.depth()));
+    kept(key, image);
 }
 
 QPixmap draw(QSize size, qreal ratio, const QColor &fill, const std::function<void(QPainter &)> &paint) {
-    QPixmap picture(size * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(fill);
-    QPainter p(&picture);
-    paint(p);
-    p.end();
-    return picture;
+    return made<QPixmap>(size, ratio, fill, paint);
 }
-
 QImage drawImage(QSize size, qreal ratio, const QColor &fill, const std::function<void(QPainter &)> &paint) {
-    QImage picture(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(fill);
-    QPainter p(&picture);
-    paint(p);
-    p.end();
-    return picture;
+    return made<QImage>(size, ratio, fill, paint);
 }
 
 QPixmap drawn(const PaintKey &key, QSize size, qreal ratio, const QColor &fill,
               const std::function<void(QPainter &)> &paint) {
-    if (std::optional<QPixmap> kept = find(key))
-        return *kept;
-    QPixmap picture = draw(size, ratio, fill, paint);
-    insert(key, picture);
-    return picture;
+    return keptOrMade<QPixmap>(key, size, ratio, fill, paint);
 }
-
 QImage drawnImage(const PaintKey &key, QSize size, qreal ratio, const QColor &fill,
                   const std::function<void(QPainter &)> &paint) {
-    if (std::optional<QImage> kept = findImage(key))
-        return *kept;
-    QImage picture = drawImage(size, ratio, fill, paint);
-    insertImage(key, picture);
-    return picture;
+    return keptOrMade<QImage>(key, size, ratio, fill, paint);
 }
 
 void reserve(int kilobytes) {
