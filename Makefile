@@ -2,6 +2,10 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
+# Most tests wait on the child processes, servers and timers they start more
+# than they compute: twice as many at once as build jobs keeps the cores busy.
+# The real-time audio tests still run alone (RUN_SERIAL).
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?=
 # Objects are shared between clones of the tree (CI builds a fresh clone).
 export CCACHE_BASEDIR := $(CURDIR)
@@ -32,7 +36,7 @@ run: build
 	@$(BUILD_DIR)/bin/doduvadiv $(ARGS)
 
 test: build
-	@bash scripts/with-services ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	@bash scripts/with-services ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
 
 bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DDODUVADIV_BENCH=ON

@@ -12,11 +12,12 @@
 #define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT((expr), (messageExpression), 20000)
 #define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT((expr), expected, 20000)
 
-// A test program holds the test files of one folder. Each file registers its
-// entry point under its own name (tst_livemeeting); ctest starts the program
-// with that name first, the QtTest arguments after it.
+// A test program holds the test files of one top folder of tests/ (all of
+// tests/model/, or tests/records/). Each file registers its entry point under
+// its own name (tst_livemeeting); ctest starts the program with that name
+// first, the QtTest arguments after it.
 //
-// The files of a folder are compiled together in batches: helpers a file
+// The files of a program are compiled together in batches: helpers a file
 // keeps to itself go in a namespace named after the file (tst_workitem),
 // with its test class, rather than in an anonymous namespace, where two
 // files' helpers of one name would clash.

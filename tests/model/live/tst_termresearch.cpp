@@ -8,10 +8,11 @@
 
 using namespace doduvadiv;
 using namespace std::chrono_literals;
+
+namespace tst_termresearch {
 using Rig = test::AppModelRig;
 using test::Reply;
 
-namespace tst_termresearch {
 QString researchReply(const QString &summary) {
     return QStringLiteral(R"({"summary":"%1","details":["one"],"links":[],"people":[]})").arg(summary);
 }

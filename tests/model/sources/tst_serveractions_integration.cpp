@@ -29,7 +29,7 @@
 using namespace doduvadiv;
 using namespace doduvadiv::test;
 
-namespace {
+namespace tst_serveractions_integration {
 
 QString everything() {
     return peersDirectory() + QStringLiteral("/node_modules/@modelcontextprotocol/server-everything/dist/index.js");
@@ -86,8 +86,6 @@ bool keyringWorks(const TestEnv &env) {
     env.keychain().set(std::nullopt, account);
     return ok;
 }
-
-} // namespace
 
 class TestServerActions : public QObject {
     Q_OBJECT
@@ -294,5 +292,8 @@ private Q_SLOTS:
     }
 };
 
+} // namespace tst_serveractions_integration
+
+using tst_serveractions_integration::TestServerActions;
 DODUVADIV_TEST_GUILESS_MAIN(TestServerActions)
 #include "tst_serveractions_integration.moc"

@@ -1,6 +1,6 @@
 # The canvas test loads the canvas module the program would load; the engine's
 # first page can take long on a loaded machine.
-add_dependencies(tests_screens_artifacts doduvadiv-canvas)
+add_dependencies(tests_screens doduvadiv-canvas)
 set_tests_properties(screens_artifacts_tst_artifacts_x11_integration PROPERTIES TIMEOUT 900)
 if(SANITIZE)
   set_tests_properties(screens_artifacts_tst_artifacts_x11_integration

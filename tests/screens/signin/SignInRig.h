@@ -55,7 +55,7 @@ struct SignInRig : TeamModelRig {
 };
 
 // The view as it looks in the light palette and the dark one.
-inline void shootBoth(QWidget *widget, const QString &name) {
+inline void shootBothPalettes(QWidget *widget, const QString &name) {
     const QPalette light = QApplication::palette();
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : light);

@@ -43,7 +43,7 @@ struct View {
     }
     void shot(const QString &name) const {
         view->resize(520, std::max(420, view->sizeHint().height()));
-        test::shootBoth(view.get(), QStringLiteral("accountsignin-") + name);
+        test::shootBothPalettes(view.get(), QStringLiteral("accountsignin-") + name);
     }
 };
 

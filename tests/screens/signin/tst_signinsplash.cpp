@@ -53,7 +53,7 @@ struct Splash {
         QSignalSpy done(view.get(), &SignInSplash::requestFinished);
         return done.wait(15000);
     }
-    void shot(const QString &name) const { test::shootBoth(view.get(), QStringLiteral("signinsplash-") + name); }
+    void shot(const QString &name) const { test::shootBothPalettes(view.get(), QStringLiteral("signinsplash-") + name); }
 };
 
 class TestSignInSplash : public QObject {
