@@ -1,2 +1,6 @@
 # The sign-in tests hand the browser's link back through the app's own links.
-target_link_libraries(tests_model_team PRIVATE doduvadiv_host)
+foreach(program tests_model tests_model_program)
+  if(TARGET ${program})
+    target_link_libraries(${program} PRIVATE doduvadiv_host)
+  endif()
+endforeach()
