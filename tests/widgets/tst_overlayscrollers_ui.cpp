@@ -44,7 +44,7 @@ private Q_SLOTS:
         QVERIFY(overlay->showing());
         QCOMPARE(overlay->geometry().right(), area.viewport()->geometry().right());
         QVERIFY(overlay->handleRect().top() > area.height() / 3);
-        test::saveShot(&area, "overlay-scrollers");
+        doduvadiv::test::saveShot(&area, "overlay-scrollers");
         // It fades once scrolling stops and the pointer is elsewhere.
         QTRY_VERIFY(!overlay->showing());
 
