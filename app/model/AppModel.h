@@ -46,7 +46,7 @@
 #include "model/review/DailyReviewRun.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/workspace/WorkspaceItems.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/SharedRecaps.h"
 #include "model/team/BrowserSignIn.h"
 #include "model/team/MemberRuleRuns.h"

@@ -1,5 +1,5 @@
 #include "model/calendar/AppModelCalendar.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "model/AppSettings.h"
 #include "model/kit/Observable.h"
