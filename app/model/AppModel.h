@@ -27,7 +27,7 @@
 #include "model/aftercall/PeopleNotes.h"
 #include "model/ask/MemoryBenchmark.h"
 #include "model/memory/WorkspaceMemory.h"
-#include "model/ask/MemoryNotes.h"
+#include "model/memory/MemoryNotes.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Purpose.h"
 #include "model/live/Recap.h"

@@ -8,7 +8,7 @@
 #include "model/AppSettings.h"
 #include "model/agent/AgentSetup.h"
 #include "model/aftercall/TranscriptCleanup.h"
-#include "model/ask/MemoryNotes.h"
+#include "model/memory/MemoryNotes.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
