@@ -56,9 +56,9 @@
 #include "model/team/TeamInsightsState.h"
 #include "model/team/TeamState.h"
 #include "model/workspace/WorkspacePlacement.h"
-#include "model/meetings/Corrections.h"
+#include "model/live/Corrections.h"
 #include "model/meetings/Deadlines.h"
-#include "model/meetings/MeetingUpkeep.h"
+#include "model/live/MeetingUpkeep.h"
 #include "model/devmodes/DemoPlayback.h"
 #include "model/devmodes/DemoSeed.h"
 
