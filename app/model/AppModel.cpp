@@ -4,7 +4,7 @@
 
 #include "model/kit/Observable.h"
 #include "model/meetings/CatchUp.h"
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 #include "model/meetings/MeetingWordIndex.h"
 
 #include "base/AppPaths.h"

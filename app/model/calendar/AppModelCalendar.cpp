@@ -3,7 +3,7 @@
 
 #include "model/AppSettings.h"
 #include "model/kit/Observable.h"
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/settings/ProviderSettings.h"
