@@ -35,7 +35,7 @@
 #include "model/settings/Translator.h"
 #include "model/sources/SourcesAndServers.h"
 #include "model/sync/SyncController.h"
-#include "model/aftercall/TranscriptCleanup.h"
+#include "model/meetings/TranscriptCleanup.h"
 #include "model/aftercall/TaskReminders.h"
 #include "model/vocabulary/Vocabulary.h"
 #include "model/live/TermResearch.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/aftercall/TranscriptCleanup.h"
+#include "model/meetings/TranscriptCleanup.h"
 #include "model/agent/AgentSetup.h"
 #include "model/kit/Retiring.h"
 

@@ -7,7 +7,7 @@
 #include "model/live/TranscriptModel.h"
 #include "model/AppSettings.h"
 #include "model/agent/AgentSetup.h"
-#include "model/aftercall/TranscriptCleanup.h"
+#include "model/meetings/TranscriptCleanup.h"
 #include "model/memory/MemoryNotes.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/meetings/MeetingList.h"
