@@ -216,8 +216,10 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                       .meetingIsLive = [live = m_live] { return live->isActive(); },
                                       .data = m_data,
                                       .meetings = m_meetings,
-                                      .memory = m_memory,
-                                      .people = m_people,
+                                      .learned = [memory = m_memory]() -> const LearnedMemory & {
+                                          return memory->learned();
+                                      },
+                                      .lookUpPeopleAhead = [people = m_people] { return people->lookUpPeopleAhead(); },
                                       .log = m_log,
                                       .clock = m_clock,
                                       .timing = timing(),
