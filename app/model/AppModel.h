@@ -2,7 +2,7 @@
 
 #include "model/accounts/AccountActions.h"
 #include "model/agent/AgentSetup.h"
-#include "model/ask/AnswerControls.h"
+#include "model/live/AnswerControls.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/devmodes/LaunchArgumentHandler.h"
 #include "model/devmodes/Replays.h"
