@@ -379,7 +379,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                                   .clock = m_clock},
                                       this);
     m_knownTerms = new KnownTerms(m_data, m_live, m_log, this);
-    m_vocabulary = new Vocabulary(m_data, m_knownTerms, this);
+    m_vocabulary = new Vocabulary(m_data, this);
     m_termResearch = new TermResearch(
         TermResearch::Neighbours{
             .live = m_live,
