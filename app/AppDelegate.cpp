@@ -18,7 +18,7 @@
 #include "model/aftercall/NotificationRouting.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
-#include "model/meetings/Corrections.h"
+#include "model/live/Corrections.h"
 #include "model/settings/AppLanguage.h"
 #include "richtext/TextActions.h"
 

@@ -58,7 +58,7 @@
 #include "timing.h"
 #include "model/meetings/MeetingList.h"
 #include "model/aftercall/TaskReminders.h"
-#include "model/aftercall/TranscriptCleanup.h"
+#include "model/meetings/TranscriptCleanup.h"
 
 #include "base/NotificationSchedule.h"
 #include "base/Settings.h"

@@ -11,7 +11,7 @@
 
 #include "model/AppModel.h"
 #include "model/recipes/RecipeActions.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "screens/recipes/RecipeGrid.h"
 #include "screens/recipes/RecipesView.h"
 #include "support/FakeAccountServer.h"

@@ -30,7 +30,7 @@
 #include "base/Clock.h"
 #include "base/Settings.h"
 #include "model/AppModel.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamInbox.h"
 #include "model/team/TeamInsightsState.h"

@@ -26,7 +26,7 @@
 #include "model/AppModel.h"
 #include "model/aftercall/PeopleNotes.h"
 #include "model/navigation/MainNavigation.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamInbox.h"
 #include "model/team/TeamPageModels.h"

@@ -18,7 +18,7 @@
 #include "base/Settings.h"
 #include "model/AppModel.h"
 #include "model/aftercall/PeopleNotes.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamInsightsState.h"
 #include "records/Keychain.h"
 #include "records/SecretStore.h"

@@ -4,7 +4,7 @@
 
 #include "model/kit/Observable.h"
 #include "model/meetings/CatchUp.h"
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 #include "model/meetings/MeetingWordIndex.h"
 
 #include "base/AppPaths.h"
@@ -187,7 +187,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .data = m_data,
             .memory = m_memory,
             .calendar = m_calendar,
-            .live = m_live,
+            .meetingIsLive = [live = m_live] { return live->isActive(); },
             .providers = m_providers,
             .runners = m_runners.get(),
             .agent = m_agentSetup,
@@ -216,8 +216,10 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                       .meetingIsLive = [live = m_live] { return live->isActive(); },
                                       .data = m_data,
                                       .meetings = m_meetings,
-                                      .memory = m_memory,
-                                      .people = m_people,
+                                      .learned = [memory = m_memory]() -> const LearnedMemory & {
+                                          return memory->learned();
+                                      },
+                                      .lookUpPeopleAhead = [people = m_people] { return people->lookUpPeopleAhead(); },
                                       .log = m_log,
                                       .clock = m_clock,
                                       .timing = timing(),
@@ -377,7 +379,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
                                                                   .clock = m_clock},
                                       this);
     m_knownTerms = new KnownTerms(m_data, m_live, m_log, this);
-    m_vocabulary = new Vocabulary(m_data, m_knownTerms, this);
+    m_vocabulary = new Vocabulary(m_data, this);
     m_termResearch = new TermResearch(
         TermResearch::Neighbours{
             .live = m_live,
@@ -415,13 +417,15 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             .settings = m_settings,
             .providers = m_providers,
             .runners = m_runners.get(),
-            .live = m_live,
+            .meetingIsLive = [live = m_live] { return live->isActive(); },
             .calendar = m_calendar,
             .people = m_people,
             .memory = m_memory,
             .data = m_data,
             .index = m_index,
-            .context = m_meetingContext,
+            .prepared = [context = m_meetingContext]() -> const std::optional<PreparedContext> & {
+                return context->preparedContext();
+            },
             .told = m_told,
             .agent = m_agentSetup,
             .items = m_workspaceItems,

@@ -3,7 +3,7 @@
 #include "model/workspace/LocalWorkspaces.h"
 #include "model/workspace/PropertyList.h"
 
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamInbox.h"
 
 #include "support/MemoryCalendarStore.h"

@@ -7,8 +7,6 @@
 #include "model/aftercall/PeopleNotes.h"
 #include "model/agent/AgentSetup.h"
 #include "model/calendar/AppModelCalendar.h"
-#include "model/live/LiveMeeting.h"
-#include "model/live/MeetingContext.h"
 #include "model/meetings/BackgroundIndex.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"
@@ -118,7 +116,7 @@ void Briefings::checkBriefings(const QDateTime &t) {
     for (const MeetingBriefing &b : Briefer::toNotify(m_briefings, t))
         announce(b);
     // 8, 9.
-    if (m_n.live->isActive() || !m_writingBriefing.isEmpty() || !m_refiningBriefing.isEmpty())
+    if (m_n.meetingIsLive() || !m_writingBriefing.isEmpty() || !m_refiningBriefing.isEmpty())
         return;
     // 10.
     const std::vector<UpcomingMeeting> upcoming = m_n.calendar->upcoming();
@@ -248,7 +246,7 @@ Briefings::Context Briefings::briefingContext(const UpcomingMeeting &event) cons
         ids.append(w.id);
     const QString briefs = ContextIndex::relevant(event.title, ids, m_n.index->briefs(), briefsLimit, now());
     QString pack;
-    if (const std::optional<PreparedContext> &prepared = m_n.context->preparedContext();
+    if (const std::optional<PreparedContext> &prepared = m_n.prepared();
         prepared && prepared->eventID == event.id)
         pack = Text::prefix(prepared->pack.summary, preparedCharacters);
     QStringList prepared;

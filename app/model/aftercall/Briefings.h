@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/agent/AgentRun.h"
+#include "model/meetings/PreparedContext.h"
 
 #include "base/Clock.h"
 #include "base/EventLog.h"
@@ -28,8 +29,6 @@ class AgentSetup;
 class AppModelCalendar;
 class AppSettings;
 class BackgroundIndex;
-class LiveMeeting;
-class MeetingContext;
 class PeopleNotes;
 class ProviderSettings;
 class Runners;
@@ -62,7 +61,8 @@ public:
         AppSettings *settings;
         const ProviderSettings *providers;
         const Runners *runners;
-        const LiveMeeting *live;
+        // Whether a meeting is under way: no briefing is written during one.
+        std::function<bool()> meetingIsLive;
         // The upcoming meetings, the calendar's window and refresh, the related past meetings.
         AppModelCalendar *calendar;
         // What a briefing is written from: people and their notes, the profile,
@@ -71,7 +71,8 @@ public:
         const WorkspaceMemory *memory;
         const WorkspaceData *data;
         const BackgroundIndex *index;
-        const MeetingContext *context;
+        // The context pack prepared for the coming meeting, if any.
+        std::function<const std::optional<PreparedContext> &()> prepared;
         const ToldNotes *told;
         AgentSetup *agent;
         // Saves the archive a deck goes into.

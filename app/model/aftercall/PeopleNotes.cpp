@@ -2,7 +2,6 @@
 
 #include "model/agent/AgentRun.h"
 #include "model/calendar/AppModelCalendar.h"
-#include "model/live/LiveMeeting.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"
@@ -167,7 +166,7 @@ QCoro::Task<void> PeopleNotes::lookUpPeopleAhead() {
         co_return;
     int stored = 0;
     for (const Person &person : candidates) {
-        if (!self || self->m_n.live->current())
+        if (!self || self->m_n.meetingIsLive())
             break;
         auto looking = self->lookUpNow(person);
         if (co_await std::move(looking))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/aftercall/TranscriptCleanup.h"
+#include "model/meetings/TranscriptCleanup.h"
 #include "model/agent/AgentSetup.h"
 #include "model/kit/Retiring.h"
 
@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,7 +22,6 @@
 namespace doduvadiv {
 
 class AppModelCalendar;
-class LiveMeeting;
 class MeetingList;
 class ProviderSettings;
 class Runners;
@@ -42,7 +42,8 @@ public:
         const WorkspaceData *data; // the tasks and the profile
         WorkspaceMemory *memory;   // the person notes ("people.json")
         const AppModelCalendar *calendar;
-        const LiveMeeting *live;
+        // Whether a meeting is under way: look-ups stop while one is.
+        std::function<bool()> meetingIsLive;
         const ProviderSettings *providers;
         const Runners *runners;
         // The agent's back end and its tool set as prepared at the last meeting start.

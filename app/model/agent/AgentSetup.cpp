@@ -2,7 +2,7 @@
 
 #include "model/agent/AgentLLM.h"
 #include "model/AppSettings.h"
-#include "model/ask/MemoryNotes.h"
+#include "model/memory/MemoryNotes.h"
 #include "model/meetings/MeetingList.h"
 #include "model/memory/WorkspaceMemory.h"
 #include "model/settings/ProviderSettings.h"

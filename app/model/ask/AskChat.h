@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ask/ReplyConversation.h"
+#include "model/workspace/CanvasChat.h"
 #include "model/workspace/ToldNotes.h"
 
 #include "agent/SavedChat.h"
@@ -31,7 +32,7 @@ struct OrgChart;
 // message being written, the filed conversations ("chat-history.json"),
 // remembered facts and the ratings of answers ("answer-feedback.json").
 // Main thread.
-class AskChat : public QObject, public ReplyConversation, public ToldNotes::Conversations {
+class AskChat : public QObject, public ReplyConversation, public ToldNotes::Conversations, public CanvasChat {
     Q_OBJECT
 
 public:
@@ -56,12 +57,12 @@ public:
     explicit AskChat(Neighbours neighbours, QObject *parent = nullptr);
 
     // ---- the conversation ----
-    const std::vector<ChatLine> &chat() const;
+    const std::vector<ChatLine> &chat() const override;
     // Stores without notifying when equal; never saves.
     void setChat(std::vector<ChatLine> chat);
     const std::optional<QString> &chatScope() const { return m_scope; }
     void setChatScope(std::optional<QString> scope);
-    const std::optional<QString> &chatTaskID() const { return m_taskID; }
+    const std::optional<QString> &chatTaskID() const override { return m_taskID; }
     void setChatTaskID(std::optional<QString> id);
     bool chatting() const { return m_chatting; }
     void setChatting(bool chatting);
@@ -80,11 +81,11 @@ public:
     // The conversation, then each filed one (what the first load of the told notes reads).
     std::vector<std::vector<ChatLine>> conversations() const override;
     // Changes the first line with this id in place; false when it is gone.
-    bool editLine(const QString &id, const std::function<void(ChatLine &)> &change);
+    bool editLine(const QString &id, const std::function<void(ChatLine &)> &change) override;
     void appendLine(ChatLine line);
     // Writes the conversation to "chat.json" (compact). A file that could
     // not be read is kept aside first; a failed write is logged.
-    void saveChat();
+    void saveChat() override;
     // Re-reads "chat.json" (after a sync); the next save checks the file again.
     void reloadChat();
 

@@ -5,7 +5,7 @@
 #include "model/ask/AskChat.h"
 #include "model/ask/AttachmentProcessor.h"
 #include "model/ask/BriefingContext.h"
-#include "model/ask/MemoryNotes.h"
+#include "model/memory/MemoryNotes.h"
 #include "model/ask/ReplyStream.h"
 #include "model/meetings/BackgroundIndex.h"
 #include "model/meetings/MeetingWordIndex.h"

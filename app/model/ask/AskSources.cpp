@@ -8,7 +8,6 @@
 #include "model/workspace/WorkspaceItems.h"
 
 #include "base/JSON.h"
-#include "mcp/MCPSecrets.h"
 #include "records/TaskWork.h"
 
 #include <QPointer>
@@ -16,10 +15,6 @@
 namespace doduvadiv {
 
 AskSources::AskSources(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
-
-QString AskSources::ownURLMessage(const QString &entryName) {
-    return QStringLiteral("Paste your company's %1 address under Add a custom server.").arg(entryName);
-}
 
 QString AskSources::startWorkLabel(const QString &title) {
     return QStringLiteral("Start working on “") + title + QStringLiteral("”");
@@ -75,10 +70,11 @@ void AskSources::startWork(const WorkItem &task) {
 }
 
 namespace {
-QCoro::Task<void> connectQuietly(QPointer<AskSources> self, CatalogEntry entry, std::shared_ptr<EventLog> log) {
-    if (!self)
+QCoro::Task<void> connectQuietly(QPointer<SourcesAndServers> servers, CatalogEntry entry,
+                                 std::shared_ptr<EventLog> log) {
+    if (!servers)
         co_return;
-    auto connecting = self->connect(entry, std::nullopt);
+    auto connecting = servers->connectCatalog(entry, std::nullopt);
     const std::optional<QString> failure = co_await std::move(connecting);
     if (failure)
         log->write(QStringLiteral("couldn't connect ") + entry.name + QStringLiteral(": ") + *failure);
@@ -95,82 +91,10 @@ void AskSources::connectSource(const QString &name) {
     if (!entry)
         entry = CatalogEntry::matchName(name);
     if (entry && entry->auth.kind != CatalogEntry::Auth::Kind::Token) {
-        connectQuietly(QPointer<AskSources>(this), *entry, m_n.log);
+        connectQuietly(QPointer<SourcesAndServers>(m_n.servers), *entry, m_n.log);
         return;
     }
     Q_EMIT sourcesWanted();
-}
-
-QCoro::Task<std::optional<QString>> AskSources::connect(CatalogEntry entry, std::optional<QString> token) {
-    QPointer<AskSources> self(this);
-    const SourcesAndServers::Connecting holding(m_n.servers, entry.id);
-    // The entry's server: by catalog id, or a URL server the catalog maps to the entry.
-    std::optional<MCPServer> found;
-    for (const MCPServer &s : m_n.servers->mcpServers()) {
-        if (s.catalogID == entry.id) {
-            found = s;
-            break;
-        }
-        if (s.transport.kind == MCPServer::Transport::Kind::URL) {
-            const std::optional<CatalogEntry> matched = CatalogEntry::match(s.transport.url);
-            if (matched && matched->id == entry.id) {
-                found = s;
-                break;
-            }
-        }
-    }
-    auto server = std::make_shared<MCPServer>();
-    if (found) {
-        *server = *found;
-    } else {
-        server->id = JSON::newUUID();
-        server->name = entry.name;
-        server->transport = MCPServer::Transport::ofURL(entry.url);
-        server->auth = MCPServer::Auth::none();
-        server->origins = {QStringLiteral("Catalog")};
-        server->catalogID = entry.id;
-        server->enabled = true;
-        server->status = MCPServer::Status::Unknown;
-    }
-    std::optional<QString> result;
-    switch (entry.auth.kind) {
-    case CatalogEntry::Auth::Kind::Token: {
-        if (!token || token->isEmpty()) {
-            result = pasteToken;
-            break;
-        }
-        // A token the keyring refused is no connection.
-        if (!MCPSecrets::setToken(m_n.servers->keychain(), *token, server->id)) {
-            result = QStringLiteral("Couldn't keep the token in the keyring.");
-            break;
-        }
-        server->auth = MCPServer::Auth::token();
-        auto finishing = m_n.servers->finishConnect(*server);
-        result = co_await std::move(finishing);
-        break;
-    }
-    case CatalogEntry::Auth::Kind::OwnURL:
-        result = ownURLMessage(entry.name);
-        break;
-    case CatalogEntry::Auth::Kind::OAuth: {
-        auto signingIn = m_n.servers->signIn(server);
-        result = co_await std::move(signingIn);
-        if (!self)
-            co_return result;
-        if (!result) {
-            auto finishing = m_n.servers->finishConnect(*server);
-            result = co_await std::move(finishing);
-        }
-        break;
-    }
-    case CatalogEntry::Auth::Kind::Open: {
-        server->auth = MCPServer::Auth::none();
-        auto finishing = m_n.servers->finishConnect(*server);
-        result = co_await std::move(finishing);
-        break;
-    }
-    }
-    co_return result;
 }
 
 } // namespace doduvadiv

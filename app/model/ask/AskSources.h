@@ -29,8 +29,6 @@ class AskSources : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString pasteToken = QStringLiteral("Paste an access token first.");
-
     struct Neighbours {
         SourcesAndServers *servers;
         ProviderSettings *providers;
@@ -54,10 +52,7 @@ public:
     void startWork(const WorkItem &task);
     // Connects the catalog source of that name, or shows the Sources screen.
     void connectSource(const QString &name);
-    // Connects a catalog entry; absent on success, else the text for the user.
-    QCoro::Task<std::optional<QString>> connect(CatalogEntry entry, std::optional<QString> token);
 
-    static QString ownURLMessage(const QString &entryName);
     static QString startWorkLabel(const QString &title);
 
 Q_SIGNALS:

@@ -2,7 +2,6 @@
 
 #include "model/aftercall/Briefings.h"
 #include "model/calendar/AppModelCalendar.h"
-#include "model/live/LiveMeeting.h"
 #include "model/workspace/ToldNotes.h"
 
 #include "base/DateStyle.h"

@@ -3,7 +3,9 @@
 #include "base/Clock.h"
 #include "calendar/UpcomingMeeting.h"
 #include "records/ChatLine.h"
+#include "records/MeetingRecord.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <memory>
@@ -14,7 +16,6 @@ namespace doduvadiv {
 
 class AppModelCalendar;
 class Briefings;
-class LiveMeeting;
 class ToldNotes;
 
 // Which calendar meeting an Ask question is about, and what the user told
@@ -24,11 +25,19 @@ class BriefingContext : public QObject {
     Q_OBJECT
 
 public:
+    // The meeting under way, and the calendar meeting happening now; the live
+    // meeting answers it.
+    class Live {
+    public:
+        virtual ~Live() = default;
+        virtual const std::optional<MeetingRecord> &current() const = 0;
+        virtual std::optional<UpcomingMeeting> meetingInProgress(const QDateTime &now) const = 0;
+    };
+
     struct Neighbours {
         const ToldNotes *told;
         const AppModelCalendar *calendar;
-        // The meeting under way, and the calendar meeting happening now.
-        const LiveMeeting *live;
+        const Live *live;
         std::shared_ptr<Clock> clock;
     };
 

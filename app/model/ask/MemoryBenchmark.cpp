@@ -3,7 +3,7 @@
 #include "model/agent/AgentRun.h"
 #include "model/agent/AgentSetup.h"
 #include "model/ask/AskPipeline.h"
-#include "model/ask/MemoryNotes.h"
+#include "model/memory/MemoryNotes.h"
 #include "model/meetings/BackgroundIndex.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"

@@ -1,9 +1,9 @@
 #include "model/calendar/AppModelCalendar.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "model/AppSettings.h"
 #include "model/kit/Observable.h"
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/settings/ProviderSettings.h"

@@ -9,7 +9,7 @@
 #include "model/live/LiveMeeting.h"
 #include "model/meetings/MeetingList.h"
 #include "model/sources/SourcesAndServers.h"
-#include "model/team/ActiveTeam.h"
+#include "model/workspace/ActiveTeam.h"
 
 #include "calendar/CalendarService.h"
 #include "records/SampleMeeting.h"

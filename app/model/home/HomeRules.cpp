@@ -1,5 +1,7 @@
 #include "model/home/HomeRules.h"
 
+#include "model/tasks/TaskRules.h"
+
 #include "calendar/UpcomingMeeting.h"
 #include "memory/PeopleIndex.h"
 #include "records/AnswerScore.h"
@@ -142,16 +144,6 @@ QString deadlineDayLabel(int days, const QDateTime &due, const DueDate::Calendar
 
 Band deadlineBand(int days) { return days < 0 ? Band::Orange : days <= 2 ? Band::Accent : Band::Muted; }
 
-QString dueLabel(const QDateTime &date, const QDateTime &now, const DueDate::Calendar &calendar) {
-    const qint64 days = dayOf(now, calendar).daysTo(dayOf(date, calendar));
-    if (days == 0)
-        return tr("Due today");
-    if (days == 1)
-        return tr("Due tomorrow");
-    const QString day = calendar.locale.toString(dayOf(date, calendar), QStringLiteral("ddd, MMM d"));
-    return days < 0 ? tr("Overdue \u00B7 %1").arg(day) : day;
-}
-
 TaskCaption taskCaption(const WorkItem &task, const std::optional<QString> &spaceName, const QDateTime &now,
                         const DueDate::Calendar &calendar) {
     TaskCaption caption;
@@ -159,7 +151,7 @@ TaskCaption taskCaption(const WorkItem &task, const std::optional<QString> &spac
         if (!task.due)
             return std::nullopt;
         if (const auto date = DueDate::parse(task.due, task.createdAt, calendar))
-            return dueLabel(*date, now, calendar);
+            return TaskRules::dueLabel(*date, now, calendar);
         return *task.due;
     };
     if (task.isOverdue(now, calendar))

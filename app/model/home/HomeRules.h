@@ -64,8 +64,6 @@ QString deadlineDayLabel(int days, const QDateTime &due, const DueDate::Calendar
 enum class Band { Orange, Accent, Muted, Green, Red };
 // Orange when passed, accent up to 2 days, muted after.
 Band deadlineBand(int days);
-// "Due today", "Due tomorrow", else "Tue, Mar 5", after "Overdue · " for a past day.
-QString dueLabel(const QDateTime &date, const QDateTime &now, const DueDate::Calendar &calendar);
 
 // A task's caption: the overdue label (shown in orange first) and the other facts.
 struct TaskCaption {

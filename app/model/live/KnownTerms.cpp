@@ -57,6 +57,4 @@ void KnownTerms::markKnown(const TermEntry &term, bool known) {
         add(*heardAs);
 }
 
-void KnownTerms::forget(const QString &key) { remove(key); }
-
 } // namespace doduvadiv

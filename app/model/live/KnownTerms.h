@@ -27,8 +27,6 @@ public:
     void markUnknown(const Hint &hint);
     // A glossary entry set known (with its heard form) or unknown (the term only).
     void markKnown(const TermEntry &term, bool known);
-    // Removes one stored key as it is.
-    void forget(const QString &key);
 
 private:
     void add(const QString &term);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Presenters.h"
+#include "model/ask/BriefingContext.h"
 #include "model/kit/ModelTiming.h"
 #include "model/live/CaptureFactory.h"
 #include "model/live/MeetingContext.h"
@@ -76,7 +77,7 @@ struct LiveSettings {
 // rest of the model provides (stores, settings, runners, presenters,
 // telemetry, neighbouring features) comes in as its neighbours; what it starts
 // in features built after it (recap, context, research) goes out as signals.
-class LiveMeeting : public QObject, public MeetingContext::Meeting {
+class LiveMeeting : public QObject, public MeetingContext::Meeting, public BriefingContext::Live {
     Q_OBJECT
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString caption READ caption NOTIFY captionChanged)
@@ -140,7 +141,7 @@ public:
     void begin(const QString &app, bool live, bool sample);
     QCoro::Task<void> startMic();
     // The calendar meeting under way at `now`, if any.
-    std::optional<UpcomingMeeting> meetingInProgress(const QDateTime &now) const;
+    std::optional<UpcomingMeeting> meetingInProgress(const QDateTime &now) const override;
     QStringList vocabulary() const;
 
     // During the meeting.

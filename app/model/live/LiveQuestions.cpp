@@ -2,7 +2,7 @@
 
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
-#include "model/ask/MemoryNotes.h"
+#include "model/memory/MemoryNotes.h"
 #include "model/ask/ReplyStream.h"
 #include "model/kit/Observable.h"
 #include "model/live/LiveMeeting.h"

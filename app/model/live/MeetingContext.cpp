@@ -3,7 +3,7 @@
 
 #include "model/AppSettings.h"
 #include "model/ask/BriefingContext.h"
-#include "model/ask/MemoryNotes.h"
+#include "model/memory/MemoryNotes.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"
 #include "model/settings/ProviderSettings.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/meetings/PreparedContext.h"
+
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "hints/ContextPackBuilder.h"
@@ -26,14 +28,6 @@ class Runners;
 class SourcesAndServers;
 class WorkspaceData;
 class WorkspaceMemory;
-
-// A context pack prepared before the meeting (by the minute work).
-struct PreparedContext {
-    QString eventID;
-    QString title;
-    ContextPack pack;
-    QDateTime builtAt;
-};
 
 // Whether the meeting under way is work or personal, and its context pack: a
 // personal meeting gets the empty pack and no look-ups in the user's tools; a

@@ -1,11 +1,9 @@
 #include "model/meetings/BackgroundIndex.h"
 
 #include "model/AppSettings.h"
-#include "model/aftercall/PeopleNotes.h"
 #include "model/kit/Observable.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/memory/WorkspaceMemory.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
 
@@ -62,7 +60,7 @@ void BackgroundIndex::runIndex(bool force) {
 
     const QDateTime now = m_n.clock->now();
     const UserProfile profile = m_n.data->profile();
-    const LearnedMemory memory = m_n.memory->learned();
+    const LearnedMemory memory = m_n.learned();
 
     // Briefs whose subject is gone are dropped.
     QSet<QString> live;
@@ -92,7 +90,7 @@ void BackgroundIndex::runIndex(bool force) {
         TaskHandle::start([self](CancelToken) -> QCoro::Task<void> {
             if (!self)
                 co_return;
-            auto people = self->m_n.people->lookUpPeopleAhead();
+            auto people = self->m_n.lookUpPeopleAhead();
             co_await std::move(people);
             if (!self)
                 co_return;
@@ -142,7 +140,7 @@ void BackgroundIndex::runIndex(bool force) {
             ++gathered;
         }
         self->m_n.log->write(QStringLiteral("background context: %1 of %2 gathered").arg(gathered).arg(total));
-        auto people = self->m_n.people->lookUpPeopleAhead();
+        auto people = self->m_n.lookUpPeopleAhead();
         co_await std::move(people);
         if (!self)
             co_return;

@@ -5,8 +5,10 @@
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "briefing/ContextBrief.h"
+#include "memory/LearnedMemory.h"
 #include "records/JSONListStore.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -18,11 +20,9 @@ namespace doduvadiv {
 
 class AppSettings;
 class MeetingList;
-class PeopleNotes;
 class ProviderSettings;
 class Runners;
 class WorkspaceData;
-class WorkspaceMemory;
 
 // Gathers short briefs about open tasks, recent meetings and recurring
 // topics ahead of time, once an hour outside calls, through the background
@@ -44,9 +44,10 @@ public:
         std::function<bool()> meetingIsLive;
         WorkspaceData *data;
         MeetingList *meetings;
-        WorkspaceMemory *memory;
+        // What the user's memory holds now: the topics to gather and what each prompt knows.
+        std::function<const LearnedMemory &()> learned;
         // Looks up the people of upcoming meetings after each run.
-        PeopleNotes *people;
+        std::function<QCoro::Task<void>()> lookUpPeopleAhead;
         std::shared_ptr<EventLog> log;
         std::shared_ptr<Clock> clock;
         ModelTiming timing;

@@ -2,7 +2,7 @@
 
 #include "model/AppSettings.h"
 #include "model/kit/Observable.h"
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 #include "model/meetings/WorkspaceData.h"
 
 #include "memory/MirnInstaller.h"

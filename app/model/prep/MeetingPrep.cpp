@@ -1,5 +1,5 @@
 #include "model/prep/MeetingPrep.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "model/AppSettings.h"
 #include "model/aftercall/Briefings.h"

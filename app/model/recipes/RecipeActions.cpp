@@ -5,8 +5,8 @@
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
 #include "model/kit/Observable.h"
-#include "model/team/AccountSession.h"
-#include "model/team/TeamState.h"
+#include "model/workspace/AccountSession.h"
+#include "model/workspace/ActiveTeam.h"
 
 #include "learning/RecipeStore.h"
 #include "team/AccountClient.h"

@@ -13,11 +13,11 @@
 namespace doduvadiv {
 
 class AccountSession;
+class ActiveTeam;
 class AppSettings;
 class AskChat;
 class AskPipeline;
 class MainWindowPresenter;
-class TeamState;
 
 // The two recipe lists of the workspace: the user's own ("recipes.json",
 // replaced whole by a fresh read after each change) and the active team's
@@ -34,7 +34,7 @@ public:
 
     struct Neighbours {
         const AccountSession *account;
-        const TeamState *teams;
+        const ActiveTeam *teams;
         AppSettings *settings;      // the getting-started step
         AskChat *chat;              // the fresh conversation
         AskPipeline *pipeline;      // asks the recipe

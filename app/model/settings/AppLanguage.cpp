@@ -1,6 +1,6 @@
 #include "model/settings/AppLanguage.h"
 
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 
 #include "base/Settings.h"
 

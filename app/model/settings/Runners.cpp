@@ -1,6 +1,6 @@
 #include "model/settings/Runners.h"
 
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 
 #include "llm/AnthropicChat.h"
 #include "llm/ClaudeCLI.h"

@@ -1,7 +1,6 @@
 #include "model/sources/MCPSourcesState.h"
 
 #include "model/AppSettings.h"
-#include "model/ask/AskSources.h"
 
 namespace doduvadiv {
 
@@ -28,9 +27,8 @@ const QStringList &MCPSourcesState::compactCategories() {
     return categories;
 }
 
-MCPSourcesState::MCPSourcesState(SourcesAndServers *servers, AskSources *ask, AppSettings *settings, bool compact,
-                                 QObject *parent)
-    : QObject(parent), m_servers(servers), m_ask(ask), m_settings(settings), m_compact(compact),
+MCPSourcesState::MCPSourcesState(SourcesAndServers *servers, AppSettings *settings, bool compact, QObject *parent)
+    : QObject(parent), m_servers(servers), m_settings(settings), m_compact(compact),
       m_list(new MCPServerListModel(servers, this)), m_attention(new ServerGroup(m_list, false, this)),
       m_connected(new ServerGroup(m_list, true, this)),
       m_catalog(new CatalogListModel(
@@ -154,8 +152,7 @@ void MCPSourcesState::connectEntry(const CatalogEntry &entry) {
         return;
     case CatalogEntry::Auth::Kind::OAuth:
     case CatalogEntry::Auth::Kind::Open:
-        if (m_ask)
-            finishAction(m_ask->connect(entry, std::nullopt));
+        finishAction(m_servers->connectCatalog(entry, std::nullopt));
         return;
     }
 }
@@ -187,8 +184,8 @@ void MCPSourcesState::connectSheet() {
                                                           ? std::nullopt
                                                           : std::optional<QString>(typed.clientSecret));
         finishAction(m_servers->connect(*typed.entry, client));
-    } else if (m_ask) {
-        finishAction(m_ask->connect(*typed.entry, typed.token));
+    } else {
+        finishAction(m_servers->connectCatalog(*typed.entry, typed.token));
     }
 }
 

@@ -10,7 +10,6 @@
 namespace doduvadiv {
 
 class AppSettings;
-class AskSources;
 
 // What the MCP servers screen keeps besides the app model: its tab (stored
 // as "sourcesTab"), the search, the banner, the token sheet's and custom
@@ -26,7 +25,7 @@ public:
     static const QStringList &compactCategories();
 
     // `ask` connects catalog entries with a token or none.
-    MCPSourcesState(SourcesAndServers *servers, AskSources *ask, AppSettings *settings, bool compact,
+    MCPSourcesState(SourcesAndServers *servers, AppSettings *settings, bool compact,
                     QObject *parent = nullptr);
 
     bool compact() const { return m_compact; }
@@ -110,7 +109,6 @@ private:
     void finishAction(QCoro::Task<std::optional<QString>> task, std::function<void(const std::optional<QString> &)> then = {});
 
     QPointer<SourcesAndServers> m_servers;
-    QPointer<AskSources> m_ask;
     QPointer<AppSettings> m_settings;
     bool m_compact;
     MCPServerListModel *m_list;

@@ -505,4 +505,80 @@ QCoro::Task<std::optional<QString>> SourcesAndServers::finishConnect(MCPServer s
     co_return QStringLiteral("Couldn't connect (%1)").arg(status);
 }
 
+QString SourcesAndServers::ownURLMessage(const QString &entryName) {
+    return QStringLiteral("Paste your company's %1 address under Add a custom server.").arg(entryName);
+}
+
+QCoro::Task<std::optional<QString>> SourcesAndServers::connectCatalog(CatalogEntry entry, std::optional<QString> token) {
+    QPointer<SourcesAndServers> self(this);
+    const Connecting holding(this, entry.id);
+    // The entry's server: by catalog id, or a URL server the catalog maps to the entry.
+    std::optional<MCPServer> found;
+    for (const MCPServer &s : mcpServers()) {
+        if (s.catalogID == entry.id) {
+            found = s;
+            break;
+        }
+        if (s.transport.kind == MCPServer::Transport::Kind::URL) {
+            const std::optional<CatalogEntry> matched = CatalogEntry::match(s.transport.url);
+            if (matched && matched->id == entry.id) {
+                found = s;
+                break;
+            }
+        }
+    }
+    auto server = std::make_shared<MCPServer>();
+    if (found) {
+        *server = *found;
+    } else {
+        server->id = JSON::newUUID();
+        server->name = entry.name;
+        server->transport = MCPServer::Transport::ofURL(entry.url);
+        server->auth = MCPServer::Auth::none();
+        server->origins = {QStringLiteral("Catalog")};
+        server->catalogID = entry.id;
+        server->enabled = true;
+        server->status = MCPServer::Status::Unknown;
+    }
+    std::optional<QString> result;
+    switch (entry.auth.kind) {
+    case CatalogEntry::Auth::Kind::Token: {
+        if (!token || token->isEmpty()) {
+            result = pasteToken;
+            break;
+        }
+        // A token the keyring refused is no connection.
+        if (!MCPSecrets::setToken(keychain(), *token, server->id)) {
+            result = QStringLiteral("Couldn't keep the token in the keyring.");
+            break;
+        }
+        server->auth = MCPServer::Auth::token();
+        auto finishing = finishConnect(*server);
+        result = co_await std::move(finishing);
+        break;
+    }
+    case CatalogEntry::Auth::Kind::OwnURL:
+        result = ownURLMessage(entry.name);
+        break;
+    case CatalogEntry::Auth::Kind::OAuth: {
+        auto signingIn = signIn(server);
+        result = co_await std::move(signingIn);
+        if (!self)
+            co_return result;
+        if (!result) {
+            auto finishing = finishConnect(*server);
+            result = co_await std::move(finishing);
+        }
+        break;
+    }
+    case CatalogEntry::Auth::Kind::Open: {
+        server->auth = MCPServer::Auth::none();
+        auto finishing = finishConnect(*server);
+        result = co_await std::move(finishing);
+        break;
+    }
+    }
+    co_return result;
+}
+
 } // namespace doduvadiv

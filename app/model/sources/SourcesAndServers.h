@@ -34,6 +34,7 @@ public:
     static inline const QString onlyURLServers = QStringLiteral("Only URL servers can sign in.");
     static inline const QString unsafeSignInPage =
         QStringLiteral("The sign-in page has an address that is not safe to open.");
+    static inline const QString pasteToken = QStringLiteral("Paste an access token first.");
     static inline const QString signInInterrupted = QStringLiteral("Sign-in was interrupted. Try again.");
     static inline const QString enterAddress = QStringLiteral("Enter a URL or a command.");
     static inline const QString tokenNotKept = QStringLiteral("Couldn't keep the token in the keyring.");
@@ -108,6 +109,10 @@ public:
     // connects it. Absent on success, else the text for the user; a failed
     // sign-in stores nothing.
     QCoro::Task<std::optional<QString>> connect(CatalogEntry entry, std::optional<MCPOAuth::Client> client);
+    // Connects a catalog entry by its own kind of sign-in (a pasted token, the
+    // browser, or none); absent on success, else the text for the user.
+    QCoro::Task<std::optional<QString>> connectCatalog(CatalogEntry entry, std::optional<QString> token);
+    static QString ownURLMessage(const QString &entryName);
     // The browser sign-in of a listed server, then a fresh check. Absent on
     // success or for an id that is not listed.
     QCoro::Task<std::optional<QString>> signIn(QString serverID);

@@ -1,7 +1,5 @@
 #include "model/tasks/TaskRules.h"
 
-#include "model/home/HomeRules.h"
-
 #include "base/JSON.h"
 
 #include <QCoreApplication>
@@ -112,13 +110,24 @@ std::optional<WorkItem> newTask(const QString &text, bool highPriority, const st
                     space, now, false, std::nullopt);
 }
 
+QString dueLabel(const QDateTime &date, const QDateTime &now, const DueDate::Calendar &calendar) {
+    const auto dayOf = [&](const QDateTime &moment) { return moment.toTimeZone(calendar.timeZone).date(); };
+    const qint64 days = dayOf(now).daysTo(dayOf(date));
+    if (days == 0)
+        return tr("Due today");
+    if (days == 1)
+        return tr("Due tomorrow");
+    const QString day = calendar.locale.toString(dayOf(date), QStringLiteral("ddd, MMM d"));
+    return days < 0 ? tr("Overdue \u00B7 %1").arg(day) : day;
+}
+
 std::optional<DueChip> dueChip(const WorkItem &task, const QDateTime &now, const DueDate::Calendar &calendar) {
     if (task.done || !task.due)
         return std::nullopt;
     DueChip chip;
     chip.overdue = task.isOverdue(now, calendar);
     if (const auto date = DueDate::parse(task.due, task.createdAt, calendar)) {
-        chip.label = HomeRules::dueLabel(*date, now, calendar);
+        chip.label = dueLabel(*date, now, calendar);
         const QString day = calendar.locale.toString(date->toTimeZone(calendar.timeZone).date(), QLocale::LongFormat);
         chip.help = tr("Due %1 (said \u201C%2\u201D)").arg(day, *task.due);
     } else {

@@ -54,6 +54,9 @@ std::optional<WorkItem> newTask(const QString &text, bool highPriority, const st
 // Spaces and tabs off both ends (not line breaks).
 QString trimBlanks(const QString &text);
 
+// "Due today", "Due tomorrow", else "Tue, Mar 5", after "Overdue · " for a past day.
+QString dueLabel(const QDateTime &date, const QDateTime &now, const DueDate::Calendar &calendar);
+
 // A row's due chip: the label, whether overdue, and its help text.
 struct DueChip {
     QString label;

@@ -1,7 +1,7 @@
 #include "model/team/BrowserSignIn.h"
 
 #include "model/kit/Observable.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamInbox.h"
 #include "model/team/TeamState.h"
 

@@ -3,7 +3,7 @@
 #include "model/AppSettings.h"
 #include "model/agent/AgentSetup.h"
 #include "model/sources/SourcesAndServers.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "base/Settings.h"
 #include "base/Text.h"

@@ -1,6 +1,6 @@
 #include "model/team/SharedRecapState.h"
 
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/MemberRuleRuns.h"
 #include "model/team/SharingRules.h"
 #include "model/team/TeamInbox.h"

@@ -3,7 +3,7 @@
 #include "model/kit/Observable.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include <QFile>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "model/team/TeamGlossary.h"
 
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include <QPointer>
 #include <algorithm>

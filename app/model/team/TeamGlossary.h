@@ -2,7 +2,7 @@
 
 #include "model/kit/KeyedRows.h"
 #include "model/kit/LastReply.h"
-#include "model/team/ActiveTeam.h"
+#include "model/workspace/ActiveTeam.h"
 #include "model/team/TeamGlossaryStore.h"
 #include "model/team/TeamTerms.h"
 

@@ -5,7 +5,7 @@
 #include "model/kit/Observable.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamState.h"
 

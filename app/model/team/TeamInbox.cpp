@@ -3,7 +3,7 @@
 #include "model/recipes/RecipeActions.h"
 
 #include "model/AppSettings.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamGuides.h"
 #include "model/team/TeamInsightsState.h"

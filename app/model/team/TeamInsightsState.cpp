@@ -3,7 +3,7 @@
 #include "model/AppSettings.h"
 #include "model/kit/Observable.h"
 #include "model/meetings/MeetingList.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "base/Settings.h"
 #include "demo/DemoTeam.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/team/ActiveTeam.h"
+#include "model/workspace/ActiveTeam.h"
 
 #include "base/Clock.h"
 #include "base/EventLog.h"

@@ -2,7 +2,7 @@
 
 #include "model/AppSettings.h"
 #include "model/kit/Observable.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/workspace/LocalWorkspaces.h"
 
 #include "base/Settings.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/kit/KeyedRows.h"
-#include "model/team/ActiveTeam.h"
+#include "model/workspace/ActiveTeam.h"
 
 #include "base/EventLog.h"
 #include "team/Teams.h"

@@ -1,6 +1,6 @@
 #include "model/team/TeamToolsState.h"
 
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "team/AccountClient.h"
 

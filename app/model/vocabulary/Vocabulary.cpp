@@ -2,11 +2,15 @@
 
 namespace doduvadiv {
 
-Vocabulary::Vocabulary(WorkspaceData *data, KnownTerms *knownTerms, QObject *parent)
-    : QObject(parent), m_data(data), m_knownTerms(knownTerms), m_terms(new KnownTermListModel(data, this)),
+Vocabulary::Vocabulary(WorkspaceData *data, QObject *parent)
+    : QObject(parent), m_data(data), m_terms(new KnownTermListModel(data, this)),
       m_corrections(new CorrectionListModel(data, this)) {}
 
-void Vocabulary::forget(const QString &term) { m_knownTerms->forget(term); }
+void Vocabulary::forget(const QString &term) {
+    UserProfile profile = m_data->profile();
+    profile.knownTerms.remove(term);
+    m_data->setProfile(profile);
+}
 
 void Vocabulary::deleteCorrection(const QString &id) {
     std::vector<Correction> kept;

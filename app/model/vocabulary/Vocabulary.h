@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/live/KnownTerms.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/vocabulary/CorrectionListModel.h"
 #include "model/vocabulary/KnownTermListModel.h"
@@ -16,7 +15,7 @@ namespace doduvadiv {
 class Vocabulary : public QObject {
     Q_OBJECT
 public:
-    Vocabulary(WorkspaceData *data, KnownTerms *knownTerms, QObject *parent = nullptr);
+    explicit Vocabulary(WorkspaceData *data, QObject *parent = nullptr);
 
     KnownTermListModel *terms() const { return m_terms; }
     CorrectionListModel *corrections() const { return m_corrections; }
@@ -29,7 +28,6 @@ public:
 
 private:
     WorkspaceData *m_data;
-    KnownTerms *m_knownTerms;
     KnownTermListModel *m_terms;
     CorrectionListModel *m_corrections;
 };

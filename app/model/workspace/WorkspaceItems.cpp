@@ -2,8 +2,8 @@
 
 #include "model/AppSettings.h"
 #include "model/Presenters.h"
-#include "model/ask/AskChat.h"
-#include "model/ask/MemoryNotes.h"
+#include "model/workspace/CanvasChat.h"
+#include "model/memory/MemoryNotes.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
 

@@ -22,7 +22,7 @@
 namespace doduvadiv {
 
 class AppSettings;
-class AskChat;
+class CanvasChat;
 class MainWindowPresenter;
 class MemoryNotes;
 class ProviderSettings;
@@ -51,7 +51,7 @@ public:
         // The memory notes a document request draws on.
         MemoryNotes *notes;
         // The Ask conversation canvases are made from and linked to.
-        AskChat *chat;
+        CanvasChat *chat;
         // The artifacts section and the window's selected space.
         MainWindowPresenter *mainWindow;
         std::shared_ptr<EventLog> log;

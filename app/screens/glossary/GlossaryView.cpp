@@ -6,7 +6,7 @@
 #include "model/live/TermResearch.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/navigation/MainNavigation.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamState.h"
 #include "model/workspace/WorkspaceItems.h"

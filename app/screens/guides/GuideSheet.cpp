@@ -6,7 +6,7 @@
 #include "widgets/HomeLook.h"
 
 #include "model/AppModel.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamGuides.h"
 #include "model/team/TeamState.h"
 

@@ -9,7 +9,7 @@
 #include "model/AppSettings.h"
 #include "model/recipes/RecipeActions.h"
 #include "model/recipes/RecipeListModel.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/TeamState.h"
 
 #include "learning/Recipes.h"

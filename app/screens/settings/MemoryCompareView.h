@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ask/MemoryNotes.h"
+#include "model/memory/MemoryNotes.h"
 
 #include <QPointer>
 #include <QWidget>

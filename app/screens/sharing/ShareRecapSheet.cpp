@@ -4,8 +4,8 @@
 
 #include "model/AppModel.h"
 #include "model/meetings/MeetingList.h"
-#include "model/meetings/MeetingUpkeep.h"
-#include "model/team/AccountSession.h"
+#include "model/live/MeetingUpkeep.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/SharedRecaps.h"
 #include "model/team/TeamState.h"
 #include "base/DateStyle.h"

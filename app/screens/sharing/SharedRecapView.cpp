@@ -7,7 +7,7 @@
 
 #include "model/AppModel.h"
 #include "model/meetings/Format.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 #include "model/team/MemberRuleRuns.h"
 #include "model/team/TeamInbox.h"
 #include "base/DateStyle.h"

@@ -83,7 +83,7 @@ QLabel *secondary(const QString &text, const QFont &font, QWidget *parent) {
 
 MCPSourcesView::MCPSourcesView(AppModel &model, bool compact, QWidget *parent)
     : QWidget(parent), m_model(&model),
-      m_state(new MCPSourcesState(model.servers(), model.askSources(), model.settings(), compact, this)) {
+      m_state(new MCPSourcesState(model.servers(), model.settings(), compact, this)) {
     SourcesAndServers *servers = model.servers();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

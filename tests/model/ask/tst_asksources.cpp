@@ -115,15 +115,15 @@ private Q_SLOTS:
         const std::optional<CatalogEntry> token = entryOf(CatalogEntry::Auth::Kind::Token);
         const std::optional<CatalogEntry> own = entryOf(CatalogEntry::Auth::Kind::OwnURL);
         QVERIFY(token && own);
-        QCOMPARE(AnswersRig::wait(model.askSources()->connect(*token, QString())), std::optional<QString>(AskSources::pasteToken));
-        QCOMPARE(AnswersRig::wait(model.askSources()->connect(*own, QStringLiteral("t"))),
-                 std::optional<QString>(AskSources::ownURLMessage(own->name)));
+        QCOMPARE(AnswersRig::wait(model.servers()->connectCatalog(*token, QString())), std::optional<QString>(SourcesAndServers::pasteToken));
+        QCOMPARE(AnswersRig::wait(model.servers()->connectCatalog(*own, QStringLiteral("t"))),
+                 std::optional<QString>(SourcesAndServers::ownURLMessage(own->name)));
         QVERIFY(model.servers()->mcpServers().isEmpty());
         QVERIFY(model.servers()->connectingIDs().isEmpty());
         // From a chat offer the text only reaches the log.
         model.askSources()->connectSource(own->name.toUpper());
         QVERIFY(QTest::qWaitFor([&] { return rig.log().contains(QStringLiteral("couldn't connect ") + own->name +
-                                                                 QStringLiteral(": ") + AskSources::ownURLMessage(own->name)); }, 5000));
+                                                                 QStringLiteral(": ") + SourcesAndServers::ownURLMessage(own->name)); }, 5000));
         QSignalSpy sources(model.askSources(), &AskSources::sourcesWanted);
         model.askSources()->connectSource(QStringLiteral("No Such Service Anywhere"));
         model.askSources()->connectSource(token->name);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         const CatalogEntry entry = *entryOf(CatalogEntry::Auth::Kind::Token);
         const auto real = Keychain::backend();
         Keychain::setBackend(std::make_shared<test::RefusingWrites>(real));
-        const std::optional<QString> failure = AnswersRig::wait(model.askSources()->connect(entry, QStringLiteral("tok-1")));
+        const std::optional<QString> failure = AnswersRig::wait(model.servers()->connectCatalog(entry, QStringLiteral("tok-1")));
         Keychain::setBackend(real);
         MCPPool::setShared(nullptr);
         QCOMPARE(failure, std::optional<QString>(QStringLiteral("Couldn't keep the token in the keyring.")));
@@ -160,13 +160,13 @@ private Q_SLOTS:
         AppModel &model = rig.build();
         const CatalogEntry entry = *entryOf(CatalogEntry::Auth::Kind::Token);
         QSignalSpy connecting(model.servers(), &SourcesAndServers::connectingIDsChanged);
-        const std::optional<QString> first = AnswersRig::wait(model.askSources()->connect(entry, QStringLiteral("tok-1")));
+        const std::optional<QString> first = AnswersRig::wait(model.servers()->connectCatalog(entry, QStringLiteral("tok-1")));
         QCOMPARE(model.servers()->mcpServers().size(), 1);
         const MCPServer stored = model.servers()->mcpServers()[0];
         QCOMPARE(stored.catalogID, std::optional<QString>(entry.id));
         QCOMPARE(stored.auth, MCPServer::Auth::token());
         QCOMPARE(MCPSecrets::token(model.keychain(), stored.id), std::optional<QString>(QStringLiteral("tok-1")));
-        AnswersRig::wait(model.askSources()->connect(entry, QStringLiteral("tok-2")));
+        AnswersRig::wait(model.servers()->connectCatalog(entry, QStringLiteral("tok-2")));
         QCOMPARE(model.servers()->mcpServers().size(), 1);
         QCOMPARE(MCPSecrets::token(model.keychain(), stored.id), std::optional<QString>(QStringLiteral("tok-2")));
         QCOMPARE(connecting.size(), 4);

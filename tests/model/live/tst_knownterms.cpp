@@ -96,9 +96,9 @@ private Q_SLOTS:
         model->knownTerms()->markKnown(entry, false);
         QCOMPARE(model->data()->profile().knownTerms, QSet<QString>{"blink"}); // the heard form stays known
 
-        model->knownTerms()->forget(QStringLiteral("Blink")); // keys are removed as given
+        model->vocabulary()->forget(QStringLiteral("Blink")); // keys are removed as given
         QCOMPARE(model->data()->profile().knownTerms, QSet<QString>{"blink"});
-        model->knownTerms()->forget(QStringLiteral("blink"));
+        model->vocabulary()->forget(QStringLiteral("blink"));
         QVERIFY(stored(rig).isEmpty());
     }
 };

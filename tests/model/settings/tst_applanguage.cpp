@@ -1,7 +1,7 @@
 #include "support/TestMain.h"
 #include "model/settings/AppLanguage.h"
 
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 
 #include "base/Settings.h"
 #include "support/TestEnv.h"

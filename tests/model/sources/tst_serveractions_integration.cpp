@@ -116,7 +116,7 @@ private Q_SLOTS:
 
         // Listed under "Connected" on the screen, counted in use.
         AppSettings settings;
-        MCPSourcesState state(&rig.servers, nullptr, &settings, false);
+        MCPSourcesState state(&rig.servers, &settings, false);
         QCOMPARE(state.connected()->rowCount(), 1);
         QCOMPARE(state.attention()->rowCount(), 0);
         QCOMPARE(state.inUseCount(), 1);

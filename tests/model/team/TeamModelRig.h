@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/AppModel.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "base/Notifier.h"
 #include "base/Settings.h"

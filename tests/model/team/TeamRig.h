@@ -2,8 +2,8 @@
 
 #include "model/AppSettings.h"
 #include "model/settings/ProviderSettings.h"
-#include "model/team/AccountSession.h"
-#include "model/team/ActiveTeam.h"
+#include "model/workspace/AccountSession.h"
+#include "model/workspace/ActiveTeam.h"
 
 #include "base/Async.h"
 #include "base/Clock.h"

@@ -13,7 +13,7 @@
 #include "window/SidebarRow.h"
 
 #include "host/AppHost.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "base/Settings.h"
 #include "support/DesktopTestMain.h"

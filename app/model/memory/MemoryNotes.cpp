@@ -1,4 +1,4 @@
-#include "model/ask/MemoryNotes.h"
+#include "model/memory/MemoryNotes.h"
 
 #include "model/kit/Observable.h"
 #include "model/meetings/BackgroundIndex.h"

@@ -1,7 +1,7 @@
 #include "support/TestMain.h"
 #include "model/AppSettings.h"
 #include "model/settings/ProviderSettings.h"
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "base/Async.h"
 #include "base/Settings.h"

@@ -1,4 +1,4 @@
-#include "model/meetings/Corrections.h"
+#include "model/live/Corrections.h"
 
 #include "model/live/LiveMeeting.h"
 #include "model/meetings/MeetingList.h"

@@ -1,4 +1,4 @@
-#include "model/team/AccountSession.h"
+#include "model/workspace/AccountSession.h"
 
 #include "model/AppSettings.h"
 #include "model/settings/ProviderSettings.h"

@@ -1,6 +1,6 @@
 #include "support/TestMain.h"
 #include "model/meetings/MeetingList.h"
-#include "model/aftercall/TranscriptCleanup.h"
+#include "model/meetings/TranscriptCleanup.h"
 
 #include "audio/SpeakerGuess.h"
 #include "base/Settings.h"

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 
 #include <QTest>
 

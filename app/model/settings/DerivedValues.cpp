@@ -1,4 +1,4 @@
-#include "model/meetings/DerivedValues.h"
+#include "model/settings/DerivedValues.h"
 
 #include <QLocale>
 #include <QSet>

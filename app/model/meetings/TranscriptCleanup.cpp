@@ -1,4 +1,4 @@
-#include "model/aftercall/TranscriptCleanup.h"
+#include "model/meetings/TranscriptCleanup.h"
 
 #include "model/AppSettings.h"
 #include "model/meetings/MeetingList.h"

@@ -1,4 +1,4 @@
-#include "model/meetings/MeetingUpkeep.h"
+#include "model/live/MeetingUpkeep.h"
 
 #include "model/live/LiveMeeting.h"
 #include "model/live/Recap.h"

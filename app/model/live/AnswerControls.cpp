@@ -1,4 +1,4 @@
-#include "model/ask/AnswerControls.h"
+#include "model/live/AnswerControls.h"
 
 #include "model/live/LiveMeeting.h"
 
