@@ -4,7 +4,8 @@
 #  - each core folder includes only the core folders the table below allows;
 #  - app/model includes no Qt Widgets header and no widget folder of app/;
 #  - each app folder includes only the app folders its table allows;
-#  - app/model/kit includes no other folder of app/model;
+#  - each app/model/<feature> includes only the model folders its table allows
+#    (kit none); the table has no cycle;
 #  - each app/screens/<name> includes no other screens folder: what two
 #    screens share lives in widgets/, what one opens of another comes from
 #    the screen table.
@@ -70,6 +71,59 @@ declare -A appAllowed=(
   [resources]=""
 )
 
+# Which other app/model folders each model folder may include (its own always,
+# and the files at app/model's root). No two folders reach each other, directly
+# or round a loop: what goes up is a signal that AppModel connects. A folder
+# missing from the table fails the check.
+declare -A modelAllowed=(
+  # Floor 0: list-model and lifetime helpers, for every feature.
+  [kit]=""
+  # The workspace's services.
+  [sources]="kit"
+  [settings]="kit sources"
+  [meetings]="kit settings"
+  [memory]="kit meetings settings"
+  [workspace]="meetings memory settings"
+  # The nouns.
+  [tasks]="meetings"
+  [vocabulary]="meetings"
+  [glossary]="kit meetings workspace"
+  [calendar]="kit meetings settings sources workspace"
+  [agent]="meetings memory settings sources"
+  [aftercall]="agent calendar kit meetings memory settings workspace"
+  [people]="aftercall glossary kit meetings memory workspace"
+  # The activities over them.
+  [ask]="aftercall agent calendar kit meetings memory settings sources workspace"
+  [accounts]="ask meetings workspace"
+  [recipes]="accounts ask kit workspace"
+  [team]="aftercall agent ask kit meetings recipes settings sources workspace"
+  [live]="agent ask calendar kit meetings memory settings sources team"
+  [prep]="aftercall agent calendar kit live meetings settings workspace"
+  [review]="agent ask kit live meetings memory settings workspace"
+  [sync]=""
+  # The pages that read several.
+  [navigation]=""
+  [home]="kit meetings navigation tasks"
+  [firstrun]="aftercall ask calendar live meetings sources workspace"
+  [devmodes]="aftercall ask calendar kit live meetings prep review settings team workspace"
+)
+
+# The model's table itself has no loop (a folder reaching itself through others).
+declare -A visiting=()
+modelLoop() {
+  local folder=$1 next
+  [[ ${visiting[$folder]:-} == done ]] && return 0
+  if [[ ${visiting[$folder]:-} == on ]]; then
+    fail "the model's layer table has a loop through app/model/$folder"
+    return 1
+  fi
+  visiting[$folder]=on
+  for next in ${modelAllowed[$folder]:-}; do
+    modelLoop "$next" || return 1
+  done
+  visiting[$folder]=done
+}
+
 # Headers of one screens folder that others still include, and why.
 declare -A screenShared=(
   # The home list binder: the one binder of widgets/ takes its place.
@@ -78,6 +132,7 @@ declare -A screenShared=(
 
 failures=0
 fail() { echo "layers: $*"; failures=$((failures + 1)); }
+for folder in "${!modelAllowed[@]}"; do modelLoop "$folder" || break; done
 
 # Header names that live outside core: platform/linux and app include them bare.
 mapfile -t outside < <(find platform app -name '*.h' -printf '%f\n' 2>/dev/null | sort -u)
@@ -164,9 +219,17 @@ while IFS= read -r entry; do
       [[ $other == "$screen" ]] ||
         fail "$file includes $target (app/screens/$screen includes no other screens folder: shared parts live in widgets/, other screens come from the screen table)"
     fi
-    # The model's floor 0: its helpers serve every feature, so they include none.
-    if [[ $file == app/model/kit/* && $target == model/* && $target != model/kit/* ]]; then
-      fail "$file includes $target (app/model/kit includes no other folder of the model)"
+    if [[ $area == model && $file == app/model/*/* && $target == model/*/* ]]; then
+      feature=${file#app/model/}
+      feature=${feature%%/*}
+      other=${target#model/}
+      other=${other%%/*}
+      if [[ ! -v modelAllowed[$feature] ]]; then
+        [[ -v reported[model/$feature] ]] || fail "$file: folder app/model/$feature is not in the model's layer table"
+        reported[model/$feature]=1
+      elif [[ $other != "$feature" && " ${modelAllowed[$feature]} " != *" $other "* ]]; then
+        fail "$file includes $target (app/model/$feature may include only: ${modelAllowed[$feature]:-no other model folder} besides itself)"
+      fi
     fi
   elif [[ $area == model ]] && isWidgetInclude "$line"; then
     fail "$file includes Qt Widgets <$widget> (app/model is a library without widgets)"
