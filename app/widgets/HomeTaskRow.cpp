@@ -18,9 +18,30 @@
 
 namespace doduvadiv::app {
 
+const QList<WorkItem::Status> &taskStatuses() {
+    static const QList<WorkItem::Status> statuses{WorkItem::Status::Todo, WorkItem::Status::InProgress,
+                                                  WorkItem::Status::InReview, WorkItem::Status::Done};
+    return statuses;
+}
+
+QToolButton *taskStatusButton(int iconSize, QWidget *parent, std::function<void(WorkItem::Status)> chosen) {
+    auto *button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    button->setCursor(Qt::PointingHandCursor);
+    auto *menu = new QMenu(button);
+    for (WorkItem::Status status : taskStatuses()) {
+        QAction *action = menu->addAction(WorkItem::label(status));
+        action->setData(int(status));
+        QObject::connect(action, &QAction::triggered, parent, [chosen, status] { chosen(status); });
+    }
+    button->setMenu(menu);
+    return button;
+}
+
 namespace {
-const QList<WorkItem::Status> allStatuses{WorkItem::Status::Todo, WorkItem::Status::InProgress,
-                                         WorkItem::Status::InReview, WorkItem::Status::Done};
 
 HomeColor statusColor(WorkItem::Status status) {
     return status == WorkItem::Status::InProgress || status == WorkItem::Status::InReview ? HomeColor::Accent
@@ -48,24 +69,13 @@ HomeTaskRow::HomeTaskRow(AppModel &model, MainNavigation &nav, const WorkItem &t
     row->setContentsMargins(0, 7, 0, 7);
     row->setSpacing(10);
 
-    m_status = new QToolButton(this);
-    m_status->setAutoRaise(true);
-    m_status->setPopupMode(QToolButton::InstantPopup);
-    m_status->setIconSize(QSize(15, 15));
-    m_status->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    m_status->setCursor(Qt::PointingHandCursor);
-    m_statusMenu = new QMenu(m_status);
-    for (WorkItem::Status status : allStatuses) {
-        QAction *action = m_statusMenu->addAction(WorkItem::label(status));
-        action->setData(int(status));
-        connect(action, &QAction::triggered, this, [this, status] {
-            // The row changes when the model's new copy of the task comes back.
-            m_fade->expect(int(status));
-            if (m_model)
-                m_model->workspaceItems()->setStatus(status, m_task.id);
-        });
-    }
-    m_status->setMenu(m_statusMenu);
+    m_status = taskStatusButton(15, this, [this](WorkItem::Status status) {
+        // The row changes when the model's new copy of the task comes back.
+        m_fade->expect(int(status));
+        if (m_model)
+            m_model->workspaceItems()->setStatus(status, m_task.id);
+    });
+    m_statusMenu = m_status->menu();
     row->addWidget(m_status, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;

@@ -5,6 +5,7 @@
 #include "records/WorkItem.h"
 
 #include <QPointer>
+#include <functional>
 
 class QMenu;
 class QToolButton;
@@ -19,6 +20,12 @@ namespace doduvadiv::app {
 class ClampedText;
 class HoverButton;
 class SpringFade;
+
+// The task statuses in the order their menus list them.
+const QList<WorkItem::Status> &taskStatuses();
+// A task's status as a round button whose menu offers every status; `chosen`
+// gets the one picked (the task rows of Home and of Tasks).
+QToolButton *taskStatusButton(int iconSize, QWidget *parent, std::function<void(WorkItem::Status)> chosen);
 
 // One open task on Home: its status as a menu button, its title and a
 // caption of facts (overdue first, in orange), a Start button shown while the

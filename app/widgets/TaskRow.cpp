@@ -37,9 +37,6 @@ namespace doduvadiv::app {
 
 namespace {
 
-const QList<WorkItem::Status> allStatuses{WorkItem::Status::Todo, WorkItem::Status::InProgress,
-                                         WorkItem::Status::InReview, WorkItem::Status::Done};
-
 // A chip that acts as a plain button.
 class ChipButton : public QAbstractButton {
 public:
@@ -91,19 +88,8 @@ TaskRow::TaskRow(AppModel &model, MainNavigation &nav, const WorkItem &task, boo
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);
 
-    m_status = new QToolButton(this);
-    m_status->setAutoRaise(true);
-    m_status->setPopupMode(QToolButton::InstantPopup);
-    m_status->setIconSize(QSize(17, 17));
-    m_status->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    m_status->setCursor(Qt::PointingHandCursor);
-    m_statusMenu = new QMenu(m_status);
-    for (WorkItem::Status status : allStatuses) {
-        QAction *action = m_statusMenu->addAction(WorkItem::label(status));
-        action->setData(int(status));
-        connect(action, &QAction::triggered, this, [this, status] { setStatus(status, true); });
-    }
-    m_status->setMenu(m_statusMenu);
+    m_status = taskStatusButton(17, this, [this](WorkItem::Status status) { setStatus(status, true); });
+    m_statusMenu = m_status->menu();
     row->addWidget(m_status, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
@@ -294,7 +280,7 @@ QMenu *TaskRow::contextMenu() {
     m_menu->addAction(m_task.done ? tr("Rework with Ask") : tr("Start working on it"), this, &TaskRow::startWork);
     QMenu *statuses = m_menu->addMenu(tr("Status"));
     const WorkItem::Status current = m_task.status();
-    for (WorkItem::Status status : allStatuses)
+    for (WorkItem::Status status : taskStatuses())
         statuses->addAction(WorkItem::label(status), this, [this, status] { setStatus(status, false); })
             ->setEnabled(status != current);
     const bool high = m_task.priority == WorkItem::Priority::High;
