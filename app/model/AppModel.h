@@ -7,7 +7,8 @@
 #include "model/devmodes/LaunchArgumentHandler.h"
 #include "model/devmodes/Replays.h"
 #include "model/AppServices.h"
-#include "model/AppSettings.h"
+#include "model/StartUp.h"
+#include "model/settings/AppSettings.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
 #include "model/ask/AskSources.h"
@@ -47,6 +48,7 @@
 #include "model/meetings/WorkspaceData.h"
 #include "model/workspace/WorkspaceItems.h"
 #include "model/workspace/AccountSession.h"
+#include "model/workspace/Workspace.h"
 #include "model/team/SharedRecaps.h"
 #include "model/team/BrowserSignIn.h"
 #include "model/team/MemberRuleRuns.h"
@@ -97,6 +99,8 @@ public:
     static AppModel *current();
 
     const AppServices &services() const { return m_services; }
+    // The workspace's services, as every feature is handed them.
+    const Workspace &workspace() const { return m_workspace; }
     // The workspace folder this model is bound to.
     const QString &folder() const { return m_folder; }
     // The workspace's items in the keyring.
@@ -257,24 +261,11 @@ Q_SIGNALS:
     void started();
 
 private:
-    void fillMissingServices();
+    friend class StartUp;
     void onSettingAssigned(const QString &member);
     void startUp();
-    // The start-up's steps that need the stored meetings, once they are read,
-    // the window step has run and the keyring has said whether the provider's
-    // key is there (or its wait ran out).
-    // The list read ahead of its transcripts, until the whole records come.
-    void showListedMeetings(std::vector<MeetingRecord> listed);
-    // The whole records are read once the window has drawn that list.
-    void readWholeWhenDrawn();
-    void takeStoredMeetingsWhenReady();
-    void takeStoredMeetings();
-    // The rest of those steps, once the window has drawn the list.
-    void finishStartUp();
-    void writeDemoPresets();
     DemoSeed demoSeed();
     DemoPlayback demoPlayback() const;
-    void backfillTasks();
     void startDetectionIfAllowed();
     QTimer *repeating(std::chrono::milliseconds interval, std::function<void()> tick);
     // Replaces `timer` by a new repeating one, with one extra run after `firstRun`.
@@ -287,8 +278,6 @@ private:
     QCoro::Task<void> afterRefresh();
     void handleLaunchArguments();
     void loadReadOnceFiles();
-    // The calendar meeting under way, for the detector's start of a call.
-    std::optional<QString> scheduledMeetingTitle() const;
     // Names beyond a meeting's attendees: known people, then org-chart members.
     QStringList knownNames() const;
 
@@ -302,6 +291,7 @@ private:
     WorkspaceData *m_data = nullptr;
     ProviderSettings *m_providers = nullptr;
     std::unique_ptr<Runners> m_runners;
+    Workspace m_workspace;
     std::unique_ptr<CrashCopy> m_crashCopy;
     BackgroundIndex *m_index = nullptr;
     MeetingContext *m_meetingContext = nullptr;
@@ -357,14 +347,9 @@ private:
     MemberRuleRuns *m_memberRules = nullptr;
     Replays *m_replays = nullptr;
     LaunchArgumentHandler *m_launchArguments = nullptr;
+    StartUp *m_startUp = nullptr;
     bool m_retired = false;
     bool m_started = false;
-    bool m_windowStepDone = false;
-    std::optional<std::vector<MeetingRecord>> m_storedMeetings;
-    quint64 m_readFrom = 0; // the list's revision when the read began
-    bool m_listingDone = false;
-    std::function<void()> m_readWhole; // until it has started
-    bool m_meetingsTaken = false;
 
     QPointer<QTimer> m_watchdog;
     QPointer<QTimer> m_minuteTimer;

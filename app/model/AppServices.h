@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Presenters.h"
+#include "model/workspace/Presenters.h"
 #include "model/devmodes/LaunchHooks.h"
 #include "model/kit/ModelTiming.h"
 #include "model/live/CaptureFactory.h"
@@ -57,6 +57,9 @@ struct AppServices {
     // Tests only: replaces what the model's base runner would build for a
     // purpose (the logging and language wrappers still apply).
     std::function<LLMRunnerPtr(Purpose)> runnerOverride;
+
+    // Gives every empty member its harmless stand-in.
+    void fillMissing();
 };
 
 } // namespace doduvadiv

@@ -8,7 +8,7 @@
 
 #include "model/AppModel.h"
 #include "model/live/AnswerListModel.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "widgets/FrameAutosave.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "panel/PillStyle.h"
 
-#include "model/Presenters.h"
+#include "model/workspace/Presenters.h"
 
 #include <QPointer>
 #include <QRect>

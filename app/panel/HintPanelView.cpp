@@ -6,7 +6,7 @@
 #include "model/AppModel.h"
 #include "model/live/AnswerListModel.h"
 #include "model/live/HintListModel.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/meetings/Format.h"
 #include "widgets/AnswerCard.h"
 #include "widgets/CardParts.h"

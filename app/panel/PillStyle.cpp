@@ -1,6 +1,6 @@
 #include "panel/PillStyle.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 namespace doduvadiv::app::PillStyles {
 

@@ -3,7 +3,7 @@
 #include "richtext/TranslatePopover.h"
 
 #include "base/Text.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "widgets/LinkOpener.h"
 
 #include <QAbstractTextDocumentLayout>

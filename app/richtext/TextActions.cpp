@@ -1,7 +1,7 @@
 #include "richtext/TextActions.h"
 
 #include "base/Error.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 #include <QLocale>
 

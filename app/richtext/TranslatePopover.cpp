@@ -6,7 +6,7 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 #include <QApplication>
 #include <QClipboard>

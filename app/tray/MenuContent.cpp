@@ -2,7 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/devmodes/Replays.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/settings/AppVersion.h"
 #include "model/settings/Feedback.h"
 #include "model/settings/SupportAddresses.h"

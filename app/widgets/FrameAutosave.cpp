@@ -1,6 +1,6 @@
 #include "widgets/FrameAutosave.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 #include <QWidget>
 

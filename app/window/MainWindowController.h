@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Presenters.h"
+#include "model/workspace/Presenters.h"
 
 #include <QPointer>
 #include <chrono>

@@ -5,7 +5,7 @@
 #include "panel/PanelPlacement.h"
 #include "panel/PillView.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 #include "support/AppModelRig.h"
 #include "support/UiShots.h"

@@ -6,7 +6,7 @@
 
 #include "model/live/HintListModel.h"
 #include "richtext/ComposerField.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "widgets/AnswerCard.h"
 #include "widgets/CardParts.h"
 #include "widgets/HintCard.h"

@@ -2,7 +2,7 @@
 #include "panel/PillStylePicker.h"
 
 #include "base/Settings.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 #include "support/TestEnv.h"
 #include "support/UiShots.h"

@@ -5,7 +5,7 @@
 #include "window/MainWindowController.h"
 
 #include "base/Settings.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/ask/AskChat.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"

@@ -1,6 +1,6 @@
 #include "model/meetings/BackgroundIndex.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/kit/Observable.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"

@@ -1,6 +1,6 @@
 #include "model/meetings/Deadlines.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/meetings/MeetingList.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"

@@ -1,6 +1,6 @@
 #include "model/meetings/TranscriptCleanup.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/meetings/MeetingList.h"
 
 #include "audio/EchoFilter.h"

@@ -1,6 +1,6 @@
 #include "model/memory/WorkspaceMemory.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/kit/Observable.h"
 #include "model/settings/DerivedValues.h"
 #include "model/meetings/WorkspaceData.h"

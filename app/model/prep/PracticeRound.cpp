@@ -1,6 +1,6 @@
 #include "model/prep/PracticeRound.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/aftercall/Briefings.h"
 #include "model/live/KnownTerms.h"
 #include "model/prep/PrepPractice.h"

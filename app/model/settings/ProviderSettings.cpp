@@ -1,6 +1,6 @@
 #include "model/settings/ProviderSettings.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/kit/Observable.h"
 #include "model/settings/Runners.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Purpose.h"
-#include "model/sources/SourcesAndServers.h"
+#include "model/settings/ToolServers.h"
 
 #include "llm/ConnectorBridge.h"
 #include "llm/LLMRunner.h"
@@ -27,7 +27,7 @@ public:
         ProviderSettings *providers;
         AppSettings *settings;
         // The MCP servers the tool loops reach and the sources whose tools the coding-assistant tool may use.
-        const SourcesAndServers *servers;
+        const ToolServers *servers;
         std::shared_ptr<TelemetrySink> telemetry;
         // The application language's code; absent: the system's.
         std::optional<QString> appLanguage;

@@ -1,6 +1,6 @@
 #include "model/sources/MCPSourcesState.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 namespace doduvadiv {
 

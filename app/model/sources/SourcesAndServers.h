@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/settings/ToolServers.h"
+
 #include "base/EventLog.h"
 #include "mcp/CatalogEntry.h"
 #include "mcp/MCPOAuth.h"
@@ -25,7 +27,7 @@ namespace doduvadiv {
 // itself ("mcp-servers.json"), both in the model's folder; refreshing,
 // scanning other applications' configurations, checking servers and the
 // browser sign-in of one server. Main thread; the slow parts run in tasks.
-class SourcesAndServers : public QObject {
+class SourcesAndServers : public QObject, public ToolServers {
     Q_OBJECT
     Q_PROPERTY(bool refreshingSources READ refreshingSources NOTIFY refreshingSourcesChanged)
     Q_PROPERTY(bool scanningServers READ scanningServers NOTIFY scanningServersChanged)
@@ -62,9 +64,9 @@ public:
     const SourceCatalog &catalog() const { return m_catalog; }
     const MCPServerStore &mcpStore() const { return m_store; }
     // The workspace's keychain, where the servers' tokens and sign-ins are.
-    const Keychain &keychain() const { return m_store.keychain; }
-    const QList<MCPSource> &sources() const { return m_sources; }
-    const QList<MCPServer> &mcpServers() const { return m_servers; }
+    const Keychain &keychain() const override { return m_store.keychain; }
+    const QList<MCPSource> &sources() const override { return m_sources; }
+    const QList<MCPServer> &mcpServers() const override { return m_servers; }
     bool refreshingSources() const { return m_refreshingSources; }
     const std::optional<QString> &sourcesError() const { return m_sourcesError; }
     bool scanningServers() const { return m_scanningServers; }
@@ -72,7 +74,7 @@ public:
     // The enabled, connected servers with at least one tool.
     QList<MCPServer> usableServers() const;
     // The sources that are on, connected and list at least one tool, in list order.
-    QList<MCPSource> claudeConnectors() const;
+    QList<MCPSource> claudeConnectors() const override;
     // The coding assistant's connector that already reaches a catalog service,
     // when the connectors are used and the tool is installed.
     std::optional<MCPSource> claudeConnector(const CatalogEntry &entry, bool useClaudeConnectors) const;

@@ -2,7 +2,7 @@
 
 #include "base/EventLog.h"
 #include "base/ThreadPools.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "sync/CloudSync.h"
 
 #include <QEventLoop>

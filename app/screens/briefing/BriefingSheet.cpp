@@ -1,7 +1,7 @@
 #include "screens/briefing/BriefingSheet.h"
 
 #include "model/AppModel.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/aftercall/Briefings.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/meetings/WorkspaceData.h"

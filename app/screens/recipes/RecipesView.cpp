@@ -6,7 +6,7 @@
 #include "screens/recipes/RecipePreview.h"
 
 #include "model/AppModel.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/recipes/RecipeActions.h"
 #include "model/recipes/RecipeListModel.h"
 #include "model/workspace/AccountSession.h"

@@ -3,7 +3,7 @@
 #include "widgets/SettingsForm.h"
 
 #include "base/Settings.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/sync/SyncController.h"
 #include "sync/CloudSync.h"
 

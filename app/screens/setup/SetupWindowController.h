@@ -1,7 +1,7 @@
 #pragma once
 
 #include "widgets/ScreenTable.h"
-#include "model/Presenters.h"
+#include "model/workspace/Presenters.h"
 #include "screens/setup/SetupView.h"
 
 #include <QPointer>

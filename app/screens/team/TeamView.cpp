@@ -8,7 +8,7 @@
 #include "screens/team/TeamSections.h"
 
 #include "model/AppModel.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/team/TeamPageModels.h"
 

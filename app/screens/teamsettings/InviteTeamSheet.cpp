@@ -3,7 +3,7 @@
 #include "screens/teamsettings/InvitePeopleRows.h"
 
 #include "model/AppModel.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/team/TeamPageRules.h"
 #include "widgets/NamedColors.h"

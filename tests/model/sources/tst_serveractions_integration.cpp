@@ -10,7 +10,7 @@
 #include "base/Async.h"
 #include "base/JSON.h"
 #include "mcp/MCPSecrets.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "support/RefusingWrites.h"
 #include "support/TestEnv.h"
 

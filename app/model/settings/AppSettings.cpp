@@ -1,4 +1,4 @@
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 #include "base/Settings.h"
 #include "team/TeamActivity.h"

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 #include "base/Settings.h"
 #include "support/TestEnv.h"
