@@ -255,13 +255,7 @@ void reminders() {
     settings.setRemindTasks(true);
     WorkspaceData data(dir.path());
     data.setWorkItems(items);
-    TaskReminders reminders(TaskReminders::Neighbours{
-        .notifier = notifier,
-        .clock = Clock::shared(),
-        .log = std::make_shared<EventLog>(dir.path()),
-        .settings = &settings,
-        .data = &data,
-    });
+    TaskReminders reminders(TaskReminders::Neighbours{.workspace = {.log = std::make_shared<EventLog>(dir.path()), .clock = Clock::shared(), .settings = &settings, .data = &data, .notifier = notifier}});
     std::vector<double> calls, whole;
     for (int i = 0; i < 20; ++i) {
         QEventLoop loop;

@@ -16,11 +16,7 @@ Q_DECLARE_METATYPE(std::vector<Demo::Step>)
 namespace tst_demoplayback {
 
 DemoPlayback playback(AppModel &model, const test::DemoRig &rig) {
-    return DemoPlayback(DemoPlayback::Neighbours{.live = model.live(),
-                                                 .chat = model.askChat(),
-                                                 .panel = rig.recorder,
-                                                 .clock = rig.clock,
-                                                 .pace = model.timing().pace});
+    return DemoPlayback(DemoPlayback::Neighbours{.workspace = {.clock = rig.clock}, .live = model.live(), .chat = model.askChat(), .panel = rig.recorder, .pace = model.timing().pace});
 }
 
 QList<qint64> millis(const QList<ms> &waits) {

@@ -76,35 +76,35 @@ declare -A appAllowed=(
 # or round a loop: what goes up is a signal that AppModel connects. A folder
 # missing from the table fails the check.
 declare -A modelAllowed=(
-  # Floor 0: list-model and lifetime helpers, for every feature.
+  # Floor 0: list-model and lifetime helpers, for every feature; the sections.
   [kit]=""
-  # The workspace's services.
-  [sources]="kit"
-  [settings]="kit sources"
+  [navigation]=""
+  # The workspace's services, and the one value that hands them on.
+  [settings]="kit"
+  [sources]="kit settings"
   [meetings]="kit settings"
   [memory]="kit meetings settings"
-  [workspace]="meetings memory settings"
+  [workspace]="meetings memory navigation settings"
   # The nouns.
   [tasks]="meetings"
   [vocabulary]="meetings"
   [glossary]="kit meetings workspace"
   [calendar]="kit meetings settings sources workspace"
-  [agent]="meetings memory settings sources"
+  [agent]="meetings memory settings sources workspace"
   [aftercall]="agent calendar kit meetings memory settings workspace"
   [people]="aftercall glossary kit meetings memory workspace"
   # The activities over them.
   [ask]="aftercall agent calendar kit meetings memory settings sources workspace"
   [accounts]="ask meetings workspace"
-  [recipes]="accounts ask kit workspace"
+  [recipes]="accounts ask kit settings workspace"
   [team]="aftercall agent ask kit meetings recipes settings sources workspace"
-  [live]="agent ask calendar kit meetings memory settings sources team"
+  [live]="agent ask calendar kit meetings memory settings sources team workspace"
   [prep]="aftercall agent calendar kit live meetings settings workspace"
   [review]="agent ask kit live meetings memory settings workspace"
-  [sync]=""
+  [sync]="settings"
   # The pages that read several.
-  [navigation]=""
   [home]="kit meetings navigation tasks"
-  [firstrun]="aftercall ask calendar live meetings sources workspace"
+  [firstrun]="aftercall ask calendar live meetings settings sources workspace"
   [devmodes]="aftercall ask calendar kit live meetings prep review settings team workspace"
 )
 

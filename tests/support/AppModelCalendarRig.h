@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
@@ -78,19 +78,7 @@ struct AppModelCalendarRig {
     }
 
     AppModelCalendar::Neighbours neighbours() {
-        return AppModelCalendar::Neighbours{
-            .calendar = {},
-            .clock = {},
-            .log = log,
-            .telemetry = telemetry,
-            .settings = settings.get(),
-            .providers = providers.get(),
-            .runners = runners.get(),
-            .servers = servers.get(),
-            .meetings = meetings.get(),
-            .data = data.get(),
-            .cachePath = cachePath,
-        };
+        return AppModelCalendar::Neighbours{.workspace = {.log = log, .clock = {}, .settings = settings.get(), .providers = providers.get(), .runners = runners.get(), .servers = servers.get(), .meetings = meetings.get(), .data = data.get(), .telemetry = telemetry}, .calendar = {}, .cachePath = cachePath};
     }
 
     AppModelCalendar &make(AppModelCalendar::Neighbours n) {

@@ -159,35 +159,13 @@ struct LiveRig {
     LiveMeeting::Neighbours neighbours() {
         LiveTiming timing;
         timing.echoWait = 0.05;
-        return LiveMeeting::Neighbours{
-            .settings = model->settings(),
-            .providers = model->providers(),
-            .runners = &model->runners(),
-            .servers = model->servers(),
-            .data = model->data(),
-            .meetings = model->meetings(),
-            .crashCopy = &model->crashCopy(),
-            .calendar = model->calendar(),
-            .memory = model->memory(),
-            .teamTerms = &teamTerms,
-            .agent = model->agentSetup(),
-            .telemetry = recorder,
-            .panel = recorder,
-            .setupWindow = recorder,
-            .speech = speech,
-            .makeCapture = [this](CaptureKind kind, AudioFormat) -> std::unique_ptr<AudioSource> {
+        return LiveMeeting::Neighbours{.workspace = {.log = model->sharedLog(), .clock = clock, .settings = model->settings(), .providers = model->providers(), .runners = &model->runners(), .servers = model->servers(), .meetings = model->meetings(), .data = model->data(), .memory = model->memory(), .telemetry = recorder}, .crashCopy = &model->crashCopy(), .calendar = model->calendar(), .teamTerms = &teamTerms, .agent = model->agentSetup(), .panel = recorder, .setupWindow = recorder, .speech = speech, .makeCapture = [this](CaptureKind kind, AudioFormat) -> std::unique_ptr<AudioSource> {
                 if (kind == CaptureKind::Microphone)
                     return std::make_unique<ScriptedCapture>(micCapture, micFailure);
                 auto c = std::make_unique<ScriptedCapture>(systemCapture, systemFailure);
                 lastSystem = c.get();
                 return c;
-            },
-            .requestMicAccess = [this]() -> QCoro::Task<bool> { co_return micGranted; },
-            .detector = &detector,
-            .timing = timing,
-            .log = model->sharedLog(),
-            .clock = clock,
-        };
+            }, .requestMicAccess = [this]() -> QCoro::Task<bool> { co_return micGranted; }, .detector = &detector, .timing = timing};
     }
 
     AppSettings &settings() const { return *model->settings(); }

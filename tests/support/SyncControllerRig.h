@@ -2,7 +2,7 @@
 // A sync controller on machine A of a rig, the sync folder chosen; its
 // neighbours are two fields the test sets and reads.
 #include "base/Settings.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/sync/SyncController.h"
 #include "support/SyncRig.h"
 

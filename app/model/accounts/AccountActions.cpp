@@ -13,8 +13,8 @@
 namespace doduvadiv {
 
 AccountActions::AccountActions(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(neighbours) {
-    connect(m_n.meetings, &MeetingList::meetingsChanged, this, &AccountActions::invalidate);
-    connect(m_n.data, &WorkspaceData::profileChanged, this, &AccountActions::invalidate);
+    connect(m_n.workspace.meetings, &MeetingList::meetingsChanged, this, &AccountActions::invalidate);
+    connect(m_n.workspace.data, &WorkspaceData::profileChanged, this, &AccountActions::invalidate);
 }
 
 void AccountActions::invalidate() {
@@ -26,15 +26,15 @@ void AccountActions::invalidate() {
 const std::vector<CustomerCalls::Company> &AccountActions::customerCompanies() const {
     if (m_fresh)
         return m_companies;
-    if (m_n.demo) {
-        const bool firstRun = m_n.demoScene && m_n.demoScene->startsWith(QStringLiteral("first-run"));
+    if (m_n.workspace.demo) {
+        const bool firstRun = m_n.workspace.demoScene && m_n.workspace.demoScene->startsWith(QStringLiteral("first-run"));
         m_companies = firstRun ? std::vector<Company>{}
-                               : Demo::customerCompanies(m_n.meetings->meetings(), m_n.clock->now());
+                               : Demo::customerCompanies(m_n.workspace.meetings->meetings(), m_n.workspace.clock->now());
         m_fresh = true;
         return m_companies;
     }
     QStringList own;
-    if (const auto &emails = m_n.data->profile().emails)
+    if (const auto &emails = m_n.workspace.data->profile().emails)
         own = QStringList(emails->cbegin(), emails->cend());
     // No team workspace is open in this build, so no team addresses.
     m_companies = CustomerCalls::companies(m_n.items->visibleMeetings()->meetings, own, {});

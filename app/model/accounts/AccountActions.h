@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "memory/CustomerCalls.h"
 #include "base/Clock.h"
 
@@ -33,18 +34,11 @@ class AccountActions : public QObject {
         QStringLiteral("Answer from my calls with customers and other companies.");
 
     struct Neighbours {
-        // Its changes make the list again.
-        const MeetingList *meetings;
+        Workspace workspace;
         // The meetings the list is made of.
         WorkspaceItems *items;
-        // The user's own addresses (the profile's), which are not customers.
-        WorkspaceData *data;
         AskChat *chat;
         AskPipeline *pipeline;
-        // Demo mode lists made-up companies (none in the first-run scenes).
-        bool demo = false;
-        std::optional<QString> demoScene;
-        std::shared_ptr<Clock> clock;
     };
 
     // What a question hands to the Ask entry.

@@ -2,7 +2,7 @@
 
 #include "model/kit/Observable.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/aftercall/AppNotifications.h"
 #include "model/aftercall/PeopleNotes.h"
 #include "model/agent/AgentSetup.h"
@@ -104,13 +104,13 @@ void Briefings::checkBriefings(const QDateTime &t) {
         m_n.calendar->showCalendarEvents(UpcomingMeeting::lookAheadEnd(t, m_n.calendar->zone()));
     }
     // 2.
-    if (m_n.settings->setupComplete() && m_n.providers->isConfigured())
+    if (m_n.workspace.settings->setupComplete() && m_n.workspace.providers->isConfigured())
         m_n.calendar->refreshUpcoming(false);
     // 3, 4.
     Q_EMIT prepareWanted(t);
     Q_EMIT dailyReviewWanted(t);
     // 5, 6.
-    if (!m_n.settings->briefMeBefore() || !m_n.settings->setupComplete() || !m_n.providers->isConfigured())
+    if (!m_n.workspace.settings->briefMeBefore() || !m_n.workspace.settings->setupComplete() || !m_n.workspace.providers->isConfigured())
         return;
     // 7.
     for (const MeetingBriefing &b : Briefer::toNotify(m_briefings, t))
@@ -133,7 +133,7 @@ void Briefings::checkBriefings(const QDateTime &t) {
         return *it;
     };
     if (const std::optional<UpcomingMeeting> stale = TalkingPoints::dueRefresh(upcoming, m_briefings, signatureOf, t)) {
-        m_n.log->write(QStringLiteral("talking points for ") + stale->title +
+        m_n.workspace.log->write(QStringLiteral("talking points for ") + stale->title +
                        QStringLiteral(": the meeting or what Doduvadiv knows about it changed, rewriting"));
         writeBriefing(*stale, true);
         return;
@@ -190,7 +190,7 @@ void Briefings::announce(const MeetingBriefing &briefing) {
     const double minutes = std::round(double(now().msecsTo(announced.start)) / 60'000.0); // halves away from zero
     const qint64 shown = std::max<qint64>(1, qint64(minutes));
     const MeetingBriefing::NotificationParts parts = announced.notificationParts();
-    m_n.notifier->post(prefix + announced.id,
+    m_n.workspace.notifier->post(prefix + announced.id,
                        announced.title + QStringLiteral(" in ") + QString::number(shown) + QStringLiteral(" min"),
                        AppNotifications::notificationBody(parts.names, parts.owe, parts.ready, parts.lastTime),
                        QVariantMap{{QStringLiteral("briefing"), announced.id}});
@@ -228,10 +228,10 @@ Briefings::Context Briefings::briefingContext(const UpcomingMeeting &event) cons
     for (const QString &attendee : event.attendees)
         if (const std::optional<Person> person = PeopleIndex::find(attendee, people))
             attendeeIDs.insert(person->id);
-    for (const PersonNote &note : m_n.memory->personNotes())
+    for (const PersonNote &note : m_n.workspace.memory->personNotes())
         if (attendeeIDs.contains(note.id))
             c.notes.push_back(note);
-    const UserProfile &profile = m_n.data->profile();
+    const UserProfile &profile = m_n.workspace.data->profile();
     QSet<QString> seenTerms;
     for (const MeetingRecord &m : c.past)
         for (const Hint &hint : m.hints)
@@ -285,17 +285,17 @@ void Briefings::writeBriefing(const UpcomingMeeting &event, bool refresh) {
     setWork(m_writingBriefing, event.id, true);
     Context context = briefingContext(event);
     const QString prompt = Briefer::prompt(event, context.past, context.tasks, context.terms, context.prepared,
-                                           context.notes, m_n.data->profile(), false, context.told);
+                                           context.notes, m_n.workspace.data->profile(), false, context.told);
     const QString signature = briefingSignature(event);
     auto task = writeBriefingTask(event, refresh, std::move(context), prompt, signature,
-                                  m_n.runners->runner(Purpose::Hints));
+                                  m_n.workspace.runners->runner(Purpose::Hints));
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> Briefings::writeBriefingTask(UpcomingMeeting event, bool refresh, Context context, QString prompt,
                                                QString signature, LLMRunnerPtr runner) {
     QPointer<Briefings> self(this);
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     QElapsedTimer started;
     started.start();
     QString text;
@@ -350,7 +350,7 @@ QCoro::Task<void> Briefings::writeBriefingTask(UpcomingMeeting event, bool refre
 // ---- talking points ------------------------------------------------------------
 
 bool Briefings::isPresenting(const QString &eventID) const {
-    const QHash<QString, bool> overrides = m_n.settings->presentingOverrides();
+    const QHash<QString, bool> overrides = m_n.workspace.settings->presentingOverrides();
     if (const std::optional<UpcomingMeeting> event = upcomingByID(eventID))
         return TalkingPoints::isPresenting(*event, overrides.contains(eventID)
                                                        ? std::optional<bool>(overrides.value(eventID))
@@ -359,9 +359,9 @@ bool Briefings::isPresenting(const QString &eventID) const {
 }
 
 void Briefings::setPresenting(const QString &eventID, bool presenting) {
-    QHash<QString, bool> overrides = m_n.settings->presentingOverrides();
+    QHash<QString, bool> overrides = m_n.workspace.settings->presentingOverrides();
     overrides.insert(eventID, presenting);
-    m_n.settings->setPresentingOverrides(overrides);
+    m_n.workspace.settings->setPresentingOverrides(overrides);
     if (!presenting)
         return;
     if (const std::optional<MeetingBriefing> b = briefing(eventID); b && b->talkingPoints && !b->deckID)
@@ -383,13 +383,13 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
     if (m_refiningBriefing.contains(event.id))
         co_return;
     QPointer<Briefings> self(this);
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     setWork(m_refiningBriefing, event.id, true);
     m_talkingPointsTried.insert(event.id + briefingSignature(event));
     const bool presenting = isPresenting(event.id);
     QElapsedTimer started;
     started.start();
-    const UserProfile profile = m_n.data->profile();
+    const UserProfile profile = m_n.workspace.data->profile();
     QString text;
     QStringList searched;
     const std::optional<AgentRun::Backend> agent = m_n.agent->agentBackend();
@@ -407,7 +407,7 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
         const QString prompt = TalkingPoints::prompt(event, context, sources, profile, presenting, true);
         try {
             auto running = AgentRun::run(*agent, std::move(tools), prompt, pointsBudget,
-                                         m_n.runners->replyLanguage(), log);
+                                         m_n.workspace.runners->replyLanguage(), log);
             const AgentOutcome outcome = co_await std::move(running);
             text = outcome.text;
             searched = outcome.trail;
@@ -416,7 +416,7 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
         }
     } else {
         const QString prompt = TalkingPoints::prompt(event, context, {}, profile, presenting, true);
-        const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Research);
+        const LLMRunnerPtr runner = m_n.workspace.runners->runner(Purpose::Research);
         try {
             if (runner) {
                 auto running = runner->run(prompt, LLMMode::Workspace);
@@ -470,21 +470,21 @@ QCoro::Task<void> Briefings::writeTalkingPoints(UpcomingMeeting event, QDateTime
 // ---- slide decks -----------------------------------------------------------------
 
 void Briefings::writeSlides(const QString &eventID) {
-    if (!m_n.providers->isConfigured() || m_writingSlides.contains(eventID))
+    if (!m_n.workspace.providers->isConfigured() || m_writingSlides.contains(eventID))
         return;
     const std::optional<MeetingBriefing> b = briefing(eventID);
     if (!b || !b->talkingPoints)
         return;
     setWork(m_writingSlides, eventID, true);
     const QString prompt =
-        TalkingPoints::slidesPrompt(b->title, *b->talkingPoints, m_n.data->profile());
-    auto task = slidesTask(eventID, m_n.runners->runner(Purpose::Summary), prompt, *b);
+        TalkingPoints::slidesPrompt(b->title, *b->talkingPoints, m_n.workspace.data->profile());
+    auto task = slidesTask(eventID, m_n.workspace.runners->runner(Purpose::Summary), prompt, *b);
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> Briefings::slidesTask(QString eventID, LLMRunnerPtr runner, QString prompt, MeetingBriefing copy) {
     QPointer<Briefings> self(this);
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     QString reply;
     bool failed = false;
     try {
@@ -519,7 +519,7 @@ QCoro::Task<void> Briefings::slidesTask(QString eventID, LLMRunnerPtr runner, QS
     deck.kind = ArchiveItem::Kind::Presentation;
     deck.request = request;
     deck.createdAt = now();
-    std::vector<ArchiveItem> archive = m_n.data->archive();
+    std::vector<ArchiveItem> archive = m_n.workspace.data->archive();
     if (copy.deckID)
         std::erase_if(archive, [&](const ArchiveItem &item) { return item.id == *copy.deckID; });
     archive.push_back(deck);

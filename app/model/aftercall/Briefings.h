@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/agent/AgentRun.h"
 #include "model/meetings/PreparedContext.h"
 
@@ -58,9 +59,7 @@ public:
         QString context;
     };
     struct Neighbours {
-        AppSettings *settings;
-        const ProviderSettings *providers;
-        const Runners *runners;
+        Workspace workspace;
         // Whether a meeting is under way: no briefing is written during one.
         std::function<bool()> meetingIsLive;
         // The upcoming meetings, the calendar's window and refresh, the related past meetings.
@@ -68,8 +67,6 @@ public:
         // What a briefing is written from: people and their notes, the profile,
         // the context briefs, the prepared context and what the user told Ask.
         const PeopleNotes *people;
-        const WorkspaceMemory *memory;
-        const WorkspaceData *data;
         const BackgroundIndex *index;
         // The context pack prepared for the coming meeting, if any.
         std::function<const std::optional<PreparedContext> &()> prepared;
@@ -77,10 +74,7 @@ public:
         AgentSetup *agent;
         // Saves the archive a deck goes into.
         WorkspaceItems *items;
-        std::shared_ptr<Notifier> notifier;
         QString path; // "briefings.json"
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     // Seconds.
@@ -163,7 +157,7 @@ private:
     void publish(std::vector<MeetingBriefing> briefings);
     void setWork(QSet<QString> &set, const QString &id, bool on);
     std::optional<UpcomingMeeting> upcomingByID(const QString &id) const;
-    QDateTime now() const { return m_n.clock->now(); }
+    QDateTime now() const { return m_n.workspace.clock->now(); }
     bool retired() const { return m_retired; }
 
     QStringList relatedIDs(const UpcomingMeeting &event) const;

@@ -25,7 +25,7 @@ constexpr int editPauseMs = 300;
 } // namespace
 
 FollowUps::FollowUps(Neighbours neighbours, QObject *parent)
-    : QObject(parent), m_n(std::move(neighbours)), m_store(m_n.meetings->store()) {
+    : QObject(parent), m_n(std::move(neighbours)), m_store(m_n.workspace.meetings->store()) {
     m_editPause.setSingleShot(true);
     m_editPause.setInterval(editPauseMs);
     connect(&m_editPause, &QTimer::timeout, this, &FollowUps::writeEdits);
@@ -41,14 +41,14 @@ FollowUpDraft::Style FollowUps::lastStyle() {
 }
 
 const MeetingRecord *FollowUps::find(const QString &id) const {
-    for (const MeetingRecord &m : m_n.meetings->meetings())
+    for (const MeetingRecord &m : m_n.workspace.meetings->meetings())
         if (m.id == id)
             return &m;
     return nullptr;
 }
 
 void FollowUps::draftFollowUp(const QString &meetingID, std::optional<FollowUpDraft::Style> style) {
-    if (!m_n.providers->isConfigured() || m_drafting.contains(meetingID))
+    if (!m_n.workspace.providers->isConfigured() || m_drafting.contains(meetingID))
         return;
     const MeetingRecord *meeting = find(meetingID);
     if (!meeting || !meeting->summary)
@@ -58,18 +58,18 @@ void FollowUps::draftFollowUp(const QString &meetingID, std::optional<FollowUpDr
     m_drafting.insert(meetingID);
     Q_EMIT draftingFollowUpChanged();
     std::vector<WorkItem> open;
-    for (const WorkItem &item : m_n.data->workItems())
+    for (const WorkItem &item : m_n.workspace.data->workItems())
         if (item.meetingID == meetingID && !item.done)
             open.push_back(item);
-    const QString prompt = followUpPrompt(*meeting, open, settled, m_n.data->profile());
-    auto task = draft(m_n.runners->runner(Purpose::Summary), prompt, meetingID, settled);
+    const QString prompt = followUpPrompt(*meeting, open, settled, m_n.workspace.data->profile());
+    auto task = draft(m_n.workspace.runners->runner(Purpose::Summary), prompt, meetingID, settled);
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> FollowUps::draft(LLMRunnerPtr runner, QString prompt, QString meetingID,
                                    FollowUpDraft::Style style) {
     QPointer<FollowUps> self(this);
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     std::optional<QString> reply;
     try {
         if (!runner)
@@ -86,10 +86,10 @@ QCoro::Task<void> FollowUps::draft(LLMRunnerPtr runner, QString prompt, QString 
     if (!text.isEmpty() && !retired())
         if (const MeetingRecord *meeting = find(meetingID)) {
             MeetingRecord updated = *meeting;
-            updated.followUp = FollowUpDraft{style, text, m_n.clock->now()};
+            updated.followUp = FollowUpDraft{style, text, m_n.workspace.clock->now()};
             // The new draft replaces what was typed over the old one.
             settleEdits(meetingID);
-            m_n.meetings->upsert(updated);
+            m_n.workspace.meetings->upsert(updated);
         }
     m_drafting.remove(meetingID);
     Q_EMIT draftingFollowUpChanged();
@@ -98,23 +98,23 @@ QCoro::Task<void> FollowUps::draft(LLMRunnerPtr runner, QString prompt, QString 
 
 QString FollowUps::makeGlossaryGuide(const std::optional<QString> &space) {
     std::vector<MeetingRecord> meetings;
-    for (const MeetingRecord &m : m_n.meetings->meetings())
+    for (const MeetingRecord &m : m_n.workspace.meetings->meetings())
         if (!space || m.spaceID == space)
             meetings.push_back(m);
-    const std::vector<TermEntry> entries = TermIndex::build(meetings, m_n.data->profile());
+    const std::vector<TermEntry> entries = TermIndex::build(meetings, m_n.workspace.data->profile());
     std::optional<QString> team;
     if (space)
-        for (const Space &s : m_n.data->spaces())
+        for (const Space &s : m_n.workspace.data->spaces())
             if (s.id == *space)
                 team = s.name;
     ArchiveItem guide;
     guide.id = JSON::newUUID();
     guide.kind = ArchiveItem::Kind::Document;
-    guide.markdown = GlossaryGuide::markdown(entries, team, m_n.clock->now());
+    guide.markdown = GlossaryGuide::markdown(entries, team, m_n.workspace.clock->now());
     guide.request = guideRequest;
     guide.title = ArchiveItem::titleOf(guide.markdown, guideRequest.isEmpty() ? QStringLiteral("Untitled document")
                                                                                : Text::prefix(guideRequest, 60));
-    guide.createdAt = m_n.clock->now();
+    guide.createdAt = m_n.workspace.clock->now();
     QSet<QString> ids;
     for (const TermEntry &entry : entries)
         for (const QString &id : entry.meetingIDs)
@@ -124,7 +124,7 @@ QString FollowUps::makeGlossaryGuide(const std::optional<QString> &space) {
     if (!space && !guide.meetingIDs.isEmpty())
         if (const MeetingRecord *first = find(guide.meetingIDs.first()))
             guide.spaceID = first->spaceID;
-    std::vector<ArchiveItem> archive = m_n.data->archive();
+    std::vector<ArchiveItem> archive = m_n.workspace.data->archive();
     archive.push_back(guide);
     m_n.items->saveArchive(std::move(archive));
     Q_EMIT glossaryGuideMade(guide.id);
@@ -137,7 +137,7 @@ void FollowUps::editFollowUp(const QString &meetingID, const QString &text) {
         return;
     MeetingRecord updated = *meeting;
     updated.followUp->text = text;
-    m_n.meetings->showSaved({std::move(updated)});
+    m_n.workspace.meetings->showSaved({std::move(updated)});
     m_editsDue.insert(meetingID, text);
     m_editPause.start();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "llm/LLMRunner.h"
@@ -36,14 +37,8 @@ class FollowUps : public QObject, public Retiring {
 
 public:
     struct Neighbours {
-        MeetingList *meetings;
-        // The tasks, the profile, the spaces and the archive; the archive is saved through the items.
-        const WorkspaceData *data;
+        Workspace workspace;
         WorkspaceItems *items;
-        ProviderSettings *providers;
-        const Runners *runners;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     static inline const QString styleKey = QStringLiteral("followUpStyle");

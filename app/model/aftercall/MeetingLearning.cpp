@@ -1,6 +1,6 @@
 #include "model/aftercall/MeetingLearning.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/memory/WorkspaceMemory.h"
 
 #include "base/DateStyle.h"
@@ -30,11 +30,11 @@ QString MeetingLearning::recapText(const MeetingRecord &meeting) {
 }
 
 void MeetingLearning::learn(const MeetingRecord &meeting) {
-    LearnedMemory memory = m_n.memory->learned();
+    LearnedMemory memory = m_n.workspace.memory->learned();
     memory.learn(meeting); // a meeting learned before leaves it as it was
-    m_n.memory->keep(std::move(memory)); // saved whether or not anything changed
-    const std::optional<MirnBridge> &bridge = m_n.memory->mirn();
-    if (!bridge || !m_n.settings->useMirn() || !m_n.settings->saveRecapsToMirn() || meeting.personal.value_or(false) ||
+    m_n.workspace.memory->keep(std::move(memory)); // saved whether or not anything changed
+    const std::optional<MirnBridge> &bridge = m_n.workspace.memory->mirn();
+    if (!bridge || !m_n.workspace.settings->useMirn() || !m_n.workspace.settings->saveRecapsToMirn() || meeting.personal.value_or(false) ||
         !meeting.summary)
         return;
     auto task = sendRecap(*bridge, recapText(meeting), meeting.displayTitle());
@@ -43,7 +43,7 @@ void MeetingLearning::learn(const MeetingRecord &meeting) {
 
 QCoro::Task<void> MeetingLearning::sendRecap(MirnBridge bridge, QString text, QString title) {
     QPointer<MeetingLearning> self(this);
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     auto ensuring = bridge.ensureWorkspace();
     co_await std::move(ensuring);
     auto remembering = bridge.remember(text, anchor);

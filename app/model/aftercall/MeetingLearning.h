@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/EventLog.h"
 #include "memory/LearnedMemory.h"
 #include "memory/MirnBridge.h"
@@ -23,10 +24,7 @@ class MeetingLearning : public QObject {
 
 public:
     struct Neighbours {
-        // The learned memory and the external memory tool.
-        WorkspaceMemory *memory;
-        const AppSettings *settings;
-        std::shared_ptr<EventLog> log;
+        Workspace workspace;
     };
 
     static inline const QString anchor = QStringLiteral("meetings");

@@ -45,7 +45,7 @@ PeopleNotes::PeopleNotes(Neighbours neighbours, QObject *parent) : QObject(paren
 
 const std::vector<Person> &PeopleNotes::people() const {
     if (!m_peopleValid) {
-        m_people = PeopleIndex::build(m_n.meetings->meetings(), m_n.data->workItems(), m_n.data->profile());
+        m_people = PeopleIndex::build(m_n.workspace.meetings->meetings(), m_n.workspace.data->workItems(), m_n.workspace.data->profile());
         m_peopleValid = true;
     }
     return m_people;
@@ -62,14 +62,14 @@ QStringList PeopleNotes::knownNames() const {
 }
 
 std::optional<PersonNote> PeopleNotes::note(const Person &person) const {
-    for (const PersonNote &note : m_n.memory->personNotes())
+    for (const PersonNote &note : m_n.workspace.memory->personNotes())
         if (note.id == person.id)
             return note;
     return std::nullopt;
 }
 
 void PeopleNotes::lookUp(const Person &person) {
-    if (!m_n.providers->isConfigured() || m_lookingUp.contains(person.id))
+    if (!m_n.workspace.providers->isConfigured() || m_lookingUp.contains(person.id))
         return;
     auto task = lookUpNow(person);
     Q_UNUSED(task);
@@ -83,10 +83,10 @@ void PeopleNotes::endLookUp(const QString &id) {
 }
 
 QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
-    if (!m_n.providers->isConfigured() || m_lookingUp.contains(person.id))
+    if (!m_n.workspace.providers->isConfigured() || m_lookingUp.contains(person.id))
         co_return false;
     QPointer<PeopleNotes> self(this);
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     m_lookingUp.insert(person.id);
     Q_EMIT lookingUpChanged();
 
@@ -94,7 +94,7 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
     if (m_orgChart)
         if (const std::optional<OrgChart::Member> member = m_orgChart->member(person.email, person.name))
             known = m_orgChart->summary(*member);
-    const QString prompt = PeopleIndex::lookupPrompt(person, m_n.meetings->meetings(), m_n.data->profile(), known);
+    const QString prompt = PeopleIndex::lookupPrompt(person, m_n.workspace.meetings->meetings(), m_n.workspace.data->profile(), known);
     QElapsedTimer started;
     started.start();
 
@@ -116,11 +116,11 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
                     Qt::QueuedConnection);
             };
             auto running = AgentRun::run(*agent, m_n.agent->agentTools(), prompt, lookupBudget,
-                                         m_n.runners->replyLanguage(), log, {}, onText);
+                                         m_n.workspace.runners->replyLanguage(), log, {}, onText);
             const AgentOutcome outcome = co_await std::move(running);
             reply = outcome.text;
         } else {
-            const LLMRunnerPtr runner = m_n.runners->backgroundRunner();
+            const LLMRunnerPtr runner = m_n.workspace.runners->backgroundRunner();
             if (!runner)
                 throw Error(QStringLiteral("No AI provider is set up."));
             auto running = runner->run(prompt, LLMMode::Workspace);
@@ -144,10 +144,10 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
         endLookUp(person.id);
         co_return false;
     }
-    std::vector<PersonNote> notes = m_n.memory->personNotes();
+    std::vector<PersonNote> notes = m_n.workspace.memory->personNotes();
     std::erase_if(notes, [&](const PersonNote &note) { return note.id == person.id; });
-    notes.emplace_back(person.id, person.name, Text::prefix(trimmed, noteCharacters), m_n.clock->now());
-    m_n.memory->setPersonNotes(std::move(notes));
+    notes.emplace_back(person.id, person.name, Text::prefix(trimmed, noteCharacters), m_n.workspace.clock->now());
+    m_n.workspace.memory->setPersonNotes(std::move(notes));
     log->write(QStringLiteral("looked up ") + person.name + QStringLiteral(" in ") +
                QString::asprintf("%.1f", double(started.elapsed()) / 1000.0) + QStringLiteral(" s"));
     endLookUp(person.id);
@@ -155,13 +155,13 @@ QCoro::Task<bool> PeopleNotes::lookUpNow(Person person) {
 }
 
 QCoro::Task<void> PeopleNotes::lookUpPeopleAhead() {
-    if (!m_n.providers->isConfigured() || !m_n.agent->hasWorkSources())
+    if (!m_n.workspace.providers->isConfigured() || !m_n.agent->hasWorkSources())
         co_return;
     QPointer<PeopleNotes> self(this);
-    const std::shared_ptr<EventLog> log = m_n.log;
-    const std::vector<Person> candidates = PeopleIndex::toLookUp(people(), m_n.memory->personNotes(),
-                                                                 m_n.calendar->upcoming(), m_n.data->profile(),
-                                                                 m_n.clock->now(), aheadLimit);
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
+    const std::vector<Person> candidates = PeopleIndex::toLookUp(people(), m_n.workspace.memory->personNotes(),
+                                                                 m_n.calendar->upcoming(), m_n.workspace.data->profile(),
+                                                                 m_n.workspace.clock->now(), aheadLimit);
     if (candidates.empty())
         co_return;
     int stored = 0;
@@ -176,7 +176,7 @@ QCoro::Task<void> PeopleNotes::lookUpPeopleAhead() {
                QString::number(candidates.size()) + QStringLiteral(" looked up ahead"));
 }
 
-QString PeopleNotes::orgChartPath() const { return m_n.folder + QStringLiteral("/org.json"); }
+QString PeopleNotes::orgChartPath() const { return m_n.workspace.folder + QStringLiteral("/org.json"); }
 
 void PeopleNotes::loadOrgChart() {
     m_orgChart = OrgChartStore(orgChartPath()).load();
@@ -208,7 +208,7 @@ QCoro::Task<std::optional<OrgChart>> PeopleNotes::importOrgChart(QString path, s
     m_orgChart = chart;
     Q_EMIT orgChartChanged();
     OrgChartStore(orgChartPath()).save(*chart);
-    m_n.log->write(QStringLiteral("org chart imported: ") + QString::number(chart->members.size()) +
+    m_n.workspace.log->write(QStringLiteral("org chart imported: ") + QString::number(chart->members.size()) +
                    QStringLiteral(" people from ") + chart->source);
     co_return chart;
 }
@@ -217,7 +217,7 @@ QCoro::Task<void> PeopleNotes::importOrgChartFromAttachments() {
     if (m_orgChart)
         co_return;
     QPointer<PeopleNotes> self(this);
-    QFileInfoList files = QDir(m_n.folder + QStringLiteral("/attachments")).entryInfoList(QDir::Files);
+    QFileInfoList files = QDir(m_n.workspace.folder + QStringLiteral("/attachments")).entryInfoList(QDir::Files);
     files.removeIf([](const QFileInfo &info) { return !importable(info.fileName()); });
     std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
         const QDateTime da = a.lastModified(), db = b.lastModified();

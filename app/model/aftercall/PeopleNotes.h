@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/meetings/TranscriptCleanup.h"
 #include "model/agent/AgentSetup.h"
 #include "model/kit/Retiring.h"
@@ -38,19 +39,12 @@ class PeopleNotes : public QObject, public TranscriptCleanup::KnownNames, public
 public:
     using AgentBackend = AgentSetup::Backend;
     struct Neighbours {
-        const MeetingList *meetings;
-        const WorkspaceData *data; // the tasks and the profile
-        WorkspaceMemory *memory;   // the person notes ("people.json")
+        Workspace workspace; // the tasks and the profile   // the person notes ("people.json")
         const AppModelCalendar *calendar;
         // Whether a meeting is under way: look-ups stop while one is.
         std::function<bool()> meetingIsLive;
-        const ProviderSettings *providers;
-        const Runners *runners;
         // The agent's back end and its tool set as prepared at the last meeting start.
-        const AgentSetup *agent;
-        QString folder; // the workspace's data folder
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
+        const AgentSetup *agent; // the workspace's data folder
     };
 
     // The look-up agent.

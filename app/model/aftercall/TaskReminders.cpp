@@ -1,7 +1,7 @@
 #include "model/aftercall/TaskReminders.h"
 
 #include "base/ThreadPools.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/meetings/WorkspaceData.h"
 
 #include <QCoro/QCoroFuture>
@@ -63,22 +63,22 @@ std::vector<TaskReminders::Planned> TaskReminders::plan(const std::vector<WorkIt
 }
 
 void TaskReminders::scheduleReminders() {
-    if (!m_n.settings->setupComplete())
+    if (!m_n.workspace.settings->setupComplete())
         return;
     const DueDate::Calendar calendar = m_n.calendar ? *m_n.calendar : DueDate::Calendar::current();
     // The list as it is now; reading the due texts is left to the pool.
     std::vector<WorkItem> items;
-    if (m_n.settings->remindTasks())
-        items = m_n.data->workItems();
-    auto task = rebuild(std::move(items), m_n.clock->now(), calendar, ++m_generation);
+    if (m_n.workspace.settings->remindTasks())
+        items = m_n.workspace.data->workItems();
+    auto task = rebuild(std::move(items), m_n.workspace.clock->now(), calendar, ++m_generation);
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> TaskReminders::rebuild(std::vector<WorkItem> items, QDateTime now, DueDate::Calendar calendar,
                                          quint64 generation) {
     QPointer<TaskReminders> self(this);
-    const std::shared_ptr<Notifier> notifier = m_n.notifier;
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::shared_ptr<Notifier> notifier = m_n.workspace.notifier;
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     ++m_running;
     auto finish = [self] {
         if (self && --self->m_running == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "base/Notifier.h"
@@ -27,11 +28,7 @@ class TaskReminders : public QObject {
 
 public:
     struct Neighbours {
-        std::shared_ptr<Notifier> notifier;
-        std::shared_ptr<Clock> clock;
-        std::shared_ptr<EventLog> log;
-        const AppSettings *settings;
-        const WorkspaceData *data; // the tasks
+        Workspace workspace; // the tasks
         // Absent: the user's calendar, read at each rebuild.
         std::optional<DueDate::Calendar> calendar = std::nullopt;
     };

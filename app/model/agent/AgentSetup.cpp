@@ -1,7 +1,7 @@
 #include "model/agent/AgentSetup.h"
 
 #include "model/agent/AgentLLM.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/memory/MemoryNotes.h"
 #include "model/meetings/MeetingList.h"
 #include "model/memory/WorkspaceMemory.h"
@@ -27,11 +27,11 @@ namespace doduvadiv {
 AgentSetup::AgentSetup(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
 std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
-    const std::optional<AIProvider> provider = m_n.providers->provider();
+    const std::optional<AIProvider> provider = m_n.workspace.providers->provider();
     if (!provider)
         return std::nullopt;
-    const QString key = m_n.providers->storedKey(*provider);
-    const QString fast = m_n.providers->modelSetting(QStringLiteral("fast"));
+    const QString key = m_n.workspace.providers->storedKey(*provider);
+    const QString fast = m_n.workspace.providers->modelSetting(QStringLiteral("fast"));
     switch (provider->value()) {
     case AIProvider::Anthropic:
         return Backend{std::make_shared<AnthropicChat>(key, QStringLiteral("low")), fast};
@@ -40,7 +40,7 @@ std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
     case AIProvider::Gemini:
         return Backend{std::make_shared<GeminiChat>(key, QStringLiteral("low"), GeminiChat::base()), fast};
     case AIProvider::OpenAICompatible:
-        return Backend{std::make_shared<OpenAIChat>(m_n.providers->compatibleBaseURL(), key), fast};
+        return Backend{std::make_shared<OpenAIChat>(m_n.workspace.providers->compatibleBaseURL(), key), fast};
     case AIProvider::Hosted:
         return Backend{std::make_shared<GeminiChat>(key, QStringLiteral("low"), AccountClient::geminiBase(),
                                                     QStringLiteral("agent")),
@@ -53,10 +53,10 @@ std::optional<AgentSetup::Backend> AgentSetup::agentBackend() const {
 }
 
 bool AgentSetup::hasWorkSources() const {
-    return !m_n.servers->usableServers().isEmpty() || m_n.runners->connectorBridge().has_value();
+    return !m_n.workspace.servers->usableServers().isEmpty() || m_n.workspace.runners->connectorBridge().has_value();
 }
 
-std::optional<WebSearch> AgentSetup::webSearch() const { return m_n.runners->webSearch(); }
+std::optional<WebSearch> AgentSetup::webSearch() const { return m_n.workspace.runners->webSearch(); }
 
 std::vector<AgentSetup::MeetingDigest> AgentSetup::digests(const std::vector<MeetingRecord> &meetings) {
     std::vector<MeetingDigest> out;
@@ -70,32 +70,32 @@ std::vector<AgentSetup::MeetingDigest> AgentSetup::digests(const std::vector<Mee
 }
 
 AgentSetup::ToolsBuilder AgentSetup::agentToolsBuilder() const {
-    AgentToolbox::Sources sources{.servers = m_n.servers->mcpServers(), .keychain = m_n.servers->keychain()};
-    sources.bridge = m_n.runners->connectorBridge();
+    AgentToolbox::Sources sources{.servers = m_n.workspace.servers->mcpServers(), .keychain = m_n.workspace.servers->keychain()};
+    sources.bridge = m_n.workspace.runners->connectorBridge();
     sources.web = webSearch();
     sources.webName = tr("Web");
     sources.names = AgentToolbox::Names{tr("Your memory"), tr("Past meetings"), tr("Claude connectors")};
-    sources.clock = m_n.clock;
+    sources.clock = m_n.workspace.clock;
 
-    const SharedLocalMemoryPtr local = m_n.memory->localMemory();
-    const LearnedMemory memory = m_n.memory->learned();
-    const std::vector<PersonNote> people = m_n.memory->personNotes();
+    const SharedLocalMemoryPtr local = m_n.workspace.memory->localMemory();
+    const LearnedMemory memory = m_n.workspace.memory->learned();
+    const std::vector<PersonNote> people = m_n.workspace.memory->personNotes();
     std::optional<MirnBridge> bridge;
-    if (m_n.memory->memorySource() == MemorySource::Mirn)
-        bridge = m_n.memory->mirn();
+    if (m_n.workspace.memory->memorySource() == MemorySource::Mirn)
+        bridge = m_n.workspace.memory->mirn();
     // The tool runs on the thread pool and answers synchronously: the mirn
     // child process gets its own event loop there.
     sources.memory = [local, memory, people, bridge](const QString &query) {
         return QCoro::waitFor(MemoryNotes::combinedNotes(query, local, memory, people, bridge));
     };
-    const std::vector<MeetingDigest> meetings = digests(m_n.meetings->meetings());
+    const std::vector<MeetingDigest> meetings = digests(m_n.workspace.meetings->meetings());
     sources.meetings = [meetings](const QString &query) { return searchMeetings(query, meetings); };
     return [sources]() { return AgentToolbox::build(sources); };
 }
 
 void AgentSetup::prepareAgentTools() {
     m_agentTools.clear();
-    if (!m_n.settings->investigateInBackground())
+    if (!m_n.workspace.settings->investigateInBackground())
         return;
     if (!agentBackend())
         return;
@@ -109,7 +109,7 @@ void AgentSetup::prepareAgentTools() {
         if (cancel.isCancelled() || !self)
             co_return;
         self->m_agentTools = std::move(tools);
-        self->m_n.log->write(QStringLiteral("agent: %1 tools ready in %2 ms")
+        self->m_n.workspace.log->write(QStringLiteral("agent: %1 tools ready in %2 ms")
                                  .arg(self->m_agentTools.size())
                                  .arg(started->elapsed()));
     }));
@@ -135,13 +135,13 @@ QCoro::Task<AgentOutcome> AgentSetup::runAgent(QPointer<const AgentSetup> self, 
         throw APIError::empty();
     // The log outlives a model retired or deleted mid-run.
     auto running = AgentRun::run(std::move(backend), self->m_agentTools, std::move(question), runBudget,
-                                 self->m_n.runners->replyLanguage(), self->m_n.log, std::move(onProgress),
+                                 self->m_n.workspace.runners->replyLanguage(), self->m_n.workspace.log, std::move(onProgress),
                                  std::move(onText), std::move(cancel));
     co_return co_await std::move(running);
 }
 
 HintEngineConfig::Investigate AgentSetup::investigation() const {
-    if (!m_n.settings->investigateInBackground())
+    if (!m_n.workspace.settings->investigateInBackground())
         return {};
     const std::optional<Backend> backend = agentBackend();
     if (!backend)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/agent/AgentRun.h"
 
 #include "agent/AgentRunner.h"
@@ -60,14 +61,7 @@ public:
     static constexpr AgentRun::Budget runBudget{.steps = 4, .total = 25, .summary = 4, .tools = 12};
 
     struct Neighbours {
-        AppSettings *settings;
-        ProviderSettings *providers;
-        const Runners *runners;
-        SourcesAndServers *servers;
-        MeetingList *meetings;
-        WorkspaceMemory *memory;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
+        Workspace workspace;
     };
 
     explicit AgentSetup(Neighbours neighbours, QObject *parent = nullptr);

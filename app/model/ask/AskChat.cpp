@@ -52,9 +52,9 @@ bool unreadableChatFile(const QString &path) {
 
 AskChat::AskChat(Neighbours neighbours, QObject *parent)
     : QObject(parent), m_n(std::move(neighbours)),
-      m_pastChatStore(JSONListStore<SavedChat>::onFile(m_n.folder + QLatin1Char('/') + SavedChat::fileName)),
-      m_feedbackStore(m_n.folder + QLatin1Char('/') + AnswerFeedbackStore::fileName) {
-    connect(m_n.data, &WorkspaceData::chatChanged, this, [this] {
+      m_pastChatStore(JSONListStore<SavedChat>::onFile(m_n.workspace.folder + QLatin1Char('/') + SavedChat::fileName)),
+      m_feedbackStore(m_n.workspace.folder + QLatin1Char('/') + AnswerFeedbackStore::fileName) {
+    connect(m_n.workspace.data, &WorkspaceData::chatChanged, this, [this] {
         Q_EMIT chatChanged();
         if (!m_rowChange)
             Q_EMIT chatReset();
@@ -63,14 +63,14 @@ AskChat::AskChat(Neighbours neighbours, QObject *parent)
 
 // ---- the conversation ------------------------------------------------------
 
-const std::vector<ChatLine> &AskChat::chat() const { return m_n.data->chat(); }
+const std::vector<ChatLine> &AskChat::chat() const { return m_n.workspace.data->chat(); }
 std::vector<std::vector<ChatLine>> AskChat::conversations() const {
     std::vector<std::vector<ChatLine>> chats{chat()};
     for (const SavedChat &saved : m_pastChats)
         chats.push_back(saved.lines);
     return chats;
 }
-void AskChat::setChat(std::vector<ChatLine> chat) { m_n.data->setChat(std::move(chat)); }
+void AskChat::setChat(std::vector<ChatLine> chat) { m_n.workspace.data->setChat(std::move(chat)); }
 void AskChat::setChatScope(std::optional<QString> scope) {
     assignObservable(this, m_scope, std::move(scope), &AskChat::chatScopeChanged);
 }
@@ -127,7 +127,7 @@ void AskChat::endReply() {
 }
 
 void AskChat::saveChat() {
-    const QString path = m_n.data->chatPath();
+    const QString path = m_n.workspace.data->chatPath();
     if (!m_chatFileUnreadable)
         m_chatFileUnreadable = unreadableChatFile(path);
     if (!JSON::beforeSave(path, *m_chatFileUnreadable))
@@ -137,12 +137,12 @@ void AskChat::saveChat() {
     for (const ChatLine &line : chat())
         lines.append(line.toJson());
     if (const std::optional<QString> failure = JSON::writeFile(path, QJsonDocument(lines), JSON::Format::Compact))
-        m_n.log->write(QStringLiteral("error: couldn't save chat.json: ") + *failure);
+        m_n.workspace.log->write(QStringLiteral("error: couldn't save chat.json: ") + *failure);
 }
 
 void AskChat::reloadChat() {
     m_chatFileUnreadable.reset();
-    setChat(m_n.data->readChat());
+    setChat(m_n.workspace.data->readChat());
 }
 
 // ---- attachments -------------------------------------------------------------
@@ -153,14 +153,14 @@ QStringList AskChat::addAttachments(const QStringList &paths) {
     std::vector<std::pair<ChatAttachment, QString>> taken; // with the file each is copied from
     bool refused = false;
     for (const QString &path : paths) {
-        AttachmentProcessor::Plan plan = AttachmentProcessor::plan(path, m_n.folder);
+        AttachmentProcessor::Plan plan = AttachmentProcessor::plan(path, m_n.workspace.folder);
         if (plan.attachment) {
             draft.push_back(*plan.attachment);
             taken.emplace_back(std::move(*plan.attachment), path);
             continue;
         }
         const QString name = QFileInfo(path).fileName();
-        m_n.log->write(QStringLiteral("chat attachment not taken: ") + name + QStringLiteral(" (") + plan.refusal +
+        m_n.workspace.log->write(QStringLiteral("chat attachment not taken: ") + name + QStringLiteral(" (") + plan.refusal +
                        QLatin1Char(')'));
         if (!plan.tooLarge) {
             notTaken.append(name);
@@ -240,7 +240,7 @@ void AskChat::finishProcessing(ChatAttachment done, qsizetype characters) {
             setChatDraft(std::move(draft));
             break;
         }
-    m_n.log->write(QStringLiteral("chat attachment %1 %2: %3 (%4 chars)")
+    m_n.workspace.log->write(QStringLiteral("chat attachment %1 %2: %3 (%4 chars)")
                              .arg(ChatAttachment::rawValue(done.kind), statusWord(done.status), done.name,
                                   QString::number(characters)));
 }
@@ -254,8 +254,8 @@ void AskChat::startProcessing(const ChatAttachment &attachment) {
 
 void AskChat::process(const ChatAttachment &attachment, const QString &copyFrom) {
     // Started on the next turn, so a file read at once still shows as processing first.
-    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, copyFrom, runner = ProcessRunner(m_n.folder),
-                                 speech = m_n.speech, people = QPointer<PeopleNotes>(m_n.people), log = m_n.log] {
+    QTimer::singleShot(0, this, [self = QPointer<AskChat>(this), attachment, copyFrom, runner = ProcessRunner(m_n.workspace.folder),
+                                 speech = m_n.speech, people = QPointer<PeopleNotes>(m_n.people), log = m_n.workspace.log] {
         processAttachment(self, attachment, copyFrom, runner, speech, people, log);
     });
 }
@@ -325,15 +325,15 @@ void AskChat::askAbout(const QString &meetingID) {
 void AskChat::rememberFromChat(const QStringList &facts, const std::optional<QString> &lineID) {
     if (facts.isEmpty())
         return;
-    LearnedMemory memory = m_n.memory->learned();
-    memory.remember(facts, toldToAsk, m_n.clock->now());
-    m_n.memory->keep(std::move(memory));
+    LearnedMemory memory = m_n.workspace.memory->learned();
+    memory.remember(facts, toldToAsk, m_n.workspace.clock->now());
+    m_n.workspace.memory->keep(std::move(memory));
     if (lineID)
         editLine(*lineID, [&](ChatLine &l) { l.remembered = facts; });
-    if (m_n.memory->memorySource() != MemorySource::Mirn)
+    if (m_n.workspace.memory->memorySource() != MemorySource::Mirn)
         return;
-    const MirnBridge bridge = *m_n.memory->mirn();
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const MirnBridge bridge = *m_n.workspace.memory->mirn();
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     auto store = [](MirnBridge bridge, QStringList facts, std::shared_ptr<EventLog> log) -> QCoro::Task<void> {
         auto ensuring = bridge.ensureWorkspace();
         co_await std::move(ensuring);
@@ -372,13 +372,13 @@ void AskChat::rate(const QString &id, std::optional<AnswerFeedback::Rating> rati
     if (!rating)
         return;
     std::vector<AnswerFeedback> feedback = m_feedback;
-    feedback.emplace_back(*rating, reason, note, m_n.clock->now(), questionBefore(id, false).value_or(QString()));
+    feedback.emplace_back(*rating, reason, note, m_n.workspace.clock->now(), questionBefore(id, false).value_or(QString()));
     assignObservable(this, m_feedback, std::move(feedback), &AskChat::answerFeedbackChanged);
     m_feedbackStore.save(m_feedback);
     QString line = QStringLiteral("answer rated ") + ChatLine::rawValue(*rating);
     if (reason)
         line += QStringLiteral(" (") + AnswerFeedback::rawValue(*reason) + QLatin1Char(')');
-    m_n.log->write(line);
+    m_n.workspace.log->write(line);
 }
 
 std::optional<QString> AskChat::retryQuestion(const QString &id, std::optional<AnswerFeedback::Reason> reason,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/ask/ReplyConversation.h"
 #include "model/workspace/CanvasChat.h"
 #include "model/workspace/ToldNotes.h"
@@ -41,17 +42,11 @@ public:
     static inline const QString tryAgain = QStringLiteral("Try again");
 
     struct Neighbours {
-        // Holds the conversation's lines.
-        WorkspaceData *data;
-        WorkspaceMemory *memory;
+        Workspace workspace;
         // Offered every attachment read, as a possible org chart.
         PeopleNotes *people;
-        // The workspace folder: its files and the attachments' copies.
-        QString folder;
         // Transcribes attached recordings; absent without on-device speech.
         std::shared_ptr<SpeechEngine> speech;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     explicit AskChat(Neighbours neighbours, QObject *parent = nullptr);

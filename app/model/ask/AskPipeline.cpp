@@ -1,7 +1,7 @@
 #include "model/ask/AskPipeline.h"
 
 #include "model/aftercall/PeopleNotes.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AttachmentProcessor.h"
 #include "model/ask/BriefingContext.h"
@@ -129,7 +129,7 @@ QCoro::Task<QString> StreamPump::run(LLMRunnerPtr runner, QString prompt, LLMMod
 // ---- answering -------------------------------------------------------------------
 
 AskPipeline::AskPipeline(Neighbours neighbours, QObject *parent)
-    : QObject(parent), m_n(std::move(neighbours)), m_meetingWords(new MeetingWordIndex(m_n.meetings)) {}
+    : QObject(parent), m_n(std::move(neighbours)), m_meetingWords(new MeetingWordIndex(m_n.workspace.meetings)) {}
 
 AskPipeline::~AskPipeline() { m_stop.cancel(); }
 
@@ -178,7 +178,7 @@ AnswerRecord AskPipeline::record(const QString &reply) {
 }
 
 LLMRunnerPtr AskPipeline::resilientRunner(Purpose purpose) const {
-    const std::optional<AIProvider> provider = m_n.providers->provider();
+    const std::optional<AIProvider> provider = m_n.workspace.providers->provider();
     const double within = (provider && provider->usesAPI() ? apiFirstWords : toolFirstWords) * s_timeScale;
     LLMRunnerPtr fallback = purpose == Purpose::Hints ? nullptr : m_n.runners->runner(Purpose::Hints);
     return std::make_shared<ResilientRunner>(m_n.runners->runner(purpose), std::move(fallback), within);
@@ -212,7 +212,7 @@ QCoro::Task<AnswerRecord> AskPipeline::streamAnswer(QString prompt, ImageInputs 
 QCoro::Task<AnswerRecord> AskPipeline::answerFastFirst(PromptBuilder prompt, ImageInputs images, Status status,
                                                        Update update, CancelToken stop) const {
     Runners runners{std::make_shared<ResilientRunner>(m_n.runners->runner(Purpose::Hints), nullptr, apiFirstWords),
-                    resilientRunner(Purpose::Chat), m_n.log};
+                    resilientRunner(Purpose::Chat), m_n.workspace.log};
     return fastFirst(std::move(runners), std::move(prompt), std::move(images), std::move(status), std::move(update),
                      std::move(stop));
 }
@@ -313,7 +313,7 @@ QCoro::Task<void> AskPipeline::answer(QPointer<AskPipeline> self, std::shared_pt
         if (s->scope)
             ids.append(s->scope->id);
         const QString briefs =
-            ContextIndex::relevant(searchText, ids, self->m_n.index->briefs(), briefLimit, self->m_n.clock->now());
+            ContextIndex::relevant(searchText, ids, self->m_n.index->briefs(), briefLimit, self->m_n.workspace.clock->now());
         QStringList prepared;
         for (const QString &part : {s->briefing.value_or(QString()), briefs})
             if (!part.isEmpty())
@@ -332,7 +332,7 @@ QCoro::Task<void> AskPipeline::answer(QPointer<AskPipeline> self, std::shared_pt
     chat = self->m_n.chat;
     // G. The answer line; until now only the question shows.
     const QString answerID = JSON::newUUID();
-    chat->appendLine(ChatLine(answerID, ChatLine::Role::Assistant, QString(), self->m_n.clock->now(), std::nullopt));
+    chat->appendLine(ChatLine(answerID, ChatLine::Role::Assistant, QString(), self->m_n.workspace.clock->now(), std::nullopt));
 
     // H. One prompt per pass.
     const AskPipeline::PromptBuilder builder = [s](bool contextOnly) {
@@ -401,7 +401,7 @@ QCoro::Task<void> AskPipeline::answer(QPointer<AskPipeline> self, std::shared_pt
             if (!(updated == *s->workItem)) {
                 n.items->updateTask(updated);
                 chat->editLine(answerID, [&](ChatLine &l) { l.taskUpdated = updated.title; });
-                n.log->write(QStringLiteral("task reworded from chat: ") + s->workItem->title +
+                n.workspace.log->write(QStringLiteral("task reworded from chat: ") + s->workItem->title +
                                    QStringLiteral(" → ") + updated.title);
             }
         }
@@ -413,7 +413,7 @@ QCoro::Task<void> AskPipeline::answer(QPointer<AskPipeline> self, std::shared_pt
                 std::nullopt);
             chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant,
                                       QStringLiteral("Saved to Artifacts as “") + item.title + QStringLiteral("”."),
-                                      n.clock->now(), std::nullopt));
+                                      n.workspace.clock->now(), std::nullopt));
         }
     };
     // N. The reply ends: not chatting, no status, the chat saved.
@@ -442,9 +442,9 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
     if (question.isEmpty() || chat->chatting() || chat->draftIsProcessing())
         return;
     // 5–6.
-    m_n.settings->markFirstRun(QStringLiteral("ask"));
-    if (!m_n.providers->isConfigured()) {
-        chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_n.clock->now(), std::nullopt));
+    m_n.workspace.settings->markFirstRun(QStringLiteral("ask"));
+    if (!m_n.workspace.providers->isConfigured()) {
+        chat->appendLine(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_n.workspace.clock->now(), std::nullopt));
         return;
     }
     auto s = std::make_shared<Snapshot>();
@@ -454,7 +454,7 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
     s->contextIDs = contextIDs;
     // 7–9. History is what came before this message.
     s->history = chat->chat();
-    const ChatLine userLine(JSON::newUUID(), ChatLine::Role::User, display.value_or(question), m_n.clock->now(),
+    const ChatLine userLine(JSON::newUUID(), ChatLine::Role::User, display.value_or(question), m_n.workspace.clock->now(),
                             ready.empty() ? std::nullopt : std::optional<std::vector<ChatAttachment>>(ready));
     chat->appendLine(userLine);
     chat->setChatDraft({});
@@ -489,14 +489,14 @@ void AskPipeline::ask(const QString &rawQuestion, const std::optional<QString> &
     chat->setChatting(true);
     // 17–19.
     if (const std::optional<QString> &scope = chat->chatScope())
-        if (const MeetingRecord *meeting = m_n.meetings->find(*scope))
+        if (const MeetingRecord *meeting = m_n.workspace.meetings->find(*scope))
             s->scope = *meeting;
-    s->memory = m_n.memory->learned();
-    s->profile = m_n.data->profile();
+    s->memory = m_n.workspace.memory->learned();
+    s->profile = m_n.workspace.data->profile();
     s->org = m_n.people->orgChart();
     if (!task) {
         if (const std::optional<QString> &taskID = chat->chatTaskID())
-            for (const WorkItem &item : m_n.data->workItems())
+            for (const WorkItem &item : m_n.workspace.data->workItems())
                 if (item.id == *taskID && !item.done) {
                     s->workItem = item;
                     break;

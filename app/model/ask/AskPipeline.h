@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/meetings/MeetingList.h"
 #include "model/settings/Purpose.h"
 
@@ -86,6 +87,7 @@ public:
     static constexpr int digestLimit = 40;
 
     struct Neighbours {
+        Workspace workspace;
         // The conversation the question and its answer go into.
         AskChat *chat;
         MemoryNotes *notes;
@@ -96,16 +98,9 @@ public:
         ToldNotes *told;
         // The meetings the answer may see, a task reworded and an artifact saved.
         WorkspaceItems *items;
-        AppSettings *settings;
-        ProviderSettings *providers;
         const ::doduvadiv::Runners *runners;
-        MeetingList *meetings;
-        WorkspaceMemory *memory;
-        WorkspaceData *data;
         // The org chart the answer may name people from.
         PeopleNotes *people;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     explicit AskPipeline(Neighbours neighbours, QObject *parent = nullptr);

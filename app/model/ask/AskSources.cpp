@@ -20,16 +20,16 @@ QString AskSources::startWorkLabel(const QString &title) {
     return QStringLiteral("Start working on “") + title + QStringLiteral("”");
 }
 
-QList<MCPSource> AskSources::claudeConnectors() const { return m_n.servers->claudeConnectors(); }
+QList<MCPSource> AskSources::claudeConnectors() const { return m_n.workspace.servers->claudeConnectors(); }
 
 QStringList AskSources::connectedSourceNames() const {
     QStringList names;
-    for (const MCPServer &server : m_n.servers->usableServers())
+    for (const MCPServer &server : m_n.workspace.servers->usableServers())
         names.append(server.name);
-    const std::optional<AIProvider> provider = m_n.providers->provider();
+    const std::optional<AIProvider> provider = m_n.workspace.providers->provider();
     QList<MCPSource> connectors;
     if (provider && *provider == AIProvider::ClaudeCode) {
-        for (const MCPSource &s : m_n.servers->sources())
+        for (const MCPSource &s : m_n.workspace.servers->sources())
             if (s.enabled && s.status == MCPSource::Status::Connected)
                 connectors.append(s);
     } else {
@@ -53,7 +53,7 @@ void AskSources::startWork(const WorkItem &task) {
     }
     std::optional<MeetingRecord> meeting;
     if (task.meetingID)
-        if (const MeetingRecord *found = m_n.meetings->find(*task.meetingID))
+        if (const MeetingRecord *found = m_n.workspace.meetings->find(*task.meetingID))
             meeting = *found;
     if (task.done || !task.stage || *task.stage == WorkItem::Status::Todo)
         m_n.items->setStatus(WorkItem::Status::InProgress, task.id);
@@ -91,7 +91,7 @@ void AskSources::connectSource(const QString &name) {
     if (!entry)
         entry = CatalogEntry::matchName(name);
     if (entry && entry->auth.kind != CatalogEntry::Auth::Kind::Token) {
-        connectQuietly(QPointer<SourcesAndServers>(m_n.servers), *entry, m_n.log);
+        connectQuietly(QPointer<SourcesAndServers>(m_n.workspace.servers), *entry, m_n.workspace.log);
         return;
     }
     Q_EMIT sourcesWanted();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/EventLog.h"
 #include "mcp/CatalogEntry.h"
 #include "mcp/MCPServer.h"
@@ -30,15 +31,12 @@ class AskSources : public QObject {
 
 public:
     struct Neighbours {
-        SourcesAndServers *servers;
-        ProviderSettings *providers;
-        MeetingList *meetings;
+        Workspace workspace;
         // A task's status when work on it starts.
         WorkspaceItems *items;
         // The conversation work on a task starts in, and its question.
         AskChat *chat;
         AskPipeline *pipeline;
-        std::shared_ptr<EventLog> log;
     };
 
     explicit AskSources(Neighbours neighbours, QObject *parent = nullptr);

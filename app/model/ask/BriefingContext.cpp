@@ -20,7 +20,7 @@ std::optional<QString> BriefingContext::toldForCards() const {
         return std::nullopt;
     QStringList attendees = current->attendees;
     if (attendees.isEmpty())
-        if (const std::optional<UpcomingMeeting> now = m_n.live->meetingInProgress(m_n.clock->now()))
+        if (const std::optional<UpcomingMeeting> now = m_n.live->meetingInProgress(m_n.workspace.clock->now()))
             attendees = now->attendees;
     const QSet<QString> keywords = ToldContext::keywords(current->title, attendees);
     return ToldContext::forCards(ToldContext::relevant(keywords, m_n.told->notes(), cardsBudget), current->title);

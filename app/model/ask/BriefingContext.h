@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 #include "calendar/UpcomingMeeting.h"
 #include "records/ChatLine.h"
@@ -35,10 +36,10 @@ public:
     };
 
     struct Neighbours {
+        Workspace workspace;
         const ToldNotes *told;
         const AppModelCalendar *calendar;
         const Live *live;
-        std::shared_ptr<Clock> clock;
     };
 
     static constexpr int cardsBudget = 10'000;

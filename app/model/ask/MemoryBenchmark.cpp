@@ -151,7 +151,7 @@ const QList<MemoryBenchmark::BenchSetup> &MemoryBenchmark::setups() {
 
 MemoryBenchmark::MemoryBenchmark(Neighbours neighbours, QObject *parent)
     : QObject(parent), m_n(std::move(neighbours)) {
-    exitProcess = [log = m_n.log](int status) {
+    exitProcess = [log = m_n.workspace.log](int status) {
         // Background work of the start-up (the transcript clean-up) is let
         // finish: it would otherwise stop half-way, never to be resumed.
         ThreadPools::waitForAll();
@@ -212,7 +212,7 @@ QCoro::Task<void> MemoryBenchmark::runBenchmark(QString casesPath, QString out, 
         }
     }
     if (!readable) {
-        m_n.log->write(QStringLiteral("benchmark: can't read ") + casesPath);
+        m_n.workspace.log->write(QStringLiteral("benchmark: can't read ") + casesPath);
         exitProcess(1);
         co_return;
     }
@@ -227,11 +227,11 @@ QCoro::Task<void> MemoryBenchmark::runBenchmark(QString casesPath, QString out, 
         if (!self)
             co_return;
         m_n.agent->setAgentTools(std::move(tools));
-        m_n.log->write(QStringLiteral("benchmark: %1 agent tools in %2 s")
+        m_n.workspace.log->write(QStringLiteral("benchmark: %1 agent tools in %2 s")
                                  .arg(m_n.agent->agentTools().size())
                                  .arg(since(started), 0, 'f', 1));
     }
-    m_n.log->write(
+    m_n.workspace.log->write(
         QStringLiteral("benchmark: %1 questions × %2 setups").arg(cases.size()).arg(selected.size()));
     QJsonArray results;
     std::optional<QString> saveProblem; // of the latest write
@@ -246,10 +246,10 @@ QCoro::Task<void> MemoryBenchmark::runBenchmark(QString casesPath, QString out, 
             // but it is logged, and still failing at the end fails the process.
             const std::optional<QString> problem = JSON::writeFile(out, QJsonDocument(results));
             if (problem && problem != saveProblem)
-                m_n.log->write(QStringLiteral("error: couldn't save ") + out + QStringLiteral(": ") + *problem);
+                m_n.workspace.log->write(QStringLiteral("error: couldn't save ") + out + QStringLiteral(": ") + *problem);
             saveProblem = problem;
         }
-    m_n.log->write(QStringLiteral("benchmark: done, %1 runs").arg(results.size()));
+    m_n.workspace.log->write(QStringLiteral("benchmark: done, %1 runs").arg(results.size()));
     exitProcess(saveProblem ? 1 : 0);
 }
 
@@ -271,15 +271,15 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
     const QString prepared =
         setup.prepared ? ContextIndex::relevant(bench.question, {}, m_n.index->briefs(),
                                                 setup.mode == BenchMode::Ask ? AskPipeline::briefLimit : MemoryNotes::cardBriefs,
-                                                m_n.clock->now())
+                                                m_n.workspace.clock->now())
                        : QString();
-    const LearnedMemory memory = setup.memory == MemorySource::BuiltIn ? LearnedMemory() : m_n.memory->learned();
+    const LearnedMemory memory = setup.memory == MemorySource::BuiltIn ? LearnedMemory() : m_n.workspace.memory->learned();
     auto events = std::make_shared<BenchEvents>(start);
     result.preparedChars = characters(prepared);
     result.memoryChars = characters(notes);
 
-    const std::vector<MeetingRecord> meetings = m_n.meetings->meetings();
-    const UserProfile profile = m_n.data->profile();
+    const std::vector<MeetingRecord> meetings = m_n.workspace.meetings->meetings();
+    const UserProfile profile = m_n.workspace.data->profile();
     auto chatPrompt = [&](bool live, bool contextOnly) {
         ChatContext::PromptInput in;
         in.question = bench.question;
@@ -299,8 +299,8 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
         for (const QString &part : {prepared, memoryBlock})
             if (!part.isEmpty())
                 parts.append(part);
-        const ContextPack pack(QString(), {}, QString(), {}, m_n.clock->now());
-        return Prompts::answer(bench.question, QString(), m_n.memory->answerBackground(QString()), pack, profile, withTools,
+        const ContextPack pack(QString(), {}, QString(), {}, m_n.workspace.clock->now());
+        return Prompts::answer(bench.question, QString(), m_n.workspace.memory->answerBackground(QString()), pack, profile, withTools,
                                parts.join(QStringLiteral("\n\n")), {});
     };
 
@@ -353,7 +353,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
             result.promptChars = characters(prompt);
             if (!setup.agent) {
                 auto streaming =
-                    m_n.runners->runner(Purpose::Hints)->stream(prompt, LLMMode::Workspace, {}, [events](StreamEvent e) {
+                    m_n.workspace.runners->runner(Purpose::Hints)->stream(prompt, LLMMode::Workspace, {}, [events](StreamEvent e) {
                         if (e.isText())
                             events->text(e.value);
                         else
@@ -368,8 +368,8 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
                 throw APIError::http(0, noAgent);
             auto steps = std::make_shared<BenchSteps>();
             auto running = AgentRun::run(
-                *backend, m_n.agent->agentTools(), prompt, AgentSetup::runBudget, m_n.runners->replyLanguage(),
-                m_n.log,
+                *backend, m_n.agent->agentTools(), prompt, AgentSetup::runBudget, m_n.workspace.runners->replyLanguage(),
+                m_n.workspace.log,
                 [steps, events](const AgentProgress &p) {
                     steps->step(int(p.step));
                     if (!p.sources.isEmpty())
@@ -398,7 +398,7 @@ QCoro::Task<MemoryBenchmark::BenchResult> MemoryBenchmark::benchmark(BenchCase b
     result.firstText = events->first();
     result.searches = events->searches();
     if (self)
-        m_n.log->write(QStringLiteral("benchmark: %1 %2 %3s%4")
+        m_n.workspace.log->write(QStringLiteral("benchmark: %1 %2 %3s%4")
                                .arg(bench.id, setup.name, QString::number(result.total, 'f', 1),
                                     result.searched ? QStringLiteral(", searched") : QString()));
     co_return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/memory/MemoryNotes.h"
 
 #include "base/Clock.h"
@@ -100,18 +101,13 @@ public:
     static inline const QString noAgent = QStringLiteral("The agent needs an API provider");
 
     struct Neighbours {
+        Workspace workspace;
         // The paths measured: memory notes, the answer passes and the agent.
         MemoryNotes *notes;
         AskPipeline *pipeline;
         AgentSetup *agent;
         // The background briefs of the prepared setups.
         BackgroundIndex *index;
-        WorkspaceMemory *memory;
-        MeetingList *meetings;
-        WorkspaceData *data;
-        const Runners *runners;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     explicit MemoryBenchmark(Neighbours neighbours, QObject *parent = nullptr);

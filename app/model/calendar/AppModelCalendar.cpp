@@ -1,7 +1,7 @@
 #include "model/calendar/AppModelCalendar.h"
 #include "model/workspace/AccountSession.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/kit/Observable.h"
 #include "model/settings/DerivedValues.h"
 #include "model/meetings/MeetingList.h"
@@ -33,7 +33,7 @@ template <typename F> ScopeExit(F) -> ScopeExit<F>;
 AppModelCalendar::AppModelCalendar(Neighbours neighbours, QObject *parent)
     : QObject(parent), m_n(std::move(neighbours)) {}
 
-void AppModelCalendar::write(const QString &line) const { m_n.log->write(line); }
+void AppModelCalendar::write(const QString &line) const { m_n.workspace.log->write(line); }
 
 void AppModelCalendar::setLoading(bool on) {
     assignObservable(this, m_loadingUpcoming, on, &AppModelCalendar::loadingUpcomingChanged);
@@ -67,7 +67,7 @@ void AppModelCalendar::showUpcoming(std::vector<UpcomingMeeting> meetings) {
 // ---- refresh ----------------------------------------------------------------
 
 void AppModelCalendar::refreshUpcoming(bool force) {
-    if (m_n.demo)
+    if (m_n.workspace.demo)
         return;
     if (!force && m_upcomingLoadedAt && m_upcomingLoadedAt->msecsTo(now()) < qint64(minimumInterval * 1000))
         return;
@@ -99,7 +99,7 @@ QCoro::Task<void> AppModelCalendar::runRefresh(QDateTime until, bool force) {
     const bool granted = co_await std::move(access);
     if (!self)
         co_return;
-    m_n.telemetry->permission(QStringLiteral("calendar"), granted);
+    m_n.workspace.telemetry->permission(QStringLiteral("calendar"), granted);
     if (granted) {
         calendar->sync([self] {
             if (self)
@@ -150,15 +150,15 @@ QCoro::Task<void> AppModelCalendar::runRefresh(QDateTime until, bool force) {
 }
 
 QCoro::Task<std::optional<AppModelCalendar::Lookup>> AppModelCalendar::googleCalendarLookup(QDateTime until) {
-    const bool configured = m_n.providers->isConfigured();
-    const QList<MCPSource> &sources = m_n.servers->sources();
+    const bool configured = m_n.workspace.providers->isConfigured();
+    const QList<MCPSource> &sources = m_n.workspace.servers->sources();
     const bool tool = std::any_of(sources.begin(), sources.end(), [](const MCPSource &source) {
         return source.enabled && source.status == MCPSource::Status::Connected &&
                source.name.toLower().contains(QStringLiteral("calendar"));
     });
-    if (!configured || (!tool && !m_n.runners->connectorBridge()))
+    if (!configured || (!tool && !m_n.workspace.runners->connectorBridge()))
         co_return std::nullopt;
-    LLMRunnerPtr runner = m_n.runners->backgroundRunner();
+    LLMRunnerPtr runner = m_n.workspace.runners->backgroundRunner();
     const QDateTime from = now();
     QPointer<AppModelCalendar> self(this);
     QString reply;
@@ -241,7 +241,7 @@ void AppModelCalendar::learnMyEmails() {
         if (const std::optional<AccountClient::Account> &account = m_n.account->account())
             candidates.append(account->email);
 
-    const UserProfile profile = m_n.data->profile();
+    const UserProfile profile = m_n.workspace.data->profile();
     QSet<QString> emails = profile.emails.value_or(QSet<QString>());
     for (const QString &candidate : candidates) {
         const QString c = candidate.toLower().trimmed();
@@ -252,7 +252,7 @@ void AppModelCalendar::learnMyEmails() {
     if (emails != profile.emails.value_or(QSet<QString>())) {
         UserProfile updated = profile;
         updated.emails = emails;
-        m_n.data->setProfile(updated); // saves it
+        m_n.workspace.data->setProfile(updated); // saves it
     }
 }
 
@@ -278,16 +278,16 @@ void AppModelCalendar::saveGoogleEvents() const {
 // ---- services on the upcoming list ---------------------------------------------
 
 QHash<QString, bool> AppModelCalendar::accountKinds() const {
-    return DerivedValues::accountKinds(m_n.calendar->accounts(), m_n.settings->calendarKinds());
+    return DerivedValues::accountKinds(m_n.calendar->accounts(), m_n.workspace.settings->calendarKinds());
 }
 
 std::vector<UpcomingMeeting> AppModelCalendar::upcoming(const std::optional<QString> &space) const {
     if (!space)
         return m_upcoming;
     const std::vector<UpcomingMeeting> &pool = m_upcomingAhead.empty() ? m_upcoming : m_upcomingAhead;
-    const std::vector<MeetingRecord> &meetings = m_n.meetings->meetings();
+    const std::vector<MeetingRecord> &meetings = m_n.workspace.meetings->meetings();
     const QHash<QString, bool> overrides = accountKinds();
-    const QHash<QString, bool> calendars = m_n.settings->calendarKinds();
+    const QHash<QString, bool> calendars = m_n.workspace.settings->calendarKinds();
     const auto isPersonal = [&](const UpcomingMeeting &m) {
         return MeetingKind::classify(m, false, overrides, calendars).personal;
     };
@@ -301,8 +301,8 @@ AppModelCalendar::Related AppModelCalendar::related(const UpcomingMeeting &event
         return out;
     QStringList words(keywords.begin(), keywords.end());
     std::sort(words.begin(), words.end());
-    out.meetings = MeetingSearch::relevant(words.join(QLatin1Char(' ')), m_n.meetings->meetings(), 3);
-    for (const WorkItem &task : m_n.data->workItems())
+    out.meetings = MeetingSearch::relevant(words.join(QLatin1Char(' ')), m_n.workspace.meetings->meetings(), 3);
+    for (const WorkItem &task : m_n.workspace.data->workItems())
         if (!task.done && task.meetingID &&
             std::any_of(out.meetings.begin(), out.meetings.end(),
                         [&](const MeetingRecord &m) { return m.id == *task.meetingID; }))

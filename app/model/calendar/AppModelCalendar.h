@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "base/TaskHandle.h"
@@ -57,24 +58,9 @@ public:
     };
 
     struct Neighbours {
+        Workspace workspace;
         std::shared_ptr<CalendarService> calendar;
-        std::shared_ptr<Clock> clock;
-        std::shared_ptr<EventLog> log;
-        // Told whether the calendar may be read.
-        std::shared_ptr<TelemetrySink> telemetry;
-        // The calendar kinds the user chose.
-        const AppSettings *settings;
-        // Whether a language model is set up, and the background runner that reads the hosted calendar.
-        const ProviderSettings *providers;
-        const Runners *runners;
-        // The coding-assistant tool's sources (a calendar connector among them).
-        const SourcesAndServers *servers;
-        // The past meetings, and the tasks and user profile (its addresses are learned).
-        const MeetingList *meetings;
-        WorkspaceData *data;
         QString cachePath; // "google-calendar.json" of the workspace folder
-        // The demo never refreshes.
-        bool demo = false;
         QTimeZone zone = QTimeZone::systemTimeZone();
         // The signed-in account's address is one of the user's own.
         const AccountSession *account = nullptr;
@@ -143,7 +129,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> runRefresh(QDateTime until, bool force);
-    QDateTime now() const { return m_n.clock->now(); }
+    QDateTime now() const { return m_n.workspace.clock->now(); }
     void write(const QString &line) const; // to the event log
     void setLoading(bool on);
     void setChecking(bool on);

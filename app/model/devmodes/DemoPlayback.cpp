@@ -2,7 +2,7 @@
 
 #include "model/ask/AskChat.h"
 #include "model/live/LiveMeeting.h"
-#include "model/Presenters.h"
+#include "model/workspace/Presenters.h"
 
 #include "base/JSON.h"
 #include "base/TaskHandle.h"
@@ -92,7 +92,7 @@ void DemoPlayback::playMeeting(std::vector<Demo::Step> script) {
     meeting.id = JSON::newUUID();
     meeting.title = QStringLiteral("Platform standup");
     meeting.app = QStringLiteral("Zoom");
-    meeting.startedAt = m_n.clock->now();
+    meeting.startedAt = m_n.workspace.clock->now();
     meeting.attendees = {DemoCast::standupHost.full(), DemoCast::migrationEngineer.full(),
                          DemoCast::rollbackOwner.full(), DemoCast::dashboardEngineer.full()};
     meeting.answers.emplace();
@@ -108,7 +108,7 @@ void DemoPlayback::playMeeting(std::vector<Demo::Step> script) {
 void DemoPlayback::playAsk(const QString &question, const QString &answer) {
     if (!m_n.chat || !m_n.live)
         return;
-    const QDateTime date = m_n.clock->now();
+    const QDateTime date = m_n.workspace.clock->now();
     m_n.chat->setChat({ChatLine(JSON::newUUID(), ChatLine::Role::User, question, date, std::nullopt)});
     m_n.chat->setChatting(true);
     m_n.live->addTask(TaskHandle::start([chat = m_n.chat, pace = m_n.pace, answer, date](CancelToken token) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/kit/ModelTiming.h"
 
 #include "base/Clock.h"
@@ -29,10 +30,10 @@ public:
     using Pace = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancelToken)>;
 
     struct Neighbours {
+        Workspace workspace;
         QPointer<LiveMeeting> live;
         QPointer<AskChat> chat;
         std::shared_ptr<PanelPresenter> panel;
-        std::shared_ptr<Clock> clock;
         // Every wait of a playback.
         Pace pace;
     };

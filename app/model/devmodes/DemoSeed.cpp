@@ -1,6 +1,6 @@
 #include "model/devmodes/DemoSeed.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/aftercall/Briefings.h"
 #include "model/aftercall/PeopleNotes.h"
 #include "model/ask/AskChat.h"
@@ -27,20 +27,29 @@
 
 namespace doduvadiv {
 
+void DemoSeed::writePresets(const std::optional<QString> &scene) {
+    Settings::setValue(QStringLiteral("setupComplete"), true);
+    Settings::setValue(QStringLiteral("autoDetect"), false);
+    Settings::setValue(QStringLiteral("useMirn"), false);
+    Settings::setValue(QStringLiteral("answerMode"), true);
+    Settings::setValue(QStringLiteral("countMeAsUser"), false);
+    Settings::setValue(QStringLiteral("signInSplashSkipped"), scene != QStringLiteral("welcome"));
+}
+
 void DemoSeed::seed() const {
-    const QDateTime now = m_n.clock->now();
+    const QDateTime now = m_n.workspace.clock->now();
     // Two saves, so whoever watches the profile sees the name and then the role.
-    UserProfile profile = m_n.data->profile();
+    UserProfile profile = m_n.workspace.data->profile();
     profile.name = Demo::profileName();
-    m_n.data->setProfile(profile);
+    m_n.workspace.data->setProfile(profile);
     profile.role = Demo::profileRole();
-    m_n.data->setProfile(profile);
+    m_n.workspace.data->setProfile(profile);
     m_n.reviews->showReviews({Demo::dailyReview(now)});
     m_n.calendar->showUpcoming(Demo::upcoming(now));
     if (!m_n.calendar->upcoming().empty())
         seedPreparation(now);
     // A workspace with meetings of its own keeps them, and its spaces, chats and tasks.
-    if (!m_n.meetings->meetings().empty())
+    if (!m_n.workspace.meetings->meetings().empty())
         return;
     seedWorkspace();
 }
@@ -58,8 +67,8 @@ void DemoSeed::seedPreparation(const QDateTime &now) const {
     editFirst([&](MeetingBriefing &b) { b.talkingPointsAt = Demo::talkingPointsAt(now); });
     editFirst([](MeetingBriefing &b) { b.sources = Demo::briefingSources(); });
     const ArchiveItem deck = Demo::deck(event, now);
-    m_n.data->insertArtifact(deck);
-    m_n.data->archiveStore().save(m_n.data->archive());
+    m_n.workspace.data->insertArtifact(deck);
+    m_n.workspace.data->archiveStore().save(m_n.workspace.data->archive());
     editFirst([&](MeetingBriefing &b) { b.deckID = deck.id; });
     editFirst([](MeetingBriefing &b) { b.quiz = Demo::prepQuiz(); });
     m_n.practice->showHistory(Demo::quizHistory(now));
@@ -68,16 +77,16 @@ void DemoSeed::seedPreparation(const QDateTime &now) const {
 }
 
 void DemoSeed::seedWorkspace() const {
-    const QDateTime now = m_n.clock->now();
+    const QDateTime now = m_n.workspace.clock->now();
     const std::vector<Demo::WeekMeeting> week = Demo::weekMeetings(now, Demo::script());
     for (const Demo::WeekMeeting &meeting : week)
-        m_n.meetings->upsert(meeting.record);
+        m_n.workspace.meetings->upsert(meeting.record);
     QHash<QString, QString> spaceIDs;
     for (const Space &space : Demo::weekSpaces()) {
         std::vector<Space> spaces{space};
-        spaces.insert(spaces.end(), m_n.data->spaces().begin(), m_n.data->spaces().end());
-        m_n.data->setSpaces(spaces);
-        m_n.data->spaceStore().save(spaces);
+        spaces.insert(spaces.end(), m_n.workspace.data->spaces().begin(), m_n.workspace.data->spaces().end());
+        m_n.workspace.data->setSpaces(spaces);
+        m_n.workspace.data->spaceStore().save(spaces);
         spaceIDs.insert(space.name, space.id);
     }
     for (const Demo::WeekMeeting &meeting : week)
@@ -85,17 +94,17 @@ void DemoSeed::seedWorkspace() const {
             m_n.items->move(meeting.record.id, spaceIDs.value(*meeting.space));
     m_n.chat->setPastChats(Demo::weekChats(now));
     std::vector<WorkItem> tasks = Demo::weekTasks(now, week);
-    m_n.data->setWorkItems(tasks);
-    m_n.data->taskStore().save(tasks);
+    m_n.workspace.data->setWorkItems(tasks);
+    m_n.workspace.data->taskStore().save(tasks);
     m_n.scheduleReminders();
 }
 
 void DemoSeed::seedTeam() const {
     if (m_n.scene == QStringLiteral("welcome"))
         return;
-    const QDateTime now = m_n.clock->now();
+    const QDateTime now = m_n.workspace.clock->now();
     Settings::setValue(TeamState::activeTeamKey, Demo::teamWorkspaceID);
-    m_n.settings->setShowingSignInSplash(false);
+    m_n.workspace.settings->setShowingSignInSplash(false);
     QList<LocalWorkspace> workspaces = LocalWorkspaces::all();
     const auto first = std::find_if(workspaces.begin(), workspaces.end(),
                                     [](const LocalWorkspace &w) { return w.id.isEmpty(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 
 #include <QPointer>
@@ -32,8 +33,7 @@ class WorkspaceItems;
 class DemoSeed {
 public:
     struct Neighbours {
-        WorkspaceData *data;
-        MeetingList *meetings;
+        Workspace workspace;
         // Moves meetings into spaces (and saves them).
         WorkspaceItems *items;
         DailyReviewRun *reviews;
@@ -43,15 +43,12 @@ public:
         AskChat *chat;
         // Rebuilds the task reminders.
         std::function<void()> scheduleReminders;
-        // The team side.
-        AppSettings *settings;
         TeamState *teams;
         TeamInbox *inbox;
         TeamGlossary *glossary;
         TeamGuides *guides;
         PeopleNotes *people;
         std::optional<QString> scene;
-        std::shared_ptr<Clock> clock;
     };
 
     static inline const QString activeTeamKey = QStringLiteral("activeTeam");
@@ -62,6 +59,8 @@ public:
 
     // The profile, daily review, calendar and the first meeting's preparation;
     // then, only in a workspace without meetings, meetings, spaces, chats and tasks.
+    // The demo's settings, written before anything reads them.
+    static void writePresets(const std::optional<QString> &scene);
     void seed() const;
     // The signed-in team: workspace, members, inbox, glossary, guides, org
     // chart and the next meetings. Nothing for the "welcome" scene.

@@ -118,7 +118,7 @@ void LaunchArgumentHandler::start(std::function<QCoro::Task<void>(CancelToken)> 
 }
 
 void LaunchArgumentHandler::run() {
-    if (m_n.demo) {
+    if (m_n.workspace.demo) {
         if (m_n.showDemo)
             m_n.showDemo();
         return;
@@ -202,12 +202,12 @@ void LaunchArgumentHandler::importAdminKey() {
         const QString key = QString::fromUtf8(file.bytes).trimmed();
         if (!key.isEmpty()) {
             QString reason;
-            if (m_n.keychain.set(key, adminKeyAccount, &reason)) {
-                m_n.log->write(QStringLiteral("admin key saved"));
+            if (m_n.workspace.keychain.set(key, adminKeyAccount, &reason)) {
+                m_n.workspace.log->write(QStringLiteral("admin key saved"));
             } else {
                 // The file is the only copy left: it stays until the key is stored.
                 keep = true;
-                m_n.log->write(QStringLiteral("error: couldn't save the admin key: ") + reason);
+                m_n.workspace.log->write(QStringLiteral("error: couldn't save the admin key: ") + reason);
             }
         }
     }
@@ -233,20 +233,20 @@ void LaunchArgumentHandler::detectCheck() {
         }
         if (!self)
             co_return;
-        const std::optional<UpcomingMeeting> now = self->m_n.live->meetingInProgress(self->m_n.clock->now());
+        const std::optional<UpcomingMeeting> now = self->m_n.live->meetingInProgress(self->m_n.workspace.clock->now());
         const QString none = QStringLiteral("none");
-        self->m_n.log->write(QStringLiteral("detect-check: mic ") + mic.value_or(none) + QStringLiteral(", playing ") +
+        self->m_n.workspace.log->write(QStringLiteral("detect-check: mic ") + mic.value_or(none) + QStringLiteral(", playing ") +
                              playing.value_or(none) + QStringLiteral(", meeting now ") +
                              (now ? now->title : none));
     });
 }
 
 void LaunchArgumentHandler::briefNext() {
-    const QDateTime now = m_n.clock->now();
+    const QDateTime now = m_n.workspace.clock->now();
     if (m_n.calendar->calendarService().hasAccess())
         m_n.calendar->showCalendarEvents(now.date().startOfDay(now.timeZone()).addSecs(259'200));
     std::optional<UpcomingMeeting> test;
-    for (const MeetingRecord &m : m_n.meetings->meetings()) {
+    for (const MeetingRecord &m : m_n.workspace.meetings->meetings()) {
         if (m.attendees.isEmpty())
             continue;
         test = UpcomingMeeting{.id = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
@@ -271,7 +271,7 @@ void LaunchArgumentHandler::briefNext() {
     if (!event)
         event = test;
     if (!event) {
-        m_n.log->write(QStringLiteral("brief-next: no upcoming events"));
+        m_n.workspace.log->write(QStringLiteral("brief-next: no upcoming events"));
         return;
     }
     if (event->id.startsWith(QStringLiteral("test-")))
@@ -386,7 +386,7 @@ void LaunchArgumentHandler::meeting() {
         m_n.mainWindow->show(*id);
         return;
     }
-    const std::vector<MeetingRecord> &meetings = m_n.meetings->meetings();
+    const std::vector<MeetingRecord> &meetings = m_n.workspace.meetings->meetings();
     m_n.mainWindow->show(meetings.empty() ? std::nullopt : std::optional<QString>(meetings.front().id));
 }
 

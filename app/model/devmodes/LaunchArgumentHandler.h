@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/Presenters.h"
+#include "model/workspace/Workspace.h"
+#include "model/workspace/Presenters.h"
 
 #include "base/Clock.h"
 #include "base/EventLog.h"
@@ -45,9 +46,8 @@ class LaunchArgumentHandler : public QObject {
 
 public:
     struct Neighbours {
+        Workspace workspace;
         QStringList arguments;
-        // "--demo" given: the demo hook alone acts.
-        bool demo = false;
         Replays *replays;
         LiveMeeting *live;
         MeetingContext *meetingContext;
@@ -56,7 +56,6 @@ public:
         FollowUps *followUps;
         Briefings *briefings;
         AppModelCalendar *calendar;
-        const MeetingList *meetings;
         PeopleNotes *people;
         AskChat *chat;
         AskPipeline *ask;
@@ -67,10 +66,6 @@ public:
         QPointer<MeetingDetector> detector;
         std::shared_ptr<MainWindowPresenter> mainWindow;
         std::shared_ptr<SetupWindowPresenter> setupWindow;
-        // Where the statistics admin key goes.
-        Keychain keychain;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
         // The model was retired: the polls end.
         std::function<bool()> retired;
         // Above the model; absent ones do nothing.

@@ -1,6 +1,6 @@
 #include "model/devmodes/Replays.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/live/LiveMeeting.h"
 #include "model/settings/ProviderSettings.h"
 
@@ -95,7 +95,7 @@ void Replays::replay(const QString &transcript, double speed, bool sample) {
     // A file that is not a regular one of a transcript's size counts as empty.
     const RegularFileRead read = readReplayFile(transcript, maxTranscriptBytes);
     if (read.status == RegularFileRead::Status::Unreadable)
-        m_n.log->write(QStringLiteral("error: couldn't read ") + QFileInfo(transcript).fileName() +
+        m_n.workspace.log->write(QStringLiteral("error: couldn't read ") + QFileInfo(transcript).fileName() +
                        QStringLiteral(": ") + read.error);
     std::vector<TranscriptSegment> segments =
         TranscriptFile::parse(read.status == RegularFileRead::Status::Ok ? QString::fromUtf8(read.bytes) : QString());
@@ -142,7 +142,7 @@ QCoro::Task<void> Replays::finish(QString line, CancelToken stop) {
     }
     if (!self || stop.isCancelled())
         co_return;
-    m_n.log->write(line);
+    m_n.workspace.log->write(line);
     m_n.live->stop(finishedReason, false, true);
 }
 
@@ -167,7 +167,7 @@ QCoro::Task<void> Replays::transcribe(QString file, CancelToken stop) {
     }
     if (!self)
         co_return;
-    QString locale = m_n.settings->meetingLanguage();
+    QString locale = m_n.workspace.settings->meetingLanguage();
     if (locale.isEmpty())
         locale = QStringLiteral("en-US");
     auto transcriber = std::make_shared<LiveTranscriber>(m_n.speech, locale);
@@ -191,10 +191,10 @@ QCoro::Task<void> Replays::transcribe(QString file, CancelToken stop) {
     if (!self || stop.isCancelled())
         co_return;
     if (failure) {
-        m_n.telemetry->error(QStringLiteral("file_transcription"), kind);
+        m_n.workspace.telemetry->error(QStringLiteral("file_transcription"), kind);
         const QString status = tr("Transcription failed: %1").arg(*failure);
         m_n.live->setStatus(status);
-        m_n.log->write(QStringLiteral("error: ") + status);
+        m_n.workspace.log->write(QStringLiteral("error: ") + status);
         co_return;
     }
     // The last updates are still on their way to this thread.
@@ -210,7 +210,7 @@ QCoro::Task<void> Replays::transcribe(QString file, CancelToken stop) {
 }
 
 bool Replays::canPlaySample() const {
-    return m_n.providers->isConfigured() && !m_n.live->isActive() && QFileInfo::exists(m_n.sampleFile);
+    return m_n.workspace.providers->isConfigured() && !m_n.live->isActive() && QFileInfo::exists(m_n.sampleFile);
 }
 
 void Replays::playSample() {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/Presenters.h"
+#include "model/workspace/Workspace.h"
+#include "model/workspace/Presenters.h"
 #include "model/kit/ModelTiming.h"
 
 #include "audio/SpeechEngine.h"
@@ -32,15 +33,10 @@ class Replays : public QObject {
 
 public:
     struct Neighbours {
+        Workspace workspace;
         LiveMeeting *live;
-        // Whether a model back end is set up (the sample needs one).
-        const ProviderSettings *providers;
-        // The meeting language an audio file is transcribed in.
-        const AppSettings *settings;
         std::shared_ptr<SpeechEngine> speech;
-        std::shared_ptr<TelemetrySink> telemetry;
         std::shared_ptr<PanelPresenter> panel;
-        std::shared_ptr<EventLog> log;
         ModelTiming timing;
         // The sample transcript; its pack sits beside it.
         QString sampleFile = defaultSampleFile;

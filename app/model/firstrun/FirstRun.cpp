@@ -1,7 +1,7 @@
 #include "model/firstrun/FirstRun.h"
 
-#include "model/AppSettings.h"
-#include "model/Presenters.h"
+#include "model/settings/AppSettings.h"
+#include "model/workspace/Presenters.h"
 #include "model/aftercall/PeopleNotes.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
@@ -22,40 +22,40 @@ using GettingStarted::Step;
 using Section = MainNavigation::Section;
 
 FirstRun::FirstRun(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {
-    connect(m_n.settings, &AppSettings::firstRunRevisionChanged, this, &FirstRun::progressChanged);
-    connect(m_n.meetings, &MeetingList::meetingsChanged, this, &FirstRun::progressChanged);
+    connect(m_n.workspace.settings, &AppSettings::firstRunRevisionChanged, this, &FirstRun::progressChanged);
+    connect(m_n.workspace.meetings, &MeetingList::meetingsChanged, this, &FirstRun::progressChanged);
     connect(m_n.people, &PeopleNotes::orgChartChanged, this, &FirstRun::progressChanged);
-    connect(m_n.servers, &SourcesAndServers::mcpServersChanged, this, &FirstRun::progressChanged);
+    connect(m_n.workspace.servers, &SourcesAndServers::mcpServersChanged, this, &FirstRun::progressChanged);
 }
 
 void FirstRun::seedSampleMeeting() {
-    if (m_n.demo || m_n.settings->sampleMeetingSeeded())
+    if (m_n.workspace.demo || m_n.workspace.settings->sampleMeetingSeeded())
         return;
-    m_n.settings->setSampleMeetingSeeded();
+    m_n.workspace.settings->setSampleMeetingSeeded();
     // A user who already has meetings never gets the sample, now or later.
-    if (!m_n.meetings->meetings().empty())
+    if (!m_n.workspace.meetings->meetings().empty())
         return;
-    m_n.meetings->upsert(SampleMeeting::record(sampleTitle, m_n.clock->now()));
+    m_n.workspace.meetings->upsert(SampleMeeting::record(sampleTitle, m_n.workspace.clock->now()));
 }
 
 const MeetingRecord *FirstRun::sampleMeeting() const {
-    const std::vector<MeetingRecord> &all = m_n.meetings->meetings();
+    const std::vector<MeetingRecord> &all = m_n.workspace.meetings->meetings();
     const auto it = std::find_if(all.begin(), all.end(), [](const MeetingRecord &m) { return SampleMeeting::isSample(m); });
     return it == all.end() ? nullptr : &*it;
 }
 
 GettingStarted::Progress FirstRun::gettingStarted() const {
-    const std::vector<MeetingRecord> &all = m_n.meetings->meetings();
+    const std::vector<MeetingRecord> &all = m_n.workspace.meetings->meetings();
     return GettingStarted::Progress{
-        .openedSample = m_n.settings->firstRunDone(QStringLiteral("sample")) || !sampleMeeting(),
+        .openedSample = m_n.workspace.settings->firstRunDone(QStringLiteral("sample")) || !sampleMeeting(),
         // Write-only access does not count.
         .calendarConnected = m_n.calendarService->hasAccess(),
         .recordedMeeting = std::any_of(all.begin(), all.end(), [](const MeetingRecord &m) { return !SampleMeeting::isSample(m); }),
-        .askedQuestion = m_n.settings->firstRunDone(QStringLiteral("ask")),
-        .ranRecipe = m_n.settings->firstRunDone(QStringLiteral("recipe")),
+        .askedQuestion = m_n.workspace.settings->firstRunDone(QStringLiteral("ask")),
+        .ranRecipe = m_n.workspace.settings->firstRunDone(QStringLiteral("recipe")),
         .importedOrgChart = m_n.people->orgChart().has_value(),
         .inTeam = m_n.team->activeTeamID().has_value(),
-        .connectedSource = !m_n.servers->mcpServers().isEmpty(),
+        .connectedSource = !m_n.workspace.servers->mcpServers().isEmpty(),
     };
 }
 
@@ -109,7 +109,7 @@ QCoro::Task<void> FirstRun::connectCalendar() {
     if (!granted)
         m_n.mainWindow->showCalendarSettings();
     // The access status is not observable: the revision makes the card read it.
-    m_n.settings->bumpFirstRunRevision();
+    m_n.workspace.settings->bumpFirstRunRevision();
     m_n.calendar->refreshUpcoming(false);
 }
 

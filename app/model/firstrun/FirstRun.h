@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "learning/GettingStarted.h"
 #include "records/MeetingRecord.h"
 
@@ -34,9 +35,7 @@ class FirstRun : public QObject {
 
 public:
     struct Neighbours {
-        // The "firstRun." marks, "sampleMeetingSeeded" and the revision counter.
-        AppSettings *settings;
-        MeetingList *meetings;
+        Workspace workspace;
         // Access to the desktop's calendar, and the refresh after asking for it.
         std::shared_ptr<CalendarService> calendarService;
         AppModelCalendar *calendar;
@@ -47,13 +46,9 @@ public:
         AskPipeline *ask;
         // The org chart, the MCP servers and the team make three steps done.
         const PeopleNotes *people;
-        const SourcesAndServers *servers;
         const ActiveTeam *team;
         // Where a step's button takes the user.
         MainWindowPresenter *mainWindow;
-        std::shared_ptr<Clock> clock;
-        // The demo brings its own meetings.
-        bool demo = false;
     };
 
     static inline const QString sampleTitle = QStringLiteral("Sample: Platform standup");

@@ -29,21 +29,21 @@ QStringList Corrections::knownTerms() const {
             terms.append(term);
         }
     };
-    for (const LearnedMemory::Term &t : m_n.memory->learned().terms)
+    for (const LearnedMemory::Term &t : m_n.workspace.memory->learned().terms)
         add(t.term);
     for (const GlossaryEntry &g : m_n.live->pack().glossary)
         add(g.term);
-    for (const Correction &c : m_n.data->corrections())
+    for (const Correction &c : m_n.workspace.data->corrections())
         add(c.correct);
     return terms;
 }
 
 QCoro::Task<std::optional<Corrections::CorrectionSuggestion>>
 Corrections::suggestCorrection(QString selection, QString sentence, QString meetingTitle) {
-    if (!m_n.providers->isConfigured())
+    if (!m_n.workspace.providers->isConfigured())
         co_return std::nullopt;
     const QString prompt = Prompts::fixTranscription(selection, sentence, meetingTitle, knownTerms());
-    const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Hints);
+    const LLMRunnerPtr runner = m_n.workspace.runners->runner(Purpose::Hints);
     try {
         const QString reply = co_await runner->run(prompt, LLMMode::Fast);
         const QJsonObject record = JSONExtract::decode<QJsonObject>(
@@ -71,25 +71,25 @@ void Corrections::applyCorrection(const QString &heard, const QString &correct,
     const QString right = Text::trimmed(correct);
     if (wrong.isEmpty() || right.isEmpty() || wrong == right)
         return;
-    const Correction fix{JSON::newUUID(), wrong, right, m_n.clock->now()};
+    const Correction fix{JSON::newUUID(), wrong, right, m_n.workspace.clock->now()};
     if (remember) {
         // A fix for the same words replaces the older one.
         const QString key = Text::normalizedKey(wrong);
         std::vector<Correction> kept;
-        for (const Correction &c : m_n.data->corrections())
+        for (const Correction &c : m_n.workspace.data->corrections())
             if (Text::normalizedKey(c.heard) != key)
                 kept.push_back(c);
         kept.push_back(fix);
-        m_n.data->setCorrections(std::move(kept));
-        m_n.data->correctionStore().save(m_n.data->corrections());
+        m_n.workspace.data->setCorrections(std::move(kept));
+        m_n.workspace.data->correctionStore().save(m_n.workspace.data->corrections());
     }
     if (meetingID)
-        if (const MeetingRecord *stored = m_n.meetings->find(*meetingID))
-            m_n.meetings->upsert(Correction::apply({fix}, *stored));
+        if (const MeetingRecord *stored = m_n.workspace.meetings->find(*meetingID))
+            m_n.workspace.meetings->upsert(Correction::apply({fix}, *stored));
     const std::optional<MeetingRecord> &live = m_n.live->current();
     if (live && (!meetingID || *meetingID == live->id))
         m_n.live->applyToCurrent(fix);
-    m_n.log->write(QStringLiteral("correction: ") + wrong + QStringLiteral(" → ") + right +
+    m_n.workspace.log->write(QStringLiteral("correction: ") + wrong + QStringLiteral(" → ") + right +
                    (remember ? QStringLiteral(" (remembered)") : QString()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 
@@ -37,16 +38,9 @@ public:
     };
 
     struct Neighbours {
-        WorkspaceData *data;
-        MeetingList *meetings;
+        Workspace workspace;
         // The live meeting (rewritten by fixes from its panel) and its context pack's glossary.
         LiveMeeting *live;
-        // The learned terms the model should prefer.
-        const WorkspaceMemory *memory;
-        ProviderSettings *providers;
-        const Runners *runners;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     explicit Corrections(Neighbours neighbours, QObject *parent = nullptr);

@@ -5,7 +5,7 @@
 #include "model/live/HintListModel.h"
 #include "model/live/LiveChatModel.h"
 #include "model/live/TranscriptModel.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/agent/AgentSetup.h"
 #include "model/meetings/TranscriptCleanup.h"
 #include "model/memory/MemoryNotes.h"
@@ -67,12 +67,12 @@ LiveMeeting::~LiveMeeting() {
         m_micCapture->stop();
 }
 
-QDateTime LiveMeeting::now() const { return m_n.clock->now(); }
+QDateTime LiveMeeting::now() const { return m_n.workspace.clock->now(); }
 
-void LiveMeeting::log(const QString &text) const { m_n.log->write(text); }
+void LiveMeeting::log(const QString &text) const { m_n.workspace.log->write(text); }
 
 LiveSettings LiveMeeting::settings() const {
-    const AppSettings &s = *m_n.settings;
+    const AppSettings &s = *m_n.workspace.settings;
     return LiveSettings{
         .threshold = int(s.threshold()),
         .answerMode = s.answerMode(),
@@ -84,7 +84,7 @@ LiveSettings LiveMeeting::settings() const {
     };
 }
 
-const std::vector<Correction> &LiveMeeting::corrections() const { return m_n.data->corrections(); }
+const std::vector<Correction> &LiveMeeting::corrections() const { return m_n.workspace.data->corrections(); }
 
 void LiveMeeting::keepInProgressCopy() {
     m_n.crashCopy->keepInProgressCopy(m_current ? &*m_current : nullptr, m_isLive, m_saveSession);
@@ -324,7 +324,7 @@ QStringList LiveMeeting::vocabulary() const {
 void LiveMeeting::startLive(const QString &app) {
     if (isActive())
         return;
-    if (!m_n.providers->isConfigured()) {
+    if (!m_n.workspace.providers->isConfigured()) {
         setStatus(tr("Finish setup to start listening"));
         // Only the user's own start may take the keyboard; a detected call may not.
         if (app == kManual)
@@ -393,7 +393,7 @@ QCoro::Task<void> LiveMeeting::listen(QString app, std::shared_ptr<LiveTranscrib
             throw CaptureFailure(QStringLiteral("No audio capture"));
         std::shared_ptr<AudioSource> capture = m_n.makeCapture(CaptureKind::SystemAudio, *format);
         capture->setOnBuffer([transcriber](const AudioBuffer &buffer) { transcriber->append(buffer); });
-        std::shared_ptr<TelemetrySink> telemetry = m_n.telemetry;
+        std::shared_ptr<TelemetrySink> telemetry = m_n.workspace.telemetry;
         capture->setOnError([self, telemetry](const QString &text) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -420,7 +420,7 @@ QCoro::Task<void> LiveMeeting::listen(QString app, std::shared_ptr<LiveTranscrib
     } catch (const std::exception &e) {
         if (!self || stop.isCancelled())
             co_return;
-        m_n.telemetry->error(QStringLiteral("listening_start"), ErrorKind::of(e));
+        m_n.workspace.telemetry->error(QStringLiteral("listening_start"), ErrorKind::of(e));
         setStatus(tr("Couldn't start listening: %1. Check your system's sound and privacy settings.").arg(describe(e)));
         log(QStringLiteral("error: ") + m_status);
     }
@@ -445,8 +445,8 @@ HintEngine::Config LiveMeeting::engineConfig(bool sample) const {
     };
     if (sample)
         return config;
-    config.workspaceLookups = MeetingContext::workspaceLookupsPossible(*m_n.providers, *m_n.servers, *m_n.runners);
-    config.background = m_n.memory->answerBackground(QString());
+    config.workspaceLookups = MeetingContext::workspaceLookupsPossible(*m_n.workspace.providers, *m_n.workspace.servers, *m_n.workspace.runners);
+    config.background = m_n.workspace.memory->answerBackground(QString());
     config.contextLookup = m_notes->cardContextLookup(std::nullopt);
     config.investigate = m_n.agent->investigation();
     return config;
@@ -461,7 +461,7 @@ void LiveMeeting::begin(const QString &app, bool live, bool sample) {
     record.startedAt = t;
 
     if (live) {
-        const std::vector<MeetingRecord> &stored = m_n.meetings->meetings();
+        const std::vector<MeetingRecord> &stored = m_n.workspace.meetings->meetings();
         const MeetingRecord *latest = nullptr;
         for (const MeetingRecord &m : stored) {
             const QDateTime end = m.endedAt.value_or(m.startedAt);
@@ -494,7 +494,7 @@ void LiveMeeting::begin(const QString &app, bool live, bool sample) {
     if (!sample)
         m_n.agent->prepareAgentTools();
     const HintEngine::Config config = engineConfig(sample);
-    m_engine = EnginePtr(new HintEngine(m_n.runners->runner(Purpose::Hints), m_n.data->profiles(),
+    m_engine = EnginePtr(new HintEngine(m_n.workspace.runners->runner(Purpose::Hints), m_n.workspace.data->profiles(),
                                         ContextPack::empty(), config),
                          deleteEngine);
     // A continued meeting's cards stay where they are: the engine starts
@@ -504,7 +504,7 @@ void LiveMeeting::begin(const QString &app, bool live, bool sample) {
 
     m_n.panel->show();
     log(QStringLiteral("session started: ") + app);
-    m_n.telemetry->event(QStringLiteral("meeting_started"), QVariantMap{{QStringLiteral("app"), appForEvents(app)},
+    m_n.workspace.telemetry->event(QStringLiteral("meeting_started"), QVariantMap{{QStringLiteral("app"), appForEvents(app)},
                                                                        {QStringLiteral("live"), live},
                                                                        {QStringLiteral("sample"), sample},
                                                                        {QStringLiteral("resumed"), resumed}});
@@ -540,7 +540,7 @@ QCoro::Task<void> LiveMeeting::startMic() {
         if (!self)
             co_return;
     }
-    m_n.telemetry->permission(QStringLiteral("microphone"), granted);
+    m_n.workspace.telemetry->permission(QStringLiteral("microphone"), granted);
     if (!granted) {
         log(QStringLiteral("mic: access not granted; transcribing call audio only"));
         co_return;
@@ -577,7 +577,7 @@ QCoro::Task<void> LiveMeeting::startMic() {
     if (!failure || !self || m_micTranscriber != transcriber)
         co_return;
     log(QStringLiteral("error: mic transcription: ") + *failure);
-    m_n.telemetry->error(QStringLiteral("mic_transcription"), kind);
+    m_n.workspace.telemetry->error(QStringLiteral("mic_transcription"), kind);
     if (m_micCapture) {
         m_micCapture->stop();
         m_micCapture.reset();
@@ -722,11 +722,11 @@ void LiveMeeting::updateLatestRecord(Rows list, const QString &id,
         Q_EMIT rowChanged(list, id);
         Q_EMIT lastEndedChanged();
     }
-    if (const MeetingRecord *stored = m_n.meetings->find(copy.id)) {
+    if (const MeetingRecord *stored = m_n.workspace.meetings->find(copy.id)) {
         MeetingRecord merged = *stored;
         merged.hints = copy.hints;
         merged.answers = copy.answers;
-        m_n.meetings->upsert(merged);
+        m_n.workspace.meetings->upsert(merged);
     }
 }
 
@@ -827,7 +827,7 @@ void LiveMeeting::apply(const HintEvent &event) {
         break;
     case HintEvent::Kind::Error:
         log(QStringLiteral("error: ") + event.text());
-        m_n.telemetry->error(QStringLiteral("hint_engine"), std::nullopt);
+        m_n.workspace.telemetry->error(QStringLiteral("hint_engine"), std::nullopt);
         break;
     case HintEvent::Kind::Note:
         log(event.text());
@@ -858,7 +858,7 @@ void LiveMeeting::useContextPack(const ContextPack &given) {
         for (const QString &key : addedKeys)
             seen.insert(key);
         added = 0;
-        const std::vector<GlossaryEntry> learned = m_n.memory->learned().glossary(learnedTermsConsidered);
+        const std::vector<GlossaryEntry> learned = m_n.workspace.memory->learned().glossary(learnedTermsConsidered);
         for (qsizetype i = 0; i < qsizetype(learned.size()) && i < learnedTermsConsidered && added < maxLearnedTerms;
              ++i) {
             if (seen.contains(Text::normalizedKey(learned[size_t(i)].term)))
@@ -892,7 +892,7 @@ void LiveMeeting::startPackBuilder(ContextPackBuilder builder, std::optional<QSt
 
 QCoro::Task<void> LiveMeeting::buildPack(ContextPackBuilder builder, std::optional<QString> hint, CancelToken stop) {
     QPointer<LiveMeeting> self(this);
-    const UserProfile profile = m_n.data->profiles().load();
+    const UserProfile profile = m_n.workspace.data->profiles().load();
     try {
         auto building = builder.build(hint, profile, stop);
         ContextPack pack = co_await std::move(building);
@@ -975,7 +975,7 @@ void LiveMeeting::stop(const QString &reason, bool interrupted, bool recap) {
     setCaption(QString());
     log(QStringLiteral("session stopped: ") + reason);
     const double minutes = secondsBetween(record.startedAt, *record.endedAt) / 60.0;
-    m_n.telemetry->event(QStringLiteral("meeting_ended"),
+    m_n.workspace.telemetry->event(QStringLiteral("meeting_ended"),
                          QVariantMap{{QStringLiteral("app"), appForEvents(record.app)},
                                      {QStringLiteral("live"), hadCapture},
                                      {QStringLiteral("duration_min"), qint64(std::round(minutes))},
@@ -991,7 +991,7 @@ void LiveMeeting::stop(const QString &reason, bool interrupted, bool recap) {
         setLastEndedSaved(m_saveSession);
         if (m_saveSession) {
             // The crash copy goes only once the meeting is safely stored.
-            if (m_n.meetings->upsert(record))
+            if (m_n.workspace.meetings->upsert(record))
                 m_n.crashCopy->removeInProgressCopy();
             setStatus(tr("Saved “%1” · %2 hints").arg(record.displayTitle(), QString::number(record.hints.size())));
             m_n.panel->hide(m_n.timing.hideAfterSaved);
@@ -1061,6 +1061,17 @@ void LiveMeeting::recapSaved(const MeetingRecord &record) {
         setLastEnded(record);
 }
 
+void LiveMeeting::answerModeAssigned() {
+    const bool on = m_n.workspace.settings->answerMode();
+    const QString background = m_n.workspace.memory->answerBackground(QString());
+    // The engine is told on the next turn, like a hop to its own executor.
+    QTimer::singleShot(0, this, [this, on, background] {
+        if (engine())
+            engine()->setAnswerMode(on, background);
+    });
+    m_n.workspace.log->write(QStringLiteral("answer mode ") + (on ? QStringLiteral("on") : QStringLiteral("off")));
+}
+
 void LiveMeeting::checkSilence() {
     if (!m_isLive || !m_current)
         return;
@@ -1088,7 +1099,7 @@ QCoro::Task<std::optional<QString>> LiveMeeting::testAudioAccess() {
     if (!format.isValid() || !m_n.makeCapture)
         co_return QStringLiteral("No audio format");
     // Everything this needs is taken now: the meeting may be gone after the first await.
-    std::shared_ptr<TelemetrySink> telemetry = m_n.telemetry;
+    std::shared_ptr<TelemetrySink> telemetry = m_n.workspace.telemetry;
     const auto run = ms(m_n.timing.accessTestRun);
     std::shared_ptr<AudioSource> capture = m_n.makeCapture(CaptureKind::SystemAudio, format);
     capture->setOnBuffer([](const AudioBuffer &) {});

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/Presenters.h"
+#include "model/workspace/Workspace.h"
+#include "model/workspace/Presenters.h"
 #include "model/ask/BriefingContext.h"
 #include "model/kit/ModelTiming.h"
 #include "model/live/CaptureFactory.h"
@@ -89,25 +90,15 @@ class LiveMeeting : public QObject, public MeetingContext::Meeting, public Brief
     Q_PROPERTY(QString personalReason READ personalReason WRITE setPersonalReason NOTIFY personalReasonChanged)
 public:
     struct Neighbours {
-        AppSettings *settings;
-        ProviderSettings *providers;
-        const Runners *runners;
-        SourcesAndServers *servers;
-        // The profiles and the corrections.
-        WorkspaceData *data;
-        // The stored meetings and the one way to save one.
-        MeetingList *meetings;
+        Workspace workspace;
         // The crash copy of the meeting under way: kept (at most every interval) and removed.
         CrashCopy *crashCopy;
         // The calendar's meetings under way and its account kinds.
         AppModelCalendar *calendar;
-        // The answer background and the learned glossary.
-        WorkspaceMemory *memory;
         // The active team's glossary, added to every work meeting's pack.
         const TeamTerms *teamTerms;
         // The background investigation and its tools.
         AgentSetup *agent;
-        std::shared_ptr<TelemetrySink> telemetry;
         std::shared_ptr<PanelPresenter> panel;
         std::shared_ptr<SetupWindowPresenter> setupWindow;
         std::shared_ptr<SpeechEngine> speech;
@@ -118,8 +109,6 @@ public:
         // Absent without an audio-process list.
         QPointer<MeetingDetector> detector;
         LiveTiming timing;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     static constexpr int maxTeamTerms = 200;
@@ -176,6 +165,8 @@ public:
     void stop(const QString &reason, bool interrupted, bool recap);
     void stopMic();
     void checkSilence();
+    // The "answerMode" setting changed: the engine of a meeting under way follows it.
+    void answerModeAssigned();
     // The finished record without echoed "You" lines and with speakers guessed.
     MeetingRecord cleanedTranscript(const MeetingRecord &record) const;
 

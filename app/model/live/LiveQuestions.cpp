@@ -60,7 +60,7 @@ QCoro::Task<void> LiveQuestions::answerLive(QString question, std::optional<Meet
         meetings = std::move(chosen.listed);
         detailed = std::move(chosen.detailed);
         prepared = ContextIndex::relevant(question, meeting ? QStringList{meeting->id} : QStringList(),
-                                          m_n.index->briefs(), briefLimit, m_n.clock->now());
+                                          m_n.index->briefs(), briefLimit, m_n.workspace.clock->now());
     }
     const LearnedMemory empty;
     ChatContext::PromptInput in;
@@ -72,13 +72,13 @@ QCoro::Task<void> LiveQuestions::answerLive(QString question, std::optional<Meet
     in.history = history;
     in.memory = &empty;
     in.mirnNotes = notes;
-    in.profile = m_n.data->profile();
+    in.profile = m_n.workspace.data->profile();
     in.live = live;
     in.prepared = prepared;
     const QString prompt = ChatContext::prompt(in);
 
     const QString replyID = JSON::newUUID();
-    append(ChatLine(replyID, ChatLine::Role::Assistant, QString(), m_n.clock->now(), std::nullopt));
+    append(ChatLine(replyID, ChatLine::Role::Assistant, QString(), m_n.workspace.clock->now(), std::nullopt));
     const LLMRunnerPtr runner = m_n.pipeline->resilientRunner(live ? Purpose::Hints : Purpose::Chat);
     const LLMMode mode = live || personal ? LLMMode::Fast : LLMMode::Workspace;
     const ReplyStream::Answering answering = [runner, prompt, mode](AskPipeline::Status status,
@@ -97,13 +97,13 @@ void LiveQuestions::askLive(const QString &question) {
     const QString trimmed = question.trimmed();
     if (trimmed.isEmpty() || m_liveChatting)
         return;
-    if (!m_n.providers->isConfigured()) {
-        append(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_n.clock->now(), std::nullopt));
+    if (!m_n.workspace.providers->isConfigured()) {
+        append(ChatLine(JSON::newUUID(), ChatLine::Role::Assistant, setUpNotice, m_n.workspace.clock->now(), std::nullopt));
         return;
     }
     // The history is the conversation before this question.
     std::vector<ChatLine> history = m_n.live->liveChat();
-    append(ChatLine(JSON::newUUID(), ChatLine::Role::User, trimmed, m_n.clock->now(), std::nullopt));
+    append(ChatLine(JSON::newUUID(), ChatLine::Role::User, trimmed, m_n.workspace.clock->now(), std::nullopt));
     setLiveChatting(true);
     const std::optional<MeetingRecord> &current = m_n.live->current();
     const std::optional<MeetingRecord> meeting = current ? current : m_n.live->lastEnded();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/ask/ReplyConversation.h"
 
 #include "base/Clock.h"
@@ -33,9 +34,9 @@ class LiveQuestions : public QObject, public ReplyConversation {
 
 public:
     struct Neighbours {
+        Workspace workspace;
         // Holds the in-call conversation and the meeting it is about.
         LiveMeeting *live;
-        ProviderSettings *providers;
         // Chooses the meetings a question is about and streams the answer.
         AskPipeline *pipeline;
         // Keeps what an answer asks to remember.
@@ -44,9 +45,6 @@ public:
         MemoryNotes *notes;
         // The prepared briefs of meetings.
         BackgroundIndex *index;
-        // The user's profile.
-        WorkspaceData *data;
-        std::shared_ptr<Clock> clock;
     };
 
     static inline const QString setUpNotice = QStringLiteral("Connect an AI first (Profile & Settings › AI).");

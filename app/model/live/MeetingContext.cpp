@@ -1,7 +1,7 @@
 #include "model/live/MeetingContext.h"
 #include "model/team/TeamTerms.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/ask/BriefingContext.h"
 #include "model/memory/MemoryNotes.h"
 #include "model/meetings/WorkspaceData.h"
@@ -23,7 +23,7 @@ HintEngine::ContextLookup MeetingContext::cardContextLookup(const std::optional<
 }
 
 bool MeetingContext::workspaceLookupsPossible() const {
-    return workspaceLookupsPossible(*m_n.providers, *m_n.servers, *m_n.runners);
+    return workspaceLookupsPossible(*m_n.workspace.providers, *m_n.workspace.servers, *m_n.workspace.runners);
 }
 
 bool MeetingContext::workspaceLookupsPossible(const ProviderSettings &providers, const SourcesAndServers &servers,
@@ -44,7 +44,7 @@ void MeetingContext::setMeetingPersonal(bool personal, const QString &reason) {
     QString line = QStringLiteral("meeting is ") + (personal ? QStringLiteral("personal") : QStringLiteral("work"));
     if (!reason.isEmpty())
         line += QStringLiteral(" (") + reason + QStringLiteral(")");
-    m_n.log->write(line);
+    m_n.workspace.log->write(line);
 
     const std::optional<QString> told = toldForCards();
     const HintEngine::ContextLookup lookup = cardContextLookup(told);
@@ -52,11 +52,11 @@ void MeetingContext::setMeetingPersonal(bool personal, const QString &reason) {
     if (told) {
         const QString text = *told;
         ownContext = [text](QString, CancelToken) -> QCoro::Task<QString> { co_return text; };
-        m_n.log->write(
+        m_n.workspace.log->write(
             QStringLiteral("answer cards use what you told Ask about this meeting (%1 chars)").arg(told->size()));
     }
     const bool lookups = workspaceLookupsPossible();
-    const bool answerMode = m_n.settings->answerMode();
+    const bool answerMode = m_n.workspace.settings->answerMode();
     // The engine is told on the next turn, like a hop to its own executor.
     QPointer<MeetingContext> self(this);
     QTimer::singleShot(0, this, [self, personal, lookups, answerMode, lookup, ownContext] {
@@ -75,23 +75,23 @@ void MeetingContext::setMeetingPersonal(bool personal, const QString &reason) {
 }
 
 void MeetingContext::loadContextPack(const std::optional<QString> &meetingHint, double maxAge) {
-    const QDateTime now = m_n.clock->now();
-    if (!m_n.memory->learned().terms.isEmpty() || !m_n.teamTerms->teamTerms().empty())
+    const QDateTime now = m_n.workspace.clock->now();
+    if (!m_n.workspace.memory->learned().terms.isEmpty() || !m_n.teamTerms->teamTerms().empty())
         m_n.meeting->useContextPack(ContextPack(QString(), {}, QString(), {}, now));
 
-    if (m_n.memory->mirn() && m_n.settings->useMirn())
-        m_n.meeting->startMirnContext(*m_n.memory->mirn(), m_n.data->profile());
+    if (m_n.workspace.memory->mirn() && m_n.workspace.settings->useMirn())
+        m_n.meeting->startMirnContext(*m_n.workspace.memory->mirn(), m_n.workspace.data->profile());
 
     if (m_prepared && meetingHint && m_prepared->title == *meetingHint &&
         m_prepared->builtAt.secsTo(now) < preparedFreshFor) {
         m_n.meeting->useContextPack(m_prepared->pack);
-        m_n.log->write(QStringLiteral("using context prepared before the meeting (%1 terms)")
+        m_n.workspace.log->write(QStringLiteral("using context prepared before the meeting (%1 terms)")
                            .arg(m_prepared->pack.glossary.size()));
         return;
     }
     if (!workspaceLookupsPossible())
         return;
-    ContextPackBuilder builder{m_n.runners->runner(Purpose::Hints), m_n.packFile, maxAge};
+    ContextPackBuilder builder{m_n.workspace.runners->runner(Purpose::Hints), m_n.packFile, maxAge};
     if (const std::optional<ContextPack> cached = builder.cached()) {
         m_n.meeting->useContextPack(*cached);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/meetings/PreparedContext.h"
 
 #include "base/Clock.h"
@@ -57,22 +58,15 @@ public:
     };
 
     struct Neighbours {
+        Workspace workspace;
         Meeting *meeting;
-        WorkspaceMemory *memory;
         // The active team's glossary: a meeting with team terms starts with a pack at once.
         const TeamTerms *teamTerms;
-        WorkspaceData *data;
-        AppSettings *settings;
-        ProviderSettings *providers;
-        SourcesAndServers *servers;
-        const Runners *runners;
         // The card context look-up, and what the user told Ask about the meeting.
         MemoryNotes *notes;
         BriefingContext *briefing;
         // The workspace's "context-pack.json".
         QString packFile;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     static constexpr double cacheMaxAge = 600;      // seconds

@@ -16,20 +16,20 @@ void MeetingUpkeep::recapInterruptedMeetings() { QTimer::singleShot(m_n.delay, t
 void MeetingUpkeep::recapPass() {
     const std::optional<MeetingRecord> &live = m_n.live->current();
     const std::optional<QString> liveID = live ? std::optional<QString>(live->id) : std::nullopt;
-    for (const MeetingRecord &m : CatchUp::interrupted(m_n.meetings->meetings(), m_n.clock->now(), liveID)) {
-        m_n.log->write(QStringLiteral("recap after an interrupted call: ") + m.displayTitle());
+    for (const MeetingRecord &m : CatchUp::interrupted(m_n.workspace.meetings->meetings(), m_n.workspace.clock->now(), liveID)) {
+        m_n.workspace.log->write(QStringLiteral("recap after an interrupted call: ") + m.displayTitle());
         m_n.recap->summarize(m.id);
     }
 }
 
 void MeetingUpkeep::setPersonal(bool personal, const QString &meetingID) {
-    const MeetingRecord *found = m_n.meetings->find(meetingID);
+    const MeetingRecord *found = m_n.workspace.meetings->find(meetingID);
     if (!found)
         return;
     MeetingRecord changed = *found;
     changed.personal = personal;
-    m_n.meetings->replaceMeetings({changed});
-    m_n.log->write(QStringLiteral("meeting ") + changed.displayTitle() + QStringLiteral(" is now ") +
+    m_n.workspace.meetings->replaceMeetings({changed});
+    m_n.workspace.log->write(QStringLiteral("meeting ") + changed.displayTitle() + QStringLiteral(" is now ") +
                    (personal ? QStringLiteral("personal") : QStringLiteral("work")));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 
@@ -21,12 +22,10 @@ class MeetingUpkeep : public QObject {
 
 public:
     struct Neighbours {
-        MeetingList *meetings;
+        Workspace workspace;
         // The live meeting, never recapped by the pass.
         const LiveMeeting *live;
         Recap *recap;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
         // How long after start-up the pass runs.
         std::chrono::milliseconds delay;
     };

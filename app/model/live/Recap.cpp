@@ -1,6 +1,6 @@
 #include "model/live/Recap.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/settings/ProviderSettings.h"
@@ -14,21 +14,21 @@ namespace doduvadiv {
 
 Recap::Recap(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
-void Recap::log(const QString &text) const { m_n.log->write(text); }
+void Recap::log(const QString &text) const { m_n.workspace.log->write(text); }
 
 void Recap::summarize(const QString &id) {
-    const MeetingRecord *found = m_n.meetings->find(id);
+    const MeetingRecord *found = m_n.workspace.meetings->find(id);
     if (!found || found->transcript.empty())
         return;
     if (m_summarizing.contains(id))
         return;
     // Nothing is marked without a back end, so the recap can start once one is set up.
-    if (!m_n.providers->isConfigured())
+    if (!m_n.workspace.providers->isConfigured())
         return;
     m_summarizing.insert(id);
     Q_EMIT summarizingChanged();
-    MeetingSummarizer summarizer(m_n.runners->runner(Purpose::Summary));
-    auto task = run(id, summarizer, *found, m_n.data->profile(), m_n.data->spaces());
+    MeetingSummarizer summarizer(m_n.workspace.runners->runner(Purpose::Summary));
+    auto task = run(id, summarizer, *found, m_n.workspace.data->profile(), m_n.workspace.data->spaces());
     Q_UNUSED(task);
 }
 
@@ -57,13 +57,13 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
         co_return;
     if (failure) {
         log(QStringLiteral("error: summary failed: ") + *failure);
-        m_n.telemetry->error(QStringLiteral("recap"), kind);
+        m_n.workspace.telemetry->error(QStringLiteral("recap"), kind);
         finishRecap(id);
         co_return;
     }
 
     // The stored meeting may have changed (or gone) while the model worked.
-    const MeetingRecord *stored = m_n.meetings->find(id);
+    const MeetingRecord *stored = m_n.workspace.meetings->find(id);
     if (!stored) {
         finishRecap(id);
         co_return;
@@ -73,27 +73,27 @@ QCoro::Task<void> Recap::run(QString id, MeetingSummarizer summarizer, MeetingRe
     if (result->title && record->title.isEmpty())
         record->title = *result->title;
     if (!record->spaceID)
-        if (const std::optional<Space> space = Space::match(result->spaceName, m_n.data->spaces()))
+        if (const std::optional<Space> space = Space::match(result->spaceName, m_n.workspace.data->spaces()))
             record->spaceID = space->id;
-    m_n.meetings->upsert(*record);
+    m_n.workspace.meetings->upsert(*record);
     Q_EMIT recapSaved(*record);
 
-    const std::vector<WorkItem> items = m_n.data->workItems();
+    const std::vector<WorkItem> items = m_n.workspace.data->workItems();
     std::vector<WorkItem> merged = WorkItem::merge(result->tasks, *record, items);
     if (merged != items) {
-        m_n.data->setWorkItems(std::move(merged));
-        m_n.data->taskStore().save(m_n.data->workItems());
+        m_n.workspace.data->setWorkItems(std::move(merged));
+        m_n.workspace.data->taskStore().save(m_n.workspace.data->workItems());
     }
     Q_EMIT tasksMerged();
     Q_EMIT learnWanted(*record);
-    const std::optional<AIProvider> provider = m_n.providers->provider();
-    m_n.telemetry->event(QStringLiteral("recap_generated"),
+    const std::optional<AIProvider> provider = m_n.workspace.providers->provider();
+    m_n.workspace.telemetry->event(QStringLiteral("recap_generated"),
                          QVariantMap{{QStringLiteral("tasks"), qint64(result->tasks.size())},
                                      {QStringLiteral("provider"), provider ? provider->rawValue() : QStringLiteral("none")}});
     log(QStringLiteral("summary saved for %1: %2 tasks, space %3")
             .arg(record->displayTitle(), QString::number(result->tasks.size()),
                  result->spaceName.value_or(QStringLiteral("-"))));
-    if (m_n.settings->draftFollowUps() && !record->followUp)
+    if (m_n.workspace.settings->draftFollowUps() && !record->followUp)
         Q_EMIT followUpWanted(record->id);
     finishRecap(id);
 }

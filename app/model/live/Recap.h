@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/EventLog.h"
 #include "llm/LLMRunner.h"
 #include "llm/MeetingSummarizer.h"
@@ -32,15 +33,7 @@ class Recap : public QObject {
     Q_OBJECT
 public:
     struct Neighbours {
-        // The stored meetings and the one way to save one.
-        MeetingList *meetings;
-        // The profile, the spaces and the task list.
-        WorkspaceData *data;
-        AppSettings *settings;
-        ProviderSettings *providers;
-        const Runners *runners;
-        std::shared_ptr<TelemetrySink> telemetry;
-        std::shared_ptr<EventLog> log;
+        Workspace workspace;
     };
 
     explicit Recap(Neighbours neighbours, QObject *parent = nullptr);

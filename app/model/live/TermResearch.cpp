@@ -1,6 +1,6 @@
 #include "model/live/TermResearch.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/agent/AgentSetup.h"
 #include "model/kit/Observable.h"
 #include "model/live/LiveMeeting.h"
@@ -54,7 +54,7 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     if (meetingID) {
         if (live->current() && live->current()->id == *meetingID) {
             meeting = live->current();
-        } else if (const MeetingRecord *m = m_n.meetings->find(*meetingID)) {
+        } else if (const MeetingRecord *m = m_n.workspace.meetings->find(*meetingID)) {
             meeting = *m;
             stored = true;
         }
@@ -64,7 +64,7 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     if (!meeting)
         co_return;
     if (!stored)
-        stored = m_n.meetings->find(meeting->id) != nullptr;
+        stored = m_n.workspace.meetings->find(meeting->id) != nullptr;
     // 2–3.
     const auto found = std::find_if(meeting->hints.begin(), meeting->hints.end(),
                                     [&](const Hint &h) { return h.id == hintID; });
@@ -80,8 +80,8 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     // Otherwise the agent over the user's sources, when it has any to search.
     LLMRunnerPtr runner = generalOnly ? nullptr : m_n.agent->agentLLM();
     if (!runner)
-        runner = m_n.runners->runner(generalOnly ? Purpose::Hints : Purpose::Research);
-    const HintResearcher researcher(runner, m_n.data->profile(), generalOnly);
+        runner = m_n.workspace.runners->runner(generalOnly ? Purpose::Hints : Purpose::Research);
+    const HintResearcher researcher(runner, m_n.workspace.data->profile(), generalOnly);
     // 6.
     const QString context = meeting->context(hint, contextSeconds);
     const QString title = meeting->title.isEmpty() ? live->pack().meetingTitle : meeting->title;
@@ -103,14 +103,14 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
     if (result) {
         // 8.
         apply(*result, hintID, meetingKey);
-        m_n.log->write(QStringLiteral("researched %1 in %2 s")
+        m_n.workspace.log->write(QStringLiteral("researched %1 in %2 s")
                                  .arg(hint.term, QString::asprintf("%.1f", double(elapsed.elapsed()) / 1000.0)));
     } else {
         // 9.
-        m_n.log->write(QStringLiteral("error: research ") + hint.term + QStringLiteral(": ") + failure);
+        m_n.workspace.log->write(QStringLiteral("error: research ") + hint.term + QStringLiteral(": ") + failure);
         HintResearch failed;
         failed.summary = failurePrefix + failure;
-        failed.researchedAt = m_n.clock->now();
+        failed.researchedAt = m_n.workspace.clock->now();
         apply(failed, hintID, meetingKey);
     }
     // 10.
@@ -121,15 +121,15 @@ QCoro::Task<void> TermResearch::researchNow(QString hintID, std::optional<QStrin
 
 void TermResearch::apply(const HintResearch &research, const QString &hintID, const QString &meetingID) {
     m_n.live->editHint(meetingID, hintID, [&](Hint &h) { h.research = research; });
-    if (const MeetingRecord *stored = m_n.meetings->find(meetingID)) {
+    if (const MeetingRecord *stored = m_n.workspace.meetings->find(meetingID)) {
         MeetingRecord copy = *stored;
         setResearch(copy, hintID, research);
-        m_n.meetings->upsert(copy);
+        m_n.workspace.meetings->upsert(copy);
     }
 }
 
 void TermResearch::researchAhead(const QString &hintID, const QString &meetingID) {
-    if (!m_n.settings->researchTermsAhead() || !m_n.providers->isConfigured())
+    if (!m_n.workspace.settings->researchTermsAhead() || !m_n.workspace.providers->isConfigured())
         return;
     m_queue.emplace_back(hintID, meetingID);
     if (m_researchingAhead)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "records/Hint.h"
@@ -35,16 +36,10 @@ public:
     static inline const QString failurePrefix = QStringLiteral("Couldn't search your sources: ");
 
     struct Neighbours {
+        Workspace workspace;
         LiveMeeting *live;
-        MeetingList *meetings;
-        WorkspaceData *data;
-        AppSettings *settings;
-        ProviderSettings *providers;
-        const Runners *runners;
         // The agent over the user's sources, when it has any to search.
         AgentSetup *agent;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     explicit TermResearch(Neighbours neighbours, QObject *parent = nullptr);

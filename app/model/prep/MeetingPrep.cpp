@@ -1,7 +1,7 @@
 #include "model/prep/MeetingPrep.h"
 #include "model/workspace/AccountSession.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/aftercall/Briefings.h"
 #include "model/agent/AgentSetup.h"
 #include "model/calendar/AppModelCalendar.h"
@@ -55,7 +55,7 @@ ContextPack MeetingPrep::extended(ContextPack pack, const UpcomingMeeting &meeti
 }
 
 void MeetingPrep::prepareUpcomingMeeting(const QDateTime &now) {
-    if (!m_n.settings->briefMeBefore() || !m_n.settings->setupComplete() || !m_n.providers->isConfigured() ||
+    if (!m_n.workspace.settings->briefMeBefore() || !m_n.workspace.settings->setupComplete() || !m_n.workspace.providers->isConfigured() ||
         m_n.live->isActive() || m_preparing)
         return;
     std::optional<UpcomingMeeting> chosen;
@@ -72,7 +72,7 @@ void MeetingPrep::prepareUpcomingMeeting(const QDateTime &now) {
         prepared && prepared->eventID == chosen->id)
         return;
     const MeetingKind::Decision kind =
-        MeetingKind::classify(chosen, false, m_n.calendar->accountKinds(), m_n.settings->calendarKinds());
+        MeetingKind::classify(chosen, false, m_n.calendar->accountKinds(), m_n.workspace.settings->calendarKinds());
     // A command-line assistant, a usable MCP server or the connector bridge (a provider is set up).
     if (kind.personal || !m_n.context->workspaceLookupsPossible())
         return;
@@ -80,18 +80,18 @@ void MeetingPrep::prepareUpcomingMeeting(const QDateTime &now) {
     QString hint = chosen->title;
     if (!chosen->attendees.isEmpty())
         hint += QStringLiteral(" with ") + chosen->attendees.mid(0, hintAttendees).join(QStringLiteral(", "));
-    ContextPackBuilder builder{m_n.runners->runner(Purpose::Hints), m_n.contextPackFile, packMaxAge};
+    ContextPackBuilder builder{m_n.workspace.runners->runner(Purpose::Hints), m_n.contextPackFile, packMaxAge};
     const std::optional<QString> notes = notesFor(chosen->id);
-    m_n.log->write(QStringLiteral("prep: gathering context for ") + chosen->title + QStringLiteral(", starting ") +
+    m_n.workspace.log->write(QStringLiteral("prep: gathering context for ") + chosen->title + QStringLiteral(", starting ") +
                    DateStyle::shortTime(chosen->start));
-    auto task = prepare(std::move(builder), hint, *chosen, notes, m_n.clock->now());
+    auto task = prepare(std::move(builder), hint, *chosen, notes, m_n.workspace.clock->now());
     Q_UNUSED(task);
 }
 
 QCoro::Task<void> MeetingPrep::prepare(ContextPackBuilder builder, QString hint, UpcomingMeeting meeting,
                                        std::optional<QString> notes, QDateTime started) {
     QPointer<MeetingPrep> self(this);
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     const UserProfile profile = ProfileStore(m_n.profileFile).load();
     const CancelToken stop = m_stop;
     ContextPack pack;
@@ -127,7 +127,7 @@ QCoro::Task<void> MeetingPrep::prepare(ContextPackBuilder builder, QString hint,
     if (!self || retiredMeanwhile())
         co_return;
     pack = extended(std::move(pack), meeting, notes, work);
-    const QDateTime now = m_n.clock->now();
+    const QDateTime now = m_n.workspace.clock->now();
     m_n.context->setPreparedContext(PreparedContext{meeting.id, meeting.title, pack, now});
     log->write(QStringLiteral("prep: context for ") + meeting.title + QStringLiteral(" ready in ") +
                QString::number(started.secsTo(now)) + QStringLiteral(" s (") + QString::number(pack.glossary.size()) +
@@ -141,7 +141,7 @@ QCoro::Task<std::optional<QString>> MeetingPrep::myCurrentWork(UpcomingMeeting m
     if (!agent || !m_n.agent->hasWorkSources())
         co_return std::nullopt;
     QPointer<MeetingPrep> self(this);
-    const std::shared_ptr<EventLog> log = m_n.log;
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     auto building = m_n.agent->ensureAgentTools();
     std::vector<AgentTool> tools = co_await std::move(building);
     if (!self)
@@ -149,11 +149,11 @@ QCoro::Task<std::optional<QString>> MeetingPrep::myCurrentWork(UpcomingMeeting m
     QElapsedTimer started;
     started.start();
     const std::optional<AccountClient::Account> account = m_n.account ? m_n.account->account() : std::nullopt;
-    const QString prompt = Prompts::myWork(meeting.title, meeting.attendees, m_n.data->profile(),
+    const QString prompt = Prompts::myWork(meeting.title, meeting.attendees, m_n.workspace.data->profile(),
                                            account ? std::optional<QString>(account->email) : std::nullopt);
     AgentOutcome outcome;
     try {
-        auto running = AgentRun::run(*agent, std::move(tools), prompt, workBudget, m_n.runners->replyLanguage(), log);
+        auto running = AgentRun::run(*agent, std::move(tools), prompt, workBudget, m_n.workspace.runners->replyLanguage(), log);
         outcome = co_await std::move(running);
     } catch (const std::exception &) {
         co_return std::nullopt; // logged by the run

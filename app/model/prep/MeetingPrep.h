@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/agent/AgentRun.h"
 #include "model/kit/Retiring.h"
 
@@ -37,21 +38,16 @@ class MeetingPrep : public QObject, public Retiring {
 
 public:
     struct Neighbours {
-        const AppSettings *settings;
-        const ProviderSettings *providers;
-        const Runners *runners;
+        Workspace workspace;
         const LiveMeeting *live;
         const AppModelCalendar *calendar;
         // Keeps the prepared context; tells whether the user's sources can be searched.
         MeetingContext *context;
         // The briefing's talking points (else its text) go into the pack.
         const Briefings *briefings;
-        AgentSetup *agent;
-        const WorkspaceData *data; // the profile
+        AgentSetup *agent; // the profile
         QString contextPackFile;
         QString profileFile;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
         // The signed-in account's address joins the user's own in the my-work prompt.
         const AccountSession *account = nullptr;
     };

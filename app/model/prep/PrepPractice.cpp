@@ -1,6 +1,6 @@
 #include "model/prep/PrepPractice.h"
 
-#include "model/Presenters.h"
+#include "model/workspace/Presenters.h"
 #include "model/aftercall/Briefings.h"
 #include "model/kit/Observable.h"
 #include "model/settings/ProviderSettings.h"
@@ -27,9 +27,9 @@ PrepPractice::PrepPractice(Neighbours neighbours, QObject *parent)
             [this] { m_rounds->update(std::vector<Quiz::Round>(m_history.rbegin(), m_history.rend())); });
 }
 
-QString PrepPractice::quizPath() const { return m_n.folder + QStringLiteral("/quiz.json"); }
-QString PrepPractice::historyPath() const { return m_n.folder + QStringLiteral("/quiz-history.json"); }
-QString PrepPractice::guidePath() const { return m_n.folder + QStringLiteral("/study-guide.json"); }
+QString PrepPractice::quizPath() const { return m_n.workspace.folder + QStringLiteral("/quiz.json"); }
+QString PrepPractice::historyPath() const { return m_n.workspace.folder + QStringLiteral("/quiz-history.json"); }
+QString PrepPractice::guidePath() const { return m_n.workspace.folder + QStringLiteral("/study-guide.json"); }
 
 void PrepPractice::load() {
     assignObservable(this, m_progress, QuizStore(quizPath()).load(), &PrepPractice::quizProgressChanged);
@@ -64,7 +64,7 @@ void PrepPractice::setWritingStudyGuide(bool on) {
 // ---- the prep quiz ---------------------------------------------------------------
 
 void PrepPractice::writePrepQuiz(const MeetingBriefing &briefing) {
-    if (!m_n.providers->isConfigured() || m_writingPrepQuiz.contains(briefing.id))
+    if (!m_n.workspace.providers->isConfigured() || m_writingPrepQuiz.contains(briefing.id))
         return;
     setWritingPrepQuiz(briefing.id, true);
     const QString prompt = Prep::quizPrompt(briefing, Prep::struggles(m_history, quizStruggles));
@@ -78,8 +78,8 @@ QCoro::Task<void> PrepPractice::prepQuizTask(QString id, QString title, QString 
         if (self)
             self->setWritingPrepQuiz(id, false);
     });
-    const std::shared_ptr<EventLog> log = m_n.log;
-    const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Hints);
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
+    const LLMRunnerPtr runner = m_n.workspace.runners->runner(Purpose::Hints);
     QString reply;
     bool answered = false;
     try {
@@ -116,7 +116,7 @@ void PrepPractice::recordQuiz(const QString &key, bool right, const std::optiona
         this, m_progress,
         [&](Quiz::ProgressMap &map) {
             Quiz::Progress &p = map[key];
-            p.record(right, m_n.clock->now());
+            p.record(right, m_n.workspace.clock->now());
             if (right)
                 p.missing.reset();
             else if (missing)
@@ -155,7 +155,7 @@ std::optional<QString> PrepPractice::takePendingPrep() {
 // ---- the study guide ---------------------------------------------------------------
 
 void PrepPractice::writeStudyGuide(const std::vector<TermEntry> &terms) {
-    if (!m_n.providers->isConfigured() || m_writingStudyGuide)
+    if (!m_n.workspace.providers->isConfigured() || m_writingStudyGuide)
         return;
     const QStringList struggles = Prep::struggles(m_history, guideStruggles);
     if (struggles.isEmpty())
@@ -187,7 +187,7 @@ QCoro::Task<void> PrepPractice::studyGuideTask(QString prompt, QStringList focus
         if (self)
             self->setWritingStudyGuide(false);
     });
-    const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Research);
+    const LLMRunnerPtr runner = m_n.workspace.runners->runner(Purpose::Research);
     QString text;
     try {
         if (!runner)
@@ -199,7 +199,7 @@ QCoro::Task<void> PrepPractice::studyGuideTask(QString prompt, QStringList focus
     }
     if (!self || text.isEmpty())
         co_return;
-    StudyGuide guide{.text = text, .createdAt = m_n.clock->now(), .focus = focus};
+    StudyGuide guide{.text = text, .createdAt = m_n.workspace.clock->now(), .focus = focus};
     guide.save(guidePath());
     assignObservable(this, m_studyGuide, std::optional<StudyGuide>(std::move(guide)), &PrepPractice::studyGuideChanged);
 }
@@ -210,9 +210,9 @@ QCoro::Task<Quiz::Grade> PrepPractice::gradeAnswer(Quiz::Question question, QStr
     const QString trimmed = Text::trimmed(answer);
     if (trimmed.isEmpty())
         co_return Quiz::Grade{.score = 0, .feedback = emptyAnswerFeedback, .missing = std::nullopt};
-    if (m_n.providers->isConfigured()) {
+    if (m_n.workspace.providers->isConfigured()) {
         try {
-            const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Quick);
+            const LLMRunnerPtr runner = m_n.workspace.runners->runner(Purpose::Quick);
             if (!runner)
                 throw Error(QStringLiteral("No AI provider is set up."));
             auto running = runner->run(Quiz::gradePrompt(question, trimmed), LLMMode::Fast);

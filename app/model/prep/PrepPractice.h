@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "briefing/MeetingBriefing.h"
@@ -42,15 +43,11 @@ public:
     static inline const QString roughPassFeedback = QStringLiteral("Close to the meaning in your glossary.");
 
     struct Neighbours {
-        const ProviderSettings *providers;
-        const Runners *runners;
+        Workspace workspace;
         // The briefings a prep quiz is written into (saved when set).
         Briefings *briefings;
         // Shows the prep section for a readiness check.
-        MainWindowPresenter *mainWindow;
-        QString folder; // the workspace's data folder
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
+        MainWindowPresenter *mainWindow; // the workspace's data folder
     };
 
     explicit PrepPractice(Neighbours neighbours, QObject *parent = nullptr);

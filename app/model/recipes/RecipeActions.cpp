@@ -1,7 +1,7 @@
 #include "model/recipes/RecipeActions.h"
 
-#include "model/AppSettings.h"
-#include "model/Presenters.h"
+#include "model/settings/AppSettings.h"
+#include "model/workspace/Presenters.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
 #include "model/kit/Observable.h"
@@ -29,7 +29,7 @@ bool acrossCustomers(const Recipe &recipe) {
 
 RecipeActions::RecipeActions(Neighbours neighbours, QObject *parent) : QObject(parent), m_n(std::move(neighbours)) {}
 
-QString RecipeActions::storePath() const { return QDir(m_n.folder).filePath(QStringLiteral("recipes.json")); }
+QString RecipeActions::storePath() const { return QDir(m_n.workspace.folder).filePath(QStringLiteral("recipes.json")); }
 
 void RecipeActions::loadMyRecipes() {
     if (assignObservable(this, m_mine, RecipeStore(storePath()).all(), &RecipeActions::myRecipesChanged))
@@ -129,7 +129,7 @@ QCoro::Task<std::optional<QString>> RecipeActions::shareRecipe(Recipe recipe) {
 }
 
 QCoro::Task<void> RecipeActions::loadTeamRecipes() {
-    if (m_n.demo)
+    if (m_n.workspace.demo)
         co_return;
     const std::optional<QString> team = m_n.teams->activeTeamID();
     if (!m_n.account->signedIn() || !team) {
@@ -185,7 +185,7 @@ AccountActions::Request RecipeActions::runRequest(const Recipe &recipe, const Co
 }
 
 void RecipeActions::runRecipe(const Recipe &recipe, const std::optional<Company> &company) {
-    m_n.settings->markFirstRun(QStringLiteral("recipe"));
+    m_n.workspace.settings->markFirstRun(QStringLiteral("recipe"));
     m_n.chat->startFreshChat();
     Q_EMIT m_n.chat->askWanted();
     m_n.mainWindow->show(std::nullopt);

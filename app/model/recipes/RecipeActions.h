@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/accounts/AccountActions.h"
 
 #include "learning/Recipe.h"
@@ -33,15 +34,13 @@ public:
     using Company = CustomerCalls::Company;
 
     struct Neighbours {
+        Workspace workspace;
         const AccountSession *account;
-        const ActiveTeam *teams;
-        AppSettings *settings;      // the getting-started step
+        const ActiveTeam *teams;      // the getting-started step
         AskChat *chat;              // the fresh conversation
         AskPipeline *pipeline;      // asks the recipe
         AccountActions *accounts;   // the customer companies of a run across them
-        MainWindowPresenter *mainWindow;
-        QString folder; // the workspace's, for "recipes.json"
-        bool demo = false;
+        MainWindowPresenter *mainWindow; // the workspace's, for "recipes.json"
     };
 
     explicit RecipeActions(Neighbours neighbours, QObject *parent = nullptr);

@@ -28,13 +28,13 @@ void Coaching::setCoaching(const QString &id, bool on) {
 }
 
 void Coaching::review(const QString &meetingID) {
-    const MeetingRecord *found = m_n.meetings->find(meetingID);
+    const MeetingRecord *found = m_n.workspace.meetings->find(meetingID);
     if (!found || !AnswerCoach::canReview(*found))
         return;
-    if (m_coaching.contains(meetingID) || !m_n.providers->isConfigured())
+    if (m_coaching.contains(meetingID) || !m_n.workspace.providers->isConfigured())
         return;
     setCoaching(meetingID, true);
-    auto task = run(*found, m_n.memory->answerBackground(QString()));
+    auto task = run(*found, m_n.workspace.memory->answerBackground(QString()));
     Q_UNUSED(task);
 }
 
@@ -51,11 +51,11 @@ QCoro::Task<void> Coaching::run(MeetingRecord meeting, QString background) {
         if (self)
             self->setCoaching(id, false);
     });
-    const std::shared_ptr<EventLog> log = m_n.log;
-    const AnswerCoach coach(m_n.runners->runner(Purpose::Summary));
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
+    const AnswerCoach coach(m_n.workspace.runners->runner(Purpose::Summary));
     std::optional<AnswerCoach::Result> result;
     try {
-        auto reviewing = coach.review(std::move(meeting), m_n.data->profile(), std::move(background));
+        auto reviewing = coach.review(std::move(meeting), m_n.workspace.data->profile(), std::move(background));
         result = co_await std::move(reviewing);
     } catch (const std::exception &e) {
         log->write(QStringLiteral("error: coaching failed: ") + describe(e));
@@ -64,13 +64,13 @@ QCoro::Task<void> Coaching::run(MeetingRecord meeting, QString background) {
     if (!self)
         co_return;
     // The record as it is now: only the review's two fields change.
-    const MeetingRecord *stored = m_n.meetings->find(id);
+    const MeetingRecord *stored = m_n.workspace.meetings->find(id);
     if (!stored)
         co_return;
     MeetingRecord record = *stored;
     record.reviews = result->reviews;
     record.answerScore = result->score;
-    m_n.meetings->upsert(record);
+    m_n.workspace.meetings->upsert(record);
     log->write(QStringLiteral("coaching: ") + QString::number(result->reviews.size()) +
                QStringLiteral(" answers reviewed for ") + record.displayTitle());
 }

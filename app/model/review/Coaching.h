@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/EventLog.h"
 #include "records/AnswerReview.h"
 #include "records/MeetingRecord.h"
@@ -30,16 +31,9 @@ class Coaching : public QObject {
 
 public:
     struct Neighbours {
-        // The stored meetings; a review is saved through them.
-        MeetingList *meetings;
+        Workspace workspace;
         // The meetings of a space.
         const WorkspaceItems *items;
-        const WorkspaceData *data;
-        // The background of answers.
-        const WorkspaceMemory *memory;
-        const ProviderSettings *providers;
-        const Runners *runners;
-        std::shared_ptr<EventLog> log;
     };
 
     explicit Coaching(Neighbours neighbours, QObject *parent = nullptr);

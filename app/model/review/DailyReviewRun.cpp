@@ -1,6 +1,6 @@
 #include "model/review/DailyReviewRun.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/agent/AgentSetup.h"
 #include "model/ask/AskChat.h"
 #include "model/kit/Observable.h"
@@ -87,9 +87,9 @@ std::vector<MeetingRecord> DailyReviewRun::withRetries(std::vector<MeetingRecord
 }
 
 void DailyReviewRun::checkDailyReview(const QDateTime &now) {
-    if (!m_n.settings->learnDaily())
+    if (!m_n.workspace.settings->learnDaily())
         return;
-    if (!m_n.settings->setupComplete() || !m_n.providers->isConfigured() || m_n.live->isActive())
+    if (!m_n.workspace.settings->setupComplete() || !m_n.workspace.providers->isConfigured() || m_n.live->isActive())
         return;
     if (m_reviewingDay)
         return;
@@ -97,16 +97,16 @@ void DailyReviewRun::checkDailyReview(const QDateTime &now) {
         return;
     const std::optional<QDateTime> last =
         m_reviews.empty() ? std::nullopt : std::optional<QDateTime>(m_reviews.back().date);
-    const std::vector<MeetingRecord> &meetings = m_n.meetings->meetings();
+    const std::vector<MeetingRecord> &meetings = m_n.workspace.meetings->meetings();
     std::vector<MeetingRecord> pending = withRetries(DailyReviewer::pending(meetings, last, now), meetings, now);
     if (DailyReviewer::isDue(pending, last, now, reviewHour))
         reviewDay(std::move(pending), now);
 }
 
 void DailyReviewRun::reviewDayNow(const std::optional<QString> &space) {
-    const QDateTime now = m_n.clock->now();
+    const QDateTime now = m_n.workspace.clock->now();
     std::vector<MeetingRecord> candidates;
-    for (const MeetingRecord &m : m_n.meetings->meetings())
+    for (const MeetingRecord &m : m_n.workspace.meetings->meetings())
         if (!space || m.spaceID == space)
             candidates.push_back(m);
     const std::optional<DailyReview> latest = latestDailyReview(space);
@@ -132,7 +132,7 @@ void DailyReviewRun::reviewDayNow(const std::optional<QString> &space) {
 
 void DailyReviewRun::reviewDay(std::vector<MeetingRecord> pending, const QDateTime &now) {
     // 1–2.
-    if (m_reviewingDay || !m_n.providers->isConfigured())
+    if (m_reviewingDay || !m_n.workspace.providers->isConfigured())
         return;
     setReviewingDay(true);
     m_lastAttempt = now;
@@ -151,7 +151,7 @@ void DailyReviewRun::reviewDay(std::vector<MeetingRecord> pending, const QDateTi
         groups.push_back(std::move(group));
     // 5.
     QHash<QString, std::optional<QString>> spaceOf;
-    for (const MeetingRecord &m : m_n.meetings->meetings())
+    for (const MeetingRecord &m : m_n.workspace.meetings->meetings())
         if (!spaceOf.contains(m.id))
             spaceOf.insert(m.id, m.spaceID);
     // 6. Saved conversations, then the current one; a line once.
@@ -174,7 +174,7 @@ void DailyReviewRun::reviewDay(std::vector<MeetingRecord> pending, const QDateTi
         if (f.date > since)
             ratings.push_back(f);
     // 9.
-    m_n.log->write(QStringLiteral("daily review: ") + QString::number(pending.size()) + QStringLiteral(" meetings in ") +
+    m_n.workspace.log->write(QStringLiteral("daily review: ") + QString::number(pending.size()) + QStringLiteral(" meetings in ") +
                    QString::number(groups.size()) + QStringLiteral(" space(s), ") + QString::number(lines.size()) +
                    QStringLiteral(" chat lines, ") + QString::number(ratings.size()) + QStringLiteral(" ratings"));
     // 10.
@@ -228,20 +228,20 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
         ratings.clear();
     // 3.
     QStringList glossary;
-    for (const TermEntry &e : TermIndex::build(m_n.items->meetings(group.space), m_n.data->profile()))
+    for (const TermEntry &e : TermIndex::build(m_n.items->meetings(group.space), m_n.workspace.data->profile()))
         glossary << e.term;
     // 4.
-    const DailyReviewer reviewer(m_n.runners->runner(Purpose::Summary));
+    const DailyReviewer reviewer(m_n.workspace.runners->runner(Purpose::Summary));
     std::optional<DailyReviewer::Result> result;
     try {
-        auto reviewing = reviewer.review(group.meetings, std::move(chat), std::move(ratings), m_n.memory->learned(),
-                                         m_n.data->profile(), glossary, now, stop);
+        auto reviewing = reviewer.review(group.meetings, std::move(chat), std::move(ratings), m_n.workspace.memory->learned(),
+                                         m_n.workspace.data->profile(), glossary, now, stop);
         result = co_await std::move(reviewing);
     } catch (const CancelledError &) {
         co_return false;
     } catch (const std::exception &e) {
         if (self)
-            m_n.log->write(QStringLiteral("error: daily review failed: ") + describe(e));
+            m_n.workspace.log->write(QStringLiteral("error: daily review failed: ") + describe(e));
         co_return false;
     }
     if (!self)
@@ -256,11 +256,11 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
     if (!self || stop.isCancelled())
         co_return false;
     // 7. Memory and profile as they are now.
-    LearnedMemory memory = m_n.memory->learned();
-    UserProfile profile = m_n.data->profile();
+    LearnedMemory memory = m_n.workspace.memory->learned();
+    UserProfile profile = m_n.workspace.data->profile();
     DailyReviewer::apply(review, result->outdated, memory, profile);
-    m_n.memory->keep(std::move(memory));
-    m_n.data->setProfile(profile);
+    m_n.workspace.memory->keep(std::move(memory));
+    m_n.workspace.data->setProfile(profile);
     // 8.
     modifyObservable(this, m_reviews, [&](std::vector<DailyReview> &list) { list.push_back(review); },
                      &DailyReviewRun::dailyReviewsChanged);
@@ -268,7 +268,7 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
     // 9.
     applyMerges(review.merges.value_or(std::vector<DailyReview::Merge>{}));
     // 10.
-    m_n.log->write(QStringLiteral("daily review: ") + QString::number(review.facts.size()) + QStringLiteral(" facts, ") +
+    m_n.workspace.log->write(QStringLiteral("daily review: ") + QString::number(review.facts.size()) + QStringLiteral(" facts, ") +
                    QString::number(review.removed.size()) + QStringLiteral(" outdated, ") +
                    QString::number(review.terms.size()) + QStringLiteral(" terms fixed, ") +
                    QString::number(review.researched.size()) + QStringLiteral(" looked up, ") +
@@ -294,8 +294,8 @@ QString DailyReviewRun::mirnText(const DailyReview &review) {
 }
 
 void DailyReviewRun::saveToMirn(const DailyReview &review) {
-    const std::optional<MirnBridge> &bridge = m_n.memory->mirn();
-    if (!bridge || !m_n.settings->useMirn() || !m_n.settings->saveRecapsToMirn() || !review.learnedAnything())
+    const std::optional<MirnBridge> &bridge = m_n.workspace.memory->mirn();
+    if (!bridge || !m_n.workspace.settings->useMirn() || !m_n.workspace.settings->saveRecapsToMirn() || !review.learnedAnything())
         return;
     // Its own task, not awaited: a slow tool never holds the run.
     auto task = [](MirnBridge tool, QString text) -> QCoro::Task<void> {
@@ -318,9 +318,9 @@ QCoro::Task<std::vector<DailyReview::TermFix>> DailyReviewRun::researchUnclear(Q
     // 3.
     LLMRunnerPtr runner = m_n.agent->agentLLM();
     if (!runner)
-        runner = m_n.runners->runner(Purpose::Research);
-    const HintResearcher researcher(runner, m_n.data->profile(), false);
-    const std::shared_ptr<EventLog> log = m_n.log;
+        runner = m_n.workspace.runners->runner(Purpose::Research);
+    const HintResearcher researcher(runner, m_n.workspace.data->profile(), false);
+    const std::shared_ptr<EventLog> log = m_n.workspace.log;
     const CancelToken stop = m_stop;
     for (const QString &term : terms) {
         if (stop.isCancelled())
@@ -388,25 +388,25 @@ void DailyReviewRun::applyMerges(const std::vector<DailyReview::Merge> &merges) 
     if (merges.empty())
         return;
     QHash<QString, QString> meanings;
-    for (const LearnedMemory::Term &t : m_n.memory->learned().terms) {
+    for (const LearnedMemory::Term &t : m_n.workspace.memory->learned().terms) {
         const QString key = UserProfile::termKey(t.term);
         if (!meanings.contains(key))
             meanings.insert(key, t.meaning);
     }
     std::vector<MeetingRecord> changed;
-    for (const MeetingRecord &m : m_n.meetings->meetings())
+    for (const MeetingRecord &m : m_n.workspace.meetings->meetings())
         if (std::optional<MeetingRecord> merged = DailyReviewer::applyMerges(merges, m, meanings))
             changed.push_back(std::move(*merged));
     // Each saved to its own file, then shown with one notification for all:
     // the screens and the word index take the changes once.
     for (const MeetingRecord &m : changed)
-        m_n.meetings->store().save(m);
+        m_n.workspace.meetings->store().save(m);
     const std::size_t count = changed.size();
-    m_n.meetings->showSaved(std::move(changed));
+    m_n.workspace.meetings->showSaved(std::move(changed));
     QStringList named;
     for (const DailyReview::Merge &m : merges)
         named << m.term + QStringLiteral(" \u2192 ") + m.into;
-    m_n.log->write(QStringLiteral("daily review: merged ") + named.join(QStringLiteral(", ")) + QStringLiteral(" in ") +
+    m_n.workspace.log->write(QStringLiteral("daily review: merged ") + named.join(QStringLiteral(", ")) + QStringLiteral(" in ") +
                    QString::number(count) + QStringLiteral(" meetings"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Async.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
@@ -53,25 +54,15 @@ public:
     static inline const QString mirnAnchor = QStringLiteral("daily-review");
 
     struct Neighbours {
-        AppSettings *settings;
-        const ProviderSettings *providers;
-        const Runners *runners;
+        Workspace workspace;
         // The agent over the user's sources, for unclear terms.
         const AgentSetup *agent;
         const LiveMeeting *live;
-        // The stored meetings; merges are saved through them.
-        MeetingList *meetings;
-        // The profile (saved when set).
-        WorkspaceData *data;
         // The meetings of a space.
         const WorkspaceItems *items;
-        // The learned memory and the external memory tool.
-        WorkspaceMemory *memory;
         // The Ask conversation, the saved ones and the answer ratings.
         const AskChat *chat;
         QString path; // "daily-reviews.json"
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     explicit DailyReviewRun(Neighbours neighbours, QObject *parent = nullptr);

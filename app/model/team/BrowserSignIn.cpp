@@ -43,7 +43,7 @@ void BrowserSignIn::startSignIn(TeamTools::Provider provider) {
 void BrowserSignIn::handBack(const QString &code) {
     if (!m_pickup) {
         // The code is never written to the log.
-        m_n.log->write(QStringLiteral("link: ignored a sign-in link, no sign-in was started here"));
+        m_n.workspace.log->write(QStringLiteral("link: ignored a sign-in link, no sign-in was started here"));
         setProblem(notStartedHere());
         return;
     }
@@ -71,7 +71,7 @@ QCoro::Task<void> BrowserSignIn::finishSSO(QString code) {
         co_return;
     }
     m_pickup.reset();
-    m_n.log->write(QStringLiteral("account: signed in through the browser"));
+    m_n.workspace.log->write(QStringLiteral("account: signed in through the browser"));
     co_await m_n.teams->loadTeams();
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/Presenters.h"
+#include "model/workspace/Workspace.h"
+#include "model/workspace/Presenters.h"
 
 #include "base/EventLog.h"
 #include "team/TeamTools.h"
@@ -28,12 +29,12 @@ class BrowserSignIn : public QObject {
 
 public:
     struct Neighbours {
+        Workspace workspace;
         AccountSession *account;
         TeamState *teams;
         TeamInbox *inbox;
         std::shared_ptr<MainWindowPresenter> mainWindow;
         std::function<bool(const QUrl &)> openURL;
-        std::shared_ptr<EventLog> log;
     };
 
     static inline const QString lastMethodKey = QStringLiteral("lastSignInMethod");

@@ -1,6 +1,6 @@
 #include "model/team/MemberRuleRuns.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/agent/AgentSetup.h"
 #include "model/sources/SourcesAndServers.h"
 #include "model/workspace/AccountSession.h"
@@ -74,9 +74,9 @@ void MemberRuleRuns::runMemberRules(const std::vector<TeamTools::Rule> &rules, c
                 workspace,
                 event,
                 m_n.account->token(),
-                std::vector<MCPServer>(m_n.servers->mcpServers().begin(), m_n.servers->mcpServers().end()),
+                std::vector<MCPServer>(m_n.workspace.servers->mcpServers().begin(), m_n.workspace.servers->mcpServers().end()),
                 m_n.agent->agentBackend(),
-                m_n.servers->keychain(),
+                m_n.workspace.servers->keychain(),
                 AccountSession::deviceName()};
         switch (decision(rule)) {
         case Decision::Allowed:
@@ -103,7 +103,7 @@ void MemberRuleRuns::runMemberRules(const std::vector<TeamTools::Rule> &rules, c
 
 void MemberRuleRuns::ask(const Run &run) {
     m_pending.push_back(run);
-    m_n.notifier->post(QStringLiteral("member-rule-") + run.rule.id, tr("Allow a team automation?"),
+    m_n.workspace.notifier->post(QStringLiteral("member-rule-") + run.rule.id, tr("Allow a team automation?"),
                        tr("%1, using your own %2 connection on this computer.")
                            .arg(actionTitle(run.rule), TeamTools::title(TeamTools::kind(run.rule.action))),
                        {{QStringLiteral("memberRule"), run.rule.id}});
@@ -162,7 +162,7 @@ void MemberRuleRuns::revokeMemberRule(const QString &ruleID) {
 
 QCoro::Task<void> MemberRuleRuns::carryOut(std::vector<Run> runs, std::vector<std::optional<QString>> refusals) {
     QPointer<MemberRuleRuns> self(this);
-    std::shared_ptr<EventLog> log = m_n.log;
+    std::shared_ptr<EventLog> log = m_n.workspace.log;
     for (size_t i = 0; i < runs.size(); ++i) {
         const Run &run = runs[i];
         const TeamTools::Kind kind = TeamTools::kind(run.rule.action);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/agent/AgentRun.h"
 
 #include "base/EventLog.h"
@@ -32,11 +33,9 @@ class MemberRuleRuns : public QObject {
 
 public:
     struct Neighbours {
+        Workspace workspace;
         const AccountSession *account;
-        const SourcesAndServers *servers;
         const AgentSetup *agent;
-        std::shared_ptr<Notifier> notifier;
-        std::shared_ptr<EventLog> log;
     };
 
     // What one rule runs with, captured when its event came.

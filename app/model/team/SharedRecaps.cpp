@@ -11,7 +11,7 @@
 namespace doduvadiv {
 
 SharedRecaps::SharedRecaps(Neighbours neighbours, QObject *parent)
-    : QObject(parent), m_n(std::move(neighbours)), m_store(ShareLinkStore::in(m_n.folder)) {
+    : QObject(parent), m_n(std::move(neighbours)), m_store(ShareLinkStore::in(m_n.workspace.folder)) {
     m_links = m_store.load();
 }
 
@@ -35,13 +35,13 @@ std::optional<QString> SharedRecaps::shareLink(const QString &meetingID) const {
 QString SharedRecaps::yourName() const {
     if (const auto &account = m_n.account->account(); account && account->name && !account->name->isEmpty())
         return *account->name;
-    if (!m_n.data->profile().name.isEmpty())
-        return m_n.data->profile().name;
+    if (!m_n.workspace.data->profile().name.isEmpty())
+        return m_n.workspace.data->profile().name;
     return tr("Me");
 }
 
 QCoro::Task<void> SharedRecaps::loadShares() {
-    if (m_n.demo || !m_n.account->signedIn())
+    if (m_n.workspace.demo || !m_n.account->signedIn())
         co_return;
     QPointer<SharedRecaps> self(this);
     const quint64 generation = m_n.account->generation();
@@ -96,14 +96,14 @@ void SharedRecaps::reshareIfShared(const QString &meetingID) {
 QCoro::Task<std::optional<QString>> SharedRecaps::save(QString meetingID, std::optional<QString> workspace,
                                                        bool withTranscript, Shares::LinkMode link, int linkDays,
                                                        bool runRules) {
-    const MeetingRecord *found = m_n.meetings->find(meetingID.toUpper());
+    const MeetingRecord *found = m_n.workspace.meetings->find(meetingID.toUpper());
     if (!found)
         co_return std::nullopt;
     const MeetingRecord meeting = *found;
     if (meeting.personal.value_or(false))
         co_return tr("Personal meetings can't be shared.");
     const QString you = yourName();
-    Shares::Recap recap = Shares::Recap::of(meeting, withTranscript, you, m_n.clock->now());
+    Shares::Recap recap = Shares::Recap::of(meeting, withTranscript, you, m_n.workspace.clock->now());
     QPointer<SharedRecaps> self(this);
     std::optional<Shares::Saved> saved;
     try {
@@ -138,7 +138,7 @@ QCoro::Task<std::optional<QString>> SharedRecaps::save(QString meetingID, std::o
         m_savedWhileLoading.insert(key, mine);
     assignObservable(this, m_myShares, std::move(shares), &SharedRecaps::mySharesChanged);
     const bool linked = saved && saved->hasLink;
-    m_n.log->write(QStringLiteral("share: ") + meeting.displayTitle() + QStringLiteral(" → ") +
+    m_n.workspace.log->write(QStringLiteral("share: ") + meeting.displayTitle() + QStringLiteral(" → ") +
                    workspace.value_or(QStringLiteral("no workspace")) + QStringLiteral(", link ") +
                    (linked ? QStringLiteral("true") : QStringLiteral("false")));
     if (runRules && saved && saved->memberRules && workspace)

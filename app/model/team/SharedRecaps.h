@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/Clock.h"
 #include "base/EventLog.h"
 #include "team/MemberRules.h"
@@ -29,13 +30,8 @@ class SharedRecaps : public QObject {
 
 public:
     struct Neighbours {
-        const AccountSession *account;
-        const MeetingList *meetings;
-        const WorkspaceData *data; // the profile's name
-        QString folder;            // the workspace's, for "share-links.json"
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
-        bool demo = false;
+        Workspace workspace;
+        const AccountSession *account; // the profile's name            // the workspace's, for "share-links.json"
     };
 
     explicit SharedRecaps(Neighbours neighbours, QObject *parent = nullptr);

@@ -8,7 +8,7 @@
 namespace doduvadiv {
 
 TeamGlossary::TeamGlossary(Neighbours neighbours, QObject *parent)
-    : QObject(parent), m_n(std::move(neighbours)), m_store(TeamGlossaryStore::in(m_n.folder)),
+    : QObject(parent), m_n(std::move(neighbours)), m_store(TeamGlossaryStore::in(m_n.workspace.folder)),
       m_rows(new KeyedRows<TeamTools::Term>([](const TeamTools::Term &t) { return t.id; },
                                             [](const TeamTools::Term &t) { return t.term; }, this)) {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -44,7 +44,7 @@ void TeamGlossary::setTerms(const QString &team, std::vector<TeamTools::Term> te
 }
 
 QCoro::Task<void> TeamGlossary::loadTeamGlossary() {
-    if (m_n.demo || !m_n.account->signedIn())
+    if (m_n.workspace.demo || !m_n.account->signedIn())
         co_return;
     const std::optional<QString> team = m_n.team->activeTeamID();
     if (!team)
@@ -59,7 +59,7 @@ QCoro::Task<void> TeamGlossary::loadTeamGlossary() {
     // A sign-out meanwhile emptied the map: this reply must not fill it again.
     if (!self || m_n.account->generation() != generation)
         co_return;
-    m_loaded = m_n.clock->now();
+    m_loaded = m_n.workspace.clock->now();
     if (reply && m_reply.same(*team, *reply))
         co_return;
     std::optional<std::vector<TeamTools::Term>> fetched;

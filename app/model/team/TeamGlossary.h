@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/kit/KeyedRows.h"
 #include "model/kit/LastReply.h"
 #include "model/workspace/ActiveTeam.h"
@@ -33,11 +34,9 @@ class TeamGlossary : public QObject, public TeamTerms {
 
 public:
     struct Neighbours {
+        Workspace workspace;
         const AccountSession *account;
-        const ActiveTeam *team;
-        QString folder; // the workspace's
-        std::shared_ptr<Clock> clock;
-        bool demo = false;
+        const ActiveTeam *team; // the workspace's
     };
 
     explicit TeamGlossary(Neighbours neighbours, QObject *parent = nullptr);

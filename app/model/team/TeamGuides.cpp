@@ -1,6 +1,6 @@
 #include "model/team/TeamGuides.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/aftercall/PeopleNotes.h"
 #include "model/kit/Observable.h"
 #include "model/settings/ProviderSettings.h"
@@ -53,7 +53,7 @@ TeamGuides::TeamGuides(Neighbours neighbours, QObject *parent)
 QString TeamGuides::joinTeamFirst() { return tr("Join a team first."); }
 
 GuideDraftStore TeamGuides::store() const {
-    return GuideDraftStore(QDir(m_n.folder).filePath(QStringLiteral("guide-drafts.json")));
+    return GuideDraftStore(QDir(m_n.workspace.folder).filePath(QStringLiteral("guide-drafts.json")));
 }
 
 void TeamGuides::setProblem(std::optional<QString> problem) {
@@ -135,7 +135,7 @@ QCoro::Task<OnboardingGuide::Material> TeamGuides::guideMaterial(QString focus) 
 
 QCoro::Task<TeamGuides::Result<TeamGuides::Written>> TeamGuides::draftGuide(QString focus, bool searchSources,
                                                                           QString team) {
-    if (!m_n.providers->isConfigured())
+    if (!m_n.workspace.providers->isConfigured())
         co_return GuideError{tr("Set up an AI provider in Profile & Settings first.")};
     QPointer<TeamGuides> self(this);
     const OnboardingGuide::Material material = co_await guideMaterial(std::move(focus));
@@ -144,8 +144,8 @@ QCoro::Task<TeamGuides::Result<TeamGuides::Written>> TeamGuides::draftGuide(QStr
     if (material.isEmpty() && !searchSources)
         co_return GuideError{
             tr("There's nothing to write from yet. Add team glossary terms or share a few recaps first.")};
-    LLMRunnerPtr runner = m_n.runners->runner(Purpose::Research);
-    const QString prompt = OnboardingGuide::prompt(material, searchSources, m_n.clock->now());
+    LLMRunnerPtr runner = m_n.workspace.runners->runner(Purpose::Research);
+    const QString prompt = OnboardingGuide::prompt(material, searchSources, m_n.workspace.clock->now());
     QString reply;
     try {
         reply = co_await runner->run(prompt, searchSources ? LLMMode::Workspace : LLMMode::Fast);
@@ -154,7 +154,7 @@ QCoro::Task<TeamGuides::Result<TeamGuides::Written>> TeamGuides::draftGuide(QStr
     }
     if (!self)
         co_return GuideError{QString()};
-    m_n.log->write(QStringLiteral("guide: drafted %1 characters from %2 recaps, %3 terms")
+    m_n.workspace.log->write(QStringLiteral("guide: drafted %1 characters from %2 recaps, %3 terms")
                        .arg(reply.size())
                        .arg(material.recaps.size())
                        .arg(material.terms.size()));
@@ -187,11 +187,11 @@ QCoro::Task<void> TeamGuides::write(QString team, QString teamName, QString focu
     }
     const Written &written = std::get<Written>(result);
     const GuideDraft draft{.team = team, .title = written.title, .body = written.body, .focus = focus,
-                           .created = m_n.clock->now()};
+                           .created = m_n.workspace.clock->now()};
     drafts.save(draft);
     m_drafts.insert(team, draft);
     Q_EMIT guideDraftsChanged();
-    m_n.notifier->post(QStringLiteral("guide-draft-") + team, tr("Your onboarding guide is ready"),
+    m_n.workspace.notifier->post(QStringLiteral("guide-draft-") + team, tr("Your onboarding guide is ready"),
                        tr("Review “%1” and share it with %2.").arg(draft.title, teamName),
                        {{QStringLiteral("guideDraft"), team}});
 }
@@ -215,7 +215,7 @@ bool TeamGuides::openGuideDraftFromNotification(const QString &team) {
 // ---- publishing ----------------------------------------------------------------
 
 QCoro::Task<void> TeamGuides::loadGuides() {
-    if (m_n.demo)
+    if (m_n.workspace.demo)
         co_return;
     const std::optional<QString> team = m_n.teams->activeTeamID();
     if (!m_n.account->signedIn() || !team) {
@@ -260,10 +260,10 @@ QCoro::Task<void> TeamGuides::loadGuides() {
     for (const TeamTools::Guide &guide : guides)
         ids.append(guide.id);
     Settings::setValue(knownKey, ids);
-    if (!m_n.settings->notifyPrefs().guides || fresh.empty())
+    if (!m_n.workspace.settings->notifyPrefs().guides || fresh.empty())
         co_return;
     const TeamTools::Guide &first = fresh.front();
-    m_n.notifier->post(QStringLiteral("guide-") + first.id,
+    m_n.workspace.notifier->post(QStringLiteral("guide-") + first.id,
                        tr("%1 shared an onboarding guide").arg(first.addedBy.displayName()), first.title,
                        {{QStringLiteral("guide"), first.id}});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/kit/KeyedRows.h"
 #include "model/kit/LastReply.h"
 
@@ -38,18 +39,11 @@ class TeamGuides : public QObject {
 
 public:
     struct Neighbours {
+        Workspace workspace;
         const AccountSession *account;
         const TeamState *teams;
         const TeamGlossary *glossary;
-        const PeopleNotes *people; // the org chart
-        const ProviderSettings *providers;
-        const Runners *runners;
-        const AppSettings *settings; // notifyPrefs
-        std::shared_ptr<Notifier> notifier;
-        QString folder; // the workspace's, for "guide-drafts.json"
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
-        bool demo = false;
+        const PeopleNotes *people; // the org chart // notifyPrefs // the workspace's, for "guide-drafts.json"
     };
 
     struct GuideError {

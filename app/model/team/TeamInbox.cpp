@@ -2,7 +2,7 @@
 
 #include "model/recipes/RecipeActions.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/workspace/AccountSession.h"
 #include "model/team/TeamGlossary.h"
 #include "model/team/TeamGuides.h"
@@ -72,7 +72,7 @@ void TeamInbox::clear() {
 // ---- the timer -------------------------------------------------------------------
 
 void TeamInbox::startTeamUpdates() {
-    if (m_n.demo)
+    if (m_n.workspace.demo)
         return;
     stopTeamUpdates();
     m_timer = new QTimer(this);
@@ -91,7 +91,7 @@ void TeamInbox::stopTeamUpdates() { delete m_timer.data(); }
 // ---- loading ---------------------------------------------------------------------
 
 QCoro::Task<void> TeamInbox::loadInbox() {
-    if (m_n.demo)
+    if (m_n.workspace.demo)
         co_return;
     if (!m_n.account->signedIn()) {
         clear();
@@ -108,7 +108,7 @@ QCoro::Task<void> TeamInbox::loadInbox() {
             co_return;
     }
     const std::optional<QDateTime> glossaryLoaded = m_n.glossary->teamGlossaryLoaded();
-    if (!glossaryLoaded || glossaryLoaded->secsTo(m_n.clock->now()) > glossaryInterval) {
+    if (!glossaryLoaded || glossaryLoaded->secsTo(m_n.workspace.clock->now()) > glossaryInterval) {
         co_await m_n.glossary->loadTeamGlossary();
         if (stale())
             co_return;
@@ -186,20 +186,20 @@ void TeamInbox::announce(const std::vector<Discussion::Notice> &unread) {
     const QVariant stored = Settings::value(AccountSession::noticesShownKey);
     const std::optional<QStringList> shown =
         stored.isValid() ? std::optional<QStringList>(AppSettings::textList(stored)) : std::nullopt;
-    const TeamActivity::Announce result = TeamActivity::toAnnounce(unread, shown, m_n.settings->notifyPrefs());
+    const TeamActivity::Announce result = TeamActivity::toAnnounce(unread, shown, m_n.workspace.settings->notifyPrefs());
     Settings::setValue(AccountSession::noticesShownKey, result.remember);
     if (result.post.empty())
         return;
     const Discussion::Notice &first = result.post.front();
     if (result.post.size() == 1) {
-        m_n.notifier->post(QStringLiteral("team-") + first.id, headline(first), first.text,
+        m_n.workspace.notifier->post(QStringLiteral("team-") + first.id, headline(first), first.text,
                            {{QStringLiteral("share"), first.shareId}});
         return;
     }
     QStringList lines;
     for (size_t i = 0; i < result.post.size() && qsizetype(i) < summaryLines; ++i)
         lines.append(headline(result.post[i]));
-    m_n.notifier->post(QStringLiteral("team-") + first.id, tr("%1 updates from your team").arg(result.post.size()),
+    m_n.workspace.notifier->post(QStringLiteral("team-") + first.id, tr("%1 updates from your team").arg(result.post.size()),
                        lines.join(QLatin1Char('\n')), {{QStringLiteral("team"), QStringLiteral("1")}});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/kit/KeyedRows.h"
 #include "model/kit/LastReply.h"
 
@@ -38,18 +39,14 @@ class TeamInbox : public QObject {
 
 public:
     struct Neighbours {
+        Workspace workspace;
         const AccountSession *account;
         TeamState *teams;
         TeamGlossary *glossary;
         TeamGuides *guides;
         RecipeActions *recipes;
-        TeamInsightsState *insights;
-        const AppSettings *settings; // notifyPrefs
-        std::shared_ptr<Notifier> notifier;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
+        TeamInsightsState *insights; // notifyPrefs
         std::chrono::milliseconds interval{120'000};
-        bool demo = false;
     };
 
     // The glossary is refreshed from the inbox at most this often (seconds, on the clock).

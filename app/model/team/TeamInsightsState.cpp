@@ -1,6 +1,6 @@
 #include "model/team/TeamInsightsState.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/kit/Observable.h"
 #include "model/meetings/MeetingList.h"
 #include "model/workspace/AccountSession.h"
@@ -19,8 +19,8 @@ TeamInsightsState::TeamInsightsState(Neighbours neighbours, QObject *parent)
 
 QCoro::Task<void> TeamInsightsState::loadTeamReport(int weeks) {
     // Demo mode shows its made-up report and asks no server.
-    if (m_n.demo) {
-        assignObservable(this, m_report, std::optional<TeamInsights::Report>(Demo::teamReport(m_n.clock->now())),
+    if (m_n.workspace.demo) {
+        assignObservable(this, m_report, std::optional<TeamInsights::Report>(Demo::teamReport(m_n.workspace.clock->now())),
                          &TeamInsightsState::teamReportChanged);
         co_return;
     }
@@ -50,7 +50,7 @@ QCoro::Task<void> TeamInsightsState::loadTeamReport(int weeks) {
 }
 
 QCoro::Task<void> TeamInsightsState::syncMeetingCounts() {
-    if (m_n.demo || !m_n.account->signedIn())
+    if (m_n.workspace.demo || !m_n.account->signedIn())
         co_return;
     const std::optional<QString> team = m_n.team->activeTeamID();
     if (!team)
@@ -60,22 +60,22 @@ QCoro::Task<void> TeamInsightsState::syncMeetingCounts() {
     QPointer<TeamInsightsState> self(this);
     // The times of earlier sends are read as they were stored.
     m_stamps.wait();
-    if (m_n.settings->shareMeetingCounts()) {
+    if (m_n.workspace.settings->shareMeetingCounts()) {
         const double last = AppSettings::realOf(Settings::value(key)).value_or(0);
-        const double now = m_n.clock->now().toMSecsSinceEpoch() / 1000.0;
+        const double now = m_n.workspace.clock->now().toMSecsSinceEpoch() / 1000.0;
         if (now - last <= countsInterval && Settings::contains(anySentKey))
             co_return;
         std::vector<TeamInsights::WeekCount> counts =
-            TeamInsights::weeklyCounts(m_n.meetings->meetings(), countWeeks, m_n.clock->now());
+            TeamInsights::weeklyCounts(m_n.workspace.meetings->meetings(), countWeeks, m_n.workspace.clock->now());
         try {
             co_await TeamInsights::reportCounts(std::move(counts), *team, token);
             if (!self)
                 co_return;
-            const QVariantMap sent{{key, m_n.clock->now().toMSecsSinceEpoch() / 1000.0}, {anySentKey, true}};
+            const QVariantMap sent{{key, m_n.workspace.clock->now().toMSecsSinceEpoch() / 1000.0}, {anySentKey, true}};
             m_stamps.post([sent] { Settings::setValues(sent); });
         } catch (const std::exception &error) {
             if (self)
-                m_n.log->write(QStringLiteral("analytics: counts not sent: ") + AccountClient::message(error));
+                m_n.workspace.log->write(QStringLiteral("analytics: counts not sent: ") + AccountClient::message(error));
         }
         co_return;
     }
@@ -90,7 +90,7 @@ QCoro::Task<void> TeamInsightsState::syncMeetingCounts() {
     } catch (const std::exception &error) {
         // The team still holds the counts: the key stays, so the next sync tries again.
         if (self)
-            m_n.log->write(QStringLiteral("analytics: counts not withdrawn: ") + AccountClient::message(error));
+            m_n.workspace.log->write(QStringLiteral("analytics: counts not withdrawn: ") + AccountClient::message(error));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/workspace/ActiveTeam.h"
 
 #include "base/Clock.h"
@@ -28,13 +29,9 @@ class TeamInsightsState : public QObject {
 
 public:
     struct Neighbours {
-        const AppSettings *settings;
+        Workspace workspace;
         const AccountSession *account;
         const ActiveTeam *team;
-        const MeetingList *meetings;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
-        bool demo = false;
     };
 
     // Seconds between two sends of the counts to one team.

@@ -1,6 +1,6 @@
 #include "model/team/TeamState.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/kit/Observable.h"
 #include "model/workspace/AccountSession.h"
 #include "model/workspace/LocalWorkspaces.h"
@@ -93,7 +93,7 @@ std::optional<QString> TeamState::accountDomain() const {
 // ---- loading ---------------------------------------------------------------------
 
 QCoro::Task<void> TeamState::loadTeams() {
-    if (m_n.demo)
+    if (m_n.workspace.demo)
         co_return;
     if (!m_n.account->signedIn()) {
         ++m_loads;
@@ -125,7 +125,7 @@ QCoro::Task<void> TeamState::loadTeams() {
 }
 
 QCoro::Task<void> TeamState::openWorkspace(QString id) {
-    if (m_n.demo)
+    if (m_n.workspace.demo)
         co_return;
     Settings::setValue(activeTeamKey, id);
     QPointer<TeamState> self(this);
@@ -189,7 +189,7 @@ void TeamState::nameWorkspaceAfterAccount() {
         LocalWorkspaces::setAll(all);
         break;
     }
-    m_n.settings->bumpWorkspaceRevision();
+    m_n.workspace.settings->bumpWorkspaceRevision();
 }
 
 void TeamState::renameWorkspace(const QString &name) {
@@ -206,7 +206,7 @@ void TeamState::renameWorkspace(const QString &name) {
         LocalWorkspaces::setAll(all);
         break;
     }
-    m_n.settings->bumpWorkspaceRevision();
+    m_n.workspace.settings->bumpWorkspaceRevision();
 }
 
 } // namespace doduvadiv

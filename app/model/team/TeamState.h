@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/kit/KeyedRows.h"
 #include "model/workspace/ActiveTeam.h"
 
@@ -26,10 +27,8 @@ class TeamState : public QObject, public ActiveTeam {
 
 public:
     struct Neighbours {
-        const AccountSession *account;
-        AppSettings *settings; // the local-workspace revision
-        std::shared_ptr<EventLog> log;
-        bool demo = false;
+        Workspace workspace;
+        const AccountSession *account; // the local-workspace revision
     };
     using Change = std::function<QCoro::Task<std::optional<Teams::Workspace>>(QString token)>;
 

@@ -1,6 +1,6 @@
 #include "model/workspace/AccountSession.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/settings/ProviderSettings.h"
 
 #include "base/Settings.h"
@@ -66,8 +66,8 @@ void AccountSession::writeAccount(const std::optional<AccountClient::Account> &a
 
 bool AccountSession::signedIn() const {
     // The demo's team is made up: no account is stored for it.
-    if (m_n.demo)
-        return m_n.demoScene != QStringLiteral("welcome");
+    if (m_n.workspace.demo)
+        return m_n.workspace.demoScene != QStringLiteral("welcome");
     return m_hasToken && account().has_value();
 }
 
@@ -81,7 +81,7 @@ QString AccountSession::readToken(QString *error) const {
     // Taken before the read: a write that lands during it makes the kept value stale.
     const quint64 changes = Keychain::changes();
     QString failure;
-    const std::optional<QString> stored = m_n.keychain.get(tokenAccount(), &failure);
+    const std::optional<QString> stored = m_n.workspace.keychain.get(tokenAccount(), &failure);
     if (failure.isEmpty()) {
         m_token = stored.value_or(QString());
         m_tokenChanges = changes;
@@ -150,16 +150,16 @@ QCoro::Task<std::optional<QString>> AccountSession::signIn(QString email, QStrin
         co_return std::nullopt;
     if (std::optional<QString> problem = keepSession(session))
         co_return problem;
-    m_n.log->write(QStringLiteral("account: signed in with an e-mailed code"));
+    m_n.workspace.log->write(QStringLiteral("account: signed in with an e-mailed code"));
     co_return std::nullopt;
 }
 
 std::optional<QString> AccountSession::keepSession(const AccountClient::SignIn &session) {
     QString reason;
-    if (session.token.isEmpty() || !m_n.keychain.set(session.token, tokenAccount(), &reason)) {
+    if (session.token.isEmpty() || !m_n.workspace.keychain.set(session.token, tokenAccount(), &reason)) {
         if (reason.isEmpty())
             reason = tr("the server sent no session");
-        m_n.log->write(QStringLiteral("account: couldn't keep the sign-in: ") + reason);
+        m_n.workspace.log->write(QStringLiteral("account: couldn't keep the sign-in: ") + reason);
         return keepFailure(reason);
     }
     ++m_generation;
@@ -172,13 +172,13 @@ std::optional<QString> AccountSession::keepSession(const AccountClient::SignIn &
 
 void AccountSession::setAccount(const std::optional<AccountClient::Account> &account) {
     writeAccount(account);
-    if (m_n.settings->showingSignInSplash())
-        m_n.settings->setShowingSignInSplash(false);
+    if (m_n.workspace.settings->showingSignInSplash())
+        m_n.workspace.settings->setShowingSignInSplash(false);
     Q_EMIT accountStored();
 }
 
 void AccountSession::refreshAccount() {
-    if (m_n.demo || !signedIn())
+    if (m_n.workspace.demo || !signedIn())
         return;
     // Read afresh: another program may have changed the token since.
     QCoro::connect(refresh(readToken(), m_generation), this, [] {});
@@ -198,7 +198,7 @@ QCoro::Task<void> AccountSession::refresh(QString token, quint64 generation) {
         if (!self || self->m_generation != generation)
             co_return;
         if (AccountClient::isSignedOut(error)) {
-            m_n.log->write(QStringLiteral("account: signed out from another computer"));
+            m_n.workspace.log->write(QStringLiteral("account: signed out from another computer"));
             signOut(false);
         }
     }
@@ -217,15 +217,15 @@ void AccountSession::signOut(bool remote) {
             this, [] {});
     ++m_generation;
     QString reason;
-    if (!m_n.keychain.set(std::nullopt, tokenAccount(), &reason))
-        m_n.log->write(QStringLiteral("account: couldn't remove the session from the keyring: ") + reason);
+    if (!m_n.workspace.keychain.set(std::nullopt, tokenAccount(), &reason))
+        m_n.workspace.log->write(QStringLiteral("account: couldn't remove the session from the keyring: ") + reason);
     m_hasToken = false;
     m_token.reset();
     writeAccount(std::nullopt);
-    if (m_n.providers->provider() == AIProvider(AIProvider::Hosted))
-        m_n.providers->setProvider(std::nullopt);
+    if (m_n.workspace.providers->provider() == AIProvider(AIProvider::Hosted))
+        m_n.workspace.providers->setProvider(std::nullopt);
     Q_EMIT signedOut();
-    m_n.settings->setShowingSignInSplash(true);
+    m_n.workspace.settings->setShowingSignInSplash(true);
     Settings::remove(noticesShownKey);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "base/EventLog.h"
 #include "records/Keychain.h"
 #include "team/AccountClient.h"
@@ -32,12 +33,7 @@ class AccountSession : public QObject {
 
 public:
     struct Neighbours {
-        AppSettings *settings;
-        ProviderSettings *providers;
-        Keychain keychain;
-        std::shared_ptr<EventLog> log;
-        bool demo = false;
-        std::optional<QString> demoScene;
+        Workspace workspace;
     };
 
     static inline const QString accountKey = QStringLiteral("account");

@@ -1,7 +1,7 @@
 #include "model/workspace/WorkspaceItems.h"
 
-#include "model/AppSettings.h"
-#include "model/Presenters.h"
+#include "model/settings/AppSettings.h"
+#include "model/workspace/Presenters.h"
 #include "model/workspace/CanvasChat.h"
 #include "model/memory/MemoryNotes.h"
 #include "model/settings/ProviderSettings.h"
@@ -26,45 +26,45 @@ WorkspaceItems::WorkspaceItems(Neighbours neighbours, QObject *parent) : QObject
 
 void WorkspaceItems::storeTasks() {
     // Written off the main thread: a status change repaints without waiting on the disk.
-    m_n.data->taskStore().saveLater(m_n.data->workItems());
+    m_n.workspace.data->taskStore().saveLater(m_n.workspace.data->workItems());
     Q_EMIT tasksSaved();
 }
 
 std::vector<WorkItem> WorkspaceItems::tasks(const std::optional<QString> &space) const {
     if (!space)
-        return WorkItem::ordered(m_n.data->workItems());
+        return WorkItem::ordered(m_n.workspace.data->workItems());
     std::vector<WorkItem> inSpace;
-    for (const WorkItem &t : m_n.data->workItems())
+    for (const WorkItem &t : m_n.workspace.data->workItems())
         if (t.spaceID == space)
             inSpace.push_back(t);
     return WorkItem::ordered(inSpace);
 }
 
 void WorkspaceItems::updateTask(const WorkItem &task) {
-    m_n.data->replaceWorkItem(task);
+    m_n.workspace.data->replaceWorkItem(task);
     storeTasks();
 }
 
 void WorkspaceItems::setStatus(WorkItem::Status status, const QString &id) {
-    const std::vector<WorkItem> &items = m_n.data->workItems();
+    const std::vector<WorkItem> &items = m_n.workspace.data->workItems();
     const auto found = std::find_if(items.begin(), items.end(), [&](const WorkItem &t) { return t.id == id; });
     if (found != items.end()) {
         WorkItem changed = *found;
         changed.setStatus(status);
-        m_n.data->replaceWorkItem(changed);
+        m_n.workspace.data->replaceWorkItem(changed);
     }
     storeTasks();
 }
 
 void WorkspaceItems::deleteTask(const QString &id) {
-    m_n.data->removeWorkItem(id);
+    m_n.workspace.data->removeWorkItem(id);
     storeTasks();
 }
 
 void WorkspaceItems::addTask(const WorkItem &task) {
-    std::vector<WorkItem> items = m_n.data->workItems();
+    std::vector<WorkItem> items = m_n.workspace.data->workItems();
     items.push_back(task);
-    m_n.data->setWorkItems(std::move(items));
+    m_n.workspace.data->setWorkItems(std::move(items));
     storeTasks();
 }
 
@@ -73,13 +73,13 @@ void WorkspaceItems::addTask(const WorkItem &task) {
 std::optional<Space> WorkspaceItems::space(const std::optional<QString> &id) const {
     if (!id)
         return std::nullopt;
-    for (const Space &s : m_n.data->spaces())
+    for (const Space &s : m_n.workspace.data->spaces())
         if (s.id == *id)
             return s;
     return std::nullopt;
 }
 
-MeetingSnapshotPtr WorkspaceItems::visibleMeetings() const { return m_n.meetings->snapshot(); }
+MeetingSnapshotPtr WorkspaceItems::visibleMeetings() const { return m_n.workspace.meetings->snapshot(); }
 
 std::vector<MeetingRecord> WorkspaceItems::meetings(const std::optional<QString> &space) const {
     if (!space)
@@ -92,39 +92,39 @@ std::vector<MeetingRecord> WorkspaceItems::meetings(const std::optional<QString>
 }
 
 void WorkspaceItems::addSpace(const Space &space) {
-    std::vector<Space> spaces = m_n.data->spaces();
+    std::vector<Space> spaces = m_n.workspace.data->spaces();
     spaces.push_back(space);
-    m_n.data->setSpaces(std::move(spaces));
-    m_n.data->spaceStore().save(m_n.data->spaces());
+    m_n.workspace.data->setSpaces(std::move(spaces));
+    m_n.workspace.data->spaceStore().save(m_n.workspace.data->spaces());
 }
 
 void WorkspaceItems::updateSpace(const Space &space) {
-    m_n.data->replaceSpace(space);
-    m_n.data->spaceStore().save(m_n.data->spaces());
+    m_n.workspace.data->replaceSpace(space);
+    m_n.workspace.data->spaceStore().save(m_n.workspace.data->spaces());
 }
 
 void WorkspaceItems::deleteSpace(const QString &id) {
-    m_n.data->removeSpace(id);
-    m_n.data->spaceStore().save(m_n.data->spaces());
-    const MeetingSnapshotPtr meetings = m_n.meetings->snapshot();
+    m_n.workspace.data->removeSpace(id);
+    m_n.workspace.data->spaceStore().save(m_n.workspace.data->spaces());
+    const MeetingSnapshotPtr meetings = m_n.workspace.meetings->snapshot();
     for (const MeetingRecord &m : meetings->meetings)
         if (m.spaceID == id) {
             MeetingRecord out = m;
             out.spaceID.reset();
-            m_n.meetings->upsert(out);
+            m_n.workspace.meetings->upsert(out);
         }
-    const std::vector<WorkItem> items = m_n.data->workItems();
+    const std::vector<WorkItem> items = m_n.workspace.data->workItems();
     for (WorkItem t : items)
         if (t.spaceID == id) {
             t.spaceID.reset();
-            m_n.data->replaceWorkItem(t);
+            m_n.workspace.data->replaceWorkItem(t);
         }
     storeTasks();
-    const std::vector<ArchiveItem> archive = m_n.data->archive();
+    const std::vector<ArchiveItem> archive = m_n.workspace.data->archive();
     for (ArchiveItem a : archive)
         if (a.spaceID == id) {
             a.spaceID.reset();
-            m_n.data->replaceArtifact(a);
+            m_n.workspace.data->replaceArtifact(a);
         }
     storeArchive();
 }
@@ -156,21 +156,21 @@ const QSet<QString> &filedIDs(const MeetingList &list) {
 } // namespace
 
 std::optional<SpaceSuggester::Suggestion> WorkspaceItems::spaceSuggestion(const MeetingRecord &meeting) const {
-    if (m_n.settings->dismissedSpaceSuggestions().contains(meeting.id))
+    if (m_n.workspace.settings->dismissedSpaceSuggestions().contains(meeting.id))
         return std::nullopt;
     // Every card asks on every drawing: what the spaces' meetings share is
     // worked out once per list revision, and each card's answer kept with it.
     SuggestionCache &cache = m_suggestions;
-    if (!cache.valid || cache.revision != m_n.meetings->revision() || cache.spaces != m_n.data->spaces()) {
-        cache.revision = m_n.meetings->revision();
-        cache.spaces = m_n.data->spaces();
-        cache.members = SpaceSuggester::members(cache.spaces, m_n.meetings->meetings());
+    if (!cache.valid || cache.revision != m_n.workspace.meetings->revision() || cache.spaces != m_n.workspace.data->spaces()) {
+        cache.revision = m_n.workspace.meetings->revision();
+        cache.spaces = m_n.workspace.data->spaces();
+        cache.members = SpaceSuggester::members(cache.spaces, m_n.workspace.meetings->meetings());
         cache.results.clear();
         cache.valid = true;
     }
     // A filed copy of this meeting in the list is no member of its own space.
-    if (filedIDs(*m_n.meetings).contains(meeting.id))
-        return SpaceSuggester::suggest(meeting, cache.spaces, m_n.meetings->meetings());
+    if (filedIDs(*m_n.workspace.meetings).contains(meeting.id))
+        return SpaceSuggester::suggest(meeting, cache.spaces, m_n.workspace.meetings->meetings());
     const auto kept = cache.results.constFind(meeting.id);
     if (kept != cache.results.constEnd())
         return *kept;
@@ -180,29 +180,29 @@ std::optional<SpaceSuggester::Suggestion> WorkspaceItems::spaceSuggestion(const 
 }
 
 void WorkspaceItems::acceptAllSpaceSuggestions(const std::vector<MeetingRecord> &meetings) {
-    const QSet<QString> dismissed = m_n.settings->dismissedSpaceSuggestions();
+    const QSet<QString> dismissed = m_n.workspace.settings->dismissedSpaceSuggestions();
     for (const MeetingRecord &m : meetings) {
         if (dismissed.contains(m.id))
             continue;
         // Scored against the list as it is now: one filed earlier in this run counts.
         if (const std::optional<SpaceSuggester::Suggestion> s =
-                SpaceSuggester::suggest(m, m_n.data->spaces(), m_n.meetings->meetings()))
+                SpaceSuggester::suggest(m, m_n.workspace.data->spaces(), m_n.workspace.meetings->meetings()))
             move(m.id, s->space.id);
     }
 }
 
 void WorkspaceItems::move(const QString &meetingID, const std::optional<QString> &space) {
-    const MeetingRecord *found = m_n.meetings->find(meetingID);
+    const MeetingRecord *found = m_n.workspace.meetings->find(meetingID);
     if (!found)
         return;
     MeetingRecord changed = *found;
     changed.spaceID = space;
-    m_n.meetings->upsert(changed);
-    const std::vector<WorkItem> items = m_n.data->workItems();
+    m_n.workspace.meetings->upsert(changed);
+    const std::vector<WorkItem> items = m_n.workspace.data->workItems();
     for (WorkItem t : items)
         if (t.meetingID == meetingID) {
             t.spaceID = space;
-            m_n.data->replaceWorkItem(t);
+            m_n.workspace.data->replaceWorkItem(t);
         }
     storeTasks();
 }
@@ -211,7 +211,7 @@ void WorkspaceItems::move(const QString &meetingID, const std::optional<QString>
 
 // Written off the main thread: a canvas posting its page many times a second
 // holds megabytes, and the editor must not wait on encoding and the disk.
-void WorkspaceItems::storeArchive() { m_n.data->archiveStore().saveLater(m_n.data->archive()); }
+void WorkspaceItems::storeArchive() { m_n.workspace.data->archiveStore().saveLater(m_n.workspace.data->archive()); }
 
 ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::Kind kind, const QString &request,
                                           const QStringList &meetingIDs, const std::optional<QString> &space) {
@@ -219,7 +219,7 @@ ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::
                                                : Text::prefix(request, titleFallbackCharacters);
     std::optional<QString> spaceID = space;
     if (!spaceID && !meetingIDs.isEmpty())
-        if (const MeetingRecord *meeting = m_n.meetings->find(meetingIDs.first()))
+        if (const MeetingRecord *meeting = m_n.workspace.meetings->find(meetingIDs.first()))
             spaceID = meeting->spaceID;
     ArchiveItem item;
     item.id = JSON::newUUID();
@@ -227,10 +227,10 @@ ArchiveItem WorkspaceItems::saveToArchive(const QString &markdown, ArchiveItem::
     item.kind = kind;
     item.markdown = markdown;
     item.request = request;
-    item.createdAt = m_n.clock->now();
+    item.createdAt = m_n.workspace.clock->now();
     item.spaceID = spaceID;
     item.meetingIDs = meetingIDs;
-    m_n.data->insertArtifact(item);
+    m_n.workspace.data->insertArtifact(item);
     storeArchive();
     return item;
 }
@@ -244,7 +244,7 @@ void WorkspaceItems::setGenerating(bool on) {
 
 QCoro::Task<std::optional<ArchiveItem>> WorkspaceItems::generateDocument(QString request, ArchiveItem::Kind kind,
                                                                          std::optional<QString> space) {
-    if (!m_n.providers->isConfigured() || m_generating)
+    if (!m_n.workspace.providers->isConfigured() || m_generating)
         co_return std::nullopt;
     setGenerating(true);
     QPointer<WorkspaceItems> self(this);
@@ -253,8 +253,8 @@ QCoro::Task<std::optional<ArchiveItem>> WorkspaceItems::generateDocument(QString
             self->setGenerating(false);
     });
     const std::vector<MeetingRecord> inSpace = meetings(space);
-    const UserProfile profile = m_n.data->profile();
-    const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Research);
+    const UserProfile profile = m_n.workspace.data->profile();
+    const LLMRunnerPtr runner = m_n.workspace.runners->runner(Purpose::Research);
     QString reply;
     try {
         const QString notes = co_await m_n.notes->memoryNotes(request);
@@ -271,7 +271,7 @@ QCoro::Task<std::optional<ArchiveItem>> WorkspaceItems::generateDocument(QString
         reply = co_await runner->run(ChatContext::prompt(in), LLMMode::Workspace);
     } catch (const std::exception &e) {
         if (self)
-            m_n.log->write(QStringLiteral("error: document failed: ") + describe(e));
+            m_n.workspace.log->write(QStringLiteral("error: document failed: ") + describe(e));
         co_return std::nullopt;
     }
     if (!self)
@@ -298,7 +298,7 @@ void WorkspaceItems::setMaking(const QString &lineID, bool on) {
 void WorkspaceItems::makeCanvas(const QString &lineID) {
     const std::vector<ChatLine> &chat = m_n.chat->chat();
     const auto line = std::find_if(chat.begin(), chat.end(), [&](const ChatLine &l) { return l.id == lineID; });
-    if (line == chat.end() || m_makingCanvas.contains(lineID) || !m_n.providers->isConfigured())
+    if (line == chat.end() || m_makingCanvas.contains(lineID) || !m_n.workspace.providers->isConfigured())
         return;
     QString question;
     for (auto earlier = std::make_reverse_iterator(line); earlier != chat.rend(); ++earlier)
@@ -311,8 +311,8 @@ void WorkspaceItems::makeCanvas(const QString &lineID) {
 }
 
 QCoro::Task<> WorkspaceItems::runCanvas(QString lineID, QString content, QString question) {
-    const QString prompt = Canvas::prompt(content, question, m_n.data->profile());
-    const LLMRunnerPtr runner = m_n.runners->runner(Purpose::Summary);
+    const QString prompt = Canvas::prompt(content, question, m_n.workspace.data->profile());
+    const LLMRunnerPtr runner = m_n.workspace.runners->runner(Purpose::Summary);
     setMaking(lineID, true);
     QPointer<WorkspaceItems> self(this);
     const auto done = qScopeGuard([self, lineID] {
@@ -326,19 +326,19 @@ QCoro::Task<> WorkspaceItems::runCanvas(QString lineID, QString content, QString
         reply = co_await runner->run(prompt, LLMMode::Fast);
     } catch (const std::exception &e) {
         if (self)
-            m_n.log->write(QStringLiteral("error: canvas failed: ") + describe(e));
+            m_n.workspace.log->write(QStringLiteral("error: canvas failed: ") + describe(e));
         co_return;
     }
     if (!self)
         co_return;
     const std::optional<QString> page = Canvas::extractHTML(reply);
     if (!page) {
-        m_n.log->write(QStringLiteral("error: canvas reply had no HTML"));
+        m_n.workspace.log->write(QStringLiteral("error: canvas reply had no HTML"));
         co_return;
     }
     QStringList related;
     if (const std::optional<QString> &taskID = m_n.chat->chatTaskID())
-        for (const WorkItem &t : m_n.data->workItems())
+        for (const WorkItem &t : m_n.workspace.data->workItems())
             if (t.id == *taskID) {
                 if (t.meetingID)
                     related.append(*t.meetingID);
@@ -350,16 +350,16 @@ QCoro::Task<> WorkspaceItems::runCanvas(QString lineID, QString content, QString
     item.kind = ArchiveItem::Kind::Canvas;
     item.markdown = content;
     item.request = question;
-    item.createdAt = m_n.clock->now();
+    item.createdAt = m_n.workspace.clock->now();
     item.spaceID = m_n.mainWindow->selectedSpace();
     item.meetingIDs = related;
     item.html = *page;
-    m_n.data->insertArtifact(item);
+    m_n.workspace.data->insertArtifact(item);
     storeArchive();
     linkCanvas(item.id, lineID);
     setArchiveFocus(item.id);
     m_n.mainWindow->showArchive();
-    m_n.log->write(QStringLiteral("canvas made: ") + item.title);
+    m_n.workspace.log->write(QStringLiteral("canvas made: ") + item.title);
 }
 
 void WorkspaceItems::linkCanvas(const QString &canvasID, const QString &lineID) {
@@ -369,28 +369,28 @@ void WorkspaceItems::linkCanvas(const QString &canvasID, const QString &lineID) 
 
 void WorkspaceItems::saveCanvasState(const QString &id, const QString &html) {
     const QString clean = Canvas::strip(html);
-    const std::vector<ArchiveItem> &archive = m_n.data->archive();
+    const std::vector<ArchiveItem> &archive = m_n.workspace.data->archive();
     const auto found = std::find_if(archive.begin(), archive.end(), [&](const ArchiveItem &a) { return a.id == id; });
     if (found == archive.end() || found->html == clean)
         return;
     ArchiveItem changed = *found;
     changed.html = clean;
-    m_n.data->replaceArtifact(changed);
+    m_n.workspace.data->replaceArtifact(changed);
     storeArchive();
 }
 
 void WorkspaceItems::renameArchiveItem(const QString &id, const QString &title) {
-    const std::vector<ArchiveItem> archive = m_n.data->archive();
+    const std::vector<ArchiveItem> archive = m_n.workspace.data->archive();
     for (ArchiveItem a : archive)
         if (a.id == id) {
             a.title = title;
-            m_n.data->replaceArtifact(a);
+            m_n.workspace.data->replaceArtifact(a);
         }
     storeArchive();
 }
 
 void WorkspaceItems::deleteArchiveItem(const QString &id) {
-    m_n.data->removeArtifact(id);
+    m_n.workspace.data->removeArtifact(id);
     storeArchive();
 }
 
@@ -407,7 +407,7 @@ void WorkspaceItems::setArchiveFocus(std::optional<QString> id) {
 }
 
 void WorkspaceItems::saveArchive(std::vector<ArchiveItem> archive) {
-    m_n.data->setArchive(std::move(archive));
+    m_n.workspace.data->setArchive(std::move(archive));
     storeArchive();
 }
 

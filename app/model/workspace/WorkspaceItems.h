@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 
@@ -41,21 +42,13 @@ public:
     static constexpr int relatedMeetings = 3;
 
     struct Neighbours {
-        WorkspaceData *data;
-        MeetingList *meetings;
-        // The dismissed space suggestions.
-        AppSettings *settings;
-        // Whether a language model is set up, and the runners of its purposes.
-        ProviderSettings *providers;
-        const Runners *runners;
+        Workspace workspace;
         // The memory notes a document request draws on.
         MemoryNotes *notes;
         // The Ask conversation canvases are made from and linked to.
         CanvasChat *chat;
         // The artifacts section and the window's selected space.
         MainWindowPresenter *mainWindow;
-        std::shared_ptr<EventLog> log;
-        std::shared_ptr<Clock> clock;
     };
 
     explicit WorkspaceItems(Neighbours neighbours, QObject *parent = nullptr);

@@ -84,24 +84,24 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
         if (self)
             Q_EMIT self->placementChecked(meetingID);
     });
-    const MeetingRecord *found = m_n.meetings->find(meetingID);
+    const MeetingRecord *found = m_n.workspace.meetings->find(meetingID);
     if (!found || SampleMeeting::isSample(*found) || found->personal.value_or(false))
         co_return;
     QList<LocalWorkspace> others;
     for (const LocalWorkspace &w : LocalWorkspaces::all())
-        if (w.id != m_n.workspace)
+        if (w.id != m_n.workspaceID)
             others.append(w);
     if (others.isEmpty())
         co_return;
-    const QString userName = m_n.data->profile().name;
+    const QString userName = m_n.workspace.data->profile().name;
     // This workspace first, with the memory it holds; then the others' files.
-    QList<QPair<QString, std::optional<QString>>> folders{{m_n.workspace, std::nullopt}};
+    QList<QPair<QString, std::optional<QString>>> folders{{m_n.workspaceID, std::nullopt}};
     for (const LocalWorkspace &w : others)
         folders.append({w.id, folder(w)});
     // Each memory file is read anew and scored on the thread that read it, off
     // the main thread: there may be many and large ones, read side by side.
     QFuture<std::optional<QString>> judging =
-        QtConcurrent::run(&placementPool(), [folders, userName, meeting = *found, here = m_n.memory->learned()] {
+        QtConcurrent::run(&placementPool(), [folders, userName, meeting = *found, here = m_n.workspace.memory->learned()] {
             // The meeting's words are made once, beside the first reads.
             std::once_flag once;
             MeetingPlacement::Searchable words;
@@ -129,16 +129,16 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
     if (!self || !best)
         co_return;
     const auto target = std::find_if(others.begin(), others.end(), [&](const LocalWorkspace &w) { return w.id == *best; });
-    const MeetingRecord *stored = m_n.meetings->find(meetingID);
+    const MeetingRecord *stored = m_n.workspace.meetings->find(meetingID);
     if (target == others.end() || !stored)
         co_return;
     const QString title = stored->displayTitle(), targetID = target->id, targetName = target->name;
     // A meeting's file is large and its write waits for the disk: written on
     // the pool as the file holds it now (a meeting deleted meanwhile is not
     // brought back), then shown.
-    const quint64 revision = m_n.meetings->revision();
+    const quint64 revision = m_n.workspace.meetings->revision();
     QFuture<std::optional<MeetingRecord>> writing =
-        QtConcurrent::run(&placementPool(), [store = m_n.meetings->store(), meetingID, targetID] {
+        QtConcurrent::run(&placementPool(), [store = m_n.workspace.meetings->store(), meetingID, targetID] {
             return store.update(meetingID, [&](MeetingRecord record) -> std::optional<MeetingRecord> {
                 record.suggestedWorkspace = targetID;
                 return record;
@@ -147,33 +147,33 @@ QCoro::Task<> WorkspacePlacement::suggestPlacement(QString meetingID) {
     std::optional<MeetingRecord> written = co_await writing;
     if (!self)
         co_return;
-    const MeetingRecord *now = m_n.meetings->find(meetingID);
+    const MeetingRecord *now = m_n.workspace.meetings->find(meetingID);
     if (!now)
         co_return;
-    if (written && !m_n.meetings->changedSince(meetingID, revision)) {
+    if (written && !m_n.workspace.meetings->changedSince(meetingID, revision)) {
         // The record it replaces is freed on the pool: a long transcript takes a while.
-        ThreadPools::background().start([old = m_n.meetings->showSaved({std::move(*written)})] {});
+        ThreadPools::background().start([old = m_n.workspace.meetings->showSaved({std::move(*written)})] {});
     } else {
         // Changed here meanwhile, or its file could not be updated: the record
         // as the list holds it gets the suggestion and is saved again.
         MeetingRecord changed = *now;
         changed.suggestedWorkspace = targetID;
-        m_n.meetings->upsert(changed);
+        m_n.workspace.meetings->upsert(changed);
     }
-    m_n.log->write(QStringLiteral("workspace: ") + title + QStringLiteral(" sounds like ") + targetName +
+    m_n.workspace.log->write(QStringLiteral("workspace: ") + title + QStringLiteral(" sounds like ") + targetName +
                    QStringLiteral(", offered to move it"));
 }
 
 std::optional<QString> WorkspacePlacement::failed(const MeetingRecord &meeting, const QString &reason) const {
     const QString text = QStringLiteral("Couldn't move “%1”: %2").arg(meeting.displayTitle(), reason);
-    m_n.log->write(QStringLiteral("error: ") + text);
+    m_n.workspace.log->write(QStringLiteral("error: ") + text);
     return text;
 }
 
 std::optional<QString> WorkspacePlacement::move(const QString &meetingID, const LocalWorkspace &target) {
-    if (target.id == m_n.workspace)
+    if (target.id == m_n.workspaceID)
         return std::nullopt;
-    const MeetingRecord *found = m_n.meetings->find(meetingID);
+    const MeetingRecord *found = m_n.workspace.meetings->find(meetingID);
     if (!found)
         return std::nullopt;
     const MeetingRecord meeting = *found;
@@ -190,7 +190,7 @@ std::optional<QString> WorkspacePlacement::move(const QString &meetingID, const 
         return failed(meeting, QStringLiteral("the memory file of “%1” can't be read.").arg(target.name));
     std::vector<WorkItem> moving;
     std::vector<WorkItem> staying;
-    for (const WorkItem &t : m_n.data->workItems())
+    for (const WorkItem &t : m_n.workspace.data->workItems())
         (t.meetingID == meeting.id ? moving : staying).push_back(t);
     std::optional<std::vector<WorkItem>> targetTasks;
     if (!moving.empty()) {
@@ -239,31 +239,31 @@ std::optional<QString> WorkspacePlacement::move(const QString &meetingID, const 
 
     // Everything is there: now it leaves here.
     if (!moving.empty()) {
-        m_n.data->setWorkItems(std::move(staying));
-        m_n.data->taskStore().save(m_n.data->workItems());
+        m_n.workspace.data->setWorkItems(std::move(staying));
+        m_n.workspace.data->taskStore().save(m_n.workspace.data->workItems());
     }
-    LearnedMemory here = m_n.memory->learned();
+    LearnedMemory here = m_n.workspace.memory->learned();
     here.forget(meeting);
-    m_n.memory->keep(std::move(here));
+    m_n.workspace.memory->keep(std::move(here));
     deleteMeeting(meeting.id);
-    m_n.log->write(QStringLiteral("workspace: moved ") + meeting.displayTitle() + QStringLiteral(" to ") + target.name);
+    m_n.workspace.log->write(QStringLiteral("workspace: moved ") + meeting.displayTitle() + QStringLiteral(" to ") + target.name);
     return std::nullopt;
 }
 
 void WorkspacePlacement::keepHere(const QString &meetingID) {
-    const MeetingRecord *found = m_n.meetings->find(meetingID);
+    const MeetingRecord *found = m_n.workspace.meetings->find(meetingID);
     if (!found || !found->suggestedWorkspace)
         return;
     MeetingRecord changed = *found;
     changed.suggestedWorkspace.reset();
-    m_n.meetings->upsert(changed);
+    m_n.workspace.meetings->upsert(changed);
 }
 
 void WorkspacePlacement::deleteMeeting(const QString &meetingID) {
-    m_n.meetings->store().remove(meetingID);
-    std::vector<MeetingRecord> left = m_n.meetings->meetings();
+    m_n.workspace.meetings->store().remove(meetingID);
+    std::vector<MeetingRecord> left = m_n.workspace.meetings->meetings();
     std::erase_if(left, [&](const MeetingRecord &m) { return m.id == meetingID; });
-    m_n.meetings->setMeetings(std::move(left));
+    m_n.workspace.meetings->setMeetings(std::move(left));
 }
 
 } // namespace doduvadiv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/workspace/Workspace.h"
 #include "model/workspace/LocalWorkspaces.h"
 
 #include "base/EventLog.h"
@@ -26,11 +27,8 @@ class WorkspacePlacement : public QObject {
 
 public:
     struct Neighbours {
-        MeetingList *meetings;
-        WorkspaceData *data;
-        WorkspaceMemory *memory;
-        QString workspace; // the active local workspace's id, empty for the first
-        std::shared_ptr<EventLog> log;
+        Workspace workspace;
+        QString workspaceID; // the active local workspace's id, empty for the first
     };
 
     explicit WorkspacePlacement(Neighbours neighbours, QObject *parent = nullptr);

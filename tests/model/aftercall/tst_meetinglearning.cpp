@@ -1,7 +1,7 @@
 #include "support/TestMain.h"
 #include "model/aftercall/MeetingLearning.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"
 
@@ -38,7 +38,7 @@ class TestMeetingLearning : public QObject {
         AppSettings settings;
         WorkspaceData data{mirn.env.root()};
         WorkspaceMemory memory{mirn.env.root(), std::nullopt, log, &settings, &data};
-        MeetingLearning learning{MeetingLearning::Neighbours{.memory = &memory, .settings = &settings, .log = log}};
+        MeetingLearning learning{MeetingLearning::Neighbours{.workspace = {.log = log, .settings = &settings, .memory = &memory}}};
 
         Rig() {
             settings.setUseMirn(true);

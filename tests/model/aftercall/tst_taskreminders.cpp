@@ -1,6 +1,6 @@
 #include "support/TestMain.h"
 #include "model/aftercall/TaskReminders.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/meetings/WorkspaceData.h"
 
 #include "DesktopNotifications.h"
@@ -60,14 +60,7 @@ class TestTaskReminders : public QObject {
             settings.setSetupComplete(true);
             settings.setRemindTasks(true);
             data = std::make_unique<WorkspaceData>(env.root());
-            reminders = std::make_unique<TaskReminders>(TaskReminders::Neighbours{
-                .notifier = notifications,
-                .clock = clock,
-                .log = log,
-                .settings = &settings,
-                .data = data.get(),
-                .calendar = calendar(),
-            });
+            reminders = std::make_unique<TaskReminders>(TaskReminders::Neighbours{.workspace = {.log = log, .clock = clock, .settings = &settings, .data = data.get(), .notifier = notifications}, .calendar = calendar()});
             return true;
         }
         void setItems(std::vector<WorkItem> items) { data->setWorkItems(std::move(items)); }

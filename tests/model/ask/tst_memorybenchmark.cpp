@@ -35,16 +35,11 @@ private:
 
 // The benchmark on the rig's model's own features.
 Bench::Neighbours neighboursOf(AppModel &model) {
-    return Bench::Neighbours{.notes = model.memoryNotes(),
+    return Bench::Neighbours{.workspace = model.workspace(),
+                             .notes = model.memoryNotes(),
                              .pipeline = model.askPipeline(),
                              .agent = model.agentSetup(),
-                             .index = model.index(),
-                             .memory = model.memory(),
-                             .meetings = model.meetings(),
-                             .data = model.data(),
-                             .runners = &model.runners(),
-                             .log = model.sharedLog(),
-                             .clock = model.clock()};
+                             .index = model.index()};
 }
 
 struct Outcome {

@@ -54,9 +54,9 @@ class TestAppModelCalendar : public QObject {
     AppModelCalendar &make() {
         AppModelCalendar::Neighbours n = rig.neighbours();
         n.calendar = service;
-        n.clock = clock;
+        n.workspace.clock = clock;
         n.zone = QTimeZone::utc();
-        n.demo = demo;
+        n.workspace.demo = demo;
         return rig.make(std::move(n));
     }
     const QList<std::pair<QString, bool>> &permissions() const { return rig.telemetry->asked; }

@@ -57,7 +57,7 @@ private Q_SLOTS:
 
         AppModelCalendar::Neighbours n = rig.neighbours();
         n.calendar = service;
-        n.clock = Clock::shared();
+        n.workspace.clock = Clock::shared();
         rig.make(std::move(n));
     }
 

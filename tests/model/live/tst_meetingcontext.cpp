@@ -57,21 +57,7 @@ struct Rig {
         services.appLanguage = QStringLiteral("en");
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         test::started(*model);
-        own = std::make_unique<MeetingContext>(MeetingContext::Neighbours{
-            .meeting = &meeting,
-            .memory = model->memory(),
-            .teamTerms = model->glossary(),
-            .data = model->data(),
-            .settings = model->settings(),
-            .providers = model->providers(),
-            .servers = model->servers(),
-            .runners = &model->runners(),
-            .notes = model->memoryNotes(),
-            .briefing = model->briefingContext(),
-            .packFile = model->file(QStringLiteral("context-pack.json")),
-            .log = model->sharedLog(),
-            .clock = model->clock(),
-        });
+        own = std::make_unique<MeetingContext>(MeetingContext::Neighbours{.workspace = {.log = model->sharedLog(), .clock = model->clock(), .settings = model->settings(), .providers = model->providers(), .runners = &model->runners(), .servers = model->servers(), .data = model->data(), .memory = model->memory()}, .meeting = &meeting, .teamTerms = model->glossary(), .notes = model->memoryNotes(), .briefing = model->briefingContext(), .packFile = model->file(QStringLiteral("context-pack.json"))});
     }
     MeetingContext *context() const { return own.get(); }
     void startMeeting(const QString &title) {

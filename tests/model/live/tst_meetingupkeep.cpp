@@ -61,12 +61,7 @@ private Q_SLOTS:
             m.id = model->live()->current()->id;
         }
         model->meetings()->upsert(m);
-        MeetingUpkeep pass(MeetingUpkeep::Neighbours{.meetings = model->meetings(),
-                                                     .live = model->live(),
-                                                     .recap = model->recap(),
-                                                     .log = model->sharedLog(),
-                                                     .clock = rig.clock,
-                                                     .delay = std::chrono::milliseconds(0)});
+        MeetingUpkeep pass(MeetingUpkeep::Neighbours{.workspace = {.log = model->sharedLog(), .clock = rig.clock, .meetings = model->meetings()}, .live = model->live(), .recap = model->recap(), .delay = std::chrono::milliseconds(0)});
         pass.recapInterruptedMeetings();
         const auto logged = [&] { return rig.log(*model).contains("recap after an interrupted call: Cut off"); };
         if (recapped) {

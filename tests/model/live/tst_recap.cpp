@@ -36,15 +36,7 @@ struct RecapRig {
         model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), std::move(services));
         test::started(*model);
         model->providers()->setClaudeCodeReady(true);
-        recap = std::make_unique<Recap>(Recap::Neighbours{
-            .meetings = model->meetings(),
-            .data = model->data(),
-            .settings = model->settings(),
-            .providers = model->providers(),
-            .runners = &model->runners(),
-            .telemetry = recorder,
-            .log = model->sharedLog(),
-        });
+        recap = std::make_unique<Recap>(Recap::Neighbours{.workspace = {.log = model->sharedLog(), .settings = model->settings(), .providers = model->providers(), .runners = &model->runners(), .meetings = model->meetings(), .data = model->data(), .telemetry = recorder}});
         QObject::connect(recap.get(), &Recap::recapSaved, model->live(), &LiveMeeting::recapSaved);
         QObject::connect(recap.get(), &Recap::tasksMerged, [this] { calls.append(QStringLiteral("reminders")); });
         QObject::connect(recap.get(), &Recap::learnWanted,

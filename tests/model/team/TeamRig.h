@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/workspace/AccountSession.h"
 #include "model/workspace/ActiveTeam.h"
@@ -33,20 +33,10 @@ struct TeamRig {
     explicit TeamRig(bool signedIn = true) {
         if (signedIn) {
             env.keychain().set(server.token(), AccountSession::tokenAccount());
-            AccountSession({.settings = &settings,
-                            .providers = &providers,
-                            .keychain = env.keychain(),
-                            .log = log,
-                            .demo = false,
-                            .demoScene = std::nullopt})
+            AccountSession(AccountSession::Neighbours{.workspace = {.keychain = env.keychain(), .log = log, .settings = &settings, .providers = &providers, .demo = false, .demoScene = std::nullopt}})
                 .writeAccount(AccountClient::Account{.email = "me@team.test", .name = "Me"});
         }
-        account = std::make_unique<AccountSession>(AccountSession::Neighbours{.settings = &settings,
-                                                                              .providers = &providers,
-                                                                              .keychain = env.keychain(),
-                                                                              .log = log,
-                                                                              .demo = false,
-                                                                              .demoScene = std::nullopt});
+        account = std::make_unique<AccountSession>(AccountSession::Neighbours{.workspace = {.keychain = env.keychain(), .log = log, .settings = &settings, .providers = &providers, .demo = false, .demoScene = std::nullopt}});
     }
     QString events() {
         log->flush();

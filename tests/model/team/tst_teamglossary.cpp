@@ -34,8 +34,7 @@ struct Rig : test::TeamRig {
     }
     void build() {
         glossary.reset(); // its end waits for its writes, as a model's does
-        glossary = std::make_unique<TeamGlossary>(TeamGlossary::Neighbours{
-            .account = account.get(), .team = &team, .folder = env.root(), .clock = clock, .demo = false});
+        glossary = std::make_unique<TeamGlossary>(TeamGlossary::Neighbours{.workspace = {.folder = env.root(), .clock = clock, .demo = false}, .account = account.get(), .team = &team});
     }
     // Until the file holds what the refresh left.
     void refresh() {

@@ -21,13 +21,7 @@ struct Rig : test::TeamRig {
         team.id = "ws-1";
         team.name = "Platform";
         server.reports.insert("ws-1", TeamInsights::Report{}.toJson());
-        insights = std::make_unique<TeamInsightsState>(TeamInsightsState::Neighbours{.settings = &settings,
-                                                                                      .account = account.get(),
-                                                                                      .team = &team,
-                                                                                      .meetings = &meetings,
-                                                                                      .log = log,
-                                                                                      .clock = clock,
-                                                                                      .demo = false});
+        insights = std::make_unique<TeamInsightsState>(TeamInsightsState::Neighbours{.workspace = {.log = log, .clock = clock, .settings = &settings, .meetings = &meetings, .demo = false}, .account = account.get(), .team = &team});
     }
     // Until the time of the send is stored too.
     void sync() {

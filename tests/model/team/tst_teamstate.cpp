@@ -22,7 +22,7 @@ struct Rig : test::TeamRig {
         if (listed > 1)
             beta = server.addTeam("Beta", "me@team.test").id;
         teams = std::make_unique<TeamState>(
-            TeamState::Neighbours{.account = account.get(), .settings = &settings, .log = log, .demo = false});
+            TeamState::Neighbours{.workspace = {.log = log, .settings = &settings, .demo = false}, .account = account.get()});
     }
     void load() { doduvadiv::waitFor(teams->loadTeams()); }
     std::optional<QString> openID() const { return teams->openTeam() ? std::optional(teams->openTeam()->id) : std::nullopt; }

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/workspace/AccountSession.h"
 
@@ -30,20 +30,14 @@ struct Rig {
     std::unique_ptr<AccountSession> account;
 
     explicit Rig(bool demo = false, std::optional<QString> scene = std::nullopt) {
-        account = std::make_unique<AccountSession>(AccountSession::Neighbours{.settings = &settings,
-                                                                              .providers = &providers,
-                                                                              .keychain = env.keychain(),
-                                                                              .log = log,
-                                                                              .demo = demo,
-                                                                              .demoScene = scene});
+        account = std::make_unique<AccountSession>(AccountSession::Neighbours{.workspace = {.keychain = env.keychain(), .log = log, .settings = &settings, .providers = &providers, .demo = demo, .demoScene = scene}});
     }
     // Signed in as the fake's "me" with its first session's token.
     void signInAsMe() {
         QVERIFY(env.keychain().set(server.token(), AccountSession::tokenAccount()));
         account->writeAccount(AccountClient::Account{.email = "me@team.test", .name = "Me"});
         // The token cache is read when the session is built.
-        account = std::make_unique<AccountSession>(AccountSession::Neighbours{
-            .settings = &settings, .providers = &providers, .keychain = env.keychain(), .log = log, .demo = false, .demoScene = std::nullopt});
+        account = std::make_unique<AccountSession>(AccountSession::Neighbours{.workspace = {.keychain = env.keychain(), .log = log, .settings = &settings, .providers = &providers, .demo = false, .demoScene = std::nullopt}});
         QVERIFY(account->signedIn());
     }
     QString events() {
@@ -146,12 +140,7 @@ private Q_SLOTS:
         auto log = std::make_shared<EventLog>(env.root());
         AppSettings settings;
         ProviderSettings providers(env.keychain(), log, std::make_shared<NoTelemetry>());
-        AccountSession account({.settings = &settings,
-                                .providers = &providers,
-                                .keychain = env.keychain(),
-                                .log = log,
-                                .demo = demo,
-                                .demoScene = scene.isEmpty() ? std::nullopt : std::optional<QString>(scene)});
+        AccountSession account(AccountSession::Neighbours{.workspace = {.keychain = env.keychain(), .log = log, .settings = &settings, .providers = &providers, .demo = demo, .demoScene = scene.isEmpty() ? std::nullopt : std::optional<QString>(scene)}});
         QCOMPARE(account.signedIn(), signedIn);
     }
 
@@ -167,12 +156,7 @@ private Q_SLOTS:
             held->release();
             Keychain::setBackend(real);
         });
-        AccountSession session(AccountSession::Neighbours{.settings = &rig.settings,
-                                                          .providers = &rig.providers,
-                                                          .keychain = rig.env.keychain(),
-                                                          .log = rig.log,
-                                                          .demo = false,
-                                                          .demoScene = std::nullopt});
+        AccountSession session(AccountSession::Neighbours{.workspace = {.keychain = rig.env.keychain(), .log = rig.log, .settings = &rig.settings, .providers = &rig.providers, .demo = false, .demoScene = std::nullopt}});
         QVERIFY(!session.signedIn());
         QSignalSpy revision(&session, &AccountSession::accountRevisionChanged);
         held->release();
