@@ -15,7 +15,7 @@
 #include "host/AppLinks.h"
 #include "model/AppModel.h"
 #include "model/navigation/MainNavigation.h"
-#include "model/aftercall/NotificationRouting.h"
+#include "model/briefings/NotificationRouting.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
 #include "model/live/Corrections.h"

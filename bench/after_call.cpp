@@ -57,7 +57,7 @@
 #include "started.h"
 #include "timing.h"
 #include "model/meetings/MeetingList.h"
-#include "model/aftercall/TaskReminders.h"
+#include "model/tasks/TaskReminders.h"
 #include "model/meetings/TranscriptCleanup.h"
 
 #include "base/NotificationSchedule.h"

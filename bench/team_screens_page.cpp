@@ -24,7 +24,7 @@
 #include "base/DateStyle.h"
 #include "base/Settings.h"
 #include "model/AppModel.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/workspace/AccountSession.h"
 #include "model/team/TeamGlossary.h"

@@ -17,7 +17,7 @@
 #include "base/AppPaths.h"
 #include "base/Settings.h"
 #include "model/AppModel.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/workspace/AccountSession.h"
 #include "model/team/TeamInsightsState.h"
 #include "records/Keychain.h"

@@ -212,9 +212,7 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
             [this](const QString &question) { m_askPipeline->ask(question, AskChat::tryAgain); });
     connect(m_calendar, &AppModelCalendar::askWanted, m_askPipeline, &AskPipeline::askInFreshChat);
     m_accounts = new AccountActions(
-        AccountActions::Neighbours{
-            .workspace = m_workspace, .items = m_workspaceItems, .chat = m_askChat, .pipeline = m_askPipeline},
-        this);
+        AccountActions::Neighbours{.workspace = m_workspace, .items = m_workspaceItems}, this);
     m_liveQuestions = new LiveQuestions(LiveQuestions::Neighbours{.workspace = m_workspace,
                                                                   .live = m_live,
                                                                   .pipeline = m_askPipeline,
@@ -305,11 +303,17 @@ AppModel::AppModel(DataFolder folder, AppServices services, QObject *parent)
     m_recipes = new RecipeActions(RecipeActions::Neighbours{.workspace = m_workspace,
                                                             .account = m_account,
                                                             .teams = m_teams,
-                                                            .chat = m_askChat,
-                                                            .pipeline = m_askPipeline,
                                                             .accounts = m_accounts,
                                                             .mainWindow = m_services.mainWindow.get()},
                                   this);
+    // A recipe run and a question across accounts each start a fresh conversation.
+    auto askFresh = [this](const AccountActions::Request &request) {
+        m_askChat->startFreshChat();
+        Q_EMIT m_askChat->askWanted();
+        m_askPipeline->ask(request.prompt, request.display, false, request.contextIDs, false, std::nullopt);
+    };
+    connect(m_accounts, &AccountActions::askWanted, m_askPipeline, askFresh);
+    connect(m_recipes, &RecipeActions::askWanted, m_askPipeline, askFresh);
     m_inbox = new TeamInbox(TeamInbox::Neighbours{.workspace = m_workspace,
                                                   .account = m_account,
                                                   .teams = m_teams,

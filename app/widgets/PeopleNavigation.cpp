@@ -1,7 +1,7 @@
 #include "widgets/PeopleNavigation.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 
 namespace doduvadiv::app {
 

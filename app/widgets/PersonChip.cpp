@@ -1,7 +1,7 @@
 #include "widgets/PersonChip.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/memory/WorkspaceMemory.h"
 #include "model/people/PeopleRules.h"
 #include "model/settings/ProviderSettings.h"

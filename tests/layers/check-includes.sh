@@ -86,26 +86,27 @@ declare -A modelAllowed=(
   [memory]="kit meetings settings"
   [workspace]="meetings memory navigation settings"
   # The nouns.
-  [tasks]="meetings"
+  [tasks]="meetings settings workspace"
   [vocabulary]="meetings"
   [glossary]="kit meetings workspace"
   [calendar]="kit meetings settings sources workspace"
   [agent]="meetings memory settings sources workspace"
-  [aftercall]="agent calendar kit meetings memory settings workspace"
-  [people]="aftercall glossary kit meetings memory workspace"
+  [accounts]="meetings workspace"
+  [recipes]="accounts kit settings workspace"
+  [people]="agent calendar glossary kit meetings memory settings workspace"
   # The activities over them.
-  [ask]="aftercall agent calendar kit meetings memory settings sources workspace"
-  [accounts]="ask meetings workspace"
-  [recipes]="accounts ask kit settings workspace"
-  [team]="aftercall agent ask kit meetings recipes settings sources workspace"
+  [briefings]="agent calendar kit meetings memory people settings workspace"
+  [ask]="agent briefings calendar kit meetings memory people settings sources workspace"
+  [team]="agent ask kit meetings people recipes settings sources workspace"
   [live]="agent ask calendar kit meetings memory settings sources team workspace"
-  [prep]="aftercall agent calendar kit live meetings settings workspace"
+  [recap]="kit live meetings memory settings workspace"
+  [prep]="agent briefings calendar kit live meetings settings workspace"
   [review]="agent ask kit live meetings memory settings workspace"
   [sync]="settings"
   # The pages that read several.
   [home]="kit meetings navigation tasks"
-  [firstrun]="aftercall ask calendar live meetings settings sources workspace"
-  [devmodes]="aftercall ask calendar kit live meetings prep review settings team workspace"
+  [firstrun]="ask calendar live meetings people settings sources workspace"
+  [devmodes]="ask briefings calendar kit live meetings people prep recap review settings team workspace"
 )
 
 # The model's table itself has no loop (a folder reaching itself through others).

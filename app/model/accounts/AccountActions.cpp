@@ -1,7 +1,5 @@
 #include "model/accounts/AccountActions.h"
 
-#include "model/ask/AskChat.h"
-#include "model/ask/AskPipeline.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/workspace/WorkspaceItems.h"
@@ -76,9 +74,7 @@ void AccountActions::askCustomers(const QString &text, const std::optional<Compa
     const auto request = customerQuestion(text, company ? &*company : nullptr, company ? none : customerCompanies());
     if (!request)
         return;
-    m_n.chat->startFreshChat();
-    Q_EMIT m_n.chat->askWanted();
-    m_n.pipeline->ask(request->prompt, request->display, false, request->contextIDs, false, std::nullopt);
+    Q_EMIT askWanted(*request);
 }
 
 } // namespace doduvadiv

@@ -13,8 +13,6 @@
 
 namespace doduvadiv {
 
-class AskChat;
-class AskPipeline;
 class MeetingList;
 class WorkspaceData;
 class WorkspaceItems;
@@ -37,8 +35,6 @@ class AccountActions : public QObject {
         Workspace workspace;
         // The meetings the list is made of.
         WorkspaceItems *items;
-        AskChat *chat;
-        AskPipeline *pipeline;
     };
 
     // What a question hands to the Ask entry.
@@ -71,6 +67,8 @@ class AccountActions : public QObject {
   Q_SIGNALS:
     // The companies may differ at the next read.
     void companiesChanged();
+    // A question to ask in a fresh conversation (the model hands it to Ask).
+    void askWanted(const AccountActions::Request &request);
 
   private:
     void invalidate();

@@ -1,6 +1,6 @@
 #include "model/ask/AskChat.h"
 
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/ask/AttachmentProcessor.h"
 #include "model/kit/Observable.h"
 #include "model/meetings/WorkspaceData.h"

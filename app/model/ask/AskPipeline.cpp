@@ -1,6 +1,6 @@
 #include "model/ask/AskPipeline.h"
 
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/settings/AppSettings.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AttachmentProcessor.h"

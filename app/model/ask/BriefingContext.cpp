@@ -1,6 +1,6 @@
 #include "model/ask/BriefingContext.h"
 
-#include "model/aftercall/Briefings.h"
+#include "model/briefings/Briefings.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/workspace/ToldNotes.h"
 

@@ -1,8 +1,8 @@
 #include "model/devmodes/DemoSeed.h"
 
 #include "model/settings/AppSettings.h"
-#include "model/aftercall/Briefings.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/briefings/Briefings.h"
+#include "model/people/PeopleNotes.h"
 #include "model/ask/AskChat.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/meetings/MeetingList.h"

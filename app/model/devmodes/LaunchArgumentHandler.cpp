@@ -1,8 +1,8 @@
 #include "model/devmodes/LaunchArgumentHandler.h"
 
-#include "model/aftercall/Briefings.h"
-#include "model/aftercall/FollowUps.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/briefings/Briefings.h"
+#include "model/recap/FollowUps.h"
+#include "model/people/PeopleNotes.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
 #include "model/ask/AskSources.h"

@@ -2,7 +2,7 @@
 
 #include "model/settings/AppSettings.h"
 #include "model/workspace/Presenters.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/ask/AskChat.h"
 #include "model/ask/AskPipeline.h"
 #include "model/calendar/AppModelCalendar.h"

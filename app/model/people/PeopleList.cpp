@@ -1,6 +1,6 @@
 #include "model/people/PeopleList.h"
 
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/glossary/GlossaryRules.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"

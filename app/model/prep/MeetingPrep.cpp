@@ -2,7 +2,7 @@
 #include "model/workspace/AccountSession.h"
 
 #include "model/settings/AppSettings.h"
-#include "model/aftercall/Briefings.h"
+#include "model/briefings/Briefings.h"
 #include "model/agent/AgentSetup.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/live/LiveMeeting.h"

@@ -1,7 +1,7 @@
 #include "model/prep/PracticeRound.h"
 
 #include "model/settings/AppSettings.h"
-#include "model/aftercall/Briefings.h"
+#include "model/briefings/Briefings.h"
 #include "model/live/KnownTerms.h"
 #include "model/prep/PrepPractice.h"
 

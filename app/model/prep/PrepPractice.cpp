@@ -1,7 +1,7 @@
 #include "model/prep/PrepPractice.h"
 
 #include "model/workspace/Presenters.h"
-#include "model/aftercall/Briefings.h"
+#include "model/briefings/Briefings.h"
 #include "model/kit/Observable.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"

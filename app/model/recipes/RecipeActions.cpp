@@ -2,8 +2,6 @@
 
 #include "model/settings/AppSettings.h"
 #include "model/workspace/Presenters.h"
-#include "model/ask/AskChat.h"
-#include "model/ask/AskPipeline.h"
 #include "model/kit/Observable.h"
 #include "model/workspace/AccountSession.h"
 #include "model/workspace/ActiveTeam.h"
@@ -186,14 +184,12 @@ AccountActions::Request RecipeActions::runRequest(const Recipe &recipe, const Co
 
 void RecipeActions::runRecipe(const Recipe &recipe, const std::optional<Company> &company) {
     m_n.workspace.settings->markFirstRun(QStringLiteral("recipe"));
-    m_n.chat->startFreshChat();
-    Q_EMIT m_n.chat->askWanted();
     m_n.mainWindow->show(std::nullopt);
     static const std::vector<Company> none;
     const bool needsAll = !company && acrossCustomers(recipe);
     const AccountActions::Request request =
         runRequest(recipe, company ? &*company : nullptr, needsAll ? m_n.accounts->customerCompanies() : none);
-    m_n.pipeline->ask(request.prompt, request.display, false, request.contextIDs, false, std::nullopt);
+    Q_EMIT askWanted(request);
 }
 
 } // namespace doduvadiv

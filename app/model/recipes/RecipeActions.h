@@ -16,8 +16,6 @@ namespace doduvadiv {
 class AccountSession;
 class ActiveTeam;
 class AppSettings;
-class AskChat;
-class AskPipeline;
 class MainWindowPresenter;
 
 // The two recipe lists of the workspace: the user's own ("recipes.json",
@@ -37,8 +35,6 @@ public:
         Workspace workspace;
         const AccountSession *account;
         const ActiveTeam *teams;      // the getting-started step
-        AskChat *chat;              // the fresh conversation
-        AskPipeline *pipeline;      // asks the recipe
         AccountActions *accounts;   // the customer companies of a run across them
         MainWindowPresenter *mainWindow; // the workspace's, for "recipes.json"
     };
@@ -78,6 +74,8 @@ public:
     void runRecipe(const Recipe &recipe, const std::optional<Company> &company = std::nullopt);
 
 Q_SIGNALS:
+    // A run to ask in a fresh conversation (the model hands it to Ask).
+    void askWanted(const AccountActions::Request &request);
     void myRecipesChanged();
     void teamRecipesChanged();
     // Row by row, after the list changed.

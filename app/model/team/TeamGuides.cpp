@@ -1,7 +1,7 @@
 #include "model/team/TeamGuides.h"
 
 #include "model/settings/AppSettings.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/kit/Observable.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"

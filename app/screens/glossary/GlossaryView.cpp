@@ -1,7 +1,7 @@
 #include "screens/glossary/GlossaryView.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/FollowUps.h"
+#include "model/recap/FollowUps.h"
 #include "model/glossary/GlossaryEntries.h"
 #include "model/live/TermResearch.h"
 #include "model/meetings/WorkspaceData.h"

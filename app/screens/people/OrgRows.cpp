@@ -1,7 +1,7 @@
 #include "screens/people/OrgRows.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/people/PeopleRules.h"
 #include "widgets/PeopleNavigation.h"
 #include "widgets/CardParts.h"

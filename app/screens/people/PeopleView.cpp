@@ -1,7 +1,7 @@
 #include "screens/people/PeopleView.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/memory/WorkspaceMemory.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/people/PeopleList.h"

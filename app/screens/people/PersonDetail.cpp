@@ -1,7 +1,7 @@
 #include "screens/people/PersonDetail.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/ask/AskChat.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"

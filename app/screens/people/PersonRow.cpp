@@ -1,7 +1,7 @@
 #include "screens/people/PersonRow.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/people/PeopleRules.h"
 #include "widgets/PersonAvatar.h"
 #include "widgets/CardParts.h"

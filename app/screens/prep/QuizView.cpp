@@ -1,7 +1,7 @@
 #include "screens/prep/QuizView.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/Briefings.h"
+#include "model/briefings/Briefings.h"
 #include "model/glossary/GlossaryEntries.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/prep/PracticeRound.h"

@@ -4,7 +4,7 @@
 #include "screens/settings/SettingsView.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/AppNotifications.h"
+#include "model/briefings/AppNotifications.h"
 #include "widgets/TextStyles.h"
 
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 
 #include "base/ThreadPools.h"
 #include "model/AppModel.h"
-#include "model/aftercall/AppNotifications.h"
+#include "model/briefings/AppNotifications.h"
 #include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"

@@ -4,7 +4,7 @@
 
 #include "model/AppModel.h"
 #include "model/meetings/MeetingList.h"
-#include "model/live/MeetingUpkeep.h"
+#include "model/recap/MeetingUpkeep.h"
 #include "model/workspace/AccountSession.h"
 #include "model/team/SharedRecaps.h"
 #include "model/team/TeamState.h"

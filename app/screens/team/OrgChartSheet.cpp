@@ -6,7 +6,7 @@
 #include "widgets/TeamParts.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeHairline.h"
 #include "widgets/Initials.h"

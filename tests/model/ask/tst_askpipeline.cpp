@@ -6,7 +6,7 @@
 #include "support/AnswersRig.h"
 
 #include "model/ask/AttachmentProcessor.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 
 #include "agent/ChatContext.h"
 #include "llm/ResilientRunner.h"

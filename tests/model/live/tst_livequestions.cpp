@@ -11,10 +11,10 @@
 #include <QTest>
 
 using namespace doduvadiv;
-using Rig = test::AppModelRig;
-using test::AnswersRig;
 
 namespace tst_livequestions {
+using Rig = test::AppModelRig;
+using test::AnswersRig;
 // One stream call as a runner saw it.
 struct Call {
     Purpose purpose;

@@ -59,7 +59,7 @@ Company company(const QString &domain, int meetings) {
 // Recipe actions of their own over the model's neighbours: the model's
 // background team loads never touch them.
 std::unique_ptr<RecipeActions> actionsOf(AppModel &model, const Rig &rig, const QString &folder) {
-    return std::make_unique<RecipeActions>(RecipeActions::Neighbours{.workspace = {.folder = folder, .settings = model.settings()}, .account = model.account(), .teams = model.teams(), .chat = model.askChat(), .pipeline = model.askPipeline(), .accounts = model.accounts(), .mainWindow = rig.recorder.get()});
+    return std::make_unique<RecipeActions>(RecipeActions::Neighbours{.workspace = {.folder = folder, .settings = model.settings()}, .account = model.account(), .teams = model.teams(), .accounts = model.accounts(), .mainWindow = rig.recorder.get()});
 }
 
 class TestRecipeLists : public QObject {

@@ -4,7 +4,7 @@
 // attendees (a group address and the user among them), open tasks that name
 // people, and a note gathered about one of them.
 
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"

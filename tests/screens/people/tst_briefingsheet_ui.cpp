@@ -1,10 +1,10 @@
 #include "support/TestMain.h"
 
 #include "model/AppModel.h"
-#include "model/aftercall/Briefings.h"
+#include "model/briefings/Briefings.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/prep/PrepPractice.h"
-#include "screens/briefing/BriefingSheet.h"
+#include "screens/briefings/BriefingSheet.h"
 #include "widgets/PersonChip.h"
 #include "widgets/Chip.h"
 #include "widgets/NamedColors.h"

@@ -5,8 +5,8 @@
 #include "screens/prep/PrepRig.h"
 #include "support/TestMain.h"
 
-#include "model/aftercall/Briefings.h"
-#include "screens/briefing/BriefingSheet.h"
+#include "model/briefings/Briefings.h"
+#include "screens/briefings/BriefingSheet.h"
 #include "screens/prep/PracticeBlocks.h"
 #include "screens/prep/PrepParts.h"
 #include "screens/prep/QuestionCard.h"

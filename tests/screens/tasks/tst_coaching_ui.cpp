@@ -5,9 +5,9 @@
 #include "support/TestMain.h"
 #include "screens/meetings/MeetingsRig.h"
 
-#include "screens/coaching/CoachingList.h"
-#include "screens/coaching/ReviewCard.h"
-#include "screens/coaching/ScoreCard.h"
+#include "screens/review/CoachingList.h"
+#include "screens/review/ReviewCard.h"
+#include "screens/review/ScoreCard.h"
 
 #include "base/Settings.h"
 #include "model/review/Coaching.h"

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/team/AnalyticsPeopleRows.h"
 #include "model/team/TeamModelRig.h"

@@ -1,4 +1,4 @@
-#include "model/aftercall/PeopleNotes.h"
+#include "model/people/PeopleNotes.h"
 
 #include "model/agent/AgentRun.h"
 #include "model/calendar/AppModelCalendar.h"

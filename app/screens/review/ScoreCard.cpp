@@ -1,6 +1,6 @@
-#include "screens/coaching/ScoreCard.h"
+#include "screens/review/ScoreCard.h"
 
-#include "screens/coaching/ReviewCard.h"
+#include "screens/review/ReviewCard.h"
 
 #include "widgets/ScoreBadge.h"
 #include "widgets/TextStyles.h"

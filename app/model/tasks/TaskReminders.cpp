@@ -1,4 +1,4 @@
-#include "model/aftercall/TaskReminders.h"
+#include "model/tasks/TaskReminders.h"
 
 #include "base/ThreadPools.h"
 #include "model/settings/AppSettings.h"

@@ -1,10 +1,10 @@
-#include "model/aftercall/Briefings.h"
+#include "model/briefings/Briefings.h"
 
 #include "model/kit/Observable.h"
 
 #include "model/settings/AppSettings.h"
-#include "model/aftercall/AppNotifications.h"
-#include "model/aftercall/PeopleNotes.h"
+#include "model/briefings/AppNotifications.h"
+#include "model/people/PeopleNotes.h"
 #include "model/agent/AgentSetup.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/meetings/BackgroundIndex.h"

@@ -1,8 +1,8 @@
-#include "screens/briefing/BriefingSheet.h"
+#include "screens/briefings/BriefingSheet.h"
 
 #include "model/AppModel.h"
 #include "model/settings/AppSettings.h"
-#include "model/aftercall/Briefings.h"
+#include "model/briefings/Briefings.h"
 #include "model/calendar/AppModelCalendar.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/prep/PrepPractice.h"

@@ -1,4 +1,4 @@
-#include "model/aftercall/MeetingLearning.h"
+#include "model/recap/MeetingLearning.h"
 
 #include "model/settings/AppSettings.h"
 #include "model/memory/WorkspaceMemory.h"

@@ -1,7 +1,7 @@
-#include "model/live/MeetingUpkeep.h"
+#include "model/recap/MeetingUpkeep.h"
 
 #include "model/live/LiveMeeting.h"
-#include "model/live/Recap.h"
+#include "model/recap/Recap.h"
 #include "model/meetings/CatchUp.h"
 #include "model/meetings/MeetingList.h"
 

@@ -1,4 +1,4 @@
-#include "model/aftercall/AppNotifications.h"
+#include "model/briefings/AppNotifications.h"
 
 #include "base/Text.h"
 

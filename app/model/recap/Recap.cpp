@@ -1,4 +1,4 @@
-#include "model/live/Recap.h"
+#include "model/recap/Recap.h"
 
 #include "model/settings/AppSettings.h"
 #include "model/meetings/MeetingList.h"

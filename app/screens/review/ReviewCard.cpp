@@ -1,4 +1,4 @@
-#include "screens/coaching/ReviewCard.h"
+#include "screens/review/ReviewCard.h"
 
 #include "widgets/SetupParts.h"
 

@@ -1,4 +1,4 @@
-#include "screens/briefing/BriefingRules.h"
+#include "screens/briefings/BriefingRules.h"
 
 #include "memory/PeopleIndex.h"
 #include "records/UserProfile.h"

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/aftercall/MeetingLearning.h"
+#include "model/recap/MeetingLearning.h"
 
 #include "model/settings/AppSettings.h"
 #include "model/meetings/WorkspaceData.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/briefing/BriefingRules.h"
+#include "screens/briefings/BriefingRules.h"
 
 #include "briefing/MeetingBriefing.h"
 #include "calendar/UpcomingMeeting.h"

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/aftercall/TaskReminders.h"
+#include "model/tasks/TaskReminders.h"
 #include "model/settings/AppSettings.h"
 #include "model/meetings/WorkspaceData.h"
 

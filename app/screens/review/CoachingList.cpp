@@ -1,7 +1,7 @@
-#include "screens/coaching/CoachingList.h"
+#include "screens/review/CoachingList.h"
 
-#include "screens/coaching/ReviewCard.h"
-#include "screens/coaching/ScoreCard.h"
+#include "screens/review/ReviewCard.h"
+#include "screens/review/ScoreCard.h"
 
 #include "learning/AnswerCoach.h"
 #include "learning/SpeakingStats.h"

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/aftercall/FollowUps.h"
+#include "model/recap/FollowUps.h"
 
 #include "base/Settings.h"
 #include "support/AfterCallRig.h"

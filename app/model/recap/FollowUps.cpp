@@ -1,4 +1,4 @@
-#include "model/aftercall/FollowUps.h"
+#include "model/recap/FollowUps.h"
 
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"

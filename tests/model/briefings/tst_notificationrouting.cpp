@@ -1,9 +1,11 @@
 #include "support/TestMain.h"
-#include "model/aftercall/NotificationRouting.h"
+#include "model/briefings/NotificationRouting.h"
 
 #include <QTest>
 
 using namespace doduvadiv;
+
+namespace tst_notificationrouting {
 using NotificationRouting::Kind;
 using NotificationRouting::Step;
 
@@ -42,5 +44,8 @@ private Q_SLOTS:
     }
 };
 
+} // namespace tst_notificationrouting
+
+using tst_notificationrouting::TestNotificationRouting;
 DODUVADIV_TEST_GUILESS_MAIN(TestNotificationRouting)
 #include "tst_notificationrouting.moc"

@@ -1,4 +1,4 @@
-#include "model/aftercall/NotificationRouting.h"
+#include "model/briefings/NotificationRouting.h"
 
 #include "base/JSON.h"
 

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/aftercall/Briefings.h"
+#include "model/briefings/Briefings.h"
 
 #include "DesktopNotifications.h"
 #include "base/Async.h"

@@ -1,5 +1,5 @@
 #include "support/TestMain.h"
-#include "model/aftercall/AppNotifications.h"
+#include "model/briefings/AppNotifications.h"
 
 #include "DesktopNotifications.h"
 #include "base/Async.h"
