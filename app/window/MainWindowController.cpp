@@ -27,6 +27,7 @@ MainWindowController::~MainWindowController() {
 void MainWindowController::setModel(AppModel *model) {
     QObject::disconnect(m_askWanted);
     m_model = model;
+    forgetDeletedSpace();
     if (model)
         m_askWanted = QObject::connect(model->askChat(), &AskChat::askWanted, m_navigation.get(),
                                        [navigation = m_navigation.get()] { navigation->setSection(MainNavigation::Section::Ask); });
@@ -95,7 +96,16 @@ void MainWindowController::showCalendarSettings() {
     });
 }
 
-std::optional<QString> MainWindowController::selectedSpace() const { return m_navigation->space(); }
+std::optional<QString> MainWindowController::selectedSpace() const {
+    forgetDeletedSpace();
+    return m_navigation->space();
+}
+
+void MainWindowController::forgetDeletedSpace() const {
+    // A stored space deleted since (here or on another computer) filters nothing: forgotten where it is read.
+    if (m_model && m_navigation->space() && !m_model->workspaceItems()->space(m_navigation->space()))
+        m_navigation->setSpace(std::nullopt);
+}
 
 void MainWindowController::afterNextPaint(std::function<void()> then) {
     if (!m_window || !m_window->isVisible()) {

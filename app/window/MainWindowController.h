@@ -50,6 +50,7 @@ public:
     static constexpr std::chrono::milliseconds paintBound{500};
 
 private:
+    void forgetDeletedSpace() const;
     void host(AppModel *model);
 
     const ScreenTable &m_screens;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -30,6 +31,25 @@ private Q_SLOTS:
         QTest::newRow("unknown option, then help") << QStringList{"--bogus", "--help"} << 0 << usage << QByteArray();
         QTest::newRow("link and help") << QStringList{"doduvadiv://meeting/x", "--help"} << 0 << usage << QByteArray();
     }
+    // The switches a user may give are all explained by --help.
+    void helpListsTheUserSwitches() {
+        test::TestEnv env;
+        QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(environment);
+        p.start(test::appProgram(), {"--help"});
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray help = p.readAllStandardOutput();
+        for (const char *option : {"--mcp", "--demo", "--demo-scene", "--section", "--setup", "--listen", "--replay",
+                                   "--replay-audio", "--speed", "--save", "--ask", "--attach", "--app-language",
+                                   "--benchmark", "--setups"})
+            QVERIFY2(QString::fromUtf8(help).contains(
+                         QRegularExpression(QStringLiteral("(^|[\\s\\[(])%1(?![\\w-])").arg(QLatin1String(option)))),
+                     option);
+    }
+
     void options() {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);

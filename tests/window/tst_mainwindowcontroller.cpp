@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "model/settings/AppSettings.h"
 #include "model/ask/AskChat.h"
+#include "model/workspace/WorkspaceItems.h"
 #include "support/ShellRig.h"
 #include "support/TestEnv.h"
 #include "support/UiShots.h"
@@ -191,6 +192,33 @@ private Q_SLOTS:
         QCOMPARE(paintedFirst, window == QLatin1String("shown"));
         QTest::qWait(int(MainWindowController::paintBound.count()) + 100);
         QCOMPARE(runs, 1);
+    }
+
+    // A space the settings still name after it was deleted is forgotten
+    // wherever the selection is read, before any list or item uses it.
+    void aDeletedSpaceIsForgottenWhereTheSelectionIsRead_data() {
+        QTest::addColumn<bool>("deletedBeforeStart");
+        QTest::newRow("deleted before the start") << true;
+        QTest::newRow("deleted while running") << false;
+    }
+    void aDeletedSpaceIsForgottenWhereTheSelectionIsRead() {
+        QFETCH(bool, deletedBeforeStart);
+        test::TestEnv env;
+        if (deletedBeforeStart)
+            Settings::setValue(MainNavigation::spaceKey, uuid);
+        ControllerRig rig;
+        if (deletedBeforeStart) {
+            QVERIFY(!rig.controller->navigation().space());
+        } else {
+            Space kept = Space::makeNew();
+            kept.name = QStringLiteral("Launch");
+            rig.model->workspaceItems()->addSpace(kept);
+            rig.controller->navigation().setSpace(kept.id);
+            QCOMPARE(rig.controller->selectedSpace(), std::optional<QString>(kept.id));
+            rig.model->workspaceItems()->deleteSpace(kept.id);
+        }
+        QCOMPARE(rig.controller->selectedSpace(), std::nullopt);
+        QVERIFY(!Settings::value(MainNavigation::spaceKey).isValid());
     }
 
     void adoptMovesTheWindowToTheNewModel() {
