@@ -13,6 +13,7 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/ShowThrough.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -79,8 +80,7 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setFont(Fonts::system(14));
         document()->setDocumentMargin(0);
-        viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("background: transparent;"));
+        showThrough(this);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
     QSizeF measure(qreal width) const {

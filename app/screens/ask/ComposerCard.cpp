@@ -11,6 +11,7 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/ShowThrough.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -74,8 +75,7 @@ ComposerCard::ComposerCard(Screen &screen, bool expanded, QWidget *parent)
     m_field->setFont(Fonts::system(14));
     m_field->setMaxLines(8);
     m_field->setFrameShape(QFrame::NoFrame);
-    m_field->viewport()->setAutoFillBackground(false);
-    m_field->setStyleSheet(QStringLiteral("background: transparent;"));
+    showThrough(m_field);
     m_field->setMinimumHeight(expanded ? 40 : 22);
     m_field->pasteFiles = [this](const QMimeData *data) { return m_screen.pasteFiles(data); };
     connect(m_field, &ComposerField::textEdited, this, &ComposerCard::inputEdited);

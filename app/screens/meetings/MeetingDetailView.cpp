@@ -19,6 +19,7 @@
 #include "widgets/Spring.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/ShowThrough.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -220,8 +221,7 @@ public:
         m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_text->document()->setDocumentMargin(0);
         m_text->setFont(detailLineFont());
-        m_text->viewport()->setAutoFillBackground(false);
-        m_text->setStyleSheet(QStringLiteral("background: transparent;"));
+        showThrough(m_text);
     }
     void bind(const MeetingRecord &m, const MeetingRecord::Line &line, bool speakerColumn) {
         m_column = speakerColumn;
@@ -573,7 +573,7 @@ void MeetingDetailView::buildRecap(const MeetingRecord &m) {
         text->setFont(Fonts::system(13.5));
         text->document()->setDocumentMargin(0);
         text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        text->setStyleSheet(QStringLiteral("background: transparent;"));
+        showThrough(text);
         text->source = TextSource{.meetingID = detailUuid(m.id), .meetingTitle = m.displayTitle(), .correctable = false,
                                   .origin = TextActions::Origin::Main, .messageActions = {}};
         text->setPlainText(m.summary->summary);

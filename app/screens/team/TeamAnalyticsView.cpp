@@ -15,6 +15,7 @@
 #include "widgets/Initials.h"
 #include "widgets/NamedColors.h"
 #include "widgets/TextStyles.h"
+#include "widgets/ShowThrough.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -239,7 +240,7 @@ TeamAnalyticsView::TeamAnalyticsView(AppModel &model, QWidget *parent)
     m_chartView = new QChartView(m_chart, panel);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setFixedHeight(200);
-    m_chartView->setStyleSheet(QStringLiteral("background: transparent"));
+    showThrough(m_chartView);
     m_chartView->setFrameShape(QFrame::NoFrame);
     cl->addWidget(m_chartView);
     pl->addWidget(panel);
