@@ -1,5 +1,7 @@
 #include "screens/meetings/MeetingHeader.h"
 
+#include "model/team/SharedRecaps.h"
+
 #include "base/DateStyle.h"
 #include "model/AppModel.h"
 #include "model/meetings/Format.h"
@@ -113,8 +115,21 @@ void MeetingHeader::setMeeting(const MeetingRecord &meeting) {
         if (m_model)
             m_model->askChat()->askAbout(id);
     });
-    m_share = new QPushButton(QStringLiteral("Share\u2026"), titleRow);
+    m_share = new QPushButton(titleRow);
     tr->addWidget(m_share, 0, Qt::AlignTop);
+    // Personal meetings open the sheet too: it offers to make them work meetings.
+    m_share->setToolTip(meeting.personal.value_or(false)
+                            ? QStringLiteral("Personal meetings stay on your computer; open to make it a work meeting "
+                                             "and share it")
+                            : QStringLiteral("Share the recap with your workspace or through a link"));
+    auto showShared = [this, id = meeting.id] {
+        const bool shared = m_model && m_model->shares()->share(id).has_value();
+        m_share->setText(shared ? QStringLiteral("Shared") : QStringLiteral("Share"));
+        m_share->setIcon(Symbols::icon(shared ? QStringLiteral("person.2.fill") : QStringLiteral("square.and.arrow.up"),
+                                       palette().color(QPalette::ButtonText)));
+    };
+    showShared();
+    connect(m_model->shares(), &SharedRecaps::mySharesChanged, m_share, showShared);
     connect(m_share, &QPushButton::clicked, this, [this, meeting] {
         if (m_model)
             m_screens.shareRecap(m_screens, *m_model, meeting, this);

@@ -419,6 +419,31 @@ private Q_SLOTS:
         QVERIFY(missing.notFound());
     }
 
+    // The header's share button: not yet shared, and why a personal meeting opens the sheet too.
+    void shareButtonSaysWhatItDoes_data() {
+        QTest::addColumn<bool>("personal");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("work") << false << "Share the recap with your workspace or through a link";
+        QTest::newRow("personal") << true
+                                  << "Personal meetings stay on your computer; open to make it a work meeting and share it";
+    }
+    void shareButtonSaysWhatItDoes() {
+        QFETCH(bool, personal);
+        QFETCH(QString, tooltip);
+        MeetingsRig rig;
+        rig.seeded();
+        MeetingRecord m = *rig.model->meetings()->find(MeetingsRig::plain);
+        m.personal = personal;
+        rig.model->meetings()->upsert(m);
+        auto shownView = shown<MeetingDetailView>({1000, 700}, *rig.model, rig.nav, MeetingsRig::plain, ScreenTable::desktop());
+        QPushButton *share = shownView->header()->shareButton();
+        QCOMPARE(share->text(), "Share");
+        QCOMPARE(share->toolTip(), tooltip);
+        QVERIFY(share->isEnabled());
+        QVERIFY(!share->icon().isNull());
+        MeetingsRig::settle(*shownView);
+    }
+
     void aFailedMoveStaysOnTheMeetingWithItsReason() {
         MeetingsRig rig;
         rig.seeded();
