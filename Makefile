@@ -41,14 +41,10 @@ test: build
 bench: deps
 	@cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DDODUVADIV_BENCH=ON
 	@cmake --build $(BUILD_DIR)-bench -j $(JOBS)
-	@# Only the programs (not the *_autogen folders beside them); every one runs, and any failure fails the target.
-	@failed=""; found=0; \
-	for b in $(BUILD_DIR)-bench/bench/bench_*; do \
-	  [ -f "$$b" ] && [ -x "$$b" ] || continue; \
-	  found=1; echo "== $$b"; "$$b" || failed="$$failed $$(basename $$b)"; \
-	done; \
-	if [ $$found = 0 ]; then echo "no benchmark programs in $(BUILD_DIR)-bench/bench"; exit 1; fi; \
-	if [ -n "$$failed" ]; then echo "benchmarks failed:$$failed"; exit 1; fi
+	@# Every program runs inside scripts/with-services; a missed goal is a printed
+	@# verdict, a program that crashes or exits non-zero fails the target.
+	@# BENCHES="team_client panel" runs only those.
+	@bash bench/run $(BUILD_DIR)-bench/bench $(BENCHES)
 
 # The whole suite built with the address and undefined-behaviour sanitizers,
 # leaks checked at every test's exit. Its own build tree; not part of CI (time).

@@ -24,6 +24,7 @@
 // thread's. Goal: the animation < 3 % of a core, 0 frames while hidden.
 #include "corpus.h"
 #include "keys.h"
+#include "timing.h"
 
 #include "screens/accounts/AccountCard.h"
 #include "screens/accounts/AccountsView.h"
@@ -171,11 +172,11 @@ void accountsPart(AppModel &model) {
     std::printf(
         "    search keystroke to repaint: %.2f ms first, %.2f ms median of %zu (goal <= 0.3 x R + 4 = %.2f ms) %s; "
         "%.1f cards painted a keystroke\n",
-        s.first, s.rest, search.size() - 1, goal, std::max(s.first, s.rest) <= goal ? "met" : "NOT met",
+        s.first, s.rest, search.size() - 1, goal, bench::met(std::max(s.first, s.rest) <= goal),
         double(searchPaints) / double(search.size()));
     std::printf("    sort change to repaint:      %.2f ms first, %.2f ms median of %zu (goal <= %.2f ms) %s; "
                 "%.1f cards painted a change\n",
-                o.first, o.rest, sort.size() - 1, goal, std::max(o.first, o.rest) <= goal ? "met" : "NOT met",
+                o.first, o.rest, sort.size() - 1, goal, bench::met(std::max(o.first, o.rest) <= goal),
                 double(sortPaints) / double(sort.size()));
     Settings::remove(QStringLiteral("accountsSort"));
 }
@@ -245,11 +246,11 @@ void settingsPart(AppModel &model, CountingSecrets &secrets) {
         openMet = openMet && open < 100;
         std::printf("    %-11s open %6.2f ms (goal < 100 ms) %s; keyring calls: %d while opening, %d during 100 "
                     "repaints (median repaint %.2f ms)\n",
-                    qPrintable(SettingsTabs::rawValue(tab)), open, open < 100 ? "met" : "NOT met", openCalls, paintCalls,
+                    qPrintable(SettingsTabs::rawValue(tab)), open, bench::met(open < 100), openCalls, paintCalls,
                     median(paints));
     }
-    std::printf("    every open < 100 ms: %s; keyring calls during repaints: %d (goal 0) %s\n", openMet ? "met" : "NOT met",
-                repaintCalls, repaintCalls == 0 ? "met" : "NOT met");
+    std::printf("    every open < 100 ms: %s; keyring calls during repaints: %d (goal 0) %s\n", bench::met(openMet),
+                repaintCalls, bench::met(repaintCalls == 0));
     Settings::remove(AppSettings::settingsTabKey);
 }
 
@@ -329,9 +330,9 @@ void splashPart(AppModel &model) {
     std::printf("    process CPU animating %.2f %% of a core, still %.2f %% (main thread %.2f %% / %.2f %%); canvas "
                 "paints %.1f/s animating, %.1f/s still\n",
                 moving.process, still.process, moving.main, still.main, moving.frames, still.frames);
-    std::printf("    the animation: %.2f %% of a core (goal < 3 %%) %s\n", animation, animation < 3.0 ? "met" : "NOT met");
+    std::printf("    the animation: %.2f %% of a core (goal < 3 %%) %s\n", animation, bench::met(animation < 3.0));
     std::printf("    hidden 2 s: %llu frames (goal 0) %s\n", static_cast<unsigned long long>(hiddenFrames),
-                hiddenFrames == 0 ? "met" : "NOT met");
+                bench::met(hiddenFrames == 0));
     ReduceMotion::setOverride(std::nullopt);
 }
 

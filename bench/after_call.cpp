@@ -201,10 +201,10 @@ void ticks() {
     std::printf("    cold (lists changed), 20 ticks: p50 %.2f ms, p99 %.2f ms; the 5 related(to:) searches alone p50 "
                 "%.2f ms; ratio %.3f, goal <= 1.5 x related + 2 ms = %.2f ms: %s\n",
                 cold, percentile(coldTicks, 0.99), coldR, cold / coldR, 1.5 * coldR + 2,
-                cold <= 1.5 * coldR + 2 ? "met" : "NOT met");
+                bench::met(cold <= 1.5 * coldR + 2));
     std::printf("    warm (nothing changed), 200 ticks: p50 %.3f ms, p99 %.3f ms (goal p99 < 16 ms: %s)\n",
                 percentile(warmTicks, 0.5), percentile(warmTicks, 0.99),
-                percentile(warmTicks, 0.99) < 16 ? "met" : "NOT met");
+                bench::met(percentile(warmTicks, 0.99) < 16));
     model.retire();
 }
 
@@ -270,9 +270,9 @@ void reminders() {
         whole.push_back(threadCpuMs() - cpu);
     }
     std::printf("(b) scheduleReminders, 2,000 open tasks, %zu posted: main thread, call to posted: p50 %.2f ms, max "
-                "%.2f ms of processor time (goal: < 30 ms); the call alone p50 %.2f ms, max %.2f ms\n",
-                notifier->pending(), percentile(whole, 0.5), percentile(whole, 1.0), percentile(calls, 0.5),
-                percentile(calls, 1.0));
+                "%.2f ms of processor time (goal: < 30 ms every rebuild: %s); the call alone p50 %.2f ms, max %.2f ms\n",
+                notifier->pending(), percentile(whole, 0.5), percentile(whole, 1.0),
+                bench::met(percentile(whole, 1.0) < 30), percentile(calls, 0.5), percentile(calls, 1.0));
 }
 
 // Mic lines that repeat the call a moment later, as without headphones.
@@ -378,10 +378,11 @@ void cleanup(bool asStored) {
     beat.stop();
     const double load = percentile(loads, 0.5), loadCpu = percentile(loadCpus, 0.5);
     std::printf("(c) cleanSavedTranscripts, 1,500 meetings with 150 echoing, %s: %.1f ms (%d saved); "
-                "MeetingStore::all(): %.1f ms; ratio %.2f (goal: <= 1.5); longest main-thread stall %.1f ms "
-                "(goal: < 50 ms; idle, 3 s: %.1f ms); %d list notification(s)\n",
+                "MeetingStore::all(): %.1f ms; ratio %.2f (goal: <= 1.5: %s); longest main-thread stall %.1f ms "
+                "(goal: < 50 ms: %s; idle, 3 s: %.1f ms); %d list notification(s)\n",
                 asStored ? "the others as the app stores them" : "every meeting changed (the corpus's unsupported guesses)",
-                took, saved, load, took / load, longest, idleLongest, notices);
+                took, saved, load, took / load, bench::met(took <= 1.5 * load), longest, bench::met(longest < 50),
+                idleLongest, notices);
     std::printf("    processor time, all threads: %.1f ms against %.1f ms for all(), ratio %.2f (load %s)\n", tookCpu,
                 loadCpu, tookCpu / loadCpu, qPrintable(bench::loadAverage()));
 }

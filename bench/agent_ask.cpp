@@ -9,6 +9,8 @@
 //     for a 50 KB reply in 40-byte chunks. Goal: p99 < 0.5 ms per chunk.
 
 #include "corpus.h"
+#include "timing.h"
+
 #include "agent/ChatContext.h"
 #include "agent/ReplyBlocks.h"
 #include "memory/LearnedMemory.h"
@@ -83,7 +85,7 @@ int main(int argc, char **argv) {
     const double r95 = percentile(relevants, 0.95);
     const double p50 = percentile(prompts, 0.5);
     const double p95 = percentile(prompts, 0.95);
-    const auto verdict = [](double p, double r) { return p <= 1.2 * r + 10 ? "met" : "NOT met"; };
+    const auto verdict = [](double p, double r) { return bench::met(p <= 1.2 * r + 10); };
     std::printf("ChatContext::prompt over %zu meetings: p50 %.1f ms, p95 %.1f ms; R (one relevant) p50 %.1f ms, "
                 "p95 %.1f ms\n  goal <= 1.2 x R + 10 ms: p50 %.1f <= %.1f %s; p95 %.1f <= %.1f %s\n",
                 meetings.size(), p50, p95, r50, r95, p50, 1.2 * r50 + 10, verdict(p50, r50), p95, 1.2 * r95 + 10,
@@ -122,6 +124,6 @@ int main(int argc, char **argv) {
     const double c99 = percentile(chunks, 0.99);
     std::printf("per streamed chunk (%zu chunks of 40 bytes, %lld-character reply): p50 %.3f ms, p99 %.3f ms; "
                 "goal p99 < 0.5 ms: %s\n",
-                chunks.size(), qint64(reply.size()), percentile(chunks, 0.5), c99, c99 < 0.5 ? "met" : "NOT met");
+                chunks.size(), qint64(reply.size()), percentile(chunks, 0.5), c99, bench::met(c99 < 0.5));
     return visible > 0 ? 0 : 1;
 }

@@ -186,7 +186,7 @@ int main(int argc, char **argv) {
                 *std::max_element(firstText.begin(), firstText.end()));
     std::printf("    goal: each <= 1.3 x its reference + 30 ms (worst margin %.1f ms: %s) and p95 < 250 ms (%s)\n",
                 *std::max_element(excess.begin(), excess.end()),
-                *std::max_element(excess.begin(), excess.end()) <= 0 ? "met" : "missed", p95 < 250 ? "met" : "missed");
+                bench::met(*std::max_element(excess.begin(), excess.end()) <= 0), bench::met(p95 < 250));
 
     // (b)
     const int events = 2000;
@@ -216,7 +216,7 @@ int main(int argc, char **argv) {
     const double last = cpuAt[n - 1] - cpuAt[n - 1 - tenth];
     std::printf("(b) 40 KB reply in %d events, %zu texts shown: main-thread CPU of the first 10 %% %.1f ms, of the "
                 "last 10 %% %.1f ms; ratio %.2f (goal: <= 3, %s)\n",
-                events, n, first, last, last / first, last / first <= 3 ? "met" : "missed");
+                events, n, first, last, last / first, bench::met(last / first <= 3));
     model.retire();
     return 0;
 }

@@ -131,7 +131,7 @@ int main(int argc, char **argv) {
     std::printf("(a) cold pass                      first %8.1f ms, median %8.1f ms\n", coldFirst, median(colds));
     std::printf("    SHA-256 of both trees          first %8.1f ms, median %8.1f ms\n", hashFirst, hashRef);
     std::printf("    ratio first %.2f, median %.2f (goal <= 2): %s\n", coldFirst / hashRef, median(colds) / hashRef,
-                coldFirst <= 2 * hashRef ? "met" : "MISSED");
+                bench::met(coldFirst <= 2 * hashRef));
 
     // (b) warm passes over unchanged files.
     std::vector<double> stats, warms;
@@ -153,7 +153,7 @@ int main(int argc, char **argv) {
     std::printf("(b) warm pass                      first %8.1f ms, median %8.1f ms\n", warmFirst, median(warms));
     std::printf("    stat listing of both trees     median %8.1f ms\n", statRef);
     std::printf("    ratio first %.2f, median %.2f (goal <= 3): %s\n", warmFirst / statRef, median(warms) / statRef,
-                warmFirst <= 3 * statRef ? "met" : "MISSED");
+                bench::met(warmFirst <= 3 * statRef));
 
     // (c) three meetings changed here.
     std::vector<double> copies;
@@ -184,7 +184,7 @@ int main(int argc, char **argv) {
     const double expected = median(warms) + median(copies);
     std::printf("(c) 3 changed meetings: prepare %8.1f ms beside (b) + 3 copies = %.1f ms; pushed %lld\n", prepare,
                 expected, qlonglong(report.pushed.size()));
-    std::printf("    commit (main thread)           %8.2f ms (goal <= 16 ms): %s\n", commit, commit <= 16 ? "met" : "MISSED");
+    std::printf("    commit (main thread)           %8.2f ms (goal <= 16 ms): %s\n", commit, bench::met(commit <= 16));
     std::printf("    state file written (pool)      %8.2f ms\n", save);
     std::printf("state file: %.1f KB for %lld files\n", double(QFileInfo(state).size()) / 1024.0,
                 qlonglong(corpus.meetings + 6));
@@ -203,6 +203,6 @@ int main(int argc, char **argv) {
     ::getrusage(RUSAGE_SELF, &after);
     const double grewMB = double(after.ru_maxrss - before.ru_maxrss) / 1024.0;
     std::printf("(d) 2 GB attachment pushed in %.0f ms (%lld pushed); peak memory grew %.1f MB (goal <= 64 MB): %s\n",
-                bigPass, qlonglong(bigReport.pushed.size()), grewMB, grewMB <= 64 ? "met" : "MISSED");
+                bigPass, qlonglong(bigReport.pushed.size()), grewMB, bench::met(grewMB <= 64));
     return 0;
 }

@@ -5,6 +5,8 @@
 // Goals: a keystroke under 2 ms, a rebuild under 50 ms.
 
 #include "corpus.h"
+#include "timing.h"
+
 #include "memory/LocalMemory.h"
 
 #include <QCoreApplication>
@@ -107,10 +109,10 @@ int main(int argc, char **argv) {
     std::printf("local memory: %d facts, %d terms, %d notes = %d items\n", kFacts, kTerms, kNotes, index.count());
     std::printf("  rebuild: median %.2f ms, worst %.2f ms (goal < %.0f ms: %s); after one new fact %.2f ms\n",
                 rebuildMedian, *std::max_element(rebuilds.begin(), rebuilds.end()), kRebuildGoalMs,
-                rebuildMedian < kRebuildGoalMs ? "met" : "NOT met", changed);
+                bench::met(rebuildMedian < kRebuildGoalMs), changed);
     std::printf("  keystroke (update + context, %zu samples): median %.3f ms, p99 %.3f ms (goal < %.0f ms: %s); "
                 "last answer %lld notes\n",
-                keystrokes.size(), keyMedian, keyP99, kKeystrokeGoalMs, keyP99 < kKeystrokeGoalMs ? "met" : "NOT met",
+                keystrokes.size(), keyMedian, keyP99, kKeystrokeGoalMs, bench::met(keyP99 < kKeystrokeGoalMs),
                 static_cast<long long>(lines));
     return 0;
 }

@@ -4,6 +4,8 @@
 // Prints the cost of one update at 10, 50 and 100 % of the stream beside R,
 // one parse, layout and paint of the final text in a fresh view, and our
 // parse beside cmark-gfm's on the same text.
+#include "timing.h"
+
 #include "markup/InlineMarkdown.h"
 #include "markup/Markdown.h"
 #include "richtext/MarkdownView.h"
@@ -189,8 +191,10 @@ int main(int argc, char **argv) {
     std::printf("R: final text in a fresh view  %7.2f\n", whole);
     std::printf("our parse (median of 20)       %7.2f\n", median(ours));
     std::printf("cmark-gfm parse (median of 20) %7.2f\n", median(theirs));
-    std::printf("\nupdate(100 %%) / R:             %5.2f  (goal <= 0.2, and < 8 ms)\n", at100 / whole);
-    std::printf("update(100 %%) / update(10 %%):  %5.2f  (goal <= 10)\n", at100 / at10);
-    std::printf("our parse / cmark-gfm:          %5.2f  (goal <= 2)\n", median(ours) / median(theirs));
+    std::printf("\nupdate(100 %%) / R:             %5.2f  (goal <= 0.2, and < 8 ms): %s\n", at100 / whole,
+                bench::met(at100 <= 0.2 * whole && at100 < 8));
+    std::printf("update(100 %%) / update(10 %%):  %5.2f  (goal <= 10): %s\n", at100 / at10, bench::met(at100 <= 10 * at10));
+    std::printf("our parse / cmark-gfm:          %5.2f  (goal <= 2): %s\n", median(ours) / median(theirs),
+                bench::met(median(ours) <= 2 * median(theirs)));
     return 0;
 }

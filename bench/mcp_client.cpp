@@ -13,6 +13,8 @@
 // echo of 1 MB 304 ms, of 5 MB 1,023 ms (205 ms per MB: linear or better, met;
 // most of it is the server's own handling of the message).
 
+#include "timing.h"
+
 #include "base/Async.h"
 #include "mcp/MCPPool.h"
 
@@ -85,8 +87,9 @@ QCoro::Task<std::vector<double>> parallel(std::shared_ptr<MCPConnection> connect
 
 void line(const char *what, const std::vector<double> &ours, const std::vector<double> &sdk) {
     const double p50 = percentile(ours, 0.5), sdk50 = percentile(sdk, 0.5);
-    std::printf("%-26s p50 %7.3f ms  p95 %7.3f ms | SDK p50 %7.3f ms  p95 %7.3f ms | ratio %.2fx (goal <= 1.5x)\n", what,
-                p50, percentile(ours, 0.95), sdk50, percentile(sdk, 0.95), sdk50 > 0 ? p50 / sdk50 : 0.0);
+    std::printf("%-26s p50 %7.3f ms  p95 %7.3f ms | SDK p50 %7.3f ms  p95 %7.3f ms | ratio %.2fx (goal <= 1.5x): %s\n",
+                what, p50, percentile(ours, 0.95), sdk50, percentile(sdk, 0.95), sdk50 > 0 ? p50 / sdk50 : 0.0,
+                bench::met(p50 <= 1.5 * sdk50));
 }
 
 } // namespace
@@ -141,8 +144,8 @@ int main(int argc, char **argv) {
         std::printf("MCP client: %d echo calls to server-everything over stdio (this run)\n", calls);
         line("one at a time", sequential, numbers(reference.value("sequential").toArray()));
         line("16 in flight", concurrent, numbers(reference.value("parallel").toArray()));
-        std::printf("%-26s p50 %7.2f us  p95 %7.2f us (goal < 50 us)\n", "cached tools(for:)", percentile(cached, 0.5),
-                    percentile(cached, 0.95));
+        std::printf("%-26s p50 %7.2f us  p95 %7.2f us (goal < 50 us): %s\n", "cached tools(for:)",
+                    percentile(cached, 0.5), percentile(cached, 0.95), bench::met(percentile(cached, 0.5) < 50));
         double perMB[2] = {0, 0};
         int i = 0;
         for (int megabytes : {1, 5}) {
@@ -155,7 +158,10 @@ int main(int argc, char **argv) {
             std::printf("%-26s median %8.2f ms (%.2f ms per MB)\n", megabytes == 1 ? "echo of 1 MB" : "echo of 5 MB", median,
                         median / megabytes);
         }
-        std::printf("%-26s %.2fx per MB from 1 MB to 5 MB (goal: about 1x, linear)\n", "size scaling", perMB[0] > 0 ? perMB[1] / perMB[0] : 0.0);
+        // Linear: a megabyte of the larger message costs about what one of the smaller does (a
+        // quadratic cost would be 5x); a quarter more is taken as the noise of five runs.
+        std::printf("%-26s %.2fx per MB from 1 MB to 5 MB (goal: about 1x, linear; within 1.25x): %s\n",
+                    "size scaling", perMB[0] > 0 ? perMB[1] / perMB[0] : 0.0, bench::met(perMB[1] <= 1.25 * perMB[0]));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "mcp_client: %s\n", e.what());
         doduvadiv::waitFor(pool->closeAll());

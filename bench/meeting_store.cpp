@@ -34,6 +34,8 @@
 // load.
 
 #include "corpus.h"
+#include "timing.h"
+
 #include "model/AppModel.h"
 #include "model/meetings/MeetingWordIndex.h"
 #include "records/MeetingStore.h"
@@ -242,12 +244,12 @@ void printModelRuns(const std::vector<Held> &runs, double jsonMB) {
                     r.storeMs, r.windowMs, window.back(), r.heldMB, r.peakMB, r.peakMB / r.heldMB);
     }
     const double worstWindow = *std::max_element(window.begin(), window.end());
-    std::printf("median memory held / JSON on disk, first start: %.2f, later start: %.2f  (goal <= 1.2: %s)\n",
-                median(ratio), median(laterRatio), median(ratio) <= 1.2 ? "met" : "missed on the first start");
+    std::printf("median memory held / JSON on disk, first start: %.2f, later start: %.2f  (goal <= 1.2 on the first start: %s)\n",
+                median(ratio), median(laterRatio), bench::met(median(ratio) <= 1.2));
     std::printf("median peak during the first start / held:       %.2f  (goal <= 1.5: %s)\n", median(peakRatio),
-                median(peakRatio) <= 1.5 ? "met" : "missed");
+                bench::met(median(peakRatio) <= 1.5));
     std::printf("first window / store load: median %.2f, worst %.2f  (goal <= 1.3 every run: %s)\n", median(window),
-                worstWindow, worstWindow <= 1.3 ? "met" : "missed");
+                worstWindow, bench::met(worstWindow <= 1.3));
 }
 
 } // namespace
@@ -379,13 +381,14 @@ int main(int argc, char **argv) {
     std::printf("%-52s %9.3f %10.2f\n", "QJsonDocument + record decode, in memory, 1 thread", qjsonDecodeOneThread,
                 perMB(qjsonDecodeOneThread));
     std::printf("cpu time of the last warm all(): %.3f s\n", warmCpu);
-    std::printf("\nratio all() warm / raw parse:            %.2f  (goal <= 1.5)\n", warm / rawParse);
+    std::printf("\nratio all() warm / raw parse:            %.2f  (goal <= 1.5: %s)\n", warm / rawParse,
+                bench::met(warm <= 1.5 * rawParse));
     std::printf("ratio all() on one thread / raw parse:   %.2f\n", sequential / rawParse);
     std::printf("ratio all() cold / raw parse with reads: %.2f\n", cold / rawColdWithReads);
     std::printf("ratio decode / raw parse, one thread:    %.2f  (cost of building records)\n",
                 decodeOneThread / rawParse);
-    std::printf("decoder speed-up over QJsonDocument + record decode: %.2fx  (goal >= 3)\n",
-                qjsonDecodeOneThread / decodeOneThread);
+    std::printf("decoder speed-up over QJsonDocument + record decode: %.2fx  (goal >= 3: %s)\n",
+                qjsonDecodeOneThread / decodeOneThread, bench::met(qjsonDecodeOneThread >= 3 * decodeOneThread));
     std::printf("\nmemory: peak after cold all() %.0f MB; %.0f MB resident while holding all %d records "
                 "(%.0f MB over the start)\n",
                 afterCold.first, holding.second, corpus.meetings, holding.second - before.second);

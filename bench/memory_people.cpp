@@ -6,6 +6,8 @@
 // recompute them on every visit).
 
 #include "corpus.h"
+#include "timing.h"
+
 #include "memory/CustomerCalls.h"
 #include "memory/PeopleIndex.h"
 #include "records/Deadline.h"
@@ -87,10 +89,10 @@ int main(int argc, char **argv) {
     std::printf("corpus: %d meetings, %lld attendee entries, %d tasks\n", int(meetings.size()), (long long)entries,
                 int(tasks.size()));
     std::printf("reference (lower-case + hash each entry): %8.2f ms  [%zx]\n", referenceMs, sink & 0xf);
-    std::printf("CustomerCalls::companies:  %8.2f ms  (%.1fx reference; goal < 50 ms)  %d companies\n", companiesMs,
-                companiesMs / referenceMs, int(companies.size()));
-    std::printf("PeopleIndex::build:        %8.2f ms  (%.1fx reference; goal < 50 ms)  %d people, %d task links\n",
-                buildMs, buildMs / referenceMs, int(people.size()), int(linked));
+    std::printf("CustomerCalls::companies:  %8.2f ms  (%.1fx reference; goal < 50 ms: %s)  %d companies\n", companiesMs,
+                companiesMs / referenceMs, bench::met(companiesMs < 50), int(companies.size()));
+    std::printf("PeopleIndex::build:        %8.2f ms  (%.1fx reference; goal < 50 ms: %s)  %d people, %d task links\n",
+                buildMs, buildMs / referenceMs, bench::met(buildMs < 50), int(people.size()), int(linked));
     std::printf("Deadline::upcoming:        %8.2f ms  (%.1fx reference)  %d items\n", upcomingMs,
                 upcomingMs / referenceMs, int(upcoming.size()));
     return 0;

@@ -32,6 +32,7 @@
 // now one picture slid sideways), waterline 1.1-1.6 %, edge 1.7-2.0 %, ticker
 // 1.6-1.7 %, halo 1.0-1.3 %, surface 1.4-1.6 %.
 #include "instant_runner.h"
+#include "timing.h"
 #include "panel/CardStack.h"
 #include "panel/HintPanelController.h"
 #include "panel/HintPanelView.h"
@@ -187,8 +188,8 @@ int main(int argc, char **argv) {
     }
     if (!firstShowOnly)
         std::printf("answer update, painted: %.3f ms with 10 cards, %.3f ms with 200 cards; ratio %.2f "
-                    "(goal: <= 1.5 and < 4 ms at 200)\n",
-                    small, large, large / small);
+                    "(goal: <= 1.5 and < 4 ms at 200): %s\n",
+                    small, large, large / small, bench::met(large <= 1.5 * small && large < 4));
 
     // First show with 200 hints and 30 answers.
     const int shows = std::max(1, qEnvironmentVariableIntValue("BENCH_FIRST_SHOWS"));
@@ -220,9 +221,10 @@ int main(int argc, char **argv) {
         const double paged = double(t.nsecsElapsed()) / 1e6;
         // Wall time is the figure; the CPU time shows how much of it was this process's
         // own work on a loaded machine.
-        std::printf("first show with 200 hints and 30 answers: %.1f ms (goal: < 100 ms); %.1f ms of CPU; "
+        std::printf("first show with 200 hints and 30 answers: %.1f ms (goal: < 100 ms): %s; %.1f ms of CPU; "
                     "built and shown %.1f ms, laid out %.1f ms, painted %.1f ms; whole first page built at %.1f ms\n",
-                    painted, cpuToPaint * 1e3, restored, laidOut - restored, painted - laidOut, paged);
+                    painted, bench::met(painted < 100), cpuToPaint * 1e3, restored, laidOut - restored, painted - laidOut,
+                    paged);
     }
     if (firstShowOnly)
         return 0;
@@ -259,7 +261,8 @@ int main(int argc, char **argv) {
         wait(300); // the first paint of the pill
         int before = pill->framesDrawn();
         wait(2000);
-        std::printf("pill idle: %d frames in 2 s (goal: 0)\n", pill->framesDrawn() - before);
+        const int idleFrames = pill->framesDrawn() - before;
+        std::printf("pill idle: %d frames in 2 s (goal: 0): %s\n", idleFrames, bench::met(idleFrames == 0));
         s.begin();
         for (int i = 0; i < 12; ++i)
             s.apply(HintEvent::makeHint(hint(i)));
@@ -274,9 +277,10 @@ int main(int argc, char **argv) {
             wall.start();
             wait(3000);
             const double seconds = double(wall.nsecsElapsed()) / 1e9;
-            std::printf("pill %-9s animating: %.2f %% of a core, %.1f frames/s (goal: < 2 %%, <= 24 frames/s)\n",
-                        qPrintable(PillStyles::rawValue(style)), 100.0 * (cpuSeconds() - cpu) / seconds,
-                        (pill->framesDrawn() - before) / seconds);
+            const double share = 100.0 * (cpuSeconds() - cpu) / seconds;
+            const double rate = (pill->framesDrawn() - before) / seconds;
+            std::printf("pill %-9s animating: %.2f %% of a core, %.1f frames/s (goal: < 2 %%, <= 24 frames/s): %s\n",
+                        qPrintable(PillStyles::rawValue(style)), share, rate, bench::met(share < 2 && rate <= 24));
         }
     }
     return 0;

@@ -10,6 +10,8 @@
 //     OnboardingGuide::prompt (150 people, 200 terms, 15 recaps). Goal: < 2 ms.
 // Each line gives the first run, the median and the 95th percentile in ms.
 
+#include "timing.h"
+
 #include "base/JSON.h"
 #include "briefing/MeetingBriefing.h"
 #include "learning/OnboardingGuide.h"
@@ -52,9 +54,7 @@ void print(const char *name, const Figures &f) {
     std::printf("  %-44s first %8.3f  p50 %8.3f  p95 %8.3f ms\n", name, f.first, f.p50, f.p95);
 }
 
-void verdict(bool met, const QString &goal) {
-    std::printf("  goal %s: %s\n\n", qPrintable(goal), met ? "met" : "NOT met");
-}
+void verdict(bool met, const QString &goal) { bench::verdict(met, qPrintable(goal)); }
 
 QString words(int n, int seed) {
     QStringList out;

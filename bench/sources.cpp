@@ -136,7 +136,8 @@ void logoKeys() {
         for (const QString &name : names)
             found += table.value(name);
     const double hashUs = clock.nsecsElapsed() / 1e3 / (20.0 * names.size());
-    std::printf("(a) LogoKey::name %.3f us a name, QHash look-up %.3f us (goal < 2 us) [%d]\n", keyUs, hashUs, found);
+    std::printf("(a) LogoKey::name %.3f us a name, QHash look-up %.3f us (goal < 2 us): %s [%d]\n", keyUs, hashUs,
+                bench::met(keyUs < 2), found);
 }
 
 void screen() {
@@ -177,8 +178,8 @@ void screen() {
     view.searchField()->setText(QStringLiteral("c"));
     const double keystroke = untilPainted(whole, clock);
     std::printf("(b) first paint with 150 servers and the catalog %.1f ms; one check result to its row painted %.2f ms; "
-                "one search keystroke to paint %.2f ms (goal <= 16 ms)\n",
-                first, result, keystroke);
+                "one search keystroke to paint %.2f ms (goal <= 16 ms): %s\n",
+                first, result, keystroke, bench::met(result <= 16 && keystroke <= 16));
 }
 
 void checks() {
@@ -240,8 +241,9 @@ void checks() {
     for (const MCPServer &s : model.mcpServers())
         connected += s.status == MCPServer::Status::Connected ? 1 : 0;
     std::printf("(c) checkServers over 12 stdio servers %.0f ms (%d connected), slowest single check %.0f ms, "
-                "ratio %.2f (goal <= 2); peak node children %d, peak RSS %ld kB\n",
-                together, connected, slowest, together / std::max(1.0, slowest), peak.load(), peakRSSkB());
+                "ratio %.2f (goal <= 2): %s; peak node children %d, peak RSS %ld kB\n",
+                together, connected, slowest, together / std::max(1.0, slowest),
+                bench::met(together <= 2 * std::max(1.0, slowest)), peak.load(), peakRSSkB());
     closeAll();
     // What bounds the ratio: the children's own start-up CPU against the
     // machine's cores, beside this process's share.

@@ -377,10 +377,10 @@ int main(int argc, char **argv) {
     std::printf("  R (fromJson of the same bytes, p50)   %8.2f ms\n", r);
     std::printf("  main-thread CPU first / p50 / p99     %8.2f / %.2f / %.2f ms   goal <= 3R + 2 = %.2f ms: %s\n",
                 ticks[0].cpu, percentile(cpu, 0.5), percentile(cpu, 0.99), cpuGoal,
-                ticks[0].cpu <= cpuGoal && percentile(cpu, 0.99) <= cpuGoal ? "met" : "MISSED");
+                bench::met(ticks[0].cpu <= cpuGoal && percentile(cpu, 0.99) <= cpuGoal));
     std::printf("  longest stall first / p50 / max       %8.2f / %.2f / %.2f ms   goal < 8 ms: %s\n", ticks[0].stall,
                 percentile(stall, 0.5), *std::max_element(stall.begin(), stall.end()),
-                std::max(ticks[0].stall, *std::max_element(stall.begin(), stall.end())) < 8 ? "met" : "MISSED");
+                bench::met(std::max(ticks[0].stall, *std::max_element(stall.begin(), stall.end())) < 8));
     const auto worst = std::max_element(ticks.begin(), ticks.end(),
                                         [](const Run &a, const Run &b) { return a.stall < b.stall; });
     std::printf("  the longest stall (tick %d): %.2f ms, waiting for a CPU during it %.2f ms\n",
@@ -415,7 +415,7 @@ int main(int argc, char **argv) {
     std::printf("  call to end first / p50 / max         %8.2f / %.2f / %.2f ms (main-thread CPU first %.2f ms)   goal < 10 ms: %s\n",
                 saves[0].wall, percentile(saveWall, 0.5), *std::max_element(saveWall.begin(), saveWall.end()),
                 saves[0].cpu,
-                std::max(saves[0].wall, *std::max_element(saveWall.begin(), saveWall.end())) < 10 ? "met" : "MISSED");
+                bench::met(std::max(saves[0].wall, *std::max_element(saveWall.begin(), saveWall.end())) < 10));
     for (size_t i = 0; i < saves.size(); ++i)
         printCall(int(i), saves[i], saveArrivals[i]);
 
@@ -443,7 +443,7 @@ int main(int argc, char **argv) {
     std::printf("  call to end first / p50 / max         %8.2f / %.2f / %.2f ms (main-thread CPU first %.2f ms)   goal < 10 ms: %s\n",
                 syncs[0].wall, percentile(syncWall, 0.5), *std::max_element(syncWall.begin(), syncWall.end()),
                 syncs[0].cpu,
-                std::max(syncs[0].wall, *std::max_element(syncWall.begin(), syncWall.end())) < 10 ? "met" : "MISSED");
+                bench::met(std::max(syncs[0].wall, *std::max_element(syncWall.begin(), syncWall.end())) < 10));
     for (size_t i = 0; i < syncs.size(); ++i)
         printCall(int(i), syncs[i], syncArrivals[i]);
 

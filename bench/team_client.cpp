@@ -13,6 +13,8 @@
 //     invites and requests) beside QJsonDocument::fromJson of the same bytes.
 //     Goal: decoding <= 3 x the parse.
 // The first run of each is the headline; the median of 20 more is printed beside it.
+#include "timing.h"
+
 #include "records/MeetingRecord.h"
 #include "team/AccountClient.h"
 #include "team/Discussion.h"
@@ -154,6 +156,13 @@ MeetingRecord longMeeting() {
 
 void report(const char *what, const Timing &t) { std::printf("  %-44s first %8.3f ms, median %8.3f ms\n", what, t.first, t.median); }
 
+// The work beside its baseline, the first run and the median each held to `goal` x the baseline.
+void ratio(const Timing &work, const Timing &baseline, double goal) {
+    const double first = work.first / baseline.first, median = work.median / baseline.median;
+    std::printf("  ratio first %.2f, median %.2f (goal <= %.1f): %s\n", first, median, goal,
+                bench::met(first <= goal && median <= goal));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -168,14 +177,13 @@ int main(int argc, char **argv) {
     const Timing inboxParse = timed([&] { sink += size_t(QJsonDocument::fromJson(inbox).object().size()); });
     report("inbox, 1,000 notices: decode", inboxDecode);
     report("inbox: QJsonDocument::fromJson", inboxParse);
-    std::printf("  ratio first %.2f, median %.2f\n", inboxDecode.first / inboxParse.first, inboxDecode.median / inboxParse.median);
+    ratio(inboxDecode, inboxParse, 3);
     const Timing reportDecode =
         timed([&] { sink += TeamInsights::Report::fromReply(insights).members.size(); });
     const Timing reportParse = timed([&] { sink += size_t(QJsonDocument::fromJson(insights).object().size()); });
     report("report, 200 members: decode", reportDecode);
     report("report: QJsonDocument::fromJson", reportParse);
-    std::printf("  ratio first %.2f, median %.2f\n", reportDecode.first / reportParse.first,
-                reportDecode.median / reportParse.median);
+    ratio(reportDecode, reportParse, 3);
 
     std::printf("(2) mentions (goal: <= 2 ms)\n");
     std::vector<Teams::Person> people;
@@ -188,6 +196,7 @@ int main(int argc, char **argv) {
     QStringList found;
     const Timing mentions = timed([&] { found = Discussion::mentions(comment, people); });
     report("2,000 characters, 300 people", mentions);
+    std::printf("  goal <= 2 ms: %s\n", bench::met(mentions.first <= 2 && mentions.median <= 2));
     std::printf("  %lld addresses found\n", static_cast<long long>(found.size()));
 
     std::printf("(3) a 3-hour meeting, 5,000 lines (goal: recap <= 1.5 x the record's encode)\n");
@@ -209,7 +218,7 @@ int main(int argc, char **argv) {
     QJsonObject recordJson;
     report("  of which: to a JSON object", timed([&] { recordJson = meeting.toJson(); }));
     report("  of which: to bytes", timed([&] { sink += size_t(QJsonDocument(recordJson).toJson(QJsonDocument::Compact).size()); }));
-    std::printf("  ratio first %.2f, median %.2f\n", recap.first / record.first, recap.median / record.median);
+    ratio(recap, record, 1.5);
 
     std::printf("(4) team records beside the parse (goal: decoding <= 3 x parse)\n");
     const QByteArray glossary = glossaryBytes();
@@ -220,14 +229,12 @@ int main(int argc, char **argv) {
     const Timing glossaryParse = timed([&] { sink += size_t(QJsonDocument::fromJson(glossary).object().size()); });
     report("glossary, 2,000 terms: decode", glossaryDecode);
     report("glossary: QJsonDocument::fromJson", glossaryParse);
-    std::printf("  ratio first %.2f, median %.2f\n", glossaryDecode.first / glossaryParse.first,
-                glossaryDecode.median / glossaryParse.median);
+    ratio(glossaryDecode, glossaryParse, 3);
     const Timing workspaceDecode =
         timed([&] { sink += AccountClient::recordIn<Teams::Workspace>(workspace).members.size(); });
     const Timing workspaceParse = timed([&] { sink += size_t(QJsonDocument::fromJson(workspace).object().size()); });
     report("workspace, 200 members: decode", workspaceDecode);
     report("workspace: QJsonDocument::fromJson", workspaceParse);
-    std::printf("  ratio first %.2f, median %.2f\n", workspaceDecode.first / workspaceParse.first,
-                workspaceDecode.median / workspaceParse.median);
+    ratio(workspaceDecode, workspaceParse, 3);
     return sink == 0 ? 1 : 0;
 }

@@ -2,6 +2,8 @@
 // line, an analytics event on the main thread, the timed model runner around
 // an instant runner, and a quit whose diagnostics collector never answers.
 // Prints each figure with its goal; run on an otherwise quiet machine.
+#include "timing.h"
+
 #include "base/EventLog.h"
 #include "base/Settings.h"
 #include "telemetry/Analytics.h"
@@ -87,8 +89,9 @@ int main(int argc, char **argv) {
         for (const auto &[name, line] : {std::pair{"heard: line", heard}, std::pair{"matching line", matching}}) {
             const double without = bare(line);
             const double with = forwarded(line);
-            std::printf("(a) EventLog::write of a %s: %.2f us bare, %.2f us forwarded: %+.1f %% (goal <= 10 %%)\n", name,
-                        without / 1000, with / 1000, (with - without) / without * 100);
+            std::printf("(a) EventLog::write of a %s: %.2f us bare, %.2f us forwarded: %+.1f %% (goal <= 10 %%): %s\n",
+                        name, without / 1000, with / 1000, (with - without) / without * 100,
+                        bench::met(with <= 1.1 * without));
         }
     }
 
@@ -128,7 +131,7 @@ int main(int argc, char **argv) {
         // The goal allows 1.05 times the bare call plus 20 us.
         const double over = (wrapped - bare * 1.05) / 1000;
         std::printf("(c) run(): %.2f us bare, %.2f us timed: 1.05x bare + %.2f us (goal <= 1.05x + 20 us): %s\n",
-                    bare / 1000, wrapped / 1000, over, over <= 20 ? "met" : "NOT met");
+                    bare / 1000, wrapped / 1000, over, bench::met(over <= 20));
     }
 
     // (d) Quit with a collector that takes the POST and never answers.
@@ -155,8 +158,9 @@ int main(int argc, char **argv) {
         clock.start();
         telemetry.log(TelemetrySink::Level::Info, "app quit", {});
         telemetry.flush(2s);
-        std::printf("(d) \"app quit\" to the end of the flush, collector silent: %.3f s (goal <= 2.1 s)\n",
-                    clock.nsecsElapsed() / 1e9);
+        const double quit = clock.nsecsElapsed() / 1e9;
+        std::printf("(d) \"app quit\" to the end of the flush, collector silent: %.3f s (goal <= 2.1 s): %s\n", quit,
+                    bench::met(quit <= 2.1));
         QMetaObject::invokeMethod(&anchor, [&] {
             delete silent;
             anchor.moveToThread(app.thread());

@@ -6,6 +6,8 @@
 // the build costs at most 3x the raw JSON parse of the meeting files.
 
 #include "corpus.h"
+#include "timing.h"
+
 #include "base/Keywords.h"
 #include "records/MeetingRecord.h"
 #include "records/TermIndex.h"
@@ -142,10 +144,13 @@ int main(int argc, char **argv) {
     std::printf("JSON parse (read + parse all files): %8.1f ms\n", parseMs);
     std::printf("MeetingRecord decode of the parsed files: %8.1f ms\n", decodeMs);
     std::printf("documents from records (title + transcript): %8.1f ms\n", extractMs);
-    std::printf("TextMatch build:                     %8.1f ms  (%.2fx JSON parse; goal <= 3x)\n", buildMs, buildMs / parseMs);
-    std::printf("TextMatch query '%s': median %.2f ms, worst %.2f ms over %d runs, %lld of %d documents match (goal < 50 ms)\n",
-                qPrintable(queryText), median(queryTimes), *std::max_element(queryTimes.begin(), queryTimes.end()),
-                int(queryTimes.size()), (long long)hits, int(scores.size()));
+    std::printf("TextMatch build:                     %8.1f ms  (%.2fx JSON parse; goal <= 3x: %s)\n", buildMs,
+                buildMs / parseMs, bench::met(buildMs <= 3 * parseMs));
+    const double worstQuery = *std::max_element(queryTimes.begin(), queryTimes.end());
+    std::printf("TextMatch query '%s': median %.2f ms, worst %.2f ms over %d runs, %lld of %d documents match "
+                "(goal < 50 ms every run: %s)\n",
+                qPrintable(queryText), median(queryTimes), worstQuery, int(queryTimes.size()), (long long)hits,
+                int(scores.size()), bench::met(worstQuery < 50));
     std::printf("%s -c -i '%s' over the same files:   %8.1f ms  (build is %.2fx of it)\n",
                 qPrintable(QFileInfo(tool).fileName()), qPrintable(grepWord), grepMs, buildMs / grepMs);
     std::printf("TermIndex.build over %zu hints of %d meetings (200 known terms): %.1f ms, %zu terms\n", hintCount,

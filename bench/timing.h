@@ -47,8 +47,11 @@ inline void print(const char *name, const Figures &f) {
     std::printf("  %-46s first %8.2f  p50 %8.2f  p95 %8.2f  p99 %8.2f ms\n", name, f.first, f.p50, f.p95, f.p99);
 }
 
-inline void verdict(bool met, const char *goal) {
-    std::printf("  goal %s: %s\n\n", goal, met ? "met" : "NOT met");
+// The word printed beside every goal; a missed goal is a verdict, not a failure of the program.
+inline const char *met(bool ok) { return ok ? "met" : "NOT met"; }
+
+inline void verdict(bool ok, const char *goal) {
+    std::printf("  goal %s: %s\n\n", goal, met(ok));
     std::fflush(stdout);
 }
 

@@ -15,6 +15,8 @@
 #include "parts.h"
 
 #include "../corpus.h"
+#include "../timing.h"
+
 #include "briefing/Briefer.h"
 #include "briefing/TalkingPoints.h"
 #include "briefing/ToldContext.h"
@@ -109,7 +111,7 @@ int runTick() {
     std::printf("calendar_briefings tick: 40 events, 10 briefed, %d of them within 30 min\n", briefedSoon);
     std::printf("minute tick: p50 %.3f ms, p95 %.3f ms; R (one MeetingSearch::relevant) p50 %.3f ms; goal <= %.3f ms "
                 "(1.2 x R x %d + 5): %s\n",
-                tick, percentile(ticks, 0.95), r, goal, briefedSoon, tick <= goal ? "met" : "NOT met");
+                tick, percentile(ticks, 0.95), r, goal, briefedSoon, bench::met(tick <= goal));
     return 0;
 }
 
@@ -125,6 +127,6 @@ int runSpeaking() {
     std::printf("speaking stats: %zu lines over %.0f min, talk share %.2f\n", meeting.transcript.size(),
                 meeting.transcript.empty() ? 0.0 : meeting.transcript.back().time / 60, stats ? stats->talkShare : 0.0);
     std::printf("SpeakingStats::measure: p50 %.3f ms, p95 %.3f ms (goal: < 10 ms): %s\n", p50, percentile(runs, 0.95),
-                p50 < 10 ? "met" : "NOT met");
+                bench::met(p50 < 10));
     return 0;
 }

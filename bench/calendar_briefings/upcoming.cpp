@@ -11,6 +11,7 @@
 
 #include "parts.h"
 #include "../services.h"
+#include "../timing.h"
 
 #include "EdsCalendarStore.h"
 #include "base/Clock.h"
@@ -211,7 +212,7 @@ int runUpcoming() {
     else
         std::printf("  read after one calendar changed: no notice came\n");
     const double changeP95 = afterOne.empty() ? 1e9 : percentile(afterOne, 0.95);
-    std::printf("  goal: p95 < 50 ms -> minute ticks %s, a calendar's change %s\n", p95 < 50 ? "met" : "NOT met",
-                changeP95 < 50 ? "met" : "NOT met");
+    std::printf("  goal: p95 < 50 ms -> minute ticks %s, a calendar's change %s\n", bench::met(p95 < 50),
+                bench::met(changeP95 < 50));
     return 0;
 }
