@@ -2,7 +2,7 @@
 
 #include "BackendModule.h"
 #include "Backends.h"
-#include "FreedMemory.h"
+#include "base/FreedMemory.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -92,44 +92,38 @@ private:
 namespace {
 // The objects the engine makes, each keeping it while it lives. The hold
 // is declared first: it goes after the object it keeps.
-class HeldRecognizer : public SpeechRecognizer {
+template <typename Interface> class Held : public Interface {
 public:
-    HeldRecognizer(std::shared_ptr<void> hold, std::unique_ptr<SpeechRecognizer> inner)
-        : m_hold(std::move(hold)), m_inner(std::move(inner)) {}
+    Held(std::shared_ptr<void> hold, std::unique_ptr<Interface> inner) : m_hold(std::move(hold)), m_inner(std::move(inner)) {}
+
+protected:
+    std::shared_ptr<void> m_hold;
+    std::unique_ptr<Interface> m_inner;
+};
+
+class HeldRecognizer : public Held<SpeechRecognizer> {
+public:
+    using Held::Held;
     AudioFormat audioFormat() const override { return m_inner->audioFormat(); }
     void setContextualStrings(const QStringList &strings) override { m_inner->setContextualStrings(strings); }
     void awaitVocabulary() override { m_inner->awaitVocabulary(); }
     void process(const AudioBuffer &buffer, const ResultHandler &handler) override { m_inner->process(buffer, handler); }
     void finish(const ResultHandler &handler) override { m_inner->finish(handler); }
-
-private:
-    std::shared_ptr<void> m_hold;
-    std::unique_ptr<SpeechRecognizer> m_inner;
 };
 
-class HeldReader : public AudioFileReader {
+class HeldReader : public Held<AudioFileReader> {
 public:
-    HeldReader(std::shared_ptr<void> hold, std::unique_ptr<AudioFileReader> inner)
-        : m_hold(std::move(hold)), m_inner(std::move(inner)) {}
+    using Held::Held;
     AudioFormat format() const override { return m_inner->format(); }
     AudioBuffer read(qint64 frames) override { return m_inner->read(frames); }
-
-private:
-    std::shared_ptr<void> m_hold;
-    std::unique_ptr<AudioFileReader> m_inner;
 };
 
-class HeldConverter : public AudioFormatConverter {
+class HeldConverter : public Held<AudioFormatConverter> {
 public:
-    HeldConverter(std::shared_ptr<void> hold, std::unique_ptr<AudioFormatConverter> inner)
-        : m_hold(std::move(hold)), m_inner(std::move(inner)) {}
+    using Held::Held;
     const AudioFormat &target() const override { return m_inner->target(); }
     std::optional<AudioBuffer> convert(const AudioBuffer &buffer) override { return m_inner->convert(buffer); }
     std::optional<AudioBuffer> flush() override { return m_inner->flush(); }
-
-private:
-    std::shared_ptr<void> m_hold;
-    std::unique_ptr<AudioFormatConverter> m_inner;
 };
 } // namespace
 
