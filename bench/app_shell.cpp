@@ -43,9 +43,14 @@
 // meetings' JSON, after the first start on a folder and after the start that
 // follows it. The full run prints them too.
 // Before the speech engine was let go after a call (load 38): 70.2 MiB at
-// rest, 419.9 MiB in the call, 164.5 MiB 60 s after it (2.34x). On 1,500
-// meetings (load 40): 250.7 MiB after a restart (1.40x the 178.8 MiB of
-// JSON), 289.5 MiB after a first start (1.62x).
+// rest, 419.9 MiB in the call, 164.5 MiB 60 s after it (2.34x). Let go and
+// the allocator's free memory given back (load 28-57): 127.4-155.9 MiB
+// (1.82-2.26x), as glibc had raised its trim threshold past the decoders'
+// free heap tops; with fixed thresholds (1 MiB trim, 512 KiB mmap) 70.0 MiB
+// (1.00x; 4 and 8 MiB: 81.0 MiB, 1.16x). On 1,500 meetings (load 40):
+// 250.7 MiB after a restart (1.40x the 178.8 MiB of JSON), 289.5 MiB after
+// a first start (1.62x); after the changes above 252.1 and 295.0 MiB: the
+// same, within the runs' spread.
 //
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more

@@ -20,10 +20,12 @@ namespace {
 // arrays), up to a 64 MiB trim threshold: the free top of a worker thread's
 // heap then never goes back, and malloc_trim does not reach it (it returns
 // only free blocks inside a thread's heap). Fixed thresholds keep the tops
-// returned as they are freed; blocks up to the mmap threshold still come
-// from the heaps, as they did with the raised thresholds.
-constexpr int mmapThreshold = 4 << 20;
-constexpr int trimThreshold = 8 << 20;
+// returned as they are freed (a thread keeps at most 1 MiB free at its top),
+// and blocks from 512 KiB are mapped of their own, so they go back when
+// freed. Chosen in bench/app_shell: 4 and 8 MiB kept up to 8 MiB in each of
+// the pool threads' heaps (1,500 meetings at rest +11 MiB).
+constexpr int mmapThreshold = 512 << 10;
+constexpr int trimThreshold = 1 << 20;
 [[maybe_unused]] const bool thresholdsFixed = [] {
     return mallopt(M_MMAP_THRESHOLD, mmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, trimThreshold) == 1;
 }();
