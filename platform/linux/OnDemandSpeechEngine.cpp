@@ -3,6 +3,7 @@
 #include "BackendModule.h"
 #include "Backends.h"
 #include "base/FreedMemory.h"
+#include "base/ThreadPools.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -50,7 +51,7 @@ struct OnDemandSpeechEngine::State : std::enable_shared_from_this<State> {
             app,
             [weak, due, wait] {
                 QTimer::singleShot(wait, QCoreApplication::instance(), [weak, due] {
-                    QThreadPool::globalInstance()->start([weak, due] {
+                    ThreadPools::background().start([weak, due] {
                         if (const std::shared_ptr<State> state = weak.lock())
                             state->release(due);
                     });

@@ -21,7 +21,7 @@ namespace doduvadiv {
 // megabytes for the idle program. The next use makes the engine again (the
 // module stays loaded). Any thread, as the engine it stands in for; the
 // release waits on a main-thread timer (none without an application object:
-// then the engine is kept) and runs on the thread pool.
+// then the engine is kept) and runs on the background pool.
 class OnDemandSpeechEngine : public SpeechEngine {
 public:
     OnDemandSpeechEngine();

@@ -12,6 +12,7 @@
 #include "OnDemandSpeechEngine.h"
 
 #include "audio/CaptureFailure.h"
+#include "base/ThreadPools.h"
 #include "support/PulseTools.h"
 
 #include <QCoreApplication>
@@ -159,7 +160,7 @@ private Q_SLOTS:
             bool marked = false;
             QTimer::singleShot(0, [&] { marked = true; }); // fires after the release's timer
             QTRY_VERIFY(marked);
-            QThreadPool::globalInstance()->waitForDone();
+            ThreadPools::background().waitForDone();
         };
         QVERIFY(!engine.isHeld());
         std::unique_ptr<SpeechRecognizer> recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
