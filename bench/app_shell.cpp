@@ -35,11 +35,30 @@
 // before them in this process), with its CPU time and page faults at that
 // moment: the figure for work on the start-up alone.
 //
+// With --memory, the memory goals alone under Xvfb (--after-call: the first
+// of them): 60 s after a call ended, against the rest before it (a meeting
+// application records on the private sound server, someone speaks on the
+// call's sink for 30 s, the application hangs up, and the detector ends the
+// call 20 s later); and at rest on the 1,500-meeting corpus against its
+// meetings' JSON, after the first start on a folder and after the start that
+// follows it. The full run prints them too.
+// Before the speech engine was let go after a call (load 38): 70.2 MiB at
+// rest, 419.9 MiB in the call, 164.5 MiB 60 s after it (2.34x). Let go and
+// the allocator's free memory given back (load 28-57): 127.4-155.9 MiB
+// (1.82-2.26x), as glibc had raised its trim threshold past the decoders'
+// free heap tops; with fixed thresholds (1 MiB trim, 512 KiB mmap) 70.0 MiB
+// (1.00x; 4 and 8 MiB: 81.0 MiB, 1.16x). On 1,500 meetings (load 40):
+// 250.7 MiB after a restart (1.40x the 178.8 MiB of JSON), 289.5 MiB after
+// a first start (1.62x); after the changes above 252.1 and 295.0 MiB: the
+// same, within the runs' spread.
+//
 // Goals: first paint <= 1.3x the store load + 150 ms; the switch into the
 // small workspace < 300 ms; idle RSS on an empty folder < 100 MB; no more
 // wake-ups than the 2 s call-detector poll (0.5 per second). The real
 // program: first window on an empty folder <= 250 ms, memory at rest on an
-// empty folder < 100 MB, <= 0.5 wake-ups per second.
+// empty folder < 100 MB, <= 0.5 wake-ups per second; 60 s after a call <=
+// 1.1x the rest before it; at rest on 1,500 meetings <= 1.2x their JSON,
+// after a first start too.
 //
 // This session, --first-window, the program before and after the back ends
 // became modules and "doduvadiv" stopped loading Qt before its exec (the two
@@ -335,11 +354,77 @@ struct Launch {
     double residentMiB = 0;
     double wakeupsPerSecond = -1;
     QList<std::pair<QString, double>> threads; // the busiest, per second
+    // With a call after the rest: resident memory at its height, and 60 s
+    // after the call ended; why it could not be measured otherwise.
+    double inCallMiB = -1;
+    double afterCallMiB = -1;
+    double callEndedMs = -1;   // when the program logged the call's end
+    double speechLetGoMs = -1; // when it said it let the speech engine go
+    QString callProblem;
 };
+
+// A meeting application's call on the private sound server, after the
+// program's rest: the application records from the microphone (the call
+// detector starts the call) while someone speaks on the call's sink for
+// about 30 s, then it hangs up; the detector ends the call 20 s later.
+// Resident memory is read 60 s after the program logged the call's end.
+void callOnce(QProcess &program, const QString &data, const QElapsedTimer &clock, Launch &out) {
+    const QString log = data + QStringLiteral("/events.log");
+    auto logged = [&](const char *text) {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
+    };
+    auto until = [&](const char *text, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!logged(text) && t.elapsed() < ms && program.state() != QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        return logged(text);
+    };
+    const qint64 pid = program.processId();
+    QTemporaryDir dir;
+    const QString said = dir.path() + QStringLiteral("/said.wav");
+    if (QProcess::execute(QStringLiteral("espeak-ng"),
+                          {QStringLiteral("-v"), QStringLiteral("en"), QStringLiteral("-s"), QStringLiteral("130"),
+                           QStringLiteral("-w"), said, QStringLiteral("--"),
+                           QStringLiteral("We moved all the services to the new cluster last week, and the rollback "
+                                          "plan is ready for Friday if the tests are still flaky on staging.")}) != 0) {
+        out.callProblem = QStringLiteral("espeak-ng could not make the call's speech");
+        return;
+    }
+    QProcess meetingApp;
+    meetingApp.start(QStringLiteral("parecord"), {QStringLiteral("--client-name=ZOOM VoiceEngine"),
+                                                  QStringLiteral("--file-format=wav"), dir.path() + QStringLiteral("/call.wav")});
+    if (!meetingApp.waitForStarted(10000)) {
+        out.callProblem = QStringLiteral("parecord did not start");
+        return;
+    }
+    if (!until("capture started for ", 60000)) {
+        out.callProblem = QStringLiteral("the program did not start listening to the call within 60 s");
+        meetingApp.kill();
+        meetingApp.waitForFinished(5000);
+        return;
+    }
+    QElapsedTimer speaking;
+    speaking.start();
+    while (speaking.elapsed() < 30000) {
+        QProcess::execute(QStringLiteral("paplay"), {QStringLiteral("--device=speakers"), said});
+        out.inCallMiB = std::max(out.inCallMiB, residentMiB(pid));
+    }
+    meetingApp.terminate();
+    meetingApp.waitForFinished(5000);
+    if (!until("session stopped: ", 90000)) {
+        out.callProblem = QStringLiteral("the program did not end the call within 90 s of the hang-up");
+        return;
+    }
+    out.callEndedMs = double(clock.nsecsElapsed()) / 1e6;
+    pump(60000);
+    out.afterCallMiB = residentMiB(pid);
+}
 
 // One launch of the program on `data` (a folder it may change); with `idle`
 // it then waits for start-up to settle and counts 60 s of rest.
-Launch launchProgram(const QString &data, const QString &display, bool idle) {
+Launch launchProgram(const QString &data, const QString &display, bool idle, bool call = false) {
     Launch out;
     QTemporaryDir config;
     QDir().mkpath(config.path() + QStringLiteral("/Doduvadiv"));
@@ -359,7 +444,7 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
     env.insert(QStringLiteral("DODUVADIV_KEYCHAIN_SERVICE"), QStringLiteral("doduvadiv-bench"));
     // The first flush of a window's contents is the moment it shows; the
     // model says when the stored meetings joined it.
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting.info=true;doduvadiv.start.info=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting.info=true;doduvadiv.start.info=true;doduvadiv.speech.debug=true"));
     if (display.isEmpty()) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DISPLAY"));
@@ -388,6 +473,8 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
                     out.listedWindowMs = now;
                 if (wholeMs >= 0 && out.wholeWindowMs < 0)
                     out.wholeWindowMs = now;
+            } else if (line.contains("speech engine let go")) {
+                out.speechLetGoMs = now;
             } else if (line.contains("stored meetings listed")) {
                 listedMs = now;
             } else if (line.contains("stored meetings shown")) {
@@ -445,6 +532,8 @@ Launch launchProgram(const QString &data, const QString &display, bool idle) {
         std::sort(out.threads.begin(), out.threads.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
         out.wakeupsPerSecond = double(total) / seconds;
         out.residentMiB = residentMiB(pid);
+        if (call)
+            callOnce(program, data, clock, out);
     }
     program.terminate();
     if (!program.waitForFinished(15000)) {
@@ -467,12 +556,53 @@ QString loadNow() {
 
 // Three launches on fresh copies of `source` (empty: a fresh empty folder);
 // the last one rests and is counted.
+// Memory at rest on a corpus against its meetings' JSON: after the first
+// start on the folder, and after the start that follows it (the figure for
+// every later day).
+void printMemoryShares(const Launch &firstStart, const Launch &restarted, qint64 jsonBytes) {
+    const double json = double(jsonBytes) / 1048576.0;
+    auto share = [&](const char *what, double mib) {
+        std::printf("  memory at rest, %-20s %7.1f MiB = %.2fx the meetings' %.1f MiB of JSON  (goal <= 1.2x: %s)\n",
+                    what, mib, mib / json, json, mib > 0 && mib <= 1.2 * json ? "met" : "NOT met");
+    };
+    share("after a restart:", restarted.residentMiB);
+    share("after a first start:", firstStart.residentMiB);
+}
+
+// A call on an empty folder: memory at rest before it, at its height, and
+// 60 s after it ended.
+void measureCall(const char *platform, const QString &display) {
+    QTemporaryDir data;
+    const Launch l = launchProgram(data.path(), display, true, true);
+    std::printf("program, %s, a call on an empty folder (%s):\n", platform, qPrintable(loadNow()));
+    if (!l.callProblem.isEmpty() || l.afterCallMiB <= 0) {
+        std::printf("  60 s after a call ended: NOT MEASURED: %s\n",
+                    qPrintable(l.callProblem.isEmpty() ? QStringLiteral("the program did not come to rest") : l.callProblem));
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("  memory at rest before the call: %8.1f MiB\n", l.residentMiB);
+    std::printf("  in the call, at its height:     %8.1f MiB\n", l.inCallMiB);
+    std::printf("  60 s after the call ended:      %8.1f MiB = %.2fx the rest before it  (goal <= 1.1x: %s)\n",
+                l.afterCallMiB, l.afterCallMiB / l.residentMiB, l.afterCallMiB <= 1.1 * l.residentMiB ? "met" : "NOT met");
+    if (l.speechLetGoMs > l.callEndedMs)
+        std::printf("    the speech engine let go %.1f s after the call ended\n", (l.speechLetGoMs - l.callEndedMs) / 1000.0);
+    else
+        std::printf("    the speech engine was still held 60 s after the call ended\n");
+    std::fflush(stdout);
+}
+
+// On a corpus (`jsonBytes` its meetings' files) the last folder is started
+// once more and rests again: memory after a restart beside memory after the
+// first start on a folder, each against the meetings' JSON.
 void measureProgram(const char *platform, const QString &display, const char *corpus, const QString &source,
-                    double storeMs, bool rest = true) {
+                    double storeMs, bool rest = true, qint64 jsonBytes = 0) {
     QList<double> firsts, listed, whole, cpus, faults;
     Launch rested;
+    std::unique_ptr<QTemporaryDir> last;
     for (int run = 0; run < 3; ++run) {
-        QTemporaryDir data;
+        last = std::make_unique<QTemporaryDir>();
+        QTemporaryDir &data = *last;
         if (!source.isEmpty()) {
             QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), source + QStringLiteral("/."), data.path()});
             // On disk before the launch, as a user's folder is: not written
@@ -515,9 +645,13 @@ void measureProgram(const char *platform, const QString &display, const char *co
         std::fflush(stdout);
         return;
     }
-    std::printf("  memory at rest:      %8.1f MiB", rested.residentMiB);
-    if (source.isEmpty())
+    if (source.isEmpty()) {
+        std::printf("  memory at rest:      %8.1f MiB", rested.residentMiB);
         std::printf("  (goal < 100 MB: %s)", rested.residentMiB * 1.048576 < 100 ? "met" : "missed");
+    } else {
+        printMemoryShares(rested, launchProgram(last->path(), display, true), jsonBytes);
+        std::printf("  (the wake-ups below are the first start's)");
+    }
     std::printf("\n  wake-ups, all threads: %6.2f /s over 60 s  (goal <= 0.5 /s: %s)\n", rested.wakeupsPerSecond,
                 rested.wakeupsPerSecond >= 0 && rested.wakeupsPerSecond <= 0.5 ? "met" : "missed");
     for (int i = 0; i < std::min<qsizetype>(4, rested.threads.size()); ++i)
@@ -577,6 +711,35 @@ int meetingsWindowOnly() {
     return 0;
 }
 
+// --memory: the memory goals alone, under Xvfb: 60 s after a call, and at
+// rest on the 1,500-meeting corpus after a first start and after a restart;
+// --after-call: the call alone.
+int memoryOnly() {
+    Keyring keyring;
+    if (!environmentReady(keyring))
+        return 1;
+    std::printf("the program: %s\n", qPrintable(programPath()));
+    Xvfb x;
+    if (!x.start()) {
+        std::printf("program under Xvfb: skipped (Xvfb did not start)\n");
+        return 1;
+    }
+    measureCall("Xvfb", x.display);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--after-call")))
+        return 0;
+    QTemporaryDir corpus;
+    const bench::CorpusStats stats = bench::writeCorpus(corpus.path() + QStringLiteral("/meetings"));
+    QTemporaryDir data;
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), corpus.path() + QStringLiteral("/."), data.path()});
+    QProcess::execute(QStringLiteral("sync"), {});
+    const Launch firstStart = launchProgram(data.path(), x.display, true);
+    const Launch restarted = launchProgram(data.path(), x.display, true);
+    std::printf("program, Xvfb, %d meetings (%s):\n", stats.meetings, qPrintable(loadNow()));
+    printMemoryShares(firstStart, restarted, stats.bytes);
+    std::fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     enterServices(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -586,6 +749,8 @@ int main(int argc, char **argv) {
         return firstWindowOnly();
     if (app.arguments().contains(QStringLiteral("--with-meetings")))
         return meetingsWindowOnly();
+    if (app.arguments().contains(QStringLiteral("--memory")) || app.arguments().contains(QStringLiteral("--after-call")))
+        return memoryOnly();
     PaintWatch watch;
     app.installEventFilter(&watch);
 
@@ -661,15 +826,16 @@ int main(int argc, char **argv) {
         return 1;
     std::printf("the program: %s\n", qPrintable(programPath()));
     QTemporaryDir corpus;
-    bench::writeCorpus(corpus.path() + QStringLiteral("/meetings"));
+    const qint64 jsonBytes = bench::writeCorpus(corpus.path() + QStringLiteral("/meetings")).bytes;
     measureProgram("offscreen", QString(), "empty folder", QString(), storeMs);
-    measureProgram("offscreen", QString(), "1,500 meetings", corpus.path(), storeMs);
+    measureProgram("offscreen", QString(), "1,500 meetings", corpus.path(), storeMs, true, jsonBytes);
     Xvfb x;
     if (!x.start()) {
         std::printf("program under Xvfb: skipped (Xvfb did not start)\n");
         return 1;
     }
     measureProgram("Xvfb", x.display, "empty folder", QString(), storeMs);
-    measureProgram("Xvfb", x.display, "1,500 meetings", corpus.path(), storeMs);
+    measureProgram("Xvfb", x.display, "1,500 meetings", corpus.path(), storeMs, true, jsonBytes);
+    measureCall("Xvfb", x.display);
     return 0;
 }

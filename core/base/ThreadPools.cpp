@@ -1,5 +1,7 @@
 #include "base/ThreadPools.h"
 
+#include "base/FreedMemory.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
@@ -42,6 +44,9 @@ QThreadPool &background() {
 }
 
 namespace {
+// From this many items a forEach gives freed memory back after it.
+constexpr std::size_t sweepToGiveBack = 64;
+
 // One forEach: the next index to claim, and how many calls have returned. A
 // helper that starts after every index is claimed touches nothing else, so it
 // may outlive the call that started it.
@@ -81,9 +86,15 @@ void forEach(QThreadPool &pool, std::size_t count, const std::function<void(std:
         if (!pool.tryStart([sweep] { sweep->drain(); }))
             break;
     sweep->drain();
-    QMutexLocker lock(&sweep->mutex);
-    while (sweep->done < count)
-        sweep->allDone.wait(&sweep->mutex);
+    {
+        QMutexLocker lock(&sweep->mutex);
+        while (sweep->done < count)
+            sweep->allDone.wait(&sweep->mutex);
+    }
+    // A sweep over many items (every meeting) leaves its temporaries free in
+    // the helpers' arenas, which glibc would keep for good.
+    if (count >= sweepToGiveBack)
+        FreedMemory::giveBackSoon();
 }
 
 void waitForAll() {

@@ -21,7 +21,9 @@ QThreadPool &background();
 // whichever of `pool`'s threads are free; it never waits for a thread to
 // become free. So it may be called from a thread of `pool` itself, with the
 // pool full (where a blocking map queued on the same pool waits for ever).
-// `work` must not throw; calls run in any order, at once.
+// `work` must not throw; calls run in any order, at once. After a sweep of
+// many items the memory it freed goes back to the system a little later
+// (FreedMemory::giveBackSoon).
 void forEach(QThreadPool &pool, std::size_t count, const std::function<void(std::size_t)> &work);
 
 // Waits until the global pool and every pool made by `create` are idle. The

@@ -12,15 +12,19 @@
 #include "OnDemandSpeechEngine.h"
 
 #include "audio/CaptureFailure.h"
+#include "base/ThreadPools.h"
 #include "support/PulseTools.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
+#include <thread>
 
 using namespace doduvadiv;
 
@@ -145,6 +149,49 @@ private Q_SLOTS:
         QVERIFY(engine.makeConverter(recognizer->audioFormat()));
         // The module's own errors still reach the caller as the user's text.
         QVERIFY_THROWS_EXCEPTION(Error, engine.openFile(QStringLiteral("/nonexistent/talk.wav")));
+    }
+
+    void speechIsLetGoOnceItsLastObjectIsGone() {
+        OnDemandSpeechEngine engine;
+        engine.setReleaseDelay(std::chrono::milliseconds(0));
+        // Lets every release already asked for run to its end.
+        auto settle = [] {
+            QCoreApplication::processEvents(); // the release's timer is set from a queued call
+            bool marked = false;
+            QTimer::singleShot(0, [&] { marked = true; }); // fires after the release's timer
+            QTRY_VERIFY(marked);
+            ThreadPools::background().waitForDone();
+        };
+        QVERIFY(!engine.isHeld());
+        std::unique_ptr<SpeechRecognizer> recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+        std::unique_ptr<AudioFormatConverter> converter = engine.makeConverter(recognizer->audioFormat());
+        QVERIFY(engine.isHeld());
+
+        // The recogniser goes on the thread that fed it: the converter still holds the engine.
+        std::thread([&] { recognizer.reset(); }).join();
+        settle();
+        QVERIFY(engine.isHeld());
+        QCOMPARE(engine.releases(), 0);
+
+        // A call that only asks keeps nothing either once the last object goes.
+        QVERIFY(engine.supportedLocale(QStringLiteral("en-US")));
+        converter.reset();
+        QTRY_COMPARE(engine.releases(), 1);
+        QVERIFY(!engine.isHeld());
+
+        // The next use makes it again; a use before a due release cancels it.
+        recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+        QVERIFY(engine.isHeld());
+        recognizer.reset();
+        recognizer = engine.makeRecognizer(QStringLiteral("en-US"));
+        settle();
+        QVERIFY(engine.isHeld());
+        QCOMPARE(engine.releases(), 1);
+        recognizer.reset();
+        QTRY_COMPARE(engine.releases(), 2);
+        // A failing use lets go too.
+        QVERIFY_THROWS_EXCEPTION(Error, engine.openFile(QStringLiteral("/nonexistent/talk.wav")));
+        QTRY_COMPARE(engine.releases(), 3);
     }
 
     void withoutTheModulesEachBackEndFailsAndSaysWhy() {

@@ -1,0 +1,61 @@
+#include "base/FreedMemory.h"
+
+#include "base/ThreadPools.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace doduvadiv::FreedMemory {
+
+#if defined(__GLIBC__)
+namespace {
+// glibc raises its thresholds as big blocks are freed (a speech decoder's
+// arrays), up to a 64 MiB trim threshold: the free top of a worker thread's
+// heap then never goes back, and malloc_trim does not reach it (it returns
+// only free blocks inside a thread's heap). Fixed thresholds keep the tops
+// returned as they are freed (a thread keeps at most 1 MiB free at its top),
+// and blocks from 512 KiB are mapped of their own, so they go back when
+// freed. Chosen in bench/app_shell: 4 and 8 MiB kept up to 8 MiB in each of
+// the pool threads' heaps (1,500 meetings at rest +11 MiB).
+constexpr int mmapThreshold = 512 << 10;
+constexpr int trimThreshold = 1 << 20;
+[[maybe_unused]] const bool thresholdsFixed = [] {
+    return mallopt(M_MMAP_THRESHOLD, mmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, trimThreshold) == 1;
+}();
+} // namespace
+#endif
+
+bool giveBack() {
+#if defined(__GLIBC__)
+    return malloc_trim(0) != 0;
+#else
+    return false;
+#endif
+}
+
+void giveBackSoon() {
+    static std::atomic<quint64> latest{0};
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const quint64 due = ++latest;
+    // The timer lives on the application's thread, whichever thread asked.
+    QMetaObject::invokeMethod(
+        app,
+        [due] {
+            QTimer::singleShot(soonPause, QCoreApplication::instance(), [due] {
+                if (due == latest)
+                    ThreadPools::background().start([] { giveBack(); });
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace doduvadiv::FreedMemory
