@@ -24,6 +24,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace doduvadiv::app {
 
 StepProgress::StepProgress(int count, QWidget *parent) : QWidget(parent), m_count(count) {
@@ -156,6 +158,7 @@ SetupView::SetupView(AppModel &model, const ScreenTable &screens, std::function<
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 14, 24, 14);
+    footer->setSpacing(8);
     m_hint->setWordWrap(false);
     SetupParts::makeProminent(m_forward);
     footer->addWidget(m_back);
@@ -186,6 +189,10 @@ SetupView::SetupView(AppModel &model, const ScreenTable &screens, std::function<
 }
 
 QLabel *SetupView::footerHint() const { return m_hint; }
+
+void SetupView::fitHeight(int most) {
+    setFixedSize(viewSize.width(), std::clamp(most, minimumFitHeight, viewSize.height()));
+}
 
 void SetupView::showStep(Step step) {
     m_step = step;

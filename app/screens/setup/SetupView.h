@@ -64,6 +64,8 @@ public:
     static constexpr int stepCount = 6;
     static inline const QString stepKey = QStringLiteral("setupStep");
     static constexpr QSize viewSize{680, 640};
+    // The least height fitHeight() gives: a header, some of the step, the footer.
+    static constexpr int minimumFitHeight = 400;
 
     static inline const QString sourcesHint = QStringLiteral("You can change sources any time.");
     static inline const QString memoryHint = QStringLiteral("Optional. You can add it later in Settings.");
@@ -89,6 +91,10 @@ public:
     QPushButton *trySampleButton() const { return m_trySample; }
     // The footer's hint, or why the forward button is held back; hidden when there is neither.
     QLabel *footerHint() const;
+
+    // At most `most` high (never above its usual height): on a short screen
+    // the step scrolls and the footer with its buttons stays on the screen.
+    void fitHeight(int most);
 
     // The footer's actions.
     void goForward();

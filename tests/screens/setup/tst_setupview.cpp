@@ -10,8 +10,10 @@
 #include "widgets/ScreenTable.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -332,7 +334,14 @@ private Q_SLOTS:
         QWidget *window = controller.window();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Set up Doduvadiv"));
-        QCOMPARE(controller.view()->size(), QSize(680, 640));
+        // 680 by 640, or shorter on a screen without the room (offscreen's is 800 by 600): the
+        // window with its title bar fits on the screen, and so does the footer's button.
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        const int titleBar = app::SetupWindowController::titleBarAllowance;
+        QCOMPARE(controller.view()->size(), QSize(680, std::min(640, room.height() - titleBar)));
+        QVERIFY(room.contains(QRect(window->pos(), window->size() + QSize(0, titleBar))));
+        QPushButton *forward = controller.view()->forwardButton();
+        QVERIFY(room.contains(QRect(forward->mapToGlobal(QPoint()) + QPoint(0, titleBar), forward->size())));
         QCOMPARE(controller.view()->step(), Step::Sources);
         QCOMPARE(litCapsules(*controller.view()), 3);
         QTest::mouseClick(controller.view()->forwardButton(), Qt::LeftButton);
