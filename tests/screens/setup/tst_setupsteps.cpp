@@ -393,6 +393,8 @@ private Q_SLOTS:
         auto *step = qobject_cast<PermissionsStep *>(view.stepView());
         QVERIFY(step);
         QVERIFY(!step->result());
+        // A button as wide as its title, not the whole row.
+        QCOMPARE(step->allowButton()->width(), step->allowButton()->sizeHint().width());
         QSignalSpy checked(step, &PermissionsStep::checked);
         QTest::mouseClick(step->allowButton(), Qt::LeftButton);
         QCOMPARE(step->allowButton()->text(), PermissionsStep::askingTitle);
