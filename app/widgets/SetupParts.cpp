@@ -4,11 +4,13 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSvgRenderer>
 
 namespace doduvadiv::app {
@@ -132,12 +134,29 @@ QFont SetupParts::largeTitle() { return Fonts::system(26, QFont::Bold); }
 
 void SetupParts::makeProminent(QPushButton *button) {
     QPalette p = button->palette();
-    p.setColor(QPalette::Button, NamedColors::color(NamedColor::Accent, p));
-    p.setColor(QPalette::ButtonText, Qt::white);
+    // Filled only while it can be pressed: disabled, it keeps the plain
+    // disabled look, so a held-back action does not look ready.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Button, NamedColors::color(NamedColor::Accent, p));
+        p.setColor(group, QPalette::ButtonText, Qt::white);
+    }
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, NamedColors::color(NamedColor::TertiaryLabel, p));
     button->setPalette(p);
     QFont font = button->font();
     font.setWeight(QFont::DemiBold);
     button->setFont(font);
+}
+
+void SetupParts::scrollIntoView(QWidget *widget) {
+    QScrollArea *area = nullptr;
+    for (QWidget *up = widget ? widget->parentWidget() : nullptr; up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea *>(up);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+        return;
+    // Each layout pass asks its parent for one more; a few settle any step.
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    area->ensureWidgetVisible(widget, 0, 16);
 }
 
 LinkLabel::LinkLabel(const QString &text, const QString &address, QWidget *parent)

@@ -73,8 +73,11 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, const QFont &fo
                      NamedColor tone = NamedColor::Label);
 // The large bold title of a step.
 QFont largeTitle();
-// A button in the filled style of a window's main action.
+// A button in the filled style of a window's main action; plain while disabled.
 void makeProminent(QPushButton *button);
+// Scrolls the nearest scroll area around `widget` so that the widget shows,
+// once the window is laid out (a result that just appeared has no place yet).
+void scrollIntoView(QWidget *widget);
 // A text link; a click calls `open` with its address.
 QLabel *link(const QString &text, const QString &address, const QFont &font, std::function<void(QString)> open,
              QWidget *parent);

@@ -6,6 +6,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/LinkOpener.h"
 #include "widgets/NamedColors.h"
+#include "widgets/SetupParts.h"
 #include "widgets/Symbols.h"
 
 #include "llm/ModelCatalog.h"
@@ -870,6 +871,8 @@ void AIProviderPicker::run(Work work) {
         refreshButtons();
         refreshKeyRow();
         refreshStatus();
+        // The result sits under the details, often below the visible part of the step.
+        SetupParts::scrollIntoView(m_statusRow);
         Q_EMIT checkFinished();
     });
 }

@@ -17,6 +17,8 @@ PermissionsStep::PermissionsStep(AppModel &model, QWidget *parent)
     : QWidget(parent), m_model(&model), m_allow(new QPushButton(allowTitle, this)), m_line(new ProblemLine(this)),
       m_autoStart(new QCheckBox(autoStartTitle, this)) {
     SetupParts::makeProminent(m_allow);
+    // As wide as its title: without a result beside it, it would take the whole row.
+    m_allow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);

@@ -24,6 +24,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace doduvadiv::app {
 
 StepProgress::StepProgress(int count, QWidget *parent) : QWidget(parent), m_count(count) {
@@ -125,10 +127,11 @@ private:
 } // namespace
 
 SetupView::SetupView(AppModel &model, const ScreenTable &screens, std::function<void()> onDone, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_screens(screens), m_onDone(std::move(onDone)), m_step(stepFrom(Settings::value(stepKey))),
-      m_progress(new StepProgress(stepCount, this)), m_scroll(new FittingScrollArea(this)),
-      m_back(new QPushButton(QStringLiteral("Back"), this)), m_hint(SetupParts::caption(QString(), this)),
-      m_forward(new QPushButton(this)), m_trySample(new QPushButton(QStringLiteral("Finish & Try a Sample"), this)) {
+    : QWidget(parent), m_model(&model), m_screens(screens), m_onDone(std::move(onDone)),
+      m_step(stepFrom(Settings::value(stepKey))), m_progress(new StepProgress(stepCount, this)),
+      m_scroll(new FittingScrollArea(this)), m_back(new QPushButton(QStringLiteral("Back"), this)),
+      m_hint(SetupParts::caption(QString(), this)), m_forward(new QPushButton(this)),
+      m_trySample(new QPushButton(trySampleText, this)) {
     setObjectName(QStringLiteral("setupView"));
     setFixedSize(viewSize);
     auto *column = new QVBoxLayout(this);
@@ -155,6 +158,7 @@ SetupView::SetupView(AppModel &model, const ScreenTable &screens, std::function<
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(24, 14, 24, 14);
+    footer->setSpacing(8);
     m_hint->setWordWrap(false);
     SetupParts::makeProminent(m_forward);
     footer->addWidget(m_back);
@@ -185,6 +189,10 @@ SetupView::SetupView(AppModel &model, const ScreenTable &screens, std::function<
 }
 
 QLabel *SetupView::footerHint() const { return m_hint; }
+
+void SetupView::fitHeight(int most) {
+    setFixedSize(viewSize.width(), std::clamp(most, minimumFitHeight, viewSize.height()));
+}
 
 void SetupView::showStep(Step step) {
     m_step = step;
@@ -233,16 +241,49 @@ void SetupView::updateFooter() {
         hint = sourcesHint;
     else if (m_step == Step::Memory && !m_model->memory()->mirn())
         hint = memoryHint;
-    m_hint->setText(hint);
-    m_hint->setVisible(!hint.isEmpty());
     m_trySample->setVisible(m_step == Step::Permissions && configured);
     if (m_step == Step::Permissions) {
         m_forward->setText(QStringLiteral("Finish"));
         m_forward->setEnabled(true);
-        return;
+    } else {
+        m_forward->setText(m_step == Step::Welcome ? QStringLiteral("Get started") : QStringLiteral("Continue"));
+        m_forward->setEnabled(!installing && (m_step != Step::AI || configured));
     }
-    m_forward->setText(m_step == Step::Welcome ? QStringLiteral("Get started") : QStringLiteral("Continue"));
-    m_forward->setEnabled(!installing && (m_step != Step::AI || configured));
+    // A held-back button says why beside it, in place of the step's hint.
+    const QString reason = m_forward->isEnabled() ? QString() : waitReason();
+    if (!reason.isEmpty())
+        hint = reason;
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+    m_hint->setToolTip(reason);
+    m_forward->setToolTip(reason);
+}
+
+QString SetupView::waitReason() const {
+    if (m_model->memory()->installingMirn())
+        return installingReason;
+    const ProviderSettings *p = m_model->providers();
+    const std::optional<AIProvider> chosen = p->provider();
+    if (!chosen)
+        return tr("Choose an AI to continue.");
+    switch (chosen->value()) {
+    case AIProvider::Hosted:
+        return tr("Sign in with your email above to use Doduvadiv AI.");
+    case AIProvider::ClaudeCode:
+        return tr("Press Check Claude Code to continue.");
+    case AIProvider::Cursor:
+        return tr("Press Check Cursor to continue.");
+    case AIProvider::OpenAICompatible:
+        if (ProviderSettings::baseURLProblem(p->compatibleBaseURL()))
+            return tr("Enter the service's base URL to continue.");
+        return tr("Press Verify & save to pick the models.");
+    case AIProvider::OpenAI:
+    case AIProvider::Gemini:
+    case AIProvider::Anthropic:
+        break;
+    }
+    return p->hasKey(*chosen) ? tr("Press Verify & save to pick the models.")
+                              : tr("Paste your API key, then press Verify & save.");
 }
 
 void SetupView::goForward() {

@@ -64,9 +64,14 @@ public:
     static constexpr int stepCount = 6;
     static inline const QString stepKey = QStringLiteral("setupStep");
     static constexpr QSize viewSize{680, 640};
+    // The least height fitHeight() gives: a header, some of the step, the footer.
+    static constexpr int minimumFitHeight = 400;
 
     static inline const QString sourcesHint = QStringLiteral("You can change sources any time.");
     static inline const QString memoryHint = QStringLiteral("Optional. You can add it later in Settings.");
+    // "&&": a single "&" would make the space after it a shortcut, drawn underlined.
+    static inline const QString trySampleText = QStringLiteral("Finish && Try a Sample");
+    static inline const QString installingReason = QStringLiteral("Wait until mirn is installed.");
 
     // The step a stored "setupStep" names: its integer 0 to 5, else the welcome step.
     static Step stepFrom(const QVariant &stored);
@@ -84,8 +89,12 @@ public:
     QPushButton *forwardButton() const { return m_forward; }
     // "Finish & Try a Sample": on the last step while an AI is set up.
     QPushButton *trySampleButton() const { return m_trySample; }
-    // The footer's hint; hidden on the steps without one.
+    // The footer's hint, or why the forward button is held back; hidden when there is neither.
     QLabel *footerHint() const;
+
+    // At most `most` high (never above its usual height): on a short screen
+    // the step scrolls and the footer with its buttons stays on the screen.
+    void fitHeight(int most);
 
     // The footer's actions.
     void goForward();
@@ -103,6 +112,8 @@ protected:
 private:
     void showStep(Step step);
     void updateFooter();
+    // What the step still needs before its forward button goes on.
+    QString waitReason() const;
 
     QPointer<AppModel> m_model;
     const ScreenTable &m_screens;

@@ -26,10 +26,18 @@ void SetupWindowController::build() {
     replaceContent();
     m_window->adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), m_window->size());
+        QRect frame(QPoint(), m_window->size() + QSize(0, titleBarAllowance));
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
+}
+
+void SetupWindowController::fitToScreen() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || !m_view)
+        return;
+    const int frame = m_window->isVisible() ? m_window->frameGeometry().height() - m_window->height() : 0;
+    m_view->fitHeight(screen->availableGeometry().height() - (frame > 0 ? frame : titleBarAllowance));
 }
 
 void SetupWindowController::replaceContent() {
@@ -43,6 +51,7 @@ void SetupWindowController::replaceContent() {
             window->close();
     }, m_window);
     m_window->layout()->addWidget(m_view);
+    fitToScreen();
 }
 
 void SetupWindowController::show(bool fromStart) {

@@ -21,6 +21,8 @@ namespace doduvadiv::app {
 class SetupWindowController : public SetupWindowPresenter {
 public:
     static inline const QString windowTitle = QStringLiteral("Set up Doduvadiv");
+    // Kept free for the title bar until the window manager has framed the window.
+    static constexpr int titleBarAllowance = 40;
 
     // The window's views are built from `screens`.
     explicit SetupWindowController(const ScreenTable &screens) : m_screens(screens) {}
@@ -39,6 +41,8 @@ private:
     void build();
     // A new view for the model in place of the old one, which goes with its step.
     void replaceContent();
+    // The view no taller than the screen has room for, the window's frame included.
+    void fitToScreen();
 
     const ScreenTable &m_screens;
     QPointer<AppModel> m_model;

@@ -26,7 +26,7 @@ ClaudeSourcesList::ClaudeSourcesList(AppModel &model, QWidget *parent)
       m_status(new ToneLabel(QString(), TextStyles::callout(), NamedColor::SecondaryLabel, this)),
       m_refresh(new QPushButton(QStringLiteral("Refresh"), this)), m_rowsColumn(new QVBoxLayout),
       m_list(new SourceListModel(model.servers(), this)), m_connected(new QSortFilterProxyModel(this)),
-      m_more(SetupParts::caption(QString(), this)) {
+      m_more(SetupParts::caption(QString(), this)), m_none(SetupParts::caption(noneText, this)) {
     m_status->setWordWrap(false);
     tintRefresh();
     auto *column = new QVBoxLayout(this);
@@ -42,6 +42,7 @@ ClaudeSourcesList::ClaudeSourcesList(AppModel &model, QWidget *parent)
     m_rowsColumn->setSpacing(0);
     column->addLayout(m_rowsColumn);
     column->addWidget(m_more);
+    column->addWidget(m_none);
     column->addStretch(1);
 
     m_connected->setSourceModel(m_list);
@@ -70,6 +71,9 @@ ClaudeSourcesList::ClaudeSourcesList(AppModel &model, QWidget *parent)
 
 QLabel *ClaudeSourcesList::statusText() const { return m_status; }
 QLabel *ClaudeSourcesList::moreCaption() const { return m_more; }
+QLabel *ClaudeSourcesList::noneCaption() const {
+    return m_none;
+}
 
 void ClaudeSourcesList::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
@@ -143,6 +147,8 @@ void ClaudeSourcesList::updateStatus() {
     m_refresh->setEnabled(!refreshing);
     m_more->setText(QStringLiteral("%1 more need signing in. Connect them in Claude, then press Refresh.").arg(notConnected));
     m_more->setVisible(notConnected > 0);
+    // Without a word, an empty list looks like a fault.
+    m_none->setVisible(!refreshing && servers->sources().isEmpty());
 }
 
 SourcesStep::SourcesStep(AppModel &model, const ScreenTable &screens, QWidget *parent)

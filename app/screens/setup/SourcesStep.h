@@ -27,6 +27,9 @@ class ClaudeSourcesList : public QWidget {
     Q_OBJECT
 public:
     static inline const QString readingText = QStringLiteral("Reading your Claude connections… (about a minute)");
+    static inline const QString noneText = QStringLiteral(
+        "Claude has no connections yet. Connect tools in Claude (Settings › Connectors, or /mcp in Claude Code), "
+        "then press Refresh. Hints use general knowledge until then.");
 
     explicit ClaudeSourcesList(AppModel &model, QWidget *parent = nullptr);
 
@@ -34,6 +37,8 @@ public:
     QPushButton *refreshButton() const { return m_refresh; }
     // The caption about sources that are not connected; hidden when there are none.
     QLabel *moreCaption() const;
+    // Says why the list is empty, while nothing was read from Claude.
+    QLabel *noneCaption() const;
     // The rows shown, one per connected source name, in list order.
     QList<SourceRow *> rows() const { return m_rowWidgets; }
 
@@ -59,6 +64,7 @@ private:
     QSortFilterProxyModel *m_connected; // the list's connected rows
     QList<SourceRow *> m_rowWidgets;    // one per row of m_connected
     ToneLabel *m_more;
+    ToneLabel *m_none;
 };
 
 // Setup's third step: where hints look up company terms. Its body follows

@@ -26,6 +26,7 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QPaintEvent>
+#include <algorithm>
 
 namespace doduvadiv::app {
 
@@ -352,10 +353,19 @@ void SignInSplash::refreshHeading() {
         m_title->setText(tr("A new workspace"));
         m_subtitle->setText(
             tr("Sign in with another account. This workspace keeps its own meetings and settings.").toHtmlEscaped());
-    } else {
+    } else if (returning()) {
         m_title->setText(tr("Welcome back to Doduvadiv"));
         m_subtitle->setText(tr("Sign in with your <b>work account</b> to pick up where you left off."));
+    } else {
+        m_title->setText(tr("Welcome to Doduvadiv"));
+        m_subtitle->setText(tr("Sign in with your <b>work account</b> to get started."));
     }
+}
+
+bool SignInSplash::returning() {
+    // A sign-in records its address on the workspace, and a sign-out leaves it there.
+    const QList<LocalWorkspace> all = LocalWorkspaces::all();
+    return std::any_of(all.cbegin(), all.cend(), [](const LocalWorkspace &w) { return w.email.has_value(); });
 }
 
 QString SignInSplash::email() const { return m_email->text(); }

@@ -48,6 +48,9 @@ public:
 
     // A workspace the user added that nobody has signed in to yet.
     bool fresh() const;
+    // Someone has signed in on this computer before, in any workspace: only
+    // then is the user welcomed back.
+    static bool returning();
     bool working() const { return m_working; }
     bool codeSent() const { return m_codeSent; }
     std::optional<QString> problem() const { return m_problem; }

@@ -108,6 +108,7 @@ void SourcesView::rebuild() {
     m_status = nullptr;
     m_refresh = nullptr;
     m_busy = nullptr;
+    m_noSources = nullptr;
     auto *page = new QWidget;
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(24, 20, 24, 24);
@@ -165,23 +166,33 @@ void SourcesView::rebuild() {
         };
         sourceSection(QStringLiteral("In use"), enabled);
         sourceSection(QStringLiteral("Connected, not used for hints"), available);
-        if (!needsConnection.isEmpty()) {
-            FormSection *section = form->addSection(QStringLiteral("Needs connecting in Claude"));
-            for (const MCPSource &source : needsConnection)
-                section->addRow(new SourceRow(source, {}, section));
-            auto *footer = new QWidget(section);
+        // What to do in Claude, and the way there.
+        auto connectInClaude = [this](const QString &text, const QFont &font, QWidget *parent) {
+            auto *footer = new QWidget(parent);
             auto *row = new QHBoxLayout(footer);
             row->setContentsMargins(0, 0, 0, 0);
-            row->addWidget(toneText(QStringLiteral("Connect these in Claude (Settings › Connectors), or run /mcp in "
-                                                   "Claude Code, then press Refresh."),
-                                    TextStyles::caption(), NamedColor::SecondaryLabel, true, footer),
-                           1);
+            row->addWidget(toneText(text, font, NamedColor::SecondaryLabel, true, footer), 1);
             auto *link = new QPushButton(QStringLiteral("Open Claude connectors"), footer);
             link->setFlat(true);
             link->setCursor(Qt::PointingHandCursor);
             connect(link, &QPushButton::clicked, this, [] { LinkOpener::open(QUrl(connectorsPage)); });
             row->addWidget(link, 0, Qt::AlignVCenter);
-            section->layout()->addWidget(footer);
+            return footer;
+        };
+        if (!needsConnection.isEmpty()) {
+            FormSection *section = form->addSection(QStringLiteral("Needs connecting in Claude"));
+            for (const MCPSource &source : needsConnection)
+                section->addRow(new SourceRow(source, {}, section));
+            section->layout()->addWidget(
+                connectInClaude(QStringLiteral("Connect these in Claude (Settings › Connectors), "
+                                               "or run /mcp in Claude Code, then press Refresh."),
+                                TextStyles::caption(), section));
+        }
+        // Nothing to list: without a word, the screen would look broken.
+        if (provider && provider->value() == AIProvider::ClaudeCode && m_model->servers()->sources().isEmpty()) {
+            FormSection *section = form->addSection(QStringLiteral("Your Claude sources"));
+            section->addRow(connectInClaude(noSourcesText, TextStyles::callout(), section));
+            m_noSources = section;
         }
     }
     // Shown under the sources until the settings window has its own place for it.
@@ -201,6 +212,9 @@ void SourcesView::showStatus() {
     const bool refreshing = servers->refreshingSources();
     m_busy->setVisible(refreshing);
     m_refresh->setEnabled(!refreshing);
+    // While the first reading runs, "none yet" would be premature.
+    if (m_noSources)
+        m_noSources->setVisible(!refreshing);
     QPalette colors = m_status->palette();
     if (refreshing) {
         m_status->setText(QStringLiteral("Checking your Claude connections… (about a minute)"));

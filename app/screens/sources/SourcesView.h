@@ -49,12 +49,17 @@ class SourcesView : public QWidget {
 public:
     // The Claude connectors settings page (an outside page; its address is not confirmed by the service).
     static inline const QString connectorsPage = QStringLiteral("https://claude.ai/settings/connectors");
+    static inline const QString noSourcesText = QStringLiteral(
+        "No sources yet. With Claude Code, hints search the connectors and MCP servers you've set up in Claude. "
+        "Connect one there (Settings › Connectors, or /mcp in Claude Code), then press Refresh.");
 
     explicit SourcesView(AppModel &model, QWidget *parent = nullptr);
 
     // Present with an API provider.
     MCPSourcesView *servers() const;
     QLabel *statusText() const { return m_status; }
+    // The section that says why the coding assistant's screen lists no sources; absent when it has some.
+    QWidget *noSources() const { return m_noSources; }
     QPushButton *refreshButton() const { return m_refresh; }
     // The section headers shown, in order.
     QStringList sectionHeaders() const;
@@ -71,6 +76,7 @@ private:
     QPointer<QLabel> m_status;
     QPointer<QPushButton> m_refresh;
     QPointer<BusyIndicator> m_busy;
+    QPointer<QWidget> m_noSources;
     QPointer<SettingsForm> m_form;
     int m_kind = -1;
 };

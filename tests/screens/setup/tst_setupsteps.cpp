@@ -238,6 +238,7 @@ private Q_SLOTS:
         QVERIFY(list->moreCaption()->isVisible());
         QCOMPARE(list->moreCaption()->text(),
                  QStringLiteral("2 more need signing in. Connect them in Claude, then press Refresh."));
+        QVERIFY(!list->noneCaption()->isVisible());
         test::shootBoth(&step, QStringLiteral("setup-sources-claude"));
 
         // Switching off the one in use: the count follows and the list file keeps it.
@@ -295,6 +296,7 @@ private Q_SLOTS:
         QCOMPARE(refreshing.count(), 1);
         QVERIFY(model->servers()->refreshingSources());
         QCOMPARE(list->statusText()->text(), ClaudeSourcesList::readingText);
+        QVERIFY(!list->noneCaption()->isVisible()); // not before the reading has answered
         QVERIFY(!list->refreshButton()->isEnabled());
         test::shootBoth(&step, QStringLiteral("setup-sources-claude-reading"));
         // Another appearance during the refresh starts none and shows it running.
@@ -308,6 +310,10 @@ private Q_SLOTS:
         QCOMPARE(list->statusText()->text(), QStringLiteral("0 in use"));
         QVERIFY(list->rows().isEmpty());
         QVERIFY(!list->moreCaption()->isVisible());
+        // Nothing came back: the step says why its list is empty and what to do.
+        QVERIFY(list->noneCaption()->isVisible());
+        QCOMPARE(list->noneCaption()->text(), ClaudeSourcesList::noneText);
+        test::shootBoth(&step, QStringLiteral("setup-sources-claude-none"));
     }
 
     void cursorServers_data() {
@@ -387,6 +393,8 @@ private Q_SLOTS:
         auto *step = qobject_cast<PermissionsStep *>(view.stepView());
         QVERIFY(step);
         QVERIFY(!step->result());
+        // A button as wide as its title, not the whole row.
+        QCOMPARE(step->allowButton()->width(), step->allowButton()->sizeHint().width());
         QSignalSpy checked(step, &PermissionsStep::checked);
         QTest::mouseClick(step->allowButton(), Qt::LeftButton);
         QCOMPARE(step->allowButton()->text(), PermissionsStep::askingTitle);

@@ -4,13 +4,19 @@
 #include "support/TestMain.h"
 #include "SetupRig.h"
 
+#include "screens/setup/AIProviderPicker.h"
 #include "screens/setup/SetupWindowController.h"
+#include "support/FakeSetup.h"
 #include "widgets/ScreenTable.h"
 
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace doduvadiv;
@@ -24,6 +30,23 @@ int litCapsules(const SetupView &view) {
     for (int i = 0; i < SetupView::stepCount; ++i)
         lit += view.progress()->lit(i) ? 1 : 0;
     return lit;
+}
+
+// The colour in the middle of a button's left part, clear of its title.
+QColor buttonFill(QPushButton *button) {
+    const QImage image = button->grab().toImage();
+    return image.pixelColor(qRound(image.width() * 0.06) + 3, image.height() / 2);
+}
+
+// Filled in the accent colour, or grey as a plain button.
+bool filled(const QColor &fill) {
+    return fill.hsvSaturation() > 100;
+}
+
+// The widget lies wholly inside the scroll area's visible part.
+bool inView(const QScrollArea *area, const QWidget *widget) {
+    const QRect shown(widget->mapTo(area->viewport(), QPoint()), widget->size());
+    return area->viewport()->rect().contains(shown);
 }
 
 class TestSetupView : public QObject {
@@ -63,7 +86,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("scrolls");
         QTest::newRow("welcome") << 0 << false << "Get started" << true << false << "" << false;
         // The default Doduvadiv AI shows its sign-in below the cards: taller than the window.
-        QTest::newRow("ai, no back end") << 1 << false << "Continue" << false << true << "" << true;
+        QTest::newRow("ai, no back end") << 1 << false << "Continue" << false << true
+                                         << "Sign in with your email above to use Doduvadiv AI." << true;
         QTest::newRow("ai, configured") << 1 << true << "Continue" << true << true << "" << true;
         // With no back end the step holds the server manager with its catalog: it scrolls.
         QTest::newRow("sources") << 2 << false << "Continue" << true << true << "You can change sources any time." << true;
@@ -150,6 +174,10 @@ private Q_SLOTS:
         QVERIFY(!view.trySampleButton()->isVisible());
         test::SetupRig::configure(*model);
         QVERIFY(view.trySampleButton()->isVisible());
+        // The "&" is the title's own, drawn as it is: no shortcut, so nothing underlined.
+        QCOMPARE(view.trySampleButton()->text(), QStringLiteral("Finish && Try a Sample"));
+        QCOMPARE(QKeySequence::mnemonic(view.trySampleButton()->text()), QKeySequence());
+        QVERIFY(view.trySampleButton()->width() >= view.trySampleButton()->sizeHint().width());
         QVERIFY(model->replays()->canPlaySample());
         QTest::mouseClick(view.trySampleButton(), Qt::LeftButton);
         QCOMPARE(done, 1);
@@ -184,6 +212,114 @@ private Q_SLOTS:
         QCOMPARE(model->providers()->provider(), std::optional<AIProvider>(AIProvider::OpenAI));
     }
 
+    // A held-back Continue looks disabled and the line beside it says what the
+    // chosen back end still needs, whole at the window's fixed size; once the
+    // back end is usable the button fills and the line goes.
+    void heldBackContinueSaysWhy_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("baseURL");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Doduvadiv AI, chosen for the user") << ""
+                                                           << ""
+                                                           << "Sign in with your email above to use Doduvadiv AI.";
+        QTest::newRow("Claude Code") << "claudeCode"
+                                     << ""
+                                     << "Press Check Claude Code to continue.";
+        QTest::newRow("Cursor") << "cursor"
+                                << ""
+                                << "Press Check Cursor to continue.";
+        QTest::newRow("OpenAI without a key") << "openai"
+                                              << ""
+                                              << "Paste your API key, then press Verify & save.";
+        QTest::newRow("compatible, no address") << "openaiCompatible"
+                                                << ""
+                                                << "Enter the service's base URL to continue.";
+        QTest::newRow("compatible, no model yet") << "openaiCompatible"
+                                                  << "http://127.0.0.1:9/v1"
+                                                  << "Press Verify & save to pick the models.";
+    }
+    void heldBackContinueSaysWhy() {
+        QFETCH(QString, provider);
+        QFETCH(QString, baseURL);
+        QFETCH(QString, reason);
+        test::SetupRig rig;
+        Settings::setValue(SetupView::stepKey, 1);
+        auto model = rig.build();
+        if (!provider.isEmpty())
+            model->providers()->setProvider(*AIProvider::fromRawValue(provider));
+        model->providers()->setCompatibleBaseURL(baseURL);
+        SetupView view(*model, ScreenTable::desktop(), {});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QPushButton *forward = view.forwardButton();
+        QVERIFY(!forward->isEnabled());
+        QLabel *line = view.footerHint();
+        QVERIFY(line->isVisible());
+        QCOMPARE(line->text(), reason);
+        QCOMPARE(forward->toolTip(), reason);
+        // Beside the button, inside the window, and not cut.
+        QVERIFY2(line->width() >= line->sizeHint().width(), qPrintable(QString::number(line->width())));
+        QVERIFY(view.rect().contains(QRect(line->mapTo(&view, QPoint()), line->size())));
+        QVERIFY(line->geometry().right() < forward->geometry().left());
+        QVERIFY2(!filled(buttonFill(forward)), qPrintable(buttonFill(forward).name()));
+        test::shootBoth(&view, QStringLiteral("setup-ai-waits-") +
+                                   QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-').remove(','));
+
+        test::SetupRig::configure(*model);
+        QVERIFY(forward->isEnabled());
+        QVERIFY(!line->isVisible());
+        QCOMPARE(forward->toolTip(), QString());
+        QVERIFY2(filled(buttonFill(forward)), qPrintable(buttonFill(forward).name()));
+    }
+
+    // The result of Check lands below the visible part of the step; it is brought into view.
+    void checkResultScrollsIntoView_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("passes") << "answer";
+        QTest::newRow("fails") << "fail";
+    }
+    void checkResultScrollsIntoView() {
+        QFETCH(QString, scenario);
+        FakeEnv fake;
+        fake.set("CLAUDE_CLI", test::fakeProgram("claude").toUtf8()).set("FAKE_SCENARIO", scenario.toUtf8());
+        test::SetupRig rig;
+        Settings::setValue(SetupView::stepKey, 1);
+        auto model = rig.build();
+        model->providers()->setProvider(AIProvider(AIProvider::ClaudeCode));
+        SetupView view(*model, ScreenTable::desktop(), {});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *picker = view.stepView()->findChild<app::AIProviderPicker *>();
+        QPushButton *check = nullptr;
+        for (QPushButton *b : picker->findChildren<QPushButton *>(QStringLiteral("check")))
+            if (b->isVisibleTo(picker))
+                check = b;
+        QVERIFY(check);
+        QScrollArea *area = view.scrollArea();
+        area->ensureWidgetVisible(check, 0, 0);
+        QSignalSpy finished(picker, &app::AIProviderPicker::checkFinished);
+        QTest::mouseClick(check, Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QVERIFY(!picker->statusText().isEmpty());
+        QLabel *result = nullptr;
+        for (QLabel *l : picker->findChildren<QLabel *>())
+            if (l->isVisibleTo(picker) && l->text() == picker->statusText())
+                result = l;
+        QVERIFY(result);
+        // Once the step is laid out around the new line (the user sees no earlier state).
+        const auto settled = [&] {
+            return area->widget()->height() >= area->widget()->heightForWidth(area->viewport()->width());
+        };
+        QTRY_VERIFY(settled());
+        QCoreApplication::processEvents();
+        QVERIFY2(inView(area, result), qPrintable(QStringLiteral("result at %1 in a viewport of %2")
+                                                      .arg(result->mapTo(area->viewport(), QPoint()).y())
+                                                      .arg(area->viewport()->height())));
+        QVERIFY(inView(area, check)); // the button pressed stays in sight as well
+        QCOMPARE(view.forwardButton()->isEnabled(), scenario == u"answer");
+        test::saveShot(&view, QStringLiteral("setup-ai-claudecode-checked-") + scenario);
+    }
+
     // The controller: one window, kept when closed with its step; a show
     // from the start forgets the stored step and opens at the welcome step.
     void controllerKeepsOneWindow() {
@@ -198,7 +334,14 @@ private Q_SLOTS:
         QWidget *window = controller.window();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->windowTitle(), QStringLiteral("Set up Doduvadiv"));
-        QCOMPARE(controller.view()->size(), QSize(680, 640));
+        // 680 by 640, or shorter on a screen without the room (offscreen's is 800 by 600): the
+        // window with its title bar fits on the screen, and so does the footer's button.
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        const int titleBar = app::SetupWindowController::titleBarAllowance;
+        QCOMPARE(controller.view()->size(), QSize(680, std::min(640, room.height() - titleBar)));
+        QVERIFY(room.contains(QRect(window->pos(), window->size() + QSize(0, titleBar))));
+        QPushButton *forward = controller.view()->forwardButton();
+        QVERIFY(room.contains(QRect(forward->mapToGlobal(QPoint()) + QPoint(0, titleBar), forward->size())));
         QCOMPARE(controller.view()->step(), Step::Sources);
         QCOMPARE(litCapsules(*controller.view()), 3);
         QTest::mouseClick(controller.view()->forwardButton(), Qt::LeftButton);

@@ -98,7 +98,6 @@ private Q_SLOTS:
         });
         Splash s(*rig.model);
         QTRY_COMPARE(s.choices(), choices);
-        QCOMPARE(s->title(), QStringLiteral("Welcome back to Doduvadiv"));
         QCOMPARE(s->findChildren<QWidget *>("lastUsedBadge").size(), choices.join("").count('*'));
         s.shot(QStringLiteral("choose-%1").arg(QTest::currentDataTag()).replace(' ', '-').remove(','));
         if (offered.value("microsoft").toBool()) {
@@ -221,16 +220,44 @@ private Q_SLOTS:
         QVERIFY(legal->text().contains(SignInSplash::site + "/terms/"));
     }
 
-    void aNewWorkspaceSaysSo() {
-        SignInRig rig(false, [](SignInRig &) {
-            const LocalWorkspace added = LocalWorkspaces::add();
-            Settings::setValue(LocalWorkspaces::activeKey, added.id);
+    // Only someone who has signed in on this computer before is welcomed
+    // back; an added workspace nobody signed in to says it is new.
+    void greeting_data() {
+        QTest::addColumn<bool>("signedInBefore");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("first run") << false << false << "Welcome to Doduvadiv"
+                                   << "Sign in with your <b>work account</b> to get started.";
+        QTest::newRow("signed in before, since signed out")
+            << true << false << "Welcome back to Doduvadiv"
+            << "Sign in with your <b>work account</b> to pick up where you left off.";
+        QTest::newRow("added workspace")
+            << false << true << "A new workspace"
+            << "Sign in with another account. This workspace keeps its own meetings and settings.";
+        QTest::newRow("added workspace, another signed in before")
+            << true << true << "A new workspace"
+            << "Sign in with another account. This workspace keeps its own meetings and settings.";
+    }
+    void greeting() {
+        QFETCH(bool, signedInBefore);
+        QFETCH(bool, added);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        SignInRig rig(false, [&](SignInRig &) {
+            if (signedInBefore) {
+                QList<LocalWorkspace> all = LocalWorkspaces::all();
+                all.first().email = QStringLiteral("ada@example.com");
+                LocalWorkspaces::setAll(all);
+            }
+            if (added)
+                Settings::setValue(LocalWorkspaces::activeKey, LocalWorkspaces::add().id);
         });
         Splash s(*rig.model);
-        QVERIFY(s->fresh());
-        QCOMPARE(s->title(), QStringLiteral("A new workspace"));
-        QVERIFY(s->subtitle().startsWith("Sign in with another account."));
-        s.shot("new-workspace");
+        QCOMPARE(s->fresh(), added);
+        QCOMPARE(s->title(), title);
+        QCOMPARE(s->subtitle(), subtitle);
+        s.shot(QStringLiteral("greeting-%1").arg(QTest::currentDataTag()).replace(' ', '-').remove(','));
     }
 
     // The main view lays the splash over itself while offered, signed out and set up.

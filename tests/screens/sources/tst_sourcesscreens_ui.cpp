@@ -480,6 +480,31 @@ private Q_SLOTS:
         QCOMPARE(web->caption()->text(), WebSearchSection::noSearch);
         test::saveShot(&view, QStringLiteral("sources-cursor"));
     }
+
+    // With Claude Code and nothing read from it, the screen says what its
+    // sources are and where to connect one, until one arrives.
+    void claudeCodeWithoutSourcesSaysWhy() {
+        Home home;
+        test::AppModelRig rig;
+        auto model = rig.build();
+        model->providers()->setProvider(AIProvider(AIProvider::ClaudeCode));
+        SourcesView view(*model);
+        showAt(view, 780);
+        QVERIFY(view.noSources() && view.noSources()->isVisible());
+        QCOMPARE(view.sectionHeaders(),
+                 (QStringList{"Public web", "Your Claude sources", "Use Doduvadiv in other AI apps"}));
+        QStringList texts;
+        for (QLabel *l : view.noSources()->findChildren<QLabel *>())
+            texts << l->text();
+        QVERIFY2(texts.contains(SourcesView::noSourcesText), qPrintable(texts.join('|')));
+        QVERIFY(view.noSources()->findChild<QPushButton *>());
+        test::saveShot(&view, QStringLiteral("sources-claudecode-none"));
+
+        model->servers()->setSources(
+            {source(QStringLiteral("claude.ai Gmail"), MCPSource::Status::Connected, true, {"a"})});
+        QTRY_VERIFY(!view.noSources());
+        QVERIFY(!view.sectionHeaders().contains(QStringLiteral("Your Claude sources")));
+    }
 };
 
 DODUVADIV_TEST_MAIN(TestSourcesScreens)
