@@ -9,7 +9,7 @@ namespace doduvadiv::app {
 PageColumn PageColumn::in(QScrollArea *scroll, int maxWidth) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
 
     auto *page = new QWidget;

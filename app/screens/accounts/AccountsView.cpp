@@ -174,7 +174,7 @@ void AccountsView::buildList() {
     m_scroll = new QScrollArea(m_faces);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *page = new QWidget(m_scroll);
     page->setAutoFillBackground(false);

@@ -136,8 +136,11 @@ ArchiveDetail::ArchiveDetail(AppModel &model, MainNavigation &nav, const ScreenT
             [this] { m_exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height()))); });
     m_rename = toolButton(QStringLiteral("Rename"), QStringLiteral("pencil"), QStringLiteral("Rename"), this);
     m_delete = toolButton(QStringLiteral("Delete"), QStringLiteral("trash"), QStringLiteral("Delete"), this);
-    for (QToolButton *b : {m_copy, m_export, m_rename, m_delete})
+    for (QToolButton *b : {m_copy, m_export, m_rename, m_delete}) {
         bar->addWidget(b);
+        m_toolTitlesWidth += b->sizeHint().width() + bar->spacing();
+    }
+    m_toolTitlesWidth += bar->contentsMargins().left() + bar->contentsMargins().right();
     outer->addLayout(bar);
     connect(m_copy, &QToolButton::clicked, this, &ArchiveDetail::copyMarkdown);
     connect(m_rename, &QToolButton::clicked, this, &ArchiveDetail::rename);
@@ -558,6 +561,18 @@ void ArchiveDetail::openSource() {
 void ArchiveDetail::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), HomeColors::color(HomeColor::Background, palette()));
+}
+
+void ArchiveDetail::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitToolButtons();
+}
+
+void ArchiveDetail::fitToolButtons() {
+    const Qt::ToolButtonStyle style = width() >= m_toolTitlesWidth ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+    for (QToolButton *b : {m_copy, m_export, m_rename, m_delete})
+        if (b->toolButtonStyle() != style)
+            b->setToolButtonStyle(style);
 }
 
 void ArchiveDetail::changeEvent(QEvent *event) {

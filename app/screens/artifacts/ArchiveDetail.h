@@ -90,8 +90,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The tool buttons show their titles while they fit, their symbols alone (titles in tooltips) when not.
+    void fitToolButtons();
+    int m_toolTitlesWidth = 0;
     struct SourceKey {
         QString id;
         size_t text = 0;

@@ -170,7 +170,7 @@ ArchiveView::ArchiveView(AppModel &model, MainNavigation &nav, const ScreenTable
     body->addWidget(hairline);
 
     auto *detailRegion = new Fill(HomeColor::Background, this);
-    detailRegion->setMinimumWidth(420);
+    detailRegion->setMinimumWidth(300); // the smallest window keeps the list beside it
     auto *detailLayout = new QVBoxLayout(detailRegion);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     m_detailStack = new QStackedWidget(detailRegion);

@@ -253,7 +253,7 @@ QWidget *ChatView::buildStartPage() {
     m_start = new QScrollArea;
     m_start->setWidgetResizable(true);
     m_start->setFrameShape(QFrame::NoFrame);
-    m_start->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_start->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(32, 64, 32, 32);

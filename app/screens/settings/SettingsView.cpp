@@ -72,6 +72,7 @@ public:
 
     TabItem(SettingsTab tab, QWidget *parent) : QAbstractButton(parent), m_tab(tab) {
         setCheckable(true);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setText(info(tab).title);
         setFont(TextStyles::caption());
         setCursor(Qt::PointingHandCursor);
@@ -87,7 +88,11 @@ public:
         const int inner = qMax(minimumWidth, qMax(metrics.horizontalAdvance(text()), symbolHeight));
         return {inner + 2 * padX, padY + symbolHeight + spacing + metrics.height() + padY};
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // At the smallest window the tabs give up their roomy width, never their title.
+    QSize minimumSizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {qMax(metrics.horizontalAdvance(text()), symbolHeight) + 2 * padX, sizeHint().height()};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -193,7 +198,7 @@ SettingsView::SettingsView(AppModel &model, const ScreenTable &screens, QWidget 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->addWidget(m_scroll, 1);
     rebuildForm();
     QCoro::connect(readAdmin(), this, [] {});

@@ -79,7 +79,7 @@ SourcesView::SourcesView(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->addWidget(m_scroll);
     connect(model.providers(), &ProviderSettings::providerChanged, this, &SourcesView::rebuild);
     connect(model.servers(), &SourcesAndServers::sourcesChanged, this, [this] {

@@ -141,13 +141,15 @@ TasksView::TasksView(AppModel &model, MainNavigation &nav, QWidget *parent)
     filters->addStretch(1);
     column->addLayout(filters);
 
-    m_checklist = new GettingStartedCard(model, nav, false, this);
-    auto *checklistRow = new QHBoxLayout;
-    checklistRow->setContentsMargins(20, 6, 20, 6);
-    checklistRow->addWidget(m_checklist);
-    column->addLayout(checklistRow);
+    // The checklist and the empty state scroll with the list: at a small window
+    // they take the room they need, never squeezed over each other.
+    auto *above = new QWidget(this);
+    auto *aboveColumn = new QVBoxLayout(above);
+    aboveColumn->setContentsMargins(20, 6, 20, 6);
+    aboveColumn->setSpacing(0);
+    m_checklist = new GettingStartedCard(model, nav, false, above);
+    aboveColumn->addWidget(m_checklist);
 
-    m_stack = new QStackedLayout;
     LazyRows::Delegate delegate;
     AppModel *m = &model;
     MainNavigation *n = &nav;
@@ -160,9 +162,8 @@ TasksView::TasksView(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_list->setRowSpacing(2);
     m_list->setMargins(QMargins(20, 0, 20, 20));
     m_list->setModel(m_tasks);
-    m_stack->addWidget(m_list);
 
-    m_empty = new QWidget(this);
+    m_empty = new QWidget(above);
     auto *empty = new QVBoxLayout(m_empty);
     empty->setContentsMargins(20, 60, 20, 20);
     empty->setSpacing(8);
@@ -175,10 +176,15 @@ TasksView::TasksView(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_emptyText->setMaximumWidth(440);
     empty->addWidget(m_emptyIcon);
     empty->addWidget(m_emptyTitle);
-    empty->addWidget(m_emptyText, 0, Qt::AlignHCenter);
-    empty->addStretch(1);
-    m_stack->addWidget(m_empty);
-    column->addLayout(m_stack, 1);
+    // Centred by stretches, not by alignment: an aligned label gets no height for its wrapped lines.
+    auto *textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(m_emptyText, 1000);
+    textRow->addStretch(1);
+    empty->addLayout(textRow);
+    aboveColumn->addWidget(m_empty);
+    m_list->setHeader(above);
+    column->addWidget(m_list, 1);
 
     connect(m_field, &QLineEdit::returnPressed, this, &TasksView::add);
     connect(m_add, &QPushButton::clicked, this, &TasksView::add);
@@ -253,7 +259,7 @@ void TasksView::refreshEmpty() {
                                            devicePixelRatioF()));
     m_emptyTitle->setText(TaskRules::emptyTitle(f));
     m_emptyText->setText(TaskRules::emptyDescription(f));
-    m_stack->setCurrentWidget(m_tasks->rowCount() > 0 ? static_cast<QWidget *>(m_list) : m_empty);
+    m_empty->setVisible(m_tasks->rowCount() == 0);
 }
 
 } // namespace doduvadiv::app

@@ -73,7 +73,6 @@ private:
     QToolButton *m_flag = nullptr;
     QPushButton *m_add = nullptr;
     QButtonGroup *m_segments = nullptr;
-    QStackedLayout *m_stack = nullptr;
     LazyRows *m_list = nullptr;
     GettingStartedCard *m_checklist = nullptr;
     QWidget *m_empty = nullptr;
