@@ -92,12 +92,12 @@ void LazyRows::setEmbedded(bool embedded) {
     policy.setHeightForWidth(embedded);
     setSizePolicy(policy);
     followPage();
-    modelChanged();
+    layoutSoon();
 }
 
 void LazyRows::setRowLimit(int limit) {
     m_limit = limit;
-    modelChanged();
+    layoutSoon();
 }
 
 int LazyRows::rowCount() const {
@@ -126,17 +126,17 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                                  [this](const QModelIndex &parent, int first, int last) {
                                      if (!parent.isValid())
                                          keepIdsInserted(first, last);
-                                     modelChanged();
+                                     layoutSoon();
                                  })
                       << connect(model, &QAbstractItemModel::rowsRemoved, this,
                                  [this](const QModelIndex &parent, int first, int last) {
                                      if (!parent.isValid())
                                          keepIdsRemoved(first, last);
-                                     modelChanged();
+                                     layoutSoon();
                                  })
                       << connect(model, &QAbstractItemModel::rowsMoved, this, [this] {
                              forgetIds();
-                             modelChanged();
+                             layoutSoon();
                          })
                       << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
                              forgetIds();
@@ -145,14 +145,14 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
                                  if (it->byRow)
                                      it->widget->setProperty("lazyDirty", true);
-                             modelChanged();
+                             layoutSoon();
                          })
                       << connect(model, &QAbstractItemModel::modelReset, this, [this] {
                              forgetIds();
                              clearHeights();
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
                                  it->widget->setProperty("lazyDirty", true);
-                             modelChanged();
+                             layoutSoon();
                          })
                       << connect(model, &QAbstractItemModel::dataChanged, this,
                                  [this](const QModelIndex &tl, const QModelIndex &br) {
@@ -171,7 +171,7 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                                              ++m_rebinds;
                                          }
                                      }
-                                     modelChanged();
+                                     layoutSoon();
                                  });
     }
     relayout();
@@ -179,22 +179,22 @@ void LazyRows::setModel(QAbstractItemModel *model) {
 
 void LazyRows::setGrid(Grid grid) {
     m_grid = grid;
-    scheduleLayout();
+    layoutSoon();
 }
 
 void LazyRows::setRowSpacing(int spacing) {
     m_rowSpacing = spacing;
-    scheduleLayout();
+    layoutSoon();
 }
 
 void LazyRows::setMargins(QMargins margins) {
     m_margins = margins;
-    scheduleLayout();
+    layoutSoon();
 }
 
 void LazyRows::setMaxContentWidth(int width) {
     m_maxWidth = width;
-    scheduleLayout();
+    layoutSoon();
 }
 
 void LazyRows::setHeader(QWidget *header) {
@@ -294,7 +294,8 @@ int LazyRows::heightForWidth(int width) const {
 QSize LazyRows::sizeHint() const {
     if (!m_embedded)
         return QScrollArea::sizeHint();
-    int width = 0;
+    // A grid hints two cells wide and needs one.
+    int width = m_grid.minCell > 0 ? 2 * m_grid.minCell + m_grid.spacing : 0;
     for (const Live &live : m_live)
         width = std::max(width, live.widget->sizeHint().width());
     width += m_margins.left() + m_margins.right();
@@ -304,7 +305,7 @@ QSize LazyRows::sizeHint() const {
 QSize LazyRows::minimumSizeHint() const {
     if (!m_embedded)
         return QScrollArea::minimumSizeHint();
-    int width = 0;
+    int width = m_grid.minCell;
     for (const Live &live : m_live)
         width = std::max({width, live.widget->minimumSizeHint().width(), live.widget->minimumWidth()});
     return {width + m_margins.left() + m_margins.right(), m_laidHeight};
@@ -384,7 +385,7 @@ bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
     return QScrollArea::eventFilter(watched, event);
 }
 
-void LazyRows::modelChanged() {
+void LazyRows::layoutSoon() {
     if (!m_embedded)
         scheduleLayout();
     else if (!m_placing)

@@ -129,8 +129,8 @@ private:
         bool byRow = false; // no id role: the id is the row number
     };
     void scheduleLayout();
-    // A model signal's layout: at once when embedded, else at the next turn.
-    void modelChanged();
+    // At once when embedded (a reader sees it right after), else at the next turn.
+    void layoutSoon();
     void relayout();
     // Embedded, few rows: every row has its widget, shown as it stands, before
     // the rows are measured (a widget made for its row measures itself).
