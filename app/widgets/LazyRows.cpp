@@ -1,6 +1,7 @@
 #include "widgets/LazyRows.h"
 
 #include "widgets/ScrollBarGroove.h"
+#include "widgets/paint/PixmapCache.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -59,6 +60,9 @@ LazyRows::LazyRows(Delegate delegate, QWidget *parent)
     // The bar is drawn again whenever the rows grow or scroll.
     ScrollBarGroove::apply(verticalScrollBar());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisible(); });
+    m_prepare.setSingleShot(true);
+    m_prepare.setInterval(0);
+    connect(&m_prepare, &QTimer::timeout, this, &LazyRows::prepareSome);
 }
 
 LazyRows::~LazyRows() {
@@ -118,6 +122,7 @@ void LazyRows::setModel(QAbstractItemModel *model) {
         m_pool[it->kind] << it->widget;
     }
     m_live.clear();
+    forgetLeftRows();
     clearHeights();
     forgetIds();
     m_model = model;
@@ -149,6 +154,7 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                          })
                       << connect(model, &QAbstractItemModel::modelReset, this, [this] {
                              forgetIds();
+                             forgetLeftRows();
                              clearHeights();
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
                                  it->widget->setProperty("lazyDirty", true);
@@ -166,10 +172,14 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                                      dropHeights(tl.row(), br.row());
                                      for (int r = tl.row(); r <= br.row(); ++r) {
                                          const auto it = m_live.find(idOf(r));
-                                         if (it != m_live.end() && it->kind == kindOf(r)) {
-                                             m_delegate.bind(it->widget, m_model->index(r, 0));
-                                             ++m_rebinds;
+                                         if (it == m_live.end() || it->kind != kindOf(r))
+                                             continue;
+                                         if (!m_delegate.bind) { // made again
+                                             it->widget->setProperty("lazyDirty", true);
+                                             continue;
                                          }
+                                         m_delegate.bind(it->widget, m_model->index(r, 0));
+                                         ++m_rebinds;
                                      }
                                      layoutSoon();
                                  });
@@ -507,12 +517,17 @@ int LazyRows::measure(int row, const QString &id, int kind, int width) {
     } else {
         const QModelIndex index = m_model->index(row, 0);
         QWidget *&m = m_measurers[kind];
+        if (m && !m_delegate.bind) { // a widget shows the row it was made for
+            delete m;
+            m = nullptr;
+        }
         if (!m) {
             m = m_delegate.create ? m_delegate.create(kind, this) : m_delegate.make(index, this);
             m->setAttribute(Qt::WA_DontShowOnScreen);
             m->hide();
         }
-        m_delegate.bind(m, index);
+        if (m_delegate.bind)
+            m_delegate.bind(m, index);
         w = m;
     }
     w->ensurePolished();
@@ -542,9 +557,11 @@ QWidget *LazyRows::widgetFor(int row, int kind) {
 
 void LazyRows::drop(const Live &live) {
     if (m_embedded) {
-        // Later: the row may be the one whose button is being pressed.
         live.widget->hide();
-        live.widget->deleteLater();
+        if (m_keepLeftRows && !live.widget->property("lazyDirty").toBool())
+            m_leftRows.insert(live.widget->property("lazyId").toString(), live);
+        else
+            live.widget->deleteLater(); // later: the row may be the one whose button is being pressed
         return;
     }
     if (m_delegate.recycle)
@@ -558,21 +575,76 @@ void LazyRows::bindEveryRow() {
     for (int row = 0, count = rowCount(); row < count; ++row) {
         bool byRow = false;
         const QString id = idOf(row, &byRow);
-        const int kind = kindOf(row);
-        auto live = m_live.find(id);
-        if (live != m_live.end() && live->kind != kind) {
-            drop(*live);
-            m_live.erase(live);
-            live = m_live.end();
-        }
-        if (live == m_live.end()) {
-            QWidget *w = widgetFor(row, kind);
-            w->setProperty("lazyId", id);
-            m_live.insert(id, Live{w, kind, byRow});
-        } else if (live->widget->property("lazyDirty").toBool()) {
-            bindFresh(live->widget, row);
-        }
+        liveFor(row, id, byRow);
     }
+}
+
+QHash<QString, LazyRows::Live>::iterator LazyRows::liveFor(int row, const QString &id, bool byRow) {
+    const int kind = kindOf(row);
+    auto live = m_live.find(id);
+    if (live != m_live.end() &&
+        (live->kind != kind || (!m_delegate.bind && live->widget->property("lazyDirty").toBool()))) {
+        live->widget->setProperty("lazyDirty", true); // not kept
+        drop(*live);
+        m_live.erase(live);
+        live = m_live.end();
+    }
+    if (live == m_live.end()) {
+        QWidget *w = nullptr;
+        if (const auto left = m_leftRows.constFind(id); left != m_leftRows.constEnd()) {
+            if (left->kind == kind) {
+                w = left->widget;
+                if (m_delegate.bind)
+                    bindFresh(w, row); // the row may have changed while it was away
+            } else {
+                left->widget->deleteLater();
+            }
+            m_leftRows.erase(left);
+        }
+        if (!w)
+            w = widgetFor(row, kind);
+        w->setProperty("lazyId", id);
+        live = m_live.insert(id, Live{w, kind, byRow});
+    } else if (live->widget->property("lazyDirty").toBool()) {
+        bindFresh(live->widget, row);
+    }
+    return live;
+}
+
+void LazyRows::setKeepLeftRows(bool keep) {
+    m_keepLeftRows = keep;
+    if (!keep)
+        forgetLeftRows();
+}
+
+void LazyRows::forgetLeftRows() {
+    for (const Live &left : std::as_const(m_leftRows))
+        left.widget->deleteLater();
+    m_leftRows.clear();
+}
+
+void LazyRows::prepareSome() {
+    // The first rows in order (a few screens' worth), no more: the picture
+    // cache is bounded, and pictures drawn beyond it would push out each other.
+    constexpr int perTurn = 3;
+    const int end = std::min(rowCount(), prepareAhead);
+    for (int done = 0; m_prepareAt < end && done < perTurn; ++m_prepareAt)
+        if (QWidget *w = widgetForRow(m_prepareAt)) {
+            m_delegate.prepare(w);
+            ++done;
+        }
+    if (m_prepareAt < end)
+        m_prepare.start();
+}
+
+void LazyRows::prepareAgain() {
+    m_prepareAt = 0;
+    m_prepare.start();
+    // Room in the picture cache for the rows drawn ahead beside what the rest
+    // of the application keeps there; bounded still.
+    const qreal dpr = devicePixelRatioF();
+    const int line = m_lineHeights.empty() ? 0 : m_lineHeights.front();
+    PixmapCache::reserve(int(qreal(prepareAhead + 6) * m_cellWidth * line * 4 * dpr * dpr / 1024));
 }
 
 LazyRows::Span LazyRows::span() const {
@@ -669,6 +741,8 @@ void LazyRows::relayout() {
         // a search that changes every row then binds only the ones on screen.
         placeVisible(false);
     }
+    if (m_delegate.prepare)
+        prepareAgain();
     if (!m_embedded)
         return;
     const bool resized = height != m_laidHeight;
@@ -733,15 +807,7 @@ void LazyRows::placeVisible(bool bindOverscan) {
     }
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
         const int row = it->row;
-        auto live = m_live.find(it.key());
-        if (live == m_live.end()) {
-            const int kind = kindOf(row);
-            QWidget *w = widgetFor(row, kind);
-            w->setProperty("lazyId", it.key());
-            live = m_live.insert(it.key(), Live{w, kind, it->byRow});
-        } else if (live->widget->property("lazyDirty").toBool()) {
-            bindFresh(live->widget, row);
-        }
+        const auto live = liveFor(row, it.key(), it->byRow);
         const QRect r = rowRect(row);
         if (live->widget->geometry() != r)
             live->widget->setGeometry(r);

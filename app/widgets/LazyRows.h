@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QScrollArea>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -42,7 +43,13 @@ public:
         std::function<void(QWidget *widget)> recycle;
         // A new widget already showing the row, in place of create and bind
         // for an embedded list's rows (widgets made with a row's own data).
+        // Without bind, a changed row's widget is made again (and `height` is needed
+        // for rows without a widget).
         std::function<QWidget *(const QModelIndex &index, QWidget *parent)> make;
+        // Draws a row's pictures ahead of its first paint, while the event loop
+        // is idle: the first rows in order, so a sort or search that brings
+        // them on screen only copies them.
+        std::function<void(QWidget *widget)> prepare;
     };
     struct Grid {
         int minCell = 0; // 0: one full-width column
@@ -65,6 +72,9 @@ public:
     void setRowLimit(int limit);
     // The rows shown: the model's, up to the limit.
     int rowCount() const;
+    // Embedded: a row that leaves keeps its widget, hidden, until the model
+    // resets, so a filter that brings it back shows it without making it again.
+    void setKeepLeftRows(bool keep);
 
     // The row's id, for recycling: this role's text (else the row number).
     void setIdRole(int role) { m_idRole = role; }
@@ -155,7 +165,14 @@ private:
     int measureAt(int row, int width) const;
     // A new widget for the row: made for it when embedded, else reused by kind.
     QWidget *widgetFor(int row, int kind);
+    // The row's live widget, showing it as it stands: kept, taken back from
+    // the rows that left, or new.
+    QHash<QString, Live>::iterator liveFor(int row, const QString &id, bool byRow);
     void drop(const Live &live);
+    void forgetLeftRows();
+    void prepareSome();
+    // From the first row again, with room kept in the picture cache.
+    void prepareAgain();
     // The rows on screen, and those of the overscan already bound or, with
     // `bindOverscan`, all of them.
     void placeVisible(bool bindOverscan = true);
@@ -217,6 +234,11 @@ private:
     QHash<QString, Live> m_live; // by row id
     QHash<int, QList<QWidget *>> m_pool;
     QHash<int, QWidget *> m_measurers;
+    static constexpr int prepareAhead = 60; // rows drawn ahead, in order
+    QTimer m_prepare;
+    int m_prepareAt = 0;
+    bool m_keepLeftRows = false;
+    QHash<QString, Live> m_leftRows; // rows that left, by id, while kept
     bool m_embedded = false;
     int m_limit = 0;
     QPointer<QAbstractScrollArea> m_page;

@@ -512,6 +512,59 @@ private Q_SLOTS:
         QVERIFY(rows->liveWidgets().size() <= 2 * 200 / 20 + 2);
     }
 
+    // Kept, a row that a filter takes away comes back in the widget it left
+    // in (none is made); a reset makes them all again. Rows made without a
+    // bind are made again when they change. The first rows' pictures are
+    // drawn ahead, in order, while the loop is idle.
+    void keptRowsComeBackAndPicturesAreDrawnAhead() {
+        QStandardItemModel model;
+        for (int i = 0; i < 70; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        QSortFilterProxyModel filter;
+        filter.setSourceModel(&model);
+        QList<int> prepared;
+        LazyRows::Delegate d;
+        d.make = [](const QModelIndex &i, QWidget *p) -> QWidget * {
+            auto *l = new QLabel(i.data().toString(), p);
+            l->setProperty("row", i.data(IdRole));
+            return l;
+        };
+        d.height = [](const QModelIndex &, int) { return 20; };
+        d.prepare = [&prepared](QWidget *w) { prepared << w->property("row").toInt(); };
+        Page page;
+        auto *rows = new LazyRows(d, page.page);
+        rows->setEmbedded(true);
+        rows->setKeepLeftRows(true);
+        rows->setGrid({.minCell = 100, .spacing = 4});
+        rows->setModel(&filter);
+        page.add(rows);
+        QTRY_COMPARE(prepared.size(), 60);
+        QList<int> first60;
+        for (int i = 0; i < 60; ++i)
+            first60 << i;
+        QCOMPARE(prepared, first60);
+        QWidget *seven = rows->widgetForRow(7);
+        const int made = rows->widgetsCreated();
+
+        filter.setFilterFixedString(QStringLiteral("row 1"));
+        QCOMPARE(rows->rowCount(), 11);
+        QVERIFY(seven->isHidden());
+        filter.setFilterFixedString(QString());
+        QCOMPARE(rows->widgetForRow(7), seven);
+        QCOMPARE(rows->widgetsCreated(), made);
+
+        model.item(7)->setText(QStringLiteral("row 7 changed"));
+        QCOMPARE(static_cast<QLabel *>(rows->widgetForRow(7))->text(), "row 7 changed");
+        QCOMPARE(rows->widgetsCreated(), made + 1);
+        QVERIFY(rows->widgetForRow(7) != seven);
+
+        QPointer<QWidget> eight = rows->widgetForRow(8);
+        filter.setSourceModel(nullptr);
+        filter.setSourceModel(&model); // a reset
+        QCOMPARE(rows->widgetsCreated(), made + 1 + 70);
+        QTRY_VERIFY(!eight);
+    }
+
     void gridColumns_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");
