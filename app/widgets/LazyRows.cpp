@@ -4,10 +4,15 @@
 #include "widgets/paint/PixmapCache.h"
 
 #include <QAbstractItemModel>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
@@ -60,6 +65,12 @@ LazyRows::LazyRows(Delegate delegate, QWidget *parent)
     // The bar is drawn again whenever the rows grow or scroll.
     ScrollBarGroove::apply(verticalScrollBar());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisible(); });
+    // Painted cells follow the pointer: moves reach the content first, and
+    // pass on to the viewport, then to this list's handlers.
+    if (m_delegate.paint) {
+        setMouseTracking(true);
+        m_content->setMouseTracking(true);
+    }
     m_prepare.setSingleShot(true);
     m_prepare.setInterval(0);
     connect(&m_prepare, &QTimer::timeout, this, &LazyRows::prepareSome);
@@ -170,6 +181,8 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                                              kept.id = readId(r, &kept.byRow);
                                          }
                                      dropHeights(tl.row(), br.row());
+                                     if (m_delegate.paint)
+                                         m_content->update();
                                      for (int r = tl.row(); r <= br.row(); ++r) {
                                          const auto it = m_live.find(idOf(r));
                                          if (it == m_live.end() || it->kind != kindOf(r))
@@ -274,6 +287,94 @@ QRect LazyRows::rowRect(int row) const {
     return {m_left + col * (m_cellWidth + spacing), m_lineTops[size_t(line)], m_cellWidth, m_lineHeights[size_t(line)]};
 }
 
+int LazyRows::rowAt(QPoint pos) const {
+    const auto below = std::upper_bound(m_lineTops.begin(), m_lineTops.end(), pos.y());
+    if (below == m_lineTops.begin())
+        return -1;
+    const size_t line = size_t(below - m_lineTops.begin() - 1);
+    if (pos.y() >= m_lineTops[line] + m_lineHeights[line])
+        return -1;
+    const int step = m_cellWidth + (m_grid.minCell > 0 ? m_grid.spacing : 0);
+    const int x = pos.x() - m_left;
+    if (x < 0 || x / step >= m_columns || x % step >= m_cellWidth)
+        return -1;
+    const int row = int(line) * m_columns + x / step;
+    return row < rowCount() ? row : -1;
+}
+
+void LazyRows::paintCells(const QRect &area) {
+    if (!m_model || m_lineTops.empty())
+        return;
+    QPainter p(m_content);
+    const int count = rowCount();
+    auto line = size_t(std::max<qsizetype>(
+        0, (std::lower_bound(m_lineTops.begin(), m_lineTops.end(), area.top()) - m_lineTops.begin()) - 1));
+    for (; line < m_lineTops.size() && m_lineTops[line] <= area.bottom(); ++line)
+        for (int c = 0; c < m_columns; ++c) {
+            const int row = int(line) * m_columns + c;
+            const QRect cell = rowRect(row);
+            if (row >= count || !cell.intersects(area))
+                continue;
+            m_delegate.paint(p, cell, m_model->index(row, 0), m_hovered && *m_hovered == idOf(row), m_content);
+        }
+}
+
+void LazyRows::setHovered(const std::optional<QString> &id) {
+    if (id == m_hovered)
+        return;
+    m_hovered = id;
+    setCursor(id ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_content->update();
+}
+
+int LazyRows::paintedRowAt(QPoint viewportPos) const {
+    return m_delegate.paint ? rowAt(m_content->mapFrom(viewport(), viewportPos)) : -1;
+}
+
+void LazyRows::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_delegate.paint)
+        return QScrollArea::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    const int row = paintedRowAt(at);
+    setHovered(row >= 0 ? std::optional<QString>(idOf(row)) : std::nullopt);
+    const QString tip = row >= 0 && m_delegate.toolTip
+                            ? m_delegate.toolTip(m_model->index(row, 0), rowRect(row), m_content->mapFrom(viewport(), at))
+                            : QString();
+    if (!tip.isEmpty())
+        QToolTip::showText(event->globalPosition().toPoint(), tip, this);
+    else
+        QToolTip::hideText();
+}
+
+void LazyRows::mousePressEvent(QMouseEvent *event) {
+    if (!m_delegate.paint)
+        return QScrollArea::mousePressEvent(event);
+    m_pressed = event->button() == Qt::LeftButton ? paintedRowAt(event->position().toPoint()) : -1;
+}
+
+void LazyRows::mouseReleaseEvent(QMouseEvent *event) {
+    if (!m_delegate.paint)
+        return QScrollArea::mouseReleaseEvent(event);
+    const int row = paintedRowAt(event->position().toPoint());
+    const bool click = event->button() == Qt::LeftButton && row >= 0 && row == m_pressed;
+    m_pressed = -1;
+    if (click)
+        Q_EMIT cellClicked(row, m_content->mapFrom(viewport(), event->position().toPoint()));
+}
+
+void LazyRows::contextMenuEvent(QContextMenuEvent *event) {
+    if (!m_delegate.paint)
+        return QScrollArea::contextMenuEvent(event);
+    if (const int row = paintedRowAt(event->pos()); row >= 0)
+        Q_EMIT cellMenuRequested(row, event->globalPos());
+}
+
+void LazyRows::leaveEvent(QEvent *event) {
+    if (m_delegate.paint)
+        setHovered(std::nullopt);
+    QScrollArea::leaveEvent(event);
+}
+
 void LazyRows::scrollToRow(int row) {
     layoutNow();
     verticalScrollBar()->setValue(rowRect(row).top() - m_margins.top());
@@ -322,6 +423,18 @@ QSize LazyRows::minimumSizeHint() const {
 }
 
 bool LazyRows::event(QEvent *event) {
+    // Pointer events sent to the list itself, not through its viewport (which
+    // sits at its top left), reach the painted cells too.
+    if (m_delegate.paint)
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+            return QFrame::event(event);
+        default:
+            break;
+        }
     if (m_embedded) {
         switch (event->type()) {
         case QEvent::ParentChange:
@@ -377,6 +490,10 @@ bool LazyRows::viewportEvent(QEvent *event) {
 }
 
 bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
+    if (m_delegate.paint && watched == m_content && event->type() == QEvent::Paint) {
+        paintCells(static_cast<QPaintEvent *>(event)->rect());
+        return true;
+    }
     if (m_page && watched == m_page->viewport()) {
         if (event->type() == QEvent::Resize && !bindsEveryRow() && !m_placing)
             placeVisible();
@@ -569,7 +686,7 @@ void LazyRows::drop(const Live &live) {
     m_pool[live.kind] << live.widget;
 }
 
-bool LazyRows::bindsEveryRow() const { return m_embedded && rowCount() <= everyRowUpTo; }
+bool LazyRows::bindsEveryRow() const { return m_embedded && !m_delegate.paint && rowCount() <= everyRowUpTo; }
 
 void LazyRows::bindEveryRow() {
     for (int row = 0, count = rowCount(); row < count; ++row) {
@@ -685,7 +802,8 @@ LazyRows::Geometry LazyRows::geometryAt(int width) const {
         if (m_grid.maxCell > 0)
             cell = std::min(cell, m_grid.maxCell);
         const int used = g.columns * cell + (g.columns - 1) * g.gap;
-        g.left += (g.inner - used) / 2;
+        if (!m_grid.alignLeft)
+            g.left += (g.inner - used) / 2;
     }
     g.cell = std::max(1, cell);
     return g;
@@ -760,6 +878,10 @@ void LazyRows::relayout() {
 }
 
 void LazyRows::placeVisible(bool bindOverscan) {
+    if (m_delegate.paint) { // no widgets: the cells are painted as they show
+        m_content->update();
+        return;
+    }
     const QScopedValueRollback placing(m_placing, true);
     if (m_lineTops.empty() || !m_model) {
         for (const QString &id : m_live.keys())

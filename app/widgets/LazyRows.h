@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAbstractItemModel;
@@ -50,11 +51,19 @@ public:
         // is idle: the first rows in order, so a sort or search that brings
         // them on screen only copies them.
         std::function<void(QWidget *widget)> prepare;
+        // Paints a row's cell in place of a widget (the list has no row widgets
+        // then, and `height` is needed); `on` is the widget painted on.
+        std::function<void(QPainter &painter, const QRect &cell, const QModelIndex &index, bool hovered,
+                           const QWidget *on)>
+            paint;
+        // The tip for the pointer at `pos` over a painted cell; empty: none.
+        std::function<QString(const QModelIndex &index, const QRect &cell, QPoint pos)> toolTip;
     };
     struct Grid {
         int minCell = 0; // 0: one full-width column
         int maxCell = 0; // 0: no limit
         int spacing = 16;
+        bool alignLeft = false; // else the cells' spare room centres them
     };
 
     LazyRows(Delegate delegate, QWidget *parent = nullptr);
@@ -110,6 +119,10 @@ public:
     int rebinds() const { return m_rebinds; }
     // Where a row sits in the content (its cell).
     QRect rowRect(int row) const;
+    // The row whose cell holds `pos` (in the content), else -1.
+    int rowAt(QPoint pos) const;
+    // The painted cell under the pointer, by row id.
+    const std::optional<QString> &hoveredId() const { return m_hovered; }
     void scrollToRow(int row);
     // Lays out now instead of at the next turn of the event loop.
     void layoutNow();
@@ -124,6 +137,9 @@ public:
 Q_SIGNALS:
     // Embedded: the rows shown changed (count or order).
     void rowsShown();
+    // A painted cell pressed and released, at `pos` in the content.
+    void cellClicked(int row, QPoint pos);
+    void cellMenuRequested(int row, QPoint globalPos);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -131,6 +147,11 @@ protected:
     bool viewportEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     struct Live {
@@ -171,6 +192,10 @@ private:
     void drop(const Live &live);
     void forgetLeftRows();
     void prepareSome();
+    void paintCells(const QRect &area);
+    void setHovered(const std::optional<QString> &id);
+    // A painted cell's row under a pointer event's place in the viewport.
+    int paintedRowAt(QPoint viewportPos) const;
     // From the first row again, with room kept in the picture cache.
     void prepareAgain();
     // The rows on screen, and those of the overscan already bound or, with
@@ -238,6 +263,8 @@ private:
     QTimer m_prepare;
     int m_prepareAt = 0;
     bool m_keepLeftRows = false;
+    std::optional<QString> m_hovered;
+    int m_pressed = -1;
     QHash<QString, Live> m_leftRows; // rows that left, by id, while kept
     bool m_embedded = false;
     int m_limit = 0;

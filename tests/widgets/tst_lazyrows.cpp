@@ -565,6 +565,53 @@ private Q_SLOTS:
         QTRY_VERIFY(!eight);
     }
 
+    // Painted cells: no widgets, a click and a menu name their row, the
+    // hovered cell is kept by id while rows come and go, and only cells in
+    // view are painted.
+    void paintedCellsFollowThePointerById() {
+        QStandardItemModel model;
+        for (int i = 0; i < 40; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        QSet<int> painted;
+        QList<bool> hovered;
+        LazyRows::Delegate d;
+        d.height = [](const QModelIndex &, int) { return 50; };
+        d.paint = [&](QPainter &, const QRect &, const QModelIndex &i, bool over, const QWidget *) {
+            painted.insert(i.row());
+            if (over)
+                hovered << true;
+        };
+        Page page({400, 200});
+        auto *rows = new LazyRows(d, page.page);
+        rows->setEmbedded(true);
+        rows->setGrid({.minCell = 150, .maxCell = 180, .spacing = 10, .alignLeft = true});
+        rows->setModel(&model);
+        page.add(rows);
+        page.scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.scroll));
+        QTRY_COMPARE(rows->columns(), 2);
+        QCOMPARE(rows->liveWidgets().size(), 0);
+        QCOMPARE(rows->rowRect(1), QRect(190, 0, 180, 50)); // from the left
+        QCOMPARE(rows->rowAt({200, 70}), 3);
+        QCOMPARE(rows->rowAt({185, 70}), -1); // between cells
+        QTRY_VERIFY(!painted.isEmpty());
+        QVERIFY2(*std::max_element(painted.begin(), painted.end()) < 10, "cells below the page's viewport");
+
+        QSignalSpy clicked(rows, &LazyRows::cellClicked);
+        QTest::mouseClick(rows, Qt::LeftButton, {}, {200, 70});
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked[0][0].toInt(), 3);
+        QCOMPARE(clicked[0][1].toPoint(), QPoint(200, 70));
+
+        QTest::mouseMove(rows, {200, 70});
+        QTRY_COMPARE(rows->hoveredId(), std::optional<QString>("3"));
+        QTRY_VERIFY(!hovered.isEmpty());
+        model.insertRow(0, item("new", "new row"));
+        QCOMPARE(rows->hoveredId(), std::optional<QString>("3"));
+        QCOMPARE(rows->rowCount(), 41);
+        QTRY_COMPARE(rows->height(), 21 * 50 + 20 * 10);
+    }
+
     void gridColumns_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("columns");
