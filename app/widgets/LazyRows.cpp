@@ -99,13 +99,22 @@ LazyRows *LazyRows::column(QAbstractItemModel *model, int idRole, int limit,
 }
 
 void LazyRows::setEmbedded(bool embedded) {
+    if (embedded == m_embedded)
+        return;
     m_embedded = embedded;
-    setVerticalScrollBarPolicy(embedded ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    // Its rows take the focus, not the list; the page scrolls.
-    setFocusPolicy(embedded ? Qt::NoFocus : Qt::StrongFocus);
-    QSizePolicy policy(QSizePolicy::Preferred, embedded ? QSizePolicy::Preferred : QSizePolicy::Expanding);
-    policy.setHeightForWidth(embedded);
-    setSizePolicy(policy);
+    if (embedded) {
+        m_saved = {verticalScrollBarPolicy(), focusPolicy(), sizePolicy()};
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Its rows take the focus, not the list; the page scrolls.
+        setFocusPolicy(Qt::NoFocus);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    } else {
+        setVerticalScrollBarPolicy(m_saved.bar);
+        setFocusPolicy(m_saved.focus);
+        setSizePolicy(m_saved.size);
+    }
     followPage();
     layoutSoon();
 }

@@ -26,7 +26,9 @@ namespace doduvadiv::app {
 // laid out as the model signals (a reader sees the rows right after), with
 // every row bound while they are few and otherwise those the page's viewport
 // shows plus overscan. A row's widget is then its own: made for it, deleted
-// when the row leaves, never handed to another row. Main thread.
+// when the row leaves, never handed to another row. A delegate that paints
+// cells has no row widgets at all: the list paints the cells in view and
+// tells which cell the pointer is on. Main thread.
 class LazyRows : public QScrollArea {
     Q_OBJECT
 
@@ -267,6 +269,11 @@ private:
     int m_pressed = -1;
     QHash<QString, Live> m_leftRows; // rows that left, by id, while kept
     bool m_embedded = false;
+    struct Scrolling {
+        Qt::ScrollBarPolicy bar;
+        Qt::FocusPolicy focus;
+        QSizePolicy size;
+    } m_saved{}; // a list's own scrolling, while it is embedded
     int m_limit = 0;
     QPointer<QAbstractScrollArea> m_page;
     QList<QMetaObject::Connection> m_pageConnections;
