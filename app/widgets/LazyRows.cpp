@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -399,6 +400,19 @@ void LazyRows::resizeEvent(QResizeEvent *event) {
     relayout();
 }
 
+QStringList LazyRows::shownIds() const {
+    QStringList ids;
+    for (int row = 0, count = rowCount(); row < count; ++row)
+        ids << idOf(row);
+    return ids;
+}
+
+void LazyRows::connectNotify(const QMetaMethod &signal) {
+    if (signal == QMetaMethod::fromSignal(&LazyRows::rowsShown))
+        m_shownIds = shownIds();
+    QScrollArea::connectNotify(signal);
+}
+
 int LazyRows::heightForWidth(int width) const {
     if (!m_embedded)
         return QScrollArea::heightForWidth(width);
@@ -522,7 +536,9 @@ bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void LazyRows::layoutSoon() {
-    if (!m_embedded)
+    // Painted cells have no widgets to read after a signal: a filter's many
+    // signals for one keystroke make one layout and one paint.
+    if (!m_embedded || m_delegate.paint)
         scheduleLayout();
     else if (!m_placing)
         layoutNow();
@@ -877,10 +893,11 @@ void LazyRows::relayout() {
     m_laidHeight = height;
     if (resized)
         updateGeometry();
-    QStringList shown;
-    for (int row = 0, count = rowCount(); row < count; ++row)
-        shown << idOf(row);
-    if (shown != m_shownIds) {
+    // The ids are read only while someone listens (from the rows they were
+    // connected at: see connectNotify).
+    if (!isSignalConnected(QMetaMethod::fromSignal(&LazyRows::rowsShown)))
+        return;
+    if (QStringList shown = shownIds(); shown != m_shownIds) {
         m_shownIds = shown;
         Q_EMIT rowsShown();
     }

@@ -154,6 +154,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     struct Live {
@@ -194,6 +195,7 @@ private:
     void drop(const Live &live);
     void forgetLeftRows();
     void prepareSome();
+    QStringList shownIds() const;
     void paintCells(const QRect &area);
     void setHovered(const std::optional<QString> &id);
     // A painted cell's row under a pointer event's place in the viewport.
