@@ -21,8 +21,10 @@
 namespace doduvadiv::app {
 
 namespace {
-// An embedded list binds every row up to this many, else those near the page's viewport.
-constexpr int everyRowUpTo = 100;
+// An embedded list binds every row up to this many, else those near the page's viewport:
+// a page asks a list its height at several widths, and widgets of their own
+// answer faster than one widget bound to each row in turn.
+constexpr int everyRowUpTo = 400;
 
 // Lines up `count` cells `columns` to a line from `top`, `gap` apart, each
 // line as tall as its tallest cell; returns the bottom of the last line.
