@@ -283,7 +283,7 @@ void AccountsView::buildList() {
     m_grid->setEmbedded(true);
     m_grid->setKeepLeftRows(true);
     m_grid->setIdRole(CompanyListModel::DomainRole);
-    m_grid->setGrid({.minCell = AccountCard::minimumWidth, .spacing = cardSpacing});
+    m_grid->setGrid({.minCell = AccountCard::minimumWidth, .spacing = cardSpacing, .alignLeft = true});
     m_grid->setModel(m_shown);
     parts->addWidget(m_grid);
     m_noMatch = new QLabel(noMatch, m_listParts);

@@ -305,7 +305,7 @@ QWidget *MCPSourcesView::buildAddPage() {
                                                              at.data(CatalogListModel::ViaClaudeRole).toBool());
             },
             box);
-        tiles->setGrid({.minCell = 190, .spacing = 8});
+        tiles->setGrid({.minCell = 190, .spacing = 8, .alignLeft = true});
         sectionColumn->addWidget(tiles);
         column->addWidget(box);
         m_sectionBoxes.append(box);
