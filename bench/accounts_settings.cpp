@@ -28,7 +28,6 @@
 
 #include "screens/accounts/AccountCard.h"
 #include "screens/accounts/AccountsView.h"
-#include "screens/accounts/CardGrid.h"
 #include "screens/settings/SettingsView.h"
 #include "window/MainView.h"
 #include "SecretServiceStore.h"
@@ -167,7 +166,7 @@ void accountsPart(AppModel &model) {
     const Figure s = figure(search), o = figure(sort);
     const double goal = 0.3 * r + 4;
     std::printf("(1) accounts over %zu meetings, %zu companies, %lld cards shown\n", meetings.size(), companies,
-                qlonglong(view.grid()->cards().size()));
+                qlonglong(view.cards().size()));
     std::printf("    R = CustomerCalls::companies: %.2f ms first, %.2f ms median of 5\n", r, median(rs));
     std::printf(
         "    search keystroke to repaint: %.2f ms first, %.2f ms median of %zu (goal <= 0.3 x R + 4 = %.2f ms) %s; "

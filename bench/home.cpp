@@ -24,7 +24,7 @@
 #include "screens/home/HomeAskBox.h"
 #include "screens/home/HomeSections.h"
 #include "screens/home/HomeView.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 
 #include "base/Settings.h"
 #include "hints/HintEvent.h"
@@ -110,11 +110,11 @@ void statusChange(AppModel &model, MainNavigation &nav) {
     QCoreApplication::processEvents();
     view.grab();
     settle();
-    RowStack *rows = view.tasksSection()->rows();
+    LazyRows *rows = view.tasksSection()->rows();
     std::vector<double> change, cpu;
     int made = 0, refreshed = 0;
     for (int r = 0; r < 20; ++r) {
-        const int madeBefore = rows->made(), refreshedBefore = rows->refreshed();
+        const int madeBefore = rows->widgetsCreated(), refreshedBefore = rows->rebinds();
         const QString id = view.data()->openTasks()->task(0).id;
         // The change saved, the page's turn, then the repaint of what it dirtied.
         const double cpu0 = threadCpuMs();
@@ -124,8 +124,8 @@ void statusChange(AppModel &model, MainNavigation &nav) {
             QCoreApplication::processEvents();
         }));
         cpu.push_back(threadCpuMs() - cpu0);
-        made += rows->made() - madeBefore;
-        refreshed += rows->refreshed() - refreshedBefore;
+        made += rows->widgetsCreated() - madeBefore;
+        refreshed += rows->rebinds() - refreshedBefore;
     }
     const Figures c = figures(change);
     print("setStatus until drawn again", c);

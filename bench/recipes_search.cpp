@@ -12,7 +12,7 @@
 #include "model/AppModel.h"
 #include "model/recipes/RecipeActions.h"
 #include "model/workspace/AccountSession.h"
-#include "screens/recipes/RecipeGrid.h"
+#include "widgets/LazyRows.h"
 #include "screens/recipes/RecipesView.h"
 #include "support/FakeAccountServer.h"
 #include "support/FakeTeamRecipes.h"
@@ -103,7 +103,7 @@ void keystrokes(AppModel &model) {
     view.show();
     settle();
     view.grab();
-    std::printf("  shown: %d own and team cards, %d built in\n", view.ownGrid()->count(), view.libraryGrid()->count());
+    std::printf("  shown: %d own and team cards, %d built in\n", view.ownGrid()->rowCount(), view.libraryGrid()->rowCount());
     QLineEdit *search = view.searchField();
     std::vector<double> typing, deleting, cpu;
     // The main thread's own CPU beside the wall clock: on a loaded machine the

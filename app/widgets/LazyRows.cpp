@@ -1,15 +1,59 @@
 #include "widgets/LazyRows.h"
 
 #include "widgets/ScrollBarGroove.h"
+#include "widgets/paint/PixmapCache.h"
 
 #include <QAbstractItemModel>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 
 namespace doduvadiv::app {
+
+namespace {
+// An embedded list binds every row up to this many, else those near the page's viewport:
+// a page asks a list its height at several widths, and widgets of their own
+// answer faster than one widget bound to each row in turn.
+constexpr int everyRowUpTo = 400;
+
+// Lines up `count` cells `columns` to a line from `top`, `gap` apart, each
+// line as tall as its tallest cell; returns the bottom of the last line.
+template <typename Height>
+int lineUpCells(int top, int count, int columns, int gap, Height height, std::vector<int> *tops,
+                std::vector<int> *heights) {
+    const int lines = (count + columns - 1) / columns;
+    if (tops) {
+        tops->assign(size_t(lines), 0);
+        heights->assign(size_t(lines), 0);
+    }
+    int y = top;
+    for (int line = 0; line < lines; ++line) {
+        int h = 0;
+        for (int c = 0; c < columns; ++c) {
+            const int row = line * columns + c;
+            if (row >= count)
+                break;
+            h = std::max(h, height(row));
+        }
+        if (tops) {
+            (*tops)[size_t(line)] = y;
+            (*heights)[size_t(line)] = h;
+        }
+        y += h + (line + 1 < lines ? gap : 0);
+    }
+    return y;
+}
+} // namespace
 
 LazyRows::LazyRows(Delegate delegate, QWidget *parent)
     : QScrollArea(parent), m_delegate(std::move(delegate)), m_content(new QWidget) {
@@ -24,11 +68,68 @@ LazyRows::LazyRows(Delegate delegate, QWidget *parent)
     // The bar is drawn again whenever the rows grow or scroll.
     ScrollBarGroove::apply(verticalScrollBar());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeVisible(); });
+    // Painted cells follow the pointer: moves reach the content first, and
+    // pass on to the viewport, then to this list's handlers.
+    if (m_delegate.paint) {
+        setMouseTracking(true);
+        m_content->setMouseTracking(true);
+    }
+    m_prepare.setSingleShot(true);
+    m_prepare.setInterval(0);
+    connect(&m_prepare, &QTimer::timeout, this, &LazyRows::prepareSome);
 }
 
 LazyRows::~LazyRows() {
     for (const auto &c : std::as_const(m_connections))
         disconnect(c);
+    for (const auto &c : std::as_const(m_pageConnections))
+        disconnect(c);
+}
+
+LazyRows *LazyRows::column(QAbstractItemModel *model, int idRole, int limit,
+                           std::function<QWidget *(int row, QWidget *parent)> make,
+                           std::function<void(QWidget *widget, int row)> bind, QWidget *parent) {
+    Delegate d;
+    d.make = [make = std::move(make)](const QModelIndex &index, QWidget *p) { return make(index.row(), p); };
+    d.bind = [bind = std::move(bind)](QWidget *w, const QModelIndex &index) { bind(w, index.row()); };
+    auto *rows = new LazyRows(std::move(d), parent);
+    rows->setEmbedded(true);
+    rows->setIdRole(idRole);
+    rows->setRowLimit(limit);
+    rows->setRowSpacing(0);
+    rows->setModel(model);
+    return rows;
+}
+
+void LazyRows::setEmbedded(bool embedded) {
+    if (embedded == m_embedded)
+        return;
+    m_embedded = embedded;
+    if (embedded) {
+        m_saved = {verticalScrollBarPolicy(), focusPolicy(), sizePolicy()};
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Its rows take the focus, not the list; the page scrolls.
+        setFocusPolicy(Qt::NoFocus);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    } else {
+        setVerticalScrollBarPolicy(m_saved.bar);
+        setFocusPolicy(m_saved.focus);
+        setSizePolicy(m_saved.size);
+    }
+    followPage();
+    layoutSoon();
+}
+
+void LazyRows::setRowLimit(int limit) {
+    m_limit = limit;
+    layoutSoon();
+}
+
+int LazyRows::rowCount() const {
+    const int n = m_model ? m_model->rowCount() : 0;
+    return m_limit > 0 ? std::min(n, m_limit) : n;
 }
 
 void LazyRows::setModel(QAbstractItemModel *model) {
@@ -36,10 +137,15 @@ void LazyRows::setModel(QAbstractItemModel *model) {
         disconnect(c);
     m_connections.clear();
     for (auto it = m_live.begin(); it != m_live.end(); ++it) {
+        if (m_embedded) {
+            drop(*it);
+            continue;
+        }
         it->widget->hide();
         m_pool[it->kind] << it->widget;
     }
     m_live.clear();
+    forgetLeftRows();
     clearHeights();
     forgetIds();
     m_model = model;
@@ -48,17 +154,17 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                                  [this](const QModelIndex &parent, int first, int last) {
                                      if (!parent.isValid())
                                          keepIdsInserted(first, last);
-                                     scheduleLayout();
+                                     layoutSoon();
                                  })
                       << connect(model, &QAbstractItemModel::rowsRemoved, this,
                                  [this](const QModelIndex &parent, int first, int last) {
                                      if (!parent.isValid())
                                          keepIdsRemoved(first, last);
-                                     scheduleLayout();
+                                     layoutSoon();
                                  })
                       << connect(model, &QAbstractItemModel::rowsMoved, this, [this] {
                              forgetIds();
-                             scheduleLayout();
+                             layoutSoon();
                          })
                       << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
                              forgetIds();
@@ -67,14 +173,15 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
                                  if (it->byRow)
                                      it->widget->setProperty("lazyDirty", true);
-                             scheduleLayout();
+                             layoutSoon();
                          })
                       << connect(model, &QAbstractItemModel::modelReset, this, [this] {
                              forgetIds();
+                             forgetLeftRows();
                              clearHeights();
                              for (auto it = m_live.begin(); it != m_live.end(); ++it)
                                  it->widget->setProperty("lazyDirty", true);
-                             scheduleLayout();
+                             layoutSoon();
                          })
                       << connect(model, &QAbstractItemModel::dataChanged, this,
                                  [this](const QModelIndex &tl, const QModelIndex &br) {
@@ -86,12 +193,20 @@ void LazyRows::setModel(QAbstractItemModel *model) {
                                              kept.id = readId(r, &kept.byRow);
                                          }
                                      dropHeights(tl.row(), br.row());
+                                     if (m_delegate.paint)
+                                         m_content->update();
                                      for (int r = tl.row(); r <= br.row(); ++r) {
                                          const auto it = m_live.find(idOf(r));
-                                         if (it != m_live.end() && it->kind == kindOf(r))
-                                             m_delegate.bind(it->widget, m_model->index(r, 0));
+                                         if (it == m_live.end() || it->kind != kindOf(r))
+                                             continue;
+                                         if (!m_delegate.bind) { // made again
+                                             it->widget->setProperty("lazyDirty", true);
+                                             continue;
+                                         }
+                                         m_delegate.bind(it->widget, m_model->index(r, 0));
+                                         ++m_rebinds;
                                      }
-                                     scheduleLayout();
+                                     layoutSoon();
                                  });
     }
     relayout();
@@ -99,22 +214,22 @@ void LazyRows::setModel(QAbstractItemModel *model) {
 
 void LazyRows::setGrid(Grid grid) {
     m_grid = grid;
-    scheduleLayout();
+    layoutSoon();
 }
 
 void LazyRows::setRowSpacing(int spacing) {
     m_rowSpacing = spacing;
-    scheduleLayout();
+    layoutSoon();
 }
 
 void LazyRows::setMargins(QMargins margins) {
     m_margins = margins;
-    scheduleLayout();
+    layoutSoon();
 }
 
 void LazyRows::setMaxContentWidth(int width) {
     m_maxWidth = width;
-    scheduleLayout();
+    layoutSoon();
 }
 
 void LazyRows::setHeader(QWidget *header) {
@@ -164,7 +279,7 @@ QList<QWidget *> LazyRows::liveWidgets() const {
     QList<QWidget *> out;
     if (!m_model)
         return out;
-    for (int r = 0, n = m_model->rowCount(); r < n; ++r)
+    for (int r = 0, n = rowCount(); r < n; ++r)
         if (QWidget *w = widgetForRow(r))
             out << w;
     return out;
@@ -184,6 +299,94 @@ QRect LazyRows::rowRect(int row) const {
     return {m_left + col * (m_cellWidth + spacing), m_lineTops[size_t(line)], m_cellWidth, m_lineHeights[size_t(line)]};
 }
 
+int LazyRows::rowAt(QPoint pos) const {
+    const auto below = std::upper_bound(m_lineTops.begin(), m_lineTops.end(), pos.y());
+    if (below == m_lineTops.begin())
+        return -1;
+    const size_t line = size_t(below - m_lineTops.begin() - 1);
+    if (pos.y() >= m_lineTops[line] + m_lineHeights[line])
+        return -1;
+    const int step = m_cellWidth + (m_grid.minCell > 0 ? m_grid.spacing : 0);
+    const int x = pos.x() - m_left;
+    if (x < 0 || x / step >= m_columns || x % step >= m_cellWidth)
+        return -1;
+    const int row = int(line) * m_columns + x / step;
+    return row < rowCount() ? row : -1;
+}
+
+void LazyRows::paintCells(const QRect &area) {
+    if (!m_model || m_lineTops.empty())
+        return;
+    QPainter p(m_content);
+    const int count = rowCount();
+    auto line = size_t(std::max<qsizetype>(
+        0, (std::lower_bound(m_lineTops.begin(), m_lineTops.end(), area.top()) - m_lineTops.begin()) - 1));
+    for (; line < m_lineTops.size() && m_lineTops[line] <= area.bottom(); ++line)
+        for (int c = 0; c < m_columns; ++c) {
+            const int row = int(line) * m_columns + c;
+            const QRect cell = rowRect(row);
+            if (row >= count || !cell.intersects(area))
+                continue;
+            m_delegate.paint(p, cell, m_model->index(row, 0), m_hovered && *m_hovered == idOf(row), m_content);
+        }
+}
+
+void LazyRows::setHovered(const std::optional<QString> &id) {
+    if (id == m_hovered)
+        return;
+    m_hovered = id;
+    setCursor(id ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_content->update();
+}
+
+int LazyRows::paintedRowAt(QPoint viewportPos) const {
+    return m_delegate.paint ? rowAt(m_content->mapFrom(viewport(), viewportPos)) : -1;
+}
+
+void LazyRows::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_delegate.paint)
+        return QScrollArea::mouseMoveEvent(event);
+    const QPoint at = event->position().toPoint();
+    const int row = paintedRowAt(at);
+    setHovered(row >= 0 ? std::optional<QString>(idOf(row)) : std::nullopt);
+    const QString tip = row >= 0 && m_delegate.toolTip
+                            ? m_delegate.toolTip(m_model->index(row, 0), rowRect(row), m_content->mapFrom(viewport(), at))
+                            : QString();
+    if (!tip.isEmpty())
+        QToolTip::showText(event->globalPosition().toPoint(), tip, this);
+    else
+        QToolTip::hideText();
+}
+
+void LazyRows::mousePressEvent(QMouseEvent *event) {
+    if (!m_delegate.paint)
+        return QScrollArea::mousePressEvent(event);
+    m_pressed = event->button() == Qt::LeftButton ? paintedRowAt(event->position().toPoint()) : -1;
+}
+
+void LazyRows::mouseReleaseEvent(QMouseEvent *event) {
+    if (!m_delegate.paint)
+        return QScrollArea::mouseReleaseEvent(event);
+    const int row = paintedRowAt(event->position().toPoint());
+    const bool click = event->button() == Qt::LeftButton && row >= 0 && row == m_pressed;
+    m_pressed = -1;
+    if (click)
+        Q_EMIT cellClicked(row, m_content->mapFrom(viewport(), event->position().toPoint()));
+}
+
+void LazyRows::contextMenuEvent(QContextMenuEvent *event) {
+    if (!m_delegate.paint)
+        return QScrollArea::contextMenuEvent(event);
+    if (const int row = paintedRowAt(event->pos()); row >= 0)
+        Q_EMIT cellMenuRequested(row, event->globalPos());
+}
+
+void LazyRows::leaveEvent(QEvent *event) {
+    if (m_delegate.paint)
+        setHovered(std::nullopt);
+    QScrollArea::leaveEvent(event);
+}
+
 void LazyRows::scrollToRow(int row) {
     layoutNow();
     verticalScrollBar()->setValue(rowRect(row).top() - m_margins.top());
@@ -199,6 +402,112 @@ void LazyRows::resizeEvent(QResizeEvent *event) {
     relayout();
 }
 
+QStringList LazyRows::shownIds() const {
+    QStringList ids;
+    for (int row = 0, count = rowCount(); row < count; ++row)
+        ids << idOf(row);
+    return ids;
+}
+
+void LazyRows::connectNotify(const QMetaMethod &signal) {
+    if (signal == QMetaMethod::fromSignal(&LazyRows::rowsShown))
+        m_shownIds = shownIds();
+    QScrollArea::connectNotify(signal);
+}
+
+int LazyRows::heightForWidth(int width) const {
+    if (!m_embedded)
+        return QScrollArea::heightForWidth(width);
+    if (width == m_laidWidth && !m_layoutPending)
+        return m_laidHeight;
+    const Geometry g = geometryAt(width);
+    syncIds();
+    return lineUpCells(g.top, rowCount(), g.columns, g.gap, [&](int row) { return measureAt(row, g.cell); }, nullptr,
+                       nullptr) +
+           m_margins.bottom();
+}
+
+QSize LazyRows::sizeHint() const {
+    if (!m_embedded)
+        return QScrollArea::sizeHint();
+    // A grid hints two cells wide and needs one.
+    int width = m_grid.minCell > 0 ? 2 * m_grid.minCell + m_grid.spacing : 0;
+    for (const Live &live : m_live)
+        width = std::max(width, live.widget->sizeHint().width());
+    width += m_margins.left() + m_margins.right();
+    return {width, heightForWidth(m_laidWidth > 0 ? m_laidWidth : width)};
+}
+
+QSize LazyRows::minimumSizeHint() const {
+    if (!m_embedded)
+        return QScrollArea::minimumSizeHint();
+    int width = m_grid.minCell;
+    for (const Live &live : m_live)
+        width = std::max({width, live.widget->minimumSizeHint().width(), live.widget->minimumWidth()});
+    return {width + m_margins.left() + m_margins.right(), m_laidHeight};
+}
+
+bool LazyRows::event(QEvent *event) {
+    // Pointer events sent to the list itself, not through its viewport (which
+    // sits at its top left), reach the painted cells too.
+    if (m_delegate.paint)
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+            return QFrame::event(event);
+        default:
+            break;
+        }
+    if (m_embedded) {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+        case QEvent::Show:
+            followPage();
+            if (!bindsEveryRow())
+                scheduleLayout();
+            break;
+        case QEvent::Move:
+            if (!bindsEveryRow() && !m_placing)
+                placeVisible();
+            break;
+        default:
+            break;
+        }
+    }
+    return QScrollArea::event(event);
+}
+
+void LazyRows::wheelEvent(QWheelEvent *event) {
+    if (m_embedded)
+        event->ignore(); // the page scrolls
+    else
+        QScrollArea::wheelEvent(event);
+}
+
+void LazyRows::followPage() {
+    QAbstractScrollArea *page = nullptr;
+    if (m_embedded)
+        for (QWidget *p = parentWidget(); p && !page; p = p->parentWidget())
+            page = qobject_cast<QAbstractScrollArea *>(p);
+    if (page == m_page)
+        return;
+    for (const auto &c : std::as_const(m_pageConnections))
+        disconnect(c);
+    m_pageConnections.clear();
+    if (m_page)
+        m_page->viewport()->removeEventFilter(this);
+    m_page = page;
+    if (!page)
+        return;
+    m_pageConnections << connect(page->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!bindsEveryRow() && !m_placing)
+            placeVisible();
+    });
+    page->viewport()->installEventFilter(this);
+}
+
 bool LazyRows::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::Resize)
         scheduleLayout();
@@ -206,6 +515,15 @@ bool LazyRows::viewportEvent(QEvent *event) {
 }
 
 bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
+    if (m_delegate.paint && watched == m_content && event->type() == QEvent::Paint) {
+        paintCells(static_cast<QPaintEvent *>(event)->rect());
+        return true;
+    }
+    if (m_page && watched == m_page->viewport()) {
+        if (event->type() == QEvent::Resize && !bindsEveryRow() && !m_placing)
+            placeVisible();
+        return QScrollArea::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::LayoutRequest) {
         // A row just bound asks for its layout again, but its height was measured
         // for the same contents at this width: no second pass for it.
@@ -217,6 +535,15 @@ bool LazyRows::eventFilter(QObject *watched, QEvent *event) {
         scheduleLayout();
     }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void LazyRows::layoutSoon() {
+    // Painted cells have no widgets to read after a signal: a filter's many
+    // signals for one keystroke make one layout and one paint.
+    if (!m_embedded || m_delegate.paint)
+        scheduleLayout();
+    else if (!m_placing)
+        layoutNow();
 }
 
 void LazyRows::scheduleLayout() {
@@ -317,28 +644,196 @@ int LazyRows::heightOf(int row, int width) {
         return *it;
     }
     const QString id = kept.byRow ? byNumber : kept.id; // binding the measurer below may move the kept ids
-    QWidget *w = nullptr;
-    if (const auto live = m_live.constFind(id); live != m_live.constEnd() && live->kind == kind &&
-                                                 !live->widget->property("lazyDirty").toBool()) {
-        w = live->widget;
-    } else {
-        QWidget *&m = m_measurers[kind];
-        if (!m) {
-            m = m_delegate.create(kind, this);
-            m->setAttribute(Qt::WA_DontShowOnScreen);
-            m->hide();
-        }
-        m_delegate.bind(m, m_model->index(row, 0));
-        w = m;
-    }
-    w->ensurePolished();
-    const int h = std::max(1, w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height());
+    const int h = measure(row, id, kind, width);
     m_heights.insert(id, h);
     if (size_t(row) < m_ids.size() && m_ids[size_t(row)].id == id) {
         m_ids[size_t(row)].height = h;
         m_ids[size_t(row)].heightRevision = m_heightsRevision;
     }
     return h;
+}
+
+int LazyRows::measure(int row, const QString &id, int kind, int width) {
+    QWidget *w = nullptr;
+    if (const auto live = m_live.constFind(id); live != m_live.constEnd() && live->kind == kind &&
+                                                 !live->widget->property("lazyDirty").toBool()) {
+        w = live->widget;
+    } else {
+        const QModelIndex index = m_model->index(row, 0);
+        QWidget *&m = m_measurers[kind];
+        if (m && !m_delegate.bind) { // a widget shows the row it was made for
+            delete m;
+            m = nullptr;
+        }
+        if (!m) {
+            m = m_delegate.create ? m_delegate.create(kind, this) : m_delegate.make(index, this);
+            m->setAttribute(Qt::WA_DontShowOnScreen);
+            m->hide();
+        }
+        if (m_delegate.bind)
+            m_delegate.bind(m, index);
+        w = m;
+    }
+    w->ensurePolished();
+    return std::max(1, w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height());
+}
+
+int LazyRows::measureAt(int row, int width) const {
+    if (m_delegate.height)
+        if (const int h = m_delegate.height(m_model->index(row, 0), width); h > 0)
+            return h;
+    return const_cast<LazyRows *>(this)->measure(row, idOf(row), kindOf(row), width);
+}
+
+QWidget *LazyRows::widgetFor(int row, int kind) {
+    if (!m_embedded || !m_delegate.make) {
+        QWidget *w = take(kind);
+        bindFresh(w, row);
+        return w;
+    }
+    QWidget *w = m_delegate.make(m_model->index(row, 0), m_content);
+    w->installEventFilter(this);
+    ++m_created;
+    w->setProperty("lazyDirty", false);
+    m_freshlyBound.insert(w);
+    return w;
+}
+
+void LazyRows::drop(const Live &live) {
+    if (m_embedded) {
+        live.widget->hide();
+        if (m_keepLeftRows && !live.widget->property("lazyDirty").toBool())
+            m_leftRows.insert(live.widget->property("lazyId").toString(), live);
+        else
+            live.widget->deleteLater(); // later: the row may be the one whose button is being pressed
+        return;
+    }
+    if (m_delegate.recycle)
+        m_delegate.recycle(live.widget);
+    m_pool[live.kind] << live.widget;
+}
+
+bool LazyRows::bindsEveryRow() const { return m_embedded && !m_delegate.paint && rowCount() <= everyRowUpTo; }
+
+void LazyRows::bindEveryRow() {
+    for (int row = 0, count = rowCount(); row < count; ++row) {
+        bool byRow = false;
+        const QString id = idOf(row, &byRow);
+        liveFor(row, id, byRow);
+    }
+}
+
+QHash<QString, LazyRows::Live>::iterator LazyRows::liveFor(int row, const QString &id, bool byRow) {
+    const int kind = kindOf(row);
+    auto live = m_live.find(id);
+    if (live != m_live.end() &&
+        (live->kind != kind || (!m_delegate.bind && live->widget->property("lazyDirty").toBool()))) {
+        live->widget->setProperty("lazyDirty", true); // not kept
+        drop(*live);
+        m_live.erase(live);
+        live = m_live.end();
+    }
+    if (live == m_live.end()) {
+        QWidget *w = nullptr;
+        if (const auto left = m_leftRows.constFind(id); left != m_leftRows.constEnd()) {
+            if (left->kind == kind) {
+                w = left->widget;
+                if (m_delegate.bind)
+                    bindFresh(w, row); // the row may have changed while it was away
+            } else {
+                left->widget->deleteLater();
+            }
+            m_leftRows.erase(left);
+        }
+        if (!w)
+            w = widgetFor(row, kind);
+        w->setProperty("lazyId", id);
+        live = m_live.insert(id, Live{w, kind, byRow});
+    } else if (live->widget->property("lazyDirty").toBool()) {
+        bindFresh(live->widget, row);
+    }
+    return live;
+}
+
+void LazyRows::setKeepLeftRows(bool keep) {
+    m_keepLeftRows = keep;
+    if (!keep)
+        forgetLeftRows();
+}
+
+void LazyRows::forgetLeftRows() {
+    for (const Live &left : std::as_const(m_leftRows))
+        left.widget->deleteLater();
+    m_leftRows.clear();
+}
+
+void LazyRows::prepareSome() {
+    // The first rows in order (a few screens' worth), no more: the picture
+    // cache is bounded, and pictures drawn beyond it would push out each other.
+    constexpr int perTurn = 3;
+    const int end = std::min(rowCount(), prepareAhead);
+    for (int done = 0; m_prepareAt < end && done < perTurn; ++m_prepareAt)
+        if (QWidget *w = widgetForRow(m_prepareAt)) {
+            m_delegate.prepare(w);
+            ++done;
+        }
+    if (m_prepareAt < end)
+        m_prepare.start();
+}
+
+void LazyRows::prepareAgain() {
+    m_prepareAt = 0;
+    m_prepare.start();
+    // Room in the picture cache for the rows drawn ahead beside what the rest
+    // of the application keeps there; bounded still.
+    const qreal dpr = devicePixelRatioF();
+    const int line = m_lineHeights.empty() ? 0 : m_lineHeights.front();
+    PixmapCache::reserve(int(qreal(prepareAhead + 6) * m_cellWidth * line * 4 * dpr * dpr / 1024));
+}
+
+LazyRows::Span LazyRows::span() const {
+    const int value = verticalScrollBar()->value();
+    const int view = viewport()->height();
+    if (!m_embedded)
+        return {value - view / 2, value + view + view / 2, value, value + view};
+    if (bindsEveryRow())
+        return {INT_MIN / 2, INT_MAX / 2, INT_MIN / 2, INT_MAX / 2};
+    // The page's viewport (the window's, outside a page) in the content's terms.
+    const QWidget *page = m_page ? m_page->viewport() : window();
+    const int top = page == this ? 0 : m_content->mapFrom(page, QPoint(0, 0)).y();
+    const int h = page->height();
+    return {top - h / 2, top + h + h / 2, top, top + h};
+}
+
+LazyRows::Geometry LazyRows::geometryAt(int width) const {
+    Geometry g;
+    const int avail = std::max(0, width - m_margins.left() - m_margins.right());
+    g.inner = m_maxWidth > 0 ? std::min(avail, m_maxWidth) : avail;
+    g.left = m_margins.left() + (avail - g.inner) / 2;
+    g.headerLeft = g.left;
+    g.top = m_margins.top();
+    if (m_header) {
+        m_header->ensurePolished();
+        const int h = m_header->hasHeightForWidth() ? m_header->heightForWidth(g.inner) : m_header->sizeHint().height();
+        g.headerHeight = std::max(0, h);
+        g.top += g.headerHeight;
+    }
+    const bool grid = m_grid.minCell > 0;
+    g.gap = grid ? m_grid.spacing : m_rowSpacing;
+    if (m_header && rowCount() > 0 && g.headerHeight > 0)
+        g.top += g.gap;
+    g.columns = grid ? columnsFor(width, m_grid, m_margins.left() + m_margins.right()) : 1;
+    int cell = g.inner;
+    if (grid) {
+        cell = (g.inner - (g.columns - 1) * g.gap) / g.columns;
+        if (m_grid.maxCell > 0)
+            cell = std::min(cell, m_grid.maxCell);
+        const int used = g.columns * cell + (g.columns - 1) * g.gap;
+        if (!m_grid.alignLeft)
+            g.left += (g.inner - used) / 2;
+    }
+    g.cell = std::max(1, cell);
+    return g;
 }
 
 QWidget *LazyRows::take(int kind) {
@@ -354,9 +849,7 @@ QWidget *LazyRows::take(int kind) {
 void LazyRows::release(const QString &id) {
     const Live live = m_live.take(id);
     live.widget->hide();
-    if (m_delegate.recycle)
-        m_delegate.recycle(live.widget);
-    m_pool[live.kind] << live.widget;
+    drop(live);
 }
 
 void LazyRows::bindFresh(QWidget *w, int row) {
@@ -366,64 +859,57 @@ void LazyRows::bindFresh(QWidget *w, int row) {
 }
 
 void LazyRows::relayout() {
-    const QScopedValueRollback placing(m_placing, true);
     const int width = viewport()->width();
-    const int avail = std::max(0, width - m_margins.left() - m_margins.right());
-    const int inner = m_maxWidth > 0 ? std::min(avail, m_maxWidth) : avail;
-    int left = m_margins.left() + (avail - inner) / 2;
-    int top = m_margins.top();
-    if (m_header) {
-        m_header->ensurePolished();
-        const int h = m_header->hasHeightForWidth() ? m_header->heightForWidth(inner) : m_header->sizeHint().height();
-        m_header->setGeometry(left, top, inner, std::max(0, h));
-        top += std::max(0, h);
-    }
-    const int count = m_model ? m_model->rowCount() : 0;
-    const bool grid = m_grid.minCell > 0;
-    const int gap = grid ? m_grid.spacing : m_rowSpacing;
-    if (m_header && count > 0 && m_header->height() > 0)
-        top += gap;
-    m_columns = grid ? columnsFor(width, m_grid, m_margins.left() + m_margins.right()) : 1;
-    int cell = inner;
-    if (grid) {
-        cell = (inner - (m_columns - 1) * gap) / m_columns;
-        if (m_grid.maxCell > 0)
-            cell = std::min(cell, m_grid.maxCell);
-        const int used = m_columns * cell + (m_columns - 1) * gap;
-        left += (inner - used) / 2;
-    }
-    cell = std::max(1, cell);
-    if (cell != m_measuredWidth) {
-        clearHeights();
-        m_measuredWidth = cell;
-    }
-    m_cellWidth = cell;
-    m_left = left;
-    m_top = top;
-    syncIds(); // heightOf reads the kept ids
-    const int lines = (count + m_columns - 1) / m_columns;
-    m_lineTops.assign(size_t(lines), 0);
-    m_lineHeights.assign(size_t(lines), 0);
-    int y = top;
-    for (int line = 0; line < lines; ++line) {
-        int h = 0;
-        for (int c = 0; c < m_columns; ++c) {
-            const int row = line * m_columns + c;
-            if (row >= count)
-                break;
-            h = std::max(h, heightOf(row, cell));
+    int height = 0;
+    {
+        const QScopedValueRollback placing(m_placing, true);
+        const Geometry g = geometryAt(width);
+        if (m_header)
+            m_header->setGeometry(g.headerLeft, m_margins.top(), g.inner, g.headerHeight);
+        const int count = rowCount();
+        m_columns = g.columns;
+        if (g.cell != m_measuredWidth) {
+            clearHeights();
+            m_measuredWidth = g.cell;
         }
-        m_lineTops[size_t(line)] = y;
-        m_lineHeights[size_t(line)] = h;
-        y += h + (line + 1 < lines ? gap : 0);
+        m_cellWidth = g.cell;
+        m_left = g.left;
+        m_top = g.top;
+        syncIds(); // heightOf reads the kept ids
+        if (bindsEveryRow())
+            bindEveryRow();
+        const int bottom = lineUpCells(g.top, count, m_columns, g.gap, [&](int row) { return heightOf(row, g.cell); },
+                                       &m_lineTops, &m_lineHeights);
+        height = bottom + m_margins.bottom();
+        m_content->resize(width, height);
+        // Rows out of sight are bound when the list first scrolls towards them:
+        // a search that changes every row then binds only the ones on screen.
+        placeVisible(false);
     }
-    m_content->resize(width, y + m_margins.bottom());
-    // Rows out of sight are bound when the list first scrolls towards them:
-    // a search that changes every row then binds only the ones on screen.
-    placeVisible(false);
+    if (m_delegate.prepare)
+        prepareAgain();
+    if (!m_embedded)
+        return;
+    const bool resized = height != m_laidHeight;
+    m_laidWidth = width;
+    m_laidHeight = height;
+    if (resized)
+        updateGeometry();
+    // The ids are read only while someone listens (from the rows they were
+    // connected at: see connectNotify).
+    if (!isSignalConnected(QMetaMethod::fromSignal(&LazyRows::rowsShown)))
+        return;
+    if (QStringList shown = shownIds(); shown != m_shownIds) {
+        m_shownIds = shown;
+        Q_EMIT rowsShown();
+    }
 }
 
 void LazyRows::placeVisible(bool bindOverscan) {
+    if (m_delegate.paint) { // no widgets: the cells are painted as they show
+        m_content->update();
+        return;
+    }
     const QScopedValueRollback placing(m_placing, true);
     if (m_lineTops.empty() || !m_model) {
         for (const QString &id : m_live.keys())
@@ -431,21 +917,20 @@ void LazyRows::placeVisible(bool bindOverscan) {
         return;
     }
     // One screen of overscan, half above and half below.
-    const int view = viewport()->height();
-    const int from = verticalScrollBar()->value() - view / 2;
-    const int to = verticalScrollBar()->value() + view + view / 2;
+    const Span reach = span();
+    const int from = reach.from, to = reach.to;
     // The first line whose bottom reaches `from`, the last whose top is above `to`.
     auto first = std::lower_bound(m_lineTops.begin(), m_lineTops.end(), from);
     size_t line = size_t(std::max<qsizetype>(0, (first - m_lineTops.begin()) - 1));
     while (line < m_lineTops.size() && m_lineTops[line] + m_lineHeights[line] < from)
         ++line;
-    const int count = m_model->rowCount();
+    const int count = rowCount();
     struct Wanted {
         int row;
         bool byRow;
     };
     QHash<QString, Wanted> wanted; // by id
-    const int shownFrom = verticalScrollBar()->value(), shownTo = shownFrom + view;
+    const int shownFrom = reach.shownFrom, shownTo = reach.shownTo;
     for (; line < m_lineTops.size() && m_lineTops[line] <= to; ++line) {
         const bool shown = m_lineTops[line] + m_lineHeights[line] > shownFrom && m_lineTops[line] < shownTo;
         for (int c = 0; c < m_columns; ++c) {
@@ -467,25 +952,12 @@ void LazyRows::placeVisible(bool bindOverscan) {
     // again at once, and hiding and showing one relays it out twice.
     for (const QString &id : m_live.keys()) {
         const auto it = wanted.constFind(id);
-        if (it == wanted.constEnd() || m_live.value(id).kind != kindOf(it->row)) {
-            const Live live = m_live.take(id);
-            if (m_delegate.recycle)
-                m_delegate.recycle(live.widget);
-            m_pool[live.kind] << live.widget;
-        }
+        if (it == wanted.constEnd() || m_live.value(id).kind != kindOf(it->row))
+            drop(m_live.take(id));
     }
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
         const int row = it->row;
-        auto live = m_live.find(it.key());
-        if (live == m_live.end()) {
-            const int kind = kindOf(row);
-            QWidget *w = take(kind);
-            w->setProperty("lazyId", it.key());
-            bindFresh(w, row);
-            live = m_live.insert(it.key(), Live{w, kind, it->byRow});
-        } else if (live->widget->property("lazyDirty").toBool()) {
-            bindFresh(live->widget, row);
-        }
+        const auto live = liveFor(row, it.key(), it->byRow);
         const QRect r = rowRect(row);
         if (live->widget->geometry() != r)
             live->widget->setGeometry(r);
@@ -497,8 +969,11 @@ void LazyRows::placeVisible(bool bindOverscan) {
                 w->hide();
     // Rows bound anew lay out their parts before they are drawn: else they are
     // drawn once with the old parts' places and again when their layouts run.
+    // (An embedded list's rows are new widgets, laid out as they are first shown;
+    // it lays out inside a model's signal, where other layouts wait.)
     if (!m_freshlyBound.isEmpty()) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!m_embedded)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Their rows' own layout requests, posted as their parts settled just
         // now, arrive before this.
         QMetaObject::invokeMethod(this, [this] { m_freshlyBound.clear(); }, Qt::QueuedConnection);

@@ -127,8 +127,6 @@ modelLoop() {
 
 # Headers of one screens folder that others still include, and why.
 declare -A screenShared=(
-  # The home list binder: the one binder of widgets/ takes its place.
-  [screens/home/RowStack.h]=1
 )
 
 failures=0

@@ -1,6 +1,8 @@
 // LazyRows: only rows near the viewport have widgets, widgets are reused as
 // rows scroll, a row keeps its widget across inserts and changes of other
-// rows or a re-sort, and the grid's column count follows the width.
+// rows or a re-sort, and the grid's column count follows the width. Embedded
+// in a page's scroll area, the rows follow the model in the same turn, the
+// list is as tall as its rows and a long one binds only what the page shows.
 #include "support/TestMain.h"
 
 #include "widgets/LazyRows.h"
@@ -10,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -47,6 +51,49 @@ void showRows(LazyRows &view, QAbstractItemModel *model, QSize size = {300, 400}
     view.resize(size);
     view.show();
     view.layoutNow();
+}
+
+// A page in a scroll area: a line of text, `rows` and a line below them.
+struct Page {
+    QScrollArea scroll;
+    QWidget *page = new QWidget;
+    QLabel *above = new QLabel(QStringLiteral("above"), page);
+    QLabel *below = new QLabel(QStringLiteral("below"), page);
+    explicit Page(QSize size = {300, 400}) {
+        scroll.setWidgetResizable(true);
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(above);
+        column->addWidget(below);
+        column->addStretch(1);
+        scroll.setWidget(page);
+        scroll.resize(size);
+    }
+    void add(LazyRows *rows) { static_cast<QVBoxLayout *>(page->layout())->insertWidget(1, rows); }
+};
+
+// Labels made for their row: the text and, so a reused widget would show, the row's id.
+LazyRows *labelColumn(QAbstractItemModel *model, int limit, QWidget *parent, int *made = nullptr) {
+    return LazyRows::column(
+        model, IdRole, limit,
+        [model, made](int row, QWidget *p) -> QWidget * {
+            auto *l = new QLabel(model->index(row, 0).data().toString(), p);
+            l->setWordWrap(true);
+            l->setProperty("madeFor", model->index(row, 0).data(IdRole));
+            if (made)
+                ++*made;
+            return l;
+        },
+        [model](QWidget *w, int row) { static_cast<QLabel *>(w)->setText(model->index(row, 0).data().toString()); },
+        parent);
+}
+
+QStringList shownTexts(const LazyRows &rows) {
+    QStringList out;
+    for (QWidget *w : rows.liveWidgets())
+        out << static_cast<QLabel *>(w)->text();
+    return out;
 }
 
 class TestLazyRows : public QObject {
@@ -351,6 +398,218 @@ private Q_SLOTS:
         view.verticalScrollBar()->setValue(1);
         QVERIFY(view.liveWidgets().size() > shown);
         QCOMPARE(view.widgetForRow(shown)->findChild<QLabel *>()->text(), QStringLiteral("a much longer row %1").arg(20 + shown));
+    }
+
+    // Embedded with a row limit: the rows follow each model signal before it
+    // returns, a row keeps its own widget (and its state) while it stays, a
+    // row that leaves takes its widget with it and one that comes is made.
+    void anEmbeddedColumnFollowsTheModelAtOnce() {
+        QStandardItemModel model;
+        for (const QString id : {"a", "b", "c", "d"})
+            model.appendRow(item(id, "row " + id));
+        Page page;
+        int made = 0;
+        LazyRows *rows = labelColumn(&model, 3, page.page, &made);
+        page.add(rows);
+        QSignalSpy shown(rows, &LazyRows::rowsShown);
+        QCOMPARE(rows->rowCount(), 3);
+        QCOMPARE(shownTexts(*rows), (QStringList{"row a", "row b", "row c"}));
+        QCOMPARE(made, 3);
+        QWidget *b = rows->widgetForRow(1);
+        b->setProperty("state", "expanded");
+        QPointer<QWidget> c = rows->widgetForRow(2);
+
+        model.insertRow(0, item("n", "row n"));
+        QCOMPARE(shownTexts(*rows), (QStringList{"row n", "row a", "row b"}));
+        QCOMPARE(rows->widgetForRow(2), b);
+        QCOMPARE(b->property("state").toString(), "expanded");
+        QCOMPARE(made, 4); // only the new row's
+        QCOMPARE(rows->widgetsCreated(), 4);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(c && c->isHidden());
+        QTRY_VERIFY(!c); // deleted, never handed to another row
+
+        model.item(1)->setText("row a changed");
+        QCOMPARE(shownTexts(*rows), (QStringList{"row n", "row a changed", "row b"}));
+        QCOMPARE(rows->rebinds(), 1);
+        QCOMPARE(shown.size(), 1); // same rows in the same order
+
+        // A sort moves the rows: those that stay keep their widgets, none is bound.
+        model.sort(0);
+        QCOMPARE(shownTexts(*rows), (QStringList{"row a changed", "row b", "row c"}));
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(rows->widgetForRow(1), b);
+        QCOMPARE(b->property("state").toString(), "expanded");
+        QCOMPARE(rows->rebinds(), 1);
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(shownTexts(*rows), (QStringList{"row n", "row d", "row c"}));
+        QCOMPARE(shown.size(), 3);
+        for (int r = 0; r < rows->rowCount(); ++r)
+            QCOMPARE(rows->widgetForRow(r)->property("madeFor"), model.index(r, 0).data(IdRole));
+
+        model.removeRows(0, 2);
+        QCOMPARE(shownTexts(*rows), (QStringList{"row c", "row b", "row a changed"}));
+        model.clear();
+        QCOMPARE(rows->rowCount(), 0);
+        QCOMPARE(rows->liveWidgets().size(), 0);
+    }
+
+    // Embedded, the list is as tall as its rows: the page places what follows
+    // below them, and a row that grows pushes it down.
+    void anEmbeddedListIsAsTallAsItsRows() {
+        QStandardItemModel model;
+        for (const QString id : {"a", "b", "c"})
+            model.appendRow(item(id, "row " + id));
+        Page page;
+        LazyRows *rows = labelColumn(&model, 0, page.page);
+        rows->setRowSpacing(4);
+        page.add(rows);
+        page.scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.scroll));
+        const int one = rows->rowRect(0).height();
+        QTRY_COMPARE(rows->height(), 3 * one + 2 * 4);
+        QCOMPARE(rows->heightForWidth(rows->width()), rows->height());
+        QTRY_COMPARE(page.below->y(), rows->geometry().bottom() + 1);
+        QCOMPARE(rows->verticalScrollBar()->maximum(), 0);
+
+        model.item(1)->setText(QString("many words ").repeated(40));
+        QVERIFY(rows->heightForWidth(rows->width()) > 3 * one + 2 * one);
+        QTRY_VERIFY(rows->height() > 5 * one);
+        QTRY_COMPARE(page.below->y(), rows->geometry().bottom() + 1);
+        QCOMPARE(rows->rowRect(2).top(), rows->rowRect(1).bottom() + 1 + 4);
+        // Narrower, the wrapped row takes more lines.
+        const int wide = rows->height();
+        QCOMPARE(rows->heightForWidth(rows->width() / 2) > wide, true);
+    }
+
+    // Embedded and long, the list binds the rows the page's viewport shows
+    // and those near it, following the page as it scrolls.
+    void aLongEmbeddedListBindsWhatThePageShows() {
+        QStandardItemModel model;
+        for (int i = 0; i < 1000; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        Page page({300, 200});
+        LazyRows::Delegate d = labels();
+        auto *rows = new LazyRows(d, page.page);
+        rows->setEmbedded(true);
+        rows->setRowSpacing(0);
+        rows->setModel(&model);
+        page.add(rows);
+        page.scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.scroll));
+        QTRY_COMPARE(rows->height(), 1000 * 20);
+        // The page's 200 pixels and half of that above and below.
+        QTRY_VERIFY(rows->widgetForRow(0));
+        QVERIFY2(rows->liveWidgets().size() <= 2 * 200 / 20 + 2, qPrintable(QString::number(rows->liveWidgets().size())));
+        QVERIFY(!rows->widgetForRow(100));
+
+        page.scroll.verticalScrollBar()->setValue(rows->y() + 500 * 20);
+        QVERIFY(rows->widgetForRow(500));
+        QVERIFY(rows->widgetForRow(505));
+        QVERIFY(!rows->widgetForRow(0));
+        QCOMPARE(static_cast<QLabel *>(rows->widgetForRow(500))->text(), "row 500");
+        QCOMPARE(rows->widgetForRow(500)->geometry().top(), 500 * 20);
+        QVERIFY(rows->liveWidgets().size() <= 2 * 200 / 20 + 2);
+    }
+
+    // Kept, a row that a filter takes away comes back in the widget it left
+    // in (none is made); a reset makes them all again. Rows made without a
+    // bind are made again when they change. The first rows' pictures are
+    // drawn ahead, in order, while the loop is idle.
+    void keptRowsComeBackAndPicturesAreDrawnAhead() {
+        QStandardItemModel model;
+        for (int i = 0; i < 70; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        QSortFilterProxyModel filter;
+        filter.setSourceModel(&model);
+        QList<int> prepared;
+        LazyRows::Delegate d;
+        d.make = [](const QModelIndex &i, QWidget *p) -> QWidget * {
+            auto *l = new QLabel(i.data().toString(), p);
+            l->setProperty("row", i.data(IdRole));
+            return l;
+        };
+        d.height = [](const QModelIndex &, int) { return 20; };
+        d.prepare = [&prepared](QWidget *w) { prepared << w->property("row").toInt(); };
+        Page page;
+        auto *rows = new LazyRows(d, page.page);
+        rows->setEmbedded(true);
+        rows->setKeepLeftRows(true);
+        rows->setGrid({.minCell = 100, .spacing = 4});
+        rows->setModel(&filter);
+        page.add(rows);
+        QTRY_COMPARE(prepared.size(), 60);
+        QList<int> first60;
+        for (int i = 0; i < 60; ++i)
+            first60 << i;
+        QCOMPARE(prepared, first60);
+        QWidget *seven = rows->widgetForRow(7);
+        const int made = rows->widgetsCreated();
+
+        filter.setFilterFixedString(QStringLiteral("row 1"));
+        QCOMPARE(rows->rowCount(), 11);
+        QVERIFY(seven->isHidden());
+        filter.setFilterFixedString(QString());
+        QCOMPARE(rows->widgetForRow(7), seven);
+        QCOMPARE(rows->widgetsCreated(), made);
+
+        model.item(7)->setText(QStringLiteral("row 7 changed"));
+        QCOMPARE(static_cast<QLabel *>(rows->widgetForRow(7))->text(), "row 7 changed");
+        QCOMPARE(rows->widgetsCreated(), made + 1);
+        QVERIFY(rows->widgetForRow(7) != seven);
+
+        QPointer<QWidget> eight = rows->widgetForRow(8);
+        filter.setSourceModel(nullptr);
+        filter.setSourceModel(&model); // a reset
+        QCOMPARE(rows->widgetsCreated(), made + 1 + 70);
+        QTRY_VERIFY(!eight);
+    }
+
+    // Painted cells: no widgets, a click and a menu name their row, the
+    // hovered cell is kept by id while rows come and go, and only cells in
+    // view are painted.
+    void paintedCellsFollowThePointerById() {
+        QStandardItemModel model;
+        for (int i = 0; i < 40; ++i)
+            model.appendRow(item(QString::number(i), QStringLiteral("row %1").arg(i)));
+        QSet<int> painted;
+        QList<bool> hovered;
+        LazyRows::Delegate d;
+        d.height = [](const QModelIndex &, int) { return 50; };
+        d.paint = [&](QPainter &, const QRect &, const QModelIndex &i, bool over, const QWidget *) {
+            painted.insert(i.row());
+            if (over)
+                hovered << true;
+        };
+        Page page({400, 200});
+        auto *rows = new LazyRows(d, page.page);
+        rows->setEmbedded(true);
+        rows->setGrid({.minCell = 150, .maxCell = 180, .spacing = 10, .alignLeft = true});
+        rows->setModel(&model);
+        page.add(rows);
+        page.scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.scroll));
+        QTRY_COMPARE(rows->columns(), 2);
+        QCOMPARE(rows->liveWidgets().size(), 0);
+        QCOMPARE(rows->rowRect(1), QRect(190, 0, 180, 50)); // from the left
+        QCOMPARE(rows->rowAt({200, 70}), 3);
+        QCOMPARE(rows->rowAt({185, 70}), -1); // between cells
+        QTRY_VERIFY(!painted.isEmpty());
+        QVERIFY2(*std::max_element(painted.begin(), painted.end()) < 10, "cells below the page's viewport");
+
+        QSignalSpy clicked(rows, &LazyRows::cellClicked);
+        QTest::mouseClick(rows, Qt::LeftButton, {}, {200, 70});
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked[0][0].toInt(), 3);
+        QCOMPARE(clicked[0][1].toPoint(), QPoint(200, 70));
+
+        QTest::mouseMove(rows, {200, 70});
+        QTRY_COMPARE(rows->hoveredId(), std::optional<QString>("3"));
+        QTRY_VERIFY(!hovered.isEmpty());
+        model.insertRow(0, item("new", "new row"));
+        QCOMPARE(rows->hoveredId(), std::optional<QString>("3"));
+        QCOMPARE(rows->rowCount(), 41);
+        QTRY_COMPARE(rows->height(), 21 * 50 + 20 * 10);
     }
 
     void gridColumns_data() {

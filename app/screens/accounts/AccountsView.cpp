@@ -3,7 +3,6 @@
 #include "screens/accounts/AccountCard.h"
 #include "screens/accounts/AccountColors.h"
 #include "screens/accounts/AccountDetail.h"
-#include "screens/accounts/CardGrid.h"
 #include "screens/accounts/FilterTile.h"
 #include "screens/accounts/SampleAccountsBanner.h"
 
@@ -14,6 +13,7 @@
 #include "widgets/CardParts.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
+#include "widgets/LazyRows.h"
 #include "widgets/Symbols.h"
 
 #include <QComboBox>
@@ -35,6 +35,8 @@
 namespace doduvadiv::app {
 
 namespace {
+
+constexpr int cardSpacing = 14;
 
 // Spaces and tabs only: a question of line breaks still enables "Ask".
 QString trimmedOfBlanks(const QString &text) {
@@ -266,8 +268,23 @@ void AccountsView::buildList() {
     controls->addWidget(m_sort);
     parts->addLayout(controls);
 
-    m_grid = new CardGrid(
-        m_shown, m_model.clock(), [this](int row) { openCompany(m_companies->company(row)); }, m_listParts);
+    // As many columns at least 250 wide as fit, one card per row of the
+    // filtered companies in their order; a card is made once per company of
+    // the list and moved, shown or hidden as the filter and sort change.
+    LazyRows::Delegate cards;
+    cards.make = [this](const QModelIndex &at, QWidget *parent) -> QWidget * {
+        auto *card = new AccountCard(m_shown->company(at.row()), m_model.clock(), parent);
+        connect(card, &QAbstractButton::clicked, this, [this, card] { openCompany(card->company()); });
+        return card;
+    };
+    cards.height = [](const QModelIndex &, int) { return AccountCard::cardHeight; };
+    cards.prepare = [](QWidget *card) { static_cast<AccountCard *>(card)->prepare(); };
+    m_grid = new LazyRows(std::move(cards), m_listParts);
+    m_grid->setEmbedded(true);
+    m_grid->setKeepLeftRows(true);
+    m_grid->setIdRole(CompanyListModel::DomainRole);
+    m_grid->setGrid({.minCell = AccountCard::minimumWidth, .spacing = cardSpacing, .alignLeft = true});
+    m_grid->setModel(m_shown);
     parts->addWidget(m_grid);
     m_noMatch = new QLabel(noMatch, m_listParts);
     m_noMatch->setObjectName(QStringLiteral("noMatch"));
@@ -283,6 +300,13 @@ void AccountsView::buildList() {
     // The page's own colour shows through (the scroll area fills its widget).
     page->setAutoFillBackground(false);
     m_faces->addWidget(m_scroll);
+}
+
+QList<AccountCard *> AccountsView::cards() const {
+    QList<AccountCard *> out;
+    for (QWidget *card : m_grid->liveWidgets())
+        out.append(static_cast<AccountCard *>(card));
+    return out;
 }
 
 void AccountsView::buildPopover() {

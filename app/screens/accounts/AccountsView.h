@@ -22,9 +22,10 @@ class AppModel;
 
 namespace doduvadiv::app {
 
+class AccountCard;
 class AccountDetail;
-class CardGrid;
 class FilterTile;
+class LazyRows;
 class SampleAccountsBanner;
 
 // The "Accounts" page of the main window: every outside company the user
@@ -98,7 +99,9 @@ class AccountsView : public QWidget {
     SampleAccountsBanner *banner() const { return m_banner; }
     QWidget *emptyState() const { return m_empty; }
     QLabel *noMatchLabel() const { return m_noMatch; }
-    CardGrid *grid() const { return m_grid; }
+    LazyRows *grid() const { return m_grid; }
+    // The cards on show, in order.
+    QList<AccountCard *> cards() const;
 
   protected:
     void paintEvent(QPaintEvent *event) override;
@@ -135,7 +138,7 @@ class AccountsView : public QWidget {
     QList<FilterTile *> m_tiles;
     QLineEdit *m_search = nullptr;
     QComboBox *m_sort = nullptr;
-    CardGrid *m_grid = nullptr;
+    LazyRows *m_grid = nullptr;
     QLabel *m_noMatch = nullptr;
     QWidget *m_empty = nullptr;
 };

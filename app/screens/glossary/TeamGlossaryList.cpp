@@ -6,7 +6,7 @@
 #include "model/team/TeamState.h"
 #include "richtext/SelectableText.h"
 #include "widgets/GlossaryParts.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "widgets/CardParts.h"
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
@@ -173,7 +173,7 @@ TeamGlossaryList::TeamGlossaryList(AppModel &model, const QString &search, QWidg
     m_empty = CardParts::text(QString(), TextStyles::callout(), secondary, true, columnHost);
     m_empty->setContentsMargins(0, 8, 0, 0);
     col->addWidget(m_empty);
-    m_cards = new RowStack(
+    m_cards = LazyRows::column(
         m_filter, KeyedRows<TeamTools::Term>::RecordRole, std::numeric_limits<int>::max(),
         [this](int row, QWidget *parent) -> QWidget * {
             auto *card = new TeamTermCard(this, parent);
@@ -181,7 +181,7 @@ TeamGlossaryList::TeamGlossaryList(AppModel &model, const QString &search, QWidg
             return card;
         },
         [this](QWidget *w, int row) { static_cast<TeamTermCard *>(w)->show(m_filter->term(row)); }, columnHost);
-    m_cards->layout()->setSpacing(12);
+    m_cards->setRowSpacing(12);
     col->addWidget(m_cards);
     col->addStretch(1);
     scroll->setWidget(page);
@@ -190,7 +190,7 @@ TeamGlossaryList::TeamGlossaryList(AppModel &model, const QString &search, QWidg
     connect(m_save, &QPushButton::clicked, this, &TeamGlossaryList::save);
     connect(m_term, &QLineEdit::textChanged, this, &TeamGlossaryList::refresh);
     connect(m_meaning, &QPlainTextEdit::textChanged, this, &TeamGlossaryList::refresh);
-    connect(m_cards, &RowStack::rowsShown, this, &TeamGlossaryList::refresh);
+    connect(m_cards, &LazyRows::rowsShown, this, &TeamGlossaryList::refresh);
     refresh();
 }
 

@@ -18,7 +18,7 @@ class AppModel;
 
 namespace doduvadiv::app {
 
-class RowStack;
+class LazyRows;
 
 // The active team's terms the search keeps, in stored order.
 class TeamTermsFilter : public QSortFilterProxyModel {
@@ -62,7 +62,7 @@ public:
     QString emptyText() const;
     // The shown cards' terms, top first.
     QStringList shownTerms() const;
-    RowStack *cards() const { return m_cards; }
+    LazyRows *cards() const { return m_cards; }
 
 private:
     void refresh();
@@ -82,7 +82,7 @@ private:
     QWidget *m_problemRow;
     QLabel *m_problemText;
     QLabel *m_empty;
-    RowStack *m_cards;
+    LazyRows *m_cards;
 };
 
 } // namespace doduvadiv::app

@@ -6,7 +6,7 @@
 #include "screens/guides/GuideSheet.h"
 #include "widgets/ClampedText.h"
 #include "widgets/HomeLook.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "widgets/TeamParts.h"
 
 #include "model/AppModel.h"
@@ -104,7 +104,7 @@ GuidesSection::GuidesSection(AppModel &model, QWidget *parent)
 
     KeyedRows<TeamTools::Guide> *guides = model.guides()->guideRows();
     QPointer<AppModel> m(&model);
-    m_rows = new RowStack(
+    m_rows = LazyRows::column(
         guides, KeyedRows<TeamTools::Guide>::RecordRole, std::numeric_limits<int>::max(),
         [this, guides, m](int row, QWidget *parent) -> QWidget * {
             auto *r = new GuideRow(guides->rows()[size_t(row)], [m] { return m ? m->now() : QDateTime::currentDateTimeUtc(); },
@@ -208,7 +208,7 @@ void GuidesSection::open(const TeamTools::Guide &guide) {
     present(m_opened, new GuideSheet(*m_model, guide, this));
 }
 
-GuideRow *GuidesSection::row(int index) const { return static_cast<GuideRow *>(m_rows->widget(index)); }
+GuideRow *GuidesSection::row(int index) const { return static_cast<GuideRow *>(m_rows->widgetForRow(index)); }
 QString GuidesSection::draftTitle() const { return m_draft->isVisibleTo(this) ? m_draftTitle->text() : QString(); }
 QPushButton *GuidesSection::discardButton() const { return m_discard; }
 bool GuidesSection::writingShown() const { return m_writing->isVisibleTo(this); }

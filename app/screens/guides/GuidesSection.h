@@ -23,7 +23,7 @@ namespace doduvadiv::app {
 class ClampedText;
 class GuideRow;
 class HomeSectionHeader;
-class RowStack;
+class LazyRows;
 class TeamLink;
 class TeamProblemRow;
 
@@ -49,7 +49,7 @@ public:
     void open(const TeamTools::Guide &guide);
 
     HomeSectionHeader *header() const { return m_header; }
-    RowStack *rows() const { return m_rows; }
+    LazyRows *rows() const { return m_rows; }
     GuideRow *row(int index) const;
     QString draftTitle() const; // empty while no draft row shows
     QPushButton *discardButton() const;
@@ -85,7 +85,7 @@ private:
     TeamProblemRow *m_problem;
     QWidget *m_empty;
     QPushButton *m_emptyButton;
-    RowStack *m_rows;
+    LazyRows *m_rows;
     QPointer<GuideWriterSheet> m_writer;
     QPointer<GuideReviewSheet> m_reviewSheet;
     QPointer<GuideSheet> m_opened;

@@ -5,7 +5,7 @@
 #include "screens/home/DeadlineRow.h"
 #include "widgets/HomeLook.h"
 #include "widgets/HomeTaskRow.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "screens/home/UpcomingRow.h"
 
 #include "model/AppModel.h"
@@ -64,7 +64,7 @@ ListSection::ListSection(HomeData &data, const QString &title, int spacing, QWid
     stack(this, spacing)->addWidget(m_header);
 }
 
-void ListSection::setRows(RowStack *rows, QWidget *before) {
+void ListSection::setRows(LazyRows *rows, QWidget *before) {
     m_rows = rows;
     if (before)
         layout()->addWidget(before);
@@ -78,7 +78,7 @@ QString ListSection::emptyText() const { return shownText(m_empty); }
 
 UpNextSection::UpNextSection(HomeData &data, QWidget *parent)
     : ListSection(data, tr("Up next"), 4, parent), m_progress(new ProgressLine(tr("Reading your calendar\u2026"), this)) {
-    setRows(new RowStack(
+    setRows(LazyRows::column(
         data.upcoming(), keyRole, HomeData::upcomingRows,
         [&data](int row, QWidget *parent) -> QWidget * {
             return new UpcomingRow(data.model(), data.nav(), data.upcoming()->rows()[size_t(row)], parent);
@@ -120,7 +120,7 @@ void UpNextSection::refresh() {
 // ---- Deadlines ----
 
 DeadlinesSection::DeadlinesSection(HomeData &data, QWidget *parent) : ListSection(data, tr("Deadlines"), 4, parent) {
-    setRows(new RowStack(
+    setRows(LazyRows::column(
         data.deadlines(), keyRole, HomeData::deadlineRows,
         [&data](int row, QWidget *parent) -> QWidget * {
             return new DeadlineRow(data.model(), data.nav(), data.deadlines()->rows()[size_t(row)], parent);
@@ -146,7 +146,7 @@ void DeadlinesSection::refresh() {
 // ---- Your tasks ----
 
 TasksSection::TasksSection(HomeData &data, QWidget *parent) : ListSection(data, tr("Your tasks"), 4, parent) {
-    setRows(new RowStack(
+    setRows(LazyRows::column(
         data.openTasks(), TaskListModel::IdRole, HomeData::taskRows,
         [&data](int row, QWidget *parent) -> QWidget * {
             return new HomeTaskRow(data.model(), data.nav(), data.openTasks()->task(row), parent);
@@ -431,7 +431,7 @@ QString WordRow::termText() const { return m_term->text(); }
 QColor WordRow::dotColor() const { return static_cast<const Dot *>(m_dot)->color(); }
 
 WordsSection::WordsSection(HomeData &data, QWidget *parent) : ListSection(data, tr("Words to learn"), 10, parent) {
-    setRows(new RowStack(
+    setRows(LazyRows::column(
         data.words(), keyRole, HomeData::wordRows,
         [&data](int row, QWidget *parent) -> QWidget * { return new WordRow(data, data.words()->rows()[size_t(row)], parent); },
         [&data](QWidget *w, int row) { static_cast<WordRow *>(w)->setEntry(data.words()->rows()[size_t(row)]); }, this));

@@ -21,7 +21,7 @@ class ClickArea;
 class CoachingCallout;
 class HomeSectionHeader;
 class HoverButton;
-class RowStack;
+class LazyRows;
 
 // The sections of the home page's two columns. Each reads HomeData and is
 // refreshed when it updates; their rows follow their item models by id.
@@ -44,18 +44,18 @@ class ListSection : public QWidget {
     Q_OBJECT
 public:
     HomeSectionHeader *header() const { return m_header; }
-    RowStack *rows() const { return m_rows; }
+    LazyRows *rows() const { return m_rows; }
     // The sentence shown instead of rows; empty while it is hidden.
     QString emptyText() const;
 
 protected:
     ListSection(HomeData &data, const QString &title, int spacing, QWidget *parent);
     // Puts the rows under the header (after `before`, when given), the sentence last.
-    void setRows(RowStack *rows, QWidget *before = nullptr);
+    void setRows(LazyRows *rows, QWidget *before = nullptr);
 
     HomeData &m_data;
     HomeSectionHeader *m_header;
-    RowStack *m_rows = nullptr;
+    LazyRows *m_rows = nullptr;
     ClampedText *m_empty;
 };
 

@@ -1,13 +1,14 @@
 #include "screens/recipes/RecipesView.h"
 
 #include "screens/recipes/RecipeEditor.h"
-#include "screens/recipes/RecipeGrid.h"
+#include "screens/recipes/RecipeCard.h"
 #include "widgets/RecipeLook.h"
 #include "screens/recipes/RecipePreview.h"
 
 #include "model/AppModel.h"
 #include "model/settings/AppSettings.h"
 #include "model/recipes/RecipeActions.h"
+#include "model/recipes/RecipeFilterModel.h"
 #include "model/recipes/RecipeListModel.h"
 #include "model/workspace/AccountSession.h"
 #include "model/team/TeamState.h"
@@ -15,9 +16,11 @@
 #include "learning/Recipes.h"
 #include "widgets/Fonts.h"
 #include "widgets/HomeColors.h"
+#include "widgets/LazyRows.h"
 #include "widgets/PageColumn.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/paint/PixmapCache.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -39,6 +42,60 @@
 namespace doduvadiv::app {
 
 namespace {
+
+// A card at rest, drawn once and kept while it is shown often: a search that
+// brings it back only copies it.
+QPixmap cardPicture(const Recipe &recipe, const QSize &size, bool showsCategory, const QWidget *on) {
+    const qreal dpr = on->devicePixelRatioF();
+    const QPalette &palette = on->palette();
+    const PaintKey colours = PaintKey::colours(palette);
+    // Everything the card shows is in the key: an edited recipe keeps its id.
+    PaintKey key("recipeCard");
+    key << recipe.id << recipe.name << recipe.description << recipe.symbol << recipe.author.value_or(QString())
+        << recipe.origin << recipe.category << size << showsCategory << dpr << colours;
+    if (std::optional<QPixmap> kept = PixmapCache::find(key))
+        return *kept;
+    // Every card starts as the same shape and tile: drawn once (its antialiased
+    // outline is the dearest part of a card), copied for each new picture.
+    const QPixmap frame = PixmapCache::drawn(
+        PaintKey("recipeCardFrame") << size << dpr << colours, size, dpr, Qt::transparent,
+        [&](QPainter &p) { RecipeCard::paintFrame(p, QRect(QPoint(0, 0), size), false, palette); });
+    QPixmap drawn = frame.copy();
+    drawn.setDevicePixelRatio(dpr);
+    {
+        QPainter p(&drawn);
+        RecipeCard::paintContent(p, QRect(QPoint(0, 0), size), recipe, showsCategory, false, palette, dpr);
+    }
+    PixmapCache::insert(key, drawn);
+    return drawn;
+}
+
+// A grid of painted recipe cards over the rows of a filtered recipe list: as
+// many columns at least 300 and at most 520 wide as fit, 12 apart, from the
+// left. Only the cards in view are drawn, so a list of hundreds follows each
+// keystroke of a search at the cost of its layout arithmetic. The pointer's
+// card is remembered by recipe id across changes of the rows.
+LazyRows *recipeGrid(RecipeFilterModel *rows, QWidget *parent) {
+    LazyRows::Delegate cards;
+    cards.height = [](const QModelIndex &, int) { return RecipeCard::height(); };
+    cards.paint = [](QPainter &p, const QRect &cell, const QModelIndex &index, bool hovered, const QWidget *on) {
+        const Recipe recipe = RecipeListModel::recipeAt(index);
+        const bool showsCategory = static_cast<const RecipeFilterModel *>(index.model())->showsCategory();
+        if (hovered)
+            RecipeCard::paint(p, cell, recipe, showsCategory, true, on->palette(), on->devicePixelRatioF());
+        else
+            p.drawPixmap(cell.topLeft(), cardPicture(recipe, cell.size(), showsCategory, on));
+    };
+    cards.toolTip = [](const QModelIndex &, const QRect &cell, QPoint pos) {
+        return RecipeCard::viewButtonRect(cell).contains(pos) ? RecipesView::tr("View recipe") : QString();
+    };
+    auto *grid = new LazyRows(std::move(cards), parent);
+    grid->setEmbedded(true);
+    grid->setIdRole(RecipeListModel::IdRole);
+    grid->setGrid({.minCell = 300, .maxCell = 520, .spacing = 12, .alignLeft = true});
+    grid->setModel(rows);
+    return grid;
+}
 QString newRecipeID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 // One category button: a capsule, tinted while chosen.
@@ -152,7 +209,7 @@ RecipesView::RecipesView(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_ownTitle = new QLabel(tr("Yours and your team's"), ownBlock);
     m_ownTitle->setFont(TextStyles::headline());
     ownColumn->addWidget(m_ownTitle);
-    m_ownGrid = new RecipeGrid(m_own, ownBlock);
+    m_ownGrid = recipeGrid(m_own, ownBlock);
     m_ownGrid->setObjectName(QStringLiteral("ownGrid"));
     ownColumn->addWidget(m_ownGrid);
     page.column->addWidget(ownBlock);
@@ -162,7 +219,7 @@ RecipesView::RecipesView(AppModel &model, QWidget *parent) : QWidget(parent), m_
     libraryColumn->setContentsMargins(0, 0, 0, 0);
     libraryColumn->setSpacing(12);
     libraryColumn->addWidget(buildCategoryRow());
-    m_libraryGrid = new RecipeGrid(m_builtIn, libraryBlock);
+    m_libraryGrid = recipeGrid(m_builtIn, libraryBlock);
     m_libraryGrid->setObjectName(QStringLiteral("libraryGrid"));
     libraryColumn->addWidget(m_libraryGrid);
     page.column->addWidget(libraryBlock);
@@ -176,13 +233,18 @@ RecipesView::RecipesView(AppModel &model, QWidget *parent) : QWidget(parent), m_
     m_scroll->setWidget(page.page);
     outer->addWidget(m_scroll);
 
-    for (RecipeGrid *grid : {m_ownGrid, m_libraryGrid}) {
-        connect(grid, &RecipeGrid::runRequested, this, &RecipesView::run);
-        connect(grid, &RecipeGrid::viewRequested, this, &RecipesView::preview);
-        connect(grid, &RecipeGrid::menuRequested, this, [this](const Recipe &recipe, const QPoint &at) {
+    for (LazyRows *grid : {m_ownGrid, m_libraryGrid}) {
+        connect(grid, &LazyRows::cellClicked, this, [this, grid](int row, QPoint at) {
+            const Recipe recipe = RecipeListModel::recipeAt(grid->model()->index(row, 0));
+            if (RecipeCard::viewButtonRect(grid->rowRect(row)).contains(at))
+                preview(recipe);
+            else
+                run(recipe);
+        });
+        connect(grid, &LazyRows::cellMenuRequested, this, [this, grid](int row, QPoint at) {
             auto *menu = new QMenu(this);
             menu->setAttribute(Qt::WA_DeleteOnClose);
-            fillMenu(menu, recipe);
+            fillMenu(menu, RecipeListModel::recipeAt(grid->model()->index(row, 0)));
             menu->popup(at);
         });
     }

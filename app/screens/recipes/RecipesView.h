@@ -24,7 +24,7 @@ class RecipeListModel;
 
 namespace doduvadiv::app {
 
-class RecipeGrid;
+class LazyRows;
 
 // The Recipes page of the main window: the built-in library with the user's
 // and the team's own recipes, the user's, and the team's, as card grids with
@@ -63,8 +63,8 @@ public:
     void remove(const Recipe &recipe);
 
     // ---- parts, for tests ----
-    RecipeGrid *ownGrid() const { return m_ownGrid; }
-    RecipeGrid *libraryGrid() const { return m_libraryGrid; }
+    LazyRows *ownGrid() const { return m_ownGrid; }
+    LazyRows *libraryGrid() const { return m_libraryGrid; }
     QLabel *ownTitle() const { return m_ownTitle; }
     QWidget *categoryRow() const { return m_categoryRow; }
     QList<QAbstractButton *> pills() const { return m_pills; }
@@ -108,10 +108,10 @@ private:
     QLineEdit *m_search = nullptr;
     QLabel *m_problemLabel = nullptr;
     QLabel *m_ownTitle = nullptr;
-    RecipeGrid *m_ownGrid = nullptr;
+    LazyRows *m_ownGrid = nullptr;
     QWidget *m_categoryRow = nullptr;
     QList<QAbstractButton *> m_pills;
-    RecipeGrid *m_libraryGrid = nullptr;
+    LazyRows *m_libraryGrid = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyText = nullptr;

@@ -1,6 +1,6 @@
 #include "screens/sharing/CommentsSection.h"
 
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "screens/sharing/SharingInk.h"
 
 #include "model/team/SharingRules.h"
@@ -113,7 +113,7 @@ CommentsSection::CommentsSection(std::shared_ptr<SharedRecapState> state, QWidge
     m_empty->setWordWrap(true);
     c->addWidget(m_empty);
     KeyedRows<Discussion::Comment> *comments = m_state->commentRows();
-    m_rows = new RowStack(
+    m_rows = LazyRows::column(
         comments, KeyedRows<Discussion::Comment>::RecordRole, INT_MAX,
         [this, comments](int row, QWidget *parent) -> QWidget * {
             const Discussion::Comment &comment = comments->rows()[size_t(row)];
@@ -232,7 +232,7 @@ void CommentsSection::cancelEdit() {
 }
 
 CommentRow *CommentsSection::row(const QString &commentID) const {
-    for (QWidget *w : m_rows->widgets())
+    for (QWidget *w : m_rows->liveWidgets())
         if (auto *r = static_cast<CommentRow *>(w); r->comment().id == commentID)
             return r;
     return nullptr;
@@ -240,7 +240,7 @@ CommentRow *CommentsSection::row(const QString &commentID) const {
 
 
 void CommentsSection::refreshRows() {
-    for (QWidget *w : m_rows->widgets()) {
+    for (QWidget *w : m_rows->liveWidgets()) {
         auto *r = static_cast<CommentRow *>(w);
         r->setComment(r->comment(), m_editing == r->comment().id);
     }

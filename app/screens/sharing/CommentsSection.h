@@ -17,7 +17,7 @@ class QTextDocument;
 
 namespace doduvadiv::app {
 
-class RowStack;
+class LazyRows;
 
 // A text field that grows with its text between one and eight lines, and
 // hands Ctrl+Return to `commit` instead of breaking the line.
@@ -81,7 +81,7 @@ public:
     QWidget *suggestionRow() const { return m_suggestionRow; }
     QList<QPushButton *> suggestionButtons() const;
     QLabel *emptyText() const { return m_empty; }
-    RowStack *rows() const { return m_rows; }
+    LazyRows *rows() const { return m_rows; }
     CommentRow *row(const QString &commentID) const;
 
 private:
@@ -92,7 +92,7 @@ private:
     std::shared_ptr<SharedRecapState> m_state;
     std::optional<QString> m_editing;
     QLabel *m_empty;
-    RowStack *m_rows;
+    LazyRows *m_rows;
     QWidget *m_suggestionRow;
     GrowingField *m_field;
     QPushButton *m_send;

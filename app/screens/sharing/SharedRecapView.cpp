@@ -1,6 +1,6 @@
 #include "screens/sharing/SharedRecapView.h"
 
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "screens/sharing/ActionItemRow.h"
 #include "screens/sharing/CommentsSection.h"
 #include "screens/sharing/SharingInk.h"
@@ -137,7 +137,7 @@ SharedRecapView::SharedRecapView(AppModel &model, QString id, QWidget *parent)
     connect(m_state.get(), &SharedRecapState::threadChanged, this, [this] {
         // The menus and boxes follow the discussion even where an item's assignment stayed.
         if (m_items)
-            for (QWidget *w : m_items->widgets())
+            for (QWidget *w : m_items->liveWidgets())
                 static_cast<ActionItemRow *>(w)->setItem(static_cast<ActionItemRow *>(w)->item());
     });
     connect(m_state.get(), &SharedRecapState::problemChanged, this, &SharedRecapView::refresh);
@@ -264,7 +264,7 @@ void SharedRecapView::buildRecap() {
         m_headings << tr("Action items");
         KeyedRows<SharedActionItem> *rows = m_state->itemRows();
         std::shared_ptr<SharedRecapState> state = m_state;
-        m_items = new RowStack(
+        m_items = LazyRows::column(
             rows, KeyedRows<SharedActionItem>::RecordRole, INT_MAX,
             [rows, state](int row, QWidget *parent) -> QWidget * {
                 return new ActionItemRow(state, rows->rows()[size_t(row)], parent);
@@ -382,7 +382,7 @@ std::optional<QString> SharedRecapView::problemShown() const {
 }
 
 ActionItemRow *SharedRecapView::itemRow(int index) const {
-    return m_items ? static_cast<ActionItemRow *>(m_items->widget(index)) : nullptr;
+    return m_items ? static_cast<ActionItemRow *>(m_items->widgetForRow(index)) : nullptr;
 }
 
 void SharedRecapView::changeEvent(QEvent *event) {
@@ -392,7 +392,7 @@ void SharedRecapView::changeEvent(QEvent *event) {
     // Chips and symbols keep the colour they were drawn in: the recap's parts are drawn again.
     buildRecap();
     SharingInk::follow(this);
-    for (QWidget *w : m_comments->rows()->widgets())
+    for (QWidget *w : m_comments->rows()->liveWidgets())
         static_cast<CommentRow *>(w)->setComment(static_cast<CommentRow *>(w)->comment(), m_comments->editing() ==
                                                  static_cast<CommentRow *>(w)->comment().id, true);
 }

@@ -23,7 +23,7 @@ namespace doduvadiv::app {
 
 class ActionItemRow;
 class CommentsSection;
-class RowStack;
+class LazyRows;
 class TeamProblemRow;
 
 // The page of one recap shared with the user's team: title, when, how long
@@ -56,7 +56,7 @@ public:
     std::optional<QString> problemShown() const;
     QToolButton *transcriptToggle() const { return m_transcriptToggle; }
     QTextEdit *transcript() const { return m_transcript; }
-    RowStack *itemRows() const { return m_items; }
+    LazyRows *itemRows() const { return m_items; }
     ActionItemRow *itemRow(int index) const;
     CommentsSection *comments() const { return m_comments; }
     QScrollArea *scrollArea() const { return m_scroll; }
@@ -92,7 +92,7 @@ private:
     QStringList m_termLines;
     QToolButton *m_transcriptToggle = nullptr;
     QTextEdit *m_transcript = nullptr;
-    RowStack *m_items = nullptr;
+    LazyRows *m_items = nullptr;
     CommentsSection *m_comments;
     TeamProblemRow *m_problem;
 };

@@ -3,12 +3,12 @@
 #include "model/AppModel.h"
 #include "widgets/SettingsForm.h"
 #include "screens/sources/CatalogTile.h"
-#include "screens/sources/ModelRows.h"
 #include "screens/sources/ServerRow.h"
 #include "screens/sources/TokenSheet.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/CardParts.h"
 #include "widgets/FlowLayout.h"
+#include "widgets/LazyRows.h"
 #include "widgets/LogoView.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
@@ -192,8 +192,8 @@ QWidget *MCPSourcesView::buildConnectedPage() {
             state->openSheet(entry);
     };
     auto rowsOf = [&](ServerGroup *groupModel, bool showConnected) {
-        return new ModelRows(
-            groupModel,
+        LazyRows *rows = LazyRows::column(
+            groupModel, MCPServerListModel::IDRole, 0,
             [=](int row, QWidget *parent) -> QWidget * {
                 return new ServerRow(servers, groupModel->server(row), showConnected, message, askToken, parent);
             },
@@ -202,7 +202,9 @@ QWidget *MCPSourcesView::buildConnectedPage() {
                 serverRow->setServer(groupModel->server(row));
                 serverRow->setBusy(groupModel->index(row, 0).data(MCPServerListModel::BusyRole).toBool());
             },
-            0, 6, page);
+            page);
+        rows->setRowSpacing(6);
+        return rows;
     };
     m_attentionRows = rowsOf(m_state->attention(), true);
     m_attentionGroup = group(attentionTitle, QStringLiteral("Sign in once to use them here."), m_attentionRows, page);
@@ -284,8 +286,8 @@ QWidget *MCPSourcesView::buildAddPage() {
         sectionColumn->addWidget(
             toneText(section->category(), TextStyles::caption(QFont::DemiBold), NamedColor::SecondaryLabel, false, box));
         QPointer<MCPSourcesState> state(m_state);
-        auto *tiles = new ModelRows(
-            section,
+        LazyRows *tiles = LazyRows::column(
+            section, CatalogListModel::IDRole, 0,
             [section, state](int row, QWidget *parent) -> QWidget * {
                 const QModelIndex at = section->index(row, 0);
                 const CatalogEntry entry = section->entry(row);
@@ -302,7 +304,8 @@ QWidget *MCPSourcesView::buildAddPage() {
                 static_cast<CatalogTile *>(widget)->setState(at.data(CatalogListModel::BusyRole).toBool(),
                                                              at.data(CatalogListModel::ViaClaudeRole).toBool());
             },
-            190, 8, box);
+            box);
+        tiles->setGrid({.minCell = 190, .spacing = 8, .alignLeft = true});
         sectionColumn->addWidget(tiles);
         column->addWidget(box);
         m_sectionBoxes.append(box);
@@ -438,15 +441,15 @@ QWidget *MCPSourcesView::currentPage() const { return m_pages->currentIndex() ==
 
 QList<ServerRow *> MCPSourcesView::rows(bool connected) const {
     QList<ServerRow *> out;
-    for (QWidget *widget : (connected ? m_connectedRows : m_attentionRows)->widgets())
+    for (QWidget *widget : (connected ? m_connectedRows : m_attentionRows)->liveWidgets())
         out.append(static_cast<ServerRow *>(widget));
     return out;
 }
 
 QList<CatalogTile *> MCPSourcesView::tiles() const {
     QList<CatalogTile *> out;
-    for (const ModelRows *rows : m_sectionTiles)
-        for (QWidget *widget : rows->widgets())
+    for (const LazyRows *rows : m_sectionTiles)
+        for (QWidget *widget : rows->liveWidgets())
             out.append(static_cast<CatalogTile *>(widget));
     return out;
 }

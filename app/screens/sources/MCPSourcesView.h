@@ -22,7 +22,7 @@ namespace doduvadiv::app {
 class BusyIndicator;
 class CatalogTile;
 class CustomServerForm;
-class ModelRows;
+class LazyRows;
 class ServerRow;
 class TokenSheet;
 
@@ -87,8 +87,8 @@ private:
     QStackedWidget *m_pages;
     QWidget *m_attentionGroup = nullptr;
     QWidget *m_connectedGroup = nullptr;
-    ModelRows *m_attentionRows = nullptr;
-    ModelRows *m_connectedRows = nullptr;
+    LazyRows *m_attentionRows = nullptr;
+    LazyRows *m_connectedRows = nullptr;
     QWidget *m_emptyBox = nullptr;
     QLabel *m_empty = nullptr;
     QCheckBox *m_useConnectors = nullptr;
@@ -100,7 +100,7 @@ private:
     QVBoxLayout *m_addColumn = nullptr;
     CustomServerForm *m_custom = nullptr;
     QList<QWidget *> m_sectionBoxes;
-    QList<ModelRows *> m_sectionTiles;
+    QList<LazyRows *> m_sectionTiles;
     QPointer<TokenSheet> m_sheet;
 };
 

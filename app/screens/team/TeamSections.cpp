@@ -3,7 +3,7 @@
 #include "widgets/ClampedText.h"
 #include "widgets/ClickArea.h"
 #include "widgets/HomeLook.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "widgets/TeamParts.h"
 #include "screens/team/TeamView.h"
 
@@ -222,7 +222,7 @@ NeedsYouSection::NeedsYouSection(AppModel &model, TeamView &view, QWidget *paren
     auto *c = teamColumn(this, 6);
     c->addWidget(m_header);
     c->addWidget(m_caughtUp);
-    m_items = new RowStack(
+    m_items = LazyRows::column(
         m_open, teamRecordRole, INT_MAX,
         [this](int row, QWidget *parent) -> QWidget * { return new TeamAssignedRow(m_open->item(row), m_view, parent); },
         [this](QWidget *w, int row) { static_cast<TeamAssignedRow *>(w)->setItem(m_open->item(row)); }, this);
@@ -249,7 +249,7 @@ void NeedsYouSection::makeNotices(int limit) {
     delete m_notices;
     KeyedRows<Discussion::Notice> *rows = m_model.inbox()->noticeRows();
     QPointer<AppModel> model(&m_model);
-    m_notices = new RowStack(
+    m_notices = LazyRows::column(
         rows, teamRecordRole, limit,
         [this, rows, model](int row, QWidget *parent) -> QWidget * {
             auto *w = new NoticeRow(rows->rows()[size_t(row)], [model] { return model ? model->now() : QDateTime(); },
@@ -336,7 +336,7 @@ SharedNotesSection::SharedNotesSection(AppModel &model, TeamView &view, TeamPage
 void SharedNotesSection::makeRows(int limit) {
     delete m_rows;
     QPointer<AppModel> model(&m_model);
-    m_rows = new RowStack(
+    m_rows = LazyRows::column(
         m_filtered, teamRecordRole, limit,
         [this, model](int row, QWidget *parent) -> QWidget * {
             auto *w = new RecapRow(m_filtered->recap(row), [model] { return model ? model->now() : QDateTime(); }, parent);
@@ -508,7 +508,7 @@ private:
 
 void PeopleSection::makeRows(int limit) {
     delete m_rows;
-    m_rows = new RowStack(
+    m_rows = LazyRows::column(
         m_order, teamRecordRole, limit,
         [this](int row, QWidget *parent) -> QWidget * {
             auto *w = new TeamMemberRow(*this, m_model, parent);
@@ -577,8 +577,8 @@ void PeopleSection::refresh() {
     m_pending->setText(QString::number(pending) + tr(" invites pending"));
     m_pending->setVisible(pending > 0);
     // The rows' second lines read the org chart.
-    for (int r = 0; r < m_rows->count(); ++r)
-        static_cast<TeamMemberRow *>(m_rows->widget(r))->setMember(m_order->member(r));
+    for (int r = 0; r < m_rows->rowCount(); ++r)
+        static_cast<TeamMemberRow *>(m_rows->widgetForRow(r))->setMember(m_order->member(r));
 }
 
 // ---- Org chart ----
@@ -706,7 +706,7 @@ AutomationsSection::AutomationsSection(TeamView &view, TeamPageState &state, QWi
     c->addWidget(m_header);
     c->addWidget(m_empty);
     KeyedRows<TeamTools::Rule> *rules = state.rules();
-    m_rows = new RowStack(
+    m_rows = LazyRows::column(
         rules, teamRecordRole, rulesShown,
         [rules](int row, QWidget *parent) -> QWidget * { return new TeamRuleRow(rules->rows()[size_t(row)], parent); },
         [rules](QWidget *w, int row) { static_cast<TeamRuleRow *>(w)->setRule(rules->rows()[size_t(row)]); }, this);

@@ -27,7 +27,7 @@ namespace doduvadiv::app {
 class ChipFlow;
 class ClampedText;
 class HomeSectionHeader;
-class RowStack;
+class LazyRows;
 class TeamLink;
 class TeamView;
 
@@ -38,8 +38,8 @@ class NeedsYouSection : public QWidget {
 public:
     NeedsYouSection(AppModel &model, TeamView &view, QWidget *parent = nullptr);
     HomeSectionHeader *header() const { return m_header; }
-    RowStack *items() const { return m_items; }
-    RowStack *notices() const { return m_notices; }
+    LazyRows *items() const { return m_items; }
+    LazyRows *notices() const { return m_notices; }
     bool caughtUpShown() const;
     QPushButton *showAllButton() const { return m_showAll; }
     void refresh();
@@ -51,9 +51,9 @@ private:
     OpenItems *m_open;
     HomeSectionHeader *m_header;
     ClampedText *m_caughtUp;
-    RowStack *m_items;
+    LazyRows *m_items;
     QVBoxLayout *m_noticeSlot;
-    RowStack *m_notices = nullptr;
+    LazyRows *m_notices = nullptr;
     TeamLink *m_showAll;
     bool m_all = false;
 };
@@ -66,7 +66,7 @@ public:
     RecapFilter *filtered() const { return m_filtered; }
     void setFilter(TeamPageRules::NotesFilter filter);
     QAbstractButton *segment(TeamPageRules::NotesFilter filter) const;
-    RowStack *rows() const { return m_rows; }
+    LazyRows *rows() const { return m_rows; }
     bool loadingShown() const;
     QString emptyText() const; // empty while not shown
     QPushButton *showAllButton() const { return m_showAll; }
@@ -82,7 +82,7 @@ private:
     QWidget *m_loading;
     ClampedText *m_empty;
     QVBoxLayout *m_rowSlot;
-    RowStack *m_rows = nullptr;
+    LazyRows *m_rows = nullptr;
     TeamLink *m_showAll;
     bool m_all = false;
 };
@@ -111,7 +111,7 @@ class PeopleSection : public QWidget {
 public:
     PeopleSection(AppModel &model, MainNavigation &nav, TeamView &view, QWidget *parent = nullptr);
     HomeSectionHeader *header() const { return m_header; }
-    RowStack *rows() const { return m_rows; }
+    LazyRows *rows() const { return m_rows; }
     QPushButton *showAllButton() const { return m_showAll; }
     QPushButton *inviteLink() const { return m_invite; }
     QString pendingText() const; // empty while not shown
@@ -127,7 +127,7 @@ private:
     MemberOrder *m_order;
     HomeSectionHeader *m_header;
     QWidget *m_rowBox;
-    RowStack *m_rows = nullptr;
+    LazyRows *m_rows = nullptr;
     TeamLink *m_showAll;
     TeamLink *m_invite;
     bool m_expanded = false;
@@ -179,7 +179,7 @@ class AutomationsSection : public QWidget {
 public:
     AutomationsSection(TeamView &view, TeamPageState &state, QWidget *parent = nullptr);
     HomeSectionHeader *header() const { return m_header; }
-    RowStack *rows() const { return m_rows; }
+    LazyRows *rows() const { return m_rows; }
     QString lastRunText() const; // empty while not shown
     bool emptyShown() const;
     void refresh();
@@ -188,7 +188,7 @@ private:
     TeamPageState &m_state;
     HomeSectionHeader *m_header;
     ClampedText *m_empty;
-    RowStack *m_rows;
+    LazyRows *m_rows;
     ClampedText *m_lastRun;
 };
 

@@ -2,7 +2,7 @@
 
 #include "widgets/ClampedText.h"
 #include "widgets/HomeLook.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "screens/teamsettings/TeamChanges.h"
 
 #include "model/AppModel.h"
@@ -77,7 +77,7 @@ InvitePeopleRows::InvitePeopleRows(AppModel &model, bool autofocus, QWidget *par
 
     TeamState *teams = model.teams();
     KeyedRows<Teams::PendingInvite> *inviteRows = teams->inviteRows();
-    m_invites = new RowStack(
+    m_invites = LazyRows::column(
         inviteRows, teamRecordRole, INT_MAX,
         [this, inviteRows](int row, QWidget *parent) -> QWidget * {
             const Teams::PendingInvite pending = inviteRows->rows()[size_t(row)];
@@ -105,7 +105,7 @@ InvitePeopleRows::InvitePeopleRows(AppModel &model, bool autofocus, QWidget *par
         },
         [](QWidget *, int) {}, this);
     KeyedRows<Teams::Request> *requestRows = teams->requestRows();
-    m_requests = new RowStack(
+    m_requests = LazyRows::column(
         requestRows, teamRecordRole, INT_MAX,
         [this, requestRows](int row, QWidget *parent) -> QWidget * {
             const Teams::Request request = requestRows->rows()[size_t(row)];

@@ -14,7 +14,7 @@ class AppModel;
 
 namespace doduvadiv::app {
 
-class RowStack;
+class LazyRows;
 
 // Inviting people to the open team by e-mail with a role, and its waiting
 // invites (withdraw) and join requests (approve or deny). Every change is one
@@ -29,8 +29,8 @@ public:
     QLineEdit *emailField() const { return m_emails; }
     QComboBox *roleChoice() const { return m_role; }
     QPushButton *inviteButton() const { return m_invite; }
-    RowStack *invites() const { return m_invites; }
-    RowStack *requests() const { return m_requests; }
+    LazyRows *invites() const { return m_invites; }
+    LazyRows *requests() const { return m_requests; }
     Teams::Role role() const;
     // Sends what is typed when it holds an "@"; else nothing.
     void sendInvites();
@@ -46,8 +46,8 @@ private:
     QLineEdit *m_emails;
     QComboBox *m_role;
     QPushButton *m_invite;
-    RowStack *m_invites;
-    RowStack *m_requests;
+    LazyRows *m_invites;
+    LazyRows *m_requests;
 };
 
 } // namespace doduvadiv::app

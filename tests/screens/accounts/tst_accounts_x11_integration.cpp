@@ -5,7 +5,6 @@
 #include "screens/accounts/AccountCard.h"
 #include "screens/accounts/AccountDetail.h"
 #include "screens/accounts/AccountsView.h"
-#include "screens/accounts/CardGrid.h"
 #include "screens/accounts/SampleAccountsBanner.h"
 #include "support/TestMain.h"
 #include "window/MainView.h"
@@ -77,12 +76,12 @@ class TestAccountsX11 : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(controller->navigation().shownSection(), MainNavigation::Section::Customers, 10000);
         auto *accounts = qobject_cast<AccountsView *>(view->detail());
         QVERIFY(accounts);
-        QTRY_COMPARE_WITH_TIMEOUT(accounts->grid()->cards().size(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(accounts->cards().size(), 4, 10000);
         QVERIFY(!accounts->banner()->isVisible());
         QApplication::processEvents();
         test::saveShot(controller->window(), "accounts-x11-list");
 
-        AccountCard *globex = accounts->grid()->cards().at(2);
+        AccountCard *globex = accounts->cards().at(2);
         QCOMPARE(globex->company().domain, "globex.com");
         clickAt(globex->mapToGlobal(globex->rect().center()));
         QTRY_VERIFY_WITH_TIMEOUT(accounts->detail() && accounts->detail()->isVisible(), 10000);

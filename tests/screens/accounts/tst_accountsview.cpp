@@ -5,7 +5,6 @@
 #include "screens/accounts/AccountColors.h"
 #include "screens/accounts/AccountDetail.h"
 #include "screens/accounts/AccountsView.h"
-#include "screens/accounts/CardGrid.h"
 #include "screens/accounts/FilterTile.h"
 #include "screens/accounts/RhythmStrip.h"
 #include "screens/accounts/RowHoverStyle.h"
@@ -46,7 +45,7 @@ using doduvadiv::test::darkPalette;
 
 QStringList cardDomains(const AccountsView &view) {
     QStringList out;
-    for (AccountCard *card : view.grid()->cards())
+    for (AccountCard *card : view.cards())
         out << card->company().domain;
     return out;
 }
@@ -93,7 +92,7 @@ class TestAccountsView : public QObject {
     void samplesThenHiddenThenReal() {
         auto view = shown();
         QVERIFY(view->banner()->isVisible());
-        QCOMPARE(view->grid()->cards().size(), 4);
+        QCOMPARE(view->cards().size(), 4);
         QCOMPARE(view->tiles()[0]->count(), 4);
         QVERIFY(!view->askButton()->isVisible()); // no questions about made-up accounts
         test::saveShot(view.get(), "accounts-samples");
@@ -151,7 +150,7 @@ class TestAccountsView : public QObject {
         // The sort outlives the page.
         view = shown();
         QCOMPARE(view->sortPicker()->currentText(), "Most meetings");
-        QCOMPARE(view->grid()->cards().first()->company().domain, "globex.com");
+        QCOMPARE(view->cards().first()->company().domain, "globex.com");
     }
 
     void shots_data() {
@@ -185,12 +184,12 @@ class TestAccountsView : public QObject {
         meetings.push_back(meetingAt(rig.clock->now().addDays(-21), {"Dana Reyes (dana@acme.com)"}));
         model->meetings()->setMeetings(meetings);
         auto view = shown();
-        AccountCard *acme = view->grid()->cards().first();
+        AccountCard *acme = view->cards().first();
         QCOMPARE(acme->statusText(), "Active");
         QCOMPARE(acme->countText(), "3 meetings");
         QCOMPARE(acme->lastMetText(), "Last met 1d");
         QCOMPARE(acme->rhythmText(), "About weekly");
-        AccountCard *initech = view->grid()->cards().last();
+        AccountCard *initech = view->cards().last();
         QCOMPARE(initech->statusText(), "Quiet");
         QCOMPARE(initech->countText(), "1 meeting");
         QCOMPARE(initech->rhythmText(), "");
@@ -247,7 +246,7 @@ class TestAccountsView : public QObject {
         model->meetings()->setMeetings(fourCompanies(rig.clock->now()));
         auto view = shown();
         QTest::keyClicks(view->searchField(), "acme");
-        QTest::mouseClick(view->grid()->cards().first(), Qt::LeftButton);
+        QTest::mouseClick(view->cards().first(), Qt::LeftButton);
         AccountDetail *detail = view->detail();
         QVERIFY(detail && detail->isVisible());
         QCOMPARE(view->open()->domain, "acme.com");
@@ -337,7 +336,7 @@ class TestAccountsView : public QObject {
         view->closeCompany();
         view->hide();
         view->show();
-        QCOMPARE(view->grid()->cards().first()->statusText(), "Cooling off");
+        QCOMPARE(view->cards().first()->statusText(), "Cooling off");
         QCOMPARE(view->tiles()[1]->count(), 0); // nobody met in the last three weeks now
         QCOMPARE(view->tiles()[2]->count(), 3);
         rig.clock->set(start);
@@ -376,7 +375,7 @@ class TestAccountsView : public QObject {
 
     void sampleDetail() {
         auto view = shown();
-        QTest::mouseClick(view->grid()->cards().first(), Qt::LeftButton);
+        QTest::mouseClick(view->cards().first(), Qt::LeftButton);
         AccountDetail *detail = view->detail();
         QVERIFY(detail->company().isSample());
         auto *banner = detail->findChild<SampleAccountsBanner *>();
@@ -397,9 +396,9 @@ class TestAccountsView : public QObject {
             meetingAt(rig.clock->now().addDays(-4), {QStringLiteral("Long Name (l@") + longDomain + QLatin1Char(')')}),
         });
         auto view = shown();
-        QCOMPARE(view->grid()->cards().size(), 3);
+        QCOMPARE(view->cards().size(), 3);
         view->sortPicker()->setCurrentIndex(view->sortPicker()->findText("Name"));
-        for (AccountCard *card : view->grid()->cards())
+        for (AccountCard *card : view->cards())
             QVERIFY(!card->grab().isNull());
         test::saveShot(view.get(), "accounts-unusual");
         for (int row = 0; row < 3; ++row) {

@@ -7,7 +7,7 @@
 #include "model/team/TeamState.h"
 #include "screens/glossary/GlossaryView.h"
 #include "screens/glossary/TeamGlossaryList.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 
 #include "base/Settings.h"
 #include "support/UiShots.h"
@@ -43,7 +43,7 @@ struct Rig : test::TeamModelRig {
 // The names and the added-by lines of the shown cards, top first.
 QStringList cardTexts(TeamGlossaryList *list) {
     QStringList out;
-    for (QWidget *card : list->cards()->widgets())
+    for (QWidget *card : list->cards()->liveWidgets())
         for (QLabel *label : card->findChildren<QLabel *>())
             if (!label->text().isEmpty())
                 out << label->text();

@@ -5,7 +5,7 @@
 #include "screens/guides/GuideEditor.h"
 #include "screens/guides/GuideRow.h"
 #include "screens/guides/GuideSheet.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 
 #include "base/DateStyle.h"
 #include "richtext/MarkdownView.h"
@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(!g.emptyShown());
         QVERIFY(!g.writingShown());
         QCOMPARE(g.header()->link()->text(), QString("Write a guide…"));
-        QCOMPARE(g.rows()->count(), 3);
+        QCOMPARE(g.rows()->rowCount(), 3);
         QCOMPARE(g.row(0)->titleText(), QString("Sales onboarding"));
         QCOMPARE(g.row(0)->previewText(), QString("Start with the pricing deck. Then shadow two calls."));
         QCOMPARE(g.row(0)->bylineText(), QString("By Ann Lee \u00B7 yesterday"));
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(sent.json().value("body").toString(), QString("\n# Hi\n\n"));
         QVERIFY(!sent.json().contains("id"));
         QVERIFY(!s.model->guides()->guideDrafts().contains(rig.alpha));
-        QTRY_COMPARE_WITH_TIMEOUT(g.rows()->count(), 1, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(g.rows()->rowCount(), 1, wait);
         QCOMPARE(g.state(), GuidesSection::State::Listing);
     }
 
@@ -444,7 +444,7 @@ private Q_SLOTS:
         sheet.deleteGuide();
         QVERIFY(finished.wait(wait) || finished.size() == 1);
         QCOMPARE(s.model->guides()->teamGuides().size(), size_t(1));
-        QCOMPARE(s.section().rows()->count(), 1);
+        QCOMPARE(s.section().rows()->rowCount(), 1);
     }
 
     void fetchFailuresAndNoTeam_data() {

@@ -8,7 +8,7 @@
 #include "screens/home/DeadlineRow.h"
 #include "screens/home/HomeAskBox.h"
 #include "screens/home/HomeSections.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 
 #include "richtext/ComposerField.h"
 #include "support/DesktopTestMain.h"
@@ -49,8 +49,8 @@ class TestHomeX11 : public QObject {
         view->move(0, 0);
         view->activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QTRY_COMPARE(view->deadlinesSection()->rows()->count(), 3);
-        auto *row = static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widget(0));
+        QTRY_COMPARE(view->deadlinesSection()->rows()->rowCount(), 3);
+        auto *row = static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widgetForRow(0));
         const QString what = row->whatText();
         HoverButton *hide = row->hideButton();
         QCOMPARE(hide->opacity(), 0.0);
@@ -61,11 +61,11 @@ class TestHomeX11 : public QObject {
         test::saveShot(view.get(), "home-x11-hover");
         clickAt(hide->mapToGlobal(hide->rect().center()));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.model->settings()->hiddenDeadlines().isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(view->deadlinesSection()->rows()->count(), 2, 10000);
-        QVERIFY(static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widget(0))->whatText() != what);
+        QTRY_COMPARE_WITH_TIMEOUT(view->deadlinesSection()->rows()->rowCount(), 2, 10000);
+        QVERIFY(static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widgetForRow(0))->whatText() != what);
 
         // Leaving the rows: the next row's button is transparent.
-        auto *next = static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widget(0));
+        auto *next = static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widgetForRow(0));
         moveTo(view->mapToGlobal(QPoint(view->width() - 5, view->height() - 5)));
         QTRY_COMPARE_WITH_TIMEOUT(next->hideButton()->opacity(), 0.0, 10000);
 

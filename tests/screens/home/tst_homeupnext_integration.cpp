@@ -4,7 +4,7 @@
 #include "model/navigation/MainNavigation.h"
 #include "screens/home/HomeSections.h"
 #include "screens/home/HomeView.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "screens/home/UpcomingRow.h"
 
 #include "EdsCalendarStore.h"
@@ -53,7 +53,7 @@ private Q_SLOTS:
                 expected << e.title;
         auto shown = [&] {
             QStringList titles;
-            for (QWidget *w : view.upNext()->rows()->widgets())
+            for (QWidget *w : view.upNext()->rows()->liveWidgets())
                 titles << static_cast<UpcomingRow *>(w)->event().title;
             return titles;
         };

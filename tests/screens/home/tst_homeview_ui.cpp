@@ -13,7 +13,7 @@
 #include "screens/home/HomeAskBox.h"
 #include "screens/home/HomeSections.h"
 #include "widgets/HomeTaskRow.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "screens/home/UpcomingRow.h"
 
 #include "hints/HintEvent.h"
@@ -43,9 +43,9 @@ namespace tst_homeview {
 using test::HomeRig;
 
 template <typename Row>
-QList<Row *> rowsOf(RowStack *stack) {
+QList<Row *> rowsOf(LazyRows *stack) {
     QList<Row *> out;
-    for (QWidget *w : stack->widgets())
+    for (QWidget *w : stack->liveWidgets())
         out << static_cast<Row *>(w);
     return out;
 }
@@ -94,7 +94,7 @@ class TestHomeView : public QObject {
         QVERIFY(!view->columns()->stacked());
 
         // Up next: two rows; the join link only for an address the opener takes.
-        QTRY_COMPARE(view->upNext()->rows()->count(), 2);
+        QTRY_COMPARE(view->upNext()->rows()->rowCount(), 2);
         auto upcoming = rowsOf<UpcomingRow>(view->upNext()->rows());
         QCOMPARE(upcoming[0]->dayText(), "today");
         QCOMPARE(upcoming[0]->detailText(), "Ann, Bob Smith");
@@ -255,7 +255,7 @@ class TestHomeView : public QObject {
         test::saveShot(rows[2], "home-deadline-row");
         const Deadline::Item item = rows[0]->item();
         rows[0]->hideButton()->click();
-        QTRY_COMPARE(view->deadlinesSection()->rows()->count(), 2);
+        QTRY_COMPARE(view->deadlinesSection()->rows()->rowCount(), 2);
         QVERIFY(rig.model->settings()->hiddenDeadlines().contains(item.id()));
         QCOMPARE(rowsOf<DeadlineRow>(view->deadlinesSection()->rows()).first(), rows[1]);
         // The row opens its meeting.
@@ -268,10 +268,10 @@ class TestHomeView : public QObject {
         HomeRig rig;
         rig.seeded();
         auto view = rig.view();
-        RowStack *stack = view->tasksSection()->rows();
+        LazyRows *stack = view->tasksSection()->rows();
         auto rows = rowsOf<HomeTaskRow>(stack);
         test::saveShot(rows[0], "home-task-row");
-        const int made = stack->made();
+        const int made = stack->widgetsCreated();
         QMenu *menu = rows[2]->statusButton()->menu();
         QVERIFY(!menuItem(menu, "To do")->isEnabled()); // the current status
         QVERIFY(menuItem(menu, "In progress")->isEnabled());
@@ -290,11 +290,11 @@ class TestHomeView : public QObject {
         rig.model->workspaceItems()->setStatus(WorkItem::Status::InReview, review.id);
         QTRY_COMPARE(rows[1]->statusButton()->accessibleName(), "In review");
         QVERIFY(!rows[1]->statusFade()->isRunning());
-        QCOMPARE(stack->made(), made);
+        QCOMPARE(stack->widgetsCreated(), made);
         menuItem(rows[2]->statusButton()->menu(), "Done")->trigger();
-        QTRY_COMPARE(stack->count(), 2);
+        QTRY_COMPARE(stack->rowCount(), 2);
         QCOMPARE(rowsOf<HomeTaskRow>(stack), (QList<HomeTaskRow *>{rows[0], rows[1]}));
-        QCOMPARE(stack->made(), made);
+        QCOMPARE(stack->widgetsCreated(), made);
         QTRY_COMPARE(view->tasksSection()->header()->trailing(), std::optional<QString>("2 open"));
     }
 
@@ -419,7 +419,7 @@ class TestHomeView : public QObject {
             return r;
         });
         auto view = rig.view();
-        QTRY_COMPARE(view->upNext()->rows()->count(), 2);
+        QTRY_COMPARE(view->upNext()->rows()->rowCount(), 2);
         UpcomingRow *row = rowsOf<UpcomingRow>(view->upNext()->rows()).first();
         test::saveShot(row, "home-upcoming-row");
         QPushButton *briefMe = row->briefButton();
@@ -531,13 +531,13 @@ class TestHomeView : public QObject {
         rig.nav.setSpace(QStringLiteral("BBBBBBBB-0000-4000-8000-00000000000B")); // a space that is gone
         model.briefings()->setShowingBriefing(QStringLiteral("nothing"));
         auto view = rig.view();
-        QCOMPARE(view->tasksSection()->rows()->count(), 0);
+        QCOMPARE(view->tasksSection()->rows()->rowCount(), 0);
         rig.nav.setSpace(std::nullopt);
         HomeRig::settle(*view);
-        QCOMPARE(view->tasksSection()->rows()->count(), 8);
+        QCOMPARE(view->tasksSection()->rows()->rowCount(), 8);
         QCOMPARE(view->tasksSection()->header()->trailing(), std::optional<QString>("10000 open"));
         QCOMPARE(view->latestRecap()->summaryText(), "<i>not markup</i>");
-        QCOMPARE(view->wordsSection()->rows()->count(), 4);
+        QCOMPARE(view->wordsSection()->rows()->rowCount(), 4);
         QVERIFY(view->briefingSheet());
         view->briefingSheet()->close();
         QTRY_COMPARE(model.briefings()->showingBriefing(), std::nullopt);

@@ -4,15 +4,16 @@
 // with QTest input, a picture of each state.
 #include "screens/ask/ChatView.h"
 #include "screens/recipes/RecipeCard.h"
+#include "widgets/LazyRows.h"
 #include "widgets/RecipeChips.h"
 #include "screens/recipes/RecipeEditor.h"
-#include "screens/recipes/RecipeGrid.h"
 #include "screens/recipes/RecipePreview.h"
 #include "screens/recipes/RecipesView.h"
 #include "support/TestMain.h"
 
 #include "model/navigation/MainNavigation.h"
 #include "model/recipes/RecipeActions.h"
+#include "model/recipes/RecipeListModel.h"
 #include "model/team/TeamModelRig.h"
 
 #include "learning/RecipeStore.h"
@@ -51,10 +52,11 @@ QJsonObject served(const QString &id, const QString &name, const QString &adder 
     return {{"id", id}, {"name", name}, {"description", "Shared in the team"}, {"prompt", "What did we ship?"},
             {"addedBy", QJsonObject{{"email", "ann@example.com"}, {"name", adder}}}, {"canDelete", true}};
 }
-QStringList titles(const RecipeGrid *grid) {
+Recipe recipeAt(const LazyRows *grid, int row) { return RecipeListModel::recipeAt(grid->model()->index(row, 0)); }
+QStringList titles(const LazyRows *grid) {
     QStringList out;
-    for (int i = 0; i < grid->count(); ++i)
-        out << grid->recipe(i).title();
+    for (int i = 0; i < grid->rowCount(); ++i)
+        out << recipeAt(grid, i).title();
     return out;
 }
 QStringList menuTexts(RecipesView &view, const Recipe &recipe) {
@@ -66,7 +68,7 @@ QStringList menuTexts(RecipesView &view, const Recipe &recipe) {
     return out;
 }
 // A point on the card away from its view button.
-QPoint onCard(const RecipeGrid *grid, int row) { return grid->cardRect(row).topLeft() + QPoint(30, 30); }
+QPoint onCard(const LazyRows *grid, int row) { return grid->rowRect(row).topLeft() + QPoint(30, 30); }
 
 class TestRecipesUi : public QObject {
     Q_OBJECT
@@ -113,10 +115,10 @@ private Q_SLOTS:
         QVERIFY(view->segments()[2]->isVisible());
         QVERIFY(view->ownTitle()->isVisible());
         QCOMPARE(titles(view->ownGrid()), (QStringList{"Board digest", "Release notes"}));
-        QCOMPARE(view->libraryGrid()->count(), 11);
+        QCOMPARE(view->libraryGrid()->rowCount(), 11);
         QCOMPARE(view->pills().size(), 7);
         QVERIFY(view->pills()[0]->isChecked());
-        QCOMPARE(RecipeCard::byline(view->libraryGrid()->recipe(0), true), "Across your week · Doduvadiv");
+        QCOMPARE(RecipeCard::byline(recipeAt(view->libraryGrid(), 0), true), "Across your week · Doduvadiv");
         test::saveShot(view.get(), "recipes-library-light");
 
         QTest::mouseClick(view->findChild<QAbstractButton *>("pill-sales"), Qt::LeftButton);
@@ -126,7 +128,7 @@ private Q_SLOTS:
         test::saveShot(view.get(), "recipes-library-sales");
         QTest::mouseClick(view->pills()[0], Qt::LeftButton);
         QVERIFY(view->ownGrid()->parentWidget()->isVisible());
-        QCOMPARE(view->libraryGrid()->count(), 11);
+        QCOMPARE(view->libraryGrid()->rowCount(), 11);
 
         // Found in a prompt only; a search of nothing leaves the empty state.
         QTest::keyClicks(view->searchField(), "QUARTERLY");
@@ -141,7 +143,7 @@ private Q_SLOTS:
         QTest::mouseClick(view->segments()[2], Qt::LeftButton);
         QCOMPARE(model->settings()->recipesTab(), "team");
         QCOMPARE(titles(view->ownGrid()), QStringList{"Release notes"});
-        QCOMPARE(RecipeCard::byline(view->ownGrid()->recipe(0), false), "Team · Ann Berg");
+        QCOMPARE(RecipeCard::byline(recipeAt(view->ownGrid(), 0), false), "Team · Ann Berg");
         QVERIFY(!view->categoryRow()->isVisible());
         QTest::mouseClick(view->segments()[1], Qt::LeftButton);
         QCOMPARE(titles(view->ownGrid()), QStringList{"Board digest"});
@@ -174,7 +176,7 @@ private Q_SLOTS:
         model->settings()->setRecipesCategory(category);
         auto view = shown();
         QCOMPARE(view->tab(), Tab::Discover);
-        QCOMPARE(view->libraryGrid()->count(), library);
+        QCOMPARE(view->libraryGrid()->rowCount(), library);
         for (int i = 0; i < view->pills().size(); ++i)
             QCOMPARE(view->pills()[i]->isChecked(), i == checkedPill);
         QCOMPARE(view->ownGrid()->parentWidget()->isVisible(), checkedPill < 0);
@@ -260,10 +262,10 @@ private Q_SLOTS:
     // Hover shows the view button; it opens the preview, whose Copy, Escape and Return do what they say.
     void previewFromTheViewButton() {
         auto view = shown();
-        RecipeGrid *grid = view->libraryGrid();
-        const QRect card = grid->cardRect(7); // customer health: "{company}"
+        LazyRows *grid = view->libraryGrid();
+        const QRect card = grid->rowRect(7); // customer health: "{company}"
         QTest::mouseMove(grid, card.center());
-        QTRY_COMPARE(grid->hoveredID(), std::optional<QString>("customer-health"));
+        QTRY_COMPARE(grid->hoveredId(), std::optional<QString>("customer-health"));
         test::saveShot(view.get(), "recipes-card-hovered");
         QTest::mouseClick(grid, Qt::LeftButton, {}, RecipeCard::viewButtonRect(card).center());
         QTRY_VERIFY(view->openPreview());
@@ -460,7 +462,7 @@ private Q_SLOTS:
         QApplication::setPalette(test::darkPalette());
         auto view = shown();
         test::saveShot(view.get(), "recipes-library-dark");
-        QTest::mouseMove(view->libraryGrid(), view->libraryGrid()->cardRect(0).center());
+        QTest::mouseMove(view->libraryGrid(), view->libraryGrid()->rowRect(0).center());
         QApplication::processEvents();
         test::saveShot(view.get(), "recipes-card-hovered-dark");
         view->preview(model->recipes()->teamRecipes().front());
@@ -480,11 +482,11 @@ private Q_SLOTS:
         view->remove(team);
         QTRY_VERIFY_WITH_TIMEOUT(view->problemLabel()->isVisible(), 20000);
         QCOMPARE(view->problemLabel()->text(), "Only the owner can delete this");
-        QCOMPARE(view->ownGrid()->count(), 2);
+        QCOMPARE(view->ownGrid()->rowCount(), 2);
         test::saveShot(view.get(), "recipes-delete-refused");
         view->share(model->recipes()->myRecipes().front());
         QTRY_VERIFY_WITH_TIMEOUT(!view->problemLabel()->isVisible(), 20000);
-        QTRY_COMPARE(view->ownGrid()->count(), 3);
+        QTRY_COMPARE(view->ownGrid()->rowCount(), 3);
     }
 
     // Signed out: no Team segment; a stored Team tab selects nothing and shows the team's empty state.

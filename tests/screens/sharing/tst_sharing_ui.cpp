@@ -1,7 +1,7 @@
 #include "support/TestMain.h"
 #include "screens/sharing/SharingRig.h"
 #include "model/navigation/MainNavigation.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "screens/sharing/ActionItemRow.h"
 #include "screens/sharing/CommentsSection.h"
 #include "screens/sharing/ShareRecapSheet.h"
@@ -277,7 +277,7 @@ private Q_SLOTS:
 
         // Comments: "You" for one's own, the time only where it parses, "edited".
         CommentsSection *comments = v.comments();
-        QCOMPARE(comments->rows()->count(), 2);
+        QCOMPARE(comments->rows()->rowCount(), 2);
         CommentRow *ann = comments->row("c1");
         CommentRow *mine = comments->row("c2");
         QCOMPARE(ann->authorText(), QString("Ann Lee"));
@@ -333,7 +333,7 @@ private Q_SLOTS:
         v.resize(900, 1000);
         v.show();
         QTRY_LOADED(v);
-        QCOMPARE(v.itemRows()->count(), 3);
+        QCOMPARE(v.itemRows()->rowCount(), 3);
         ActionItemRow *draft = v.itemRow(0), *email = v.itemRow(1);
         // Assigned by Cy to Bob: the user is neither, nor the owner.
         QCOMPARE(email->menuButton()->text(), QString("bob@team.test"));
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(c->draft(), QString("thanks @Ann Lee and @bob "));
 
         QTest::keyClick(c->field(), Qt::Key_Return, Qt::ControlModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(c->rows()->count(), 3, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows()->rowCount(), 3, wait);
         QCOMPARE(rig.lastTo("shares/sh1/comments").json(),
                  QJsonObject({{"body", "thanks @Ann Lee and @bob"},
                               {"mentions", QJsonArray{"ann@team.test", "bob@team.test"}}}));
@@ -435,7 +435,7 @@ private Q_SLOTS:
 
         // Delete acts at once and does not clear the problem.
         c->remove(c->row("c2")->comment());
-        QTRY_COMPARE_WITH_TIMEOUT(c->rows()->count(), 2, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows()->rowCount(), 2, wait);
         QVERIFY(!c->row("c2"));
         QCOMPARE(v.problemShown(), std::optional<QString>("Try later"));
     }

@@ -1,7 +1,7 @@
 // The comment composer on a real X display (Xvfb with openbox): Ctrl+Return
 // typed into the field sends the comment once and empties the field.
 #include "screens/sharing/SharingRig.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "screens/sharing/CommentsSection.h"
 #include "screens/sharing/SharedRecapView.h"
 #include "support/DesktopTestMain.h"
@@ -41,7 +41,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&v, wait));
         QTRY_VERIFY_WITH_TIMEOUT(v.state()->thread().has_value(), wait);
         CommentsSection *c = v.comments();
-        const int before = c->rows()->count();
+        const int before = c->rows()->rowCount();
         clickOn(c->field());
         QTRY_VERIFY_WITH_TIMEOUT(c->field()->hasFocus(), wait);
         // Qt focuses the field on its own focus event, which can come before
@@ -50,7 +50,7 @@ private Q_SLOTS:
         xdotool({"type", "--delay", "20", "ship it"});
         QTRY_COMPARE_WITH_TIMEOUT(c->draft(), QString("ship it"), wait);
         xdotool({"key", "ctrl+Return"});
-        QTRY_COMPARE_WITH_TIMEOUT(c->rows()->count(), before + 1, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rows()->rowCount(), before + 1, wait);
         QCOMPARE(c->draft(), QString()); // no line break was typed either
         // Pressed again on the empty field: nothing more goes out. The key
         // typed after it arrives after it, so once it shows the press was handled.

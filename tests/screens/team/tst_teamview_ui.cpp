@@ -3,7 +3,7 @@
 #include "model/team/TeamModelRig.h"
 #include "model/team/TeamPageModels.h"
 #include "widgets/ClampedText.h"
-#include "screens/home/RowStack.h"
+#include "widgets/LazyRows.h"
 #include "screens/teamsettings/InviteTeamSheet.h"
 #include "widgets/TeamParts.h"
 #include "screens/team/TeamSections.h"
@@ -88,7 +88,7 @@ struct Screen {
 
 QStringList noticeHeadlines(NeedsYouSection *s) {
     QStringList out;
-    for (QWidget *w : s->notices()->widgets())
+    for (QWidget *w : s->notices()->liveWidgets())
         out << static_cast<NoticeRow *>(w)->headlineText();
     return out;
 }
@@ -120,7 +120,7 @@ private Q_SLOTS:
         PeopleSection *people = v.peopleSection();
         QCOMPARE(people->header()->trailing(), std::optional<QString>("4"));
         QVERIFY(people->header()->link());
-        QCOMPARE(people->rows()->count(), 4);
+        QCOMPARE(people->rows()->rowCount(), 4);
         QCOMPARE(people->pendingText(), QString("1 invites pending"));
         QVERIFY(people->inviteLink()->isVisibleTo(people));
 
@@ -129,38 +129,38 @@ private Q_SLOTS:
         QCOMPARE(v.glossarySection()->chipHelp().first(), QString("Annual recurring revenue\nAdded by Ann Lee"));
         QCOMPARE(v.glossarySection()->header()->trailing(), std::optional<QString>("2 terms"));
         QCOMPARE(v.automationsSection()->header()->trailing(), std::optional<QString>("1 on"));
-        QCOMPARE(v.automationsSection()->rows()->count(), 2);
+        QCOMPARE(v.automationsSection()->rows()->rowCount(), 2);
         QCOMPARE(v.automationsSection()->lastRunText(), QString("Last run failed: The channel is archived"));
         QVERIFY(v.orgSection()->importShown());
 
         // Needs you: the two notices, one unread.
         NeedsYouSection *needs = v.needsYou();
-        QTRY_COMPARE_WITH_TIMEOUT(needs->notices()->count(), 2, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(needs->notices()->rowCount(), 2, wait);
         QCOMPARE(needs->header()->trailing(), std::optional<QString>("1 unread"));
         QVERIFY(!needs->caughtUpShown());
         QVERIFY(!needs->showAllButton()->isVisibleTo(needs));
 
         // Shared notes and their filter.
         SharedNotesSection *notes = v.sharedNotes();
-        QCOMPARE(notes->rows()->count(), 2);
-        auto *first = static_cast<RecapRow *>(notes->rows()->widget(0));
+        QCOMPARE(notes->rows()->rowCount(), 2);
+        auto *first = static_cast<RecapRow *>(notes->rows()->widgetForRow(0));
         QCOMPARE(first->titleText(), QString("Pricing review"));
         QCOMPARE(first->sharedByText(), QString("Shared by Ann Lee"));
-        QCOMPARE(static_cast<RecapRow *>(notes->rows()->widget(1))->sharedByText(), QString("Shared by you"));
+        QCOMPARE(static_cast<RecapRow *>(notes->rows()->widgetForRow(1))->sharedByText(), QString("Shared by you"));
         QVERIFY(!test::saveShot(&v, "team-page").isEmpty());
         v.setPalette(test::darkPalette());
         QVERIFY(!test::saveShot(&v, "team-page-dark").isEmpty());
         v.setPalette(QPalette());
 
         QTest::mouseClick(notes->segment(TeamView::NotesFilter::Mine), Qt::LeftButton);
-        QCOMPARE(notes->rows()->count(), 1);
+        QCOMPARE(notes->rows()->rowCount(), 1);
         QTest::mouseClick(notes->segment(TeamView::NotesFilter::Teammates), Qt::LeftButton);
-        QCOMPARE(notes->rows()->count(), 1);
-        QCOMPARE(static_cast<RecapRow *>(notes->rows()->widget(0))->recap().id, QString("sh1"));
+        QCOMPARE(notes->rows()->rowCount(), 1);
+        QCOMPARE(static_cast<RecapRow *>(notes->rows()->widgetForRow(0))->recap().id, QString("sh1"));
 
         // A notice opens its recap as the only pushed page and is marked read on the server.
         const qsizetype reads = rig.requestsTo("notifications/read");
-        auto *unread = static_cast<NoticeRow *>(needs->notices()->widget(0));
+        auto *unread = static_cast<NoticeRow *>(needs->notices()->widgetForRow(0));
         QCOMPARE(unread->notice().id, QString("n1"));
         QTest::mouseClick(unread, Qt::LeftButton, {}, unread->rect().center());
         QCOMPARE(v.path(), QStringList({"share-n1"}));
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(rig.lastTo(path).json().value("role").toString(), QString("admin"));
         QTRY_VERIFY_WITH_TIMEOUT(rows->emailField()->text().isEmpty(), wait);
         QCOMPARE(rows->roleChoice()->currentIndex(), 1); // the role stays chosen
-        QTRY_VERIFY_WITH_TIMEOUT(rows->invites()->count() > 1, wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rows->invites()->rowCount() > 1, wait);
         QVERIFY(!test::saveShot(sheet, "team-invite-sheet").isEmpty());
 
         // A refusal: the text stays, the problem shows and the sheet grows.
@@ -234,7 +234,7 @@ private Q_SLOTS:
         Screen s(rig);
         TeamView &v = *s.view;
         QTRY_VERIFY_WITH_TIMEOUT(v.team().has_value(), wait);
-        QTRY_COMPARE_WITH_TIMEOUT(v.peopleSection()->rows()->count(), 4, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(v.peopleSection()->rows()->rowCount(), 4, wait);
         QVERIFY(!v.peopleSection()->header()->link());
         QVERIFY(!v.peopleSection()->inviteLink()->isVisibleTo(v.peopleSection()));
         QCOMPARE(v.peopleSection()->pendingText(), QString("1 invites pending"));
@@ -272,12 +272,12 @@ private Q_SLOTS:
         Screen s(rig);
         SharedNotesSection *notes = s.view->sharedNotes();
         QTRY_COMPARE_WITH_TIMEOUT(s.view->state()->recaps()->rowCount(), 7, wait);
-        QCOMPARE(notes->rows()->count(), 6);
+        QCOMPARE(notes->rows()->rowCount(), 6);
         QCOMPARE(notes->showAllButton()->text(), QString("Show all 7"));
         QTest::mouseClick(notes->showAllButton(), Qt::LeftButton);
-        QCOMPARE(notes->rows()->count(), 7);
+        QCOMPARE(notes->rows()->rowCount(), 7);
         QVERIFY(!notes->showAllButton()->isVisibleTo(notes));
-        auto *nameless = static_cast<RecapRow *>(notes->rows()->widget(2));
+        auto *nameless = static_cast<RecapRow *>(notes->rows()->widgetForRow(2));
         QCOMPARE(nameless->sharedByText(), QString("Shared by ann@team.test"));
         QCOMPARE(nameless->dateText(), QString()); // an unreadable start: no date
         // Every recap is a teammate's but one; none left after the server forgets them.
