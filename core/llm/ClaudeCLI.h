@@ -1,6 +1,7 @@
 #pragma once
 
 #include "llm/LLMRunner.h"
+#include "llm/ToolLocator.h"
 #include "net/ProcessRunner.h"
 
 #include <QStringList>
@@ -23,7 +24,11 @@ public:
 
     // Read-only search tools of the connectors users commonly connect.
     static const QStringList &workspaceTools();
-    // CLAUDE_CLI, then the usual install places.
+    // Where the tool is looked for: CLAUDE_CLI, the usual install places,
+    // then the PATH and the login shell's PATH.
+    static ToolLocator locator();
+    // The tool found without waiting, or the place named when it is missing
+    // (a run then looks for it again; see ToolLocator::run).
     static QString defaultExecutable();
 
     ClaudeCLI(ProcessRunner runner, QString executable, QString fastModel, QString workspaceModel, double fastTimeout,
