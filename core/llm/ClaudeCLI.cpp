@@ -1,8 +1,8 @@
 #include "llm/ClaudeCLI.h"
 
 #include "llm/ClaudeStreamParser.h"
-#include "llm/ToolLocator.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,26 +42,9 @@ const QStringList &ClaudeCLI::workspaceTools()
     return tools;
 }
 
-ToolLocator ClaudeCLI::locator()
-{
-    const QString home = QDir::homePath();
-    QStringList candidates;
-    if (qEnvironmentVariableIsSet("CLAUDE_CLI"))
-        candidates << qEnvironmentVariable("CLAUDE_CLI");
-    candidates << home + QStringLiteral("/.local/bin/claude") << home + QStringLiteral("/.claude/local/claude")
-               << QStringLiteral("/opt/homebrew/bin/claude") << QStringLiteral("/usr/local/bin/claude")
-               // Where Linux package managers and a user-level npm put it.
-               << QStringLiteral("/usr/bin/claude") << home + QStringLiteral("/.npm-global/bin/claude");
-    const QString fallback = candidates.at(1);
-    return ToolLocator{.name = QStringLiteral("claude"),
-                       .label = QStringLiteral("claude CLI"),
-                       .fixed = std::move(candidates),
-                       .fallback = fallback};
-}
-
 QString ClaudeCLI::defaultExecutable()
 {
-    const ToolLocator tool = locator();
+    const ToolLocator tool = ToolLocator::claude();
     return tool.find().value_or(tool.fallback);
 }
 
@@ -118,16 +101,17 @@ QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, CancelToken ca
 {
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = locator().run(runner, executable, arguments(prompt, mode), {},
-                              mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
+    auto task =
+        ToolLocator::claude().run(runner, executable, arguments(prompt, mode), {},
+                                  mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
     co_return co_await std::move(task);
 }
 
 QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, ImageInputs images, CancelToken cancel) const
 {
-    auto task = images.isEmpty()
-                    ? run(std::move(prompt), mode, std::move(cancel))
-                    : locator().run(runner, executable, imageArguments(prompt, images), {}, workspaceTimeout, cancel);
+    auto task = images.isEmpty() ? run(std::move(prompt), mode, std::move(cancel))
+                                 : ToolLocator::claude().run(runner, executable, imageArguments(prompt, images), {},
+                                                             workspaceTimeout, cancel);
     co_return co_await std::move(task);
 }
 
@@ -151,7 +135,8 @@ QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs
             if (onEvent)
                 onEvent(event);
     };
-    auto task = locator().stream(runner, executable, args, {}, timeout, std::move(onLine), std::move(cancel));
+    auto task =
+        ToolLocator::claude().stream(runner, executable, args, {}, timeout, std::move(onLine), std::move(cancel));
     const QString output = co_await std::move(task);
     if (auto result = parser->result())
         co_return *result;
@@ -160,7 +145,7 @@ QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs
 
 QCoro::Task<QString> ClaudeCLI::execute(QStringList arguments, double timeout) const
 {
-    auto task = locator().run(runner, executable, std::move(arguments), {}, timeout, CancelToken());
+    auto task = ToolLocator::claude().run(runner, executable, std::move(arguments), {}, timeout, CancelToken());
     co_return co_await std::move(task);
 }
 

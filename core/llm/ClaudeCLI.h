@@ -1,8 +1,8 @@
 #pragma once
 
 #include "llm/LLMRunner.h"
-#include "llm/ToolLocator.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QStringList>
 
@@ -24,11 +24,8 @@ public:
 
     // Read-only search tools of the connectors users commonly connect.
     static const QStringList &workspaceTools();
-    // Where the tool is looked for: CLAUDE_CLI, the usual install places,
-    // then the PATH and the login shell's PATH.
-    static ToolLocator locator();
-    // The tool found without waiting, or the place named when it is missing
-    // (a run then looks for it again; see ToolLocator::run).
+    // The tool (ToolLocator::claude) found without waiting, or the place named
+    // when it is missing (a run then looks for it again; see ToolLocator::run).
     static QString defaultExecutable();
 
     ClaudeCLI(ProcessRunner runner, QString executable, QString fastModel, QString workspaceModel, double fastTimeout,

@@ -1,8 +1,8 @@
 #include "llm/CursorCLI.h"
 
 #include "llm/CursorStreamParser.h"
-#include "llm/ToolLocator.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "llm/LLMRunner.h"
-#include "llm/ToolLocator.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QMap>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "llm/ClaudeStreamParser.h"
 #include "llm/CursorCLI.h"
 #include "llm/CursorStreamParser.h"
-#include "llm/ToolLocator.h"
+#include "net/ToolLocator.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>

@@ -4,8 +4,9 @@
 #include "base/Async.h"
 #include "llm/ClaudeCLI.h"
 #include "llm/CursorCLI.h"
-#include "llm/ToolLocator.h"
+#include "net/ToolLocator.h"
 #include "support/TestEnv.h"
+#include "support/ToolSandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,77 +17,31 @@ using namespace doduvadiv;
 namespace {
 
 ToolLocator locatorOf(const QString &tool) {
-    return tool == QLatin1String("claude") ? ClaudeCLI::locator() : CursorCLI::locator();
+    return tool == QLatin1String("claude") ? ToolLocator::claude() : CursorCLI::locator();
 }
 
 QString defaultExecutableOf(const QString &tool) {
     return tool == QLatin1String("claude") ? ClaudeCLI::defaultExecutable() : CursorCLI::defaultExecutable();
 }
 
-void writeFile(const QString &path, const QByteArray &text, bool executable) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
-    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (executable)
-        mode |= QFileDevice::ExeOwner;
-    QVERIFY(file.setPermissions(mode));
-}
-
-// A home, a PATH and a login shell of the test's own: the tool is found only
-// where a case puts it. The login shell is a script that greets (as profiles
-// do) and runs the command it is given with `loginFolder` on its PATH.
+// The tool sandbox in a test folder, whose PATH also holds a relative entry
+// that must never reach this folder.
 class Sandbox {
   public:
     test::TestEnv env;
-    FakeEnv fake;
-    const QString home = env.tempDir() + QStringLiteral("/home");
-    const QString pathFolder = env.tempDir() + QStringLiteral("/path-bin");
-    const QString loginFolder = env.tempDir() + QStringLiteral("/login-bin");
-    const QString shell = env.tempDir() + QStringLiteral("/login-shell");
+    test::ToolSandbox tools{env.tempDir()};
     const QString workingFolder = QDir::currentPath();
 
     Sandbox() {
-        // PATH holds a relative entry, which must not reach this folder.
         QDir::setCurrent(env.tempDir());
-        QDir().mkpath(home);
-        QDir().mkpath(pathFolder);
-        QDir().mkpath(loginFolder);
-        setShell("echo 'Welcome back'\n"
-                 "for last; do :; done\n"
-                 "PATH='" +
-                 loginFolder.toUtf8() + ":/usr/bin:/bin' exec /bin/sh -c \"$last\"\n");
-        fake.set("HOME", home.toUtf8())
-            .set("PATH", (pathFolder + QStringLiteral(":relative-bin:/usr/bin:/bin")).toUtf8())
-            .set("SHELL", shell.toUtf8())
-            .set("CLAUDE_CLI", QByteArray());
-        qunsetenv("CLAUDE_CLI"); // put back by `fake`
-        ToolLocator::forgetLoginShellPath();
+        tools.fake.set("PATH", (tools.pathFolder + QStringLiteral(":relative-bin:/usr/bin:/bin")).toUtf8());
     }
-    ~Sandbox() {
-        ToolLocator::forgetLoginShellPath();
-        QDir::setCurrent(workingFolder);
-    }
-
-    void setShell(const QByteArray &body) { writeFile(shell, "#!/bin/sh\n" + body, true); }
-
-    // Where a case puts the tool: "fixed" (the first fixed place), "path" or "login".
-    QString fileAt(const QString &place, const QString &tool) const {
-        if (place == QLatin1String("fixed"))
-            return home + QStringLiteral("/.local/bin/") + tool;
-        return (place == QLatin1String("path") ? pathFolder : loginFolder) + QLatin1Char('/') + tool;
-    }
-
-    // A tool at a fixed place outside the home would answer every case.
-    static QString installedOutsideHome(const ToolLocator &locator) {
-        for (const QString &path : locator.fixed)
-            if (!path.startsWith(QDir::homePath()) && ToolLocator::isExecutableFile(path))
-                return path;
-        return QString();
-    }
+    ~Sandbox() { QDir::setCurrent(workingFolder); }
 };
+
+void writeFile(const QString &path, const QByteArray &text, bool executable) {
+    QVERIFY(test::ToolSandbox::writeFile(path, text, executable));
+}
 
 } // namespace
 
@@ -125,10 +80,10 @@ class TestToolLocator : public QObject {
         QFETCH(QString, expected);
         Sandbox box;
         const ToolLocator locator = locatorOf(tool);
-        if (const QString real = Sandbox::installedOutsideHome(locator); !real.isEmpty())
+        if (const QString real = test::ToolSandbox::installedOutsideHome(locator); !real.isEmpty())
             QSKIP(qPrintable(QStringLiteral("a real tool is installed at ") + real));
         for (const QString &place : places) {
-            const QString path = box.fileAt(place, tool);
+            const QString path = box.tools.fileAt(place, tool);
             if (kind == QLatin1String("folder")) {
                 QVERIFY(QDir().mkpath(path));
                 QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -141,7 +96,7 @@ class TestToolLocator : public QObject {
         writeFile(box.env.tempDir() + QStringLiteral("/relative-bin/") + tool, "#!/bin/sh\n", true);
 
         const std::optional<QString> found = doduvadiv::waitFor(locator.locate());
-        QCOMPARE(found.value_or(QString()), expected.isEmpty() ? QString() : box.fileAt(expected, tool));
+        QCOMPARE(found.value_or(QString()), expected.isEmpty() ? QString() : box.tools.fileAt(expected, tool));
         // Once read, the login shell's PATH serves the look-ups that never wait.
         QCOMPARE(locator.find(), found);
         QCOMPARE(defaultExecutableOf(tool), found.value_or(locator.fallback));
@@ -165,21 +120,22 @@ class TestToolLocator : public QObject {
         QFETCH(bool, found);
         QFETCH(bool, read);
         Sandbox box;
-        const ToolLocator locator = ClaudeCLI::locator();
-        if (const QString real = Sandbox::installedOutsideHome(locator); !real.isEmpty())
+        const ToolLocator locator = ToolLocator::claude();
+        if (const QString real = test::ToolSandbox::installedOutsideHome(locator); !real.isEmpty())
             QSKIP(qPrintable(QStringLiteral("a real tool is installed at ") + real));
-        writeFile(box.fileAt(QStringLiteral("login"), QStringLiteral("claude")), "#!/bin/sh\n", true);
+        writeFile(box.tools.fileAt(QStringLiteral("login"), QStringLiteral("claude")), "#!/bin/sh\n", true);
         if (shell == "bash") {
             if (!ToolLocator::isExecutableFile(QStringLiteral("/bin/bash")))
                 QSKIP("no /bin/bash");
-            box.fake.set("SHELL", "/bin/bash");
-            writeFile(box.home + QStringLiteral("/.profile"), "[ -n \"$BASH_VERSION\" ] && . \"$HOME/.bashrc\"\n",
+            box.tools.fake.set("SHELL", "/bin/bash");
+            writeFile(box.tools.home + QStringLiteral("/.profile"), "[ -n \"$BASH_VERSION\" ] && . \"$HOME/.bashrc\"\n",
                       false);
-            writeFile(box.home + QStringLiteral("/.bashrc"),
-                      "case $- in *i*) ;; *) return;; esac\nexport PATH=\"$PATH:" + box.loginFolder.toUtf8() + "\"\n",
+            writeFile(box.tools.home + QStringLiteral("/.bashrc"),
+                      "case $- in *i*) ;; *) return;; esac\nexport PATH=\"$PATH:" + box.tools.loginFolder.toUtf8() +
+                          "\"\n",
                       false);
         } else if (!shell.isEmpty()) {
-            box.setShell(shell);
+            box.tools.setShell(shell);
         }
         const double timeout = ToolLocator::loginShellTimeout;
         const auto restore = qScopeGuard([timeout] { ToolLocator::loginShellTimeout = timeout; });
@@ -224,12 +180,12 @@ class TestToolLocator : public QObject {
         QFETCH(bool, shellAnswers);
         QFETCH(QString, text);
         Sandbox box;
-        if (const QString real = Sandbox::installedOutsideHome(locatorOf(tool)); !real.isEmpty())
+        if (const QString real = test::ToolSandbox::installedOutsideHome(locatorOf(tool)); !real.isEmpty())
             QSKIP(qPrintable(QStringLiteral("a real tool is installed at ") + real));
         if (!claudeCLI.isEmpty())
-            box.fake.set("CLAUDE_CLI", claudeCLI);
+            box.tools.fake.set("CLAUDE_CLI", claudeCLI);
         if (!shellAnswers)
-            box.setShell("exit 1\n");
+            box.tools.setShell("exit 1\n");
         const QString executable = defaultExecutableOf(tool);
         QCOMPARE(executable, locatorOf(tool).fallback);
         const LLMError error =
@@ -252,9 +208,9 @@ class TestToolLocator : public QObject {
     void runnerLooksAgain() {
         QFETCH(QString, tool);
         Sandbox box;
-        const QString installed = box.fileAt(QStringLiteral("login"), tool);
+        const QString installed = box.tools.fileAt(QStringLiteral("login"), tool);
         QVERIFY(QFile::link(test::fakeProgram(tool), installed));
-        box.fake.set("FAKE_SCENARIO", "echo");
+        box.tools.fake.set("FAKE_SCENARIO", "echo");
         const QString fallback = locatorOf(tool).fallback;
         const QString reply =
             tool == QLatin1String("claude")

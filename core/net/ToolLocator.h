@@ -20,11 +20,16 @@ namespace doduvadiv {
 // its PATH; when that fails the search goes on without it.
 // A plain value, used from any thread.
 class ToolLocator {
-public:
-    QString name;      // the file looked for in the PATH folders ("claude")
-    QString label;     // how the not-found text names the tool ("claude CLI")
-    QStringList fixed; // full paths tried first, in order
-    QString fallback;  // the path a runner gets when nothing is found
+  public:
+    QString name;          // the file looked for in the PATH folders ("claude")
+    QString label;         // how the not-found text names the tool ("claude CLI")
+    QStringList fixed;     // full paths tried first, in order
+    QString fallback = {}; // the path a runner gets when nothing is found
+
+    // The coding assistant's command-line tool: CLAUDE_CLI, the usual install
+    // places, then the PATH and the login shell's PATH. Here rather than with
+    // its runner: the connector catalog and the MCP install start it too.
+    static ToolLocator claude();
 
     // The first regular executable file of the fixed places, the PATH and,
     // once it has been read, the login shell's PATH. Never waits: when nothing
@@ -51,7 +56,7 @@ public:
     // Tests: the next look-up that needs it reads the login shell's PATH again.
     static void forgetLoginShellPath();
 
-private:
+  private:
     // The program to start for `executable` (see run).
     QCoro::Task<QString> resolve(QString executable) const;
 };

@@ -1,4 +1,4 @@
-#include "llm/ToolLocator.h"
+#include "net/ToolLocator.h"
 
 #include "base/ThreadPools.h"
 #include "net/LLMError.h"
@@ -143,6 +143,23 @@ std::optional<QStringList> loginShellFoldersIfRead() {
 }
 
 } // namespace
+
+ToolLocator ToolLocator::claude() {
+    const QString home = QDir::homePath();
+    QStringList candidates;
+    if (qEnvironmentVariableIsSet("CLAUDE_CLI"))
+        candidates << qEnvironmentVariable("CLAUDE_CLI");
+    candidates << home + QStringLiteral("/.local/bin/claude") << home + QStringLiteral("/.claude/local/claude")
+               << QStringLiteral("/opt/homebrew/bin/claude")
+               << QStringLiteral("/usr/local/bin/claude")
+               // Where Linux package managers and a user-level npm put it.
+               << QStringLiteral("/usr/bin/claude") << home + QStringLiteral("/.npm-global/bin/claude");
+    const QString fallback = candidates.at(1);
+    return ToolLocator{.name = QStringLiteral("claude"),
+                       .label = QStringLiteral("claude CLI"),
+                       .fixed = std::move(candidates),
+                       .fallback = fallback};
+}
 
 bool ToolLocator::isExecutableFile(const QString &path) {
     const QFileInfo info(path);
