@@ -2,6 +2,7 @@
 
 #include "llm/ClaudeStreamParser.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,12 +13,6 @@
 namespace doduvadiv {
 
 namespace {
-bool isExecutableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
 QString imagePath(const ImageInput &image)
 {
     return image.path.isLocalFile() ? image.path.toLocalFile() : image.path.path();
@@ -49,19 +44,8 @@ const QStringList &ClaudeCLI::workspaceTools()
 
 QString ClaudeCLI::defaultExecutable()
 {
-    const QString home = QDir::homePath();
-    QStringList candidates;
-    const QString fromEnvironment = qEnvironmentVariable("CLAUDE_CLI");
-    if (qEnvironmentVariableIsSet("CLAUDE_CLI"))
-        candidates << fromEnvironment;
-    candidates << home + QStringLiteral("/.local/bin/claude") << home + QStringLiteral("/.claude/local/claude")
-               << QStringLiteral("/opt/homebrew/bin/claude") << QStringLiteral("/usr/local/bin/claude")
-               // Where Linux package managers and a user-level npm put it.
-               << QStringLiteral("/usr/bin/claude") << home + QStringLiteral("/.npm-global/bin/claude");
-    for (const QString &candidate : candidates)
-        if (isExecutableFile(candidate))
-            return candidate;
-    return candidates.at(1);
+    const ToolLocator tool = ToolLocator::claude();
+    return tool.find().value_or(tool.fallback);
 }
 
 ClaudeCLI::ClaudeCLI(ProcessRunner runner, QString executable, QString fastModel, QString workspaceModel,
@@ -117,16 +101,17 @@ QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, CancelToken ca
 {
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = runner.run(executable, arguments(prompt, mode), {},
-                           mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
+    auto task =
+        ToolLocator::claude().run(runner, executable, arguments(prompt, mode), {},
+                                  mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
     co_return co_await std::move(task);
 }
 
 QCoro::Task<QString> ClaudeCLI::run(QString prompt, LLMMode mode, ImageInputs images, CancelToken cancel) const
 {
-    auto task = images.isEmpty()
-                    ? run(std::move(prompt), mode, std::move(cancel))
-                    : runner.run(executable, imageArguments(prompt, images), {}, workspaceTimeout, cancel);
+    auto task = images.isEmpty() ? run(std::move(prompt), mode, std::move(cancel))
+                                 : ToolLocator::claude().run(runner, executable, imageArguments(prompt, images), {},
+                                                             workspaceTimeout, cancel);
     co_return co_await std::move(task);
 }
 
@@ -150,7 +135,8 @@ QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs
             if (onEvent)
                 onEvent(event);
     };
-    auto task = runner.stream(executable, args, {}, timeout, std::move(onLine), std::move(cancel));
+    auto task =
+        ToolLocator::claude().stream(runner, executable, args, {}, timeout, std::move(onLine), std::move(cancel));
     const QString output = co_await std::move(task);
     if (auto result = parser->result())
         co_return *result;
@@ -159,7 +145,7 @@ QCoro::Task<QString> ClaudeCLI::stream(QString prompt, LLMMode mode, ImageInputs
 
 QCoro::Task<QString> ClaudeCLI::execute(QStringList arguments, double timeout) const
 {
-    auto task = runner.run(executable, std::move(arguments), {}, timeout);
+    auto task = ToolLocator::claude().run(runner, executable, std::move(arguments), {}, timeout, CancelToken());
     co_return co_await std::move(task);
 }
 

@@ -2,6 +2,7 @@
 
 #include "llm/LLMRunner.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QStringList>
 
@@ -23,7 +24,8 @@ public:
 
     // Read-only search tools of the connectors users commonly connect.
     static const QStringList &workspaceTools();
-    // CLAUDE_CLI, then the usual install places.
+    // The tool (ToolLocator::claude) found without waiting, or the place named
+    // when it is missing (a run then looks for it again; see ToolLocator::run).
     static QString defaultExecutable();
 
     ClaudeCLI(ProcessRunner runner, QString executable, QString fastModel, QString workspaceModel, double fastTimeout,

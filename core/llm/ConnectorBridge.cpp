@@ -33,7 +33,7 @@ QCoro::Task<QString> ConnectorBridge::ask(QString argumentsJSON, CancelToken can
     const QStringList arguments = cli.arguments(prompt(question), LLMMode::Workspace);
     try {
         // Built in its own statement: GCC 12 mishandles temporaries across a co_await.
-        auto task = cli.runner.run(cli.executable, arguments, {}, cli.workspaceTimeout, cancel);
+        auto task = ToolLocator::claude().run(cli.runner, cli.executable, arguments, {}, cli.workspaceTimeout, cancel);
         const QString output = co_await std::move(task);
         co_return Text::prefix(output, 8000);
     } catch (const CancelledError &) {

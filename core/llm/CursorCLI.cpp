@@ -2,10 +2,10 @@
 
 #include "llm/CursorStreamParser.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -13,19 +13,24 @@
 
 namespace doduvadiv {
 
-QString CursorCLI::defaultExecutable()
+ToolLocator CursorCLI::locator()
 {
     const QString home = QDir::homePath();
-    const QStringList candidates{home + QStringLiteral("/.local/bin/cursor-agent"), home + QStringLiteral("/.local/bin/agent"),
-                                 QStringLiteral("/opt/homebrew/bin/cursor-agent"), QStringLiteral("/usr/local/bin/cursor-agent"),
-                                 // Where Linux package managers and a user-level npm put it.
-                                 QStringLiteral("/usr/bin/cursor-agent"), home + QStringLiteral("/.npm-global/bin/cursor-agent")};
-    for (const QString &candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
-            return candidate;
-    }
-    return candidates.first();
+    QStringList candidates{home + QStringLiteral("/.local/bin/cursor-agent"), home + QStringLiteral("/.local/bin/agent"),
+                           QStringLiteral("/opt/homebrew/bin/cursor-agent"), QStringLiteral("/usr/local/bin/cursor-agent"),
+                           // Where Linux package managers and a user-level npm put it.
+                           QStringLiteral("/usr/bin/cursor-agent"), home + QStringLiteral("/.npm-global/bin/cursor-agent")};
+    const QString fallback = candidates.first();
+    return ToolLocator{.name = QStringLiteral("cursor-agent"),
+                       .label = QStringLiteral("cursor-agent CLI"),
+                       .fixed = std::move(candidates),
+                       .fallback = fallback};
+}
+
+QString CursorCLI::defaultExecutable()
+{
+    const ToolLocator tool = locator();
+    return tool.find().value_or(tool.fallback);
 }
 
 QStringList CursorCLI::configuredServers()
@@ -82,8 +87,8 @@ QCoro::Task<QString> CursorCLI::run(QString prompt, LLMMode mode, CancelToken ca
 {
     // Each task is built in its own statement: GCC 12 mishandles temporaries
     // that live across a co_await.
-    auto task = runner.run(executable, arguments(prompt, mode), environment(),
-                           mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
+    auto task = locator().run(runner, executable, arguments(prompt, mode), environment(),
+                              mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(cancel));
     co_return co_await std::move(task);
 }
 
@@ -108,9 +113,9 @@ QCoro::Task<QString> CursorCLI::stream(QString prompt, LLMMode mode, ImageInputs
             if (onEvent)
                 onEvent(event);
     };
-    auto task = runner.stream(executable, args, environment(),
-                              mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(onLine),
-                              std::move(cancel));
+    auto task = locator().stream(runner, executable, args, environment(),
+                                 mode == LLMMode::Workspace ? workspaceTimeout : fastTimeout, std::move(onLine),
+                                 std::move(cancel));
     co_await std::move(task);
     if (auto result = parser->result())
         co_return *result;

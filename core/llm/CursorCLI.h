@@ -2,6 +2,7 @@
 
 #include "llm/LLMRunner.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QMap>
 #include <QStringList>
@@ -21,6 +22,11 @@ public:
     double fastTimeout = 90;
     double workspaceTimeout = 240;
 
+    // Where the tool is looked for: the usual install places, then the PATH
+    // and the login shell's PATH.
+    static ToolLocator locator();
+    // The tool found without waiting, or the place named when it is missing
+    // (a run then looks for it again; see ToolLocator::run).
     static QString defaultExecutable();
     // Names of the MCP servers set up for the tool (~/.cursor/mcp.json), sorted.
     static QStringList configuredServers();

@@ -5,6 +5,7 @@
 #include "base/Keywords.h"
 #include "base/Text.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -255,12 +256,17 @@ QCoro::Task<QStringList> SourceCatalog::discoverToolNames(QStringList prefixes) 
     const QString prompt = QStringLiteral("List the exact names of every tool you have whose name starts with any of: ") +
                            prefixes.join(QStringLiteral(", ")) +
                            QStringLiteral(".\nOne name per line, nothing else. Do not call any tool.");
-    auto running = runner.run(executable,
-                              {QStringLiteral("-p"), QStringLiteral("--model"), model,
-                               QStringLiteral("--no-session-persistence"), QStringLiteral("--disallowedTools"),
-                               QStringLiteral("Bash"), QStringLiteral("Write"), QStringLiteral("Edit"),
-                               QStringLiteral("--"), prompt},
-                              {}, commandTimeout);
+    const QStringList arguments{QStringLiteral("-p"),
+                                QStringLiteral("--model"),
+                                model,
+                                QStringLiteral("--no-session-persistence"),
+                                QStringLiteral("--disallowedTools"),
+                                QStringLiteral("Bash"),
+                                QStringLiteral("Write"),
+                                QStringLiteral("Edit"),
+                                QStringLiteral("--"),
+                                prompt};
+    auto running = ToolLocator::claude().run(runner, executable, arguments, {}, commandTimeout, CancelToken());
     const QString output = co_await std::move(running);
     QStringList names;
     for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
@@ -277,7 +283,8 @@ QCoro::Task<QStringList> SourceCatalog::discoverTools(MCPSource source) const {
 }
 
 QCoro::Task<QList<MCPSource>> SourceCatalog::refresh(QList<MCPSource> previous) const {
-    auto listing = runner.run(executable, {QStringLiteral("mcp"), QStringLiteral("list")}, {}, commandTimeout);
+    const QStringList arguments{QStringLiteral("mcp"), QStringLiteral("list")};
+    auto listing = ToolLocator::claude().run(runner, executable, arguments, {}, commandTimeout, CancelToken());
     const QString output = co_await std::move(listing);
     QList<MCPSource> sources = parseList(output);
     for (MCPSource &source : sources) {

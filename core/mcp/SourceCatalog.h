@@ -48,7 +48,9 @@ struct MCPSource {
 // "mcp list", narrowed to read-only tools through one prompt, and remembering
 // which ones the user enabled. Plain functions; refresh waits on children.
 struct SourceCatalog {
-    QString executable;   // the coding assistant's command-line tool
+    // The coding assistant's command-line tool; when it is the place named
+    // for a missing tool, each run looks for it again (ToolLocator::claude).
+    QString executable;
     QString model;        // the tool's fast model, asked which tools are read-only
     QString path;         // sources.json
     ProcessRunner runner; // where the tool runs

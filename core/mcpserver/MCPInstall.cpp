@@ -4,8 +4,8 @@
 #include "base/JSON.h"
 #include "base/MCPConfigPaths.h"
 #include "base/RegularFile.h"
-#include "llm/ClaudeCLI.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,7 +189,14 @@ QCoro::Task<std::optional<QString>> add(App app, QString command, ProcessRunner 
         }
         co_return std::nullopt;
     }
-    const QString executable = ClaudeCLI::defaultExecutable();
+    // Looked for now, the login shell's PATH included: the app may have
+    // started before the tool was installed.
+    const ToolLocator claude = ToolLocator::claude();
+    auto locating = claude.locate();
+    const std::optional<QString> found = co_await std::move(locating);
+    if (!found)
+        co_return QStringLiteral("Couldn't add it to Claude Code: ") + claude.notFoundText();
+    const QString executable = *found;
     const QStringList removeArguments{QStringLiteral("mcp"), QStringLiteral("remove"), QStringLiteral("--scope"),
                                       QStringLiteral("user"), serverName};
     const QStringList addArguments{QStringLiteral("mcp"), QStringLiteral("add"), QStringLiteral("--scope"),

@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "base/Text.h"
 #include "net/ProcessRunner.h"
+#include "net/ToolLocator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,9 +14,23 @@ namespace doduvadiv {
 
 namespace {
 
-bool isToolFile(const QString &path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
+// The given path, then the usual install places, then the PATH and the login
+// shell's PATH.
+ToolLocator mirnTool(const std::optional<QString> &executable) {
+    const QString home = QDir::homePath();
+    QStringList candidates;
+    if (executable)
+        candidates << *executable;
+    candidates << QStringLiteral("/opt/homebrew/bin/mirn") << home + QStringLiteral("/.local/bin/mirn")
+               << QStringLiteral("/usr/local/bin/mirn") << home + QStringLiteral("/.npm-global/bin/mirn")
+               << home + QStringLiteral("/.volta/bin/mirn") << QStringLiteral("/usr/bin/mirn");
+    return ToolLocator{.name = QStringLiteral("mirn"), .label = QStringLiteral("mirn"), .fixed = std::move(candidates)};
+}
+
+std::optional<MirnBridge> bridgeAt(const std::optional<QString> &path) {
+    if (!path)
+        return std::nullopt;
+    return MirnBridge{QFileInfo(*path).absoluteFilePath()};
 }
 
 // The output, or absent when the run failed (not executable, non-zero exit, time-out).
@@ -75,17 +90,12 @@ QCoro::Task<QString> MirnBridge::execute(const ProcessRunner &runner, QString ex
 ProcessRunner MirnBridge::runner() const { return ProcessRunner(AppPaths::supportDirectory(localWorkspace)); }
 
 std::optional<MirnBridge> MirnBridge::find(const std::optional<QString> &executable) {
-    const QString home = QDir::homePath();
-    QStringList candidates;
-    if (executable)
-        candidates << *executable;
-    candidates << QStringLiteral("/opt/homebrew/bin/mirn") << home + QStringLiteral("/.local/bin/mirn")
-               << QStringLiteral("/usr/local/bin/mirn") << home + QStringLiteral("/.npm-global/bin/mirn")
-               << home + QStringLiteral("/.volta/bin/mirn") << QStringLiteral("/usr/bin/mirn");
-    for (const QString &path : candidates)
-        if (isToolFile(path))
-            return MirnBridge{QFileInfo(path).absoluteFilePath()};
-    return std::nullopt;
+    return bridgeAt(mirnTool(executable).find());
+}
+
+QCoro::Task<std::optional<MirnBridge>> MirnBridge::locate(std::optional<QString> executable) {
+    auto locating = mirnTool(executable).locate();
+    co_return bridgeAt(co_await std::move(locating));
 }
 
 QString MirnBridge::workspace(const std::optional<QString> &id) {

@@ -28,10 +28,13 @@ struct MirnBridge {
     static inline const QString installCommand = QStringLiteral("npx @imirn/mirn setup");
     static inline const QString downloadURL = QStringLiteral("https://mirn.dev");
 
-    // The first executable of: the given path, then the usual install places
-    // (home-relative ones under $HOME), ending with /usr/bin/mirn. Absent when
-    // none is executable. Found for the first workspace.
+    // The first executable of: the given path, the usual install places
+    // (home-relative ones under $HOME, ending with /usr/bin/mirn), then every
+    // folder of the PATH and, once it has been read, of the login shell's PATH.
+    // Absent when none is executable; never waits. Found for the first workspace.
     static std::optional<MirnBridge> find(const std::optional<QString> &executable = std::nullopt);
+    // The same, waiting for the login shell's PATH when it is needed.
+    static QCoro::Task<std::optional<MirnBridge>> locate(std::optional<QString> executable = std::nullopt);
 
     // "meetings" for the default workspace (or any identifier that is not
     // 16 lower-case hex digits), else "meetings-<id>".

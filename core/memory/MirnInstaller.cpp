@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/Text.h"
 #include "memory/MirnBridge.h"
+#include "net/ToolLocator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,10 +12,23 @@
 namespace doduvadiv::MirnInstaller {
 
 namespace {
-bool isProgramFile(const QString &path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
+// The usual install places, then every nvm version folder, newest-named first.
+// Debian's /usr/bin/npm is found on the PATH, after whatever npm the user put
+// before it there.
+ToolLocator npmTool() {
+    const QString home = QDir::homePath();
+    QStringList candidates{QStringLiteral("/opt/homebrew/bin/npm"), QStringLiteral("/usr/local/bin/npm"),
+                           home + QStringLiteral("/.local/bin/npm"), home + QStringLiteral("/.volta/bin/npm"),
+                           home + QStringLiteral("/.npm-global/bin/npm")};
+    const QDir versions(home + QStringLiteral("/.nvm/versions/node"));
+    QStringList names = versions.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    // Plain text order, newest-looking name first: "v9…" sorts before "v20…".
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a > b; });
+    for (const QString &name : names)
+        candidates << versions.filePath(name + QStringLiteral("/bin/npm"));
+    return ToolLocator{.name = QStringLiteral("npm"), .label = QStringLiteral("npm"), .fixed = std::move(candidates)};
 }
+
 // The nearest of `path` and the folders above it that exists.
 QString nearestExisting(QString path) {
     while (!QFileInfo::exists(path)) {
@@ -50,31 +64,14 @@ bool prefixWritable(const QString &prefix) {
 }
 
 std::optional<QString> npm() {
-    const QString home = QDir::homePath();
-    for (const QString &path : {QStringLiteral("/opt/homebrew/bin/npm"), QStringLiteral("/usr/local/bin/npm"),
-                                home + QStringLiteral("/.local/bin/npm"), home + QStringLiteral("/.volta/bin/npm"),
-                                home + QStringLiteral("/.npm-global/bin/npm")})
-        if (isProgramFile(path))
-            return path;
-
-    const QDir versions(home + QStringLiteral("/.nvm/versions/node"));
-    QStringList names = versions.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    // Plain text order, newest-looking name first: "v9…" sorts before "v20…".
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a > b; });
-    for (const QString &name : names) {
-        const QString path = versions.filePath(name + QStringLiteral("/bin/npm"));
-        if (isProgramFile(path))
-            return path;
-    }
-
-    // Debian's own package.
-    if (isProgramFile(QStringLiteral("/usr/bin/npm")))
-        return QStringLiteral("/usr/bin/npm");
-    return std::nullopt;
+    return npmTool().find();
 }
 
 QCoro::Task<std::optional<QString>> install(ProcessRunner runner, std::shared_ptr<EventLog> log) {
-    const std::optional<QString> npmPath = npm();
+    // Waits for the login shell's PATH when npm is nowhere else: a version
+    // manager's folder may be only there.
+    auto locatingNpm = npmTool().locate();
+    const std::optional<QString> npmPath = co_await std::move(locatingNpm);
     if (!npmPath)
         co_return QStringLiteral("mirn needs Node.js. Install it from nodejs.org, then try again.");
     // (Lists built before a co_await: GCC 12 fails on braced lists inside one.)
@@ -96,8 +93,8 @@ QCoro::Task<std::optional<QString>> install(ProcessRunner runner, std::shared_pt
         co_return QStringLiteral("npm couldn't install mirn: ") + Text::prefix(describe(e), 300);
     }
     const QString beside = binFolder + QStringLiteral("/mirn");
-    const std::optional<MirnBridge> bridge =
-        MirnBridge::find(isProgramFile(beside) ? std::optional<QString>(beside) : std::nullopt);
+    auto locatingMirn = MirnBridge::locate(beside);
+    const std::optional<MirnBridge> bridge = co_await std::move(locatingMirn);
     if (!bridge)
         co_return QStringLiteral("mirn was installed but Doduvadiv can't find it yet. Restart Doduvadiv.");
     try {

@@ -18,8 +18,9 @@ inline constexpr double installTimeout = 300;
 inline constexpr double prefixTimeout = 30;
 
 // The npm program: the usual install places, then the newest-named nvm
-// version folder (names compared as text, so v9 comes before v20), then
-// Debian's /usr/bin/npm.
+// version folder (names compared as text, so v9 comes before v20), then every
+// folder of the PATH (Debian's /usr/bin/npm among them) and, once it has been
+// read, of the login shell's PATH. Never waits.
 std::optional<QString> npm();
 
 // Whether npm can write global packages under `prefix` (its lib/node_modules

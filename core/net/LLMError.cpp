@@ -9,6 +9,11 @@ LLMError LLMError::notFound(const QString &path)
     return LLMError(Kind::NotFound, 0, path, QStringLiteral("claude CLI not found at ") + path);
 }
 
+LLMError LLMError::notFound(const QString &path, QString description)
+{
+    return LLMError(Kind::NotFound, 0, path, std::move(description));
+}
+
 LLMError LLMError::failed(int status, const QString &output)
 {
     return LLMError(Kind::Failed, status, output,

@@ -13,6 +13,8 @@ public:
     enum class Kind { NotFound, Failed, TimedOut };
 
     static LLMError notFound(const QString &path);
+    // The same with a text of its own (one that says where the tool was looked for).
+    static LLMError notFound(const QString &path, QString description);
     static LLMError failed(int status, const QString &output);
     static LLMError timedOut();
 

@@ -44,8 +44,8 @@ declare -A allowed=(
 # Single files that reach one step further than their folder, and why.
 declare -A fileAllowed=(
   # Registers the server with the command-line tools: finds the coding
-  # assistant's through ClaudeCLI and runs them through ProcessRunner.
-  [core/mcpserver/MCPInstall.cpp]="net llm"
+  # assistant's with ToolLocator and runs it through ProcessRunner.
+  [core/mcpserver/MCPInstall.cpp]="net"
   # The connector's calendar reply is cut out of the model's text like every model reply.
   [core/calendar/UpcomingMeetingReply.cpp]="llm"
 )

@@ -6,6 +6,7 @@
 #include "llm/ClaudeStreamParser.h"
 #include "llm/CursorCLI.h"
 #include "llm/CursorStreamParser.h"
+#include "net/ToolLocator.h"
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
@@ -195,7 +196,10 @@ private Q_SLOTS:
         const QString home = env.tempDir() + QStringLiteral("/home");
         QDir().mkpath(home + "/.local/bin");
         QFile::copy(claudeFake(), home + "/.local/bin/claude");
-        fe.set("HOME", home.toUtf8());
+        // Nothing on the search paths either (tst_toollocator covers them).
+        fe.set("HOME", home.toUtf8()).set("PATH", home.toUtf8()).set("SHELL", "/bin/false");
+        ToolLocator::forgetLoginShellPath();
+        const auto forget = qScopeGuard([] { ToolLocator::forgetLoginShellPath(); });
         qunsetenv("CLAUDE_CLI");
         QCOMPARE(ClaudeCLI::defaultExecutable(), home + "/.local/bin/claude");
         fe.set("CLAUDE_CLI", claudeFake().toUtf8());

@@ -5,7 +5,9 @@
 #include "base/Async.h"
 #include "base/EventLog.h"
 #include "mcp/SourceCatalog.h"
+#include "net/LLMError.h"
 #include "support/TestEnv.h"
+#include "support/ToolSandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,6 +199,45 @@ private Q_SLOTS:
         }
         QVERIFY(failed);
         QCOMPARE(c.load(), QList<MCPSource>{source("kept", Status::Connected, true)});
+    }
+
+    // The app builds the catalog once, with the not-found place when the tool
+    // was nowhere yet: each run looks for it again.
+    void findsTheToolAtRunTime_data() {
+        QTest::addColumn<QString>("place"); // where the tool is: "path", "login" or none
+        QTest::newRow("on the PATH") << "path";
+        QTest::newRow("on the login shell's PATH") << "login";
+        QTest::newRow("nowhere") << "";
+    }
+    void findsTheToolAtRunTime() {
+        QFETCH(QString, place);
+        test::TestEnv env;
+        test::ToolSandbox tools(env.tempDir());
+        if (const QString real = test::ToolSandbox::installedOutsideHome(ToolLocator::claude()); !real.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("a real tool is installed at ") + real));
+        const QString callsFile = env.tempDir() + QStringLiteral("/calls.jsonl");
+        tools.fake.set("FAKE_CALLS", callsFile.toUtf8())
+            .set("FAKE_MCP_LIST", "docs: npx docs - Connected\n")
+            .set("FAKE_REPLY", "mcp__docs__search\n");
+        if (!place.isEmpty())
+            QVERIFY(!tools.link(QStringLiteral("claude"), place, QStringLiteral("claude")).isEmpty());
+        const SourceCatalog c{ToolLocator::claude().fallback, QStringLiteral("fast-model"),
+                              env.path(QStringLiteral("sources.json")), env.runner()};
+        if (place.isEmpty()) {
+            try {
+                doduvadiv::waitFor(c.refresh({}));
+                QFAIL("the refresh found a tool");
+            } catch (const LLMError &error) {
+                QCOMPARE(error.kind(), LLMError::Kind::NotFound);
+                QVERIFY2(error.description().endsWith(QStringLiteral("PATH or the login shell's PATH")),
+                         qPrintable(error.description()));
+            }
+            return;
+        }
+        const QList<MCPSource> previous{source("docs", Status::Connected, true)};
+        QCOMPARE(doduvadiv::waitFor(c.refresh(previous)),
+                 (QList<MCPSource>{source("docs", Status::Connected, true, {"mcp__docs__search"})}));
+        QCOMPARE(calls(callsFile).size(), 2);
     }
 
     void discoverToolsOfOneSource() {

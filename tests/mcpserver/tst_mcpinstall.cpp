@@ -5,6 +5,7 @@
 #include "mcpserver/MCPInstall.h"
 #include "support/Fifo.h"
 #include "support/TestEnv.h"
+#include "support/ToolSandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void otherKindsOfFileAreLeftAlone();
     void isAdded_data();
     void isAdded();
+    void claudeCodeRegistration_data();
     void claudeCodeRegistration();
     void claudeCodeFailures();
 };
@@ -318,11 +320,23 @@ void TestMcpInstall::isAdded() {
     QCOMPARE(MCPInstall::isAdded(MCPInstall::App::ClaudeDesktop), added);
 }
 
+void TestMcpInstall::claudeCodeRegistration_data() {
+    QTest::addColumn<QString>("place"); // where the tool is
+    QTest::newRow("CLAUDE_CLI") << "CLAUDE_CLI";
+    QTest::newRow("on the PATH") << "path";
+    QTest::newRow("on the login shell's PATH") << "login";
+}
+
 void TestMcpInstall::claudeCodeRegistration() {
+    QFETCH(QString, place);
     TestEnv env;
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
+    ToolSandbox tools(env.tempDir(), env.tempDir() + QStringLiteral("/home"));
     const QString log = env.tempDir() + QStringLiteral("/claude.log");
-    qputenv("CLAUDE_CLI", fakeProgram(QStringLiteral("claude-mcp")).toUtf8());
+    if (place == QLatin1String("CLAUDE_CLI"))
+        qputenv("CLAUDE_CLI", fakeProgram(QStringLiteral("claude-mcp")).toUtf8());
+    else
+        QVERIFY(!tools.link(QStringLiteral("claude-mcp"), place, QStringLiteral("claude")).isEmpty());
     qputenv("FAKE_CLAUDE_MCP_LOG", log.toUtf8());
     // "remove" fails (nothing registered yet); that does not matter.
     QCOMPARE(doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand, env.runner())), std::nullopt);
@@ -341,12 +355,16 @@ void TestMcpInstall::claudeCodeRegistration() {
 void TestMcpInstall::claudeCodeFailures() {
     TestEnv env;
     HomeEnv home(env.tempDir() + QStringLiteral("/home"));
+    ToolSandbox tools(env.tempDir(), env.tempDir() + QStringLiteral("/home"));
+    if (const QString real = ToolSandbox::installedOutsideHome(ToolLocator::claude()); !real.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("a real tool is installed at ") + real));
     // No tool anywhere: the message names where it was looked for.
     std::optional<QString> problem = doduvadiv::waitFor(MCPInstall::add(MCPInstall::App::ClaudeCode, kCommand, env.runner()));
     QVERIFY(problem);
-    QVERIFY2(problem->startsWith(QStringLiteral("Couldn't add it to Claude Code: claude CLI not found at ") + env.tempDir() +
-                                 QStringLiteral("/home/")),
-             qPrintable(*problem));
+    QVERIFY2(
+        problem->startsWith(QStringLiteral("Couldn't add it to Claude Code: claude CLI not found in ~/.local/bin, ")) &&
+            problem->endsWith(QStringLiteral(", PATH or the login shell's PATH")),
+        qPrintable(*problem));
 
     qputenv("CLAUDE_CLI", fakeProgram(QStringLiteral("claude-mcp")).toUtf8());
     qputenv("FAKE_CLAUDE_MCP_ADD_EXIT", "3");

@@ -1,10 +1,11 @@
 #pragma once
-// A private home folder with the memory tool and npm placed where a user
-// would have them (links to the fake programs), the fakes' steering
-// environment, and the command lines they were run with.
+// A private home folder, PATH and login shell with the memory tool and npm
+// placed where a user would have them (links to the fake programs), the
+// fakes' steering environment, and the command lines they were run with.
 
 #include "memory/MirnBridge.h"
 #include "support/TestEnv.h"
+#include "support/ToolSandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,10 +31,10 @@ class MirnRig {
 public:
     TestEnv env;
     QTemporaryDir home;
-    QList<double> timeouts; // every time-out asked for, in order
+    ToolSandbox tools{env.tempDir(), home.path()}; // HOME is `home`
+    QList<double> timeouts;                        // every time-out asked for, in order
 
     MirnRig() {
-        set("HOME", home.path().toUtf8());
         set("FAKE_CALLS", (env.tempDir() + QStringLiteral("/calls.jsonl")).toUtf8());
         MirnBridgeTestSeam::recordTimeouts(&timeouts);
     }

@@ -36,37 +36,51 @@ private Q_SLOTS:
     void findsTheTool_data() {
         QTest::addColumn<QString>("given");       // "" for none; "inert" for a file that cannot run
         QTest::addColumn<QStringList>("installed"); // under the home folder
-        QTest::addColumn<QString>("expected");    // relative to home; "given"; "" for none
-        QTest::newRow("only under volta") << "" << QStringList{".volta/bin/mirn"} << ".volta/bin/mirn";
+        QTest::addColumn<QString>("searched");    // also in this folder of the search paths: "path", "login" or none
+        QTest::addColumn<QString>("expected");    // relative to home; "given", "path", "login"; "" for none
+        QTest::newRow("only under volta") << "" << QStringList{".volta/bin/mirn"} << "" << ".volta/bin/mirn";
         QTest::newRow("local before npm-global and volta")
-            << "" << QStringList{".volta/bin/mirn", ".npm-global/bin/mirn", ".local/bin/mirn"} << ".local/bin/mirn";
+            << "" << QStringList{".volta/bin/mirn", ".npm-global/bin/mirn", ".local/bin/mirn"} << "" << ".local/bin/mirn";
         QTest::newRow("npm-global before volta")
-            << "" << QStringList{".volta/bin/mirn", ".npm-global/bin/mirn"} << ".npm-global/bin/mirn";
-        QTest::newRow("the given one first") << "given" << QStringList{".local/bin/mirn"} << "given";
-        QTest::newRow("a given file that cannot run") << "inert" << QStringList{".volta/bin/mirn"} << ".volta/bin/mirn";
-        QTest::newRow("nowhere") << "" << QStringList{} << "";
+            << "" << QStringList{".volta/bin/mirn", ".npm-global/bin/mirn"} << "" << ".npm-global/bin/mirn";
+        QTest::newRow("the given one first") << "given" << QStringList{".local/bin/mirn"} << "" << "given";
+        QTest::newRow("a given file that cannot run")
+            << "inert" << QStringList{".volta/bin/mirn"} << "" << ".volta/bin/mirn";
+        QTest::newRow("on the PATH") << "" << QStringList{} << "path" << "path";
+        QTest::newRow("install places before the PATH") << "" << QStringList{".volta/bin/mirn"} << "path" << ".volta/bin/mirn";
+        QTest::newRow("on the login shell's PATH") << "" << QStringList{} << "login" << "login";
+        QTest::newRow("nowhere") << "" << QStringList{} << "" << "";
     }
     void findsTheTool() {
         QFETCH(QString, given);
         QFETCH(QStringList, installed);
+        QFETCH(QString, searched);
         QFETCH(QString, expected);
         if (!noSystemWideTool())
             QSKIP("a mirn is installed system-wide on this machine");
         test::MirnRig rig;
         for (const QString &path : installed)
             rig.place("mirn", path);
+        if (!searched.isEmpty())
+            QVERIFY(!rig.tools.link("mirn", searched, "mirn").isEmpty());
         std::optional<QString> givenPath;
         if (given == "given")
             givenPath = rig.place("mirn", "tools/mirn");
         else if (given == "inert")
             givenPath = rig.placeInert("tools/mirn");
-        const std::optional<MirnBridge> bridge = MirnBridge::find(givenPath);
+        const std::optional<MirnBridge> bridge = doduvadiv::waitFor(MirnBridge::locate(givenPath));
+        // Once read, the login shell's PATH serves the look-ups that never wait.
+        QCOMPARE(MirnBridge::find(givenPath).has_value(), bridge.has_value());
         if (expected.isEmpty()) {
             QVERIFY(!bridge);
             return;
         }
         QVERIFY(bridge);
-        QCOMPARE(bridge->executable, expected == "given" ? *givenPath : rig.home.filePath(expected));
+        QCOMPARE(MirnBridge::find(givenPath)->executable, bridge->executable);
+        const QString path = expected == "given"                        ? *givenPath
+                             : expected == "path" || expected == "login" ? rig.tools.fileAt(expected, "mirn")
+                                                                          : rig.home.filePath(expected);
+        QCOMPARE(bridge->executable, path);
     }
 
     void workspaceNames_data() {

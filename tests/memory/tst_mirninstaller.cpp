@@ -49,33 +49,42 @@ private Q_SLOTS:
     void findsNpm_data() {
         QTest::addColumn<QStringList>("installed"); // under the home folder
         QTest::addColumn<QStringList>("inert");     // there, but cannot run
-        QTest::addColumn<QString>("expected");      // relative to home
-        QTest::newRow("volta") << QStringList{".volta/bin/npm"} << QStringList{} << ".volta/bin/npm";
+        QTest::addColumn<bool>("onPath");           // also in the PATH's first folder, before Debian's
+        QTest::addColumn<QString>("expected");      // relative to home; "path"
+        QTest::newRow("volta") << QStringList{".volta/bin/npm"} << QStringList{} << false << ".volta/bin/npm";
         QTest::newRow("local before volta and npm-global")
-            << QStringList{".npm-global/bin/npm", ".volta/bin/npm", ".local/bin/npm"} << QStringList{} << ".local/bin/npm";
-        QTest::newRow("fixed places before nvm")
-            << QStringList{kNvm + "v20.11.0/bin/npm", ".npm-global/bin/npm"} << QStringList{} << ".npm-global/bin/npm";
+            << QStringList{".npm-global/bin/npm", ".volta/bin/npm", ".local/bin/npm"} << QStringList{} << false
+            << ".local/bin/npm";
+        QTest::newRow("fixed places before nvm") << QStringList{kNvm + "v20.11.0/bin/npm", ".npm-global/bin/npm"}
+                                                 << QStringList{} << false << ".npm-global/bin/npm";
         QTest::newRow("nvm 18 and 20") << QStringList{kNvm + "v18.19.0/bin/npm", kNvm + "v20.11.0/bin/npm"}
-                                       << QStringList{} << kNvm + "v20.11.0/bin/npm";
+                                       << QStringList{} << false << kNvm + "v20.11.0/bin/npm";
         // Names compare as text: "v9" sorts after "v2…", so it counts as newest.
         QTest::newRow("nvm 9, 18 and 20")
             << QStringList{kNvm + "v9.11.2/bin/npm", kNvm + "v18.19.0/bin/npm", kNvm + "v20.11.0/bin/npm"}
-            << QStringList{} << kNvm + "v9.11.2/bin/npm";
+            << QStringList{} << false << kNvm + "v9.11.2/bin/npm";
         QTest::newRow("newest name without a runnable npm")
-            << QStringList{kNvm + "v18.19.0/bin/npm"} << QStringList{kNvm + "v20.11.0/bin/npm"}
+            << QStringList{kNvm + "v18.19.0/bin/npm"} << QStringList{kNvm + "v20.11.0/bin/npm"} << false
             << kNvm + "v18.19.0/bin/npm";
+        QTest::newRow("a custom prefix on the PATH") << QStringList{} << QStringList{} << true << "path";
+        QTest::newRow("nvm before the PATH")
+            << QStringList{kNvm + "v20.11.0/bin/npm"} << QStringList{} << true << kNvm + "v20.11.0/bin/npm";
     }
     void findsNpm() {
         QFETCH(QStringList, installed);
         QFETCH(QStringList, inert);
+        QFETCH(bool, onPath);
         QFETCH(QString, expected);
         test::MirnRig rig;
         for (const QString &p : installed)
             rig.place("npm", p);
         for (const QString &p : inert)
             rig.placeInert(p);
+        if (onPath)
+            QVERIFY(!rig.tools.link("npm", "path", "npm").isEmpty());
         QDir().mkpath(rig.home.filePath(kNvm + "v21.0.0")); // a version folder without bin/
-        QCOMPARE(MirnInstaller::npm(), std::optional<QString>(rig.home.filePath(expected)));
+        QCOMPARE(MirnInstaller::npm(), std::optional<QString>(expected == "path" ? rig.tools.fileAt("path", "npm")
+                                                                                 : rig.home.filePath(expected)));
     }
 
     // Without npm in the user's places, Debian's own package is used.
@@ -117,6 +126,23 @@ private Q_SLOTS:
         log->flush();
         const QString written = QString::fromUtf8(rig.env.readFile(QStringLiteral("events.log")));
         QCOMPARE(written.contains("mirn setup: "), setupScenario == "fail");
+    }
+
+    // npm only on the login shell's PATH (a version manager's folder the
+    // desktop session lacks): the install waits for it and finds the tool
+    // beside it.
+    void installsWithNpmOnTheLoginShellsPath() {
+        test::MirnRig rig;
+        rig.tools.fake.set("PATH", rig.tools.pathFolder.toUtf8()); // no Debian npm
+        const QString npm = rig.tools.link("npm", "login", "npm");
+        QVERIFY(!npm.isEmpty());
+        QCOMPARE(MirnInstaller::npm(), std::nullopt);
+        rig.set("FAKE_NPM_PREFIX", rig.tools.loginFolder.toUtf8())
+            .set("FAKE_MIRN_PROGRAM", test::fakeProgram("mirn").toUtf8());
+        auto log = std::make_shared<EventLog>(rig.env.root());
+        QCOMPARE(doduvadiv::waitFor(MirnInstaller::install(rig.env.runner(), log)), std::optional<QString>());
+        QCOMPARE(rig.calls(), (QList<QStringList>{kPrefix, kInstall, {"setup"}}));
+        QCOMPARE(MirnInstaller::npm(), std::optional<QString>(npm));
     }
 
     // A global prefix the user cannot write (Debian's npm run by a user): npm

@@ -18,7 +18,9 @@ public:
     FakeEnv &operator=(const FakeEnv &) = delete;
     ~FakeEnv()
     {
-        for (const auto &[name, value] : m_saved) {
+        // Backwards, so a name set twice ends with the value it had first.
+        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+            const auto &[name, value] = *it;
             if (value.isNull())
                 qunsetenv(name.constData());
             else

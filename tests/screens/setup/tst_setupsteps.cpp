@@ -219,6 +219,9 @@ private Q_SLOTS:
         test::SetupRig rig;
         Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("claudeCode"));
         auto model = rig.build();
+        // The start's refresh of the empty list ends first: its look-up of
+        // the tool waits for the login shell's PATH.
+        QTRY_VERIFY_WITH_TIMEOUT(!model->servers()->refreshingSources(), 30000);
         model->servers()->setSources({source("wiki", MCPSource::Status::Connected, false),
                                       source("tickets", MCPSource::Status::Connected, true),
                                       source("sheets", MCPSource::Status::NeedsAuth, true),
