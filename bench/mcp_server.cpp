@@ -8,8 +8,9 @@
 // meetings were added and 5 changed on disk, and the server's peak memory
 // (VmHWM).
 //
-// Goals: any tool as the first call <= 1.5x the warm all(), counted from the
-// server's start to the call's reply (the start and the handshake included);
+// Goals: any tool as the first call <= 1.5x a warm all() run just before it,
+// counted from the server's start to the call's reply (the start and the
+// handshake included);
 // p95 < 150 ms per tool; the call after 15 changes < 2x that; peak memory
 // < 300 MiB.
 //
@@ -208,15 +209,18 @@ int main(int argc, char **argv) {
     }
     // What the server did on every call before it kept meetings: decode them
     // all. The first run in this process is cold; the goal is against the warm ones.
-    std::vector<double> loads;
-    for (int i = 0; i < 6; ++i) {
+    auto timeAll = [&] {
         QElapsedTimer timer;
         timer.start();
         const auto all = doduvadiv::MeetingStore(data + QStringLiteral("/meetings")).all();
-        loads.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (int(all.size()) != meetings)
             std::fprintf(stderr, "bench_mcp_server: read %zu of %d meetings\n", all.size(), meetings);
-    }
+        return ms;
+    };
+    std::vector<double> loads;
+    for (int i = 0; i < 6; ++i)
+        loads.push_back(timeAll());
     const double coldAllMs = loads.front();
     const std::vector<double> warmLoads(loads.begin() + 1, loads.end());
     const double allMs = percentile(warmLoads, 0.5);
@@ -237,7 +241,9 @@ int main(int argc, char **argv) {
                 *std::max_element(warmLoads.begin(), warmLoads.end()), coldAllMs);
 
     // Each tool as the first call of a fresh server, one run each: the
-    // figure from the start of the process to the call's reply.
+    // figure from the start of the process to the call's reply, against a
+    // warm all() run just before it (the machine's speed drifts on a shared
+    // machine; a pair holds).
     const QString someMeeting = QFileInfo(corpus.files.at(corpus.files.size() / 2)).completeBaseName();
     const std::vector<std::pair<QString, QJsonObject>> firstCalls = {
         {QStringLiteral("list_meetings"), QJsonObject{}},
@@ -249,10 +255,11 @@ int main(int argc, char **argv) {
         {QStringLiteral("get_document"), QJsonObject{{"id", documentID}}},
         {QStringLiteral("list_spaces"), QJsonObject{}},
     };
-    std::printf("  each tool as the first call of a fresh server (start, handshake and call; goal <= 1.5x the warm "
-                "all()):\n");
+    std::printf("  each tool as the first call of a fresh server (start, handshake and call; goal <= 1.5x a warm "
+                "all() run just before):\n");
     int missed = 0;
     for (const auto &[tool, arguments] : firstCalls) {
+        const double beforeMs = timeAll();
         QElapsedTimer whole;
         whole.start();
         const std::unique_ptr<QProcess> fresh = startServer(program, env);
@@ -269,10 +276,12 @@ int main(int argc, char **argv) {
             return 1;
         }
         stopServer(*fresh);
-        const bool met = wholeMs <= 1.5 * allMs;
+        const bool met = wholeMs <= 1.5 * beforeMs;
         missed += met ? 0 : 1;
-        std::printf("    %-16s %7.1f ms  %.2fx all()  %-7s (the call alone %6.1f ms, %.2fx; start and handshake %5.1f ms)\n",
-                    qPrintable(tool), wholeMs, wholeMs / allMs, met ? "met" : "NOT met", callMs, callMs / allMs, startMs);
+        std::printf("    %-16s %7.1f ms  %.2fx all()  %-7s (all() %6.1f ms; the call alone %6.1f ms, %.2fx; start and "
+                    "handshake %5.1f ms)\n",
+                    qPrintable(tool), wholeMs, wholeMs / beforeMs, met ? "met" : "NOT met", beforeMs, callMs,
+                    callMs / beforeMs, startMs);
     }
     std::printf("  first calls: %s\n", missed ? "goal NOT met" : "goal met by every tool");
 

@@ -401,20 +401,21 @@ void MeetingSearch::WordCollector::addASCIIWord(std::string_view text, size_t st
     // Letters and digits lower-cased at once: digits have the case bit already.
     constexpr quint64 kCaseBits = 0x2020202020202020ULL;
     const char *word = text.data() + start;
-    WordHash h;
-    quint64 head = 0;
-    for (size_t i = 0; i < size; i += 8) {
-        const size_t n = std::min<size_t>(8, size - i);
+    const size_t readable = text.size() - start;
+    auto chunkAt = [&](size_t i) {
         quint64 chunk = 0;
-        // A whole eight bytes where the text goes on; the bytes past the word are masked off.
-        std::memcpy(&chunk, word + i, start + i + 8 <= text.size() ? 8 : n);
-        chunk = qFromLittleEndian(chunk) | kCaseBits;
-        if (n < 8)
-            chunk &= (quint64(1) << (8 * n)) - 1;
-        if (i == 0)
-            head = chunk;
-        h.add(chunk);
-    }
+        if (readable - i >= 8) // eight bytes at once where the text goes on; those past the word are masked off
+            std::memcpy(&chunk, word + i, 8);
+        else
+            std::memcpy(&chunk, word + i, readable - i);
+        const size_t units = std::min<size_t>(8, size - i);
+        return (qFromLittleEndian(chunk) | kCaseBits) & (~quint64(0) >> (64 - 8 * units));
+    };
+    WordHash h;
+    const quint64 head = chunkAt(0);
+    h.add(head);
+    for (size_t i = 8; i < size; i += 8)
+        h.add(chunkAt(i));
     insertASCII(word, size, h.finish(size), head);
 }
 
@@ -594,8 +595,10 @@ QStringList MeetingSearch::WordCollector::take() {
         addASCIIWord("probably", 0, 8);
     // Sorted as QString sorts, before any string is made.
     const char16_t *text = m_text.data();
-    auto view = [text](const Word &w) { return QStringView(text + w.start, qsizetype(w.size)); };
-    std::sort(m_words.begin(), m_words.end(), [&](const Word &a, const Word &b) { return view(a) < view(b); });
+    // QString's order is that of the UTF-16 units.
+    std::sort(m_words.begin(), m_words.end(), [text](const Word &a, const Word &b) {
+        return std::lexicographical_compare(text + a.start, text + a.start + a.size, text + b.start, text + b.start + b.size);
+    });
     thread_local InternedWords interned;
     QStringList out;
     out.reserve(qsizetype(m_words.size()));
