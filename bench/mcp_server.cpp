@@ -43,6 +43,9 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int timedCalls = 25;
@@ -160,6 +163,27 @@ void stopServer(QProcess &server) {
         server.kill();
 }
 
+// Processor seconds (user and system, every thread) of this process so far.
+double ownCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The same of a running child, from its /proc entry (in clock ticks); -1 when unknown.
+double childCPUSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold spaces, in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 qint64 peakMemoryKiB(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -259,7 +283,9 @@ int main(int argc, char **argv) {
                 "all() run just before):\n");
     int missed = 0;
     for (const auto &[tool, arguments] : firstCalls) {
+        const double cpuBefore = ownCPUSeconds();
         const double beforeMs = timeAll();
+        const double allCPU = ownCPUSeconds() - cpuBefore;
         QElapsedTimer whole;
         whole.start();
         const std::unique_ptr<QProcess> fresh = startServer(program, env);
@@ -271,6 +297,7 @@ int main(int argc, char **argv) {
         QByteArray reply;
         const double callMs = roundTrip(*fresh, toolCall(1, tool, arguments), &reply);
         const double wholeMs = double(whole.nsecsElapsed()) / 1e6;
+        const double callCPU = childCPUSeconds(fresh->processId());
         if (callMs < 0 || reply.contains("\"isError\":true")) {
             std::fprintf(stderr, "bench_mcp_server: first %s failed: %s\n", qPrintable(tool), reply.constData());
             return 1;
@@ -279,9 +306,9 @@ int main(int argc, char **argv) {
         const bool met = wholeMs <= 1.5 * beforeMs;
         missed += met ? 0 : 1;
         std::printf("    %-16s %7.1f ms  %.2fx all()  %-7s (all() %6.1f ms; the call alone %6.1f ms, %.2fx; start and "
-                    "handshake %5.1f ms)\n",
+                    "handshake %5.1f ms; processor time %.2f s against all()'s %.2f s)\n",
                     qPrintable(tool), wholeMs, wholeMs / beforeMs, met ? "met" : "NOT met", beforeMs, callMs,
-                    callMs / beforeMs, startMs);
+                    callMs / beforeMs, startMs, callCPU, allCPU);
     }
     std::printf("  first calls: %s\n", missed ? "goal NOT met" : "goal met by every tool");
 

@@ -381,23 +381,21 @@ bool MeetingSearch::WordCollector::addIfASCII(std::string_view text) {
             if (next == 0)
                 break;
             const int at = std::countr_zero(next);
-            if (inWord)
+            if (inWord && 64 * b + size_t(at) - start >= 3)
                 addASCIIWord(text, start, 64 * b + size_t(at));
-            else
+            else if (!inWord)
                 start = 64 * b + size_t(at);
             inWord = !inWord;
             unseen = (~quint64(0) << at) << 1;
         }
     }
-    if (inWord)
+    if (inWord && size - start >= 3)
         addASCIIWord(text, start, size);
     return true;
 }
 
 void MeetingSearch::WordCollector::addASCIIWord(std::string_view text, size_t start, size_t end) {
-    const size_t size = end - start;
-    if (size < 3)
-        return;
+    const size_t size = end - start; // at least 3: shorter ones are no words, and the callers skip them
     // Letters and digits lower-cased at once: digits have the case bit already.
     constexpr quint64 kCaseBits = 0x2020202020202020ULL;
     const char *word = text.data() + start;
@@ -485,7 +483,7 @@ void MeetingSearch::WordCollector::addLine(QStringView text, bool you, std::opti
 }
 
 void MeetingSearch::WordCollector::insert(size_t size) {
-    if ((m_words.size() + 1) * 2 > m_slots.size())
+    if ((m_words.size() + 1) * 4 > m_slots.size())
         grow();
     const char16_t *word = m_text.data() + m_used;
     quint64 head = 0;
@@ -507,7 +505,7 @@ void MeetingSearch::WordCollector::insert(size_t size) {
 }
 
 void MeetingSearch::WordCollector::insertASCII(const char *bytes, size_t size, size_t hash, quint64 head) {
-    if ((m_words.size() + 1) * 2 > m_slots.size())
+    if ((m_words.size() + 1) * 4 > m_slots.size())
         grow();
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {

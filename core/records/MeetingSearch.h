@@ -57,7 +57,7 @@ public:
 private:
     // The words of a text when it is all ASCII (false, nothing added, when not).
     bool addIfASCII(std::string_view text);
-    // The ASCII word of text[start, end), hashed from its bytes.
+    // The ASCII word of text[start, end), three bytes or more, hashed from its bytes.
     void addASCIIWord(std::string_view text, size_t start, size_t end);
     void addSimple(const char16_t *p, const char16_t *end);
     // The word of `size` units written at the end of m_text: kept, or
