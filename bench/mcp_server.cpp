@@ -8,19 +8,24 @@
 // meetings were added and 5 changed on disk, and the server's peak memory
 // (VmHWM).
 //
-// Goals: any tool as the first call <= 1.5x a warm all() run just before it,
+// Goals: any tool as the first call <= 1.5x a warm all() just before it,
 // counted from the server's start to the call's reply (the start and the
-// handshake included);
-// p95 < 150 ms per tool; the call after 15 changes < 2x that; peak memory
-// < 300 MiB.
+// handshake included); p95 < 150 ms per tool; the call after 15 changes < 2x
+// that; peak memory < 300 MiB.
 //
 // Earlier runs (179 MiB corpus, 8 cores under a load of 16-17): reading the
 // bytes 58-59 ms; all() 296-312 ms warm, 2.0-2.1 s on its first run in a
 // process. p95 search_meetings 56-68 ms, get_glossary 102-108 ms,
 // list_meetings 18-24 ms; after 10 added and 5 changed 34-45 ms; peak 66 MiB.
-// A first list_meetings cost 1.34-1.57x the warm all(); a first
-// search_meetings 3.1-3.3x while it read and decoded every file twice (once
-// for the record, once more for its words); it now takes both in one read.
+// A first search_meetings cost 3.1-3.3x the warm all() while it read and
+// decoded every file twice (once for the record, once more for its words).
+// Now (15 cores under a load of 35-55, runs alternated with the server as it
+// was): it reads each file once and cuts ASCII words 64 bytes at a time; its
+// processor time went from 2.7-2.9x all()'s to 1.56-1.76x (medians of 5 and 7
+// runs), its time to the reply from 2.8-3.2x to 1.7-1.8x (one run at a load
+// of about 15: 1.32x). The words still cost about as much as decoding the
+// files; the first list_meetings, get_meeting and get_glossary take
+// 0.7-0.9x all()'s processor time, the tools that read no meeting almost none.
 
 #include "corpus.h"
 #include "records/ArchiveItem.h"
@@ -265,9 +270,11 @@ int main(int argc, char **argv) {
                 *std::max_element(warmLoads.begin(), warmLoads.end()), coldAllMs);
 
     // Each tool as the first call of a fresh server, one run each: the
-    // figure from the start of the process to the call's reply, against a
-    // warm all() run just before it (the machine's speed drifts on a shared
-    // machine; a pair holds).
+    // figure from the start of the process to the call's reply, against the
+    // median of three warm all() runs just before it (the speed of a shared
+    // machine drifts; a pair holds). The processor times beside them (the
+    // server's whole process, and one all() of this process) are what a
+    // loaded machine moves least.
     const QString someMeeting = QFileInfo(corpus.files.at(corpus.files.size() / 2)).completeBaseName();
     const std::vector<std::pair<QString, QJsonObject>> firstCalls = {
         {QStringLiteral("list_meetings"), QJsonObject{}},
@@ -279,13 +286,16 @@ int main(int argc, char **argv) {
         {QStringLiteral("get_document"), QJsonObject{{"id", documentID}}},
         {QStringLiteral("list_spaces"), QJsonObject{}},
     };
-    std::printf("  each tool as the first call of a fresh server (start, handshake and call; goal <= 1.5x a warm "
-                "all() run just before):\n");
+    std::printf("  each tool as the first call of a fresh server (start, handshake and call; goal <= 1.5x the warm "
+                "all() just before):\n");
     int missed = 0;
     for (const auto &[tool, arguments] : firstCalls) {
         const double cpuBefore = ownCPUSeconds();
-        const double beforeMs = timeAll();
-        const double allCPU = ownCPUSeconds() - cpuBefore;
+        std::vector<double> adjacent;
+        for (int i = 0; i < 3; ++i)
+            adjacent.push_back(timeAll());
+        const double beforeMs = percentile(adjacent, 0.5);
+        const double allCPU = (ownCPUSeconds() - cpuBefore) / double(adjacent.size());
         QElapsedTimer whole;
         whole.start();
         const std::unique_ptr<QProcess> fresh = startServer(program, env);
