@@ -383,10 +383,12 @@ QString DoduvadivMCP::listTasks(const QJsonObject &arguments) const {
 }
 
 QString DoduvadivMCP::getGlossary(const QJsonObject &arguments) const {
-    std::vector<MeetingRecord> records;
-    for (const auto &d : meetings())
-        records.push_back(d->record);
-    const std::vector<TermEntry> glossary = TermIndex::build(records, m_profile());
+    const MeetingDigests digests = meetings();
+    std::vector<const MeetingRecord *> records;
+    records.reserve(digests.size());
+    for (const auto &d : digests)
+        records.push_back(&d->record);
+    const std::vector<TermEntry> glossary = TermIndex::buildFrom(std::move(records), m_profile());
     const QString query = stringArgument(arguments, QStringLiteral("query")).value_or(QString()).toLower();
     const qint64 limit = limitArgument(arguments, 50, 200);
     QStringList lines;
