@@ -19,13 +19,16 @@
 // list_meetings 18-24 ms; after 10 added and 5 changed 34-45 ms; peak 66 MiB.
 // A first search_meetings cost 3.1-3.3x the warm all() while it read and
 // decoded every file twice (once for the record, once more for its words).
-// Now (15 cores under a load of 35-55, runs alternated with the server as it
-// was): it reads each file once and cuts ASCII words 64 bytes at a time; its
-// processor time went from 2.7-2.9x all()'s to 1.56-1.76x (medians of 5 and 7
-// runs), its time to the reply from 2.8-3.2x to 1.7-1.8x (one run at a load
-// of about 15: 1.32x). The words still cost about as much as decoding the
-// files; the first list_meetings, get_meeting and get_glossary take
-// 0.7-0.9x all()'s processor time, the tools that read no meeting almost none.
+// Now (15 cores under a load of 20-55, runs alternated with the server as it
+// was, medians of 5-7 runs): a search reads each file once and cuts ASCII
+// words 64 bytes at a time; the first search_meetings' processor time went
+// from 2.7-2.9x all()'s to 1.56-1.76x, its time to the reply from 2.7-3.2x to
+// 1.7-1.8x: the goal is still missed, the words costing about as much as
+// decoding the files. get_glossary indexes the kept records without copying
+// them and keys terms in place: its first call from 1.6-1.8x to 1.1-1.5x
+// (0.8x all()'s processor time; met in about half the runs, its index is
+// built on one thread), p95 57 -> 27 ms. The first list_meetings and
+// get_meeting take 0.8-1.1x, the tools that read no meeting 0.1-0.2x.
 
 #include "corpus.h"
 #include "records/ArchiveItem.h"
