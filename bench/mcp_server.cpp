@@ -1,35 +1,41 @@
 // The MCP server end to end over stdio on the 1,500-meeting corpus: starts
 // "doduvadiv --mcp" as a child and prints, in one run: the time to read every
 // meeting file's bytes on one thread (warm page cache; the floor of any design
-// that re-reads them), the first call after start (cold process), p50/p95 of
-// search_meetings, get_glossary and list_meetings once the server has answered
-// one call, a call after 10 meetings were added and 5 changed on disk, and the
-// server's peak memory (VmHWM).
+// that re-reads them), MeetingStore::all() warm in this process, each tool as
+// the first call of a fresh server (one process per tool, started, the MCP
+// handshake, the call), p50/p95 of search_meetings, get_glossary and
+// list_meetings once the server has answered one call, a call after 10
+// meetings were added and 5 changed on disk, and the server's peak memory
+// (VmHWM).
 //
-// Goals: p95 < 150 ms per tool; the call after 15 changes < 2x that; the first
-// call <= 1.5x MeetingStore::all(); peak memory < 300 MiB.
+// Goals: any tool as the first call <= 1.5x a warm all() just before it,
+// counted from the server's start to the call's reply (the start and the
+// handshake included); p95 < 150 ms per tool; the call after 15 changes < 2x
+// that; peak memory < 300 MiB.
 //
-// Last runs (179 MiB corpus, 8 cores under a load of 16-17): reading the
+// Earlier runs (179 MiB corpus, 8 cores under a load of 16-17): reading the
 // bytes 58-59 ms; all() 296-312 ms warm, 2.0-2.1 s on its first run in a
-// process; first call 834-854 ms, 2.7x-2.9x the warm all() (goal 1.5x:
-// missed). Both sides sped up when the records came to be read straight from
-// simdjson through their own rules (no QJsonObject in between): the first
-// call from 0.94-1.8 s, all() from 0.44-0.67 s, so the ratio grew. The first
-// call still collects every transcript's search words (about a third of its
-// CPU time, about 25 ns a word), builds the hints' strings (about 15%), and a
-// fresh process pays for its first heap (malloc and page faults, about a
-// fifth); all() builds lines, not words. p95 search_meetings 56-68 ms,
-// get_glossary 102-108 ms, list_meetings 18-24 ms; after 10 added and 5
-// changed 34-45 ms; peak 66 MiB.
-// Listing now reads no transcript words (the first search takes them on the
-// pool): at load 16-17, in alternate runs, the first call 1,040-1,115 ms
-// before, 571-630 ms after; the first search 660-735 ms, later ones p50
-// 16-27 ms. The all() printed here runs in a process that has just written
-// the corpus and is slower (0.9-1.6 s) than in bench_after_call on the same
-// machine (0.38-0.69 s), against which the first call is about 1.0-1.5x.
+// process. p95 search_meetings 56-68 ms, get_glossary 102-108 ms,
+// list_meetings 18-24 ms; after 10 added and 5 changed 34-45 ms; peak 66 MiB.
+// A first search_meetings cost 3.1-3.3x the warm all() while it read and
+// decoded every file twice (once for the record, once more for its words).
+// Now (15 cores under a load of 20-55, runs alternated with the server as it
+// was, medians of 5-7 runs): a search reads each file once and cuts ASCII
+// words 64 bytes at a time; the first search_meetings' processor time went
+// from 2.7-2.9x all()'s to 1.56-1.76x, its time to the reply from 2.7-3.2x to
+// 1.7-1.8x: the goal is still missed, the words costing about as much as
+// decoding the files. get_glossary indexes the kept records without copying
+// them and keys terms in place: its first call from 1.6-1.8x to 1.1-1.5x
+// (0.8x all()'s processor time; met in about half the runs, its index is
+// built on one thread), p95 57 -> 27 ms. The first list_meetings and
+// get_meeting take 0.8-1.1x, the tools that read no meeting 0.1-0.2x.
 
 #include "corpus.h"
+#include "records/ArchiveItem.h"
+#include "records/JSONListStore.h"
 #include "records/MeetingStore.h"
+#include "records/Space.h"
+#include "records/WorkItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +48,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +100,98 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
+// Tasks, spaces and documents beside the meetings, so every tool has
+// something to answer; returns a document's id.
+QString writeWorkspace(const QString &data, const QStringList &meetingFiles) {
+    using namespace doduvadiv;
+    std::vector<Space> spaces;
+    for (const char *name : {"Platform", "Sales", "Hiring", "Acme account", "Board"}) {
+        Space s = Space::makeNew();
+        s.name = QString::fromLatin1(name);
+        s.about = QStringLiteral("Meetings about ") + s.name;
+        spaces.push_back(s);
+    }
+    std::vector<WorkItem> tasks;
+    const QDateTime start(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < 200; ++i) {
+        const QString meetingID = QFileInfo(meetingFiles.at(i % meetingFiles.size())).completeBaseName();
+        tasks.emplace_back(JSON::newUUID(), QStringLiteral("Follow up on item %1").arg(i),
+                           QStringLiteral("Promised in the weekly sync"),
+                           i % 3 ? std::optional<QString>(QStringLiteral("Friday")) : std::nullopt,
+                           i % 7 ? WorkItem::Priority::Normal : WorkItem::Priority::High, meetingID,
+                           QStringLiteral("Weekly sync"), spaces[size_t(i) % spaces.size()].id, start.addDays(i), i % 4 == 0,
+                           i % 4 == 0 ? std::optional<QDateTime>(start.addDays(i + 1)) : std::nullopt);
+    }
+    std::vector<ArchiveItem> documents;
+    for (int i = 0; i < 40; ++i) {
+        ArchiveItem d;
+        d.id = JSON::newUUID();
+        d.title = QStringLiteral("Status report %1").arg(i);
+        d.kind = i % 2 ? ArchiveItem::Kind::Document : ArchiveItem::Kind::Presentation;
+        d.markdown = QStringLiteral("# Status report %1\n\n").arg(i) + QStringLiteral("The rollout is on track. ").repeated(200);
+        d.request = QStringLiteral("Write a status report");
+        d.createdAt = start.addDays(i);
+        documents.push_back(d);
+    }
+    if (!JSONListStore<Space>(data, QStringLiteral("spaces.json")).save(spaces) ||
+        !JSONListStore<WorkItem>(data, QStringLiteral("tasks.json")).save(tasks) ||
+        !JSONListStore<ArchiveItem>(data, QStringLiteral("archive.json")).save(documents))
+        qFatal("bench_mcp_server: could not write the workspace");
+    return documents.front().id;
+}
+
+// A server started as an MCP client starts it: the process, then the
+// handshake before the first call.
+std::unique_ptr<QProcess> startServer(const QString &program, const QProcessEnvironment &env) {
+    auto server = std::make_unique<QProcess>();
+    server->setProcessEnvironment(env);
+    server->start(program, {QStringLiteral("--mcp")});
+    if (!server->waitForStarted())
+        return nullptr;
+    const QJsonObject params{{QStringLiteral("protocolVersion"), QStringLiteral("2025-06-18")},
+                             {QStringLiteral("capabilities"), QJsonObject{}},
+                             {QStringLiteral("clientInfo"),
+                              QJsonObject{{QStringLiteral("name"), QStringLiteral("bench")}, {QStringLiteral("version"), QStringLiteral("1")}}}};
+    const QByteArray initialize = QJsonDocument(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                                            {QStringLiteral("id"), 0},
+                                                            {QStringLiteral("method"), QStringLiteral("initialize")},
+                                                            {QStringLiteral("params"), params}})
+                                      .toJson(QJsonDocument::Compact) +
+                                  '\n';
+    QByteArray reply;
+    if (roundTrip(*server, initialize, &reply) < 0 || !reply.contains("\"result\""))
+        return nullptr;
+    server->write(R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n");
+    return server;
+}
+
+void stopServer(QProcess &server) {
+    server.closeWriteChannel();
+    if (!server.waitForFinished(10000))
+        server.kill();
+}
+
+// Processor seconds (user and system, every thread) of this process so far.
+double ownCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The same of a running child, from its /proc entry (in clock ticks); -1 when unknown.
+double childCPUSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold spaces, in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
 qint64 peakMemoryKiB(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -120,6 +222,7 @@ int main(int argc, char **argv) {
     QDir().mkpath(data + QStringLiteral("/meetings"));
     const doduvadiv::bench::CorpusStats corpus = doduvadiv::bench::writeCorpus(data + QStringLiteral("/meetings"));
     const int meetings = corpus.meetings;
+    const QString documentID = writeWorkspace(data, corpus.files);
 
     // The floor: every file's bytes, one thread, page cache warm.
     std::vector<double> reads;
@@ -136,32 +239,98 @@ int main(int argc, char **argv) {
         if (total != corpus.bytes)
             std::fprintf(stderr, "bench_mcp_server: read %lld of %lld bytes\n", (long long)total, (long long)corpus.bytes);
     }
-    // What the server did on every call before it kept meetings: decode them all.
-    std::vector<double> loads;
-    for (int i = 0; i < 3; ++i) {
+    // What the server did on every call before it kept meetings: decode them
+    // all. The first run in this process is cold; the goal is against the warm ones.
+    auto timeAll = [&] {
         QElapsedTimer timer;
         timer.start();
         const auto all = doduvadiv::MeetingStore(data + QStringLiteral("/meetings")).all();
-        loads.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (int(all.size()) != meetings)
             std::fprintf(stderr, "bench_mcp_server: read %zu of %d meetings\n", all.size(), meetings);
-    }
-    const double allMs = percentile(loads, 0.5);
+        return ms;
+    };
+    std::vector<double> loads;
+    for (int i = 0; i < 6; ++i)
+        loads.push_back(timeAll());
     const double coldAllMs = loads.front();
-    const double fastestAllMs = *std::min_element(loads.begin(), loads.end());
+    const std::vector<double> warmLoads(loads.begin() + 1, loads.end());
+    const double allMs = percentile(warmLoads, 0.5);
 
-    QProcess server;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DODUVADIV_DATA_DIR"), data);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-    server.setProcessEnvironment(env);
-    server.start(program, {QStringLiteral("--mcp")});
-    if (!server.waitForStarted()) {
+
+    std::printf("MCP server over stdio, %d meetings in the corpus (%.1f MiB of meeting files), %d timed calls per tool\n",
+                meetings, double(corpus.bytes) / 1048576.0, timedCalls);
+    std::printf("  reading all files' bytes, one thread, warm: p50 %7.1f ms (the floor of re-reading)\n",
+                percentile(reads, 0.5));
+    std::printf("  MeetingStore::all() warm:                   p50 %7.1f ms   (range %.1f-%.1f; first run in this "
+                "process: %.1f ms)\n",
+                allMs, *std::min_element(warmLoads.begin(), warmLoads.end()),
+                *std::max_element(warmLoads.begin(), warmLoads.end()), coldAllMs);
+
+    // Each tool as the first call of a fresh server, one run each: the
+    // figure from the start of the process to the call's reply, against the
+    // median of three warm all() runs just before it (the speed of a shared
+    // machine drifts; a pair holds). The processor times beside them (the
+    // server's whole process, and one all() of this process) are what a
+    // loaded machine moves least.
+    const QString someMeeting = QFileInfo(corpus.files.at(corpus.files.size() / 2)).completeBaseName();
+    const std::vector<std::pair<QString, QJsonObject>> firstCalls = {
+        {QStringLiteral("list_meetings"), QJsonObject{}},
+        {QStringLiteral("get_meeting"), QJsonObject{{"id", someMeeting}, {"include_transcript", true}}},
+        {QStringLiteral("search_meetings"), QJsonObject{{"query", "canary rollout latency regression"}}},
+        {QStringLiteral("list_tasks"), QJsonObject{{"include_done", true}}},
+        {QStringLiteral("get_glossary"), QJsonObject{}},
+        {QStringLiteral("list_documents"), QJsonObject{}},
+        {QStringLiteral("get_document"), QJsonObject{{"id", documentID}}},
+        {QStringLiteral("list_spaces"), QJsonObject{}},
+    };
+    std::printf("  each tool as the first call of a fresh server (start, handshake and call; goal <= 1.5x the warm "
+                "all() just before):\n");
+    int missed = 0;
+    for (const auto &[tool, arguments] : firstCalls) {
+        const double cpuBefore = ownCPUSeconds();
+        std::vector<double> adjacent;
+        for (int i = 0; i < 3; ++i)
+            adjacent.push_back(timeAll());
+        const double beforeMs = percentile(adjacent, 0.5);
+        const double allCPU = (ownCPUSeconds() - cpuBefore) / double(adjacent.size());
+        QElapsedTimer whole;
+        whole.start();
+        const std::unique_ptr<QProcess> fresh = startServer(program, env);
+        if (!fresh) {
+            std::fprintf(stderr, "bench_mcp_server: could not start %s\n", qPrintable(program));
+            return 1;
+        }
+        const double startMs = double(whole.nsecsElapsed()) / 1e6;
+        QByteArray reply;
+        const double callMs = roundTrip(*fresh, toolCall(1, tool, arguments), &reply);
+        const double wholeMs = double(whole.nsecsElapsed()) / 1e6;
+        const double callCPU = childCPUSeconds(fresh->processId());
+        if (callMs < 0 || reply.contains("\"isError\":true")) {
+            std::fprintf(stderr, "bench_mcp_server: first %s failed: %s\n", qPrintable(tool), reply.constData());
+            return 1;
+        }
+        stopServer(*fresh);
+        const bool met = wholeMs <= 1.5 * beforeMs;
+        missed += met ? 0 : 1;
+        std::printf("    %-16s %7.1f ms  %.2fx all()  %-7s (all() %6.1f ms; the call alone %6.1f ms, %.2fx; start and "
+                    "handshake %5.1f ms; processor time %.2f s against all()'s %.2f s)\n",
+                    qPrintable(tool), wholeMs, wholeMs / beforeMs, met ? "met" : "NOT met", beforeMs, callMs,
+                    callMs / beforeMs, startMs, callCPU, allCPU);
+    }
+    std::printf("  first calls: %s\n", missed ? "goal NOT met" : "goal met by every tool");
+
+    const std::unique_ptr<QProcess> started = startServer(program, env);
+    if (!started) {
         std::fprintf(stderr, "bench_mcp_server: could not start %s\n", qPrintable(program));
         return 1;
     }
+    QProcess &server = *started;
 
     struct Case {
         const char *label;
@@ -177,21 +346,11 @@ int main(int argc, char **argv) {
          {QJsonObject{}, QJsonObject{{"query", "ka"}, {"limit", 200}}, QJsonObject{{"limit", 200}}}},
         {"list_meetings", QStringLiteral("list_meetings"), {QJsonObject{{"query", "migration"}}, QJsonObject{}}},
     };
-
-    std::printf("MCP server over stdio, %d meetings in the corpus (%.1f MiB of meeting files), %d timed calls per tool\n",
-                meetings, double(corpus.bytes) / 1048576.0, timedCalls);
-    std::printf("  reading all files' bytes, one thread, warm: p50 %7.1f ms (the floor of re-reading)\n",
-                percentile(reads, 0.5));
-    std::printf("  MeetingStore::all():                        p50 %7.1f ms   (first run in this process: %.1f ms)\n",
-                allMs, coldAllMs);
     int id = 0;
     {
+        // The steady figures are of a server that has answered one call.
         QByteArray reply;
-        const double first =
-            roundTrip(server, toolCall(++id, QStringLiteral("list_meetings"), QJsonObject{}), &reply);
-        std::printf("  first call after start (list_meetings):         %7.1f ms   (%.2fx all(); goal <= 1.5x; %.2fx the "
-                    "fastest all(), %.2fx all()'s first run)\n",
-                    first, first / allMs, first / fastestAllMs, first / coldAllMs);
+        roundTrip(server, toolCall(++id, QStringLiteral("list_meetings"), QJsonObject{}), &reply);
     }
     double worstP95 = 0;
     for (const Case &c : cases) {
@@ -214,9 +373,9 @@ int main(int argc, char **argv) {
         std::printf("  %-16s p50 %7.1f ms   p95 %7.1f ms   (mean reply %lld bytes)%s\n", c.label, percentile(times, 0.5),
                     percentile(times, 0.95), (long long)(replyBytes / qsizetype(times.size())),
                     percentile(times, 0.95) < 150 ? "" : "   ABOVE THE 150 ms GOAL");
-        // The first search takes every transcript's words, which listing left for later.
+        // The first search after a listing takes every transcript's words, which listing left for later.
         if (c.tool == QStringLiteral("search_meetings"))
-            std::printf("  %-16s first %7.1f ms (takes the transcripts' words)\n", "", times.front());
+            std::printf("  %-16s first %7.1f ms (after a listing: takes the transcripts' words)\n", "", times.front());
         worstP95 = std::max(worstP95, percentile(times, 0.95));
     }
 
@@ -246,7 +405,6 @@ int main(int argc, char **argv) {
     }
     const double peak = double(peakMemoryKiB(server.processId())) / 1024.0;
     std::printf("  server peak memory (VmHWM): %.1f MiB%s\n", peak, peak < 300 ? "" : "   ABOVE THE 300 MiB GOAL");
-    server.closeWriteChannel();
-    server.waitForFinished(10000);
+    stopServer(server);
     return 0;
 }

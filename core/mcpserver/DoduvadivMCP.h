@@ -80,8 +80,9 @@ private:
     static const Tool *findTool(QStringView name);
 
     // Every meeting, newest first: from the loader when one was given, else
-    // from the meetings folder through the server's cache.
-    std::vector<std::shared_ptr<const MeetingDigest>> meetings() const;
+    // from the meetings folder through the server's cache. `forSearch`: the
+    // files decoded now give their search words in the same read.
+    std::vector<std::shared_ptr<const MeetingDigest>> meetings(bool forSearch = false) const;
 
     QString listMeetings(const QJsonObject &arguments) const;
     QString getMeeting(const QJsonObject &arguments) const;

@@ -101,9 +101,9 @@ DoduvadivMCP::DoduvadivMCP(QString version, MeetingsLoader meetings, TasksLoader
     : m_version(std::move(version)), m_meetings(std::move(meetings)), m_tasks(std::move(tasks)),
       m_documents(std::move(documents)), m_spaces(std::move(spaces)), m_profile(std::move(profile)) {}
 
-MeetingDigests DoduvadivMCP::meetings() const {
+MeetingDigests DoduvadivMCP::meetings(bool forSearch) const {
     if (m_cache)
-        return m_cache->refresh();
+        return m_cache->refresh(forSearch ? MeetingDigest::Words::Now : MeetingDigest::Words::Later);
     MeetingDigests out;
     for (MeetingRecord &m : m_meetings()) {
         auto full = std::make_shared<const MeetingRecord>(std::move(m));
@@ -314,8 +314,8 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
         throw ToolError(QStringLiteral("query is required"));
     *query = Text::prefix(*query, maxQueryCharacters);
     const qint64 limit = limitArgument(arguments, 5, 20);
-    const MeetingDigests digests = meetings();
-    // The first search after start (or after files changed) takes the words it lacks.
+    const MeetingDigests digests = meetings(true);
+    // Meetings kept from a listing lack their words yet: read again for them.
     takeWords(digests);
     std::vector<const MeetingRecord *> records;
     std::vector<const MeetingSearch::MeetingWords *> words;
@@ -383,10 +383,12 @@ QString DoduvadivMCP::listTasks(const QJsonObject &arguments) const {
 }
 
 QString DoduvadivMCP::getGlossary(const QJsonObject &arguments) const {
-    std::vector<MeetingRecord> records;
-    for (const auto &d : meetings())
-        records.push_back(d->record);
-    const std::vector<TermEntry> glossary = TermIndex::build(records, m_profile());
+    const MeetingDigests digests = meetings();
+    std::vector<const MeetingRecord *> records;
+    records.reserve(digests.size());
+    for (const auto &d : digests)
+        records.push_back(&d->record);
+    const std::vector<TermEntry> glossary = TermIndex::buildFrom(std::move(records), m_profile());
     const QString query = stringArgument(arguments, QStringLiteral("query")).value_or(QString()).toLower();
     const qint64 limit = limitArgument(arguments, 50, 200);
     QStringList lines;

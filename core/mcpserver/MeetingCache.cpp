@@ -21,18 +21,23 @@ MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
     return d;
 }
 
-std::optional<MeetingDigest> MeetingDigest::read(QByteArrayView bytes, QString path, bool padded) {
-    // Listing needs no transcript words: they are taken when a search first asks.
-    std::optional<MeetingRecord> outline;
-    if (padded) {
-        outline = MeetingDecoder::withoutLinesPadded(bytes);
-    } else {
-        QByteArray copy = bytes.toByteArray();
+std::optional<MeetingDigest> MeetingDigest::read(QByteArrayView bytes, QString path, bool padded, Words words) {
+    QByteArray copy;
+    if (!padded) {
+        copy = bytes.toByteArray();
         copy.reserve(copy.size() + MeetingDecoder::padding);
-        outline = MeetingDecoder::withoutLinesPadded(copy);
+        bytes = copy;
     }
-    if (outline)
+    if (words == Words::Now) {
+        if (std::optional<MeetingDecoder::Outline> outline = MeetingDecoder::outlinePadded(bytes)) {
+            MeetingDigest d = of(std::move(outline->record), std::move(path));
+            d.m_words = std::move(outline->words);
+            return d;
+        }
+    } else if (std::optional<MeetingRecord> outline = MeetingDecoder::withoutLinesPadded(bytes)) {
+        // Listing needs no transcript words: they are taken when a search first asks.
         return of(std::move(*outline), std::move(path));
+    }
     // What the fast reader cannot vouch for is decided by the whole decode.
     if (std::optional<MeetingRecord> record = MeetingStore::decode(bytes.toByteArray())) {
         MeetingSearch::MeetingWords words = MeetingSearch::wordsOf(*record);
@@ -62,10 +67,8 @@ const MeetingSearch::MeetingWords &MeetingDigest::words() const {
     }
     const MeetingFiles::Read read = MeetingFiles::read(path, MeetingCache::maxFileBytes);
     if (read.status == MeetingFiles::Read::Status::Ok) {
-        if (std::optional<MeetingDecoder::Outline> outline = MeetingDecoder::outlinePadded(read.bytes))
-            m_words = std::move(outline->words);
-        else if (std::optional<MeetingRecord> whole = MeetingStore::decode(read.bytes.toByteArray()))
-            m_words = MeetingSearch::wordsOf(*whole);
+        if (std::optional<MeetingDigest> again = MeetingDigest::read(read.bytes, path, true, Words::Now))
+            m_words = std::move(again->m_words);
     }
     MeetingFiles::trim();
     // Gone or no longer a meeting since it was listed: the next refresh drops
@@ -89,7 +92,7 @@ void takeWords(const MeetingDigests &digests) {
 MeetingCache::MeetingCache(QString directory)
     : m_folder(
           std::move(directory), maxFileBytes,
-          [](QByteArrayView bytes, const QString &path) { return MeetingDigest::read(bytes, path, true); },
+          [this](QByteArrayView bytes, const QString &path) { return MeetingDigest::read(bytes, path, true, m_words); },
           [](const MeetingDigest &d) { return d.record.startedAt; }) {}
 
 } // namespace doduvadiv

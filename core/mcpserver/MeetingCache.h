@@ -15,9 +15,12 @@ namespace doduvadiv {
 // What the MCP server's tools need of one meeting: the record without its
 // transcript, suggested answers and other large parts, and the words that
 // searching scores it by. get_meeting and the matching transcript lines read
-// the meeting's file again when they are asked for; so do the words, the
-// first time a search needs them (listing needs none).
+// the meeting's file again when they are asked for. The words are taken with
+// the record when a search is what decodes the file, else from the file
+// again the first time a search needs them (listing needs none).
 struct MeetingDigest {
+    enum class Words { Later, Now };
+
     QString path;         // the file it came from; empty when it came from a loader
     MeetingRecord record; // transcript, answers, reviews, live chat and follow-up left out
     std::shared_ptr<const MeetingRecord> full; // kept only for records given by a loader
@@ -26,9 +29,11 @@ struct MeetingDigest {
     // the file at `path`, when first asked for.
     static MeetingDigest of(MeetingRecord record, QString path);
     // The digest of a meeting file's bytes, its transcript's lines not
-    // built and its words not taken; absent when the bytes are not a
-    // meeting. `padded`: MeetingDecoder::padding readable bytes follow them.
-    static std::optional<MeetingDigest> read(QByteArrayView bytes, QString path, bool padded = false);
+    // built, its words taken in the same pass when asked for `Now`; absent
+    // when the bytes are not a meeting. `padded`: MeetingDecoder::padding
+    // readable bytes follow them.
+    static std::optional<MeetingDigest> read(QByteArrayView bytes, QString path, bool padded = false,
+                                             Words words = Words::Later);
     // The whole record: read from `path` now (absent when that fails), or `full`.
     std::optional<MeetingRecord> wholeRecord() const;
 
@@ -56,10 +61,18 @@ void takeWords(const MeetingDigests &digests);
 class MeetingCache {
 public:
     explicit MeetingCache(QString directory);
+    // Its folder's decoder refers to it.
+    MeetingCache(const MeetingCache &) = delete;
+    MeetingCache &operator=(const MeetingCache &) = delete;
 
     // Every readable meeting of the folder, newest start first, as
-    // MeetingStore::all() orders them.
-    const MeetingDigests &refresh() { return m_folder.refresh(); }
+    // MeetingStore::all() orders them. With `Now`, the files decoded by this
+    // refresh also give their words, so a search that comes first reads each
+    // file once; digests kept from before may still lack them (takeWords).
+    const MeetingDigests &refresh(MeetingDigest::Words words = MeetingDigest::Words::Later) {
+        m_words = words;
+        return m_folder.refresh();
+    }
 
     const QString &directory() const { return m_folder.directory(); }
 
@@ -70,6 +83,7 @@ public:
     static constexpr qint64 maxFileBytes = MeetingStore::maxFileBytes;
 
 private:
+    MeetingDigest::Words m_words = MeetingDigest::Words::Later; // of the refresh running
     MeetingFolder<MeetingDigest> m_folder;
 };
 

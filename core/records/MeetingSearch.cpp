@@ -7,9 +7,16 @@
 
 #include <QStringList>
 #include <QThreadPool>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace doduvadiv {
 
@@ -124,13 +131,6 @@ private:
 // code units; others by Keywords::words.
 bool isSimple(QStringView text) {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300 && c.unicode() != 0x130; });
-}
-
-bool isASCII(std::string_view text) {
-    unsigned char any = 0;
-    for (char c : text)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
 }
 
 QString description(const MeetingRecord &m) {
@@ -322,36 +322,99 @@ char16_t *MeetingSearch::WordCollector::room(size_t size) {
     return m_text.data() + m_used;
 }
 
-// The bytes are ASCII (checked by the caller). Each word is lower-cased and
-// hashed eight bytes at a time as it is read, and its units are written only
-// when it is long enough and new: most words of a transcript repeat.
-void MeetingSearch::WordCollector::addASCII(const char *p, const char *end) {
-    while (p < end) {
-        while (p < end && wordUnit(*p) == 0)
-            ++p;
-        if (p == end)
-            return;
-        const char *start = p;
-        WordHash h;
-        quint64 head = 0, chunk = 0;
-        size_t size = 0;
-        for (unsigned char u; p < end && (u = wordUnit(*p)) != 0; ++p) {
-            chunk |= quint64(u) << (8 * (size & 7));
-            if ((++size & 7) == 0) {
-                if (size == 8)
-                    head = chunk;
-                h.add(chunk);
-                chunk = 0;
-            }
-        }
-        if (size & 7) {
-            if (size < 8)
-                head = chunk;
-            h.add(chunk);
-        }
-        if (size >= 3)
-            insertASCII(start, size, h.finish(size), head);
+namespace {
+// The bits of 64 bytes of text that are ASCII letters or digits (bit i for
+// byte i); `high` gathers the bytes' top bits, set when one is not ASCII.
+quint64 wordBytes(const char *bytes, quint64 &high) {
+#if defined(__SSE2__)
+    const __m128i belowA = _mm_set1_epi8('a' - 1), aboveZ = _mm_set1_epi8('z' + 1);
+    const __m128i below0 = _mm_set1_epi8('0' - 1), above9 = _mm_set1_epi8('9' + 1), caseBit = _mm_set1_epi8(0x20);
+    quint64 out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * i));
+        // Signed compares: a byte at or above 0x80 is nothing here and is caught by `high`.
+        const __m128i lower = _mm_or_si128(v, caseBit);
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, belowA), _mm_cmpgt_epi8(aboveZ, lower));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, below0), _mm_cmpgt_epi8(above9, v));
+        out |= quint64(quint16(_mm_movemask_epi8(_mm_or_si128(letter, digit)))) << (16 * i);
+        high |= quint64(quint16(_mm_movemask_epi8(v)));
     }
+    return out;
+#else
+    quint64 out = 0;
+    for (int i = 0; i < 64; ++i) {
+        out |= quint64(wordUnit(bytes[i]) != 0) << i;
+        high |= static_cast<unsigned char>(bytes[i]) & 0x80;
+    }
+    return out;
+#endif
+}
+} // namespace
+
+// Every byte is classified before anything is kept, so a text that turns out
+// not to be ASCII leaves the collector as it was. Most words of a transcript
+// repeat: a word's units are written only when it is long enough and new.
+bool MeetingSearch::WordCollector::addIfASCII(std::string_view text) {
+    const size_t size = text.size();
+    const size_t blocks = (size + 63) / 64;
+    if (m_units.size() < blocks)
+        m_units.resize(blocks);
+    quint64 high = 0;
+    for (size_t b = 0; b + 1 < blocks; ++b)
+        m_units[b] = wordBytes(text.data() + 64 * b, high);
+    if (blocks > 0) {
+        // The last block from a copy: reading past the text is not allowed, and zeros cut no word.
+        alignas(16) char last[64] = {};
+        std::memcpy(last, text.data() + 64 * (blocks - 1), size - 64 * (blocks - 1));
+        m_units[blocks - 1] = wordBytes(last, high);
+    }
+    if (high != 0)
+        return false;
+    // Runs of set bits are the words; one may go on into the next block.
+    bool inWord = false;
+    size_t start = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+        const quint64 units = m_units[b];
+        quint64 unseen = ~quint64(0);
+        for (;;) {
+            const quint64 next = (inWord ? ~units : units) & unseen;
+            if (next == 0)
+                break;
+            const int at = std::countr_zero(next);
+            if (inWord && 64 * b + size_t(at) - start >= 3)
+                addASCIIWord(text, start, 64 * b + size_t(at));
+            else if (!inWord)
+                start = 64 * b + size_t(at);
+            inWord = !inWord;
+            unseen = (~quint64(0) << at) << 1;
+        }
+    }
+    if (inWord && size - start >= 3)
+        addASCIIWord(text, start, size);
+    return true;
+}
+
+void MeetingSearch::WordCollector::addASCIIWord(std::string_view text, size_t start, size_t end) {
+    const size_t size = end - start; // at least 3: shorter ones are no words, and the callers skip them
+    // Letters and digits lower-cased at once: digits have the case bit already.
+    constexpr quint64 kCaseBits = 0x2020202020202020ULL;
+    const char *word = text.data() + start;
+    const size_t readable = text.size() - start;
+    auto chunkAt = [&](size_t i) {
+        quint64 chunk = 0;
+        if (readable - i >= 8) // eight bytes at once where the text goes on; those past the word are masked off
+            std::memcpy(&chunk, word + i, 8);
+        else
+            std::memcpy(&chunk, word + i, readable - i);
+        const size_t units = std::min<size_t>(8, size - i);
+        return (qFromLittleEndian(chunk) | kCaseBits) & (~quint64(0) >> (64 - 8 * units));
+    };
+    WordHash h;
+    const quint64 head = chunkAt(0);
+    h.add(head);
+    for (size_t i = 8; i < size; i += 8)
+        h.add(chunkAt(i));
+    insertASCII(word, size, h.finish(size), head);
 }
 
 void MeetingSearch::WordCollector::addSimple(const char16_t *p, const char16_t *end) {
@@ -385,9 +448,7 @@ void MeetingSearch::WordCollector::add(QStringView text) {
 }
 
 void MeetingSearch::WordCollector::addUTF8(std::string_view text) {
-    if (isASCII(text))
-        addASCII(text.data(), text.data() + text.size());
-    else
+    if (!addIfASCII(text))
         add(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
@@ -422,7 +483,7 @@ void MeetingSearch::WordCollector::addLine(QStringView text, bool you, std::opti
 }
 
 void MeetingSearch::WordCollector::insert(size_t size) {
-    if ((m_words.size() + 1) * 2 > m_slots.size())
+    if ((m_words.size() + 1) * 4 > m_slots.size())
         grow();
     const char16_t *word = m_text.data() + m_used;
     quint64 head = 0;
@@ -444,7 +505,7 @@ void MeetingSearch::WordCollector::insert(size_t size) {
 }
 
 void MeetingSearch::WordCollector::insertASCII(const char *bytes, size_t size, size_t hash, quint64 head) {
-    if ((m_words.size() + 1) * 2 > m_slots.size())
+    if ((m_words.size() + 1) * 4 > m_slots.size())
         grow();
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -527,13 +588,15 @@ private:
 
 QStringList MeetingSearch::WordCollector::take() {
     if (m_you)
-        addASCII("you", "you" + 3);
+        addASCIIWord("you", 0, 3);
     if (m_probably)
-        addASCII("probably", "probably" + 8);
+        addASCIIWord("probably", 0, 8);
     // Sorted as QString sorts, before any string is made.
     const char16_t *text = m_text.data();
-    auto view = [text](const Word &w) { return QStringView(text + w.start, qsizetype(w.size)); };
-    std::sort(m_words.begin(), m_words.end(), [&](const Word &a, const Word &b) { return view(a) < view(b); });
+    // QString's order is that of the UTF-16 units.
+    std::sort(m_words.begin(), m_words.end(), [text](const Word &a, const Word &b) {
+        return std::lexicographical_compare(text + a.start, text + a.start + a.size, text + b.start, text + b.start + b.size);
+    });
     thread_local InternedWords interned;
     QStringList out;
     out.reserve(qsizetype(m_words.size()));

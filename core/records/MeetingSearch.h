@@ -55,7 +55,10 @@ public:
     QStringList take();
 
 private:
-    void addASCII(const char *p, const char *end);
+    // The words of a text when it is all ASCII (false, nothing added, when not).
+    bool addIfASCII(std::string_view text);
+    // The ASCII word of text[start, end), three bytes or more, hashed from its bytes.
+    void addASCIIWord(std::string_view text, size_t start, size_t end);
     void addSimple(const char16_t *p, const char16_t *end);
     // The word of `size` units written at the end of m_text: kept, or
     // dropped again when it is already there.
@@ -77,6 +80,7 @@ private:
     size_t m_used = 0;
     std::vector<Word> m_words;    // each once
     std::vector<quint32> m_slots; // open addressing: index into m_words + 1, or 0
+    std::vector<quint64> m_units; // addIfASCII's text, a bit a byte: set for the bytes of words
     bool m_you = false;
     bool m_probably = false;
 };

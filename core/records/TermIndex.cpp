@@ -7,10 +7,14 @@
 namespace doduvadiv {
 
 std::vector<TermEntry> TermIndex::build(const std::vector<MeetingRecord> &meetings, const UserProfile &profile) {
-    std::vector<const MeetingRecord *> ordered;
-    ordered.reserve(meetings.size());
+    std::vector<const MeetingRecord *> records;
+    records.reserve(meetings.size());
     for (const MeetingRecord &m : meetings)
-        ordered.push_back(&m);
+        records.push_back(&m);
+    return buildFrom(std::move(records), profile);
+}
+
+std::vector<TermEntry> TermIndex::buildFrom(std::vector<const MeetingRecord *> ordered, const UserProfile &profile) {
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt < b->startedAt; });
 

@@ -19,6 +19,8 @@ struct TermIndex {
 
     // One entry per term key, latest seen first, then by term.
     static std::vector<TermEntry> build(const std::vector<MeetingRecord> &meetings, const UserProfile &profile);
+    // The same of records held elsewhere, none copied.
+    static std::vector<TermEntry> buildFrom(std::vector<const MeetingRecord *> meetings, const UserProfile &profile);
     // The unknown, not probably-known terms most worth studying; at most `limit` of them.
     static std::vector<TermEntry> toLearn(const std::vector<TermEntry> &entries, const QDateTime &now, int limit);
 };

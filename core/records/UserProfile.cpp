@@ -11,11 +11,30 @@ namespace doduvadiv {
 QString UserProfile::normalize(const QString &term) { return Text::trimmedPunctuation(term).toLower(); }
 
 QString UserProfile::termKey(const QString &term) {
-    QString out;
+    // Code point by code point in place: a glossary takes the key of every
+    // hint of every meeting.
     const QString lower = term.toLower();
-    for (char32_t c : lower.toUcs4()) {
+    QString out;
+    out.reserve(lower.size());
+    const QChar *p = lower.constData();
+    const QChar *end = p + lower.size();
+    while (p < end) {
+        const char16_t u = p->unicode();
+        if (u < 0x80) {
+            if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z'))
+                out += *p;
+            ++p;
+            continue;
+        }
+        char32_t c = u;
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(u) && end - p > 1 && p[1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(u, p[1].unicode());
+            units = 2;
+        }
         if (QChar::isLetterOrNumber(c) || QChar::isMark(c))
-            out += QString::fromUcs4(&c, 1);
+            out.append(p, units);
+        p += units;
     }
     return out;
 }

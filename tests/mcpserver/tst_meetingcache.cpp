@@ -2,7 +2,8 @@
 // the folder as it is, decodes only new or changed files, keeps unreadable
 // files aside until they change, and does not trip over files that are not
 // meetings. Searching the kept words ranks meetings as the full records do,
-// and a digest read from a file equals the digest of the whole record.
+// a digest read from a file equals the digest of the whole record, and a
+// search that comes first answers as one after a listing does.
 #include "support/TestMain.h"
 #include "McpTestSupport.h"
 
@@ -11,8 +12,12 @@
 #include "mcpserver/MeetingCache.h"
 #include "records/MeetingSearch.h"
 #include "records/MeetingDecoder.h"
+#include "records/ArchiveItem.h"
 #include "records/MeetingStore.h"
+#include "records/Space.h"
 #include "records/TestRecords.h"
+#include "records/UserProfile.h"
+#include "records/WorkItem.h"
 #include "support/Fifo.h"
 #include "../../bench/corpus.h"
 
@@ -65,6 +70,8 @@ private Q_SLOTS:
     void digestsReadFromFiles();
     void rankingMatchesFullRecords_data();
     void rankingMatchesFullRecords();
+    void firstSearchAnswersAsLaterOnes_data();
+    void firstSearchAnswersAsLaterOnes();
 };
 
 void TestMeetingCache::followsTheFolder() {
@@ -246,6 +253,9 @@ void TestMeetingCache::digestsReadFromFiles() {
             continue;
         }
         sameDigest(*fast, *whole, path);
+        const std::optional<MeetingDigest> withWords = MeetingDigest::read(files[i], path, false, MeetingDigest::Words::Now);
+        QVERIFY(withWords && withWords->hasWords());
+        sameDigest(*withWords, *whole, path);
         expected.emplace(path, *whole);
     }
     QVERIFY(expected.size() >= 302);
@@ -255,6 +265,12 @@ void TestMeetingCache::digestsReadFromFiles() {
     takeWords(digests);
     for (const auto &d : digests)
         sameDigest(*d, expected.at(d->path), d->path);
+    // A search that decodes the files takes their words in the same read.
+    MeetingCache searched(dir.path());
+    for (const auto &d : searched.refresh(MeetingDigest::Words::Now)) {
+        QVERIFY(d->hasWords());
+        sameDigest(*d, expected.at(d->path), d->path);
+    }
 }
 
 void TestMeetingCache::rankingMatchesFullRecords_data() {
@@ -299,6 +315,60 @@ void TestMeetingCache::rankingMatchesFullRecords() {
             viaWords.append(meetings[i].id);
         QCOMPARE(viaWords, viaRecords);
     }
+}
+
+void TestMeetingCache::firstSearchAnswersAsLaterOnes_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("topic words") << QStringLiteral("canary rollout latency regression") << 5;
+    QTest::newRow("many meetings") << QStringLiteral("budget for hiring") << 20;
+    QTest::newRow("recency") << QStringLiteral("what happened in the latest one") << 3;
+    QTest::newRow("mixed scripts") << QStringLiteral("café résumé İstanbul") << 10;
+    QTest::newRow("the strict reader's file") << QStringLiteral("forecast") << 20;
+    QTest::newRow("nothing shared") << QStringLiteral("zyxwvut") << 5;
+}
+
+// The same bytes whether the search decodes the files itself (the first call
+// of a server), takes the words after a listing decoded them, or ranks the
+// whole records a loader gives.
+void TestMeetingCache::firstSearchAnswersAsLaterOnes() {
+    QFETCH(QString, query);
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("meetings"));
+    const MeetingStore store(folder);
+    const QDir fixtures(QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/records/fixtures"));
+    for (const QString &name : fixtures.entryList({QStringLiteral("meeting-*.json")}, QDir::Files)) {
+        QFile f(fixtures.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        if (const std::optional<MeetingRecord> m = MeetingStore::decode(f.readAll()))
+            QVERIFY(store.save(*m));
+    }
+    bench::CorpusOptions options;
+    options.wordsPerMeeting = 300;
+    for (int i = 0; i < 60; ++i) {
+        const MeetingRecord m = bench::makeMeeting(i, options);
+        QVERIFY(store.save(i % 10 == 0 ? test::withMixedText(m, quint32(i)) : m));
+    }
+    MeetingRecord odd = meeting(QStringLiteral("Odd forecast"), 4, {QStringLiteral("the forecast slipped")});
+    odd.transcript.front().time = 4242.5;
+    QFile oddFile(store.path(odd.id));
+    QVERIFY(oddFile.open(QIODevice::WriteOnly));
+    oddFile.write(MeetingStore::encode(odd).replace("4242.5", "18446744073709551616"));
+    oddFile.close();
+
+    const QJsonObject arguments{{"query", query}, {"limit", limit}};
+    const QString search = QStringLiteral("search_meetings");
+    const DoduvadivMCP first(QStringLiteral("1.0"), dir.path());
+    const QString answer = first.call(search, arguments);
+    const DoduvadivMCP listedFirst(QStringLiteral("1.0"), dir.path());
+    listedFirst.call(QStringLiteral("list_meetings"), {});
+    QCOMPARE(listedFirst.call(search, arguments), answer);
+    const DoduvadivMCP loaded(
+        QStringLiteral("1.0"), [&] { return MeetingStore(folder).all(); }, [] { return std::vector<WorkItem>(); },
+        [] { return std::vector<ArchiveItem>(); }, [] { return std::vector<Space>(); }, [] { return UserProfile(); });
+    QCOMPARE(loaded.call(search, arguments), answer);
+    QCOMPARE(first.call(search, arguments), answer); // and again from what the first call kept
 }
 
 DODUVADIV_TEST_GUILESS_MAIN(TestMeetingCache)

@@ -8,6 +8,7 @@
 #include "records/ContextPack.h"
 #include "records/ExtractedTask.h"
 #include "records/TermCandidate.h"
+#include "records/TestRecords.h"
 #include "records/UserProfile.h"
 #include "support/TestEnv.h"
 
@@ -90,6 +91,16 @@ private Q_SLOTS:
         QTest::newRow("spacing") << "Data Dog" << "data dog" << "datadog";
         QTest::newRow("accents") << QString::fromUtf8("Café-Bar") << QString::fromUtf8("café-bar") << QString::fromUtf8("cafébar");
         QTest::newRow("only punctuation") << "?!." << "" << "";
+        QTest::newRow("combining mark") << QString::fromUtf8("Cafe\u0301!") << QString::fromUtf8("cafe\u0301")
+                                        << QString::fromUtf8("cafe\u0301");
+        QTest::newRow("beyond the first plane") << QString::fromUtf8("\U0001D400-x") << QString::fromUtf8("\U0001D400-x")
+                                                << QString::fromUtf8("\U0001D400x");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("ab") << QString(QChar(0xD800)) + QStringLiteral("ab")
+                                        << QStringLiteral("ab");
+        QTest::newRow("dotted capital I") << QString::fromUtf8("\u0130stanbul") << QString::fromUtf8("i\u0307stanbul")
+                                          << QString::fromUtf8("i\u0307stanbul");
+        QTest::newRow("ideographs and digits") << QString::fromUtf8("会議 2026") << QString::fromUtf8("会議 2026")
+                                               << QString::fromUtf8("会議2026");
     }
     void normalizeAndKey() {
         QFETCH(QString, term);
@@ -99,6 +110,19 @@ private Q_SLOTS:
         QCOMPARE(UserProfile::termKey(term), key);
     }
 
+    // The key keeps a lower-cased term's letters, digits and marks, code point
+    // by code point, in any script.
+    void keyOfMixedText() {
+        QRandomGenerator rng(20261219);
+        for (int round = 0; round < 300; ++round) {
+            const QString term = test::mixedText(rng, int(rng.bounded(1, 8)));
+            QString expected;
+            for (char32_t c : term.toLower().toUcs4())
+                if (QChar::isLetterOrNumber(c) || QChar::isMark(c))
+                    expected += QString::fromUcs4(&c, 1);
+            QCOMPARE(UserProfile::termKey(term), expected);
+        }
+    }
     void knows() {
         UserProfile p("Ana Ruiz", "PM", {}, std::nullopt);
         p.markKnown("  Data-Dog! ");

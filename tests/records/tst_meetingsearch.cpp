@@ -99,6 +99,7 @@ private Q_SLOTS:
     void meetingWordsAsReadPlainly();
     void manyDistinctWords();
     void wordsThatLookAlike();
+    void asciiBytesAsTheirText();
 };
 
 void TestMeetingSearch::relevantRanking() {
@@ -284,6 +285,43 @@ void TestMeetingSearch::wordsThatLookAlike() {
                          QString::fromUtf8("abcdefgh\u0161"), QString::fromUtf8("\u0161bc"), "xyz"};
     std::sort(expected.begin(), expected.end());
     QCOMPARE(c.take(), expected);
+}
+
+// UTF-8 bytes that are all ASCII are cut 64 at a time: words across those
+// blocks, at a text's very end, longer than a block, or too short, and texts
+// of every length around the blocks give the words of the same text read as
+// UTF-16; a text with one byte beyond ASCII, anywhere, adds only its own words.
+void TestMeetingSearch::asciiBytesAsTheirText() {
+    QRandomGenerator rng(20261219);
+    const QByteArray units = "abcxyzABCXYZ0189";
+    const QByteArray separators = " .,-_'@`[{/:\t\n~";
+    MeetingSearch::WordCollector bytes, text;
+    for (int round = 0; round < 600; ++round) {
+        const int length = round < 200 ? round : int(rng.bounded(1, 400));
+        QByteArray line;
+        while (line.size() < length) {
+            const int word = rng.bounded(8) == 0 ? int(rng.bounded(60, 140)) : int(rng.bounded(1, 12));
+            for (int i = 0; i < word; ++i)
+                line += units.at(rng.bounded(int(units.size())));
+            for (int i = int(rng.bounded(1, 3)); i > 0; --i)
+                line += separators.at(rng.bounded(int(separators.size())));
+        }
+        line.truncate(length); // often mid-word
+        const bool beyondASCII = round % 5 == 4 && length > 0;
+        if (beyondASCII)
+            line[rng.bounded(length)] = char(0xc3);
+        const QString decoded = QString::fromUtf8(line);
+        bytes.addUTF8(std::string_view(line.constData(), size_t(line.size())));
+        text.add(decoded);
+        const QStringList expected = text.take();
+        const QStringList got = bytes.take();
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("round %1, text \"%2\": %3 words, expected %4")
+                                 .arg(round)
+                                 .arg(decoded)
+                                 .arg(got.size())
+                                 .arg(expected.size())));
+    }
 }
 
 DODUVADIV_TEST_GUILESS_MAIN(TestMeetingSearch)
