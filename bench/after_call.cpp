@@ -390,6 +390,8 @@ void cleanup(bool asStored) {
                 took, saved, load, took / load, longest, idleLongest, notices);
     std::printf("    processor time, all threads: %.1f ms against %.1f ms for all(), ratio %.2f (load %s)\n", tookCpu,
                 loadCpu, tookCpu / loadCpu, qPrintable(bench::loadAverage()));
+    bench::verdict(took / load <= 1.5, "<= 1.5x MeetingStore::all()");
+    bench::verdict(longest < 50, "longest main-thread stall < 50 ms");
 }
 
 } // namespace
