@@ -2,6 +2,7 @@
 #include "base/ThreadPools.h"
 
 #include <QScopedValueRollback>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace doduvadiv {
@@ -9,6 +10,13 @@ namespace doduvadiv {
 namespace {
 // Older versions kept beyond the list's size before they are let go.
 constexpr qsizetype slack = 64;
+
+// A thread of its own: a keystroke's match never queues behind the
+// background's reading and indexing (one match runs at a time).
+QThreadPool &matchPool() {
+    static QThreadPool &pool = ThreadPools::create(1);
+    return pool;
+}
 } // namespace
 
 MeetingsFilter::MeetingsFilter(MeetingListModel *source, QObject *parent)
@@ -53,7 +61,7 @@ void MeetingsFilter::matchOnPool() {
     m_matching = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, &MeetingsFilter::takeMatched);
     watcher->setFuture(QtConcurrent::run(
-        &ThreadPools::background(),
+        &matchPool(),
         [snapshot = m_source->list()->snapshot(), folds = m_folded, narrowed = std::move(narrowed),
          job = std::move(job)]() mutable {
             const std::size_t n = snapshot->meetings.size();
