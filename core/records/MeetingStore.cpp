@@ -23,6 +23,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace doduvadiv {
@@ -334,9 +335,11 @@ private:
             m_out += "null";
             return;
         }
-        if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
-            m_out += QByteArray::number(qint64(d));
-        else
+        if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, qint64(d)).ptr;
+            m_out.append(digits, end - digits);
+        } else
             m_out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
     }
     // Well-formed UTF-8 (no overlong form, surrogate or code point past U+10FFFF).
@@ -390,6 +393,12 @@ QByteArray MeetingStore::encode(const MeetingRecord &record) {
     if (!out.endsWith(ending))
         return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
     out.chop(ending.size());
+    // Grown once: the texts and, per line, its keys, indents and numbers.
+    qsizetype texts = 0;
+    if (!record.transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) { texts += qsizetype(p.text.size()); }))
+        for (const MeetingRecord::Line &l : record.transcript.lines())
+            texts += l.text.size();
+    out.reserve(out.size() + texts + qsizetype(record.transcript.size()) * 160 + 64);
     out += ",\n    \"transcript\": [";
     LinesWriter lines(out);
     bool whole = true;
