@@ -14,6 +14,13 @@
 //      Goal: open < 100 ms, keystroke < 16 ms.
 //  (e) A follow-up keystroke on a meeting with a 5 MB transcript. Goal:
 //      p99 < 4 ms on the main thread.
+//
+// (b) after the search moved to the pool, at load 41-54 on 15 cores (five runs
+// of each build): main-thread CPU p99 12.5-17.2 ms against 16.0-21.0 ms
+// before, the first keystroke 2.9-7.7 ms against 16-21 ms; not met. What is
+// left is the grid following (placing, binding and drawing the cards that
+// come into view: 8-13 ms of a key that changes them), about half of it
+// painting the cards' texts and chips.
 
 #include "corpus.h"
 #include "started.h"
