@@ -52,6 +52,15 @@
 // 0.60 s for all(), ratio 3.51 (about 4.5 before, from a profile): what is
 // left is cutting and matching the words (about a third), the hand-off
 // screen (about a tenth), and the 150 rewrites' encodes and synced writes.
+//
+// After the transcript's lines were encoded straight to bytes (no QJsonObject
+// per line), the two builds alternating three times each at load 9-39 on 15
+// cores: processor time of all threads, (c) 1.19-1.50 s against 0.36-0.43 s
+// for all(), ratio 3.26-3.53 (before 1.44-1.73 s, ratio 4.09-4.66); (d)
+// 3.69-4.55 s, ratio 9.98-11.15 (before 6.27-8.62 s, ratio 17.0-18.4). Both
+// still not met: what is left in (c) is judging the 1,500 transcripts (the
+// echo test and the hand-off screen), in (d) the 1,500 decodes and synced
+// writes beside that.
 #include "corpus.h"
 #include "model/AppModel.h"
 #include "started.h"
@@ -385,6 +394,8 @@ void cleanup(bool asStored) {
                 idleLongest, notices);
     std::printf("    processor time, all threads: %.1f ms against %.1f ms for all(), ratio %.2f (load %s)\n", tookCpu,
                 loadCpu, tookCpu / loadCpu, qPrintable(bench::loadAverage()));
+    bench::verdict(took / load <= 1.5, "<= 1.5x MeetingStore::all()");
+    bench::verdict(longest < 50, "longest main-thread stall < 50 ms");
 }
 
 } // namespace

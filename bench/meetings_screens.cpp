@@ -4,7 +4,9 @@
 //  (a) First paint of the grid (built, laid out, drawn once) beside
 //      R = filtered + the suggestion test over the listed meetings, worked
 //      out from scratch. Goal: at most 1.3 R + 50 ms, and under 250 ms.
-//  (b) A search keystroke until the grid has repainted. Goal: p99 < 16 ms.
+//  (b) A search keystroke until the grid has repainted (the search matched
+//      on the pool, its result applied). Goal: p99 < 16 ms; for that at a
+//      load of twice the cores, main-thread CPU p99 <= 8 ms.
 //  (c) Card widgets alive after scrolling the grid end to end, and the
 //      resident memory it added. Goal: at most the visible rows' cards + 2
 //      rows' worth, under 30 MB.
@@ -12,6 +14,13 @@
 //      Goal: open < 100 ms, keystroke < 16 ms.
 //  (e) A follow-up keystroke on a meeting with a 5 MB transcript. Goal:
 //      p99 < 4 ms on the main thread.
+//
+// (b) after the search moved to the pool, at load 41-54 on 15 cores (five runs
+// of each build): main-thread CPU p99 12.5-17.2 ms against 16.0-21.0 ms
+// before, the first keystroke 2.9-7.7 ms against 16-21 ms; not met. What is
+// left is the grid following (placing, binding and drawing the cards that
+// come into view: 8-13 ms of a key that changes them), about half of it
+// painting the cards' texts and chips.
 
 #include "corpus.h"
 #include "started.h"
@@ -33,6 +42,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -99,7 +109,15 @@ void searchKeys(AppModel &model, MainNavigation &nav) {
         QString text;
         double wall, cpu;
         int before, after;
-        double filter, follow, paint; // wall ms of each step
+        double filter, result, follow, paint; // wall ms of each step
+    };
+    // The search is matched on the pool: the rows change when its result is in.
+    const auto applied = [&view] {
+        if (!view.rows()->searching())
+            return;
+        QEventLoop wait;
+        QObject::connect(view.rows(), &MeetingsFilter::searchApplied, &wait, &QEventLoop::quit);
+        wait.exec();
     };
     std::vector<Key> each;
     std::vector<double> keys;
@@ -110,30 +128,34 @@ void searchKeys(AppModel &model, MainNavigation &nav) {
         for (int i = 1; i <= text.size(); ++i) {
             const int before = view.rows()->rowCount();
             const double cpu = threadCpuMs();
-            double filter = 0, follow = 0, paint = 0;
+            double filter = 0, result = 0, follow = 0, paint = 0;
             const double wall = timed([&] {
                 filter = timed([&] { view.searchField()->setText(text.left(i)); });
+                result = timed(applied);
                 follow = timed([&] { settle(); });
                 paint = timed([&] { view.repaint(); });
             });
             keys.push_back(wall);
-            each.push_back({text.left(i), wall, threadCpuMs() - cpu, before, view.rows()->rowCount(), filter, follow, paint});
+            each.push_back(
+                {text.left(i), wall, threadCpuMs() - cpu, before, view.rows()->rowCount(), filter, result, follow, paint});
         }
         view.searchField()->clear();
         settle();
     }
     // The first round, key by key: the slow ones are those that change which cards show.
-    // Steps: the search set (filtering), the event loop turned (the grid follows), the repaint.
+    // Steps: the search set (the pool starts matching), its result applied (the
+    // rows change), the event loop turned (the grid follows), the repaint.
     // Last, the key's least main-thread CPU over all rounds: under load, the figure least raised by other work.
-    std::printf("  %-16s %8s %8s %6s %6s %8s %8s %8s %8s\n", "text", "wall ms", "cpu ms", "before", "after", "filter",
-                "follow", "paint", "cpu min");
+    std::printf("  %-16s %8s %8s %6s %6s %8s %8s %8s %8s %8s\n", "text", "wall ms", "cpu ms", "before", "after", "typed",
+                "result", "follow", "paint", "cpu min");
     for (size_t i = 0; i < size_t(text.size()) && i < each.size(); ++i) {
         double least = each[i].cpu;
         for (size_t j = i; j < each.size(); j += size_t(text.size()))
             least = std::min(least, each[j].cpu);
-        std::printf("  %-16s %8.2f %8.2f %6d %6d %8.2f %8.2f %8.2f %8.2f\n",
+        std::printf("  %-16s %8.2f %8.2f %6d %6d %8.2f %8.2f %8.2f %8.2f %8.2f\n",
                     qPrintable(QLatin1Char('"') + each[i].text + QLatin1Char('"')), each[i].wall, each[i].cpu,
-                    each[i].before, each[i].after, each[i].filter, each[i].follow, each[i].paint, least);
+                    each[i].before, each[i].after, each[i].filter, each[i].result, each[i].follow, each[i].paint,
+                    least);
     }
     std::vector<double> cpus;
     for (const Key &k : each)
@@ -143,6 +165,8 @@ void searchKeys(AppModel &model, MainNavigation &nav) {
     print("  its main-thread CPU", c);
     std::printf("  load average %s\n", qPrintable(loadAverage()));
     verdict(k.p99 < 16, "p99 < 16 ms");
+    // What the goal needs at a load of twice the cores: the main thread's share of a keystroke.
+    verdict(c.p99 <= 8, "main-thread CPU p99 <= 8 ms");
 }
 
 void scrolling(AppModel &model, MainNavigation &nav) {

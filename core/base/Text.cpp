@@ -173,4 +173,15 @@ qsizetype find(QStringView text, QStringView needle, qsizetype from) {
     return -1;
 }
 
+bool survivesUTF8(const QString &text) {
+    const QChar *c = text.constData();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate())
+            ++i;
+        else if (c[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 } // namespace doduvadiv::Text

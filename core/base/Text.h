@@ -15,6 +15,8 @@ QString suffix(const QString &text, qsizetype n);
 QString truncated(const QString &text, qsizetype n, const QString &ellipsis = QStringLiteral("…"));
 // Splits into grapheme clusters.
 QStringList characters(const QString &text);
+// Whether the text comes back unchanged from UTF-8: no unpaired surrogate.
+bool survivesUTF8(const QString &text);
 
 // Trims at both ends; characters inside stay. One rule each:
 // white space and line breaks (Unicode white space);

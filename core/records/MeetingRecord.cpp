@@ -87,18 +87,7 @@ QJsonObject MeetingRecord::Line::toJson() const {
 // ---- Transcript --------------------------------------------------------------------
 
 namespace {
-// Whether the text comes back unchanged from UTF-8: no unpaired surrogate.
-bool survivesUTF8(const QString &text) {
-    const qsizetype n = text.size();
-    const QChar *c = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate())
-            ++i;
-        else if (c[i].isSurrogate())
-            return false;
-    }
-    return true;
-}
+using Text::survivesUTF8;
 
 QString fromUTF8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
@@ -547,6 +536,14 @@ MeetingRecord MeetingRecord::fromJson(const JSON::SimdObject &object) { return r
 MeetingRecord MeetingRecord::fromJsonWithoutLines(const JSON::SimdObject &object) { return readMeeting(object, false); }
 
 QJsonObject MeetingRecord::toJson() const {
+    QJsonObject o = toJsonWithoutLines();
+    QJsonArray lines;
+    transcript.forEachLine([&lines](const Line &l) { lines.append(l.toJson()); });
+    o.insert(QStringLiteral("transcript"), lines);
+    return o;
+}
+
+QJsonObject MeetingRecord::toJsonWithoutLines() const {
     QJsonObject o;
     o.insert(QStringLiteral("id"), id);
     o.insert(QStringLiteral("title"), title);
@@ -554,9 +551,6 @@ QJsonObject MeetingRecord::toJson() const {
     o.insert(QStringLiteral("startedAt"), JSON::formatDate(startedAt));
     JSON::insertOptional(o, QStringLiteral("endedAt"), endedAt);
     o.insert(QStringLiteral("attendees"), QJsonArray::fromStringList(attendees));
-    QJsonArray lines;
-    transcript.forEachLine([&lines](const Line &l) { lines.append(l.toJson()); });
-    o.insert(QStringLiteral("transcript"), lines);
     o.insert(QStringLiteral("hints"), JSON::toValue(hints));
     if (summary)
         o.insert(QStringLiteral("summary"), summary->toJson());

@@ -246,6 +246,8 @@ struct MeetingRecord {
     // empty, for readers that take its lines on their own.
     static MeetingRecord fromJsonWithoutLines(const JSON::SimdObject &object);
     QJsonObject toJson() const;
+    // Every field but the transcript (which toJson adds under "transcript").
+    QJsonObject toJsonWithoutLines() const;
 };
 
 template <typename Each> bool MeetingRecord::Transcript::forEachParts(Each &&each) const {

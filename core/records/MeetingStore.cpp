@@ -4,6 +4,7 @@
 #include "base/EventLog.h"
 #include "base/JSON.h"
 #include "base/RegularFile.h"
+#include "base/Text.h"
 #include "base/ThreadPools.h"
 #include "records/MeetingDecoder.h"
 #include "records/MeetingFolder.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QHash>
+#include <QLocale>
 #include <QMutex>
 #include <QPromise>
 #include <QSemaphore>
@@ -21,6 +23,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace doduvadiv {
@@ -246,8 +249,171 @@ QString MeetingStore::path(const QString &id) const {
     return m_directory + QLatin1Char('/') + *uuid + kJsonSuffix;
 }
 
+namespace {
+// The transcript is most of a file: its lines are written here byte for byte
+// as QJsonDocument's indented form writes them, without a QJsonObject per
+// line. A record this cannot vouch for goes through QJsonDocument whole.
+class LinesWriter {
+public:
+    explicit LinesWriter(QByteArray &out) : m_out(out) {}
+
+    // False when a text would not come back from UTF-8 unchanged.
+    bool line(double time, std::string_view text, const QString *speaker, const QString *guess) {
+        m_out += m_first ? "\n        {\n" : ",\n        {\n";
+        m_first = false;
+        if (guess && !field("guess", *guess))
+            return false;
+        if (speaker && !field("speaker", *speaker))
+            return false;
+        if (!validUTF8(text))
+            return false;
+        key("text");
+        string(text);
+        m_out += ",\n";
+        key("time");
+        number(time);
+        m_out += "\n        }";
+        return true;
+    }
+    bool line(const MeetingRecord::Line &l) {
+        if (!Text::survivesUTF8(l.text))
+            return false;
+        const QByteArray text = l.text.toUtf8();
+        return line(l.time, std::string_view(text.constData(), size_t(text.size())), l.speaker ? &*l.speaker : nullptr,
+                    l.guess ? &*l.guess : nullptr);
+    }
+    // After the last line: the array's end at the object's first level.
+    void finish() { m_out += "\n    ]"; }
+
+private:
+    void key(const char *name) {
+        m_out += "            \"";
+        m_out += name;
+        m_out += "\": ";
+    }
+    bool field(const char *name, const QString &value) {
+        if (!Text::survivesUTF8(value))
+            return false;
+        key(name);
+        const QByteArray bytes = value.toUtf8();
+        string(std::string_view(bytes.constData(), size_t(bytes.size())));
+        m_out += ",\n";
+        return true;
+    }
+    void string(std::string_view text) {
+        static constexpr char hex[] = "0123456789abcdef";
+        m_out += '"';
+        const char *run = text.data();
+        const char *end = text.data() + text.size();
+        for (const char *c = run; c != end; ++c) {
+            const auto u = uchar(*c);
+            if (u >= 0x20 && u != '"' && u != '\\')
+                continue;
+            m_out.append(run, c - run);
+            run = c + 1;
+            m_out += '\\';
+            switch (u) {
+            case '"': m_out += '"'; break;
+            case '\\': m_out += '\\'; break;
+            case '\b': m_out += 'b'; break;
+            case '\f': m_out += 'f'; break;
+            case '\n': m_out += 'n'; break;
+            case '\r': m_out += 'r'; break;
+            case '\t': m_out += 't'; break;
+            default:
+                m_out += "u00";
+                m_out += hex[u >> 4];
+                m_out += hex[u & 0xf];
+            }
+        }
+        m_out.append(run, end - run);
+        m_out += '"';
+    }
+    // As QJsonValue keeps a double: a whole number within 2^53 as an integer.
+    void number(double d) {
+        if (!std::isfinite(d)) {
+            m_out += "null";
+            return;
+        }
+        if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, qint64(d)).ptr;
+            m_out.append(digits, end - digits);
+        } else
+            m_out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    // Well-formed UTF-8 (no overlong form, surrogate or code point past U+10FFFF).
+    static bool validUTF8(std::string_view text) {
+        const auto *s = reinterpret_cast<const uchar *>(text.data());
+        const uchar *end = s + text.size();
+        while (s < end) {
+            const uchar b = *s;
+            if (b < 0x80) {
+                ++s;
+                continue;
+            }
+            int more = 0;
+            uint cp = 0;
+            if (b >= 0xc2 && b <= 0xdf) {
+                more = 1;
+                cp = b & 0x1f;
+            } else if (b >= 0xe0 && b <= 0xef) {
+                more = 2;
+                cp = b & 0x0f;
+            } else if (b >= 0xf0 && b <= 0xf4) {
+                more = 3;
+                cp = b & 0x07;
+            } else {
+                return false;
+            }
+            if (end - s <= more)
+                return false;
+            for (int k = 1; k <= more; ++k) {
+                if ((s[k] & 0xc0) != 0x80)
+                    return false;
+                cp = (cp << 6) | (s[k] & 0x3f);
+            }
+            if ((more == 2 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
+                (more == 3 && (cp < 0x10000 || cp > 0x10ffff)))
+                return false;
+            s += more + 1;
+        }
+        return true;
+    }
+
+    QByteArray &m_out;
+    bool m_first = true;
+};
+} // namespace
+
 QByteArray MeetingStore::encode(const MeetingRecord &record) {
-    return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
+    // The transcript's key sorts last: the other fields' document, then the lines.
+    QByteArray out = QJsonDocument(record.toJsonWithoutLines()).toJson(QJsonDocument::Indented);
+    static constexpr QByteArrayView ending = "\n}\n";
+    if (!out.endsWith(ending))
+        return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
+    out.chop(ending.size());
+    // Grown once: the texts and, per line, its keys, indents and numbers.
+    qsizetype texts = 0;
+    if (!record.transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) { texts += qsizetype(p.text.size()); }))
+        for (const MeetingRecord::Line &l : record.transcript.lines())
+            texts += l.text.size();
+    out.reserve(out.size() + texts + qsizetype(record.transcript.size()) * 160 + 64);
+    out += ",\n    \"transcript\": [";
+    LinesWriter lines(out);
+    bool whole = true;
+    if (!record.transcript.forEachParts([&](const MeetingRecord::Transcript::Parts &p) {
+            whole = whole && lines.line(p.time, p.text, p.speaker, p.guess);
+        })) {
+        for (const MeetingRecord::Line &l : record.transcript.lines())
+            if (!(whole = lines.line(l)))
+                break;
+    }
+    if (!whole)
+        return QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
+    lines.finish();
+    out += ending;
+    return out;
 }
 
 std::optional<MeetingRecord> MeetingStore::decode(const QByteArray &bytes) {

@@ -26,6 +26,8 @@ using namespace doduvadiv;
 using test::at;
 using test::line;
 
+Q_DECLARE_METATYPE(doduvadiv::MeetingRecord)
+
 namespace {
 QByteArray fixture(const QString &name) {
     QFile f(QStringLiteral(DODUVADIV_TEST_SOURCE_DIR "/records/fixtures/") + name);
@@ -291,6 +293,42 @@ private Q_SLOTS:
 
     // update() changes the file as it is now, and writes nothing for a
     // meeting that is gone, unreadable, or that the change leaves alone.
+    // The file form is QJsonDocument's indented form of toJson() byte for
+    // byte, for plain lines and for compact ones, whatever the texts hold.
+    void encodeWritesWhatQJsonDocumentWrites_data() {
+        QTest::addColumn<MeetingRecord>("record");
+        QTest::newRow("every field filled") << test::fullRecord();
+        MeetingRecord empty = test::minimalRecord();
+        empty.transcript = {};
+        QTest::newRow("no lines") << empty;
+        MeetingRecord odd = test::minimalRecord();
+        odd.transcript = {line(0, QStringLiteral("quote \" backslash \\ slash /")),
+                          line(-0.0, QString::fromUtf8("tab\tnew\nline\rcr\bbs\fff \x01\x1f\x7f end")),
+                          line(0.1, QString::fromUtf8("caf\u00e9 \u2028 \U0001F600 \u4e2d\u6587")),
+                          line(12.345678901234, QString(), QString::fromUtf8("Zo\u00eb \"Z\""), QStringLiteral("G\\")),
+                          line(3600, QStringLiteral("whole"), MeetingRecord::Line::you),
+                          line(1e-7, QStringLiteral("tiny")), line(86399.999, QStringLiteral("late"))};
+        QTest::newRow("escapes, numbers, names") << odd;
+        MeetingRecord lone = odd;
+        lone.transcript.edit().push_back(line(5, QString(QChar(0xd800)) + QStringLiteral("lone surrogate")));
+        QTest::newRow("a text UTF-8 cannot hold") << lone;
+        MeetingRecord loneName = odd;
+        loneName.transcript.edit().push_back(line(5, QStringLiteral("x"), QString(QChar(0xdc00))));
+        QTest::newRow("a name UTF-8 cannot hold") << loneName;
+    }
+    void encodeWritesWhatQJsonDocumentWrites() {
+        QFETCH(MeetingRecord, record);
+        const QByteArray reference = QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
+        QCOMPARE(MeetingStore::encode(record), reference);
+        MeetingRecord compact = record;
+        compact.transcript.compact();
+        QCOMPARE(MeetingStore::encode(compact), reference);
+        // As the store reads it back: compact lines from the file's UTF-8.
+        const std::optional<MeetingRecord> read = MeetingStore::decode(reference);
+        QVERIFY(read);
+        QCOMPARE(MeetingStore::encode(*read), QJsonDocument(read->toJson()).toJson(QJsonDocument::Indented));
+    }
+
     void updateReadsChangesAndWritesOneFile() {
         test::TestEnv env;
         MeetingStore store = storeWithFolder(env.path("meetings"));

@@ -1,6 +1,8 @@
 #include "model/meetings/MeetingsFilter.h"
 #include "base/ThreadPools.h"
 
+#include <QScopedValueRollback>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace doduvadiv {
@@ -8,6 +10,13 @@ namespace doduvadiv {
 namespace {
 // Older versions kept beyond the list's size before they are let go.
 constexpr qsizetype slack = 64;
+
+// A thread of its own: a keystroke's match never queues behind the
+// background's reading and indexing (one match runs at a time).
+QThreadPool &matchPool() {
+    static QThreadPool &pool = ThreadPools::create(1);
+    return pool;
+}
 } // namespace
 
 MeetingsFilter::MeetingsFilter(MeetingListModel *source, QObject *parent)
@@ -28,20 +37,82 @@ void MeetingsFilter::setSpace(const std::optional<QString> &space) {
 void MeetingsFilter::setSearch(const QString &search) {
     if (search == m_search)
         return;
-    const QString lowered = search.toLower();
-    ++m_searchNumber;
-    // Text that holds the longer search holds the shorter one too.
-    if (m_loweredSearch.isEmpty() || !lowered.contains(m_loweredSearch))
-        m_narrowedSince = m_searchNumber;
     m_search = search;
-    m_loweredSearch = lowered;
+    ++m_searchNumber;
+    // No search keeps every meeting: nothing to match.
+    if (search.isEmpty()) {
+        apply(search, QString(), {});
+        return;
+    }
+    matchOnPool();
+}
+
+void MeetingsFilter::matchOnPool() {
+    if (m_matching || !m_source->list())
+        return;
     // The pool may be done before the event loop has handed its folds over.
     takeFolded();
-    invalidateFilter();
+    Matched job{m_searchNumber, m_search, m_search.toLower(), {}, {}};
+    // A longer search holds the shorter one: what left that out stays out.
+    QHash<quint64, bool> narrowed;
+    if (!m_loweredApplied.isEmpty() && job.lowered.contains(m_loweredApplied))
+        narrowed = m_holds;
+    auto *watcher = new QFutureWatcher<Matched>(this);
+    m_matching = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, &MeetingsFilter::takeMatched);
+    watcher->setFuture(QtConcurrent::run(
+        &matchPool(),
+        [snapshot = m_source->list()->snapshot(), folds = m_folded, narrowed = std::move(narrowed),
+         job = std::move(job)]() mutable {
+            const std::size_t n = snapshot->meetings.size();
+            job.holds.reserve(qsizetype(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                const quint64 stamp = snapshot->stamps[i];
+                if (const auto before = narrowed.constFind(stamp); before != narrowed.cend() && !*before) {
+                    job.holds.insert(stamp, false);
+                    continue;
+                }
+                auto kept = folds.constFind(stamp);
+                if (kept == folds.cend())
+                    kept = job.folded.insert(stamp, Folded{MeetingRules::searchKey(snapshot->meetings[i])});
+                job.holds.insert(stamp, MeetingRules::matchesKey(kept->key, job.lowered));
+            }
+            // Let go here: while the list is held, a change to it copies the whole list.
+            snapshot.reset();
+            return std::move(job);
+        }));
+}
+
+void MeetingsFilter::takeMatched() {
+    if (!m_matching)
+        return;
+    Matched matched = m_matching->result();
+    std::exchange(m_matching, nullptr)->deleteLater();
+    keep(matched.folded);
+    if (matched.number != m_searchNumber) {
+        // Typed over meanwhile: only the latest search is shown.
+        if (!m_search.isEmpty())
+            matchOnPool();
+        return;
+    }
+    apply(matched.search, std::move(matched.lowered), std::move(matched.holds));
+}
+
+void MeetingsFilter::apply(const QString &search, QString lowered, QHash<quint64, bool> holds) {
+    m_applied = search;
+    m_loweredApplied = std::move(lowered);
+    m_holds = std::move(holds);
+    {
+        const QScopedValueRollback applying(m_applying, true);
+        invalidateFilter();
+    }
     trim();
+    Q_EMIT searchApplied();
 }
 
 const MeetingRecord &MeetingsFilter::meeting(int row) const { return m_source->meeting(mapToSource(index(row, 0)).row()); }
+
+quint64 MeetingsFilter::stamp(int row) const { return m_source->stamp(mapToSource(index(row, 0)).row()); }
 
 int MeetingsFilter::inSpaceCount() const {
     int n = 0;
@@ -53,15 +124,14 @@ int MeetingsFilter::inSpaceCount() const {
 bool MeetingsFilter::filterAcceptsRow(int sourceRow, const QModelIndex &) const {
     if (!inSpace(m_source->meeting(sourceRow)))
         return false;
-    if (m_search.isEmpty())
+    if (m_loweredApplied.isEmpty())
         return true;
-    Folded &f = folded(sourceRow);
-    if (f.rejectedIn >= m_narrowedSince && f.rejectedIn != 0)
-        return false;
-    if (MeetingRules::matchesKey(f.key, m_loweredSearch))
-        return true;
-    f.rejectedIn = m_searchNumber;
-    return false;
+    // A version the pool did not see (changed or added since) is judged here.
+    const quint64 stamp = m_source->stamp(sourceRow);
+    auto it = m_holds.find(stamp);
+    if (it == m_holds.end())
+        it = m_holds.insert(stamp, MeetingRules::matchesKey(folded(sourceRow).key, m_loweredApplied));
+    return *it;
 }
 
 MeetingsFilter::Folded &MeetingsFilter::folded(int sourceRow) const {
@@ -84,14 +154,13 @@ void MeetingsFilter::foldAhead() {
     const MeetingList *list = m_source->list();
     if (!list || list->meetings().empty())
         return;
-    using Batch = QHash<quint64, Folded>;
     if (m_ahead)
         m_ahead->deleteLater();
-    auto *watcher = new QFutureWatcher<Batch>(this);
+    auto *watcher = new QFutureWatcher<Folds>(this);
     m_ahead = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this, &MeetingsFilter::takeFolded);
     watcher->setFuture(QtConcurrent::run(&ThreadPools::background(), [snapshot = list->snapshot()]() mutable {
-        Batch out;
+        Folds out;
         out.reserve(qsizetype(snapshot->meetings.size()));
         for (std::size_t i = 0; i < snapshot->meetings.size(); ++i) {
             const MeetingRecord &m = snapshot->meetings[i];
@@ -106,26 +175,36 @@ void MeetingsFilter::foldAhead() {
 void MeetingsFilter::takeFolded() {
     if (!m_ahead || !m_ahead->isFinished())
         return;
-    // What the main thread folded meanwhile stays; a version folded twice is the same.
-    const QHash<quint64, Folded> batch = m_ahead->result();
+    const Folds batch = m_ahead->result();
     std::exchange(m_ahead, nullptr)->deleteLater();
-    for (auto it = batch.cbegin(); it != batch.cend(); ++it)
+    keep(batch);
+    trim();
+}
+
+void MeetingsFilter::keep(const Folds &folds) {
+    // What the main thread folded meanwhile stays; a version folded twice is the same.
+    for (auto it = folds.cbegin(); it != folds.cend(); ++it)
         if (!m_folded.contains(it.key()))
             m_folded.insert(it.key(), it.value());
-    trim();
 }
 
 void MeetingsFilter::trim() {
     const MeetingList *list = m_source->list();
     const int rows = list ? std::min(m_source->rowCount(), int(list->meetings().size())) : 0;
-    if (m_folded.size() <= rows + slack)
+    if (m_folded.size() <= rows + slack && m_holds.size() <= rows + slack)
         return;
-    QHash<quint64, Folded> kept;
+    Folds kept;
+    QHash<quint64, bool> holds;
     kept.reserve(rows);
-    for (int r = 0; r < rows; ++r)
-        if (const auto it = m_folded.constFind(m_source->stamp(r)); it != m_folded.cend())
+    for (int r = 0; r < rows; ++r) {
+        const quint64 stamp = m_source->stamp(r);
+        if (const auto it = m_folded.constFind(stamp); it != m_folded.cend())
             kept.insert(it.key(), it.value());
+        if (const auto it = m_holds.constFind(stamp); it != m_holds.cend())
+            holds.insert(it.key(), it.value());
+    }
     m_folded = std::move(kept);
+    m_holds = std::move(holds);
 }
 
 } // namespace doduvadiv

@@ -13,7 +13,10 @@
 namespace doduvadiv {
 
 // The meetings grid's rows: the meetings of the selected space (all without
-// one), narrowed by the search, in the list's order. Main thread.
+// one), narrowed by the search, in the list's order. A search is matched on
+// the thread pool over the list as it was when it was typed; the rows change
+// when that result is in (searchApplied), and a result a later keystroke
+// overtook is dropped. Main thread.
 class MeetingsFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
@@ -21,8 +24,15 @@ public:
 
     void setSpace(const std::optional<QString> &space);
     void setSearch(const QString &search);
+    // The search last asked for; the rows show `appliedSearch` until its result is in.
     const QString &search() const { return m_search; }
+    const QString &appliedSearch() const { return m_applied; }
+    bool searching() const { return m_search != m_applied; }
+    // While a search's result changes the rows (row signals by the block, searchApplied after).
+    bool applying() const { return m_applying; }
     const MeetingRecord &meeting(int row) const;
+    // The row's record stamp: new for every version of the meeting.
+    quint64 stamp(int row) const;
     // How many meetings the space holds, whatever the search.
     int inSpaceCount() const;
     // The row's transcript word count, kept with its folded texts.
@@ -32,8 +42,20 @@ public:
     struct Folded {
         MeetingRules::SearchKey key;
         qint64 words = -1; // -1: not counted yet
-        quint64 rejectedIn = 0; // the search that left it out last (0: none)
     };
+    using Folds = QHash<quint64, Folded>;
+    // What the pool found for one search: by record stamp, whether it holds
+    // the search; and the meetings it folded on the way.
+    struct Matched {
+        quint64 number = 0;
+        QString search, lowered;
+        QHash<quint64, bool> holds;
+        Folds folded;
+    };
+
+Q_SIGNALS:
+    // The rows now show the search last asked for.
+    void searchApplied();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -45,18 +67,27 @@ private:
     void foldAhead();
     // Takes what the pool folded, if it is done.
     void takeFolded();
+    void keep(const Folds &folds);
+    // Matches the search last asked for on the pool, unless a match is running.
+    void matchOnPool();
+    void takeMatched();
+    void apply(const QString &search, QString lowered, QHash<quint64, bool> holds);
     // Lets go of versions no longer in the list.
     void trim();
 
     MeetingListModel *m_source;
     std::optional<QString> m_space;
     QString m_search;
-    QString m_loweredSearch;
     quint64 m_searchNumber = 0;
-    // Meetings left out by this search or a later one stay out: each since narrowed it.
-    quint64 m_narrowedSince = 0;
-    mutable QHash<quint64, Folded> m_folded;
-    QPointer<QFutureWatcher<QHash<quint64, Folded>>> m_ahead;
+    // The search the rows show, and by record stamp whether each meeting
+    // holds it (a version the pool did not see is judged when asked).
+    QString m_applied;
+    QString m_loweredApplied;
+    mutable QHash<quint64, bool> m_holds;
+    mutable Folds m_folded;
+    QPointer<QFutureWatcher<Folds>> m_ahead;
+    QPointer<QFutureWatcher<Matched>> m_matching;
+    bool m_applying = false;
 };
 
 } // namespace doduvadiv

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopedValueRollback>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -102,14 +101,12 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, const ScreenTab
         const MeetingRecord &m = m_filter->meeting(index.row());
         WorkspaceItems *items = m_model->workspaceItems();
         static_cast<MeetingCard *>(w)->show(m, m_model->recap()->summarizing().contains(m.id), items->space(m.spaceID),
-                                            m.spaceID ? std::nullopt : items->spaceSuggestion(m), m_model,
-                                            m_filter->wordCount(index.row()));
+                                            suggestion(index.row()), m_model, m_filter->wordCount(index.row()));
     };
     delegate.height = [this](const QModelIndex &index, int) {
         if (!m_model)
             return 1;
-        const MeetingRecord &m = m_filter->meeting(index.row());
-        return m_cardHeights[!m.spaceID && m_model->workspaceItems()->spaceSuggestion(m).has_value() ? 1 : 0];
+        return m_cardHeights[suggestion(index.row()).has_value() ? 1 : 0];
     };
     delegate.recycle = [](QWidget *w) { static_cast<MeetingCard *>(w)->reset(); };
     m_grid = new LazyRows(std::move(delegate), m_stack);
@@ -147,14 +144,9 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, const ScreenTab
         if (m_model)
             m_fade->change([this] { m_model->workspaceItems()->acceptAllSpaceSuggestions(m_suggested); });
     });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
-        {
-            // The filter removes and inserts rows block by block: the page follows once.
-            const QScopedValueRollback hold(m_holdRefresh, true);
-            m_filter->setSearch(text);
-        }
-        refresh();
-    });
+    // The search is matched on the pool; the grid follows when its result is in.
+    connect(m_search, &QLineEdit::textChanged, m_filter, &MeetingsFilter::setSearch);
+    connect(m_filter, &MeetingsFilter::searchApplied, this, &MeetingsView::refresh);
     connect(&nav, &MainNavigation::spaceChanged, this, [this] {
         m_filter->setSpace(m_nav.space());
         refresh();
@@ -165,6 +157,7 @@ MeetingsView::MeetingsView(AppModel &model, MainNavigation &nav, const ScreenTab
     connect(m_filter, &QAbstractItemModel::dataChanged, this, &MeetingsView::scheduleBanner);
     // What the cards show besides the meeting itself.
     auto redraw = [this] {
+        m_suggestions.clear();
         m_grid->refresh();
         refresh();
     };
@@ -231,11 +224,30 @@ QMenu *MeetingsView::menuFor(const QString &meetingID) {
 }
 
 void MeetingsView::refresh() {
-    if (m_holdRefresh)
+    // A search's result removes and inserts rows block by block: the page follows once.
+    if (m_filter->applying())
         return;
     updateTitle();
     m_stack->setCurrentIndex(m_filter->inSpaceCount() == 0 ? 0 : 1);
     scheduleBanner();
+}
+
+const std::optional<SpaceSuggester::Suggestion> &MeetingsView::suggestion(int row) const {
+    static const std::optional<SpaceSuggester::Suggestion> none;
+    if (!m_model)
+        return none;
+    // What the other meetings share decides a suggestion: kept while the list stands.
+    if (const quint64 revision = m_model->meetings()->revision(); revision != m_suggestionsRevision) {
+        m_suggestions.clear();
+        m_suggestionsRevision = revision;
+    }
+    const quint64 stamp = m_filter->stamp(row);
+    auto it = m_suggestions.find(stamp);
+    if (it == m_suggestions.end()) {
+        const MeetingRecord &m = m_filter->meeting(row);
+        it = m_suggestions.insert(stamp, m.spaceID ? std::nullopt : m_model->workspaceItems()->spaceSuggestion(m));
+    }
+    return *it;
 }
 
 void MeetingsView::updateTitle() {
@@ -258,12 +270,9 @@ void MeetingsView::updateBanner() {
     if (!m_model)
         return;
     m_suggested.clear();
-    WorkspaceItems *items = m_model->workspaceItems();
-    for (int r = 0, n = m_filter->rowCount(); r < n; ++r) {
-        const MeetingRecord &m = m_filter->meeting(r);
-        if (!m.spaceID && items->spaceSuggestion(m))
-            m_suggested.push_back(m);
-    }
+    for (int r = 0, n = m_filter->rowCount(); r < n; ++r)
+        if (suggestion(r))
+            m_suggested.push_back(m_filter->meeting(r));
     const bool shows = MeetingRules::showsBanner(m_suggested.size());
     m_bannerText->setText(QStringLiteral("%1 meetings look like they belong in a space.").arg(m_suggested.size()));
     if (shows != m_banner->isVisibleTo(m_grid->header())) {

@@ -4,7 +4,9 @@
 #include "model/meetings/MeetingListModel.h"
 #include "model/meetings/MeetingsFilter.h"
 #include "model/navigation/MainNavigation.h"
+#include "records/SpaceSuggester.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -65,6 +67,10 @@ private:
     void scheduleBanner();
     void updateBanner();
     void updateTitle();
+    // The space a row's card suggests, asked of every row at each layout and
+    // by the banner: kept by record stamp until the list, the spaces or the
+    // dismissed suggestions change.
+    const std::optional<SpaceSuggester::Suggestion> &suggestion(int row) const;
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
@@ -82,8 +88,9 @@ private:
     std::array<int, 2> m_cardHeights; // without, with a suggestion
     QPointer<QMenu> m_menu;
     std::vector<MeetingRecord> m_suggested;
+    mutable QHash<quint64, std::optional<SpaceSuggester::Suggestion>> m_suggestions;
+    mutable quint64 m_suggestionsRevision = 0;
     bool m_bannerPending = false;
-    bool m_holdRefresh = false;
 };
 
 } // namespace doduvadiv::app

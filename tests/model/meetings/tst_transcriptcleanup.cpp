@@ -342,6 +342,12 @@ private Q_SLOTS:
         const MeetingRecord &echo = rig.shown(meetings[0].id);
         QCOMPARE(echo.transcript.size(), echoing().size() - 3);
         QCOMPARE(rig.onDisk(echo.id), std::optional<MeetingRecord>(echo));
+        {
+            // Rewritten in the store's own form; the others keep their bytes.
+            QFile file(rig.list.store().path(echo.id));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), MeetingStore::encode(echo));
+        }
         for (const MeetingRecord &m : {meetings[1], meetings[2]}) {
             QFile file(rig.list.store().path(m.id));
             QVERIFY(file.open(QIODevice::ReadOnly));

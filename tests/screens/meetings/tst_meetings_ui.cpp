@@ -254,6 +254,23 @@ private Q_SLOTS:
         QCOMPARE(view.card(MeetingsRig::filed)->chipTexts(), QStringList({"Invoices"}));
     }
 
+    // Typed over before its result is in: only the latest search is shown.
+    void aSearchTypedOverIsDropped() {
+        MeetingsRig rig;
+        rig.seeded();
+        auto shownView = shown<MeetingsView>({1000, 900}, *rig.model, rig.nav, ScreenTable::desktop());
+        MeetingsView &view = *shownView;
+        QSignalSpy applied(view.rows(), &MeetingsFilter::searchApplied);
+        view.searchField()->setText("acme");
+        view.searchField()->setText("platform");
+        QVERIFY(view.rows()->searching());
+        QCOMPARE(view.rows()->rowCount(), 4); // the rows stay until the result is in
+        QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 20000);
+        QCOMPARE(view.rows()->appliedSearch(), "platform");
+        QCOMPARE(view.rows()->rowCount(), 1);
+        QTRY_COMPARE(cardTitles(view), QStringList({"Platform standup"}));
+    }
+
     void manyMeetingsKeepFewCards() {
         MeetingsRig rig;
         rig.build();
