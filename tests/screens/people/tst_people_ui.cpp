@@ -370,6 +370,22 @@ private Q_SLOTS:
         QCOMPARE(m.people()->orgChart()->source, QString("hr.CSV"));
     }
 
+    // Before any meeting: the import is acknowledged above the empty list.
+    void anImportBeforeAnyMeetingSaysWhatCameIn() {
+        PeopleRig rig;
+        AppModel &m = rig.build();
+        const QString chosen = rig.file(QStringLiteral("people.csv"), chartCSV);
+        PeopleView::setFileChooser([&](QWidget *) { return chosen; });
+        auto v = rig.view();
+        QVERIFY(!v->importedNotice()->isVisibleTo(v.get()));
+        v->importOrgChart();
+        QTRY_VERIFY(m.people()->orgChart().has_value());
+        QTRY_VERIFY(v->importedNotice()->isVisibleTo(v.get()));
+        QCOMPARE(v->importedNotice()->text(),
+                 QString("Imported 4 people from people.csv, for titles, teams and who reports to whom."));
+        test::saveShot(v.get(), "people-imported-before-any-meeting");
+    }
+
     void lookUpFromThePage() {
         PeopleRig rig;
         rig.llm.setHandler([](const test::ReceivedRequest &) {
