@@ -103,23 +103,9 @@ private Q_SLOTS:
             DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(g_display->problem()));
     }
 
-    void trayIconDocksInTheTray() {
-        if (QStandardPaths::findExecutable("trayer").isEmpty())
-            DODUVADIV_SKIP_UNLESS_PROMISED("desktop", "trayer is not installed (scripts/install-deps installs it)");
-        test::TestEnv env;
-        Helper trayer("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
-        auto recorder = std::make_shared<test::WindowRecorder>();
-        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::recordedServices(recorder)); });
-        TrayIcon tray(&host);
-        tray.icon()->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!tray.icon()->geometry().isEmpty(), 10000);
-        QCOMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
-    }
-
-    // trayer reserves no room at the top: the available area reaches over the
-    // icon, and the panel must still not cover it.
-    void thePanelKeepsClearOfTheTrayIcon() {
+    // The icon docks; trayer reserves no room at the top (the available area
+    // reaches over the icon), and the panel still does not cover it.
+    void trayIconDocksInTheTrayClearOfThePanel() {
         if (QStandardPaths::findExecutable("trayer").isEmpty())
             DODUVADIV_SKIP_UNLESS_PROMISED("desktop", "trayer is not installed (scripts/install-deps installs it)");
         test::TestEnv env;
@@ -132,6 +118,9 @@ private Q_SLOTS:
         AppHost host([&](const DataFolder &folder) { return new AppModel(folder, services); });
         TrayIcon tray(&host);
         tray.icon()->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!tray.icon()->geometry().isEmpty(), 10000);
+        QCOMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
+
         // Docked: in the tray's top-right corner, no longer at the embedder's origin.
         QTRY_VERIFY_WITH_TIMEOUT(tray.icon()->geometry().center().x() > 960, 10000);
         QCOMPARE(TrayArea::current(), std::optional(tray.icon()->geometry()));
