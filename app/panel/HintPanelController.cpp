@@ -10,6 +10,7 @@
 #include "model/live/AnswerListModel.h"
 #include "model/settings/AppSettings.h"
 #include "widgets/FrameAutosave.h"
+#include "widgets/TrayArea.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -132,7 +133,7 @@ void HintPanelController::placePanel() {
     if (!m_panel)
         return;
     if (QScreen *screen = mainScreen())
-        m_panel->move(PanelPlacement::panelOrigin(m_panel->size(), screen->availableGeometry()));
+        m_panel->move(PanelPlacement::panelOrigin(m_panel->size(), screen->availableGeometry(), TrayArea::current()));
 }
 
 void HintPanelController::createPill() {
@@ -156,7 +157,7 @@ void HintPanelController::placePill() {
     if (!m_pill)
         return;
     if (QScreen *screen = mainScreen())
-        m_pill->move(PanelPlacement::pillOrigin(PillStyles::stored(), screen->availableGeometry()));
+        m_pill->move(PanelPlacement::pillOrigin(PillStyles::stored(), screen->availableGeometry(), TrayArea::current()));
 }
 
 void HintPanelController::savePillFrame() {

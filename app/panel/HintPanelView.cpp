@@ -1,5 +1,6 @@
 #include "panel/HintPanelView.h"
 
+#include "model/kit/Counted.h"
 #include "panel/CardStack.h"
 #include "panel/LiveChat.h"
 
@@ -334,7 +335,6 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
             });
         }
     });
-    header->addWidget(m_personal);
 
     m_answerMode = headerButton(QStringLiteral("questionmark.bubble.fill"), QString(), this);
     connect(m_answerMode, &QToolButton::clicked, this, [this] {
@@ -362,9 +362,20 @@ void HintPanelView::buildHeader(QVBoxLayout *column) {
         else
             m_model->live()->startLive(QStringLiteral("manual"));
     });
-    for (QToolButton *b : {m_answerMode, m_history, m_minimize, m_startStop})
-        header->addWidget(b);
+    // The buttons close together, as a group beside the titles.
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    for (QToolButton *b : {m_personal, m_answerMode, m_history, m_minimize, m_startStop})
+        buttons->addWidget(b);
+    header->addLayout(buttons);
     column->addLayout(header);
+}
+
+void HintPanelView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const Qt::ToolButtonStyle style = width() < compactBelow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon;
+    if (m_personal->toolButtonStyle() != style)
+        m_personal->setToolButtonStyle(style);
 }
 
 void HintPanelView::buildCaption(QVBoxLayout *column) {
@@ -594,14 +605,14 @@ void HintPanelView::refreshBanner() {
     m_bannerHeadline->setText(saved ? QStringLiteral("Meeting saved")
                               : live->playingSample() ? QStringLiteral("Sample finished")
                                                       : QStringLiteral("Replay finished"));
-    const QString hints = QString::number(ended->hints.size());
+    const QString hints = counted(qint64(ended->hints.size()), u"hint", u"hints");
     if (saved) {
         const QDateTime end = ended->endedAt.value_or(m_model->now());
-        m_bannerDetail->setText(hints + QStringLiteral(" hints · ") +
+        m_bannerDetail->setText(hints + QStringLiteral(" · ") +
                                 Format::duration(double(ended->startedAt.msecsTo(end)) / 1000.0) + QStringLiteral(" · ") +
                                 ended->endReason.value_or(QString()));
     } else {
-        m_bannerDetail->setText(hints + QStringLiteral(" hints · Not saved to your meetings"));
+        m_bannerDetail->setText(hints + QStringLiteral(" · Not saved to your meetings"));
     }
     m_open->setVisible(saved);
 }

@@ -80,6 +80,14 @@ public:
     QToolButton *historyButton() const { return m_history; }
     QToolButton *minimizeButton() const { return m_minimize; }
     QToolButton *startStopButton() const { return m_startStop; }
+    // Below this width the work/personal menu shows its symbol only, so the
+    // title keeps room beside the controls.
+    static constexpr int compactBelow = 360;
+
+    // The header's badge and buttons, left to right.
+    QList<QWidget *> headerControls() const {
+        return {m_badge, m_personal, m_answerMode, m_history, m_minimize, m_startStop};
+    }
     QToolButton *openButton() const { return m_open; }
     int listRebuilds() const { return m_listRebuilds; }
     CardStack *cardStack() const { return m_stack; }
@@ -92,6 +100,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildHeader(QVBoxLayout *column);

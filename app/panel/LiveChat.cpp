@@ -14,7 +14,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <algorithm>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -74,8 +76,10 @@ LiveChat::LiveChat(AppModel *model, QWidget *parent)
     m_rowsLayout->addStretch(1);
     m_scroll->setWidget(m_rowsBox);
     historyLayout->addWidget(m_scroll);
-    m_history->setMinimumHeight(60);
-    m_history->setMaximumHeight(150);
+    // As tall as its conversation within its bounds: the card list above
+    // gives way, the answer is not cut to the minimum.
+    m_history->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_history->setFixedHeight(historyMinimum);
     m_history->hide();
     column->addWidget(m_history);
 
@@ -249,6 +253,7 @@ void LiveChat::refresh() {
     m_progress->setVisible(progress);
     m_progressLabel->setText(status.value_or(QStringLiteral("Thinking…")));
     m_history->setVisible(m_open && (count > 0 || chatting));
+    fitHistory();
 
     const bool inputEmpty = m_input.isEmpty();
     m_toggle->setVisible(inputEmpty && !chatting && count > 0);
@@ -265,6 +270,23 @@ void LiveChat::refresh() {
         m_lastLength = lastLength;
         scrollToEnd();
     }
+}
+
+int LiveChat::historyHeight() const { return m_history->height(); }
+
+void LiveChat::fitHistory() {
+    // The rows' width inside the scroll area, less a scroll bar's room.
+    const int width = std::max(1, m_history->width() - m_scroll->verticalScrollBar()->sizeHint().width());
+    const int content = m_rowsLayout->hasHeightForWidth() ? m_rowsLayout->totalHeightForWidth(width)
+                                                          : m_rowsLayout->totalSizeHint().height();
+    const int height = std::clamp(content, historyMinimum, historyMaximum);
+    if (m_history->height() != height || m_history->minimumHeight() != height)
+        m_history->setFixedHeight(height);
+}
+
+void LiveChat::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitHistory();
 }
 
 void LiveChat::scrollToEnd() {

@@ -43,8 +43,16 @@ public:
     // The visible texts of the history rows, in order (tests).
     QStringList historyTexts() const;
     QString progressText() const;
+    // The history's height: its conversation's, from 60 up to 150, then it scrolls.
+    static constexpr int historyMinimum = 60;
+    static constexpr int historyMaximum = 150;
+    int historyHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitHistory();
     void setOpen(bool open);
     void refresh();
     QWidget *makeRow(const ChatLine &line);

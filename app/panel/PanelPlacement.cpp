@@ -5,16 +5,23 @@ namespace doduvadiv::app::PanelPlacement {
 namespace {
 // QRect::right() is one short of the right edge; placements use the edge itself.
 int rightEdge(const QRect &r) { return r.x() + r.width(); }
+
+QPoint clearOfTray(QPoint origin, const QSize &size, const QRect &available, const std::optional<QRect> &tray) {
+    if (!tray || !QRect(origin, size).intersects(*tray) || tray->center().y() > available.center().y())
+        return origin;
+    origin.setY(tray->y() + tray->height() + inset);
+    return origin;
+}
 } // namespace
 
-QPoint panelOrigin(const QSize &panel, const QRect &available) {
-    return {rightEdge(available) - panel.width() - inset, available.y() + inset};
+QPoint panelOrigin(const QSize &panel, const QRect &available, const std::optional<QRect> &tray) {
+    return clearOfTray({rightEdge(available) - panel.width() - inset, available.y() + inset}, panel, available, tray);
 }
 
-QPoint pillOrigin(PillStyle style, const QRect &available) {
+QPoint pillOrigin(PillStyle style, const QRect &available, const std::optional<QRect> &tray) {
     const QSize size = PillStyles::size(style);
     const int right = style == PillStyle::Edge ? 0 : inset;
-    return {rightEdge(available) - size.width() - right, available.y() + inset};
+    return clearOfTray({rightEdge(available) - size.width() - right, available.y() + inset}, size, available, tray);
 }
 
 QRect restyled(const QRect &frame, PillStyle style, const std::optional<QRect> &screen) {

@@ -14,10 +14,14 @@ namespace PanelPlacement {
 
 inline constexpr int inset = 16;
 
-// The panel 16 px in from the top-right corner of the available area.
-QPoint panelOrigin(const QSize &panel, const QRect &available);
-// The pill 16 px in from the top right; the edge tab flush against the right edge.
-QPoint pillOrigin(PillStyle style, const QRect &available);
+// The panel 16 px in from the top-right corner of the available area. A tray
+// icon in the upper half of that area (a top bar that reserves no room: the
+// available area then reaches over it) is never covered: the panel starts
+// 16 px below it instead.
+QPoint panelOrigin(const QSize &panel, const QRect &available, const std::optional<QRect> &tray = std::nullopt);
+// The pill 16 px in from the top right; the edge tab flush against the right
+// edge; below the tray icon as the panel is.
+QPoint pillOrigin(PillStyle style, const QRect &available, const std::optional<QRect> &tray = std::nullopt);
 // The pill's frame after a change of style: top and left edges kept; the edge
 // tab flush right on the screen it is on (when it is on one).
 QRect restyled(const QRect &frame, PillStyle style, const std::optional<QRect> &screen);

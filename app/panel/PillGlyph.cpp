@@ -1,5 +1,6 @@
 #include "panel/PillGlyph.h"
 
+#include "model/kit/Counted.h"
 #include "panel/Wave.h"
 
 #include "widgets/CardParts.h"
@@ -106,7 +107,7 @@ QString PillGlyph::tickerText() const {
 }
 
 QString PillGlyph::countText() const {
-    return hints == 1 ? QStringLiteral("1 hint") : QString::number(hints) + QStringLiteral(" hints");
+    return counted(hints, u"hint", u"hints");
 }
 
 double PillGlyph::tideAmplitude() const { return lerp(1.2, 3.6, mix()); }

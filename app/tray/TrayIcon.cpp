@@ -1,4 +1,5 @@
 #include "tray/TrayIcon.h"
+#include "widgets/TrayArea.h"
 
 #include "tray/MenuContent.h"
 
@@ -11,6 +12,7 @@
 #include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace doduvadiv::app {
@@ -79,6 +81,9 @@ TrayIcon::TrayIcon(AppHost *host, QObject *parent) : QObject(parent), m_host(hos
     m_icon = new QSystemTrayIcon(this);
     m_icon->setToolTip(QStringLiteral("Doduvadiv"));
     m_icon->setContextMenu(m_menu);
+    TrayArea::setSource([icon = QPointer<QSystemTrayIcon>(m_icon)] {
+        return icon && icon->isVisible() ? icon->geometry() : QRect();
+    });
     connect(m_menu, &QMenu::aboutToShow, this, [this] { MenuContent::fill(m_menu, m_model); });
     // A left click opens the same menu.
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -92,7 +97,10 @@ TrayIcon::TrayIcon(AppHost *host, QObject *parent) : QObject(parent), m_host(hos
     bind(m_host ? m_host->model() : nullptr);
 }
 
-TrayIcon::~TrayIcon() { delete m_menu; }
+TrayIcon::~TrayIcon() {
+    TrayArea::setSource({});
+    delete m_menu;
+}
 
 QString TrayIcon::themeName(const QString &iconName) {
     return iconName == QStringLiteral("MenuBarIconActive") ? QStringLiteral("doduvadiv-active-symbolic")

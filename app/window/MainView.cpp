@@ -237,7 +237,15 @@ void MainView::updateRows() {
 }
 
 void MainView::rebuildDetail() {
+    // Keys typed into the old screen go on to the new one. Hiding a screen
+    // that holds the focus would otherwise hand it to the next widget in the
+    // chain, the sidebar's "Hide sidebar", where Space hides the sidebar.
+    bool hadFocus = false;
     if (m_detail) {
+        const QWidget *focused = window()->focusWidget();
+        hadFocus = focused && (focused == m_detail || m_detail->isAncestorOf(focused));
+        if (hadFocus)
+            m_detailColumn->setFocus(Qt::OtherFocusReason);
         m_detailLayout->removeWidget(m_detail);
         m_detail->hide();
         // Later: the old screen may be the one whose click led here.
@@ -259,6 +267,11 @@ void MainView::rebuildDetail() {
     screen->setObjectName(screen->objectName().isEmpty() ? QStringLiteral("detail") : screen->objectName());
     m_detail = screen;
     m_detailLayout->addWidget(screen, 1);
+    if (hadFocus) {
+        // Shown now, not on the layout's later turn: a hidden widget takes no focus.
+        screen->show();
+        screen->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace doduvadiv::app

@@ -5,6 +5,8 @@
 #include "AppDelegate.h"
 #include "tray/MenuContent.h"
 #include "tray/TrayIcon.h"
+#include "panel/HintPanelController.h"
+#include "widgets/TrayArea.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowController.h"
 #include "screens/setup/SetupWindowController.h"
@@ -21,8 +23,10 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -99,18 +103,46 @@ private Q_SLOTS:
             DODUVADIV_SKIP_UNLESS_PROMISED("desktop", qPrintable(g_display->problem()));
     }
 
-    void trayIconDocksInTheTray() {
+    // The icon docks; trayer reserves no room at the top (the available area
+    // reaches over the icon), and the panel still does not cover it.
+    void trayIconDocksInTheTrayClearOfThePanel() {
         if (QStandardPaths::findExecutable("trayer").isEmpty())
             DODUVADIV_SKIP_UNLESS_PROMISED("desktop", "trayer is not installed (scripts/install-deps installs it)");
         test::TestEnv env;
         Helper trayer("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         auto recorder = std::make_shared<test::WindowRecorder>();
-        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, test::recordedServices(recorder)); });
+        auto panel = std::make_shared<HintPanelController>();
+        AppServices services = test::recordedServices(recorder);
+        services.panel = panel;
+        AppHost host([&](const DataFolder &folder) { return new AppModel(folder, services); });
         TrayIcon tray(&host);
         tray.icon()->show();
         QTRY_VERIFY_WITH_TIMEOUT(!tray.icon()->geometry().isEmpty(), 10000);
         QCOMPARE(tray.iconName(), QStringLiteral("MenuBarIcon"));
+
+        // Docked: in the tray's top-right corner, no longer at the embedder's origin.
+        QTRY_VERIFY_WITH_TIMEOUT(tray.icon()->geometry().center().x() > 960, 10000);
+        QCOMPARE(TrayArea::current(), std::optional(tray.icon()->geometry()));
+        panel->setModel(host.model());
+        HintPanelController::setMinimized(false);
+        panel->show();
+        QWidget *window = panel->panelWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+        auto frames = [&] {
+            QString text;
+            QDebug(&text) << "panel" << window->frameGeometry() << "tray" << tray.icon()->geometry() << "available"
+                          << window->screen()->availableGeometry();
+            return text;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(window->frameGeometry().top() > tray.icon()->geometry().bottom(), qPrintable(frames()),
+                                  10000);
+        QVERIFY2(!window->frameGeometry().intersects(tray.icon()->geometry()), qPrintable(frames()));
+        // The screen's top-right corner as the user sees it: the tray bar, then the panel.
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QString shots = QDir(QStringLiteral(DODUVADIV_TEST_BIN_DIR "/..")).absoluteFilePath(QStringLiteral("ui-shots"));
+        QDir().mkpath(shots);
+        QTRY_VERIFY(window->screen()->grabWindow(0, 1300, 0, 620, 360).save(shots + QStringLiteral("/panel-below-the-tray.png")));
     }
 
     void clickedTaskNotificationOpensTasks() {

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUuid>
 
 using namespace doduvadiv;
 using namespace doduvadiv::app;
@@ -608,8 +609,30 @@ private Q_SLOTS:
         p.model->live()->setSaveSession(false);
         p.model->live()->stop(QStringLiteral("Stopped manually"), false, false);
         QCOMPARE(v->bannerHeadline(), QStringLiteral("Replay finished"));
-        QCOMPARE(v->bannerDetail(), QStringLiteral("1 hints · Not saved to your meetings"));
+        QCOMPARE(v->bannerDetail(), QStringLiteral("1 hint · Not saved to your meetings"));
         QVERIFY(!v->openButton()->isVisible());
+    }
+
+    // At the panel's smallest size every control of the header stands whole
+    // inside the panel and the title keeps room to be read.
+    void theHeaderFitsAtTheSmallestSize() {
+        PanelRig p;
+        p.model->live()->begin(QStringLiteral("manual"), false, false);
+        p.model->live()->editCurrent([](MeetingRecord &m) { m.title = QStringLiteral("Quarterly planning"); });
+        QWidget *panel = p.controller->panelWindow();
+        panel->resize(HintPanelController::panelMinimum);
+        HintPanelView *v = p.view();
+        QTRY_COMPARE(v->width(), HintPanelController::panelMinimum.width());
+        p.shot(QStringLiteral("panel-smallest"));
+        const QRect inside = v->rect().adjusted(14, 0, -14, 0);
+        for (QWidget *control : v->headerControls()) {
+            const QRect frame(control->mapTo(v, QPoint()), control->size());
+            QVERIFY2(inside.contains(frame), qPrintable(control->toolTip() + control->accessibleName()));
+            QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(QStringLiteral("%1 %2 < %3").arg(control->accessibleName()).arg(control->width()).arg(control->sizeHint().width())));
+        }
+        OneLineLabel *title = oneLineShowing(v, QStringLiteral("Quarterly planning"));
+        QVERIFY(title);
+        QTRY_VERIFY(title->width() >= QFontMetrics(title->font()).horizontalAdvance(QStringLiteral("Quarterly p")));
     }
 
     void headerButtons() {
@@ -689,6 +712,38 @@ private Q_SLOTS:
         QCOMPARE(chat->input(), QStringLiteral("and the budget?"));
         p.model->liveQuestions()->setLiveChatStatus(std::nullopt);
         p.model->liveQuestions()->setLiveChatting(false);
+
+        // A long answer gets the room its text needs, up to the history's
+        // limit; then it scrolls.
+        auto says = [](ChatLine::Role role, QString text) {
+            ChatLine line;
+            line.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            line.role = role;
+            line.text = std::move(text);
+            line.date = QDateTime::currentDateTimeUtc();
+            return line;
+        };
+        p.model->live()->setLiveChat(std::vector<ChatLine>{says(ChatLine::Role::User, QStringLiteral("Who owns the rollout?")),
+                                      says(ChatLine::Role::Assistant, QStringLiteral("Anna owns it."))});
+        if (!chat->isOpen())
+            chat->toggleButton()->click();
+        QTRY_VERIFY(chat->historyShown());
+        const int short_ = chat->historyHeight();
+        QVERIFY(short_ >= LiveChat::historyMinimum);
+        QString longAnswer = QStringLiteral("Anna owns the rollout; Ben signs off the budget on Friday.");
+        for (int i = 0; i < 2; ++i)
+            longAnswer += QStringLiteral(" She said the pilot starts with two teams and widens after a week.");
+        p.model->live()->setLiveChat(std::vector<ChatLine>{says(ChatLine::Role::User, QStringLiteral("Who owns the rollout?")),
+                                      says(ChatLine::Role::Assistant, longAnswer)});
+        QTRY_VERIFY(chat->historyHeight() > short_);
+        QVERIFY(chat->historyHeight() > LiveChat::historyMinimum + 20);
+        QVERIFY(chat->historyHeight() <= LiveChat::historyMaximum);
+        p.shot(QStringLiteral("panel-live-chat-long-answer"));
+        for (int i = 0; i < 12; ++i)
+            longAnswer += QStringLiteral(" Then the support team joins, and the old export is switched off.");
+        p.model->live()->setLiveChat(std::vector<ChatLine>{says(ChatLine::Role::User, QStringLiteral("Who owns the rollout?")),
+                                      says(ChatLine::Role::Assistant, longAnswer)});
+        QTRY_COMPARE(chat->historyHeight(), LiveChat::historyMaximum);
 
         // A new meeting empties the chat and closes the history.
         Rig::beginReplay(*p.model);

@@ -46,6 +46,31 @@ private Q_SLOTS:
         QCOMPARE(PanelPlacement::pillOrigin(PillStyle(style), available), pill);
     }
 
+    // A top bar that reserves no room (the available area reaches over it):
+    // the panel and the pill start below the tray icon they would cover.
+    void neverOverTheTrayIcon_data() {
+        QTest::addColumn<QRect>("tray");
+        QTest::addColumn<QPoint>("panel");
+        QTest::addColumn<QPoint>("pill");
+        QTest::newRow("icon in the top right corner") << QRect(1896, 0, 24, 24) << QPoint(1524, 40) << QPoint(1846, 40);
+        QTest::newRow("icon under the panel's top") << QRect(1700, 10, 24, 24) << QPoint(1524, 50) << QPoint(1846, 16);
+        QTest::newRow("icon elsewhere on the bar") << QRect(900, 0, 24, 24) << QPoint(1524, 16) << QPoint(1846, 16);
+        QTest::newRow("icon at the bottom, under a tall panel") << QRect(1896, 1056, 24, 24) << QPoint(1524, 16)
+                                                               << QPoint(1846, 16);
+    }
+    void neverOverTheTrayIcon() {
+        QFETCH(QRect, tray);
+        QFETCH(QPoint, panel);
+        QFETCH(QPoint, pill);
+        const QRect available(0, 0, 1920, 1080);
+        const QSize size(380, 1060);
+        const QPoint p = PanelPlacement::panelOrigin(size, available, tray);
+        QCOMPARE(p, panel);
+        if (tray.center().y() < available.center().y())
+            QVERIFY(!QRect(p, size).intersects(tray));
+        QCOMPARE(PanelPlacement::pillOrigin(PillStyle::Tide, available, tray), pill);
+    }
+
     void restyleKeepsTopAndLeft_data() {
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<int>("style");

@@ -126,6 +126,39 @@ private Q_SLOTS:
         QCOMPARE(built, 2);
     }
 
+    // A row with the keyboard focus that opens another section (Ask's
+    // recents open an artifact so): the focus goes on to the new screen, not
+    // to the next widget of the chain, and Space there keeps the sidebar.
+    void focusStaysWithTheScreensAcrossASwitch() {
+        ScreenTable table = frameOnly();
+        table.sections[Section::Ask] = [](const ScreenTable &, AppModel &, MainNavigation &nav, QWidget *parent) {
+            auto *screen = new QWidget(parent);
+            auto *recent = new QPushButton(QStringLiteral("Pricing one-pager"), screen);
+            recent->setObjectName(QStringLiteral("recent"));
+            QObject::connect(recent, &QPushButton::clicked, &nav, [&nav] { nav.setSection(Section::Archive); });
+            return screen;
+        };
+        table.sections[Section::Archive] = [](const ScreenTable &, AppModel &, MainNavigation &, QWidget *parent) {
+            auto *screen = new QWidget(parent);
+            screen->setObjectName(QStringLiteral("artifacts"));
+            return screen;
+        };
+        ViewRig rig(table);
+        rig.view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.view));
+        rig.nav.setSection(Section::Ask);
+        auto *recent = rig.view.detail()->findChild<QPushButton *>(QStringLiteral("recent"));
+        QVERIFY(recent);
+        recent->setFocus();
+        QTRY_VERIFY(recent->hasFocus());
+        QTest::keyClick(recent, Qt::Key_Space);
+        QCOMPARE(rig.view.detail()->objectName(), QStringLiteral("artifacts"));
+        QVERIFY(!rig.view.hideSidebarButton()->hasFocus());
+        QCOMPARE(QApplication::focusWidget(), rig.view.detail());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(rig.view.sidebarVisible());
+    }
+
     void exactlyOneSidebarButtonShows() {
         ViewRig rig;
         QVERIFY(rig.view.hideSidebarButton()->isVisible());

@@ -13,6 +13,7 @@
 #include "support/UiShots.h"
 #include "widgets/ScreenTable.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -129,6 +130,48 @@ private Q_SLOTS:
         rig.controller->show(std::nullopt);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(screen.intersects(rig.controller->window()->geometry()));
+    }
+
+    // With the real screens: typing in Ask, then opening an artifact from its
+    // recents, leaves the keyboard on the Artifacts screen; Space there keeps
+    // the sidebar.
+    void anArtifactOpenedFromAsksRecentsKeepsTheKeyboard() {
+        test::TestEnv env;
+        ControllerRig rig;
+        rig.model->workspaceItems()->saveToArchive("# Plan\nbody", ArchiveItem::Kind::Document, "plan", {}, std::nullopt);
+        rig.controller->show(std::nullopt);
+        MainWindow *window = rig.controller->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        rig.controller->navigation().setSection(Section::Ask);
+        MainView *view = window->view();
+        QWidget *recent = nullptr;
+        QTRY_VERIFY((recent = [&]() -> QWidget * {
+            for (QWidget *w : view->detail()->findChildren<QWidget *>())
+                if (w->accessibleName() == QStringLiteral("Plan") && w->isVisible())
+                    return w;
+            return nullptr;
+        }()));
+        // The focus where the user left it: somewhere on the Ask page.
+        QWidget *typing = nullptr;
+        for (QWidget *w : view->detail()->findChildren<QWidget *>())
+            if (w->focusPolicy() & Qt::ClickFocus && w->isVisible() && w != recent) {
+                typing = w;
+                break;
+            }
+        QVERIFY(typing);
+        typing->setFocus();
+        QTRY_VERIFY(view->detail()->isAncestorOf(QApplication::focusWidget()));
+        QTest::mouseClick(recent, Qt::LeftButton);
+        QTRY_COMPARE(rig.controller->navigation().shownSection(), Section::Archive);
+        QVERIFY(QApplication::focusWidget() != view->hideSidebarButton());
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY(focused == view->detail() || view->detail()->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_Space);
+        QVERIFY(view->sidebarVisible());
+        test::saveShot(window, QStringLiteral("artifact-from-ask-recents"));
     }
 
     void askWantedSwitchesToAskForTheCurrentModelOnly() {

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/people/PeopleNotes.h"
+#include "model/kit/Counted.h"
 #include "model/memory/WorkspaceMemory.h"
 #include "model/navigation/MainNavigation.h"
 #include "model/people/PeopleList.h"
@@ -85,6 +86,16 @@ PeopleView::PeopleView(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_search->setFixedWidth(240);
     top->addWidget(m_search);
     column->addLayout(top);
+    // What the last import took in, until the next one.
+    m_imported = new QLabel(this);
+    m_imported->setObjectName(QStringLiteral("importedNotice"));
+    m_imported->setTextFormat(Qt::PlainText);
+    m_imported->setWordWrap(true);
+    m_imported->setFont(TextStyles::caption());
+    m_imported->setForegroundRole(QPalette::PlaceholderText);
+    m_imported->setContentsMargins(20, 0, 20, 8);
+    m_imported->hide();
+    column->addWidget(m_imported);
 
     m_stack = new QStackedWidget(this);
     const GlossaryParts::EmptyState noPeople = GlossaryParts::emptyState(QStringLiteral("person.2"), m_stack);
@@ -241,8 +252,13 @@ void PeopleView::importOrgChart() {
             co_return;
         auto importing = model->people()->importOrgChart(path);
         const std::optional<OrgChart> chart = co_await std::move(importing);
-        if (chart || !self)
+        if (!self)
             co_return;
+        if (chart) {
+            self->m_imported->setText(importedText(*chart));
+            self->m_imported->show();
+            co_return;
+        }
         QApplication::beep();
         auto *alert = new QMessageBox(QMessageBox::Warning, QString(), tr("That file doesn't look like an org chart"),
                                       QMessageBox::Ok, self);
@@ -252,6 +268,11 @@ void PeopleView::importOrgChart() {
         self->m_alert = alert;
         alert->open();
     });
+}
+
+QString PeopleView::importedText(const OrgChart &chart) {
+    return tr("Imported %1 from %2, for titles, teams and who reports to whom.")
+        .arg(counted(qint64(chart.members.size()), u"person", u"people"), chart.source);
 }
 
 void PeopleView::changeEvent(QEvent *event) {

@@ -18,6 +18,7 @@ class AppModel;
 class MainNavigation;
 class PeopleFilterModel;
 class PeopleList;
+struct OrgChart;
 } // namespace doduvadiv
 
 namespace doduvadiv::app {
@@ -54,6 +55,9 @@ public:
     // The alert of the last rejected import while it is open.
     QMessageBox *alert() const { return m_alert; }
     void importOrgChart();
+    // What the screen says after a chart came in.
+    static QString importedText(const OrgChart &chart);
+    QLabel *importedNotice() const { return m_imported; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -71,6 +75,7 @@ private:
     bool m_holdRefresh = false;
     QLabel *m_title;
     QLineEdit *m_search;
+    QLabel *m_imported;
     QPushButton *m_import;
     QStackedWidget *m_stack;
     QWidget *m_noPeople;

@@ -1,5 +1,6 @@
 #include "screens/prep/PracticeBlocks.h"
 
+#include "model/kit/Counted.h"
 #include "model/kit/KeyedRows.h"
 #include "model/prep/PracticeRound.h"
 #include "screens/prep/PrepParts.h"
@@ -21,8 +22,8 @@ namespace PracticeTexts {
 
 QString intro(qsizetype learning) {
     if (learning > 0)
-        return QObject::tr("%1 terms to learn. Answer each one right three times in a row and you can mark it as known.")
-            .arg(learning);
+        return counted(learning, u"term", u"terms") +
+               QObject::tr(" to learn. Answer each one right three times in a row and you can mark it as known.");
     return QObject::tr("You know every term so far. Practice them all anyway to stay sharp.");
 }
 
@@ -57,7 +58,7 @@ QString trend(const std::optional<qint64> &trend) {
 }
 
 QString answersLine(const Quiz::Report &report) {
-    return QObject::tr("%1 answers in %2 rounds").arg(report.answers).arg(report.rounds);
+    return counted(report.answers, u"answer", u"answers") + QObject::tr(" in ") + counted(report.rounds, u"round", u"rounds");
 }
 
 QString explainFigure(qint64 explain, const std::optional<qint64> &match) {

@@ -4,8 +4,10 @@
 #include "widgets/NamedColors.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include "quiz/Quiz.h"
 
 namespace doduvadiv::app {
@@ -19,6 +21,17 @@ void ScoreRing::setScore(int score) {
     m_score = score;
     setAccessibleName(text());
     update();
+}
+
+qreal ScoreRing::textSize() const {
+    const qreal nominal = m_size / 3.6;
+    const QFontMetricsF metrics(Fonts::system(nominal, QFont::DemiBold));
+    const qreal w = metrics.horizontalAdvance(text()), h = metrics.capHeight();
+    // The text's box, corners included, within the inner circle, with a
+    // hair of air; the box scales with the font.
+    const qreal reach = std::hypot(w / 2, h / 2);
+    const qreal room = innerRadius() - 1;
+    return reach <= room || reach <= 0 ? nominal : nominal * room / reach;
 }
 
 QColor ScoreRing::arcColor() const {
@@ -48,9 +61,12 @@ void ScoreRing::paintEvent(QPaintEvent *) {
         p.drawArc(ring, 90 * 16, -360 * 16 * filled / 100);
     }
     // The system sans font has tabular digits already.
-    p.setFont(Fonts::system(textSize(), QFont::DemiBold));
+    const QFont font = Fonts::system(textSize(), QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    p.setFont(font);
     p.setPen(NamedColors::color(NamedColor::Label, palette()));
-    p.drawText(QRectF(0, 0, m_size, m_size), Qt::AlignCenter, text());
+    // Centred on the digits themselves, not on the line's ascent and descent.
+    p.drawText(QPointF((m_size - metrics.horizontalAdvance(text())) / 2, (m_size + metrics.capHeight()) / 2), text());
 }
 
 } // namespace doduvadiv::app

@@ -16,8 +16,12 @@ public:
     void setScore(int score);
     QString text() const { return QString::number(m_score) + QLatin1Char('%'); }
     QColor arcColor() const;
-    // The point size of the number: the ring's size / 3.6.
-    qreal textSize() const { return m_size / 3.6; }
+    // The size of the number: the ring's size / 3.6, smaller where the text
+    // would otherwise reach the ring ("100%" in a small ring).
+    qreal textSize() const;
+    // Where the number may be drawn: the largest text box inside the ring's
+    // inner edge keeps this width-to-height shape.
+    qreal innerRadius() const { return m_size / 2.0 - m_size / 9.0; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

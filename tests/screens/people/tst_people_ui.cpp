@@ -332,6 +332,10 @@ private Q_SLOTS:
         QCOMPARE(m.people()->orgChart()->members.size(), size_t(4));
         QTRY_COMPARE(static_cast<PersonRow *>(v->list()->widgetForRow(0))->subtitleText(), QString("Staff engineer"));
         QVERIFY(rig.logText().contains("org chart imported: 4 people from hr.CSV"));
+        // The screen says what came in.
+        QTRY_VERIFY(v->importedNotice()->isVisibleTo(v.get()));
+        QCOMPARE(v->importedNotice()->text(),
+                 QString("Imported 4 people from hr.CSV, for titles, teams and who reports to whom."));
         // Dana's page places her: team, manager as a link (Walter was met), her report.
         QTRY_VERIFY(v->detail()->orgRows());
         OrgRows *org = v->detail()->orgRows();
@@ -353,6 +357,7 @@ private Q_SLOTS:
                  QString("It needs a list of people with their names and titles or managers, as JSON or CSV."));
         v->alert()->accept();
         QCOMPARE(m.people()->orgChart()->members.size(), size_t(4));
+        QVERIFY(v->importedNotice()->text().startsWith("Imported 4 people"));
         QTRY_VERIFY(!v->alert());
 
         // Over 20 MB: refused before it is read.
@@ -363,6 +368,22 @@ private Q_SLOTS:
         QTRY_VERIFY(v->alert());
         v->alert()->accept();
         QCOMPARE(m.people()->orgChart()->source, QString("hr.CSV"));
+    }
+
+    // Before any meeting: the import is acknowledged above the empty list.
+    void anImportBeforeAnyMeetingSaysWhatCameIn() {
+        PeopleRig rig;
+        AppModel &m = rig.build();
+        const QString chosen = rig.file(QStringLiteral("people.csv"), chartCSV);
+        PeopleView::setFileChooser([&](QWidget *) { return chosen; });
+        auto v = rig.view();
+        QVERIFY(!v->importedNotice()->isVisibleTo(v.get()));
+        v->importOrgChart();
+        QTRY_VERIFY(m.people()->orgChart().has_value());
+        QTRY_VERIFY(v->importedNotice()->isVisibleTo(v.get()));
+        QCOMPARE(v->importedNotice()->text(),
+                 QString("Imported 4 people from people.csv, for titles, teams and who reports to whom."));
+        test::saveShot(v.get(), "people-imported-before-any-meeting");
     }
 
     void lookUpFromThePage() {

@@ -13,10 +13,13 @@
 #include "screens/prep/RoundSummary.h"
 #include "screens/prep/ScoreRing.h"
 #include "screens/prep/StudyGuidePanel.h"
+#include "widgets/Fonts.h"
 #include "widgets/NamedColors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
+#include <cmath>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -285,6 +288,26 @@ private Q_SLOTS:
         shot(v.get(), "prep-explain-gave-up");
     }
 
+    void countsReadInTheSingularForOne_data() {
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("intro");
+        QTest::newRow("one of each") << 1 << 1 << "1 answer in 1 round" << "1 term to learn.";
+        QTest::newRow("many") << 12 << 3 << "12 answers in 3 rounds" << "12 terms to learn.";
+    }
+    void countsReadInTheSingularForOne() {
+        QFETCH(int, answers);
+        QFETCH(int, rounds);
+        QFETCH(QString, line);
+        QFETCH(QString, intro);
+        Quiz::Report report;
+        report.rounds = rounds;
+        report.answers = answers;
+        QCOMPARE(PracticeTexts::answersLine(report), line);
+        QVERIFY(PracticeTexts::intro(answers).startsWith(intro + " Answer each one right"));
+    }
+
     void theScoreRing_data() {
         QTest::addColumn<int>("score");
         QTest::addColumn<int>("size");
@@ -292,6 +315,8 @@ private Q_SLOTS:
         QTest::newRow("69, on a prep card") << 69 << 46 << "orange";
         QTest::newRow("70, in the overview") << 70 << 72 << "green";
         QTest::newRow("100, on the summary") << 100 << 84 << "green";
+        QTest::newRow("100, on a prep card") << 100 << 46 << "green";
+        QTest::newRow("100, in the overview") << 100 << 72 << "green";
     }
     void theScoreRing() {
         QFETCH(int, score);
@@ -301,8 +326,14 @@ private Q_SLOTS:
         QCOMPARE(ring.text(), QString::number(score) + "%");
         QCOMPARE(ring.arcColor(), NamedColors::color(colour == "orange" ? NamedColor::Orange : NamedColor::Green,
                                                      ring.palette()));
-        QCOMPARE(ring.textSize(), size / 3.6);
+        // The ring's text size, or less where the number would reach the ring.
+        QVERIFY(ring.textSize() <= size / 3.6);
+        QVERIFY(ring.textSize() >= size / 3.6 * 0.75);
+        const QFontMetricsF metrics(Fonts::system(ring.textSize(), QFont::DemiBold));
+        const qreal w = metrics.horizontalAdvance(ring.text()), h = metrics.capHeight();
+        QVERIFY2(std::hypot(w / 2, h / 2) < ring.innerRadius(), qPrintable(ring.text()));
         QVERIFY(arcAtTop(&ring));
+        shot(&ring, QStringLiteral("prep-score-ring-%1-%2").arg(score).arg(size));
     }
 
     void aMeetingPrepRoundFromAReadinessRequest() {
