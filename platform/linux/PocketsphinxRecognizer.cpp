@@ -95,7 +95,8 @@ QStringList PocketsphinxRecognizer::defaultSearchOptions() {
 QStringList PocketsphinxRecognizer::searchOptions() {
     // 10,000 active models a frame: the same words heard as at 30,000 on
     // read speech and on the spoken term set, for about a fifth less work.
-    return {QStringLiteral("-maxhmmpf"), QStringLiteral("10000")};
+    return {QStringLiteral("-maxhmmpf"), QStringLiteral("10000"), QStringLiteral("-vad_postspeech"),
+            QString::number(trailingSilenceFrames)};
 }
 
 struct PocketsphinxRecognizer::Build {

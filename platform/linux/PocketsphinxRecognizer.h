@@ -55,6 +55,8 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     // bench/transcribe: term recall against terms heard where a sound-alike
     // was said (0.05: the same recall as 0.1, fewer sound-alikes heard as terms).
     static constexpr double termModelWeight = 0.05;
+    // 10 ms frames of silence after speech that end an utterance.
+    static constexpr int trailingSilenceFrames = 50;
 
     struct Model {
         QString acoustic;
