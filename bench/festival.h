@@ -14,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace doduvadiv::bench {
 
@@ -65,6 +68,24 @@ inline bool say(const QString &out, const char *voice, double stretch, const QSt
              QStringLiteral("(Parameter.set 'Duration_Stretch %1)").arg(stretch), QStringLiteral("-o"), out,
              script.fileName()});
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Where speech ends in 16 kHz audio: the sample after the last 10 ms frame
+// above a twentieth of the loudest.
+inline qsizetype speechEnd(const std::vector<qint16> &s) {
+    constexpr size_t frame = 160;
+    std::vector<double> level;
+    for (size_t i = 0; i + frame <= s.size(); i += frame) {
+        double e = 0;
+        for (size_t j = 0; j < frame; ++j)
+            e += double(s[i + j]) * double(s[i + j]);
+        level.push_back(std::sqrt(e / frame));
+    }
+    const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
+    size_t end = level.size();
+    while (end > 0 && level[end - 1] < loudest / 20)
+        --end;
+    return qsizetype(end * frame);
 }
 
 } // namespace doduvadiv::bench

@@ -176,6 +176,18 @@ int child(const QString &role) {
     std::_Exit(0);
 }
 
+// The app model on the data root in the environment, with a model runner
+// that answers at once and its hint panel on screen.
+std::unique_ptr<AppModel> modelWithPanel(AppServices services, const std::shared_ptr<app::HintPanelController> &panel) {
+    services.panel = panel;
+    services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
+    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    bench::waitForStart(*model);
+    panel->setModel(model.get());
+    app::HintPanelController::setMinimized(false);
+    return model;
+}
+
 // The panel's share of a long meeting: milliseconds of main-thread time per
 // call line, its handling and what it posts, with the panel on screen.
 std::vector<double> panelTimes(int lines) {
@@ -188,12 +200,7 @@ std::vector<double> panelTimes(int lines) {
     auto controller = std::make_shared<app::HintPanelController>();
     AppServices services;
     services.clock = clock;
-    services.panel = controller;
-    services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
-    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
-    bench::waitForStart(*model);
-    controller->setModel(model.get());
-    app::HintPanelController::setMinimized(false);
+    auto model = modelWithPanel(services, controller);
     LiveMeeting *live = model->live();
     live->begin(QStringLiteral("replay"), false, false);
     std::vector<double> times;
@@ -283,23 +290,6 @@ std::vector<qint16> wavSamples(const QString &path) {
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = qFromLittleEndian<qint16>(all.constData() + data + 8 + 2 * i);
     return out;
-}
-
-// The sample after the last 10 ms frame above a twentieth of the loudest.
-qsizetype speechEndOf(const std::vector<qint16> &s) {
-    constexpr size_t frame = 160;
-    std::vector<double> level;
-    for (size_t i = 0; i + frame <= s.size(); i += frame) {
-        double e = 0;
-        for (size_t j = 0; j < frame; ++j)
-            e += double(s[i + j]) * double(s[i + j]);
-        level.push_back(std::sqrt(e / frame));
-    }
-    const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
-    size_t end = level.size();
-    while (end > 0 && level[end - 1] < loudest / 20)
-        --end;
-    return qsizetype(end * frame);
 }
 
 // Plays 16 kHz mono audio into a sink in 10 ms writes with a 30 ms buffer;
@@ -396,13 +386,8 @@ std::vector<Moment> momentsOf(Player &player, const std::vector<Said> &sentences
         return std::make_unique<PulseCapture>(
             kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone : PulseCapture::Kind::SystemAudio, target);
     };
-    services.panel = controller;
     services.appLanguage = QStringLiteral("en");
-    services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
-    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
-    bench::waitForStart(*model);
-    controller->setModel(model.get());
-    app::HintPanelController::setMinimized(false);
+    auto model = modelWithPanel(services, controller);
     LiveMeeting *live = model->live();
     live->startLive(QStringLiteral("manual"));
     waitUntil([&] { return live->transcriber() && live->transcriber()->isRunning(); }, 60);
@@ -577,7 +562,7 @@ void benchMoment() {
             }
         }
         s.samples = wavSamples(s.file);
-        s.speechEnd = speechEndOf(s.samples);
+        s.speechEnd = bench::speechEnd(s.samples);
     }
     Player player("speakers");
     if (!player.ok()) {

@@ -1044,6 +1044,7 @@ int main(int argc, char **argv) {
     bool spokenOnly = false;
     bool readOnly = false;
     bool verbose = false;
+    bool endOfSpeech = false;
     for (const QString &arg : app.arguments()) {
         if (arg.startsWith(QStringLiteral("--weights=")))
             for (const QString &w : arg.mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -1053,23 +1054,27 @@ int main(int argc, char **argv) {
         spokenOnly = spokenOnly || arg == QStringLiteral("--spoken-only");
         readOnly = readOnly || arg == QStringLiteral("--read-only");
         verbose = verbose || arg == QStringLiteral("--misses");
-        if (arg == QStringLiteral("--end-of-speech")) {
-            // How the trailing silence was chosen: each length, and the final
-            // passes left out, on the spoken set and the read speech.
-            QList<QStringList> sweep;
-            for (int frames : {50, 40, 35, 30, 25, 20})
-                sweep.append({QStringLiteral("-vad_postspeech"), QString::number(frames)});
-            sweep.append({QStringLiteral("-fwdflat"), QStringLiteral("no")});
-            sweep.append({QStringLiteral("-bestpath"), QStringLiteral("no")});
-            benchEndOfSpeech(sweep);
-            benchTranscription(sweep);
-            return 0;
-        }
+        endOfSpeech = endOfSpeech || arg == QStringLiteral("--end-of-speech");
         if (arg == QStringLiteral("--rebuild-only")) {
             benchRebuild();
             benchChangeDelay();
             return 0;
         }
+    }
+    if (endOfSpeech) {
+        // How the trailing silence was chosen: each length, and the final
+        // passes left out, on the spoken set and the read speech (or the
+        // settings given with --search).
+        QList<QStringList> sweep = candidates;
+        if (sweep.isEmpty()) {
+            for (int frames : {50, 40, 35, 30, 25, 20})
+                sweep.append({QStringLiteral("-vad_postspeech"), QString::number(frames)});
+            sweep.append({QStringLiteral("-fwdflat"), QStringLiteral("no")});
+            sweep.append({QStringLiteral("-bestpath"), QStringLiteral("no")});
+        }
+        benchEndOfSpeech(sweep);
+        benchTranscription(sweep);
+        return 0;
     }
     if (readOnly) {
         benchTranscription(candidates);

@@ -209,21 +209,9 @@ inline std::vector<qint16> samplesOf(const QString &path) {
     return out;
 }
 
-// Where speech ends: the last 10 ms frame above a twentieth of the loudest.
+// Where speech ends, in seconds.
 inline double speechEndSeconds(const std::vector<qint16> &s) {
-    constexpr size_t frame = 160;
-    std::vector<double> level;
-    for (size_t i = 0; i + frame <= s.size(); i += frame) {
-        double e = 0;
-        for (size_t j = 0; j < frame; ++j)
-            e += double(s[i + j]) * double(s[i + j]);
-        level.push_back(std::sqrt(e / frame));
-    }
-    const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
-    size_t end = level.size();
-    while (end > 0 && level[end - 1] < loudest / 20)
-        --end;
-    return double(end * frame) / 16000.0;
+    return double(speechEnd(s)) / 16000.0;
 }
 
 inline QString clipPath(const Voice &v, double stretch, const Sentence &s) {
