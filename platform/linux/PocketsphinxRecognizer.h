@@ -55,8 +55,12 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     // bench/transcribe: term recall against terms heard where a sound-alike
     // was said (0.05: the same recall as 0.1, fewer sound-alikes heard as terms).
     static constexpr double termModelWeight = 0.05;
-    // 10 ms frames of silence after speech that end an utterance.
-    static constexpr int trailingSilenceFrames = 50;
+    // 10 ms frames of silence after speech that end an utterance, chosen in
+    // bench/transcribe (--end-of-speech): pocketsphinx's 50 make a final wait
+    // half a second after the last word; at 35 one sentence in 460 of the
+    // spoken set is cut before its end (none at 50, nine at 30), with the
+    // same terms heard.
+    static constexpr int trailingSilenceFrames = 35;
 
     struct Model {
         QString acoustic;

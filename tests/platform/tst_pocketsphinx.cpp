@@ -781,6 +781,7 @@ class TestPocketsphinx : public QObject {
         QTest::addColumn<double>("pause");
         QTest::addColumn<int>("finals");
         QTest::newRow("a breath inside the sentence") << 0.12 << 1;
+        QTest::newRow("a pause at a comma") << 0.2 << 1;
         QTest::newRow("two sentences") << 1.0 << 2;
     }
     void utteranceEndsSoonAfterItsLastWord() {
@@ -829,7 +830,7 @@ class TestPocketsphinx : public QObject {
             seen += QStringLiteral("[reported at %1 s] %2\n").arg(double(at) / rate, 0, 'f', 2).arg(r.text);
         QVERIFY2(int(ended.size()) == finals, qPrintable(seen));
         // Each final closes the part that ends its utterance: the last one, or both.
-        const double allowed = PocketsphinxRecognizer::trailingSilenceFrames / 100.0 + 0.15;
+        const double allowed = PocketsphinxRecognizer::trailingSilenceFrames / 100.0 + 0.1;
         for (int i = 0; i < finals; ++i) {
             const qsizetype lastWord = lastWords[lastWords.size() - finals + i];
             const double after = double(ended[size_t(i)].second - lastWord) / rate;
