@@ -34,9 +34,10 @@
 // of the bench's own with a small buffer, so the wall time at which each
 // sample is heard is known from the stream's latency; the real capture,
 // transcriber, hint engine and panel do the rest. Printed: the median per
-// voice and over all, how many took over 0.6 s, where the time went, and the
-// same with the recogniser as it was (50 frames of trailing silence and the
-// second pass), after the product's (first run) and in the same process.
+// voice and over all, how many took over 0.6 s, where the time went, the
+// sound path alone, and with BENCH_MOMENT_ALSO="-option value" the same with
+// another recogniser setting, after the product's (first run) and in the
+// same process.
 // Profiled in one process before the changes, the main thread's work after
 // the load was: the memory rewritten on every start (12-140 ms, mostly the
 // disk sync), "tasksBackfilled" rewritten (5-47 ms), and with a crash copy
@@ -571,10 +572,10 @@ void benchMoment() {
     }
     printMoments("product", momentsOf(player, sentences, {}));
     printSoundPath(player);
-    printMoments("as before: trailing silence 50 frames, second pass",
-                 momentsOf(player, sentences,
-                           {QStringLiteral("-vad_postspeech"), QStringLiteral("50"), QStringLiteral("-fwdflat"),
-                            QStringLiteral("yes")}));
+    // BENCH_MOMENT_ALSO="-option value …": a recogniser setting beside the product's.
+    const QStringList also = qEnvironmentVariable("BENCH_MOMENT_ALSO").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!also.isEmpty())
+        printMoments(qPrintable(also.join(QLatin1Char(' '))), momentsOf(player, sentences, also));
 }
 
 } // namespace

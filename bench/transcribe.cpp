@@ -17,8 +17,8 @@
 // --rebuild-only times the vocabulary's build and the delay it adds alone;
 // --read-only measures the read speech alone; --end-of-speech sweeps the
 // voice detector's trailing silence and the final passes (how
-// PocketsphinxRecognizer::trailingSilenceFrames and the search without the
-// second pass were chosen), or the settings given with --search.
+// PocketsphinxRecognizer::trailingSilenceFrames was chosen), or the settings
+// given with --search.
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
 #include "PulseAudioProcessList.h"
@@ -1068,12 +1068,9 @@ int main(int argc, char **argv) {
         // settings given with --search).
         QList<QStringList> sweep = candidates;
         if (sweep.isEmpty()) {
-            // As it was: pocketsphinx's trailing silence and both final passes.
-            sweep.append({QStringLiteral("-vad_postspeech"), QStringLiteral("50"), QStringLiteral("-fwdflat"),
-                          QStringLiteral("yes")});
             for (int frames : {50, 40, 35, 30, 25, 20})
                 sweep.append({QStringLiteral("-vad_postspeech"), QString::number(frames)});
-            sweep.append({QStringLiteral("-fwdflat"), QStringLiteral("yes")});
+            sweep.append({QStringLiteral("-fwdflat"), QStringLiteral("no")});
             sweep.append({QStringLiteral("-bestpath"), QStringLiteral("no")});
         }
         benchEndOfSpeech(sweep);

@@ -327,7 +327,7 @@ inline bool reaches(const Heard &h, double threshold) {
                                              QString::fromLatin1(kUserName));
 }
 
-inline void benchSpokenQuestions(bool verbose) {
+inline void benchSpokenQuestions(bool verbose, const QStringList &options) {
     if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
         std::printf("transcribe: spoken questions skipped (no Festival or sox; scripts/install-deps installs them)\n");
@@ -338,6 +338,9 @@ inline void benchSpokenQuestions(bool verbose) {
         return;
     }
     PocketsphinxEngine engine;
+    engine.setDecoderOptions(options);
+    if (!options.isEmpty())
+        std::printf("transcribe: spoken questions with %s\n", qPrintable(options.join(QLatin1Char(' '))));
     struct Run {
         const Voice *voice;
         double stretch;
@@ -414,15 +417,21 @@ inline void benchSpokenQuestions(bool verbose) {
 }
 
 // From bench/transcribe's command line: runs unless only another part was
-// asked for; true when only this part was (--questions-only). --misses
-// lists what was heard of every sentence and the rise of its end.
+// asked for; true when only this part was (--questions-only, which takes
+// one --search= setting in place of the product's). --misses lists what was
+// heard of every sentence and the rise of its end.
 inline bool run(const QStringList &arguments) {
     const bool only = arguments.contains(QStringLiteral("--questions-only"));
     if (!only && (arguments.contains(QStringLiteral("--read-only")) ||
                   arguments.contains(QStringLiteral("--rebuild-only")) ||
                   arguments.contains(QStringLiteral("--end-of-speech"))))
         return false;
-    benchSpokenQuestions(arguments.contains(QStringLiteral("--misses")));
+    // With --questions-only, a --search= setting in place of the product's.
+    QStringList options;
+    for (const QString &arg : arguments)
+        if (only && arg.startsWith(QStringLiteral("--search=")))
+            options = arg.mid(9).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    benchSpokenQuestions(arguments.contains(QStringLiteral("--misses")), options);
     return only;
 }
 

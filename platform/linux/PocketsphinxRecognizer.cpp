@@ -95,11 +95,10 @@ QStringList PocketsphinxRecognizer::defaultSearchOptions() {
 QStringList PocketsphinxRecognizer::searchOptions() {
     // 10,000 active models a frame: the same words heard as at 30,000 on
     // read speech and on the spoken term set, for about a fifth less work.
-    // No second (flat-lexicon) pass: it runs over the whole utterance once
-    // it has ended, about 110 ms of CPU between the last word and the final
-    // for a sentence, and heard the same words on both sets without it.
-    return {QStringLiteral("-maxhmmpf"),      QStringLiteral("10000"), QStringLiteral("-fwdflat"),
-            QStringLiteral("no"),             QStringLiteral("-vad_postspeech"),
+    // The second (flat-lexicon) pass stays, though it runs over the whole
+    // utterance once it has ended (about 110 ms of CPU between the last word
+    // and the final for a sentence): without it slow speech is misheard.
+    return {QStringLiteral("-maxhmmpf"), QStringLiteral("10000"), QStringLiteral("-vad_postspeech"),
             QString::number(trailingSilenceFrames)};
 }
 
