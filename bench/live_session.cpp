@@ -26,6 +26,18 @@
 // and paints it posts, is timed. Printed: the medians of lines 1-20 and of
 // lines 4,991-5,010, and their ratio (goal: flat, <= 1.2). BENCH_PANEL_ONLY=1
 // runs only this part.
+// The moment (BENCH_MOMENT_ONLY=1 runs only this part; it needs
+// scripts/with-services and Festival): from the end of a spoken sentence that
+// names a glossary term to the first paint of its hint card. 24 Festival
+// sentences, each naming another term of the meeting's glossary, in two
+// voices in turn, are played into the call's sink through a playback stream
+// of the bench's own with a small buffer, so the wall time at which each
+// sample is heard is known from the stream's latency; the real capture,
+// transcriber, hint engine and panel do the rest. Printed: the median per
+// voice and over all, how many took over 0.6 s, where the time went, the
+// sound path alone, and with BENCH_MOMENT_ALSO="-option value" the same with
+// another recogniser setting, after the product's (first run) and in the
+// same process.
 // Profiled in one process before the changes, the main thread's work after
 // the load was: the memory rewritten on every start (12-140 ms, mostly the
 // disk sync), "tasksBackfilled" rewritten (5-47 ms), and with a crash copy
@@ -41,11 +53,30 @@
 #include "base/JSON.h"
 #include "base/Settings.h"
 #include "records/MeetingStore.h"
+#include "festival.h"
+#include "spoken_terms.h"
+#include "timing.h"
+#include "PocketsphinxEngine.h"
+#include "PulseAudioProcessList.h"
+#include "PulseCapture.h"
+#include "widgets/HintCard.h"
+#include "base/Async.h"
+
+#include <pulse/simple.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +177,18 @@ int child(const QString &role) {
     std::_Exit(0);
 }
 
+// The app model on the data root in the environment, with a model runner
+// that answers at once and its hint panel on screen.
+std::unique_ptr<AppModel> modelWithPanel(AppServices services, const std::shared_ptr<app::HintPanelController> &panel) {
+    services.panel = panel;
+    services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
+    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
+    bench::waitForStart(*model);
+    panel->setModel(model.get());
+    app::HintPanelController::setMinimized(false);
+    return model;
+}
+
 // The panel's share of a long meeting: milliseconds of main-thread time per
 // call line, its handling and what it posts, with the panel on screen.
 std::vector<double> panelTimes(int lines) {
@@ -158,12 +201,7 @@ std::vector<double> panelTimes(int lines) {
     auto controller = std::make_shared<app::HintPanelController>();
     AppServices services;
     services.clock = clock;
-    services.panel = controller;
-    services.runnerOverride = [](Purpose) -> LLMRunnerPtr { return std::make_shared<InstantRunner>(); };
-    auto model = std::make_unique<AppModel>(AppPaths::dataFolder(std::nullopt), services);
-    bench::waitForStart(*model);
-    controller->setModel(model.get());
-    app::HintPanelController::setMinimized(false);
+    auto model = modelWithPanel(services, controller);
     LiveMeeting *live = model->live();
     live->begin(QStringLiteral("replay"), false, false);
     std::vector<double> times;
@@ -204,6 +242,342 @@ void printPanelPerLine() {
                 early, late, late / early);
 }
 
+
+// ---- The moment
+
+struct MomentVoice {
+    const char *name;
+    const char *festival;
+};
+constexpr MomentVoice kMomentVoices[] = {{"HTS (slt)", "voice_cmu_us_slt_arctic_hts"},
+                                         {"diphone (kal)", "voice_kal_diphone"}};
+constexpr int kMomentSentences = 24;
+
+struct Said {
+    QString term, text;
+    const MomentVoice *voice;
+    QString file;
+    std::vector<qint16> samples;
+    qsizetype speechEnd = 0; // the sample after the last word
+};
+
+// A sentence per term that names no other term of the pack, voices in turn.
+std::vector<Said> momentSentences() {
+    std::vector<Said> out;
+    for (qsizetype t = 0; t < bench::kPack.size() && int(out.size()) < kMomentSentences; ++t)
+        for (const auto &[text, term] : bench::kTermSentences) {
+            if (term != t)
+                continue;
+            bool other = false;
+            for (qsizetype u = 0; u < bench::kPack.size(); ++u)
+                other = other || (u != t && text.contains(bench::kPack[u], Qt::CaseInsensitive));
+            if (other)
+                continue;
+            out.push_back({bench::kPack[t], text, &kMomentVoices[out.size() % 2], {}, {}, 0});
+            break;
+        }
+    return out;
+}
+
+std::vector<qint16> wavSamples(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    const qsizetype data = all.indexOf("data");
+    if (data < 0)
+        return {};
+    std::vector<qint16> out(size_t((all.size() - data - 8) / 2));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = qFromLittleEndian<qint16>(all.constData() + data + 8 + 2 * i);
+    return out;
+}
+
+// Plays 16 kHz mono audio into a sink in 10 ms writes with a 30 ms buffer;
+// the wall time (on `clock`) at which sample `mark` is heard comes back.
+class Player {
+public:
+    explicit Player(const char *sink) {
+        pa_sample_spec spec{PA_SAMPLE_S16LE, 16000, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = 960;  // 30 ms
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = 320;   // 10 ms
+        attr.fragsize = uint32_t(-1);
+        int error = 0;
+        m_pa = pa_simple_new(nullptr, "doduvadiv bench", PA_STREAM_PLAYBACK, sink, "moment", &spec, nullptr, &attr,
+                             &error);
+    }
+    ~Player() {
+        if (m_pa)
+            pa_simple_free(m_pa);
+    }
+    bool ok() const { return m_pa != nullptr; }
+    double play(const std::vector<qint16> &samples, qsizetype mark, const QElapsedTimer &clock) {
+        double heardAt = -1;
+        constexpr size_t chunk = 160;
+        for (size_t at = 0; at < samples.size(); at += chunk) {
+            const size_t n = std::min(chunk, samples.size() - at);
+            int error = 0;
+            if (pa_simple_write(m_pa, samples.data() + at, n * 2, &error) < 0)
+                return -1;
+            if (heardAt < 0 && qsizetype(at + n) >= mark) {
+                const double now = double(clock.nsecsElapsed()) / 1e9;
+                const pa_usec_t latency = pa_simple_get_latency(m_pa, &error);
+                heardAt = now + double(latency) / 1e6 - double(qsizetype(at + n) - mark) / 16000.0;
+            }
+        }
+        int error = 0;
+        pa_simple_drain(m_pa, &error);
+        return heardAt;
+    }
+
+private:
+    pa_simple *m_pa = nullptr;
+};
+
+struct Moment {
+    const Said *said;
+    double end = -1, line = -1, hint = -1, paint = -1; // s on the bench's clock
+};
+
+// Notes the first paint of a hint card for the term awaited.
+class FirstPaint : public QObject {
+public:
+    QString term;
+    double at = -1;
+    const QElapsedTimer *clock = nullptr;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && at < 0 && !term.isEmpty())
+            if (auto *card = qobject_cast<app::HintCard *>(watched); card && card->hint().term == term)
+                at = double(clock->nsecsElapsed()) / 1e9;
+        return false;
+    }
+};
+
+void waitUntil(const std::function<bool()> &done, double seconds) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < qint64(seconds * 1000))
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// One meeting with the real sound path and panel: the moments of the sentences.
+std::vector<Moment> momentsOf(Player &player, const std::vector<Said> &sentences, const QStringList &decoderOptions) {
+    QTemporaryDir root;
+    qputenv("DODUVADIV_DATA_DIR", root.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+    Settings::setValue(QStringLiteral("setupComplete"), true);
+    Settings::setValue(QStringLiteral("autoDetect"), false);
+    Settings::setValue(QStringLiteral("sampleMeetingSeeded"), true);
+    Settings::setValue(QStringLiteral("transcribeMic"), false);
+    Settings::setValue(QStringLiteral("researchTermsAhead"), false);
+    Settings::setValue(QStringLiteral("aiProvider"), QStringLiteral("openaiCompatible"));
+    Settings::setValue(QStringLiteral("compatibleBaseURL"), QStringLiteral("http://127.0.0.1:9/v1"));
+    Settings::setValue(QStringLiteral("model.fast.openaiCompatible"), QStringLiteral("scripted"));
+    Settings::setValue(QStringLiteral("model.smart.openaiCompatible"), QStringLiteral("scripted"));
+    auto engine = std::make_shared<PocketsphinxEngine>();
+    engine->setDecoderOptions(decoderOptions);
+    auto controller = std::make_shared<app::HintPanelController>();
+    AppServices services;
+    services.audioProcesses = std::make_shared<PulseAudioProcessList>();
+    services.speech = engine;
+    services.capture = [](CaptureKind kind, AudioFormat target) -> std::unique_ptr<AudioSource> {
+        return std::make_unique<PulseCapture>(
+            kind == CaptureKind::Microphone ? PulseCapture::Kind::Microphone : PulseCapture::Kind::SystemAudio, target);
+    };
+    services.appLanguage = QStringLiteral("en");
+    auto model = modelWithPanel(services, controller);
+    LiveMeeting *live = model->live();
+    live->startLive(QStringLiteral("manual"));
+    waitUntil([&] { return live->transcriber() && live->transcriber()->isRunning(); }, 60);
+    ContextPack pack;
+    for (const Said &s : sentences)
+        pack.glossary.emplace_back(s.term, QStringLiteral("What ") + s.term + QStringLiteral(" means here"),
+                                   std::nullopt, false);
+    live->useContextPack(pack);
+
+    QElapsedTimer clock;
+    clock.start();
+    FirstPaint painted;
+    painted.clock = &clock;
+    qApp->installEventFilter(&painted);
+    std::vector<Moment> moments;
+    Moment *current = nullptr;
+    QObject::connect(live, &LiveMeeting::rowInserted, live, [&](LiveMeeting::Rows rows, int) {
+        if (!current)
+            return;
+        const double now = double(clock.nsecsElapsed()) / 1e9;
+        if (rows == LiveMeeting::Rows::Lines && current->line < 0)
+            current->line = now;
+        if (rows == LiveMeeting::Rows::Hints && current->hint < 0)
+            for (const Hint &h : live->panelHints())
+                if (h.term == current->said->term)
+                    current->hint = now;
+    });
+    // The new vocabulary is built while nobody speaks.
+    waitUntil([] { return false; }, 3);
+    moments.reserve(sentences.size());
+    for (const Said &s : sentences) {
+        moments.push_back({&s});
+        current = &moments.back();
+        painted.term = s.term;
+        painted.at = -1;
+        std::atomic<double> end{-1};
+        std::thread playing([&] { end = player.play(s.samples, s.speechEnd, clock); });
+        const auto donePlaying = [&] { return end.load() >= 0; };
+        waitUntil([&] { return donePlaying() && (painted.at >= 0 || clock.nsecsElapsed() / 1e9 > end + 5); }, 30);
+        playing.join();
+        current->end = end;
+        current->paint = painted.at;
+        // A pause between sentences, as the transcriber's segments need.
+        waitUntil([] { return false; }, 1.0);
+        current = nullptr;
+    }
+    qApp->removeEventFilter(&painted);
+    live->stop(QStringLiteral("Stopped"), false, false);
+    model->retire();
+    controller.reset();
+    model.reset();
+    qunsetenv("DODUVADIV_DATA_DIR");
+    qunsetenv("XDG_CONFIG_HOME");
+    return moments;
+}
+
+void printMoments(const char *name, const std::vector<Moment> &moments) {
+    std::vector<double> all, line, hint, paint;
+    std::vector<std::vector<double>> perVoice(std::size(kMomentVoices));
+    int over = 0, missed = 0;
+    QStringList misses;
+    for (const Moment &m : moments) {
+        if (m.paint < 0 || m.end < 0) {
+            ++missed;
+            misses.append(m.said->term);
+            continue;
+        }
+        const double moment = m.paint - m.end;
+        all.push_back(moment);
+        perVoice[size_t(m.said->voice - kMomentVoices)].push_back(moment);
+        over += moment > 0.6;
+        if (m.line >= 0)
+            line.push_back(m.line - m.end);
+        if (m.hint >= 0 && m.line >= 0)
+            hint.push_back(m.hint - m.line);
+        if (m.hint >= 0)
+            paint.push_back(m.paint - m.hint);
+    }
+    const auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double overall = median(all);
+    std::printf("moment (%s): end of speech to the card's first paint: median %.3f s over %zu sentences (%s %.3f s, "
+                "%s %.3f s), %d over 0.6 s; no card for %d (%s); goal: median <= 0.5 s (%s); load %s\n",
+                name, overall, all.size(), kMomentVoices[0].name, median(perVoice[0]), kMomentVoices[1].name,
+                median(perVoice[1]), over, missed, qPrintable(misses.join(QStringLiteral(", "))),
+                !all.empty() && overall <= 0.5 ? "met" : "NOT met", qPrintable(bench::loadAverage()));
+    std::printf("moment (%s): medians: end of speech to the final line on the main thread %.3f s, line to hint "
+                "%.1f ms, hint to the card's first paint %.1f ms\n",
+                name, median(line), median(hint) * 1000, median(paint) * 1000);
+    std::fflush(stdout);
+}
+
+// The sound path alone: a tone played into the call's sink, and when the
+// real capture hands over the buffer that holds its end.
+void printSoundPath(Player &player) {
+    PulseCapture capture(PulseCapture::Kind::SystemAudio, PocketsphinxEngine::recognizerFormat());
+    std::mutex m;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 captured = 0, lastLoud = -1;
+    double lastLoudArrival = -1, bufferSeconds = 0;
+    capture.setOnBuffer([&](const AudioBuffer &b) {
+        const double now = double(clock.nsecsElapsed()) / 1e9;
+        std::lock_guard lock(m);
+        const auto *s = reinterpret_cast<const qint16 *>(b.data.constData());
+        for (qint64 i = 0; i < b.frameCount(); ++i)
+            if (std::abs(int(s[i])) > 4000) {
+                lastLoud = captured + i;
+                lastLoudArrival = now;
+            }
+        captured += b.frameCount();
+        bufferSeconds = std::max(bufferSeconds, double(b.frameCount()) / 16000);
+    });
+    try {
+        doduvadiv::waitFor(capture.start());
+    } catch (const Error &e) {
+        std::printf("moment: sound path skipped (%s)\n", e.what());
+        return;
+    }
+    std::vector<qint16> tone(16000 / 2, 0);
+    for (int i = 0; i < 16000 * 3 / 10; ++i)
+        tone.push_back(qint16(12000 * std::sin(2 * M_PI * 1000 * i / 16000.0)));
+    const qsizetype end = qsizetype(tone.size());
+    tone.insert(tone.end(), 16000 / 2, 0);
+    std::vector<double> delays;
+    for (int k = 0; k < 10; ++k) {
+        {
+            std::lock_guard lock(m);
+            lastLoudArrival = -1;
+        }
+        const double heard = player.play(tone, end, clock);
+        QThread::msleep(300);
+        std::lock_guard lock(m);
+        if (heard >= 0 && lastLoudArrival >= 0)
+            delays.push_back(lastLoudArrival - heard);
+    }
+    capture.stop();
+    std::sort(delays.begin(), delays.end());
+    std::printf("moment: sound path: the capture hands over the end of a tone %.0f ms after it is played (median of "
+                "%zu; %.0f-%.0f ms), in buffers of up to %.0f ms\n",
+                delays.empty() ? 0.0 : delays[delays.size() / 2] * 1000, delays.size(),
+                delays.empty() ? 0.0 : delays.front() * 1000, delays.empty() ? 0.0 : delays.back() * 1000,
+                bufferSeconds * 1000);
+    std::fflush(stdout);
+}
+
+void benchMoment() {
+    if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty()) {
+        std::printf("moment: skipped (no Festival; scripts/install-deps installs it)\n");
+        return;
+    }
+    {
+        PulseAudioProcessList probe;
+        doduvadiv::waitFor(probe.running(AudioProcessList::Direction::Input));
+        if (!probe.isConnected()) {
+            std::printf("moment: skipped (no PulseAudio server; run under scripts/with-services)\n");
+            return;
+        }
+    }
+    std::vector<Said> sentences = momentSentences();
+    for (Said &s : sentences) {
+        s.file = bench::cachedClip(QByteArray(s.voice->festival) + "|1|" + s.text.toUtf8());
+        if (!QFileInfo::exists(s.file)) {
+            const QString part = bench::uniquePart(s.file);
+            if (!bench::say(part, s.voice->festival, 1.0, s.text) || !bench::publish(part, s.file)) {
+                std::printf("moment: skipped (Festival could not speak)\n");
+                return;
+            }
+        }
+        s.samples = wavSamples(s.file);
+        s.speechEnd = bench::speechEnd(s.samples);
+    }
+    Player player("speakers");
+    if (!player.ok()) {
+        std::printf("moment: skipped (no playback stream to the sink \"speakers\")\n");
+        return;
+    }
+    printMoments("product", momentsOf(player, sentences, {}));
+    printSoundPath(player);
+    // BENCH_MOMENT_ALSO="-option value …": a recogniser setting beside the product's.
+    const QStringList also = qEnvironmentVariable("BENCH_MOMENT_ALSO").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!also.isEmpty())
+        printMoments(qPrintable(also.join(QLatin1Char(' '))), momentsOf(player, sentences, also));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -216,6 +590,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("BENCH_PANEL_ONLY")) {
         printPanelPerLine();
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet("BENCH_MOMENT_ONLY")) {
+        benchMoment();
         return 0;
     }
     // The app model's own live meeting on an empty folder, with its crash
@@ -341,5 +719,6 @@ int main(int argc, char **argv) {
                 laterHigh / load);
     std::printf("a start that recovers a crash copy: %.1f ms, ratio %.2f\n", afterCrash[0], afterCrash[0] / load);
     printPanelPerLine();
+    benchMoment();
     return 0;
 }

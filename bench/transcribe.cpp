@@ -15,7 +15,10 @@
 // set; --spoken-only runs the spoken set alone; --misses lists what was heard
 // where a term or a question was missed or a term heard that was not said;
 // --rebuild-only times the vocabulary's build and the delay it adds alone;
-// --read-only measures the read speech alone.
+// --read-only measures the read speech alone; --end-of-speech sweeps the
+// voice detector's trailing silence and the final passes (how
+// PocketsphinxRecognizer::trailingSilenceFrames was chosen), or the settings
+// given with --search.
 #include "PocketsphinxEngine.h"
 #include "PocketsphinxRecognizer.h"
 #include "PulseAudioProcessList.h"
@@ -23,6 +26,8 @@
 #include "SampleRateConverter.h"
 #include "audio/LiveTranscriber.h"
 #include "base/Async.h"
+#include "festival.h"
+#include "spoken_terms.h"
 #include "timing.h"
 #include "transcribe_questions.h"
 
@@ -44,6 +49,8 @@
 #include <sndfile.h>
 
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include <algorithm>
 #include <vector>
@@ -54,6 +61,8 @@
 #include <ctime>
 
 using namespace doduvadiv;
+using doduvadiv::bench::kPack;
+using doduvadiv::bench::kTermSentences;
 
 namespace {
 double cpuSeconds() {
@@ -162,67 +171,8 @@ void measureOne(const Recording &rec, PocketsphinxEngine &engine, const QStringL
 
 // ---- The user's terms, spoken ----
 
-// A context pack of 30 terms: one, two and three words; common words, names,
-// acronyms and product words.
-const QStringList kPack{
-    "rollback plan",     "ledger migration",      "Kubernetes",        "Grafana",          "Terraform",
-    "Postgres",          "NRR",                   "SLA",               "API gateway",      "feature flag",
-    "canary release",    "incident review",       "customer churn",    "quarterly roadmap", "Priya",
-    "Nadia",             "Okta",                  "Snowflake",         "data warehouse",   "load balancer",
-    "service mesh",      "billing service",       "sprint planning",   "release train",    "single sign on",
-    "net revenue retention", "root cause analysis", "design review board", "Zendesk",      "Q3 forecast"};
-
 // A vocabulary that has nothing to do with the read-speech recordings.
 const QStringList kUnrelated = kPack;
-
-// Sentences naming one term each (its index in kPack); questions end in "?".
-const QList<std::pair<QString, int>> kTermSentences{
-    {"What is the rollback plan for the ledger migration?", 0},
-    {"We need a rollback plan before Friday.", 0},
-    {"The ledger migration starts next week.", 1},
-    {"How long will the ledger migration take?", 1},
-    {"We moved the services to Kubernetes last month.", 2},
-    {"Is Kubernetes running in every region?", 2},
-    {"The Grafana dashboards show the error rate.", 3},
-    {"Can you share the Grafana link with the team?", 3},
-    {"All of the infrastructure is written in Terraform.", 4},
-    {"The Postgres database ran out of connections.", 5},
-    {"Should we upgrade Postgres this quarter?", 5},
-    {"Our NRR went up again this quarter.", 6},
-    {"What was the NRR for the enterprise customers?", 6},
-    {"The SLA says four hours for a response.", 7},
-    {"Every request goes through the API gateway.", 8},
-    {"Who owns the API gateway now?", 8},
-    {"Turn it on behind a feature flag first.", 9},
-    {"We will ship it as a canary release on Monday.", 10},
-    {"The incident review is on Thursday afternoon.", 11},
-    {"Did anyone write up the incident review?", 11},
-    {"Customer churn fell to two percent.", 12},
-    {"Why did customer churn go up in March?", 12},
-    {"The quarterly roadmap is almost finished.", 13},
-    {"Priya will take the next item.", 14},
-    {"Could you ask Priya about the budget?", 14},
-    {"Nadia is leading the hiring this spring.", 15},
-    {"Everyone signs in with Okta now.", 16},
-    {"The reports come out of Snowflake every morning.", 17},
-    {"Where does the data warehouse get its numbers?", 18},
-    {"The data warehouse is refreshed every night.", 18},
-    {"Put a load balancer in front of both servers.", 19},
-    {"The service mesh handles the retries for us.", 20},
-    {"The billing service sends the invoices.", 21},
-    {"Are we moving the billing service to the new cluster?", 21},
-    {"Sprint planning takes about an hour.", 22},
-    {"The release train leaves every two weeks.", 23},
-    {"When is the next release train?", 23},
-    {"Single sign on is ready for the pilot customers.", 24},
-    {"Net revenue retention is the number the board watches.", 25},
-    {"Do we have a root cause analysis for the outage?", 26},
-    {"The root cause analysis is in the shared folder.", 26},
-    {"The design review board meets on Tuesdays.", 27},
-    {"Support tickets come in through Zendesk.", 28},
-    {"Does the Q3 forecast include the new region?", 29},
-    {"The Q3 forecast looks better than last year.", 29},
-};
 
 // Sentences that name no term, among them statements that open like a
 // question ("what a day", "how nice", "when we shipped it, it broke").
@@ -333,18 +283,12 @@ QList<Clip> spokenSet() {
     return clips;
 }
 
-// Festival's speech of one sentence at 16 kHz, made once and kept under the
-// build tree.
-QString festivalClip(const QString &cache, const Voice &voice, double stretch, const QString &text) {
-    const QByteArray key = QByteArray(voice.festival) + '|' + QByteArray::number(stretch) + '|' + text.toUtf8();
-    const QString path =
-        cache + QLatin1Char('/') + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
-        QStringLiteral(".wav");
-    return path;
+// Festival's speech of one sentence at 16 kHz, in the clips' cache.
+QString festivalClip(const Voice &voice, double stretch, const QString &text) {
+    return bench::cachedClip(QByteArray(voice.festival) + '|' + QByteArray::number(stretch) + '|' + text.toUtf8());
 }
 
-bool makeClips(const QString &cache, const QList<Clip> &clips) {
-    QDir().mkpath(cache);
+bool makeClips(const QList<Clip> &clips) {
     struct Job {
         QString path;
         QString text;
@@ -352,39 +296,31 @@ bool makeClips(const QString &cache, const QList<Clip> &clips) {
         double stretch;
     };
     QList<Job> jobs;
+    QSet<QString> queued;
     for (const Voice &v : kVoices)
         for (double stretch : kStretches)
             for (const Clip &c : clips) {
-                const QString path = festivalClip(cache, v, stretch, c.text);
-                if (!QFileInfo::exists(path))
+                const QString path = festivalClip(v, stretch, c.text);
+                if (!QFileInfo::exists(path) && !queued.contains(path)) {
+                    queued.insert(path);
                     jobs.append({path, c.text, &v, stretch});
+                }
             }
     if (jobs.isEmpty())
         return true;
     std::printf("transcribe: making %lld spoken clips with Festival (kept in %s)\n", static_cast<long long>(jobs.size()),
-                qPrintable(cache));
+                qPrintable(bench::speechCache()));
     std::fflush(stdout);
     std::atomic<int> failed{0};
     QThreadPool pool;
-    pool.setMaxThreadCount(4);
+    pool.setMaxThreadCount(8);
     for (const Job &job : jobs)
         pool.start([job, &failed] {
-            QTemporaryFile text;
-            if (!text.open()) {
+            const QString part = bench::uniquePart(job.path);
+            if (!bench::say(part, job.voice->festival, job.stretch, job.text) || !bench::publish(part, job.path)) {
+                QFile::remove(part);
                 ++failed;
-                return;
             }
-            text.write(job.text.toUtf8() + '\n');
-            text.flush();
-            QProcess p;
-            const QString part = job.path + QStringLiteral(".part");
-            p.start(QStringLiteral("text2wave"),
-                    {QStringLiteral("-F"), QStringLiteral("16000"), QStringLiteral("-eval"),
-                     QStringLiteral("(%1)").arg(QLatin1String(job.voice->festival)), QStringLiteral("-eval"),
-                     QStringLiteral("(Parameter.set 'Duration_Stretch %1)").arg(job.stretch), QStringLiteral("-o"),
-                     part, text.fileName()});
-            if (!p.waitForFinished(120000) || p.exitCode() != 0 || !QFile::rename(part, job.path))
-                ++failed;
         });
     pool.waitForDone();
     return failed == 0;
@@ -416,34 +352,33 @@ std::vector<qint16> samplesOf(PocketsphinxEngine &engine, const QString &path) {
 struct Stream {
     QString file;
     QList<std::pair<double, double>> spans;
+    QList<double> speechEnds; // per clip, where its last word ends in the stream
     double seconds = 0;
 };
 
-Stream makeStream(const QString &cache, const Voice &voice, double stretch, const QList<Clip> &clips,
+Stream makeStream(const Voice &voice, double stretch, const QList<Clip> &clips,
                   const QString &name = QStringLiteral("stream")) {
     constexpr int rate = 16000;
     PocketsphinxEngine engine;
     std::vector<qint16> all(rate / 2, 0);
     Stream stream;
     for (const Clip &c : clips) {
-        const std::vector<qint16> s = samplesOf(engine, festivalClip(cache, voice, stretch, c.text));
+        const std::vector<qint16> s = samplesOf(engine, festivalClip(voice, stretch, c.text));
         const double from = double(all.size()) / rate;
         all.insert(all.end(), s.begin(), s.end());
         stream.spans.append({from, double(all.size()) / rate});
+        stream.speechEnds.append(from + bench::questions::speechEndSeconds(s));
         all.insert(all.end(), size_t(rate * 3 / 2), 0); // a pause that ends the utterance
     }
     stream.seconds = double(all.size()) / rate;
-    stream.file = cache + QStringLiteral("/%1-%2-%3.wav").arg(name, QLatin1String(voice.festival)).arg(stretch);
+    stream.file = bench::runFolder() + QStringLiteral("/%1-%2-%3.wav").arg(name, QLatin1String(voice.festival)).arg(stretch);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    // Written beside and renamed over: another run may be reading the old one.
-    const QString part = stream.file + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
-    if (SNDFILE *f = sf_open(QFile::encodeName(part).constData(), SFM_WRITE, &info)) {
+    if (SNDFILE *f = sf_open(QFile::encodeName(stream.file).constData(), SFM_WRITE, &info)) {
         sf_write_short(f, all.data(), sf_count_t(all.size()));
         sf_close(f);
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(stream.file).constData());
     }
     return stream;
 }
@@ -468,8 +403,35 @@ struct Heard {
     QList<bool> question;  // per clip, a final ended in "?"
 };
 
+// The clip a final belongs to: the one it overlaps most; -1 for none.
+qsizetype clipOf(const Stream &stream, double start, double end) {
+    qsizetype best = -1;
+    double bestOverlap = 0;
+    for (qsizetype i = 0; i < stream.spans.size(); ++i) {
+        const double overlap = std::min(end, stream.spans[i].second + 0.5) - std::max(start, stream.spans[i].first - 0.5);
+        if (overlap > bestOverlap) {
+            bestOverlap = overlap;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void addFinal(Heard &heard, const Stream &stream, const QString &text, double start, double end) {
+    if (heard.text.isEmpty()) {
+        heard.text = QStringList(stream.spans.size(), QString());
+        heard.question = QList<bool>(stream.spans.size(), false);
+    }
+    const qsizetype i = clipOf(stream, start, end);
+    if (i < 0)
+        return;
+    heard.text[i] += text + QLatin1Char(' ');
+    if (text.endsWith(QLatin1Char('?')))
+        heard.question[i] = true;
+}
+
 // The stream through LiveTranscriber's file transcription (the live path's
-// recogniser, vocabulary and results); finals go to the clip they overlap most.
+// recogniser, vocabulary and results).
 QCoro::Task<Heard> hear(std::shared_ptr<PocketsphinxEngine> engine, Stream stream, QStringList vocabulary) {
     auto results = std::make_shared<std::vector<LiveTranscriber::Update>>();
     auto mutex = std::make_shared<std::mutex>();
@@ -480,24 +442,9 @@ QCoro::Task<Heard> hear(std::shared_ptr<PocketsphinxEngine> engine, Stream strea
             results->push_back(u);
     });
     Heard heard;
-    heard.text = QStringList(stream.spans.size(), QString());
-    heard.question = QList<bool>(stream.spans.size(), false);
-    for (const auto &u : *results) {
-        qsizetype best = -1;
-        double bestOverlap = 0;
-        for (qsizetype i = 0; i < stream.spans.size(); ++i) {
-            const double overlap = std::min(u.end, stream.spans[i].second + 0.5) - std::max(u.start, stream.spans[i].first - 0.5);
-            if (overlap > bestOverlap) {
-                bestOverlap = overlap;
-                best = i;
-            }
-        }
-        if (best < 0)
-            continue;
-        heard.text[best] += u.text + QLatin1Char(' ');
-        if (u.text.endsWith(QLatin1Char('?')))
-            heard.question[best] = true;
-    }
+    addFinal(heard, stream, QString(), 0, 0);
+    for (const auto &u : *results)
+        addFinal(heard, stream, u.text, u.start, u.end);
     co_return heard;
 }
 
@@ -514,15 +461,7 @@ struct TermFigures {
     QStringList misheard;       // what was heard of the term clips and questions it missed
 };
 
-TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams, const QStringList &vocabulary,
-                         double weight, const QStringList &options = {}) {
-    auto engine = std::make_shared<PocketsphinxEngine>();
-    engine->setTermWeight(weight);
-    engine->setDecoderOptions(options);
-    // The streams side by side, each through its own transcriber.
-    std::vector<QCoro::Task<Heard>> tasks;
-    for (const Stream &s : streams)
-        tasks.push_back(hear(engine, s, vocabulary));
+TermFigures scoreTerms(const QList<Clip> &clips, const QList<Stream> &streams, const std::vector<Heard> &heards) {
     std::vector<QStringList> termWords;
     QSet<QString> singleTerms;
     for (const QString &t : kPack) {
@@ -531,8 +470,8 @@ TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams,
             singleTerms.insert(termWords.back().first());
     }
     TermFigures fig;
-    for (size_t k = 0; k < tasks.size(); ++k) {
-        const Heard heard = doduvadiv::waitFor(std::move(tasks[k]));
+    for (size_t k = 0; k < heards.size(); ++k) {
+        const Heard &heard = heards[k];
         fig.audioSeconds += streams[qsizetype(k)].seconds;
         for (qsizetype i = 0; i < clips.size(); ++i) {
             const QStringList words = plainWords(heard.text[i]);
@@ -580,16 +519,30 @@ TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams,
     return fig;
 }
 
+TermFigures measureTerms(const QList<Clip> &clips, const QList<Stream> &streams, const QStringList &vocabulary,
+                         double weight, const QStringList &options = {}) {
+    auto engine = std::make_shared<PocketsphinxEngine>();
+    engine->setTermWeight(weight);
+    engine->setDecoderOptions(options);
+    // The streams side by side, each through its own transcriber.
+    std::vector<QCoro::Task<Heard>> tasks;
+    for (const Stream &s : streams)
+        tasks.push_back(hear(engine, s, vocabulary));
+    std::vector<Heard> heards;
+    for (auto &task : tasks)
+        heards.push_back(doduvadiv::waitFor(std::move(task)));
+    return scoreTerms(clips, streams, heards);
+}
+
 void benchSpokenTerms(const QList<double> &weights, const QList<QStringList> &candidates, bool verbose) {
     if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty()) {
         std::printf("transcribe: spoken terms skipped (no Festival; scripts/install-deps installs it)\n");
         return;
     }
-    const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/transcribe-speech");
     const QList<Clip> clips = spokenSet();
     QElapsedTimer making;
     making.start();
-    if (!makeClips(cache, clips)) {
+    if (!makeClips(clips)) {
         std::printf("transcribe: spoken terms skipped (Festival could not speak; are festvox-us-slt-hts and "
                     "festvox-kallpc16k installed?)\n");
         return;
@@ -597,7 +550,7 @@ void benchSpokenTerms(const QList<double> &weights, const QList<QStringList> &ca
     QList<Stream> streams;
     for (const Voice &v : kVoices)
         for (double stretch : kStretches)
-            streams.append(makeStream(cache, v, stretch, clips));
+            streams.append(makeStream(v, stretch, clips));
     int questions = 0;
     for (const Clip &c : clips)
         questions += c.question;
@@ -642,6 +595,150 @@ void benchSpokenTerms(const QList<double> &weights, const QList<QStringList> &ca
                 with.falseTerms <= 0.02 * with.plainClips ? "met" : "NOT MET",
                 with.soundAlikeFalse <= 0.02 * with.soundAlikeClips ? "met" : "NOT MET",
                 with.questionsMarked >= 0.9 * with.questions ? "met" : "NOT MET", qPrintable(bench::loadAverage()));
+}
+
+// Where the time after the last word goes, per search setting: how much
+// audio after the end of speech the recogniser takes to end the utterance
+// (its voice detector's trailing silence and its own lag), the wall time of
+// the call that ends it (the final passes over the utterance), and what the
+// setting costs: sentences cut into two finals before their end, and term
+// recall. The spoken set is fed in 10 ms buffers, so the audio figures are
+// exact to 10 ms and do not depend on the machine.
+struct EndFigures {
+    std::vector<double> delays;  // s of audio from the last word's end to the final
+    std::vector<double> passes;  // ms of the call that reported the final
+    std::vector<double> passCpu; // its CPU ms on the recognising thread
+    int cut = 0;                 // sentences with a final before their last word
+    int unended = 0;             // sentences whose utterance ran into the next one
+    TermFigures terms;
+};
+
+EndFigures measureEnds(const QList<Clip> &clips, const QList<Stream> &streams, const QStringList &options) {
+    auto engine = std::make_shared<PocketsphinxEngine>();
+    engine->setDecoderOptions(options);
+    struct Ended {
+        double fedTo, ms, cpu, start, end;
+        QString text;
+    };
+    std::vector<std::vector<Ended>> ended(size_t(streams.size()));
+    std::vector<std::thread> threads;
+    for (qsizetype k = 0; k < streams.size(); ++k)
+        threads.emplace_back([&, k] {
+            auto recognizer = engine->makeRecognizer(QStringLiteral("en-US"));
+            recognizer->setContextualStrings(LiveTranscriber::vocabularyStrings(kPack));
+            recognizer->awaitVocabulary();
+            const std::vector<qint16> samples = samplesOf(*engine, streams[k].file);
+            std::vector<Ended> &out = ended[size_t(k)];
+            double fedTo = 0;
+            const auto onResult = [&](const SpeechResult &r) {
+                if (r.isFinal)
+                    out.push_back({fedTo, 0, 0, r.start, r.end, r.text});
+            };
+            constexpr size_t chunk = 160;
+            for (size_t at = 0; at < samples.size(); at += chunk) {
+                const size_t n = std::min(chunk, samples.size() - at);
+                AudioBuffer b;
+                b.format = recognizer->audioFormat();
+                b.data = QByteArray(reinterpret_cast<const char *>(samples.data() + at), qsizetype(n * 2));
+                fedTo = double(at + n) / 16000;
+                const size_t before = out.size();
+                QElapsedTimer t;
+                const double cpu0 = threadCpuSeconds();
+                t.start();
+                recognizer->process(b, onResult);
+                // The final is reported at the end of the call that ends its utterance.
+                if (out.size() > before) {
+                    out.back().ms = double(t.nsecsElapsed()) / 1e6;
+                    out.back().cpu = (threadCpuSeconds() - cpu0) * 1e3;
+                }
+            }
+            recognizer->finish(onResult);
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EndFigures fig;
+    std::vector<Heard> heards;
+    for (qsizetype k = 0; k < streams.size(); ++k) {
+        const Stream &stream = streams[k];
+        Heard heard;
+        addFinal(heard, stream, QString(), 0, 0);
+        for (const Ended &e : ended[size_t(k)])
+            addFinal(heard, stream, e.text, e.start, e.end);
+        heards.push_back(heard);
+        for (qsizetype i = 0; i < stream.spans.size(); ++i) {
+            const double from = stream.spans[i].first, last = stream.speechEnds[i];
+            const double next = i + 1 < stream.spans.size() ? stream.spans[i + 1].first : stream.seconds + 1;
+            bool cut = false;
+            std::optional<double> closed;
+            for (const Ended &e : ended[size_t(k)]) {
+                cut = cut || (e.fedTo > from && e.fedTo < last);
+                if (!closed && e.fedTo >= last && e.fedTo < next) {
+                    closed = e.fedTo - last;
+                    fig.passes.push_back(e.ms);
+                    fig.passCpu.push_back(e.cpu);
+                }
+            }
+            fig.cut += cut;
+            if (closed)
+                fig.delays.push_back(*closed);
+            else
+                ++fig.unended;
+        }
+    }
+    fig.terms = scoreTerms(clips, streams, heards);
+    return fig;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double p90(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * 9 / 10)];
+}
+
+// The product's end of speech, or each of `settings` beside it (--end-of-speech
+// sweeps the trailing silence and the final passes).
+void benchEndOfSpeech(const QList<QStringList> &settings) {
+    if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty()) {
+        std::printf("transcribe: end of speech skipped (no Festival; scripts/install-deps installs it)\n");
+        return;
+    }
+    const QList<Clip> clips = spokenSet();
+    if (!makeClips(clips))
+        return;
+    QList<Stream> streams;
+    for (const Voice &v : kVoices)
+        for (double stretch : kStretches)
+            streams.append(makeStream(v, stretch, clips, QStringLiteral("end-of-speech")));
+    const int postspeech = PocketsphinxRecognizer::trailingSilenceFrames;
+    QList<std::pair<QString, QStringList>> rows{{QStringLiteral("product"), {}}};
+    for (const QStringList &s : settings)
+        rows.append({s.join(QLatin1Char(' ')), s});
+    for (const auto &[name, options] : rows) {
+        const EndFigures f = measureEnds(clips, streams, options);
+        const TermFigures &t = f.terms;
+        std::printf("transcribe: end of speech, %-24s the final comes %.2f s of audio after the last word "
+                    "(median; p90 %.2f), its call takes %.1f ms (median; p90 %.1f; CPU %.1f ms; the final passes); %d of %zu "
+                    "sentences cut before their end, %d not ended before the next; term recall %.1f %% (%d/%d), "
+                    "false terms %d/%d term-free and %d/%d sound-alike, questions marked %.1f %% (%d/%d); load %s\n",
+                    qPrintable(name + QLatin1Char(':')), median(f.delays), p90(f.delays), median(f.passes),
+                    p90(f.passes), median(f.passCpu), f.cut, size_t(clips.size() * streams.size()), f.unended,
+                    100.0 * t.recalled / std::max(1, t.termClips), t.recalled, t.termClips, t.falseTerms,
+                    t.plainClips, t.soundAlikeFalse, t.soundAlikeClips,
+                    100.0 * t.questionsMarked / std::max(1, t.questions), t.questionsMarked, t.questions,
+                    qPrintable(bench::loadAverage()));
+        std::fflush(stdout);
+    }
+    std::printf("transcribe: end of speech: the product's voice detector waits %d frames (%.2f s) of silence "
+                "after speech; the rest of the delay is its own lag in telling speech from silence\n",
+                postspeech, postspeech / 100.0);
 }
 
 // A 100-term vocabulary: the pack (new words among them) and two-word terms.
@@ -729,14 +826,12 @@ void benchChangeDelay() {
     auto engine = std::make_shared<PocketsphinxEngine>();
     if (!engine->supportedLocale(QStringLiteral("en-US")))
         return;
-    const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/transcribe-speech");
     QList<Clip> clips;
     for (qsizetype i = 0; i < 6; ++i)
         clips.append({kPlainSentences[i], -1, false});
-    if (!makeClips(cache, clips))
+    if (!makeClips(clips))
         return;
-    // A file of its own: the spoken set's streams may be read meanwhile.
-    const Stream stream = makeStream(cache, kVoices[0], 1.0, clips, QStringLiteral("change-delay"));
+    const Stream stream = makeStream(kVoices[0], 1.0, clips, QStringLiteral("change-delay"));
     const std::vector<qint16> samples = samplesOf(*engine, stream.file);
     const QStringList terms = hundredTerms();
     const double changeAt = (stream.spans[1].first + stream.spans[1].second) / 2;
@@ -950,6 +1045,7 @@ int main(int argc, char **argv) {
     bool spokenOnly = false;
     bool readOnly = false;
     bool verbose = false;
+    bool endOfSpeech = false;
     for (const QString &arg : app.arguments()) {
         if (arg.startsWith(QStringLiteral("--weights=")))
             for (const QString &w : arg.mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -959,11 +1055,27 @@ int main(int argc, char **argv) {
         spokenOnly = spokenOnly || arg == QStringLiteral("--spoken-only");
         readOnly = readOnly || arg == QStringLiteral("--read-only");
         verbose = verbose || arg == QStringLiteral("--misses");
+        endOfSpeech = endOfSpeech || arg == QStringLiteral("--end-of-speech");
         if (arg == QStringLiteral("--rebuild-only")) {
             benchRebuild();
             benchChangeDelay();
             return 0;
         }
+    }
+    if (endOfSpeech) {
+        // How the trailing silence was chosen: each length, and the final
+        // passes left out, on the spoken set and the read speech (or the
+        // settings given with --search).
+        QList<QStringList> sweep = candidates;
+        if (sweep.isEmpty()) {
+            for (int frames : {50, 40, 35, 30, 25, 20})
+                sweep.append({QStringLiteral("-vad_postspeech"), QString::number(frames)});
+            sweep.append({QStringLiteral("-fwdflat"), QStringLiteral("no")});
+            sweep.append({QStringLiteral("-bestpath"), QStringLiteral("no")});
+        }
+        benchEndOfSpeech(sweep);
+        benchTranscription(sweep);
+        return 0;
     }
     if (readOnly) {
         benchTranscription(candidates);
@@ -975,6 +1087,7 @@ int main(int argc, char **argv) {
         benchTranscription(candidates);
         benchRebuild();
         benchChangeDelay();
+        benchEndOfSpeech({});
     }
     benchSpokenTerms(weights, candidates, verbose);
     return 0;

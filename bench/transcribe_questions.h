@@ -20,15 +20,14 @@
 #include "audio/PitchEstimator.h"
 #include "audio/QuestionShape.h"
 #include "records/QuestionDetector.h"
+#include "festival.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QtEndian>
 
@@ -210,84 +209,52 @@ inline std::vector<qint16> samplesOf(const QString &path) {
     return out;
 }
 
-// Where speech ends: the last 10 ms frame above a twentieth of the loudest.
+// Where speech ends, in seconds.
 inline double speechEndSeconds(const std::vector<qint16> &s) {
-    constexpr size_t frame = 160;
-    std::vector<double> level;
-    for (size_t i = 0; i + frame <= s.size(); i += frame) {
-        double e = 0;
-        for (size_t j = 0; j < frame; ++j)
-            e += double(s[i + j]) * double(s[i + j]);
-        level.push_back(std::sqrt(e / frame));
-    }
-    const double loudest = level.empty() ? 0 : *std::max_element(level.begin(), level.end());
-    size_t end = level.size();
-    while (end > 0 && level[end - 1] < loudest / 20)
-        --end;
-    return double(end * frame) / 16000.0;
+    return double(speechEnd(s)) / 16000.0;
 }
 
-inline QString clipPath(const QString &cache, const Voice &v, double stretch, const Sentence &s) {
-    const QByteArray key = QByteArray(v.festival) + '|' + QByteArray::number(stretch) + '|' + s.text + '|' +
-                           (s.form == Form::Declarative ? QByteArray::number(kRiseCents) : QByteArray());
-    return cache + QStringLiteral("/q-") +
-           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
-           QStringLiteral(".wav");
+inline QString clipPath(const Voice &v, double stretch, const Sentence &s) {
+    return cachedClip(QByteArray("q|") + v.festival + '|' + QByteArray::number(stretch) + '|' + s.text + '|' +
+                      (s.form == Form::Declarative ? QByteArray::number(kRiseCents) : QByteArray()));
 }
 
-inline bool makeClips(const QString &cache) {
-    QDir().mkpath(cache);
+inline bool makeClips() {
     std::atomic<int> failed{0};
     QThreadPool pool;
-    pool.setMaxThreadCount(4);
+    pool.setMaxThreadCount(8);
     int made = 0;
     for (const Voice &v : kVoices)
         for (double stretch : kStretches)
             for (const Sentence &s : kSentences) {
-                const QString path = clipPath(cache, v, stretch, s);
+                const QString path = clipPath(v, stretch, s);
                 if (QFileInfo::exists(path))
                     continue;
                 ++made;
                 pool.start([path, &v, stretch, &s, &failed] {
-                    QTemporaryFile text;
-                    if (!text.open()) {
-                        ++failed;
-                        return;
-                    }
-                    text.write(QByteArray(s.text) + '\n');
-                    text.flush();
-                    const QString spoken = path + QStringLiteral(".said.wav");
-                    QProcess p;
-                    p.start(QStringLiteral("text2wave"),
-                            {QStringLiteral("-F"), QStringLiteral("16000"), QStringLiteral("-eval"),
-                             QStringLiteral("(%1)").arg(QLatin1String(v.festival)), QStringLiteral("-eval"),
-                             QStringLiteral("(Parameter.set 'Duration_Stretch %1)").arg(stretch),
-                             QStringLiteral("-o"), spoken, text.fileName()});
-                    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-                        ++failed;
-                        return;
-                    }
-                    bool ok = true;
-                    if (s.form == Form::Declarative) {
+                    const QString spoken = uniquePart(path);
+                    bool ok = say(spoken, v.festival, stretch, QString::fromUtf8(s.text));
+                    if (ok && s.form == Form::Declarative) {
                         const double end = speechEndSeconds(samplesOf(spoken));
                         const double from = std::max(0.0, end - kRiseSeconds);
+                        const QString bent = uniquePart(path) + QStringLiteral(".wav");
                         QProcess bend;
                         bend.start(QStringLiteral("sox"),
-                                   {spoken, path + QStringLiteral(".part.wav"), QStringLiteral("bend"),
+                                   {spoken, bent, QStringLiteral("bend"),
                                     QStringLiteral("%1,%2,+%3").arg(from, 0, 'f', 3).arg(kRiseCents).arg(kRiseSeconds)});
-                        ok = bend.waitForFinished(60000) && bend.exitCode() == 0 &&
-                             QFile::rename(path + QStringLiteral(".part.wav"), path);
-                        QFile::remove(spoken);
-                    } else {
-                        ok = QFile::rename(spoken, path);
+                        ok = bend.waitForFinished(60000) && bend.exitCode() == 0 && publish(bent, path);
+                        QFile::remove(bent);
+                    } else if (ok) {
+                        ok = publish(spoken, path);
                     }
+                    QFile::remove(spoken);
                     if (!ok)
                         ++failed;
                 });
             }
     if (made > 0) {
-        std::printf("transcribe: made %d spoken questions and statements with Festival (kept in %s)\n", made,
-                    qPrintable(cache));
+        std::printf("transcribe: making %d spoken questions and statements with Festival (kept in %s)\n", made,
+                    qPrintable(speechCache()));
         std::fflush(stdout);
     }
     pool.waitForDone();
@@ -301,13 +268,12 @@ struct Heard {
 
 // One voice at one speed as one recording (a pause after each sentence),
 // fed to the recogniser in capture-sized buffers.
-inline std::vector<Heard> hearStream(SpeechRecognizer &recognizer, const QString &cache, const Voice &v,
-                                     double stretch) {
+inline std::vector<Heard> hearStream(SpeechRecognizer &recognizer, const Voice &v, double stretch) {
     constexpr int rate = 16000;
     std::vector<qint16> all(rate / 2, 0);
     std::vector<std::pair<double, double>> spans;
     for (const Sentence &s : kSentences) {
-        const std::vector<qint16> clip = samplesOf(clipPath(cache, v, stretch, s));
+        const std::vector<qint16> clip = samplesOf(clipPath(v, stretch, s));
         const double from = double(all.size()) / rate;
         all.insert(all.end(), clip.begin(), clip.end());
         spans.emplace_back(from, double(all.size()) / rate);
@@ -361,18 +327,20 @@ inline bool reaches(const Heard &h, double threshold) {
                                              QString::fromLatin1(kUserName));
 }
 
-inline void benchSpokenQuestions(bool verbose) {
+inline void benchSpokenQuestions(bool verbose, const QStringList &options) {
     if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
         std::printf("transcribe: spoken questions skipped (no Festival or sox; scripts/install-deps installs them)\n");
         return;
     }
-    const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/transcribe-speech");
-    if (!makeClips(cache)) {
+    if (!makeClips()) {
         std::printf("transcribe: spoken questions skipped (Festival or sox failed)\n");
         return;
     }
     PocketsphinxEngine engine;
+    engine.setDecoderOptions(options);
+    if (!options.isEmpty())
+        std::printf("transcribe: spoken questions with %s\n", qPrintable(options.join(QLatin1Char(' '))));
     struct Run {
         const Voice *voice;
         double stretch;
@@ -385,7 +353,7 @@ inline void benchSpokenQuestions(bool verbose) {
             runs.push_back({&v, stretch, engine.makeRecognizer(QStringLiteral("en-US")), {}});
     std::vector<std::thread> threads;
     for (Run &r : runs)
-        threads.emplace_back([&r, &cache] { r.heard = hearStream(*r.recognizer, cache, *r.voice, r.stretch); });
+        threads.emplace_back([&r] { r.heard = hearStream(*r.recognizer, *r.voice, r.stretch); });
     for (std::thread &t : threads)
         t.join();
 
@@ -449,14 +417,21 @@ inline void benchSpokenQuestions(bool verbose) {
 }
 
 // From bench/transcribe's command line: runs unless only another part was
-// asked for; true when only this part was (--questions-only). --misses
-// lists what was heard of every sentence and the rise of its end.
+// asked for; true when only this part was (--questions-only, which takes
+// one --search= setting in place of the product's). --misses lists what was
+// heard of every sentence and the rise of its end.
 inline bool run(const QStringList &arguments) {
     const bool only = arguments.contains(QStringLiteral("--questions-only"));
     if (!only && (arguments.contains(QStringLiteral("--read-only")) ||
-                  arguments.contains(QStringLiteral("--rebuild-only"))))
+                  arguments.contains(QStringLiteral("--rebuild-only")) ||
+                  arguments.contains(QStringLiteral("--end-of-speech"))))
         return false;
-    benchSpokenQuestions(arguments.contains(QStringLiteral("--misses")));
+    // With --questions-only, a --search= setting in place of the product's.
+    QStringList options;
+    for (const QString &arg : arguments)
+        if (only && arg.startsWith(QStringLiteral("--search=")))
+            options = arg.mid(9).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    benchSpokenQuestions(arguments.contains(QStringLiteral("--misses")), options);
     return only;
 }
 

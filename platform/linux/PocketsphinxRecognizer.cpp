@@ -95,7 +95,11 @@ QStringList PocketsphinxRecognizer::defaultSearchOptions() {
 QStringList PocketsphinxRecognizer::searchOptions() {
     // 10,000 active models a frame: the same words heard as at 30,000 on
     // read speech and on the spoken term set, for about a fifth less work.
-    return {QStringLiteral("-maxhmmpf"), QStringLiteral("10000")};
+    // The second (flat-lexicon) pass stays, though it runs over the whole
+    // utterance once it has ended (about 110 ms of CPU between the last word
+    // and the final for a sentence): without it slow speech is misheard.
+    return {QStringLiteral("-maxhmmpf"), QStringLiteral("10000"), QStringLiteral("-vad_postspeech"),
+            QString::number(trailingSilenceFrames)};
 }
 
 struct PocketsphinxRecognizer::Build {

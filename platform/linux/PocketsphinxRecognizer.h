@@ -55,6 +55,15 @@ class PocketsphinxRecognizer : public SpeechRecognizer {
     // bench/transcribe: term recall against terms heard where a sound-alike
     // was said (0.05: the same recall as 0.1, fewer sound-alikes heard as terms).
     static constexpr double termModelWeight = 0.05;
+    // 10 ms frames of silence after speech that end an utterance
+    // (pocketsphinx's own), measured in bench/transcribe (--end-of-speech):
+    // the final comes half a second after the last word. Shorter silences
+    // cut sentences at their pauses (at 40 frames one in 460 of the spoken
+    // set, at 30 nine, at 25 forty) and fewer spoken questions reach the
+    // hint engine as questions (208 of 252 at 40 frames, 209 at 35, 211 at
+    // 50) while more statements do (3 and 5 of 160, 2 at 50), at the same
+    // term recall.
+    static constexpr int trailingSilenceFrames = 50;
 
     struct Model {
         QString acoustic;

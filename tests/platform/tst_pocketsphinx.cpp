@@ -773,6 +773,76 @@ class TestPocketsphinx : public QObject {
         QVERIFY2(r.text.endsWith(QLatin1Char('?')) == (question == 1), qPrintable(seen));
     }
 
+    // The end of an utterance: its final comes within the trailing silence
+    // (and the detector's lag) of audio after the last word, and a pause
+    // shorter than that inside a sentence does not cut it in two, while a
+    // longer one does. Audio time, fed in 10 ms buffers: no clock involved.
+    void utteranceEndsSoonAfterItsLastWord_data() {
+        QTest::addColumn<double>("pause");
+        QTest::addColumn<int>("finals");
+        QTest::newRow("a breath inside the sentence") << 0.12 << 1;
+        QTest::newRow("a pause at a comma") << 0.2 << 1;
+        QTest::newRow("two sentences") << 1.0 << 2;
+    }
+    void utteranceEndsSoonAfterItsLastWord() {
+        QFETCH(double, pause);
+        QFETCH(int, finals);
+        if (QStandardPaths::findExecutable(QStringLiteral("text2wave")).isEmpty())
+            QSKIP("Festival is needed (scripts/install-deps installs it)");
+        test::TestEnv env;
+        constexpr int rate = 16000;
+        QVector<qint16> audio(rate / 2, 0);
+        QList<qsizetype> lastWords; // the sample after each part's last loud one
+        const QStringList parts{QStringLiteral("The build is green again"),
+                                QStringLiteral("and the tests pass on every branch.")};
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QString wav = test::speakFestival(env.tempDir(), QStringLiteral("p%1.wav").arg(i), parts[i]);
+            QVERIFY(!wav.isEmpty());
+            const QVector<qint16> said = test::samples16k(wav);
+            const auto [first, last] = test::loudExtent(said);
+            QVERIFY(last > first);
+            if (i > 0)
+                audio += QVector<qint16>(qsizetype(pause * rate), 0);
+            audio += said.mid(first, last - first + 1);
+            lastWords.append(audio.size());
+        }
+        audio += QVector<qint16>(rate * 2, 0);
+
+        PocketsphinxRecognizer recognizer(usModel());
+        std::vector<std::pair<SpeechResult, qsizetype>> ended; // each final and the audio fed when it came
+        qsizetype fed = 0;
+        const auto onResult = [&](const SpeechResult &r) {
+            if (r.isFinal)
+                ended.emplace_back(r, fed);
+        };
+        for (qsizetype at = 0; at < audio.size(); at += 160) {
+            AudioBuffer buffer;
+            buffer.format = recognizer.audioFormat();
+            const qsizetype n = qMin<qsizetype>(160, audio.size() - at);
+            buffer.data = QByteArray(reinterpret_cast<const char *>(audio.constData() + at), n * 2);
+            fed = at + n;
+            recognizer.process(buffer, onResult);
+        }
+        recognizer.finish(onResult);
+
+        QString seen;
+        for (const auto &[r, at] : ended)
+            seen += QStringLiteral("[reported at %1 s] %2\n").arg(double(at) / rate, 0, 'f', 2).arg(r.text);
+        QVERIFY2(int(ended.size()) == finals, qPrintable(seen));
+        // Each final closes the part that ends its utterance: the last one, or both.
+        const double allowed = PocketsphinxRecognizer::trailingSilenceFrames / 100.0 + 0.1;
+        for (int i = 0; i < finals; ++i) {
+            const qsizetype lastWord = lastWords[lastWords.size() - finals + i];
+            const double after = double(ended[size_t(i)].second - lastWord) / rate;
+            QVERIFY2(after >= 0 && after <= allowed, qPrintable(seen));
+        }
+        QString heard;
+        for (const auto &[r, at] : ended)
+            heard += r.text + QLatin1Char(' ');
+        QVERIFY2(wordsRight(heard, QStringLiteral("the build is green again and the tests pass on every branch")) >= 0.6,
+                 qPrintable(seen));
+    }
+
     // Vocabulary updates: every acronym on the newest list keeps its written
     // form, however often the list changed; one dropped from it no longer maps.
     void vocabularyUpdatesKeepWrittenForms_data() {
