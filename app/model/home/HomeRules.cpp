@@ -1,5 +1,6 @@
 #include "model/home/HomeRules.h"
 
+#include "model/kit/Counted.h"
 #include "model/tasks/TaskRules.h"
 
 #include "calendar/UpcomingMeeting.h"
@@ -85,8 +86,9 @@ QString hoursText(double hours, const QLocale &locale) {
 }
 
 QStringList stripTexts(const WeekStrip &strip, const QLocale &locale) {
-    return {tr("%1 meetings").arg(strip.meetings), tr("%1h in calls").arg(hoursText(strip.hours, locale)),
-            tr("%1 new terms").arg(strip.terms), tr("%1/%2 tasks").arg(strip.done).arg(strip.done + strip.open)};
+    return {counted(strip.meetings, tr("meeting"), tr("meetings")), tr("%1h in calls").arg(hoursText(strip.hours, locale)),
+            counted(strip.terms, tr("new term"), tr("new terms")),
+            tr("%1/%2 tasks").arg(strip.done).arg(strip.done + strip.open)};
 }
 
 QStringList stripTooltips() {

@@ -48,6 +48,11 @@ QSize FilterTile::minimumSizeHint() const {
     return QSize(80, sizeHint().height());
 }
 
+QString FilterTile::shownTitle() const {
+    const int countWidth = QFontMetrics(countFont()).horizontalAdvance(QString::number(m_count));
+    return QFontMetrics(Fonts::system(13)).elidedText(m_title, Qt::ElideRight, std::max(0, width() - 14 - countWidth - 8 - 32));
+}
+
 void FilterTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -62,12 +67,18 @@ void FilterTile::paintEvent(QPaintEvent *) {
     p.setPen(Qt::NoPen);
     p.setBrush(m_color);
     p.drawEllipse(QRectF(14, mid - 4, 8, 8));
-    p.setFont(Fonts::system(13));
+    // The title gives way to the count: elided short of it (whole in the accessible name).
+    const QString count = QString::number(m_count);
+    const int countWidth = QFontMetrics(countFont()).horizontalAdvance(count);
+    const QFont titleFont = Fonts::system(13);
+    const int room = std::max(0, width() - 14 - countWidth - 8 - 32);
+    const QString title = QFontMetrics(titleFont).elidedText(m_title, Qt::ElideRight, room);
+    p.setFont(titleFont);
     p.setPen(HomeColors::color(HomeColor::Text, pal));
-    p.drawText(QRectF(32, 0, width() - 46, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    p.drawText(QRectF(32, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
     p.setFont(countFont());
     p.setPen(HomeColors::color(HomeColor::Strong, pal));
-    p.drawText(QRectF(0, 0, width() - 14, height()), Qt::AlignRight | Qt::AlignVCenter, QString::number(m_count));
+    p.drawText(QRectF(0, 0, width() - 14, height()), Qt::AlignRight | Qt::AlignVCenter, count);
 }
 
 } // namespace doduvadiv::app

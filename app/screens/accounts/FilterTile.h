@@ -21,6 +21,8 @@ class FilterTile : public QAbstractButton {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The title as drawn: elided when the tile is too narrow for it and its count.
+    QString shownTitle() const;
 
   protected:
     void paintEvent(QPaintEvent *event) override;

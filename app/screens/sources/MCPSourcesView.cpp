@@ -305,7 +305,8 @@ QWidget *MCPSourcesView::buildAddPage() {
                                                              at.data(CatalogListModel::ViaClaudeRole).toBool());
             },
             box);
-        tiles->setGrid({.minCell = 190, .spacing = 8, .alignLeft = true});
+        // Wide enough for a service's whole name (Salesforce, incident.io) beside its logo.
+        tiles->setGrid({.minCell = 250, .spacing = 8, .alignLeft = true});
         sectionColumn->addWidget(tiles);
         column->addWidget(box);
         m_sectionBoxes.append(box);

@@ -105,7 +105,7 @@ class TestHomeRules : public QObject {
         QCOMPARE(strip.done, 2);
         QCOMPARE(strip.open, 3);
         QCOMPARE(HomeRules::stripTexts(strip, utc.locale),
-                 QStringList({"2 meetings", "2.0h in calls", "1 new terms", "2/5 tasks"}));
+                 QStringList({"2 meetings", "2.0h in calls", "1 new term", "2/5 tasks"}));
     }
 
     void weekStripRunningAndBrokenMeetings() {

@@ -77,6 +77,17 @@ class TestAccountsView : public QObject {
     }
 
   private Q_SLOTS:
+    // A narrow tile elides its title short of its count instead of drawing one over the other.
+    void aNarrowTileElidesItsTitleBeforeTheCount() {
+        FilterTile tile(QStringLiteral("All accounts"), Qt::blue);
+        tile.setCount(17);
+        tile.resize(tile.sizeHint());
+        QCOMPARE(tile.shownTitle(), QStringLiteral("All accounts"));
+        tile.resize(110, tile.sizeHint().height());
+        QVERIFY(tile.shownTitle().endsWith(QChar(0x2026)));
+        QVERIFY(tile.shownTitle().size() < tile.title().size());
+    }
+
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         rig.configureProvider();

@@ -180,7 +180,7 @@ class TestHomeView : public QObject {
         auto view = rig.view();
         rig.nav.setSpace(HomeRig::space);
         QTRY_COMPARE(view->dateLine(), "Monday, Dec 14 \u00B7 Acme");
-        QCOMPARE(view->stripTexts(), QStringList({"1 meetings", "1.0h in calls", "6 new terms", "0/1 tasks"}));
+        QCOMPARE(view->stripTexts(), QStringList({"1 meeting", "1.0h in calls", "6 new terms", "0/1 tasks"}));
         QCOMPARE(taskTitles(*view), QStringList{"Send the pricing deck"});
         auto tasks = rowsOf<HomeTaskRow>(view->tasksSection()->rows());
         QCOMPARE(tasks[0]->metaText(),

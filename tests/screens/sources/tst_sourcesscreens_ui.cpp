@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include "widgets/CardParts.h"
 #include <QTest>
 
 using namespace doduvadiv;
@@ -356,6 +357,17 @@ private Q_SLOTS:
         MCPSourcesView view(*model, true);
         showAt(view, 620);
         QCOMPARE(view.shownCategories(), MCPSourcesState::compactCategories());
+        // At the setup step's width every service's name shows whole.
+        showAt(view, 588);
+        QTRY_VERIFY(!view.findChildren<CatalogTile *>().isEmpty());
+        for (CatalogTile *tile : view.findChildren<CatalogTile *>()) {
+            if (!tile->isVisible())
+                continue;
+            auto *name = tile->findChild<OneLineLabel *>();
+            QVERIFY(name);
+            QCOMPARE(name->shownText(), tile->entry().name);
+        }
+        showAt(view, 620);
         // The attention rows carry their chip in both forms.
         view.state()->setTab(Tab::Connected);
         QCOMPARE(rowNamed(view, QStringLiteral("Weather"))->shownChip(), QStringLiteral("Checking…"));
