@@ -55,7 +55,8 @@ HomeView::HomeView(AppModel &model, MainNavigation &nav, const ScreenTable &scre
     const auto [page, content, column] = PageColumn::in(m_scroll, maxContentWidth);
 
     // Header: greeting and date on the left, the strip on the right.
-    auto *header = new QHBoxLayout;
+    auto *header = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_header = header;
     header->setSpacing(24);
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
@@ -177,6 +178,7 @@ void HomeView::refresh() {
         m_strip[i]->setText(texts[i]);
         m_strip[i]->setFixedWidth(m_strip[i]->sizeHint().width());
     }
+    fitHeader();
     m_upNext->refresh();
     m_deadlines->refresh();
     m_tasks->refresh();
@@ -202,6 +204,25 @@ void HomeView::showEvent(QShowEvent *event) {
 }
 
 void HomeView::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), HomeColors::color(HomeColor::Background, palette())); }
+
+void HomeView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitHeader();
+}
+
+void HomeView::fitHeader() {
+    int strip = 0;
+    for (const ClampedText *t : m_strip)
+        strip += t->width() + 2 * 12 + 1; // the text, the gaps and a divider
+    // The page's margins are 32 a side; its column is maxContentWidth at most.
+    const int room = std::min(m_scroll->viewport()->width(), maxContentWidth) - 64;
+    const QBoxLayout::Direction direction =
+        room >= m_greeting->minimumWidth() + m_header->spacing() + strip ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_header->direction() != direction) {
+        m_header->setDirection(direction);
+        m_header->setSpacing(direction == QBoxLayout::LeftToRight ? 24 : 10);
+    }
+}
 
 void HomeView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::PaletteChange)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QBoxLayout;
 class QScrollArea;
 
 namespace doduvadiv {
@@ -66,9 +67,12 @@ protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    // The strip beside the greeting while both fit, under it when not.
+    void fitHeader();
     void followBriefing();
 
     QPointer<AppModel> m_model;
@@ -76,6 +80,7 @@ private:
     const ScreenTable &m_screens;
     HomeData *m_data;
     QScrollArea *m_scroll;
+    QBoxLayout *m_header = nullptr;
     ClampedText *m_greeting;
     ClampedText *m_date;
     QList<ClampedText *> m_strip;
