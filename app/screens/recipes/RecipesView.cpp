@@ -21,6 +21,7 @@
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 #include "widgets/paint/PixmapCache.h"
+#include "widgets/FlowLayout.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -319,9 +320,9 @@ QWidget *RecipesView::buildTabRow() {
 
 QWidget *RecipesView::buildCategoryRow() {
     m_categoryRow = new QWidget;
-    auto *row = new QHBoxLayout(m_categoryRow);
+    // The pills wrap onto a second line in a narrow window.
+    auto *row = new FlowLayout(m_categoryRow, 6);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
     auto addPill = [&](const QString &title, const QString &value) {
         auto *pill = new CategoryPill(title, value, m_categoryRow);
         pill->setObjectName(QStringLiteral("pill-") + (value.isEmpty() ? QStringLiteral("all") : value));
@@ -333,7 +334,6 @@ QWidget *RecipesView::buildCategoryRow() {
     for (Recipe::Category c : allCategories)
         if (!Recipes::quick(c).empty())
             addPill(title(c), rawValue(c));
-    row->addStretch(1);
     return m_categoryRow;
 }
 
