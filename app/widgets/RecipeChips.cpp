@@ -10,6 +10,7 @@
 #include "widgets/HomeColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/FlowLayout.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -83,9 +84,9 @@ protected:
 
 RecipeChips::RecipeChips(AppModel &model, MainNavigation &nav, std::vector<Recipe> recipes, QWidget *parent)
     : QWidget(parent), m_model(&model), m_nav(&nav), m_recipes(std::move(recipes)) {
-    auto *row = new QHBoxLayout(this);
+    // The chips wrap onto a second line in a narrow window.
+    auto *row = new FlowLayout(this, 8);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     for (const Recipe &recipe : m_recipes) {
         auto *chip = new RecipeChip(recipe, this);
         connect(chip, &QAbstractButton::clicked, this, [this, recipe] {
@@ -93,16 +94,15 @@ RecipeChips::RecipeChips(AppModel &model, MainNavigation &nav, std::vector<Recip
                 m_model->recipes()->runRecipe(recipe);
         });
         m_chips << chip;
-        row->addWidget(chip, 0, Qt::AlignVCenter);
+        row->addWidget(chip);
     }
-    row->addStretch(1);
     m_all = new AllRecipesButton(this);
     m_all->setObjectName(QStringLiteral("allRecipes"));
     connect(m_all, &QAbstractButton::clicked, this, [this] {
         if (m_nav)
             m_nav->setSection(MainNavigation::Section::Recipes);
     });
-    row->addWidget(m_all, 0, Qt::AlignVCenter);
+    row->addWidget(m_all);
 }
 
 RecipeChips *RecipeChips::forAskStart(AppModel &model, MainNavigation &nav, QWidget *parent) {

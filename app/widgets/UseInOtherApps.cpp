@@ -4,6 +4,7 @@
 #include "widgets/BusyIndicator.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/FlowLayout.h"
 
 #include "mcpserver/MCPInstall.h"
 
@@ -46,8 +47,10 @@ UseInOtherApps::UseInOtherApps(ProcessRunner runner, QWidget *parent) : QWidget(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(helpText(intro, this));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    // The buttons wrap onto a second line in a narrow window.
+    auto *buttons = new QWidget(this);
+    auto *row = new FlowLayout(buttons, 8);
+    row->setContentsMargins(0, 0, 0, 0);
     for (MCPInstall::App app : MCPInstall::allCases) {
         const QString id = MCPInstall::id(app);
         auto *button = new QPushButton(this);
@@ -78,10 +81,9 @@ UseInOtherApps::UseInOtherApps(ProcessRunner runner, QWidget *parent) : QWidget(
         row->addWidget(button);
         m_buttons.append(button);
     }
-    m_busy = new BusyIndicator(12, this);
-    row->addWidget(m_busy, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    column->addLayout(row);
+    m_busy = new BusyIndicator(12, buttons);
+    row->addWidget(m_busy);
+    column->addWidget(buttons);
     m_message = toneText(QString(), TextStyles::caption(), NamedColor::SecondaryLabel, true, this);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->hide();
