@@ -298,7 +298,7 @@ std::vector<qint16> wavSamples(const QString &path) {
 class Player {
 public:
     explicit Player(const char *sink) {
-        pa_sample_spec spec{PA_SAMPLE_S16LE, 16000, 1};
+        pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, 16000, 1};
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.tlength = 960;  // 30 ms
@@ -306,7 +306,7 @@ public:
         attr.minreq = 320;   // 10 ms
         attr.fragsize = uint32_t(-1);
         int error = 0;
-        m_pa = pa_simple_new(nullptr, "doduvadiv bench", PA_STREAM_PLAYBACK, sink, "moment", &spec, nullptr, &attr,
+        m_pa = pa_simple_new(nullptr, "doduvadiv bench", PA_STREAM_PLAYBACK, sink, "moment", &sampleFormat, nullptr, &attr,
                              &error);
     }
     ~Player() {
