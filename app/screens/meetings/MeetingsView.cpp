@@ -232,10 +232,9 @@ void MeetingsView::refresh() {
     scheduleBanner();
 }
 
-const std::optional<SpaceSuggester::Suggestion> &MeetingsView::suggestion(int row) const {
-    static const std::optional<SpaceSuggester::Suggestion> none;
+std::optional<SpaceSuggester::Suggestion> MeetingsView::suggestion(int row) const {
     if (!m_model)
-        return none;
+        return std::nullopt;
     // What the other meetings share decides a suggestion: kept while the list stands.
     if (const quint64 revision = m_model->meetings()->revision(); revision != m_suggestionsRevision) {
         m_suggestions.clear();

@@ -69,8 +69,9 @@ private:
     void updateTitle();
     // The space a row's card suggests, asked of every row at each layout and
     // by the banner: kept by record stamp until the list, the spaces or the
-    // dismissed suggestions change.
-    const std::optional<SpaceSuggester::Suggestion> &suggestion(int row) const;
+    // dismissed suggestions change. A copy: binding a card may lay out the
+    // grid, which asks again and may grow the table under a reference.
+    std::optional<SpaceSuggester::Suggestion> suggestion(int row) const;
 
     QPointer<AppModel> m_model;
     MainNavigation &m_nav;
