@@ -61,15 +61,27 @@ inline bool hasXFocus(const QWidget *window) {
     return ok && focused == window->winId();
 }
 
+// xdotool's words for the pointer at `point` of `widget`, relative to its
+// window: where the window manager put the window is the X server's to know,
+// and Qt's idea of it can lag behind under load.
+inline QStringList pointerAt(QWidget *widget, const QPoint &point) {
+    QWidget *window = widget->window();
+    const QPoint in = widget->mapTo(window, point);
+    return {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window->winId()),
+            QString::number(in.x()), QString::number(in.y())};
+}
+inline void moveTo(QWidget *widget, const QPoint &point) { xdotool(pointerAt(widget, point)); }
+inline void clickAt(QWidget *widget, const QPoint &point) {
+    xdotool(pointerAt(widget, point) + QStringList{QStringLiteral("click"), QStringLiteral("1")});
+}
+
 // The pointer moved to the middle of `widget` and clicked there.
 inline void clickOn(QWidget *widget) {
     // Layouts still queued would move the widget after its place was read (a
     // list that just filled pushes the field below it); one can queue another.
     for (int i = 0; i < 4; ++i)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
+    clickAt(widget, widget->rect().center());
 }
 
 } // namespace doduvadiv::test

@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -34,13 +33,6 @@ using namespace doduvadiv::app;
 namespace tst_accounts_x11 {
 
 test::XvfbDisplay *g_display = nullptr;
-
-void clickAt(const QPoint &point) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"),
-            {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
-    p.waitForFinished(10000);
-}
 
 class TestAccountsX11 : public QObject {
     Q_OBJECT
@@ -72,7 +64,7 @@ class TestAccountsX11 : public QObject {
         QVERIFY(view);
 
         SidebarRow *row = view->row(MainNavigation::Section::Customers);
-        clickAt(row->mapToGlobal(row->rect().center()));
+        test::clickOn(row);
         QTRY_COMPARE_WITH_TIMEOUT(controller->navigation().shownSection(), MainNavigation::Section::Customers, 10000);
         auto *accounts = qobject_cast<AccountsView *>(view->detail());
         QVERIFY(accounts);
@@ -83,7 +75,7 @@ class TestAccountsX11 : public QObject {
 
         AccountCard *globex = accounts->cards().at(2);
         QCOMPARE(globex->company().domain, "globex.com");
-        clickAt(globex->mapToGlobal(globex->rect().center()));
+        test::clickOn(globex);
         QTRY_VERIFY_WITH_TIMEOUT(accounts->detail() && accounts->detail()->isVisible(), 10000);
         QCOMPARE(accounts->open()->domain, "globex.com");
         QCOMPARE(accounts->detail()->statusText(), "Cooling off");

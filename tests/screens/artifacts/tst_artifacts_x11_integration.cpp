@@ -80,8 +80,7 @@ QString storedPage(test::ArtifactsRig &rig, const QString &id) {
 
 // A real click at a point of the canvas's web view.
 void clickAt(CanvasView *canvas, QPoint at) {
-    const QPoint global = canvas->surface()->mapToGlobal(at);
-    test::xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    test::clickAt(canvas->surface(), at);
 }
 
 class TestArtifactsX11 : public QObject {

@@ -14,7 +14,6 @@
 #include "support/DesktopTestMain.h"
 #include "widgets/HoverButton.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 using namespace doduvadiv;
@@ -24,15 +23,8 @@ namespace tst_home_x11 {
 
 test::XvfbDisplay *g_display = nullptr;
 
-void pointer(const QStringList &args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
-}
-void moveTo(const QPoint &at) { pointer({"mousemove", QString::number(at.x()), QString::number(at.y())}); }
-void clickAt(const QPoint &at) {
-    pointer({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
+using test::clickAt;
+using test::moveTo;
 
 class TestHomeX11 : public QObject {
     Q_OBJECT
@@ -56,23 +48,23 @@ class TestHomeX11 : public QObject {
         QCOMPARE(hide->opacity(), 0.0);
 
         // The row's top padding, away from every child.
-        moveTo(row->mapToGlobal(QPoint(row->width() / 2, 2)));
-        QTRY_COMPARE_WITH_TIMEOUT(hide->opacity(), 1.0, 10000);
+        moveTo(row, QPoint(row->width() / 2, 2));
+        QTRY_COMPARE_WITH_TIMEOUT(hide->opacity(), 1.0, 30000);
         test::saveShot(view.get(), "home-x11-hover");
-        clickAt(hide->mapToGlobal(hide->rect().center()));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->settings()->hiddenDeadlines().isEmpty(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(view->deadlinesSection()->rows()->rowCount(), 2, 10000);
+        clickAt(hide, hide->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.model->settings()->hiddenDeadlines().isEmpty(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->deadlinesSection()->rows()->rowCount(), 2, 30000);
         QVERIFY(static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widgetForRow(0))->whatText() != what);
 
         // Leaving the rows: the next row's button is transparent.
         auto *next = static_cast<DeadlineRow *>(view->deadlinesSection()->rows()->widgetForRow(0));
-        moveTo(view->mapToGlobal(QPoint(view->width() - 5, view->height() - 5)));
-        QTRY_COMPARE_WITH_TIMEOUT(next->hideButton()->opacity(), 0.0, 10000);
+        moveTo(view.get(), QPoint(view->width() - 5, view->height() - 5));
+        QTRY_COMPARE_WITH_TIMEOUT(next->hideButton()->opacity(), 0.0, 30000);
 
         // The ask box's padding focuses the field.
         HomeAskBox *box = view->askBox();
-        clickAt(box->mapToGlobal(QPoint(4, 4)));
-        QTRY_VERIFY_WITH_TIMEOUT(box->composer()->hasFocus(), 10000);
+        clickAt(box, QPoint(4, 4));
+        QTRY_VERIFY_WITH_TIMEOUT(box->composer()->hasFocus(), 30000);
         QTRY_VERIFY(box->editing());
         test::saveShot(view.get(), "home-x11-focus");
     }

@@ -16,7 +16,7 @@ using namespace doduvadiv::app;
 namespace tst_people_x11 {
 
 using test::clickOn;
-using test::xdotool;
+
 
 test::XvfbDisplay *g_display = nullptr;
 constexpr int wait = 30000;
@@ -48,8 +48,7 @@ private Q_SLOTS:
         // Under the chip.
         QVERIFY(chip->card()->geometry().top() >= chip->mapToGlobal(QPoint(0, chip->height())).y());
         test::saveShot(chip->card(), "person-card-x11");
-        const QPoint outside = window.mapToGlobal(QPoint(600, 420));
-        xdotool({"mousemove", QString::number(outside.x()), QString::number(outside.y()), "click", "1"});
+        test::clickAt(&window, QPoint(600, 420));
         QTRY_VERIFY_WITH_TIMEOUT(!chip->showing(), wait);
     }
 };
