@@ -3,6 +3,7 @@
 #include "model/kit/Counted.h"
 #include "panel/CardStack.h"
 #include "panel/LiveChat.h"
+#include "panel/ShrinkingColumn.h"
 
 #include "model/AppModel.h"
 #include "model/live/AnswerListModel.h"
@@ -436,11 +437,8 @@ void HintPanelView::buildFilter(QVBoxLayout *column) {
 
 void HintPanelView::buildCards(QVBoxLayout *column) {
     const QColor secondary = NamedColors::color(NamedColor::SecondaryLabel, palette());
-    m_empty = new QWidget(this);
-    auto *empty = new QVBoxLayout(m_empty);
-    empty->setContentsMargins(20, 0, 20, 0);
-    empty->setSpacing(10);
-    empty->addStretch(1);
+    auto *empty = new ShrinkingColumn(QMargins(20, 0, 20, 0), 10, this);
+    m_empty = empty;
     m_emptySymbol = new QLabel(m_empty);
     m_emptySymbol->setAlignment(Qt::AlignCenter);
     m_emptyTitle = text(QString(), TextStyles::callout(QFont::Medium), NamedColors::color(NamedColor::Label, palette()), true,
@@ -448,10 +446,10 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     m_emptySubtitle = text(QString(), TextStyles::caption(), secondary, true, m_empty);
     for (QLabel *l : {m_emptyTitle, m_emptySubtitle})
         l->setAlignment(Qt::AlignCenter);
-    empty->addWidget(m_emptySymbol);
-    empty->addWidget(m_emptyTitle);
-    empty->addWidget(m_emptySubtitle);
-    empty->addStretch(1);
+    // Short of room the picture goes first, then the subtitle.
+    empty->addPart(m_emptySymbol, 2);
+    empty->addPart(m_emptyTitle, 0);
+    empty->addPart(m_emptySubtitle, 1);
     column->addWidget(m_empty, 1);
 
     // The message sits at the top of the card area and a spacer takes the

@@ -12,6 +12,7 @@
 #include "widgets/HintCard.h"
 
 #include "support/AppModelRig.h"
+#include "support/LayoutCheck.h"
 #include "support/UiShots.h"
 
 #include <QApplication>
@@ -108,6 +109,13 @@ struct EventCounter : QObject {
 
 OneLineLabel *oneLineShowing(QWidget *w, const QString &text) {
     for (OneLineLabel *l : w->findChildren<OneLineLabel *>())
+        if (l->text() == text)
+            return l;
+    return nullptr;
+}
+
+QLabel *labelShowing(QWidget *w, const QString &text) {
+    for (QLabel *l : w->findChildren<QLabel *>())
         if (l->text() == text)
             return l;
     return nullptr;
@@ -633,6 +641,35 @@ private Q_SLOTS:
         OneLineLabel *title = oneLineShowing(v, QStringLiteral("Quarterly planning"));
         QVERIFY(title);
         QTRY_VERIFY(title->width() >= QFontMetrics(title->font()).horizontalAdvance(QStringLiteral("Quarterly p")));
+    }
+
+    // At the panel's smallest size the empty list's words stand whole, one
+    // under the other, before a meeting and while one listens (when the
+    // filter and the caption take their room too).
+    void theEmptyStateFitsAtTheSmallestSize_data() {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("before any meeting") << false;
+        QTest::newRow("listening") << true;
+    }
+    void theEmptyStateFitsAtTheSmallestSize() {
+        QFETCH(bool, listening);
+        PanelRig p;
+        if (listening) {
+            p.model->live()->begin(QStringLiteral("manual"), false, false);
+            p.model->live()->handle(LiveTranscriber::Update::makeVolatile(
+                QStringLiteral("so the cutover moves to sprint forty-two if finance agrees with the rollback plan")));
+        }
+        QWidget *panel = p.controller->panelWindow();
+        panel->resize(HintPanelController::panelMinimum);
+        HintPanelView *v = p.view();
+        QTRY_COMPARE(v->width(), HintPanelController::panelMinimum.width());
+        QCoreApplication::sendPostedEvents();
+        p.shot(listening ? QStringLiteral("panel-smallest-listening") : QStringLiteral("panel-smallest-idle"));
+        QVERIFY(!v->emptyTitle().isEmpty());
+        const QStringList faults = test::layoutFaults(v);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QLabel *title = labelShowing(v, v->emptyTitle());
+        QVERIFY(title && title->isVisible());
     }
 
     void headerButtons() {

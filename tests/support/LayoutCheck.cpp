@@ -1,5 +1,7 @@
 #include "support/LayoutCheck.h"
 
+#include "widgets/CardParts.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -49,9 +51,16 @@ void check(QWidget *w, QStringList &faults) {
         if (label->wordWrap()) {
             if (label->heightForWidth(room.width()) > label->height() + 1)
                 faults << nameOf(label) + QStringLiteral(": text cut at the bottom");
-        } else if (!elided(label->text()) &&
-                   label->fontMetrics().horizontalAdvance(label->text().section(u'\n', 0, 0)) > room.width() + 1) {
-            faults << nameOf(label) + QStringLiteral(": text cut at the side");
+        } else {
+            // A one-line label elides what does not fit and shows it whole as its tooltip.
+            if (!elided(label->text()) && !dynamic_cast<const app::OneLineLabel *>(label) &&
+                label->fontMetrics().horizontalAdvance(label->text().section(u'\n', 0, 0)) > room.width() + 1)
+                faults << nameOf(label) + QStringLiteral(": text cut at the side");
+            // Lower than its lines: the descenders (g, p, y) are cut off.
+            const QFontMetrics metrics = label->fontMetrics();
+            const int lines = int(label->text().count(u'\n')) + 1;
+            if (metrics.height() + (lines - 1) * metrics.lineSpacing() > room.height() + 1)
+                faults << nameOf(label) + QStringLiteral(": text cut at the bottom");
         }
     }
     if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty() &&
@@ -73,7 +82,7 @@ void check(QWidget *w, QStringList &faults) {
         const QList<QWidget *> children = laidOut(w);
         for (int i = 0; i < children.size(); ++i) {
             const QRect a = children[i]->geometry();
-            if (a.right() > w->width() + 1 || a.bottom() > w->height() + 1)
+            if (a.left() < -1 || a.top() < -1 || a.right() > w->width() + 1 || a.bottom() > w->height() + 1)
                 faults << nameOf(children[i]) + QStringLiteral(" sticks out of ") + nameOf(w);
             for (int j = i + 1; j < children.size(); ++j)
                 if (a.intersected(children[j]->geometry()).width() > 1 &&

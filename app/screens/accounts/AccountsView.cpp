@@ -4,6 +4,7 @@
 #include "screens/accounts/AccountColors.h"
 #include "screens/accounts/AccountDetail.h"
 #include "screens/accounts/FilterTile.h"
+#include "screens/accounts/TileRow.h"
 #include "screens/accounts/SampleAccountsBanner.h"
 
 #include "model/AppModel.h"
@@ -228,15 +229,14 @@ void AccountsView::buildList() {
     auto *parts = new QVBoxLayout(m_listParts);
     parts->setContentsMargins(0, 0, 0, 0);
     parts->setSpacing(20);
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(10);
+    auto *tiles = new TileRow(10);
     auto addTile = [&](const QString &name, const QColor &color, std::optional<Status> status) {
         auto *tile = new FilterTile(name, color, m_listParts);
         tile->setObjectName(status ? QStringLiteral("tile:") + Company::rawValue(*status) : QStringLiteral("tile:all"));
         if (status)
             tile->setToolTip(AccountLook::detail(*status));
         connect(tile, &QAbstractButton::clicked, this, [this, status] { toggleFilter(status); });
-        tiles->addWidget(tile, 1);
+        tiles->addWidget(tile);
         m_tiles.append(tile);
     };
     addTile(allTitle, HomeColors::color(HomeColor::Accent, palette()), std::nullopt);

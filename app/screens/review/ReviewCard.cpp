@@ -5,6 +5,7 @@
 #include "richtext/RichSelectableText.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/TintedBox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,27 +16,6 @@
 #include <cmath>
 
 namespace doduvadiv::app {
-
-namespace {
-
-// The better answer's box: the accent colour at 7 % behind it.
-class AccentBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = NamedColors::color(NamedColor::Accent, palette());
-        fill.setAlphaF(0.07f);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        p.fillPath(path, fill);
-    }
-};
-
-} // namespace
 
 QLabel *coachingText(const QString &text, const QFont &font, bool secondary, QWidget *parent) {
     return new ToneLabel(text, font, secondary ? NamedColor::SecondaryLabel : NamedColor::Label, parent);
@@ -117,7 +97,7 @@ ReviewCard::ReviewCard(const AnswerReview &review, QWidget *parent) : QWidget(pa
         column->addWidget(symbolLine(QStringLiteral("arrow.up.forward.circle"), entry, this));
 
     if (!review.betterAnswer.isEmpty()) {
-        auto *box = new AccentBox(this);
+        auto *box = new TintedBox(NamedColor::Accent, 0.07, 8, this);
         auto *inner = new QVBoxLayout(box);
         inner->setContentsMargins(10, 10, 10, 10);
         inner->setSpacing(4);

@@ -15,13 +15,12 @@
 #include "widgets/NamedColors.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/TintedBox.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -30,23 +29,6 @@
 namespace doduvadiv::app {
 
 namespace {
-
-// The add bar's rounded ground: the text colour at 4 %.
-class AddBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = NamedColors::color(NamedColor::Label, palette());
-        fill.setAlphaF(0.04f);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        p.fillPath(path, fill);
-    }
-};
 
 // A task row, with its section's title above it when it starts one.
 class ListRow : public QWidget {
@@ -89,7 +71,7 @@ TasksView::TasksView(AppModel &model, MainNavigation &nav, QWidget *parent)
     m_title->setContentsMargins(20, 14, 20, 0);
     column->addWidget(m_title);
 
-    auto *bar = new AddBar(this);
+    auto *bar = new TintedBox(NamedColor::Label, 0.04, 10, this);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(12, 12, 12, 12);
     barRow->setSpacing(10);

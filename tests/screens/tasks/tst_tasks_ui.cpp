@@ -16,6 +16,7 @@
 #include "model/ask/AskChat.h"
 #include "model/tasks/TaskFilter.h"
 #include "model/workspace/WorkspaceItems.h"
+#include "support/LayoutCheck.h"
 #include "support/MenuTexts.h"
 #include "widgets/LazyRows.h"
 #include "widgets/SpaceTag.h"
@@ -227,6 +228,42 @@ private Q_SLOTS:
         QTest::mouseClick(chip, Qt::LeftButton);
         QCOMPARE(rig.nav.shownSection(), MainNavigation::Section::Meetings);
         QCOMPARE(rig.nav.path(), QStringList{MeetingsRig::filed});
+    }
+
+    // A title's descenders (g, p, y) stand whole above the chips at the row's
+    // own height, with a context line and without, wide and narrow.
+    void aRowFitsItsTitleAboveItsChips_data() {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<int>("width");
+        QTest::newRow("context, wide") << "Dual-write starts Monday." << 900;
+        QTest::newRow("no context, wide") << "" << 900;
+        QTest::newRow("no context, narrow") << "" << 420;
+        QTest::newRow("context, narrow") << "Dual-write starts Monday; finance signs off Thursday." << 420;
+    }
+    void aRowFitsItsTitleAboveItsChips() {
+        QFETCH(QString, context);
+        QFETCH(int, width);
+        MeetingsRig rig;
+        AppModel &model = rig.seeded();
+        WorkItem t = task("Bring the quarterly budget by Saturday, typed up", Status::InProgress,
+                          WorkItem::Priority::High, MeetingsRig::space, 96);
+        t.context = context;
+        t.due = QStringLiteral("friday");
+        t.meetingID = MeetingsRig::filed;
+        t.meetingTitle = QStringLiteral("Acme billing sync");
+        TaskRow row(model, rig.nav, t, true);
+        row.resize(width, row.heightForWidth(width));
+        row.show();
+        MeetingsRig::settle(row);
+        shoot(row, QStringLiteral("task-row-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
+        const QStringList faults = test::layoutFaults(&row);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QLabel *title = row.titleLabel();
+        for (const char *name : {"statusChip", "priorityChip", "dueChip", "meetingChip"}) {
+            QWidget *chip = row.chip(QString::fromLatin1(name));
+            QVERIFY(chip);
+            QVERIFY2(title->mapTo(&row, title->rect().bottomLeft()).y() < chip->mapTo(&row, QPoint()).y(), name);
+        }
     }
 
     void rowActionsGoThroughTheModel() {
