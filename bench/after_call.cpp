@@ -61,6 +61,7 @@
 // still not met: what is left in (c) is judging the 1,500 transcripts (the
 // echo test and the hand-off screen), in (d) the 1,500 decodes and synced
 // writes beside that.
+#include "cleanup.h"
 #include "corpus.h"
 #include "model/AppModel.h"
 #include "started.h"
@@ -87,12 +88,6 @@ using namespace doduvadiv;
 using bench::threadCpuMs;
 
 namespace {
-
-double processCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -284,25 +279,6 @@ void reminders() {
                 bench::met(percentile(whole, 1.0) < 30), percentile(calls, 0.5), percentile(calls, 1.0));
 }
 
-// Mic lines that repeat the call a moment later, as without headphones.
-void addEchoes(MeetingRecord &m) {
-    std::vector<MeetingRecord::Line> lines;
-    int echoed = 0;
-    for (const MeetingRecord::Line &line : m.transcript) {
-        lines.push_back(line);
-        if (!line.isYou() && echoed < 40 && lines.size() % 7 == 0) {
-            lines.push_back(MeetingRecord::Line{line.time + 0.4, line.text, MeetingRecord::Line::you, std::nullopt});
-            ++echoed;
-        }
-    }
-    m.transcript = std::move(lines);
-}
-
-// Names the clean-up knows beyond the attendees.
-struct BenchNames : TranscriptCleanup::KnownNames {
-    QStringList knownNames() const override { return {"Dana Whitfield", "Omar Haddad", "Priya Raman"}; }
-};
-
 // (c) The one-time pass over the stored meetings, 150 of them echoing.
 // `asStored`: the other meetings as the app stores them (cleaned when they
 // stopped), so only the echoing ones change; otherwise the corpus as
@@ -312,90 +288,18 @@ void cleanup(bool asStored) {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/meetings");
     bench::writeCorpus(folder);
-    const BenchNames names;
-    {
-        MeetingStore store(folder);
-        std::vector<MeetingRecord> all = store.all();
-        for (size_t i = 0; i < all.size(); ++i) {
-            const bool echoing = i % 10 == 0 && i / 10 < 150;
-            if (asStored)
-                all[i].transcript = TranscriptCleanup::clean(all[i], names.knownNames()).record.transcript;
-            if (echoing)
-                addEchoes(all[i]);
-            if (asStored || echoing)
-                store.save(all[i]);
-        }
-    }
-    // Beside the wall times, the processor time of every thread: on a loaded
-    // machine the wall ratio swings with what else runs.
-    std::vector<double> loads, loadCpus;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const double cpu = processCpuMs();
-        const std::vector<MeetingRecord> all = MeetingStore(folder).all();
-        loadCpus.push_back(processCpuMs() - cpu);
-        loads.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    MeetingList list(folder);
-    list.load();
-    TranscriptCleanup cleanup(TranscriptCleanup::Neighbours{
-        .log = std::make_shared<EventLog>(dir.path()),
-        .meetings = &list,
-        .names = &names,
-    });
-    Settings::setValue(TranscriptCleanup::doneKey, false);
-    // A 1 ms timer on the main thread: the longest gap between its ticks is the longest stall.
-    QElapsedTimer since;
-    double longest = 0;
-    QTimer beat;
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-        since.start();
-    });
-    // The same timer on an idle main thread first: what the machine's load alone gives.
-    {
-        QEventLoop idle;
-        QTimer::singleShot(3'000, &idle, &QEventLoop::quit);
-        since.start();
-        beat.start();
-        idle.exec();
-        beat.stop();
-    }
-    const double idleLongest = longest;
-    longest = 0;
-    int notices = 0;
-    QObject::connect(&list, &MeetingList::meetingsChanged, [&] { ++notices; });
-    int saved = -1;
-    QEventLoop loop;
-    QObject::connect(&cleanup, &TranscriptCleanup::savedTranscriptsCleaned, &loop, [&](int changed) {
-        saved = changed;
-        loop.quit();
-    });
-    QElapsedTimer total;
-    total.start();
-    const double cpuBefore = processCpuMs();
-    since.start();
-    cleanup.cleanSavedTranscripts();
-    longest = std::max(longest, double(since.nsecsElapsed()) / 1e6);
-    since.start();
-    beat.start();
-    loop.exec();
-    const double took = double(total.nsecsElapsed()) / 1e6;
-    const double tookCpu = processCpuMs() - cpuBefore;
-    beat.stop();
-    const double load = percentile(loads, 0.5), loadCpu = percentile(loadCpus, 0.5);
+    bench::prepareForCleanup(folder, asStored);
+    const bench::CleanupRun run = bench::runCleanup(folder, dir.path());
     std::printf("(c) cleanSavedTranscripts, 1,500 meetings with 150 echoing, %s: %.1f ms (%d saved); "
                 "MeetingStore::all(): %.1f ms; ratio %.2f (goal: <= 1.5: %s); longest main-thread stall %.1f ms "
                 "(goal: < 50 ms: %s; idle, 3 s: %.1f ms); %d list notification(s)\n",
                 asStored ? "the others as the app stores them" : "every meeting changed (the corpus's unsupported guesses)",
-                took, saved, load, took / load, bench::met(took <= 1.5 * load), longest, bench::met(longest < 50),
-                idleLongest, notices);
-    std::printf("    processor time, all threads: %.1f ms against %.1f ms for all(), ratio %.2f (load %s)\n", tookCpu,
-                loadCpu, tookCpu / loadCpu, qPrintable(bench::loadAverage()));
-    bench::verdict(took / load <= 1.5, "<= 1.5x MeetingStore::all()");
-    bench::verdict(longest < 50, "longest main-thread stall < 50 ms");
+                run.wallMs, run.saved, run.loadMs, run.wallMs / run.loadMs, bench::met(run.wallMs <= 1.5 * run.loadMs),
+                run.longestStallMs, bench::met(run.longestStallMs < 50), run.idleStallMs, run.notices);
+    std::printf("    processor time, all threads: %.1f ms against %.1f ms for all(), ratio %.2f (load %s)\n", run.cpuMs,
+                run.loadCpuMs, run.cpuMs / run.loadCpuMs, qPrintable(bench::loadAverage()));
+    bench::verdict(run.wallMs / run.loadMs <= 1.5, "<= 1.5x MeetingStore::all()");
+    bench::verdict(run.longestStallMs < 50, "longest main-thread stall < 50 ms");
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 // start, 0.79x on the later one; window 64-89 ms against 2.6-3.6 s of store
 // load.
 
+#include "cleanup.h"
 #include "corpus.h"
 #include "timing.h"
 
@@ -198,15 +199,20 @@ struct Held {
     double storeMs = 0, windowMs = 0, heldMB = 0, peakMB = 0;
 };
 
+// A copy of the corpus in `root`'s meetings folder.
+void copyCorpus(const QString &corpusFolder, const QTemporaryDir &root) {
+    QDir().mkpath(root.filePath(QStringLiteral("meetings")));
+    for (const QString &name : QDir(corpusFolder).entryList(QDir::Files))
+        QFile::copy(corpusFolder + QLatin1Char('/') + name, root.filePath(QStringLiteral("meetings/") + name));
+}
+
 // Each run in a fresh process, on the same files (a copy of the corpus per
 // run: the first start rewrites what its clean-up changes).
 std::vector<Held> modelRuns(const QString &self, const QString &corpusFolder, int runs) {
     std::vector<Held> out;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir root;
-        QDir().mkpath(root.filePath(QStringLiteral("meetings")));
-        for (const QString &name : QDir(corpusFolder).entryList(QDir::Files))
-            QFile::copy(corpusFolder + QLatin1Char('/') + name, root.filePath(QStringLiteral("meetings/") + name));
+        copyCorpus(corpusFolder, root);
         // The first start (with its one-time work), then a later one on the same data.
         for (int start = 0; start < 2; ++start) {
             QProcess child;
@@ -221,6 +227,30 @@ std::vector<Held> modelRuns(const QString &self, const QString &corpusFolder, in
         }
     }
     return out;
+}
+
+// The one-time transcript clean-up of a first start, through the real
+// TranscriptCleanup on a list of a copy of the corpus: 150 meetings echoing,
+// the others as the app stores them (cleaned when they stopped), then as
+// generated (every meeting changes: the corpus's random speaker guesses have
+// no hand-off behind them). It runs once per user, so each figure is a
+// first run.
+void printCleanup(const QString &corpusFolder) {
+    std::printf("\nthe one-time transcript clean-up, 150 of the meetings echoing, each case a first run on a copy:\n");
+    for (const bool asStored : {true, false}) {
+        QTemporaryDir root;
+        copyCorpus(corpusFolder, root);
+        const QString folder = root.filePath(QStringLiteral("meetings"));
+        bench::prepareForCleanup(folder, asStored);
+        const bench::CleanupRun run = bench::runCleanup(folder, root.path());
+        std::printf("%s: %d saved; processor time, all threads, %.0f ms against %.0f ms for a warm all(): "
+                    "%.2fx (goal <= 1.5: %s); wall %.0f ms against %.0f ms; longest main-thread stall %.1f ms "
+                    "(load %s)\n",
+                    asStored ? "the others as stored" : "every meeting changed", run.saved, run.cpuMs, run.loadCpuMs,
+                    run.cpuMs / run.loadCpuMs, bench::met(run.cpuMs <= 1.5 * run.loadCpuMs), run.wallMs, run.loadMs,
+                    run.longestStallMs, qPrintable(bench::loadAverage()));
+        std::fflush(stdout);
+    }
 }
 
 double median(std::vector<double> v) {
@@ -267,6 +297,9 @@ int main(int argc, char **argv) {
         bench::writeCorpus(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/meetings"), written);
         return 0;
     }
+    // The clean-up's settings, away from the user's.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     bench::CorpusOptions options;
     if (argc > 1)
         options.meetings = std::max(1, atoi(argv[1]));
@@ -395,6 +428,7 @@ int main(int argc, char **argv) {
     std::printf("peak resident over the whole run: %.0f MB\n", memoryMB().first);
     std::fflush(stdout);
 
+    printCleanup(folder);
     printModelRuns(modelRuns(QCoreApplication::applicationFilePath(), folder, 3), mb);
     return 0;
 }

@@ -104,8 +104,8 @@ public:
         m_text.clear();
         m_words.clear();
         if (m_text.capacity() > kKeptUnits) {
-            m_text.shrink_to_fit();
-            m_words.shrink_to_fit();
+            m_text.release();
+            m_words.release();
         }
     }
 
@@ -122,7 +122,7 @@ private:
         const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
         if (!ascii) {
             const QString lower = text.toString().toLower();
-            m_text.insert(m_text.end(), lower.utf16(), lower.utf16() + lower.size());
+            m_text.append(lower.utf16(), lower.utf16() + lower.size());
             return;
         }
         for (const QChar c : text) {
@@ -147,10 +147,14 @@ private:
 
     // Most lines are ASCII: lowered, cut and hashed in one pass, from UTF-16
     // or UTF-8 alike. False (and nothing added) at the first unit beyond ASCII.
+    // Written through pointers into room made first: a line has at most one
+    // word per two units, and no check per unit or word is left.
     template <typename Unit> bool addASCII(const Unit *in, qsizetype length) {
         const size_t base = m_text.size();
         const size_t words = m_words.size();
-        m_text.resize(base + size_t(length));
+        m_text.grow(size_t(length));
+        Word *const firstWord = m_words.grow(size_t(length) / 2 + 1);
+        Word *next = firstWord;
         char16_t *out = m_text.data() + base;
         qsizetype start = -1;
         quint64 h = kBasis;
@@ -171,17 +175,54 @@ private:
                 }
                 h = (h ^ c) * kPrime;
             } else if (start >= 0) {
-                m_words.push_back(Word{h, quint32(base + size_t(start)), quint32(i - start)});
+                *next++ = Word{h, quint32(base + size_t(start)), quint32(i - start)};
                 start = -1;
             }
         }
         if (start >= 0)
-            m_words.push_back(Word{h, quint32(base + size_t(start)), quint32(length - start)});
+            *next++ = Word{h, quint32(base + size_t(start)), quint32(length - start)};
+        m_words.resize(words + size_t(next - firstWord));
         return true;
     }
 
-    std::vector<char16_t> m_text; // grows by doubling: a transcript's lines go end to end
-    std::vector<Word> m_words;
+    // A vector of plain values whose room, once made, is reused without being
+    // filled again: std::vector::resize zeroes what it adds, for every line.
+    template <typename T> class Buffer {
+    public:
+        size_t size() const { return m_size; }
+        size_t capacity() const { return m_data.size(); }
+        T *data() { return m_data.data(); }
+        const T *data() const { return m_data.data(); }
+        T &operator[](size_t i) { return m_data[i]; }
+        const T &operator[](size_t i) const { return m_data[i]; }
+        // `count` more elements, their values unset; where they start.
+        T *grow(size_t count) {
+            if (m_size + count > m_data.size())
+                m_data.resize(std::max(m_size + count, m_data.size() * 2));
+            T *at = m_data.data() + m_size;
+            m_size += count;
+            return at;
+        }
+        void push_back(const T &value) { *grow(1) = value; }
+        template <typename It> void append(It from, It to) {
+            T *at = grow(size_t(to - from));
+            std::copy(from, to, at);
+        }
+        void resize(size_t size) {
+            if (size > m_size)
+                grow(size - m_size);
+            m_size = size;
+        }
+        void clear() { m_size = 0; }
+        void release() { m_data = {}; m_size = 0; }
+
+    private:
+        std::vector<T> m_data;
+        size_t m_size = 0;
+    };
+
+    Buffer<char16_t> m_text; // a transcript's lines end to end
+    Buffer<Word> m_words;
     std::vector<int> m_seen; // addDistinct's table
 };
 

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <type_traits>
 
@@ -52,6 +53,30 @@ const QRegularExpression &unnamed() {
 } // namespace
 
 namespace {
+// Which ASCII units \w holds, and the first two letters of each phrase
+// below in any case, as bits over pairs of ASCII units: a word's start is
+// looked at closer only when its first two units begin a phrase.
+struct Screen {
+    std::array<quint64, 128 * 128 / 64> pairs{};
+    std::array<bool, 128> word{};
+    constexpr Screen() {
+        for (const char *p : {"aw", "ah", "ar", "re", "ne", "yo", "wa", "ov", "pa", "ha", "le"})
+            for (const unsigned a : {unsigned(p[0]), unsigned(p[0]) - 32})
+                for (const unsigned b : {unsigned(p[1]), unsigned(p[1]) - 32}) {
+                    const unsigned at = a << 7 | b;
+                    pairs[at / 64] |= quint64(1) << (at % 64);
+                }
+        for (unsigned c = 0; c < 128; ++c)
+            word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    // Both units ASCII.
+    bool pair(unsigned a, unsigned b) const {
+        const unsigned at = a << 7 | b;
+        return (pairs[at / 64] >> (at % 64)) & 1;
+    }
+};
+constexpr Screen screen;
+
 // Whether an ASCII text holds none of the phrases every hand-off pattern
 // needs, each at a word's start (after a space, an apostrophe or at \b), in
 // any case: such a text is no hand-off, and most lines are such. One pass,
@@ -70,28 +95,33 @@ template <typename Unit> bool plainlyNoHandoff(const Unit *text, qsizetype lengt
     };
     bool inWord = false;
     for (qsizetype i = 0; i < length; ++i) {
-        const unsigned c = lower(unsigned(text[i]));
-        if (c >= 0x80)
+        const unsigned u = unsigned(text[i]);
+        if (u >= 0x80)
             return false;
-        // \w of ASCII text: letters, digits and the underscore.
-        const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        if (word && !inWord) {
-            // "you're up" holds "re up", "you are up" "are up".
-            bool found = false;
-            switch (c) {
-            case 'a': found = at(i, "away") || at(i, "ahead") || at(i, "are up"); break;
-            case 'r': found = at(i, "re up"); break;
-            case 'n': found = at(i, "next up"); break;
-            case 'y': found = at(i, "you can"); break;
-            case 'w': found = at(i, "want to"); break;
-            case 'o': found = at(i, "over to"); break;
-            case 'p': found = at(i, "pass"); break;
-            case 'h': found = at(i, "hand"); break;
-            case 'l': found = at(i, "let"); break;
-            default: break;
-            }
-            if (found)
+        const bool word = screen.word[u];
+        // Every phrase is longer than two units.
+        if (word && !inWord && i + 2 < length) {
+            const unsigned next = unsigned(text[i + 1]);
+            if (next >= 0x80)
                 return false;
+            if (screen.pair(u, next)) {
+                // "you're up" holds "re up", "you are up" "are up".
+                bool found = false;
+                switch (lower(u)) {
+                case 'a': found = at(i, "away") || at(i, "ahead") || at(i, "are up"); break;
+                case 'r': found = at(i, "re up"); break;
+                case 'n': found = at(i, "next up"); break;
+                case 'y': found = at(i, "you can"); break;
+                case 'w': found = at(i, "want to"); break;
+                case 'o': found = at(i, "over to"); break;
+                case 'p': found = at(i, "pass"); break;
+                case 'h': found = at(i, "hand"); break;
+                case 'l': found = at(i, "let"); break;
+                default: break;
+                }
+                if (found)
+                    return false;
+            }
         }
         inWord = word;
     }

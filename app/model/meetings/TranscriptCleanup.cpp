@@ -5,6 +5,7 @@
 
 #include "audio/EchoFilter.h"
 #include "audio/SpeakerGuess.h"
+#include "base/FreedMemory.h"
 #include "base/Settings.h"
 #include "base/ThreadPools.h"
 #include "memory/PeopleIndex.h"
@@ -240,8 +241,13 @@ QCoro::Task<void> TranscriptCleanup::cleanAll(std::shared_ptr<Pass> pass) {
     }
     const int saved = int(shown.size());
     std::vector<MeetingRecord> replaced = list.showSaved(std::move(shown));
-    // Freeing a million lines takes long enough to be felt: the pool does it.
-    ThreadPools::background().start([pass = std::move(pass), replaced = std::move(replaced)] {});
+    // Freeing a million lines takes long enough to be felt: the pool does it,
+    // then the allocator is asked to hand back what the pass held at its peak.
+    ThreadPools::background().start([pass = std::move(pass), replaced = std::move(replaced)]() mutable {
+        pass.reset();
+        replaced = {};
+        FreedMemory::giveBackSoon();
+    });
     if (!self)
         co_return;
     self->m_running = false;

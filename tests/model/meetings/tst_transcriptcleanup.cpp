@@ -249,6 +249,46 @@ class TestTranscriptCleanup : public QObject {
         }
     };
 
+    // Checks TranscriptCleanup::clean of `m`, as it is and as read from a
+    // file, against the plain rules; the lines removed and guessed.
+    static std::pair<int, int> cleanedAsPlainRules(const MeetingRecord &m) {
+        const QStringList known = {"Omar Haddad", "Priya Raman", "Sam Ode", "Sam Ito", "Ana Lima", "Lee"};
+        const std::optional<MeetingRecord> compact = MeetingStore::decode(MeetingStore::encode(m));
+        if (!compact || !compact->transcript.isCompact()) {
+            QTest::qFail("not read back compact", __FILE__, __LINE__);
+            return {};
+        }
+        int removed = 0, guessed = 0;
+        for (const MeetingRecord &from : {m, *compact}) {
+            // Each on its own lines: a stored time is held to a sane range.
+            const std::vector<Line> expected =
+                plain::cleaned(from.transcript.lines(), TranscriptCleanup::attendeeNames(from) + known);
+            const TranscriptCleanup::Cleaned got = TranscriptCleanup::clean(from, known);
+            if (!(got.record.transcript == expected)) {
+                const std::vector<Line> &lines = got.record.transcript.lines();
+                for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+                    if (i >= lines.size() || i >= expected.size() || !(lines[i] == expected[i])) {
+                        QTest::qFail(qPrintable(QString("%1 (%2), line %3: \"%4\" guessed %5, expected \"%6\" guessed %7")
+                                                    .arg(m.title).arg(from.transcript.isCompact() ? "compact" : "plain").arg(i)
+                                                    .arg(i < lines.size() ? lines[i].text : "-",
+                                                         i < lines.size() ? lines[i].guess.value_or("-") : "-",
+                                                         i < expected.size() ? expected[i].text : "-",
+                                                         i < expected.size() ? expected[i].guess.value_or("-") : "-")),
+                                     __FILE__, __LINE__);
+                        return {};
+                    }
+            }
+            if (got.removed != qsizetype(from.transcript.size() - expected.size())) {
+                QTest::qFail("removed count differs", __FILE__, __LINE__);
+                return {};
+            }
+            removed += int(from.transcript.size() - expected.size());
+            for (const Line &l : expected)
+                guessed += l.guess.has_value() && !l.isYou();
+        }
+        return {removed, guessed};
+    }
+
 private Q_SLOTS:
     void echoesGoAndSpeakersAreGuessed() {
         Rig rig;
@@ -275,37 +315,55 @@ private Q_SLOTS:
     // Compact (as read from a file) and plain transcripts alike clean to
     // what the rules give, line for line.
     void cleanedAsTheRulesSay() {
-        const QStringList known = {"Omar Haddad", "Priya Raman", "Sam Ode", "Sam Ito", "Ana Lima", "Lee"};
         int removed = 0, guessed = 0;
         for (int seed = 0; seed < 120; ++seed) {
-            const MeetingRecord m = madeUp(seed);
-            const std::optional<MeetingRecord> compact = MeetingStore::decode(MeetingStore::encode(m));
-            QVERIFY(compact && compact->transcript.isCompact());
-            for (const MeetingRecord &from : {m, *compact}) {
-                // Each on its own lines: a stored time is held to a sane range.
-                const std::vector<Line> expected =
-                    plain::cleaned(from.transcript.lines(), TranscriptCleanup::attendeeNames(from) + known);
-                const TranscriptCleanup::Cleaned got = TranscriptCleanup::clean(from, known);
-                if (!(got.record.transcript == expected)) {
-                    const std::vector<Line> &lines = got.record.transcript.lines();
-                    for (size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
-                        if (i >= lines.size() || i >= expected.size() || !(lines[i] == expected[i]))
-                            QFAIL(qPrintable(QString("meeting %1 (%2), line %3: \"%4\" guessed %5, expected \"%6\" guessed %7")
-                                                 .arg(seed).arg(from.transcript.isCompact() ? "compact" : "plain").arg(i)
-                                                 .arg(i < lines.size() ? lines[i].text : "-",
-                                                      i < lines.size() ? lines[i].guess.value_or("-") : "-",
-                                                      i < expected.size() ? expected[i].text : "-",
-                                                      i < expected.size() ? expected[i].guess.value_or("-") : "-")));
-                }
-                QCOMPARE(got.removed, qsizetype(from.transcript.size() - expected.size()));
-                removed += int(from.transcript.size() - expected.size());
-                for (const Line &l : expected)
-                    guessed += l.guess.has_value() && !l.isYou();
-            }
+            const auto [r, g] = cleanedAsPlainRules(madeUp(seed));
+            if (QTest::currentTestFailed())
+                return;
+            removed += r;
+            guessed += g;
         }
         // The made-up meetings reach the rules at all.
         QVERIFY(removed > 500);
         QVERIFY(guessed > 100);
+    }
+
+    // The cases at the rules' edges: hand-off phrases in any case, cut short,
+    // inside a word or beside non-ASCII text; echoes at the ends of their
+    // time windows; empty and wordless lines. Each text is a call line
+    // followed by a long one (which a hand-off names) and a mic line saying
+    // `echo` at `apart` seconds.
+    void edgesCleanedAsTheRulesSay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("echo");
+        QTest::addColumn<double>("apart");
+        const QString words = "we ship the pricing page";
+        int row = 0;
+        for (const char *text :
+             {"OVER TO Omar", "oVeR tO Priya now", "_over to Omar", "x_over to Omar", "Omar, go ahea", "Omar, go ahead",
+              "Omar, you're up", "Omar, you are up", "Omar, you  are up", "over\tto Omar", "Let's go with Priya",
+              "lets start with Priya", "Next up, Priya", "handing it over to Priya", "passing it to Omar", "ov", "a", "",
+              "Priya, take it away", "Ärger: over to Priya", "over to Ｐriya", "re up", "you can", "We are up, Priya",
+              "Priya, take it awaK", "paſs it to Omar", "...", "Omar,go ahead", "Omar, uh, go ahead"})
+            QTest::addRow("hand-off %d: %s", row++, text) << QString(text) << words << 0.4;
+        QTest::newRow("two words, 10 s apart") << "Priya, go ahead" << "go ahead" << 10.0;
+        QTest::newRow("two words, just over 10 s") << "Priya, go ahead" << "go ahead" << 10.001;
+        QTest::newRow("three words, 20 s apart") << "Priya, go ahead" << "priya go ahead" << 20.0;
+        QTest::newRow("three words, just over 20 s") << "Priya, go ahead" << "priya go ahead" << 20.001;
+        QTest::newRow("three words, 20 s before") << "Priya, go ahead" << "priya go ahead" << -20.0;
+        QTest::newRow("3 of 5 heard") << words << "we ship my own page" << 3.0;
+        QTest::newRow("2 of 5 heard") << words << "we ship my own idea" << 3.0;
+        QTest::newRow("non-ASCII echo") << "Über-Größe läuft" << "ÜBER größe LÄUFT" << 1.0;
+        QTest::newRow("beyond the BMP") << "𝐀𝐁𝐂 Ärger" << "𝐀𝐁𝐂" << 1.0;
+        QTest::newRow("empty mic line") << words << "" << 1.0;
+        QTest::newRow("wordless mic line") << words << "… !" << 1.0;
+    }
+    void edgesCleanedAsTheRulesSay() {
+        QFETCH(QString, text);
+        QFETCH(QString, echo);
+        QFETCH(double, apart);
+        cleanedAsPlainRules(meeting("Edge", {call(100, text), call(100.5, "so this week I finished the importer work"),
+                                             you(100 + apart, echo), call(130, "and then the tests went green again")}));
     }
 
     void emptyTranscriptComesBackUnchanged() {
