@@ -1,5 +1,6 @@
 #include "window/MainWindowController.h"
 #include "window/AfterPaint.h"
+#include "window/FrameLog.h"
 
 #include "window/MainView.h"
 #include "window/MainWindow.h"
@@ -42,6 +43,7 @@ void MainWindowController::show(const std::optional<QString> &meetingID) {
         m_navigation->openMeeting(*meetingID);
     if (!m_window) {
         m_window = new MainWindow;
+        FrameLog::watch(m_window);
         host(m_model);
         m_window->placeOnScreen();
     }

@@ -1,6 +1,7 @@
 #include "screens/meetings/MeetingsView.h"
 
 #include "model/AppModel.h"
+#include "model/kit/Counted.h"
 #include "model/meetings/MeetingRules.h"
 #include "screens/meetings/MeetingCard.h"
 #include "widgets/MeetingParts.h"
@@ -273,7 +274,8 @@ void MeetingsView::updateBanner() {
         if (suggestion(r))
             m_suggested.push_back(m_filter->meeting(r));
     const bool shows = MeetingRules::showsBanner(m_suggested.size());
-    m_bannerText->setText(QStringLiteral("%1 meetings look like they belong in a space.").arg(m_suggested.size()));
+    m_bannerText->setText(counted(qint64(m_suggested.size()), u"meeting", u"meetings") +
+                          QStringLiteral(" look like they belong in a space."));
     if (shows != m_banner->isVisibleTo(m_grid->header())) {
         m_banner->setVisible(shows);
         m_grid->header()->adjustSize();
