@@ -21,10 +21,7 @@ namespace doduvadiv::app {
 
 std::function<std::optional<QString>()> MirnInstallCard::s_findNpm;
 
-bool MirnInstallCard::npmFound() { return (s_findNpm ? s_findNpm() : MirnInstaller::npm()).has_value(); }
-
-MirnInstallCard::MirnInstallCard(AppModel &model, QWidget *parent)
-    : QWidget(parent), m_model(&model), m_nodeFound(npmFound()) {
+MirnInstallCard::MirnInstallCard(AppModel &model, QWidget *parent) : QWidget(parent), m_model(&model) {
     setObjectName(QStringLiteral("mirnInstallCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(14, 14, 14, 14);
@@ -80,6 +77,25 @@ MirnInstallCard::MirnInstallCard(AppModel &model, QWidget *parent)
     connect(m_checkAgain, &QPushButton::clicked, this, &MirnInstallCard::checkAgain);
     connect(model.memory(), &WorkspaceMemory::installingMirnChanged, this, &MirnInstallCard::refresh);
     refresh();
+    lookForNode(false);
+}
+
+void MirnInstallCard::lookForNode(bool thenInstall) {
+    const int lookup = ++m_lookup;
+    auto looking = [](std::function<std::optional<QString>()> seam) -> QCoro::Task<std::optional<QString>> {
+        if (seam)
+            co_return seam();
+        co_return co_await MirnInstaller::locateNpm();
+    }(s_findNpm);
+    // Found in a usual place, the answer is here before the card is first shown.
+    QCoro::connect(std::move(looking), this, [this, lookup, thenInstall](const std::optional<QString> &npm) {
+        if (lookup != m_lookup)
+            return;
+        m_nodeFound = npm.has_value();
+        refresh();
+        if (m_nodeFound && thenInstall)
+            install();
+    });
 }
 
 void MirnInstallCard::install() {
@@ -95,12 +111,7 @@ void MirnInstallCard::install() {
     });
 }
 
-void MirnInstallCard::checkAgain() {
-    m_nodeFound = npmFound();
-    refresh();
-    if (m_nodeFound)
-        install();
-}
+void MirnInstallCard::checkAgain() { lookForNode(true); }
 
 void MirnInstallCard::refresh() {
     const bool installing = m_model && m_model->memory()->installingMirn();

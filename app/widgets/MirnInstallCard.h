@@ -39,6 +39,7 @@ public:
 
     explicit MirnInstallCard(AppModel &model, QWidget *parent = nullptr);
 
+    // Until the look-up answers the card offers the installation, which looks again itself.
     bool nodeFound() const { return m_nodeFound; }
     const std::optional<QString> &problem() const { return m_problem; }
     // Starts the installation unless one runs; the result lands in problem().
@@ -61,12 +62,15 @@ private:
     friend class MirnInstallCardTestSeam;
     // Tests stand in for the npm look-up: Debian's npm is at a fixed place on the test machines.
     static std::function<std::optional<QString>()> s_findNpm;
-    static bool npmFound();
+    // Looks for npm without waiting on it; the answer lands in nodeFound(),
+    // and an answer that finds it installs when `thenInstall`.
+    void lookForNode(bool thenInstall);
     void refresh();
     void openLink(const QString &address) const;
 
     QPointer<AppModel> m_model;
-    bool m_nodeFound = false;
+    bool m_nodeFound = true;
+    int m_lookup = 0; // the newest look-up's number: only its answer applies
     std::optional<QString> m_problem;
     QWidget *m_ready = nullptr;
     QWidget *m_noNode = nullptr;

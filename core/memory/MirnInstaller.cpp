@@ -67,10 +67,16 @@ std::optional<QString> npm() {
     return npmTool().find();
 }
 
+QCoro::Task<std::optional<QString>> locateNpm() {
+    // The locator is a value: the task keeps its own copy.
+    const ToolLocator tool = npmTool();
+    co_return co_await tool.locate();
+}
+
 QCoro::Task<std::optional<QString>> install(ProcessRunner runner, std::shared_ptr<EventLog> log) {
     // Waits for the login shell's PATH when npm is nowhere else: a version
     // manager's folder may be only there.
-    auto locatingNpm = npmTool().locate();
+    auto locatingNpm = locateNpm();
     const std::optional<QString> npmPath = co_await std::move(locatingNpm);
     if (!npmPath)
         co_return QStringLiteral("mirn needs Node.js. Install it from nodejs.org, then try again.");

@@ -22,6 +22,8 @@ inline constexpr double prefixTimeout = 30;
 // folder of the PATH (Debian's /usr/bin/npm among them) and, once it has been
 // read, of the login shell's PATH. Never waits.
 std::optional<QString> npm();
+// The same, waiting for the login shell's PATH when it is needed.
+QCoro::Task<std::optional<QString>> locateNpm();
 
 // Whether npm can write global packages under `prefix` (its lib/node_modules
 // and bin folders, or the nearest folders above them that exist).

@@ -352,6 +352,30 @@ private Q_SLOTS:
         QCOMPARE(MemoryStore(rig.env.path(QStringLiteral("memory.json"))).load(), model->memory()->learned());
     }
 
+    // The memory tool only on the login shell's PATH: the model is built
+    // without waiting for the shell, and takes the tool once it answers.
+    void findsTheMemoryToolWithoutWaiting() {
+        for (const char *p : {"/opt/homebrew/bin/mirn", "/usr/local/bin/mirn", "/usr/bin/mirn"})
+            if (QFileInfo::exists(QString::fromLatin1(p)))
+                QSKIP("mirn is installed in a fixed place on this machine");
+        test::MirnRig tools;
+        // Long enough for a build under load: a build that waited would end
+        // without the tool, the shell still held.
+        const double timeout = ToolLocator::loginShellTimeout;
+        ToolLocator::loginShellTimeout = 120;
+        const auto restore = qScopeGuard([timeout] { ToolLocator::loginShellTimeout = timeout; });
+        const QString mirn = tools.tools.link(QStringLiteral("mirn"), QStringLiteral("login"), QStringLiteral("mirn"));
+        tools.tools.holdLoginShell();
+        Rig rig;
+        auto model = rig.build();
+        QVERIFY(!model->memory()->mirn());
+        QSignalSpy found(model->memory(), &WorkspaceMemory::mirnChanged);
+        tools.tools.releaseLoginShell();
+        QTRY_VERIFY_WITH_TIMEOUT(model->memory()->mirn(), 60000);
+        QCOMPARE(model->memory()->mirn()->executable, mirn);
+        QCOMPARE(found.count(), 1);
+    }
+
     void installsTheMemoryTool_data() {
         QTest::addColumn<QString>("npmAt");      // under the private home
         QTest::addColumn<QByteArray>("scenario"); // the fake npm's

@@ -10,13 +10,11 @@ namespace doduvadiv::test {
 
 ToolSandbox::ToolSandbox(const QString &root, const QString &home)
     : home(home.isEmpty() ? root + QStringLiteral("/home") : home), pathFolder(root + QStringLiteral("/path-bin")),
-      loginFolder(root + QStringLiteral("/login-bin")), shell(root + QStringLiteral("/login-shell")) {
+      loginFolder(root + QStringLiteral("/login-bin")), shell(root + QStringLiteral("/login-shell")),
+      shellGate(root + QStringLiteral("/login-shell-gate")) {
     for (const QString &folder : {this->home, pathFolder, loginFolder})
         QDir().mkpath(folder);
-    setShell("echo 'Welcome back'\n"
-             "for last; do :; done\n"
-             "PATH='" +
-             loginFolder.toUtf8() + ":/usr/bin:/bin' exec /bin/sh -c \"$last\"\n");
+    setShell(answeringShell());
     fake.set("HOME", this->home.toUtf8())
         .set("PATH", (pathFolder + QStringLiteral(":/usr/bin:/bin")).toUtf8())
         .set("SHELL", shell.toUtf8())
@@ -32,6 +30,20 @@ ToolSandbox::~ToolSandbox() {
 void ToolSandbox::setShell(const QByteArray &body) const {
     writeFile(shell, "#!/bin/sh\n" + body, true);
 }
+
+QByteArray ToolSandbox::answeringShell() const {
+    return "echo 'Welcome back'\n"
+           "for last; do :; done\n"
+           "PATH='" +
+           loginFolder.toUtf8() + ":/usr/bin:/bin' exec /bin/sh -c \"$last\"\n";
+}
+
+void ToolSandbox::holdLoginShell() const {
+    QFile::remove(shellGate);
+    setShell("while [ ! -e '" + shellGate.toUtf8() + "' ]; do sleep 0.02; done\n" + answeringShell());
+}
+
+void ToolSandbox::releaseLoginShell() const { writeFile(shellGate, QByteArray(), false); }
 
 QString ToolSandbox::fileAt(const QString &place, const QString &tool) const {
     if (place == QLatin1String("fixed"))

@@ -25,9 +25,14 @@ class ToolSandbox {
     const QString pathFolder;  // first on the PATH
     const QString loginFolder; // first on the login shell's PATH
     const QString shell;
+    const QString shellGate; // the file the held login shell waits for
 
     // The login shell script's body, after its "#!/bin/sh" line.
     void setShell(const QByteArray &body) const;
+    // The login shell answers only after releaseLoginShell(): what asks it
+    // meanwhile shows whether it waits for the answer.
+    void holdLoginShell() const;
+    void releaseLoginShell() const;
     // Where a test puts a tool: "fixed" (~/.local/bin, a fixed place of every
     // tool), "path" or "login".
     QString fileAt(const QString &place, const QString &tool) const;
@@ -38,6 +43,10 @@ class ToolSandbox {
     static QString installedOutsideHome(const ToolLocator &locator);
     // Writes a file, its folder made first; whether it worked.
     static bool writeFile(const QString &path, const QByteArray &text, bool executable);
+
+  private:
+    // The body that greets and runs the command with `loginFolder` on its PATH.
+    QByteArray answeringShell() const;
 };
 
 } // namespace doduvadiv::test

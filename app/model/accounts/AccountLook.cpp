@@ -1,5 +1,6 @@
 #include "model/accounts/AccountLook.h"
 
+#include "model/kit/Counted.h"
 #include "base/Text.h"
 
 #include <QLocale>
@@ -37,6 +38,9 @@ std::optional<QString> AccountLook::rhythm(std::optional<int> cadenceDays) {
         return std::nullopt;
     const int c = *cadenceDays;
     // std::round rounds halves away from zero.
+    // "About every 1 days" reads wrong: one day is "daily", as seven are "weekly".
+    if (c == 1)
+        return QStringLiteral("About daily");
     if (c <= 9)
         return QStringLiteral("About every %1 days").arg(c);
     if (c <= 44) {
@@ -68,7 +72,7 @@ QList<double> AccountLook::barHeights(const QList<int> &counts, double height) {
 }
 
 QString AccountLook::meetingCount(qsizetype count) {
-    return count == 1 ? QStringLiteral("1 meeting") : QStringLiteral("%1 meetings").arg(count);
+    return counted(count, u"meeting", u"meetings");
 }
 
 QString AccountLook::age(const QDateTime &date, const QDateTime &now) {

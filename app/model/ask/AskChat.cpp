@@ -1,5 +1,6 @@
 #include "model/ask/AskChat.h"
 
+#include "model/kit/Counted.h"
 #include "model/people/PeopleNotes.h"
 #include "model/ask/AttachmentProcessor.h"
 #include "model/kit/Observable.h"
@@ -186,8 +187,8 @@ QStringList AskChat::addAttachments(const QStringList &paths) {
 }
 
 QString AskChat::orgChartNote(int members) {
-    return QStringLiteral("[Doduvadiv saved this org chart for People: %1 people with titles and managers.]\n")
-        .arg(members);
+    return QStringLiteral("[Doduvadiv saved this org chart for People: %1 with titles and managers.]\n")
+        .arg(counted(members, u"person", u"people"));
 }
 
 namespace {

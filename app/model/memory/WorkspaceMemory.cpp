@@ -15,7 +15,10 @@ WorkspaceMemory::WorkspaceMemory(const QString &folder, std::optional<QString> w
                                  AppSettings *settings, const WorkspaceData *data, QObject *parent)
     : QObject(parent), m_workspace(std::move(workspace)), m_runner(folder), m_log(std::move(log)), m_settings(settings),
       m_data(data), m_store(folder + QStringLiteral("/memory.json")),
-      m_personStore(JSONListStore<PersonNote>::onFile(folder + QStringLiteral("/people.json"))), m_mirn(findMirn()) {}
+      m_personStore(JSONListStore<PersonNote>::onFile(folder + QStringLiteral("/people.json"))) {
+    auto locating = locateMirn();
+    Q_UNUSED(locating);
+}
 
 QString rawValue(MemorySource source) {
     return source == MemorySource::Mirn ? QStringLiteral("mirn") : QStringLiteral("builtIn");
@@ -27,11 +30,25 @@ MemorySource WorkspaceMemory::memorySource() const {
     return MemorySource::BuiltIn;
 }
 
-std::optional<MirnBridge> WorkspaceMemory::findMirn() const {
-    std::optional<MirnBridge> bridge = MirnBridge::find();
+namespace {
+// The tool at its place, serving `workspace`.
+QCoro::Task<std::optional<MirnBridge>> locatedMirn(std::optional<QString> workspace) {
+    auto locating = MirnBridge::locate();
+    std::optional<MirnBridge> bridge = co_await std::move(locating);
     if (bridge)
-        bridge->localWorkspace = m_workspace;
-    return bridge;
+        bridge->localWorkspace = workspace;
+    co_return bridge;
+}
+} // namespace
+
+QCoro::Task<void> WorkspaceMemory::locateMirn() {
+    QPointer<WorkspaceMemory> self(this);
+    auto locating = locatedMirn(m_workspace);
+    std::optional<MirnBridge> bridge = co_await std::move(locating);
+    if (!self || !bridge || self->m_mirn)
+        co_return;
+    self->m_mirn = std::move(bridge);
+    Q_EMIT self->mirnChanged();
 }
 
 QString WorkspaceMemory::answerBackground(const QString &query) const {
@@ -92,7 +109,11 @@ QCoro::Task<std::optional<QString>> WorkspaceMemory::installMirn() {
         setInstalling(false);
         co_return failure;
     }
-    m_mirn = findMirn();
+    auto locating = locatedMirn(m_workspace);
+    std::optional<MirnBridge> installed = co_await std::move(locating);
+    if (!self)
+        co_return std::nullopt;
+    m_mirn = std::move(installed);
     Q_EMIT mirnChanged();
     if (!m_mirn) {
         setInstalling(false);

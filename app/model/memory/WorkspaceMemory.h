@@ -27,7 +27,9 @@ QString rawValue(MemorySource source);
 
 // What a workspace remembers on its own: the learned memory ("memory.json"),
 // the notes about people ("people.json"), and the external memory tool when
-// one is installed. Main thread.
+// one is installed. Main thread; the tool is looked for without waiting on it
+// (its folders may be only on the login shell's PATH): mirnChanged() says
+// when it was found.
 class WorkspaceMemory : public QObject {
     Q_OBJECT
 
@@ -56,7 +58,7 @@ public:
     void setPersonNotes(std::vector<PersonNote> notes);
     void loadPersonNotes();
 
-    // The external memory tool, when one is installed.
+    // The external memory tool, once found installed.
     const std::optional<MirnBridge> &mirn() const { return m_mirn; }
     bool installingMirn() const { return m_installingMirn; }
     // mirn when the tool is installed and "useMirn" is on; built-in otherwise.
@@ -75,7 +77,8 @@ Q_SIGNALS:
 
 private:
     void setInstalling(bool on);
-    std::optional<MirnBridge> findMirn() const;
+    // Looks for the tool; applies what it finds unless an installation put one in place meanwhile.
+    QCoro::Task<void> locateMirn();
 
     std::optional<QString> m_workspace;
     ProcessRunner m_runner; // where npm installs the memory tool from

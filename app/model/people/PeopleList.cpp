@@ -19,6 +19,11 @@ PeopleList::PeopleList(Neighbours neighbours, std::optional<QString> space, QObj
     connect(m_n.meetings, &MeetingList::meetingsChanged, this, &PeopleList::rebuild);
     connect(m_n.data, &WorkspaceData::workItemsChanged, this, &PeopleList::rebuild);
     connect(m_n.data, &WorkspaceData::profileChanged, this, &PeopleList::rebuild);
+    // The chart's members join the list of everyone; a space holds only people met in it.
+    connect(m_n.people, &PeopleNotes::orgChartChanged, this, [this] {
+        if (!m_space)
+            rebuild();
+    });
     rebuild();
 }
 
@@ -32,7 +37,7 @@ void PeopleList::setSpace(std::optional<QString> space) {
 void PeopleList::rebuild() {
     const std::vector<Person> next =
         m_space ? PeopleIndex::build(m_n.items->meetings(m_space), m_n.data->workItems(), m_n.data->profile())
-                : m_n.people->people();
+                : m_n.people->everyone();
     std::vector<PeopleRules::FoldedPerson> folded;
     folded.reserve(next.size());
     for (const Person &p : next)

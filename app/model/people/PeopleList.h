@@ -19,10 +19,11 @@ class WorkspaceData;
 class WorkspaceItems;
 class WorkspaceMemory;
 
-// The people of one space (everyone met, without one), as the people screen
-// lists them: most recently met first. Built once per revision of the
-// meetings, the tasks, the profile and the space; every space shares the
-// people notes' own cached list. Main thread.
+// The people of one space (without one: everyone met, then the org chart's
+// members not met yet), as the people screen lists them: most recently met
+// first. Built once per revision of the meetings, the tasks, the profile, the
+// chart and the space; every space shares the people notes' own cached list.
+// Main thread.
 class PeopleList : public QObject {
     Q_OBJECT
 

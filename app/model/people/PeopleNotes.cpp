@@ -5,6 +5,7 @@
 #include "model/meetings/MeetingList.h"
 #include "model/meetings/WorkspaceData.h"
 #include "model/memory/WorkspaceMemory.h"
+#include "model/people/PeopleRules.h"
 #include "model/settings/ProviderSettings.h"
 #include "model/settings/Runners.h"
 
@@ -49,6 +50,14 @@ const std::vector<Person> &PeopleNotes::people() const {
         m_peopleValid = true;
     }
     return m_people;
+}
+
+const std::vector<Person> &PeopleNotes::everyone() const {
+    if (!m_everyoneValid) {
+        m_everyone = m_orgChart ? PeopleRules::withChart(people(), *m_orgChart, m_n.workspace.data->profile()) : people();
+        m_everyoneValid = true;
+    }
+    return m_everyone;
 }
 
 QStringList PeopleNotes::knownNames() const {
@@ -178,13 +187,13 @@ QCoro::Task<void> PeopleNotes::lookUpPeopleAhead() {
 
 QString PeopleNotes::orgChartPath() const { return m_n.workspace.folder + QStringLiteral("/org.json"); }
 
-void PeopleNotes::loadOrgChart() {
-    m_orgChart = OrgChartStore(orgChartPath()).load();
-    Q_EMIT orgChartChanged();
-}
+void PeopleNotes::loadOrgChart() { setOrgChart(OrgChartStore(orgChartPath()).load()); }
 
-void PeopleNotes::showOrgChart(std::optional<OrgChart> chart) {
+void PeopleNotes::showOrgChart(std::optional<OrgChart> chart) { setOrgChart(std::move(chart)); }
+
+void PeopleNotes::setOrgChart(std::optional<OrgChart> chart) {
     m_orgChart = std::move(chart);
+    m_everyoneValid = false;
     Q_EMIT orgChartChanged();
 }
 
@@ -205,8 +214,7 @@ QCoro::Task<std::optional<OrgChart>> PeopleNotes::importOrgChart(QString path, s
     std::optional<OrgChart> chart = co_await parsing;
     if (!chart || !self)
         co_return chart;
-    m_orgChart = chart;
-    Q_EMIT orgChartChanged();
+    setOrgChart(chart);
     OrgChartStore(orgChartPath()).save(*chart);
     m_n.workspace.log->write(QStringLiteral("org chart imported: ") + QString::number(chart->members.size()) +
                    QStringLiteral(" people from ") + chart->source);

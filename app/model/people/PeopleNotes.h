@@ -57,7 +57,9 @@ public:
     // Built from every meeting, task and the profile; rebuilt only after one
     // of them changed (call invalidate()).
     const std::vector<Person> &people() const;
-    void invalidate() { m_peopleValid = false; }
+    // people(), then the org chart's members not met yet (PeopleRules::withChart).
+    const std::vector<Person> &everyone() const;
+    void invalidate() { m_peopleValid = m_everyoneValid = false; }
 
     std::optional<PersonNote> note(const Person &person) const;
     // The people's names, then the org chart's members'.
@@ -99,11 +101,14 @@ Q_SIGNALS:
 
 private:
     void endLookUp(const QString &id);
+    void setOrgChart(std::optional<OrgChart> chart);
     QString orgChartPath() const;
 
     Neighbours m_n;
     mutable std::vector<Person> m_people;
     mutable bool m_peopleValid = false;
+    mutable std::vector<Person> m_everyone;
+    mutable bool m_everyoneValid = false;
     std::optional<OrgChart> m_orgChart;
     std::optional<QString> m_personFocus;
     QSet<QString> m_lookingUp;

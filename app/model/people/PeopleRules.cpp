@@ -3,10 +3,16 @@
 #include "model/glossary/GlossaryRules.h"
 
 #include "base/Text.h"
+#include "memory/PeopleIndex.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 namespace doduvadiv::PeopleRules {
+
+namespace {
+QString notMetYet() { return QCoreApplication::translate("PeopleRules", "No meetings yet"); }
+} // namespace
 
 FoldedPerson folded(const Person &person) {
     return {GlossaryRules::caseFolded(person.name), GlossaryRules::caseFolded(person.email.value_or(QString()))};
@@ -35,6 +41,33 @@ int detailRow(const std::vector<Person> &shown, const std::optional<QString> &se
     return detailRow(qsizetype(shown.size()), [&](qsizetype i) { return shown[size_t(i)].id; }, selection);
 }
 
+std::vector<Person> withChart(std::vector<Person> met, const OrgChart &chart, const UserProfile &profile) {
+    // Keyed as personFor() compares, so a chart of thousands costs one pass.
+    QSet<QString> emails, names, ids;
+    for (const Person &p : met) {
+        if (p.email)
+            emails.insert(p.email->toLower());
+        names.insert(Text::normalizedKey(p.name));
+        ids.insert(p.id);
+    }
+    std::vector<Person> unmet;
+    for (const OrgChart::Member &m : chart.members) {
+        const std::optional<QString> email = m.email ? std::optional(m.email->toLower()) : std::nullopt;
+        const QString name = Text::normalizedKey(m.name);
+        if ((email && emails.contains(*email)) || names.contains(name) || PeopleIndex::isMe(m.name, email, profile))
+            continue;
+        // The people index's own key, so a first meeting keeps the same person.
+        const QString id = email.value_or(name);
+        if (id.isEmpty() || ids.contains(id))
+            continue;
+        ids.insert(id);
+        unmet.push_back(Person{id, m.name, email, {}, QDateTime(), {}});
+    }
+    std::stable_sort(unmet.begin(), unmet.end(), [](const Person &a, const Person &b) { return a.name < b.name; });
+    met.insert(met.end(), std::make_move_iterator(unmet.begin()), std::make_move_iterator(unmet.end()));
+    return met;
+}
+
 QString meetingsTogether(qsizetype count) {
     return QString::number(count) + (count == 1 ? QStringLiteral(" meeting") : QStringLiteral(" meetings")) +
            QStringLiteral(" together");
@@ -44,10 +77,15 @@ QString subtitle(const Person &person, const std::optional<PersonNote> &note, co
     if (note)
         if (const auto role = note->role())
             return *role;
-    if (chart)
-        if (const auto member = chart->member(person.email, person.name); member && member->title)
-            return *member->title;
-    return meetingsTogether(person.meetingIDs.size());
+    const std::optional<OrgChart::Member> member = chart ? chart->member(person.email, person.name) : std::nullopt;
+    if (member && member->title)
+        return *member->title;
+    if (!person.meetingIDs.isEmpty())
+        return meetingsTogether(person.meetingIDs.size());
+    if (member)
+        if (QString team = teamText(*member); !team.isEmpty())
+            return team;
+    return notMetYet();
 }
 
 std::optional<QString> roleLine(const std::optional<PersonNote> &note, const std::optional<OrgChart::Member> &member) {
@@ -103,6 +141,8 @@ QList<Piece> styled(const QString &item) {
 }
 
 QString countLine(const Person &person, const QString &lastMet) {
+    if (person.meetingIDs.isEmpty())
+        return notMetYet();
     return meetingsTogether(person.meetingIDs.size()) + QStringLiteral(" \u00B7 last ") + lastMet;
 }
 

@@ -3,6 +3,7 @@
 #include "memory/OrgChart.h"
 #include "memory/Person.h"
 #include "memory/PersonNote.h"
+#include "records/UserProfile.h"
 
 #include <QList>
 #include <QString>
@@ -32,10 +33,16 @@ int detailRow(const std::vector<Person> &shown, const std::optional<QString> &se
 // The same over `count` shown rows whose ids `idAt` gives (a list need not copy its people).
 int detailRow(qsizetype count, const std::function<QString(qsizetype)> &idAt, const std::optional<QString> &selection);
 
+// The people met, then the chart's members not met yet (nor the user): a
+// chart imported before any meeting already fills the list. Those have no
+// meetings; they follow everyone met, by name, as people met at the same time do.
+std::vector<Person> withChart(std::vector<Person> met, const OrgChart &chart, const UserProfile &profile);
+
 // "1 meeting together", "3 meetings together".
 QString meetingsTogether(qsizetype count);
 // The row's second line: the note's role, else the chart's title (even an
-// empty one), else the meetings together.
+// empty one), else the meetings together; for someone not met yet, their
+// team from the chart, else "No meetings yet".
 QString subtitle(const Person &person, const std::optional<PersonNote> &note, const std::optional<OrgChart> &chart);
 // The note's role, else the chart member's title; none without either.
 std::optional<QString> roleLine(const std::optional<PersonNote> &note, const std::optional<OrgChart::Member> &member);
@@ -60,7 +67,7 @@ QList<Piece> styled(const QString &item);
 // The initials' point size at an avatar's size.
 constexpr double avatarFontSize(double size) { return size * 0.38; }
 
-// The chip card's lines.
+// The chip card's lines; "No meetings yet" for someone not met.
 QString countLine(const Person &person, const QString &lastMet);
 // Empty without open tasks.
 QString owedLine(const Person &person);

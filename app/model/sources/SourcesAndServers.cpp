@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "llm/ClaudeCLI.h"
+#include "net/ToolLocator.h"
 #include "mcp/BrandLogos.h"
 #include "mcp/MCPDiscovery.h"
 #include "mcp/MCPOAuth.h"
@@ -43,11 +44,7 @@ QList<MCPSource> SourcesAndServers::claudeConnectors() const {
     return out;
 }
 
-bool SourcesAndServers::claudeToolInstalled() {
-    const QString path = ClaudeCLI::defaultExecutable();
-    const QFileInfo info(path);
-    return !path.isEmpty() && info.isFile() && info.isExecutable();
-}
+bool SourcesAndServers::claudeToolInstalled() { return ToolLocator::claude().find().has_value(); }
 
 std::optional<MCPSource> SourcesAndServers::claudeConnector(const CatalogEntry &entry, bool useClaudeConnectors) const {
     if (!useClaudeConnectors || !claudeToolInstalled())

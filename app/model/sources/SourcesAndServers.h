@@ -78,6 +78,7 @@ public:
     // The coding assistant's connector that already reaches a catalog service,
     // when the connectors are used and the tool is installed.
     std::optional<MCPSource> claudeConnector(const CatalogEntry &entry, bool useClaudeConnectors) const;
+    // Whether the coding assistant's tool is found where its locator looks; never waits.
     static bool claudeToolInstalled();
 
     // Reads both lists from their files (start-up and reload).

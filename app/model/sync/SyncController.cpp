@@ -1,5 +1,6 @@
 #include "model/sync/SyncController.h"
 
+#include "model/kit/Counted.h"
 #include "base/EventLog.h"
 #include "base/ThreadPools.h"
 #include "model/settings/AppSettings.h"
@@ -115,22 +116,22 @@ void SyncController::conclude(const Outcome &outcome) {
     const std::optional<CloudSync::Report> &report = outcome.report;
     if (failure) {
         if (failure->kind() == CloudSync::Failure::Kind::tooManyDeletions)
-            setStatus(tr("Paused: %1 files disappeared from the sync folder at once, so nothing was deleted on this "
+            setStatus(tr("Paused: %1 disappeared from the sync folder at once, so nothing was deleted on this "
                          "computer. Check the Doduvadiv folder in the sync folder.")
-                          .arg(failure->count()));
+                          .arg(counted(failure->count(), u"file", u"files")));
         else
             setStatus(tr("Couldn't sync: %1").arg(failure->description()));
     } else {
         m_lastSynced = m_config.clock->now();
         logHeld(report->held);
         if (report->newMeetings() >= 1)
-            setStatus(tr("Brought in %1 meetings from the sync folder.").arg(report->newMeetings()));
+            setStatus(tr("Brought in %1 from the sync folder.").arg(counted(report->newMeetings(), u"meeting", u"meetings")));
         else if (!report->held.empty())
             setStatus(report->held.size() == 1
                           ? tr("Couldn't sync: %1").arg(report->held.front().reason)
                           : tr("Couldn't sync: %1 (and %2 more)").arg(report->held.front().reason).arg(report->held.size() - 1));
         else if (report->waiting >= 1)
-            setStatus(tr("Downloading %1 files from the sync folder…").arg(report->waiting));
+            setStatus(tr("Downloading %1 from the sync folder…").arg(counted(report->waiting, u"file", u"files")));
         else if (m_status && (!report->changedHere() || isFailureText(*m_status)))
             setStatus(std::nullopt);
         Q_EMIT changed();

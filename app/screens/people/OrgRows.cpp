@@ -61,7 +61,7 @@ void OrgRows::row(const QString &label, QWidget *value) {
 
 QWidget *OrgRows::name(const OrgChart::Member &member, QWidget *parent) {
     const QString label = PeopleRules::memberLabel(member);
-    const std::optional<Person> person = m_model ? PeopleRules::personFor(member, m_model->people()->people())
+    const std::optional<Person> person = m_model ? PeopleRules::personFor(member, m_model->people()->everyone())
                                                  : std::nullopt;
     if (!person)
         return CardParts::text(label, TextStyles::callout(), NamedColors::color(NamedColor::Label, palette()), false,

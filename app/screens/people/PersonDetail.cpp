@@ -169,6 +169,8 @@ void PersonDetail::build() {
     meetings->setSpacing(6);
     m_meetingsLabel = label(QString(), TextStyles::headline(), NamedColor::Label, m_body);
     meetings->addWidget(m_meetingsLabel);
+    m_noMeetings = label(QString(), TextStyles::callout(), NamedColor::SecondaryLabel, m_body);
+    meetings->addWidget(m_noMeetings);
     m_meetingButtons.clear();
     for (int i = 0; i < meetingRowLimit; ++i) {
         auto *row = new QPushButton(m_body);
@@ -299,6 +301,8 @@ void PersonDetail::refresh() {
 void PersonDetail::showMeetings(const std::vector<const MeetingRecord *> &shared, bool fresh) {
     m_meetingsHeading = tr("Meetings together · %1").arg(QString::number(shared.size()));
     m_meetingsLabel->setText(m_meetingsHeading);
+    m_noMeetings->setText(tr("No meetings with %1 yet.").arg(m_person.firstName()));
+    showPart(m_noMeetings, shared.empty(), fresh);
     m_meetingIDs.clear();
     for (size_t i = 0; i < m_meetingButtons.size(); ++i) {
         const MeetingButton &row = m_meetingButtons[i];

@@ -55,6 +55,8 @@ public:
     QStringList owedTasks() const { return m_owed; }
     QString meetingsHeading() const { return m_meetingsHeading; }
     QStringList meetingRows() const { return m_meetingRows; }
+    // Shown in place of the rows when there are none (someone from the org chart not met yet).
+    QLabel *noMeetings() const { return m_noMeetings; }
     void openMeeting(const QString &id);
 
 protected:
@@ -89,6 +91,7 @@ private:
     QWidget *m_owedRows = nullptr;
     std::vector<WorkItem> m_owedShown;
     QLabel *m_meetingsLabel = nullptr;
+    QLabel *m_noMeetings = nullptr;
     struct MeetingButton {
         QPushButton *button;
         QLabel *title;

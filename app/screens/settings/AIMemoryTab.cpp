@@ -1,5 +1,6 @@
 #include "screens/settings/AIMemoryTab.h"
 
+#include "model/kit/Counted.h"
 #include "screens/settings/MemoryCompareView.h"
 #include "screens/settings/LabelledRow.h"
 #include "widgets/UseInOtherApps.h"
@@ -101,7 +102,7 @@ AIMemoryTab::AIMemoryTab(AppModel &model, const ScreenTable &screens, QWidget *p
 }
 
 QString AIMemoryTab::learnedText(qsizetype terms, qsizetype notes) {
-    return QStringLiteral("%1 terms · %2 notes").arg(terms).arg(notes);
+    return counted(terms, u"term", u"terms") + QStringLiteral(" · ") + counted(notes, u"note", u"notes");
 }
 
 QString AIMemoryTab::backgroundHelp() {
@@ -113,8 +114,8 @@ QString AIMemoryTab::backgroundHelp() {
 
 QString AIMemoryTab::relative(const QDateTime &then, const QDateTime &now) {
     auto count = [](qint64 n, const char *unit) {
-        return n == 1 ? QStringLiteral("1 %1 ago").arg(QLatin1String(unit))
-                      : QStringLiteral("%1 %2s ago").arg(n).arg(QLatin1String(unit));
+        const QString one = QLatin1String(unit);
+        return counted(n, one, one + QLatin1Char('s')) + QStringLiteral(" ago");
     };
     const qint64 seconds = then.secsTo(now);
     if (seconds < 60)

@@ -1,5 +1,6 @@
 #include "screens/sources/SourcesView.h"
 
+#include "model/kit/Counted.h"
 #include "model/AppModel.h"
 #include "widgets/SettingsForm.h"
 #include "widgets/UseInOtherApps.h"
@@ -228,7 +229,7 @@ void SourcesView::showStatus() {
                 ++inUse;
                 tools += source.tools.size();
             }
-        m_status->setText(QStringLiteral("%1 sources in use · %2 tools").arg(inUse).arg(tools));
+        m_status->setText(counted(inUse, u"source", u"sources") + QStringLiteral(" in use · ") + counted(tools, u"tool", u"tools"));
     }
     if (!servers->sourcesError() || refreshing)
         colors.setColor(QPalette::WindowText, NamedColors::color(NamedColor::SecondaryLabel, colors));

@@ -1,5 +1,6 @@
 #include "screens/spaces/ManageSpaces.h"
 
+#include "model/kit/Counted.h"
 #include "widgets/SetupParts.h"
 #include "screens/spaces/SpaceEditor.h"
 
@@ -111,7 +112,7 @@ QString ManageSpaces::countText(const QString &spaceID) const {
     if (m_model)
         for (const MeetingRecord &meeting : m_model->workspaceItems()->visibleMeetings()->meetings)
             count += meeting.spaceID == spaceID;
-    return count == 1 ? tr("1 meeting") : tr("%1 meetings").arg(count);
+    return counted(count, u"meeting", u"meetings");
 }
 
 void ManageSpaces::edit(const Space &space) {

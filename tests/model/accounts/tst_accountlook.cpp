@@ -57,7 +57,7 @@ class TestAccountLook : public QObject {
         QTest::addColumn<int>("cadence"); // 0: none
         QTest::addColumn<QString>("text");
         QTest::newRow("none") << 0 << QString();
-        QTest::newRow("1: no singular") << 1 << "About every 1 days";
+        QTest::newRow("1: daily") << 1 << "About daily";
         QTest::newRow("7: still days") << 7 << "About every 7 days";
         QTest::newRow("9") << 9 << "About every 9 days";
         QTest::newRow("10: weekly") << 10 << "About weekly";

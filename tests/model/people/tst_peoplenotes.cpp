@@ -1,7 +1,10 @@
 #include "support/TestMain.h"
 #include "model/people/PeopleNotes.h"
+#include "model/people/PeopleList.h"
 
 #include "model/AppModel.h"
+#include "model/meetings/MeetingList.h"
+#include "model/meetings/WorkspaceData.h"
 
 #include "base/Async.h"
 #include "llm/OpenAIChat.h"
@@ -30,7 +33,13 @@ const QByteArray chartCSV = "name,title,email\nPriya Raman,CFO,priya@example.com
 const QByteArray ownSource = R"({"source": "Workday", "members": [{"name": "A B", "title": "X"},
 {"name": "C D", "title": "Y"}, {"name": "E F", "title": "Z"}]})";
 
-// A streamed chat-completions reply with one text.
+QStringList names(const std::vector<Person> &people) {
+    QStringList out;
+    for (const Person &p : people)
+        out << p.name;
+    return out;
+}
+
 Person dana() {
     Person p;
     p.id = QStringLiteral("dana@example.com");
@@ -122,6 +131,47 @@ private Q_SLOTS:
         rig.attach("newer.csv", chartCSV, 0);
         doduvadiv::waitFor(rig.people->importOrgChartFromAttachments());
         QCOMPARE(rig.people->orgChart()->source, QStringLiteral("new.json"));
+    }
+
+    // The chart's members join everyone at once, after the people met: a
+    // member met under the same address is not listed twice, the user is
+    // left out, and a space lists only the people met in it.
+    void aChartJoinsEveryone() {
+        Rig rig;
+        AppModel &model = *rig.app.model;
+        UserProfile profile = model.data()->profile();
+        profile.name = QStringLiteral("Lee Chen");
+        model.data()->setProfile(profile);
+        PeopleList everyone({model.meetings(), model.data(), model.workspaceItems(), rig.people});
+        PeopleList inSpace({model.meetings(), model.data(), model.workspaceItems(), rig.people},
+                           QStringLiteral("AAAAAAAA-0000-4000-8000-00000000000A"));
+        QVERIFY(everyone.everyone().empty());
+        QSignalSpy rebuilt(&everyone, &PeopleList::rebuilt);
+
+        QVERIFY(doduvadiv::waitFor(rig.people->importOrgChart(rig.attach("org.json", chartJSON, 0))));
+        QCOMPARE(rebuilt.count(), 1);
+        QCOMPARE(names(everyone.everyone()), QStringList({"Dana Whitfield", "Omar Haddad"}));
+        QCOMPARE(everyone.rows()->rowCount(), 2);
+        const Person &omar = everyone.everyone()[1];
+        QCOMPARE(omar.id, QStringLiteral("omar haddad")); // the key a first meeting gives him
+        QVERIFY(omar.meetingIDs.isEmpty() && !omar.lastMet.isValid());
+        QVERIFY(inSpace.everyone().empty());
+
+        // Met once: first, under the same id; Dana from the chart follows.
+        MeetingRecord met;
+        met.id = QStringLiteral("11111111-0000-4000-8000-000000000001");
+        met.title = QStringLiteral("Billing sync");
+        met.startedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+        met.endedAt = met.startedAt.addSecs(1800);
+        met.attendees = {QStringLiteral("Omar Haddad"), QStringLiteral("Lee Chen")};
+        model.meetings()->upsert(met);
+        QTRY_COMPARE(names(everyone.everyone()), QStringList({"Omar Haddad", "Dana Whitfield"}));
+        QCOMPARE(everyone.everyone()[0].id, QStringLiteral("omar haddad"));
+        QCOMPARE(everyone.everyone()[0].meetingIDs, QStringList{met.id});
+
+        // A new chart replaces the members who were only in the old one.
+        QVERIFY(doduvadiv::waitFor(rig.people->importOrgChart(rig.attach("hr.csv", chartCSV, 0))));
+        QCOMPARE(names(everyone.everyone()), QStringList({"Omar Haddad", "Priya Raman", "Sam Ortiz"}));
     }
 
     // Plain path: the background runner in workspace mode, no language

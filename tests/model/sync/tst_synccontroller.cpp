@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(f.neighbours.reloads, 1);
         QTRY_VERIFY_WITH_TIMEOUT(!f.controller.syncing(), 20000);
         QCOMPARE(SyncRig::base(f.rig.a).count("meetings/a.json"), std::size_t(1));
-        QCOMPARE(f.controller.syncStatus(), QString("Brought in 1 meetings from the sync folder."));
+        QCOMPARE(f.controller.syncStatus(), QString("Brought in 1 meeting from the sync folder."));
     }
 
     // The status line through a run of passes.

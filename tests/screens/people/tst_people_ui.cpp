@@ -107,6 +107,17 @@ private Q_SLOTS:
         owes.openTaskIDs << "b";
         QCOMPARE(PeopleRules::owedLine(owes), QString("You owe Walter 2 tasks"));
         QCOMPARE(PeopleRules::countLine(one, "yesterday"), QString("1 meeting together \u00B7 last yesterday"));
+        // Someone from the chart not met yet: their title, else their team, else no meetings yet.
+        const Person unmet = person("Alex Krycek", QStringLiteral("alex@acme.test"), 0);
+        OrgChart::Member alex = member("Alex Krycek", QStringLiteral("Engineer"), QStringLiteral("alex@acme.test"));
+        QCOMPARE(PeopleRules::subtitle(unmet, std::nullopt, OrgChart({alex}, "hr.csv", QDateTime())), QString("Engineer"));
+        alex.title.reset();
+        alex.department = QStringLiteral("Engineering");
+        alex.team = QStringLiteral("Platform");
+        QCOMPARE(PeopleRules::subtitle(unmet, std::nullopt, OrgChart({alex}, "hr.csv", QDateTime())),
+                 QString("Engineering \u203A Platform"));
+        QCOMPARE(PeopleRules::subtitle(unmet, std::nullopt, std::nullopt), QString("No meetings yet"));
+        QCOMPARE(PeopleRules::countLine(unmet, QString()), QString("No meetings yet"));
         QCOMPARE(PeopleRules::avatarFontSize(52), 19.76);
         QCOMPARE(PeopleRules::avatarFontSize(30), 11.4);
     }
@@ -383,7 +394,35 @@ private Q_SLOTS:
         QTRY_VERIFY(v->importedNotice()->isVisibleTo(v.get()));
         QCOMPARE(v->importedNotice()->text(),
                  QString("Imported 4 people from people.csv, for titles, teams and who reports to whom."));
+        // The chart's people are listed at once, by name, with their titles.
+        QVERIFY(!v->showsNoPeople());
+        QCOMPARE(names(v->shown()->shown()), QStringList({"Alex Krycek", "Dana Scully", "Fox Mulder", "Walter Skinner"}));
+        QStringList subtitles;
+        for (int row = 0; row < 4; ++row) {
+            QTRY_VERIFY(v->list()->widgetForRow(row));
+            auto *shown = static_cast<PersonRow *>(v->list()->widgetForRow(row));
+            QVERIFY(shown->isVisibleTo(v.get()));
+            subtitles << shown->subtitleText();
+        }
+        QCOMPARE(subtitles, QStringList({"Engineer", "Staff engineer", "Platform lead", "Director"}));
+        // The first one's page: the chart's place, no meetings yet, and a look-up to offer.
+        PersonDetail *d = v->detail();
+        QVERIFY(d);
+        QCOMPARE(d->person().name, QString("Alex Krycek"));
+        QCOMPARE(d->roleText(), QString("Engineer"));
+        QVERIFY(d->orgRows());
+        QCOMPARE(d->orgRows()->rowTexts(), QStringList({"Team: Engineering \u203A Platform",
+                                                        "Reports to: Dana Scully \u00B7 Staff engineer"}));
+        // Dana is in People too now: her name opens her page.
+        QCOMPARE(d->orgRows()->linkedNames(), QStringList({"Dana Scully \u00B7 Staff engineer"}));
+        QVERIFY(d->noMeetings()->isVisibleTo(d));
+        QCOMPARE(d->noMeetings()->text(), QString("No meetings with Alex yet."));
+        QVERIFY(d->meetingRows().isEmpty());
+        QVERIFY(d->lastTimeText().isEmpty());
         test::saveShot(v.get(), "people-imported-before-any-meeting");
+        QVERIFY(d->orgRows()->openName("Dana Scully \u00B7 Staff engineer"));
+        QCOMPARE(v->selection(), std::optional<QString>("dana@acme.test"));
+        QTRY_COMPARE(v->detail()->person().name, QString("Dana Scully"));
     }
 
     void lookUpFromThePage() {

@@ -57,6 +57,25 @@ private Q_SLOTS:
         QVERIFY(saved->facts.empty() && saved->terms.isEmpty());
     }
 
+    // Counted texts read right at one as at any other number.
+    void countedTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QDateTime now(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC);
+        QTest::newRow("none learned") << AIMemoryTab::learnedText(0, 0) << "0 terms · 0 notes";
+        QTest::newRow("one of each") << AIMemoryTab::learnedText(1, 1) << "1 term · 1 note";
+        QTest::newRow("some of each") << AIMemoryTab::learnedText(3, 2) << "3 terms · 2 notes";
+        QTest::newRow("a minute ago") << AIMemoryTab::relative(now.addSecs(-90), now) << "1 minute ago";
+        QTest::newRow("minutes ago") << AIMemoryTab::relative(now.addSecs(-300), now) << "5 minutes ago";
+        QTest::newRow("an hour ago") << AIMemoryTab::relative(now.addSecs(-3600), now) << "1 hour ago";
+        QTest::newRow("hours ago") << AIMemoryTab::relative(now.addSecs(-7200), now) << "2 hours ago";
+    }
+    void countedTexts() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
     // The recap switch shows only with the tool installed and in use; hiding
     // it never changes the stored value.
     void recapSwitchNeedsTheToolInUse_data() {

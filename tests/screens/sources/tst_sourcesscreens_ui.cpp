@@ -483,6 +483,8 @@ private Q_SLOTS:
         view.rows(QStringLiteral("In use"))[0]->toggle()->click();
         QTRY_COMPARE(view.rows(QStringLiteral("In use")).size(), 1);
         QCOMPARE(view.rows(QStringLiteral("Connected, not used for hints")).size(), 2);
+        QVERIFY2(view.statusText()->text().startsWith(QStringLiteral("1 source in use · ")),
+                 qPrintable(view.statusText()->text()));
 
         model->providers()->setProvider(AIProvider(AIProvider::Cursor));
         QVERIFY(view.sectionHeaders().contains(QStringLiteral("Cursor's MCP servers")));
