@@ -13,6 +13,7 @@
 #include "widgets/AnswerCard.h"
 #include "widgets/CardParts.h"
 #include "widgets/HintCard.h"
+#include "widgets/OverlayScrollers.h"
 #include "richtext/HintMenu.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
@@ -470,7 +471,11 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setMinimumHeight(120);
+    // A thin bar over the cards' edge while they scroll tells there is more below.
+    OverlayScrollers::apply(m_scroll);
+    // No floor of its own: at the smallest panel the cards scroll in what the header, caption, filter and
+    // question field leave, rather than lie over the question field.
+    m_scroll->setMinimumHeight(1);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_stack = new CardStack;
     m_stack->setAutoFillBackground(false);
