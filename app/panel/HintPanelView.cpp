@@ -456,12 +456,13 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     // The message sits at the top of the card area and a spacer takes the
     // rest, so the controls around keep their size.
     m_filteredBox = new QWidget(this);
+    // Like the cards, it takes the room the others leave, asking none.
+    m_filteredBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *filtered = new QVBoxLayout(m_filteredBox);
     filtered->setContentsMargins(0, 0, 0, 0);
     filtered->setSpacing(0);
     m_filtered = text(QString(), TextStyles::callout(), secondary, true, m_filteredBox);
     m_filtered->setAlignment(Qt::AlignCenter);
-    m_filtered->setMinimumHeight(80);
     filtered->addWidget(m_filtered);
     filtered->addStretch(1);
     column->addWidget(m_filteredBox, 1);

@@ -650,13 +650,16 @@ private Q_SLOTS:
     void theListFitsAtTheSmallestSize_data() {
         QTest::addColumn<bool>("listening");
         QTest::addColumn<bool>("card");
-        QTest::newRow("before any meeting") << false << false;
-        QTest::newRow("listening") << true << false;
-        QTest::newRow("a card") << true << true;
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("before any meeting") << false << false << false;
+        QTest::newRow("listening") << true << false << false;
+        QTest::newRow("a card") << true << true << false;
+        QTest::newRow("the card filtered away") << true << true << true;
     }
     void theListFitsAtTheSmallestSize() {
         QFETCH(bool, listening);
         QFETCH(bool, card);
+        QFETCH(bool, filtered);
         PanelRig p;
         if (listening) {
             p.model->live()->begin(QStringLiteral("manual"), false, false);
@@ -665,6 +668,8 @@ private Q_SLOTS:
         }
         if (card)
             Rig::add(*p.model, Rig::hint(QStringLiteral("Kafka")));
+        if (filtered)
+            p.view()->setShows(HintPanelView::Shows::Questions);
         QWidget *panel = p.controller->panelWindow();
         panel->resize(HintPanelController::panelMinimum);
         HintPanelView *v = p.view();
