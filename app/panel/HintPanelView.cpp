@@ -13,6 +13,7 @@
 #include "widgets/AnswerCard.h"
 #include "widgets/CardParts.h"
 #include "widgets/HintCard.h"
+#include "widgets/OverlayScrollers.h"
 #include "richtext/HintMenu.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
@@ -455,12 +456,13 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     // The message sits at the top of the card area and a spacer takes the
     // rest, so the controls around keep their size.
     m_filteredBox = new QWidget(this);
+    // Like the cards, it takes the room the others leave, asking none.
+    m_filteredBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *filtered = new QVBoxLayout(m_filteredBox);
     filtered->setContentsMargins(0, 0, 0, 0);
     filtered->setSpacing(0);
     m_filtered = text(QString(), TextStyles::callout(), secondary, true, m_filteredBox);
     m_filtered->setAlignment(Qt::AlignCenter);
-    m_filtered->setMinimumHeight(80);
     filtered->addWidget(m_filtered);
     filtered->addStretch(1);
     column->addWidget(m_filteredBox, 1);
@@ -470,7 +472,11 @@ void HintPanelView::buildCards(QVBoxLayout *column) {
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setMinimumHeight(120);
+    // A thin bar over the cards' edge while they scroll tells there is more below.
+    OverlayScrollers::apply(m_scroll);
+    // No floor of its own: at the smallest panel the cards scroll in what the header, caption, filter and
+    // question field leave, rather than lie over the question field.
+    m_scroll->setMinimumHeight(1);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_stack = new CardStack;
     m_stack->setAutoFillBackground(false);

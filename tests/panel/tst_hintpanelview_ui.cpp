@@ -643,31 +643,45 @@ private Q_SLOTS:
         QTRY_VERIFY(title->width() >= QFontMetrics(title->font()).horizontalAdvance(QStringLiteral("Quarterly p")));
     }
 
-    // At the panel's smallest size the empty list's words stand whole, one
-    // under the other, before a meeting and while one listens (when the
-    // filter and the caption take their room too).
-    void theEmptyStateFitsAtTheSmallestSize_data() {
+    // At the panel's smallest size nothing lies over anything else: the empty
+    // list's words stand whole, one under the other, before a meeting and
+    // while one listens (when the filter and the caption take their room
+    // too), and a card stays above the question field.
+    void theListFitsAtTheSmallestSize_data() {
         QTest::addColumn<bool>("listening");
-        QTest::newRow("before any meeting") << false;
-        QTest::newRow("listening") << true;
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("before any meeting") << false << false << false;
+        QTest::newRow("listening") << true << false << false;
+        QTest::newRow("a card") << true << true << false;
+        QTest::newRow("the card filtered away") << true << true << true;
     }
-    void theEmptyStateFitsAtTheSmallestSize() {
+    void theListFitsAtTheSmallestSize() {
         QFETCH(bool, listening);
+        QFETCH(bool, card);
+        QFETCH(bool, filtered);
         PanelRig p;
         if (listening) {
             p.model->live()->begin(QStringLiteral("manual"), false, false);
             p.model->live()->handle(LiveTranscriber::Update::makeVolatile(
                 QStringLiteral("so the cutover moves to sprint forty-two if finance agrees with the rollback plan")));
         }
+        if (card)
+            Rig::add(*p.model, Rig::hint(QStringLiteral("Kafka")));
+        if (filtered)
+            p.view()->setShows(HintPanelView::Shows::Questions);
         QWidget *panel = p.controller->panelWindow();
         panel->resize(HintPanelController::panelMinimum);
         HintPanelView *v = p.view();
         QTRY_COMPARE(v->width(), HintPanelController::panelMinimum.width());
         QCoreApplication::sendPostedEvents();
-        p.shot(listening ? QStringLiteral("panel-smallest-listening") : QStringLiteral("panel-smallest-idle"));
-        QVERIFY(!v->emptyTitle().isEmpty());
+        p.shot(QStringLiteral("panel-smallest-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
         const QStringList faults = test::layoutFaults(v);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        if (card) {
+            QVERIFY(v->emptyTitle().isEmpty());
+            return;
+        }
         QLabel *title = labelShowing(v, v->emptyTitle());
         QVERIFY(title && title->isVisible());
     }

@@ -215,7 +215,8 @@ QWidget *TeamView::buildPage() {
     names->setSpacing(4);
     m_title = HomeLook::text(Fonts::system(26, QFont::Bold), 1, {}, content);
     m_title->setObjectName(QStringLiteral("teamTitle"));
-    m_pulse = HomeLook::text(TextStyles::callout(), 1, HomeLook::ink(HomeColor::Muted), content);
+    // Two lines: a narrow window wraps the figures instead of cutting the last ones.
+    m_pulse = HomeLook::text(TextStyles::callout(), 2, HomeLook::ink(HomeColor::Muted), content);
     m_pulse->setObjectName(QStringLiteral("pulse"));
     names->addWidget(m_title);
     names->addWidget(m_pulse);

@@ -14,6 +14,7 @@
 
 #include "base/Settings.h"
 #include "model/ask/AskChat.h"
+#include "model/settings/AppSettings.h"
 #include "model/tasks/TaskFilter.h"
 #include "model/workspace/WorkspaceItems.h"
 #include "support/LayoutCheck.h"
@@ -263,6 +264,50 @@ private Q_SLOTS:
             QWidget *chip = row.chip(QString::fromLatin1(name));
             QVERIFY(chip);
             QVERIFY2(title->mapTo(&row, title->rect().bottomLeft()).y() < chip->mapTo(&row, QPoint()).y(), name);
+        }
+    }
+
+    // In the page, a title long enough to wrap keeps its lines and its
+    // descenders above the chips: the list measures each row at the width it
+    // is shown at, also once the scroll bar takes its room.
+    void longTitlesWrapWholeInThePage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow") << QSize(560, 480);
+        QTest::newRow("wide") << QSize(1100, 700);
+    }
+    void longTitlesWrapWholeInThePage() {
+        QFETCH(QSize, size);
+        MeetingsRig rig;
+        AppModel &model = rig.seeded();
+        std::vector<WorkItem> tasks;
+        for (int i = 0; i < 8; ++i) {
+            WorkItem t = task(QStringLiteral("Bring the quarterly budget, typed up and signed, to the planning group "
+                                             "before Saturday's review, item %1")
+                                  .arg(i),
+                              i % 2 ? Status::InProgress : Status::Todo,
+                              i < 3 ? WorkItem::Priority::High : WorkItem::Priority::Normal, MeetingsRig::space);
+            t.context = i % 3 ? QStringLiteral("Dual-write starts Monday; finance signs off Thursday.") : QString();
+            t.due = QStringLiteral("friday");
+            tasks.push_back(t);
+        }
+        model.data()->setWorkItems(tasks);
+        model.settings()->setGettingStartedHidden(true); // the rows at the top
+        TasksView view(model, rig.nav);
+        view.resize(size);
+        view.show();
+        MeetingsRig::settle(view);
+        QTRY_VERIFY(!view.list()->liveWidgets().isEmpty());
+        MeetingsRig::settle(view);
+        shoot(view, QStringLiteral("tasks-long-titles-") + QString::fromLatin1(QTest::currentDataTag()));
+        const QStringList faults = test::layoutFaults(&view);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        for (QWidget *w : view.list()->liveWidgets()) {
+            auto *row = w->findChild<TaskRow *>();
+            QVERIFY(row);
+            if (!row->isVisible())
+                continue;
+            QLabel *title = row->titleLabel();
+            QVERIFY2(title->height() >= title->heightForWidth(title->width()), qPrintable(title->text()));
         }
     }
 
