@@ -69,7 +69,7 @@ struct Screen {
         for (unsigned c = 0; c < 128; ++c)
             word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     }
-    // Both units ASCII.
+    // Both below 128.
     bool pair(unsigned a, unsigned b) const {
         const unsigned at = a << 7 | b;
         return (pairs[at / 64] >> (at % 64)) & 1;
@@ -93,39 +93,40 @@ template <typename Unit> bool plainlyNoHandoff(const Unit *text, qsizetype lengt
                 return false;
         return true;
     };
+    // Without a branch per unit: a unit beyond ASCII is only noted (the
+    // answer is then false whatever else is found), and the closer look is
+    // taken at the few word starts the pair table names.
+    unsigned seen = 0;
     bool inWord = false;
-    for (qsizetype i = 0; i < length; ++i) {
-        const unsigned u = unsigned(text[i]);
-        if (u >= 0x80)
-            return false;
-        const bool word = screen.word[u];
-        // Every phrase is longer than two units.
-        if (word && !inWord && i + 2 < length) {
-            const unsigned next = unsigned(text[i + 1]);
-            if (next >= 0x80)
-                return false;
-            if (screen.pair(u, next)) {
-                // "you're up" holds "re up", "you are up" "are up".
-                bool found = false;
-                switch (lower(u)) {
-                case 'a': found = at(i, "away") || at(i, "ahead") || at(i, "are up"); break;
-                case 'r': found = at(i, "re up"); break;
-                case 'n': found = at(i, "next up"); break;
-                case 'y': found = at(i, "you can"); break;
-                case 'w': found = at(i, "want to"); break;
-                case 'o': found = at(i, "over to"); break;
-                case 'p': found = at(i, "pass"); break;
-                case 'h': found = at(i, "hand"); break;
-                case 'l': found = at(i, "let"); break;
-                default: break;
-                }
-                if (found)
-                    return false;
-            }
-        }
+    for (qsizetype i = 0; i + 2 < length; ++i) {
+        const unsigned u = unsigned(text[i]), next = unsigned(text[i + 1]);
+        seen |= u | next;
+        const bool word = screen.word[u & 0x7f];
+        const bool look = word & !inWord & screen.pair(u & 0x7f, next & 0x7f);
         inWord = word;
+        if (!look)
+            continue;
+        // "you're up" holds "re up", "you are up" "are up".
+        bool found = false;
+        switch (lower(u)) {
+        case 'a': found = at(i, "away") || at(i, "ahead") || at(i, "are up"); break;
+        case 'r': found = at(i, "re up"); break;
+        case 'n': found = at(i, "next up"); break;
+        case 'y': found = at(i, "you can"); break;
+        case 'w': found = at(i, "want to"); break;
+        case 'o': found = at(i, "over to"); break;
+        case 'p': found = at(i, "pass"); break;
+        case 'h': found = at(i, "hand"); break;
+        case 'l': found = at(i, "let"); break;
+        default: break;
+        }
+        if (found)
+            return false;
     }
-    return true;
+    // Every phrase is longer than two units: the last two are only looked at for ASCII.
+    for (qsizetype i = std::max<qsizetype>(0, length - 2); i < length; ++i)
+        seen |= unsigned(text[i]);
+    return seen < 0x80;
 }
 
 bool plainlyNoHandoff(QAnyStringView text) {
