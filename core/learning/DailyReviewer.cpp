@@ -125,9 +125,11 @@ QString meetingSection(const MeetingRecord &m) {
         }
     }
     QStringList said;
-    for (const MeetingRecord::Line &l : m.transcript)
+    // Line by line: the lines built for good would stay with the list's record.
+    m.transcript.forEachLine([&](const MeetingRecord::Line &l) {
         if (l.isYou())
             said << l.text;
+    });
     const QString sample = said.join(QLatin1Char(' '));
     if (!sample.isEmpty())
         lines << QStringLiteral("What the user said (sample): ") + Text::prefix(sample, 1'200);
