@@ -125,9 +125,11 @@ QString meetingSection(const MeetingRecord &m) {
         }
     }
     QStringList said;
-    for (const MeetingRecord::Line &l : m.transcript)
+    // Line by line: the lines built for good would stay with the list's record.
+    m.transcript.forEachLine([&](const MeetingRecord::Line &l) {
         if (l.isYou())
             said << l.text;
+    });
     const QString sample = said.join(QLatin1Char(' '));
     if (!sample.isEmpty())
         lines << QStringLiteral("What the user said (sample): ") + Text::prefix(sample, 1'200);
@@ -199,14 +201,25 @@ DailyReviewOutput DailyReviewOutput::fromJson(const QJsonValue &value) {
 
 std::vector<MeetingRecord> DailyReviewer::pending(const std::vector<MeetingRecord> &meetings,
                                                   const std::optional<QDateTime> &since, const QDateTime &now) {
-    std::vector<MeetingRecord> out;
+    std::vector<const MeetingRecord *> all;
+    all.reserve(meetings.size());
     for (const MeetingRecord &m : meetings)
-        if (!m.personal.value_or(false) && m.endedAt && m.transcript.size() > 3 && (!since || *m.endedAt > *since) &&
-            m.startedAt <= now)
-            out.push_back(m);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const MeetingRecord &a, const MeetingRecord &b) { return a.startedAt < b.startedAt; });
+        all.push_back(&m);
+    std::vector<MeetingRecord> out;
+    for (const MeetingRecord *m : pending(std::move(all), since, now))
+        out.push_back(*m);
     return out;
+}
+
+std::vector<const MeetingRecord *> DailyReviewer::pending(std::vector<const MeetingRecord *> meetings,
+                                                          const std::optional<QDateTime> &since, const QDateTime &now) {
+    std::erase_if(meetings, [&](const MeetingRecord *m) {
+        return !(!m->personal.value_or(false) && m->endedAt && m->transcript.size() > 3 &&
+                 (!since || *m->endedAt > *since) && m->startedAt <= now);
+    });
+    std::stable_sort(meetings.begin(), meetings.end(),
+                     [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt < b->startedAt; });
+    return meetings;
 }
 
 bool DailyReviewer::isDue(const std::vector<MeetingRecord> &pending, const std::optional<QDateTime> &last,

@@ -58,6 +58,9 @@ public:
     // Ended work meetings of more than 3 lines that ended after `since`, oldest first.
     static std::vector<MeetingRecord> pending(const std::vector<MeetingRecord> &meetings,
                                               const std::optional<QDateTime> &since, const QDateTime &now);
+    // The same of records held elsewhere, none copied.
+    static std::vector<const MeetingRecord *> pending(std::vector<const MeetingRecord *> meetings,
+                                                      const std::optional<QDateTime> &since, const QDateTime &now);
     // At most one review a day: due once a meeting from an earlier day waits,
     // or from `hour` o'clock on.
     static bool isDue(const std::vector<MeetingRecord> &pending, const std::optional<QDateTime> &last,

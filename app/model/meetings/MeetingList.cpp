@@ -1,5 +1,6 @@
 #include "model/meetings/MeetingList.h"
 
+#include "base/FreedMemory.h"
 #include "base/ThreadPools.h"
 
 #include <QHash>
@@ -11,23 +12,9 @@
 #include <optional>
 #include <utility>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace doduvadiv {
 
-MeetingList::MeetingList(QString directory, QObject *parent) : QObject(parent), m_store(std::move(directory)) {
-    m_trim.setSingleShot(true);
-    m_trim.setInterval(trimPause);
-    connect(&m_trim, &QTimer::timeout, this, [] {
-        ThreadPools::background().start([] {
-#ifdef __GLIBC__
-            malloc_trim(0);
-#endif
-        });
-    });
-}
+MeetingList::MeetingList(QString directory, QObject *parent) : QObject(parent), m_store(std::move(directory)) {}
 
 quint64 MeetingList::newStamp() {
     static std::atomic<quint64> next{1};
@@ -73,7 +60,7 @@ void MeetingList::setMeetings(std::vector<MeetingRecord> meetings) {
         list->stamps.push_back(newStamp());
     list->meetings = std::move(meetings);
     keepUntilIdle(std::exchange(m_list, std::move(list)));
-    m_trim.start();
+    FreedMemory::giveBackSoon();
     Q_EMIT meetingsReset();
     Q_EMIT meetingsChanged();
 }
@@ -162,7 +149,7 @@ std::vector<MeetingRecord> MeetingList::showSaved(std::vector<MeetingRecord> rec
         Q_EMIT meetingReplaced(int(*found));
     }
     if (!replaced.empty()) {
-        m_trim.start();
+        FreedMemory::giveBackSoon();
         Q_EMIT meetingsChanged();
     }
     return replaced;

@@ -6,8 +6,6 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
-#include <QTimer>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -46,6 +44,10 @@ public:
     const MeetingRecord *find(const QString &id) const;
 
     // Replaces the list (start-up, reload); notifies only on a real change.
+    // After the list was read or many records replaced, the free memory goes
+    // back to the system once things are quiet (FreedMemory::giveBackSoon):
+    // reading and cleaning every meeting on the pool leaves far more free
+    // memory in its threads' arenas than the list holds.
     void setMeetings(std::vector<MeetingRecord> meetings);
     // Every stored meeting, newest start first.
     void load();
@@ -74,12 +76,6 @@ public:
     quint64 revision() const { return m_revision; }
     bool changedSince(const QString &id, quint64 revision) const;
 
-    // After the list was read or many records replaced, once quiet this long,
-    // the heap's free pages go back to the system: reading and cleaning every
-    // meeting on the pool leaves far more free memory in its threads' arenas
-    // than the list holds.
-    static constexpr std::chrono::milliseconds trimPause{2000};
-
 Q_SIGNALS:
     // Row by row, before meetingsChanged: a meeting put at `row`, the meeting
     // at `row` replaced, or the whole list replaced.
@@ -102,7 +98,6 @@ private:
     quint64 m_revision = 0;
     quint64 m_resetAt = 0;
     QHash<QString, quint64> m_changedAt;
-    QTimer m_trim;
 };
 
 } // namespace doduvadiv

@@ -13,6 +13,7 @@
 #include "model/workspace/WorkspaceItems.h"
 
 #include "base/DateStyle.h"
+#include "base/FreedMemory.h"
 #include "base/Error.h"
 #include "base/JSON.h"
 #include "base/Text.h"
@@ -64,26 +65,49 @@ std::optional<DailyReview> DailyReviewRun::latestDailyReview(const std::optional
     return std::nullopt;
 }
 
-std::vector<MeetingRecord> DailyReviewRun::withRetries(std::vector<MeetingRecord> pending,
-                                                       const std::vector<MeetingRecord> &candidates,
-                                                       const QDateTime &now) const {
+namespace {
+// Every record of the list, none copied.
+std::vector<const MeetingRecord *> records(const std::vector<MeetingRecord> &meetings) {
+    std::vector<const MeetingRecord *> out;
+    out.reserve(meetings.size());
+    for (const MeetingRecord &m : meetings)
+        out.push_back(&m);
+    return out;
+}
+} // namespace
+
+std::vector<const MeetingRecord *> DailyReviewRun::withRetries(std::vector<const MeetingRecord *> pending,
+                                                               const std::vector<const MeetingRecord *> &candidates,
+                                                               const QDateTime &now) const {
     if (m_retry.isEmpty())
         return pending;
     QSet<QString> have;
-    for (const MeetingRecord &m : pending)
-        have.insert(m.id);
-    std::vector<MeetingRecord> waiting;
-    for (const MeetingRecord &m : candidates)
-        if (m_retry.contains(m.id) && !have.contains(m.id))
+    for (const MeetingRecord *m : pending)
+        have.insert(m->id);
+    std::vector<const MeetingRecord *> waiting;
+    for (const MeetingRecord *m : candidates)
+        if (m_retry.contains(m->id) && !have.contains(m->id))
             waiting.push_back(m);
     // Every rule but the date of the last review.
-    std::vector<MeetingRecord> still = DailyReviewer::pending(waiting, std::nullopt, now);
+    const std::vector<const MeetingRecord *> still = DailyReviewer::pending(std::move(waiting), std::nullopt, now);
     if (still.empty())
         return pending;
-    pending.insert(pending.end(), std::make_move_iterator(still.begin()), std::make_move_iterator(still.end()));
+    pending.insert(pending.end(), still.begin(), still.end());
     std::stable_sort(pending.begin(), pending.end(),
-                     [](const MeetingRecord &a, const MeetingRecord &b) { return a.startedAt < b.startedAt; });
+                     [](const MeetingRecord *a, const MeetingRecord *b) { return a->startedAt < b->startedAt; });
     return pending;
+}
+
+std::vector<MeetingRecord> DailyReviewRun::current(const QStringList &ids) const {
+    QHash<QString, const MeetingRecord *> byId;
+    for (const MeetingRecord &m : m_n.workspace.meetings->meetings())
+        if (!byId.contains(m.id))
+            byId.insert(m.id, &m);
+    std::vector<MeetingRecord> out;
+    for (const QString &id : ids)
+        if (const MeetingRecord *m = byId.value(id))
+            out.push_back(*m);
+    return out;
 }
 
 void DailyReviewRun::checkDailyReview(const QDateTime &now) {
@@ -97,20 +121,25 @@ void DailyReviewRun::checkDailyReview(const QDateTime &now) {
         return;
     const std::optional<QDateTime> last =
         m_reviews.empty() ? std::nullopt : std::optional<QDateTime>(m_reviews.back().date);
-    const std::vector<MeetingRecord> &meetings = m_n.workspace.meetings->meetings();
-    std::vector<MeetingRecord> pending = withRetries(DailyReviewer::pending(meetings, last, now), meetings, now);
-    if (DailyReviewer::isDue(pending, last, now, reviewHour))
-        reviewDay(std::move(pending), now);
+    const std::vector<const MeetingRecord *> meetings = records(m_n.workspace.meetings->meetings());
+    const std::vector<const MeetingRecord *> pending =
+        withRetries(DailyReviewer::pending(meetings, last, now), meetings, now);
+    // Pending is oldest first, and only the oldest can make the review due
+    // before its hour.
+    const std::vector<MeetingRecord> oldest =
+        pending.empty() ? std::vector<MeetingRecord>{} : std::vector<MeetingRecord>{*pending.front()};
+    if (DailyReviewer::isDue(oldest, last, now, reviewHour))
+        reviewDay(pending, now);
 }
 
 void DailyReviewRun::reviewDayNow(const std::optional<QString> &space) {
     const QDateTime now = m_n.workspace.clock->now();
-    std::vector<MeetingRecord> candidates;
+    std::vector<const MeetingRecord *> candidates;
     for (const MeetingRecord &m : m_n.workspace.meetings->meetings())
         if (!space || m.spaceID == space)
-            candidates.push_back(m);
+            candidates.push_back(&m);
     const std::optional<DailyReview> latest = latestDailyReview(space);
-    std::vector<MeetingRecord> pending = withRetries(
+    std::vector<const MeetingRecord *> pending = withRetries(
         DailyReviewer::pending(candidates, latest ? std::optional<QDateTime>(latest->date) : std::nullopt, now),
         candidates, now);
     if (pending.empty())
@@ -118,7 +147,7 @@ void DailyReviewRun::reviewDayNow(const std::optional<QString> &space) {
     if (!pending.empty()) {
         setNothingNew(false);
         ++m_nothingNewGeneration;
-        reviewDay(std::move(pending), now);
+        reviewDay(pending, now);
         return;
     }
     setNothingNew(true);
@@ -130,7 +159,7 @@ void DailyReviewRun::reviewDayNow(const std::optional<QString> &space) {
     });
 }
 
-void DailyReviewRun::reviewDay(std::vector<MeetingRecord> pending, const QDateTime &now) {
+void DailyReviewRun::reviewDay(const std::vector<const MeetingRecord *> &pending, const QDateTime &now) {
     // 1–2.
     if (m_reviewingDay || !m_n.workspace.providers->isConfigured())
         return;
@@ -140,11 +169,11 @@ void DailyReviewRun::reviewDay(std::vector<MeetingRecord> pending, const QDateTi
     const QDateTime since = m_reviews.empty() ? now.addSecs(-firstLookBack) : m_reviews.back().date;
     // 4. Groups by space, the one without a space first, then by the id's text.
     std::map<QString, Group> bySpace;
-    for (MeetingRecord &m : pending) {
-        m_retry.remove(m.id); // back in the set only if its group fails again
-        Group &g = bySpace[m.spaceID.value_or(QString())];
-        g.space = m.spaceID;
-        g.meetings.push_back(std::move(m));
+    for (const MeetingRecord *m : pending) {
+        m_retry.remove(m->id); // back in the set only if its group fails again
+        Group &g = bySpace[m->spaceID.value_or(QString())];
+        g.space = m->spaceID;
+        g.ids << m->id;
     }
     std::vector<Group> groups;
     for (auto &[key, group] : bySpace)
@@ -186,20 +215,17 @@ QCoro::Task<void> DailyReviewRun::run(std::vector<Group> groups, std::vector<Spa
                                       std::vector<AnswerFeedback> ratings, QDateTime now) {
     QPointer<DailyReviewRun> self(this);
     const CancelToken stop = m_stop;
-    // Cleared on every way out, also when a step throws.
+    // Cleared on every way out, also when a step throws. The records the
+    // groups' reviews copied are freed by then: their memory goes back.
     const auto done = qScopeGuard([self] {
         if (self)
             self->setReviewingDay(false);
+        FreedMemory::giveBackSoon();
     });
     QElapsedTimer started;
     started.start();
     for (int k = 0; k < int(groups.size()); ++k) {
-        const QStringList ids = [&] {
-            QStringList out;
-            for (const MeetingRecord &m : groups[k].meetings)
-                out << m.id;
-            return out;
-        }();
+        const QStringList ids = groups[k].ids;
         auto reviewing = reviewGroup(k, std::move(groups[k]), lines, ratings, now, started);
         const bool stored = co_await std::move(reviewing);
         if (!self || stop.isCancelled())
@@ -228,13 +254,23 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
         ratings.clear();
     // 3.
     QStringList glossary;
-    for (const TermEntry &e : TermIndex::build(m_n.items->meetings(group.space), m_n.workspace.data->profile()))
-        glossary << e.term;
+    {
+        const MeetingSnapshotPtr visible = m_n.items->visibleMeetings();
+        std::vector<const MeetingRecord *> inSpace;
+        for (const MeetingRecord &m : visible->meetings)
+            if (!group.space || m.spaceID == group.space)
+                inSpace.push_back(&m);
+        for (const TermEntry &e : TermIndex::buildFrom(std::move(inSpace), m_n.workspace.data->profile()))
+            glossary << e.term;
+    }
     // 4.
+    std::vector<MeetingRecord> meetings = current(group.ids);
+    if (meetings.empty())
+        co_return true; // all gone since the run began: nothing to review
     const DailyReviewer reviewer(m_n.workspace.runners->runner(Purpose::Summary));
     std::optional<DailyReviewer::Result> result;
     try {
-        auto reviewing = reviewer.review(group.meetings, std::move(chat), std::move(ratings), m_n.workspace.memory->learned(),
+        auto reviewing = reviewer.review(std::move(meetings), std::move(chat), std::move(ratings), m_n.workspace.memory->learned(),
                                          m_n.workspace.data->profile(), glossary, now, stop);
         result = co_await std::move(reviewing);
     } catch (const CancelledError &) {
@@ -251,7 +287,7 @@ QCoro::Task<bool> DailyReviewRun::reviewGroup(int k, Group group, std::vector<Sp
     review.scoped = true;
     review.space = group.space;
     // 6. Before applying: the researched meanings go into memory with the rest.
-    auto researching = researchUnclear(result->research, group.meetings);
+    auto researching = researchUnclear(result->research, current(group.ids));
     review.researched = co_await std::move(researching);
     if (!self || stop.isCancelled())
         co_return false;

@@ -79,8 +79,6 @@ public:
     // "Review now": the pending meetings of one space (all when absent), or
     // today's again when none is pending; returns at once.
     void reviewDayNow(const std::optional<QString> &space);
-    // The run over the given pending meetings; returns once its task started.
-    void reviewDay(std::vector<MeetingRecord> pending, const QDateTime &now);
     // The newest review belonging to the space (any review without one).
     std::optional<DailyReview> latestDailyReview(const std::optional<QString> &space) const;
     // Writes a review's digest to the external memory tool, not awaited.
@@ -108,9 +106,11 @@ Q_SIGNALS:
     void reviewNothingNewChanged();
 
 private:
+    // A group holds its meetings' ids, oldest first, not copies of them:
+    // the records are taken from the list when the group's turn comes.
     struct Group {
         std::optional<QString> space;
-        std::vector<MeetingRecord> meetings;
+        QStringList ids;
     };
     // A chat line with the space of the meeting its conversation was limited to.
     struct SpacedLine {
@@ -119,8 +119,13 @@ private:
     };
 
     // The meetings that failed in an earlier run and are still pending by every other rule, added to `pending`.
-    std::vector<MeetingRecord> withRetries(std::vector<MeetingRecord> pending, const std::vector<MeetingRecord> &candidates,
-                                           const QDateTime &now) const;
+    std::vector<const MeetingRecord *> withRetries(std::vector<const MeetingRecord *> pending,
+                                                   const std::vector<const MeetingRecord *> &candidates,
+                                                   const QDateTime &now) const;
+    // The run over the given pending meetings (records of the list); returns once its task started.
+    void reviewDay(const std::vector<const MeetingRecord *> &pending, const QDateTime &now);
+    // The list's records of those ids as they are now, in that order; those gone are left out.
+    std::vector<MeetingRecord> current(const QStringList &ids) const;
     QCoro::Task<void> run(std::vector<Group> groups, std::vector<SpacedLine> lines, std::vector<AnswerFeedback> ratings,
                           QDateTime now);
     // True when the group's review was stored.

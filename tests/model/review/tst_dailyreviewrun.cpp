@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 #include "support/AfterCallRig.h"
 #include "model/AppModel.h"
+#include "model/meetings/MeetingList.h"
 
 #include "agent/SavedChat.h"
 #include "base/Async.h"
@@ -216,6 +217,37 @@ private Q_SLOTS:
         QCOMPARE(run->dailyReviews().size(), std::size_t(2));
         QCOMPARE(run->dailyReviews().back().space, std::optional<QString>(spaceA));
         QVERIFY(run->retrying().isEmpty());
+    }
+
+    // A group's meetings are taken from the list when its turn comes: one
+    // renamed while an earlier group waits for the model is reviewed as it
+    // is now, and one deleted meanwhile is left out.
+    void aGroupReviewsItsMeetingsAsTheyAreWhenItsTurnComes() {
+        Rig rig;
+        const MeetingRecord standup = meeting(QStringLiteral("Standup"), utc(4, 9), std::nullopt);
+        MeetingRecord pricing = meeting(QStringLiteral("Pricing review"), utc(4, 10), spaceA);
+        const MeetingRecord dropped = meeting(QStringLiteral("Dropped sync"), utc(4, 11), spaceA);
+        rig.save({standup, pricing, dropped});
+        DailyReviewRun *run = rig.build();
+        MeetingList *list = rig.app.model->meetings();
+        rig.review = [&](const QByteArray &body) {
+            if (body.contains("Standup")) {
+                pricing.title = QStringLiteral("Pricing review, renamed");
+                list->upsert(pricing);
+                rig.store().remove(dropped.id);
+                list->load();
+            }
+            return reviewJSON("Done");
+        };
+        rig.app.clock->set(utc(4, 17));
+        run->checkDailyReview(rig.app.clock->now());
+        QVERIFY(rig.finished(run));
+        const QList<QByteArray> bodies = rig.reviewBodies();
+        QCOMPARE(bodies.size(), 2);
+        QVERIFY(bodies[1].contains("Pricing review, renamed"));
+        QVERIFY(!bodies[1].contains("Dropped sync"));
+        QCOMPARE(run->dailyReviews().size(), std::size_t(2));
+        QCOMPARE(run->dailyReviews().back().meetings, QStringList{QStringLiteral("Pricing review, renamed")});
     }
 
     // Conversations and ratings: each line once, scoped lines to their
