@@ -19,6 +19,7 @@
 #include "records/WorkItem.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -315,8 +316,10 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
     *query = Text::prefix(*query, maxQueryCharacters);
     const qint64 limit = limitArgument(arguments, 5, 20);
     const auto question = std::make_shared<const MeetingSearch::Question>(*query);
+    if (m_cache)
+        m_cache->waitForWords();
     // Files decoded now are scored as they are read; meetings kept from
-    // before are scored by their words, which are read again the first time.
+    // before are scored by their words, read again if a search scored them so.
     const MeetingDigests digests = meetings(question->scores() ? question : nullptr);
     if (question->scores())
         takeWords(digests, question.get());
@@ -326,6 +329,11 @@ QString DoduvadivMCP::searchMeetings(const QJsonObject &arguments) const {
         records.push_back(&d->record);
     const std::vector<size_t> ranked = MeetingSearch::relevantIndices(
         *question, records, [&](size_t i) { return digests[i]->score(*question); }, int(limit));
+    // Once the answer is made (the guard runs after the return value).
+    const auto later = qScopeGuard([&] {
+        if (m_cache && std::any_of(digests.cbegin(), digests.cend(), [&](const auto &d) { return d->scoredFor(*question); }))
+            m_cache->takeWordsLater(digests);
+    });
     if (ranked.empty())
         return QStringLiteral("No meetings matched.");
     QStringList blocks;

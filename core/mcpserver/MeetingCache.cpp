@@ -5,6 +5,8 @@
 #include "records/MeetingDecoder.h"
 #include "records/MeetingStore.h"
 
+#include <QtConcurrent>
+
 namespace doduvadiv {
 
 MeetingDigest MeetingDigest::of(MeetingRecord record, QString path) {
@@ -90,7 +92,7 @@ qsizetype MeetingDigest::score(const MeetingSearch::Question &question) const {
     return scoredFor(question) ? m_score : question.score(words());
 }
 
-void takeWords(const MeetingDigests &digests, const MeetingSearch::Question *scored) {
+void takeWords(const MeetingDigests &digests, const MeetingSearch::Question *scored, const std::atomic<bool> *stop) {
     std::vector<const MeetingDigest *> missing;
     for (const auto &d : digests)
         if (!d->hasWords() && !(scored && d->scoredFor(*scored)))
@@ -98,7 +100,10 @@ void takeWords(const MeetingDigests &digests, const MeetingSearch::Question *sco
     if (missing.size() == 1)
         missing.front()->words();
     else if (!missing.empty())
-        ThreadPools::forEach(MeetingFiles::pool(), missing.size(), [&](size_t i) { missing[i]->words(); });
+        ThreadPools::forEach(MeetingFiles::pool(), missing.size(), [&](size_t i) {
+            if (!stop || !stop->load(std::memory_order_relaxed))
+                missing[i]->words();
+        });
 }
 
 MeetingCache::MeetingCache(QString directory)
@@ -108,5 +113,19 @@ MeetingCache::MeetingCache(QString directory)
               return MeetingDigest::read(bytes, path, true, MeetingDigest::Words::Later, m_scoring);
           },
           [](const MeetingDigest &d) { return d.record.startedAt; }) {}
+
+MeetingCache::~MeetingCache() {
+    m_stop = true;
+    waitForWords();
+}
+
+void MeetingCache::takeWordsLater(MeetingDigests digests) {
+    waitForWords();
+    m_stop = false;
+    m_later = QtConcurrent::run(&ThreadPools::background(),
+                                [this, digests = std::move(digests)] { takeWords(digests, nullptr, &m_stop); });
+}
+
+void MeetingCache::waitForWords() { m_later.waitForFinished(); }
 
 } // namespace doduvadiv

@@ -5,7 +5,9 @@
 #include "records/MeetingFolder.h"
 #include "records/MeetingStore.h"
 
+#include <QFuture>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,8 +19,8 @@ namespace doduvadiv {
 // scores it by. get_meeting and the matching transcript lines read the
 // meeting's file again when they are asked for. A search that decodes the
 // file scores the meeting as it reads it; the words that score it for any
-// question are taken from the file again the first time a later search
-// needs them (listing needs none).
+// question are taken from the file again, in the background after that
+// search or when a search after a listing needs them (listing needs none).
 struct MeetingDigest {
     enum class Words { Later, Now };
 
@@ -62,9 +64,10 @@ private:
 using MeetingDigests = std::vector<std::shared_ptr<const MeetingDigest>>;
 
 // Takes the words of the digests that have none yet and are not scored for
-// `scored`, on the meeting files' pool. The caller waits; the digests are
-// not used elsewhere meanwhile.
-void takeWords(const MeetingDigests &digests, const MeetingSearch::Question *scored = nullptr);
+// `scored`, on the meeting files' pool, skipping the rest once `stop` is set.
+// The caller waits; the digests' words are not used elsewhere meanwhile.
+void takeWords(const MeetingDigests &digests, const MeetingSearch::Question *scored = nullptr,
+               const std::atomic<bool> *stop = nullptr);
 
 // The meetings folder as the MCP server keeps it between calls, for one
 // process: the digests of a MeetingFolder, so every call answers from the
@@ -76,6 +79,15 @@ public:
     // Its folder's decoder refers to it.
     MeetingCache(const MeetingCache &) = delete;
     MeetingCache &operator=(const MeetingCache &) = delete;
+    // Words still being taken are given up.
+    ~MeetingCache();
+
+    // After a search that scored the meetings as it read them: their words,
+    // which any later question scores by, taken in the background now the
+    // answer is out, so the next search need not read every file again.
+    // The digests' words are the background's until waitForWords.
+    void takeWordsLater(MeetingDigests digests);
+    void waitForWords();
 
     // Every readable meeting of the folder, newest start first, as
     // MeetingStore::all() orders them. With `scoring` (a question that
@@ -100,6 +112,8 @@ public:
 private:
     std::shared_ptr<const MeetingSearch::Question> m_scoring; // of the refresh running
     MeetingFolder<MeetingDigest> m_folder;
+    QFuture<void> m_later;
+    std::atomic<bool> m_stop = false;
 };
 
 } // namespace doduvadiv

@@ -273,11 +273,18 @@ void TestMeetingCache::digestsReadFromFiles() {
         const auto question = std::make_shared<const MeetingSearch::Question>(text);
         QVERIFY(question->scores());
         MeetingCache searched(dir.path());
-        for (const auto &d : searched.refresh(question)) {
+        const MeetingDigests digests = searched.refresh(question);
+        for (const auto &d : digests) {
             const MeetingRecord &whole = expected.at(d->path);
             QVERIFY2(d->scoredFor(*question) != d->hasWords(), qPrintable(d->path)); // the strict reader's file has words
             QCOMPARE(d->score(*question), question->score(MeetingSearch::wordsOf(whole)));
-            sameDigest(*d, whole, d->path); // and its words, taken now, are the whole record's
+        }
+        // The words for later questions, taken in the background, are the whole records'.
+        searched.takeWordsLater(digests);
+        searched.waitForWords();
+        for (const auto &d : digests) {
+            QVERIFY(d->hasWords());
+            sameDigest(*d, expected.at(d->path), d->path);
         }
     }
 }
@@ -385,6 +392,9 @@ void TestMeetingCache::firstSearchAnswersAsLaterOnes() {
         [] { return std::vector<ArchiveItem>(); }, [] { return std::vector<Space>(); }, [] { return UserProfile(); });
     QCOMPARE(loaded.call(search, arguments), answer);
     QCOMPARE(first.call(search, arguments), answer); // and again from what the first call kept
+    // Another question after it, from the words taken after the first answer.
+    const QJsonObject other{{"query", QStringLiteral("forecast budget kickoff")}, {"limit", 20}};
+    QCOMPARE(first.call(search, other), DoduvadivMCP(QStringLiteral("1.0"), dir.path()).call(search, other));
 }
 
 DODUVADIV_TEST_GUILESS_MAIN(TestMeetingCache)
